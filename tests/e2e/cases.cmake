@@ -1,0 +1,17 @@
+# Registers every end-to-end case with CTest.  A case is named by its
+# expected-output file <name>.out anywhere below tests/e2e/cases.
+file(GLOB_RECURSE e2e_outs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/cases/*.out)
+foreach(out ${e2e_outs})
+  get_filename_component(dir ${out} DIRECTORY)
+  get_filename_component(name ${out} NAME_WE)
+  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests/e2e/cases ${dir})
+  if(rel STREQUAL "")
+    set(tname "e2e.${name}")
+  else()
+    string(REPLACE "/" "." rel_dots ${rel})
+    set(tname "e2e.${rel_dots}.${name}")
+  endif()
+  add_test(NAME ${tname}
+           COMMAND ${CMAKE_SOURCE_DIR}/tests/e2e/run_case.sh $<TARGET_FILE:velmor> ${dir} ${name})
+  set_tests_properties(${tname} PROPERTIES TIMEOUT 120)
+endforeach()
