@@ -1,5 +1,4 @@
 // Process entry point: everything happens in the driver.
-int main(int argc, char **argv) {
-  (void)argc; (void)argv;
-  return 0;
-}
+#include "driver/driver.h"
+
+int main(int argc, char** argv) { return velmor::driver::DriverMain(argc, argv); }

@@ -1,0 +1,65 @@
+// The command line: one table of options, read in one pass.
+//
+// How it works: `kOptions` lists every option once, in matching order, with
+// its match kind (whole argument or prefix) and the action that applies
+// it.  ReadArguments walks argv from the second word: words that do not
+// begin with "-" are input files, every other word must match an entry
+// (the first match wins).  Most actions set a global option variable; the
+// run settings that only the pipeline reads live in RunSettings.
+//
+// Invariants:
+//  - the table is the only list of options; the pass and nothing else
+//    consults it.
+//  - an action never exits; the pass reports what ends the run (usage,
+//    help, licence) through its result.
+#ifndef VELMOR_DRIVER_OPTIONS_H
+#define VELMOR_DRIVER_OPTIONS_H
+
+#include <vector>
+
+namespace velmor::driver {
+
+// Settings local to one run of the driver.
+struct RunSettings {
+    unsigned modelsWanted = 0;              // 0 = all
+    std::vector<unsigned> costBoundEntries;  // level 1 first; kCostUnbounded = no bound
+    bool deterministicOnly = false;          // -det
+    bool instantiateOnly = false;            // -instantiate
+    bool depgraphReport = false;             // --depgraph
+    unsigned printRequests = 0;              // --print-* bits
+    bool modelCheckOff = false;              // -OM-
+    bool readStdin = false;                  // --
+    unsigned inputFiles = 0;                 // words not beginning with "-"
+};
+
+// The bits of RunSettings::printRequests.
+enum PrintRequest : unsigned {
+    kPrintEDB = 1,
+    kPrintIDB = 2,
+    kPrintGroundIDB = 4,
+    kPrintConstraints = 8,
+    kPrintGroundConstraints = 16,
+    kPrintWConstraints = 32,
+    kPrintGroundWConstraints = 64,
+    kPrintInterpretation = 128,
+};
+
+enum class PassResult {
+    kRun,      // go on with the run
+    kUnknown,  // unrecognised option: short usage, return -1
+    kHelp,     // -h / -help: banner and full usage, return 0
+    kLicense,  // -license: banner and licence text, return 0
+};
+
+struct PassOutcome {
+    PassResult result = PassResult::kRun;
+    int badArgument = 0;  // index of the unrecognised word
+};
+
+// The argument pass.  Sets option variables and `settings`; warnings about
+// option values go to standard error.
+PassOutcome ReadArguments(int argc, char** argv, RunSettings& settings);
+
+}  // namespace velmor::driver
+
+#endif
