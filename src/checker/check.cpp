@@ -1,0 +1,249 @@
+#include "checker/check.h"
+
+#include <cstdint>
+#include <iostream>
+
+#include "analysis/depgraph.h"
+#include "checker/unfounded.h"
+#include "core/exit.h"
+#include "core/options.h"
+#include "core/timer.h"
+
+GATOMSET* global_ufset = nullptr;
+bool* global_ufsetInitialized = nullptr;
+unsigned global_max_rwiplus = 0;
+double global_worst_time = 0;
+double global_worst_inner_time = 0;
+
+namespace {
+
+// Whether each ground atom is an aggregate atom; aggregate atoms never belong
+// to an unfounded set.  An index keeps its atom once interned, so the table
+// only ever grows.  Indexes not interned (programs built by index alone) are
+// ordinary atoms.
+const std::vector<uint8_t>& aggregateFlags(size_t size) {
+    static std::vector<uint8_t> flags;
+    if (flags.size() < size) {
+        const size_t interned = GATOM::i2hTable.size();
+        size_t a = flags.size();
+        flags.resize(size, 0);
+        for (; a < size && a < interned; ++a)
+            flags[a] = GATOM::fromIndex((unsigned)a).isAggregate() ? 1 : 0;
+    }
+    return flags;
+}
+
+inline bool candidateAtom(const GINTERPRET& I, const std::vector<uint8_t>& agg, unsigned a) {
+    const TruthValue v = I.values[a];
+    return (v == MUST_BE_TRUE || v > 3) && !agg[a];
+}
+
+// X over the whole program: every true, non-aggregate atom.
+unsigned buildWholeCandidate(const GINTERPRET& I, GATOMSET& X) {
+    const size_t n = I.values.size() < X.flags.size() ? I.values.size() : X.flags.size();
+    const std::vector<uint8_t>& agg = aggregateFlags(n);
+    unsigned count = 0;
+    for (size_t a = 0; a < n; ++a) {
+        if (candidateAtom(I, agg, (unsigned)a)) {
+            X.flags[a] = 1;
+            ++count;
+        }
+    }
+    return count;
+}
+
+// A candidate set reused by the per-component checks; it is empty between
+// uses (each user clears the atoms it set).
+GATOMSET& componentScratch() {
+    static GATOMSET X;
+    if (X.flags.size() != GATOMSET::SIZE) X.flags.assign(GATOMSET::SIZE, 0);
+    return X;
+}
+
+void noteInnerSize(unsigned count) {
+    if (count > global_max_rwiplus) global_max_rwiplus = count;
+}
+
+void noteInnerTime(TIMER& t) {
+    t.stop();
+    if (t.seconds() > global_worst_inner_time) global_worst_inner_time = t.seconds();
+}
+
+// The search over the guess program of X; true when no unfounded set exists.
+// The search decides even when no rule was transformed: the guess program is
+// then the disjunctive fact alone, satisfiable exactly when X meets S.
+template <class RULES>
+bool searchUnfoundedFree(const RULES& rules, const GINTERPRET& I, const GATOMSET& S, const GATOMSET& X,
+                         const std::vector<unsigned>* domain) {
+    GRULES guessRules;
+    GCONSTRAINTS guessConstraints;
+    TransformAllRules(rules, I, S, X, guessRules, guessConstraints, domain);
+    if (run_satz(guessRules, guessConstraints, X, global_ufset, domain)) {
+        if (global_ufsetInitialized) *global_ufsetInitialized = true;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ExecuteInnerMCAlgorithm(const TPROGRAM<GRULE>& program, const GINTERPRET& I, const GATOMSET& S,
+                             const GATOMSET& X, unsigned count, unsigned selector,
+                             const std::vector<unsigned>* domain) {
+    noteInnerSize(count);
+    TIMER t;
+    t.start();
+    bool result = true;
+    if (count != 0) {
+        if (selector != MCM_SATZ) InternalError("model check");
+        result = searchUnfoundedFree(program, I, S, X, domain);
+    }
+    noteInnerTime(t);
+    return result;
+}
+
+bool IsUnfoundedFree_Monolithic(GDEPGRAPH* graph, const GRULES& rules, const GINTERPRET& I,
+                                const GATOMSET& S, bool fixpointFirst, unsigned selector) {
+    GATOMSET X;
+    unsigned count = buildWholeCandidate(I, X);
+    if (fixpointFirst) {
+        FixpointR(rules, I, X, count);
+        if (count == 0) return true;
+        // Head-cycle free: the remainder is itself unfounded.
+        if (selector == MCM_HCF) return false;
+        if (graph != nullptr && graph->isHCF()) return false;
+    }
+    noteInnerSize(count);
+    TIMER t;
+    t.start();
+    bool result = true;
+    if (count != 0) {
+        if (selector != MCM_SATZ) InternalError("model check");
+        result = searchUnfoundedFree(rules, I, S, X, nullptr);
+    }
+    noteInnerTime(t);
+    return result;
+}
+
+bool IsComponentStable(GDEPGRAPH& graph, const GINTERPRET& I, const GATOMSET& S, unsigned c,
+                       MCM_MODE selector) {
+    const DEPGRAPH_NODES nodes = graph.getComponent(c);
+    GATOMSET& X = componentScratch();
+    const std::vector<uint8_t>& agg = aggregateFlags(I.values.size());
+    unsigned count = 0;
+    for (unsigned a : nodes) {
+        if (a < I.values.size() && a < X.flags.size() && candidateAtom(I, agg, a)) {
+            X.flags[a] = 1;
+            ++count;
+        }
+    }
+    const TPROGRAM<GRULE>& program = graph.getSubprogram(c);
+    FixpointR(program, I, X, count);
+    bool result;
+    if (count == 0) {
+        result = true;
+    } else if (graph.isHCF(c)) {
+        result = false;
+    } else {
+        const std::vector<unsigned> domain(nodes.begin(), nodes.end());
+        result = ExecuteInnerMCAlgorithm(program, I, S, X, count, selector, &domain);
+    }
+    for (unsigned a : nodes)
+        if (a < X.flags.size()) X.flags[a] = 0;
+    return result;
+}
+
+bool IsUnfoundedFree_R_early(const GRULES& rules, const GINTERPRET& I, const GATOMSET& S,
+                             unsigned selector) {
+    GATOMSET X;
+    unsigned count = buildWholeCandidate(I, X);
+    FixpointR(rules, I, X, count);
+
+    // The reduct of the remainder: every rule restricted to X.
+    GRULES reduct;
+    GCONSTRAINTS unused;
+    for (const GRULE& r : rules) {
+        RULE_FACTORY<GRULE> factory(&reduct, &unused);
+        addTransformedRule(r, I, X, factory, false);
+    }
+    if (reduct.empty()) return count == 0;
+
+    const GCONSTRAINTS noConstraints;
+    GDEPGRAPH local(reduct, noConstraints, 0);
+    if (local.isHCF()) return false;
+
+    GATOMSET& Y = componentScratch();
+    unsigned total = 0;
+    bool result = true;
+    const unsigned components = local.getNumberOfComponents();
+    for (unsigned k = 0; k < components && result; ++k) {
+        const DEPGRAPH_NODES nodes = local.getComponent(k);
+        unsigned size = 0;
+        for (unsigned a : nodes) {
+            if (a < Y.flags.size() && !Y.flags[a]) {
+                Y.flags[a] = 1;
+                ++size;
+            }
+        }
+        total += size;
+        const TPROGRAM<GRULE>& program = local.getSubprogram(k);
+        if (local.isHCF(k)) {
+            FixpointR(program, I, Y, size);
+            if (size != 0) result = false;
+        } else {
+            const std::vector<unsigned> domain(nodes.begin(), nodes.end());
+            result = ExecuteInnerMCAlgorithm(program, I, S, Y, size, selector, &domain);
+        }
+        for (unsigned a : nodes)
+            if (a < Y.flags.size()) Y.flags[a] = 0;
+    }
+    // Atoms of the remainder that no reduct rule mentions are unfounded.
+    if (result && total < count) result = false;
+    return result;
+}
+
+bool IsStable(const GINTERPRET& I, const GRULES& rules, bool hcf, GDEPGRAPH* graph, const GATOMSET& S,
+              GATOMSET* ufsetOut, bool* ufsetFound) {
+    global_ufset = ufsetOut;
+    global_ufsetInitialized = ufsetFound;
+    if (ufsetFound) *ufsetFound = false;
+    TIMER t;
+    t.start();
+    bool result = true;
+    switch (OptionModelCheckMode) {
+    case 0: {
+        unsigned selector = MCM_SATZ;
+        if (hcf || (graph != nullptr && graph->isHCF())) selector = MCM_HCF;
+        result = IsUnfoundedFree_Monolithic(graph, rules, I, S, true, selector);
+        break;
+    }
+    case 1:
+        if (graph == nullptr) {
+            // No graph: the caller declared the program head-cycle free (then
+            // the remainder decides), or, failing that, the search decides.
+            result = IsUnfoundedFree_Monolithic(nullptr, rules, I, S, true, hcf ? MCM_HCF : MCM_SATZ);
+        } else {
+            const unsigned n = graph->getNumberOfComponents();
+            for (unsigned c = 0; c < n && result; ++c)
+                result = IsComponentStable(*graph, I, S, c, MCM_SATZ);
+        }
+        break;
+    case 5:
+        result = IsUnfoundedFree_R_early(rules, I, S, MCM_SATZ);
+        break;
+    case 9:
+        result = IsUnfoundedFree_Monolithic(graph, rules, I, S, false, MCM_SATZ);
+        break;
+    default:
+        InternalError("model check");
+    }
+    t.stop();
+    if (t.seconds() > global_worst_time) global_worst_time = t.seconds();
+    return result;
+}
+
+void ModelCheckerStats() {
+    std::cerr << "Worst single MC time      : " << global_worst_time << "s\n";
+    std::cerr << "Worst single inner MC time: " << global_worst_inner_time << "s\n";
+    std::cerr << "Max. atoms for inner MC   : " << global_max_rwiplus << "\n";
+}

@@ -1,0 +1,76 @@
+// Stability check of total candidate models.
+//
+// How it works: a total candidate model I of a disjunctive ground program is
+// an answer set only if no non-empty set of its true atoms is unfounded.  The
+// model generator calls IsStable once per total candidate.  Every strategy
+// first builds a candidate set X of true, non-aggregate atoms that could be
+// unfounded, shrinks it with the unfounded-set fixpoint FixpointR
+// (checker/unfounded.h) where the strategy asks for it, and falls back on the
+// inner satisfiability search (checker/satz.h) only where head cycles make the
+// fixpoint inexact: the rules are transformed into a guess program whose
+// models are exactly the unfounded subsets of X that meet the atoms to check
+// S, and the search decides whether one exists.
+//
+// Strategies (OptionModelCheckMode, -OMm=):
+//   0  whole program, fixpoint first; a non-empty remainder of a
+//      head-cycle-free program is unfounded, otherwise the search decides;
+//   1  component by component over the ground dependency graph;
+//   5  fixpoint first, then component by component over the graph of the
+//      reduct of the remainder;
+//   9  whole program, search without the fixpoint.
+// Any other value is the internal error "model check".
+//
+// Invariants: the search is exact, so wherever the head-cycle-free shortcut
+// does not apply the search's verdict decides; without a graph the checker
+// relies on the caller's head-cycle-free flag and otherwise runs the search.
+// The statistics globals only grow during a run.
+#ifndef VELMOR_CHECKER_CHECK_H
+#define VELMOR_CHECKER_CHECK_H
+
+#include <vector>
+
+#include "core/interpret.h"
+#include "core/rule.h"
+
+template <class A, class C, class P> class DEPGRAPH;
+using GDEPGRAPH = DEPGRAPH<GATOM, std::vector<GCONSTRAINT>, TPROGRAM<GRULE> >;
+
+// The stability test of a total candidate I over the ground rules.  `hcf`
+// tells that the program is head-cycle free; `graph` is the ground
+// dependency graph over the rules or null; `S` holds the atoms made true by a
+// choice or by a rule head (an unfounded set is looked for only among sets
+// that meet S).  The out flag, when given, is cleared on entry; when the inner
+// search finds an unfounded set, its atoms are written into the out set (all
+// other flags cleared) and the out flag becomes true.  True when I is stable.
+bool IsStable(const GINTERPRET& I, const GRULES& rules, bool hcf, GDEPGRAPH* graph,
+              const GATOMSET& S, GATOMSET* ufsetOut, bool* ufsetFound);
+
+// Writes the three statistics lines of the checker on standard error.
+void ModelCheckerStats();
+
+// Inner test selector: 0 the program is head-cycle free and the fixpoint's
+// remainder decides; 2 the satisfiability search.
+enum MCM_MODE : unsigned { MCM_HCF = 0, MCM_SATZ = 2 };
+
+// The strategies behind IsStable (exposed for tests and benchmarks).
+bool IsUnfoundedFree_Monolithic(GDEPGRAPH* graph, const GRULES& rules, const GINTERPRET& I,
+                                const GATOMSET& S, bool fixpointFirst, unsigned selector);
+bool IsComponentStable(GDEPGRAPH& graph, const GINTERPRET& I, const GATOMSET& S, unsigned c,
+                       MCM_MODE selector);
+bool IsUnfoundedFree_R_early(const GRULES& rules, const GINTERPRET& I, const GATOMSET& S,
+                             unsigned selector);
+// The inner test over the rules of one program part: true when X (with
+// `count` members) holds no unfounded set meeting S.  `domain`, when given,
+// lists in ascending order a superset of the members of X.
+bool ExecuteInnerMCAlgorithm(const TPROGRAM<GRULE>& program, const GINTERPRET& I,
+                             const GATOMSET& S, const GATOMSET& X, unsigned count,
+                             unsigned selector, const std::vector<unsigned>* domain = nullptr);
+
+// Statistics and out pointers of the checker.
+extern GATOMSET* global_ufset;
+extern bool* global_ufsetInitialized;
+extern unsigned global_max_rwiplus;
+extern double global_worst_time;
+extern double global_worst_inner_time;
+
+#endif

@@ -1,0 +1,556 @@
+#include "checker/satz.h"
+
+#include <cstddef>
+
+namespace satz {
+namespace {
+
+enum : signed char { FALSE_V = 0, TRUE_V = 1, NONE = -1 };
+enum : signed char { PASSIVE = 0, ACTIVE = 1 };
+
+// A stack of ints with an explicit fill pointer; it grows on demand and keeps
+// its storage when cut back.
+struct Stack {
+    std::vector<int> d;
+    int fill = 0;
+    void push(int x) {
+        if (fill == (int)d.size()) d.resize(d.size() * 2 + 64);
+        d[fill++] = x;
+    }
+};
+
+// All tables of the search.  One instance lives for the whole run; every call
+// re-sizes the tables to its instance and reuses their storage.
+class Engine {
+public:
+    bool solve(int nbVar, const std::vector<std::vector<int> >& clauses, std::vector<char>* model);
+    Counters counters;
+
+private:
+    int NB_VAR = 0;
+    int NB_CLAUSE = 0;
+    int INIT_NB_CLAUSE = 0;
+    int T_SEUIL = 0;
+    long MAX_REDUCED = -1;
+    long NB_SEARCH = 0;
+    bool conflict_pending = false;
+
+    // per variable
+    std::vector<signed char> var_current_value, var_rest_value, var_state;
+    std::vector<int> pos_off, pos_list, neg_off, neg_list;  // occurrence lists (CSR)
+    std::vector<int> saved_clause_stack, saved_managedclause_stack;
+    std::vector<long> reduce_if_positive_nb, reduce_if_negative_nb;
+    std::vector<int> nb_pos_clause_of_length2, nb_pos_clause_of_length3;
+    std::vector<int> nb_neg_clause_of_length2, nb_neg_clause_of_length3;
+    std::vector<long> test_flag;
+    std::vector<int> mark;  // builder's scratch: last clause a variable was seen in, with sign
+
+    // per clause
+    std::vector<int> lit_off, lits;
+    std::vector<signed char> clause_state;
+    std::vector<int> clause_length;
+
+    Stack VARIABLE_STACK, UNITCLAUSE_STACK, TESTED_VAR_STACK, CLAUSE_STACK, MANAGEDCLAUSE_STACK;
+
+    bool isPositive(int lit) const { return lit < NB_VAR; }
+    int varOf(int lit) const { return lit < NB_VAR ? lit : lit - NB_VAR; }
+
+    // Occurrences of v in clauses where the literal of v is made false (or
+    // true) by giving v the value `val`.
+    const int* falseBegin(int v, int val) const {
+        return val == TRUE_V ? &neg_list[neg_off[v]] : &pos_list[pos_off[v]];
+    }
+    const int* falseEnd(int v, int val) const {
+        return val == TRUE_V ? &neg_list[neg_off[v + 1]] : &pos_list[pos_off[v + 1]];
+    }
+    const int* trueBegin(int v, int val) const { return falseBegin(v, 1 - val); }
+    const int* trueEnd(int v, int val) const { return falseEnd(v, 1 - val); }
+
+    int build(int nbVar, const std::vector<std::vector<int> >& clauses);
+    int assignPermanent(int v, int val, signed char rest);
+    int unitclause_process();
+    void dpl();
+    void backtracking();
+    int choose_and_instantiate_variable_in_clause();
+    bool lookaheadAssign(int v, int val);
+    int branch(int unitFrom);
+    void restore(int savedVar, int savedManaged, int savedUnit);
+    long weight(int savedManaged, bool full) const;
+    int examine12(int v, bool full);
+    int examine3(int v);
+    int further_examin(int from);
+    int further_examin_var(int x, int firstValue);
+    int handleFixed();
+    int pass(int kind);
+};
+
+// Builds the instance: literal lists, occurrence lists and counters, then
+// propagates the unit clauses at the root.  Returns -1 when the instance is
+// already unsatisfiable (an empty clause, a literal out of range or a root
+// conflict), 1 otherwise.
+int Engine::build(int nbVar, const std::vector<std::vector<int> >& clauses) {
+    NB_VAR = nbVar;
+    const std::size_t nv = (std::size_t)nbVar;
+    var_current_value.assign(nv, FALSE_V);
+    var_rest_value.assign(nv, NONE);
+    var_state.assign(nv, ACTIVE);
+    saved_clause_stack.assign(nv, 0);
+    saved_managedclause_stack.assign(nv, 0);
+    reduce_if_positive_nb.assign(nv, 0);
+    reduce_if_negative_nb.assign(nv, 0);
+    nb_pos_clause_of_length2.assign(nv, 0);
+    nb_pos_clause_of_length3.assign(nv, 0);
+    nb_neg_clause_of_length2.assign(nv, 0);
+    nb_neg_clause_of_length3.assign(nv, 0);
+    test_flag.assign(nv, 0);
+    mark.assign(nv, -1);
+
+    // Literal lists; repeated literals are merged and tautologies dropped.
+    lit_off.clear();
+    lits.clear();
+    lit_off.push_back(0);
+    for (std::size_t j = 0; j < clauses.size(); ++j) {
+        const std::vector<int>& cl = clauses[j];
+        if (cl.empty()) return -1;
+        const int clauseNo = (int)lit_off.size() - 1;
+        const std::size_t start = lits.size();
+        bool tautology = false;
+        for (int l : cl) {
+            if (l == 0 || l > nbVar || l < -nbVar) return -1;
+            const int v = (l > 0 ? l : -l) - 1;
+            const int tag = 2 * clauseNo + (l > 0 ? 1 : 0);
+            if (mark[v] == tag) continue;                 // same literal again
+            if (mark[v] == (tag ^ 1)) { tautology = true; break; }
+            mark[v] = tag;
+            lits.push_back(l > 0 ? v : NB_VAR + v);
+        }
+        if (tautology) {
+            lits.resize(start);
+            // the clause number is reused; make stale marks harmless
+            for (int l : cl) mark[(l > 0 ? l : -l) - 1] = -1;
+            continue;
+        }
+        lit_off.push_back((int)lits.size());
+    }
+    const int nc = (int)lit_off.size() - 1;
+    NB_CLAUSE = INIT_NB_CLAUSE = nc;
+    clause_state.assign((std::size_t)nc, ACTIVE);
+    clause_length.assign((std::size_t)nc, 0);
+
+    for (int c = 0; c < nc; ++c) {
+        const int len = lit_off[c + 1] - lit_off[c];
+        clause_length[c] = len;
+        for (int k = lit_off[c]; k < lit_off[c + 1]; ++k) {
+            const int l = lits[k];
+            const int v = varOf(l);
+            if (isPositive(l)) {
+                ++reduce_if_positive_nb[v];
+                if (len == 3) ++nb_pos_clause_of_length3[v];
+                else if (len == 2) ++nb_pos_clause_of_length2[v];
+            } else {
+                ++reduce_if_negative_nb[v];
+                if (len == 3) ++nb_neg_clause_of_length3[v];
+                else if (len == 2) ++nb_neg_clause_of_length2[v];
+            }
+        }
+        if (len == 1) UNITCLAUSE_STACK.push(c);
+    }
+
+    // Occurrence lists in clause order.
+    pos_off.assign(nv + 1, 0);
+    neg_off.assign(nv + 1, 0);
+    for (int v = 0; v < nbVar; ++v) {
+        pos_off[v + 1] = pos_off[v] + (int)reduce_if_positive_nb[v];
+        neg_off[v + 1] = neg_off[v] + (int)reduce_if_negative_nb[v];
+    }
+    pos_list.assign((std::size_t)pos_off[nv] + 1, -1);
+    neg_list.assign((std::size_t)neg_off[nv] + 1, -1);
+    for (int v = 0; v < nbVar; ++v) reduce_if_positive_nb[v] = reduce_if_negative_nb[v] = 0;
+    for (int c = 0; c < nc; ++c) {
+        for (int k = lit_off[c]; k < lit_off[c + 1]; ++k) {
+            const int l = lits[k];
+            const int v = varOf(l);
+            if (isPositive(l)) pos_list[pos_off[v] + (int)reduce_if_positive_nb[v]++] = c;
+            else neg_list[neg_off[v] + (int)reduce_if_negative_nb[v]++] = c;
+        }
+    }
+    for (int v = 0; v < nbVar; ++v) reduce_if_positive_nb[v] = reduce_if_negative_nb[v] = 0;
+
+    if (unitclause_process() == -1) return -1;
+    int active = 0;
+    for (int c = 0; c < nc; ++c) active += clause_state[c] == ACTIVE;
+    NB_CLAUSE = active;
+    return 1;
+}
+
+// A permanent assignment: v gets `val` with the backtrack value `rest`; the
+// ACTIVE clauses where the literal is false are shortened (a clause that
+// reaches length 1 waits on UNITCLAUSE_STACK), those where it is true are
+// satisfied.  Returns -1 when an ACTIVE clause would lose its last literal.
+int Engine::assignPermanent(int v, int val, signed char rest) {
+    var_current_value[v] = (signed char)val;
+    var_rest_value[v] = rest;
+    var_state[v] = PASSIVE;
+    VARIABLE_STACK.push(v);
+    for (const int* p = falseBegin(v, val), *e = falseEnd(v, val); p != e; ++p) {
+        const int c = *p;
+        if (clause_state[c] != ACTIVE) continue;
+        if (clause_length[c] <= 1) return -1;
+        if (clause_length[c] == 2) UNITCLAUSE_STACK.push(c);
+        --clause_length[c];
+        MANAGEDCLAUSE_STACK.push(c);
+    }
+    for (const int* p = trueBegin(v, val), *e = trueEnd(v, val); p != e; ++p) {
+        const int c = *p;
+        if (clause_state[c] != ACTIVE) continue;
+        clause_state[c] = PASSIVE;
+        CLAUSE_STACK.push(c);
+    }
+    return 1;
+}
+
+int Engine::unitclause_process() {
+    for (int i = 0; i < UNITCLAUSE_STACK.fill; ++i) {
+        const int c = UNITCLAUSE_STACK.d[i];
+        if (clause_state[c] != ACTIVE) continue;
+        int lit = -1;
+        for (int k = lit_off[c]; k < lit_off[c + 1]; ++k) {
+            if (var_state[varOf(lits[k])] == ACTIVE) { lit = lits[k]; break; }
+        }
+        if (lit < 0) continue;
+        if (assignPermanent(varOf(lit), isPositive(lit) ? TRUE_V : FALSE_V, NONE) == -1) return -1;
+    }
+    UNITCLAUSE_STACK.fill = 0;
+    return 1;
+}
+
+void Engine::backtracking() {
+    ++counters.backtracks;
+    UNITCLAUSE_STACK.fill = 0;
+    while (VARIABLE_STACK.fill > 0) {
+        const int v = VARIABLE_STACK.d[--VARIABLE_STACK.fill];
+        if (var_rest_value[v] == NONE) {
+            var_state[v] = ACTIVE;
+            continue;
+        }
+        for (int i = saved_clause_stack[v]; i < CLAUSE_STACK.fill; ++i)
+            clause_state[CLAUSE_STACK.d[i]] = ACTIVE;
+        CLAUSE_STACK.fill = saved_clause_stack[v];
+        for (int i = saved_managedclause_stack[v]; i < MANAGEDCLAUSE_STACK.fill; ++i)
+            ++clause_length[MANAGEDCLAUSE_STACK.d[i]];
+        MANAGEDCLAUSE_STACK.fill = saved_managedclause_stack[v];
+        const int val = var_rest_value[v];
+        if (assignPermanent(v, val, NONE) == -1) {
+            // the second value is dead as well: keep unwinding
+            UNITCLAUSE_STACK.fill = 0;
+            continue;
+        }
+        return;
+    }
+}
+
+void Engine::dpl() {
+    for (int v = 0; v < NB_VAR; ++v) test_flag[v] = 0;
+    NB_SEARCH = 0;
+    do {
+        if (UNITCLAUSE_STACK.fill == 0) {
+            const int before = VARIABLE_STACK.fill;
+            const int r = choose_and_instantiate_variable_in_clause();
+            if (r == -1) {
+                backtracking();
+            } else if (r == 0 && VARIABLE_STACK.fill == before && CLAUSE_STACK.fill < NB_CLAUSE) {
+                // Nothing left to assign, yet a clause is unsatisfied: a dead
+                // end, not a reason to go round again.
+                backtracking();
+            }
+        }
+        if (unitclause_process() == -1) backtracking();
+    } while (VARIABLE_STACK.fill > 0 && CLAUSE_STACK.fill < NB_CLAUSE);
+}
+
+// Look-ahead assignment: no clause is satisfied, shortenings are recorded on
+// UNITCLAUSE_STACK (2 -> 1) or MANAGEDCLAUSE_STACK.  False on a conflict.
+bool Engine::lookaheadAssign(int v, int val) {
+    var_current_value[v] = (signed char)val;
+    var_state[v] = PASSIVE;
+    VARIABLE_STACK.push(v);
+    for (const int* p = falseBegin(v, val), *e = falseEnd(v, val); p != e; ++p) {
+        const int c = *p;
+        if (clause_state[c] != ACTIVE) continue;
+        if (clause_length[c] <= 1) return false;
+        if (clause_length[c] == 2) {
+            UNITCLAUSE_STACK.push(c);
+            clause_length[c] = 1;
+        } else {
+            --clause_length[c];
+            MANAGEDCLAUSE_STACK.push(c);
+        }
+    }
+    return true;
+}
+
+// Look-ahead unit propagation of the unit clauses from position unitFrom on.
+int Engine::branch(int unitFrom) {
+    ++NB_SEARCH;
+    ++counters.lookaheads;
+    for (int i = unitFrom; i < UNITCLAUSE_STACK.fill; ++i) {
+        const int c = UNITCLAUSE_STACK.d[i];
+        if (clause_state[c] != ACTIVE) continue;
+        int lit = -1;
+        for (int k = lit_off[c]; k < lit_off[c + 1]; ++k) {
+            if (var_state[varOf(lits[k])] == ACTIVE) { lit = lits[k]; break; }
+        }
+        if (lit < 0) continue;
+        const int v = varOf(lit);
+        const int val = isPositive(lit) ? TRUE_V : FALSE_V;
+        var_current_value[v] = (signed char)val;
+        for (const int* p = falseBegin(v, val), *e = falseEnd(v, val); p != e; ++p) {
+            const int c2 = *p;
+            if (clause_state[c2] != ACTIVE) continue;
+            if (clause_length[c2] <= 1) return -1;
+            if (clause_length[c2] == 2) {
+                UNITCLAUSE_STACK.push(c2);
+                clause_length[c2] = 1;
+            } else {
+                --clause_length[c2];
+                MANAGEDCLAUSE_STACK.push(c2);
+            }
+        }
+        var_state[v] = PASSIVE;
+        VARIABLE_STACK.push(v);
+    }
+    return MANAGEDCLAUSE_STACK.fill;
+}
+
+void Engine::restore(int savedVar, int savedManaged, int savedUnit) {
+    for (int i = savedUnit; i < UNITCLAUSE_STACK.fill; ++i) ++clause_length[UNITCLAUSE_STACK.d[i]];
+    UNITCLAUSE_STACK.fill = savedUnit;
+    for (int i = savedVar; i < VARIABLE_STACK.fill; ++i) var_state[VARIABLE_STACK.d[i]] = ACTIVE;
+    VARIABLE_STACK.fill = savedVar;
+    for (int i = savedManaged; i < MANAGEDCLAUSE_STACK.fill; ++i)
+        ++clause_length[MANAGEDCLAUSE_STACK.d[i]];
+    MANAGEDCLAUSE_STACK.fill = savedManaged;
+}
+
+// Weight of a successful look-ahead: the binary clauses it produced, each
+// literal weighted by how often its complement occurs in short clauses.
+long Engine::weight(int savedManaged, bool full) const {
+    long w = 0;
+    for (int i = savedManaged; i < MANAGEDCLAUSE_STACK.fill; ++i) {
+        const int c = MANAGEDCLAUSE_STACK.d[i];
+        if (clause_length[c] != 2) continue;
+        for (int k = lit_off[c]; k < lit_off[c + 1]; ++k) {
+            const int l = lits[k];
+            const int x = varOf(l);
+            if (var_state[x] != ACTIVE) continue;
+            if (isPositive(l))
+                w += full ? 5L * nb_neg_clause_of_length2[x] + nb_neg_clause_of_length3[x]
+                          : nb_neg_clause_of_length2[x];
+            else
+                w += full ? 5L * nb_pos_clause_of_length2[x] + nb_pos_clause_of_length3[x]
+                          : nb_pos_clause_of_length2[x];
+        }
+    }
+    return w;
+}
+
+// examine1 (full weights) and examine2 (binary weights only).
+int Engine::examine12(int v, bool full) {
+    const int sv = VARIABLE_STACK.fill, sm = MANAGEDCLAUSE_STACK.fill, su = UNITCLAUSE_STACK.fill;
+    for (int val = TRUE_V; val >= FALSE_V; --val) {
+        const bool ok = lookaheadAssign(v, val) && branch(su) != -1;
+        if (!ok) {
+            restore(sv, sm, su);
+            if (assignPermanent(v, 1 - val, NONE) == -1) conflict_pending = true;
+            return -1;
+        }
+        (val == TRUE_V ? reduce_if_positive_nb : reduce_if_negative_nb)[v] = weight(sm, full);
+        restore(sv, sm, su);
+    }
+    TESTED_VAR_STACK.push(v);
+    return 1;
+}
+
+int Engine::examine3(int v) {
+    const int sv = VARIABLE_STACK.fill, sm = MANAGEDCLAUSE_STACK.fill, su = UNITCLAUSE_STACK.fill;
+    for (int val = TRUE_V; val >= FALSE_V; --val) {
+        bool fail = !(lookaheadAssign(v, val) && branch(su) != -1);
+        const long r = MANAGEDCLAUSE_STACK.fill - sm;
+        (val == TRUE_V ? reduce_if_positive_nb : reduce_if_negative_nb)[v] = r;
+        if (!fail && r > T_SEUIL && r > MAX_REDUCED) {
+            MAX_REDUCED = r;
+            if (further_examin(sm) == -1) fail = true;
+        }
+        restore(sv, sm, su);
+        if (fail) {
+            if (assignPermanent(v, 1 - val, NONE) == -1) conflict_pending = true;
+            return -1;
+        }
+    }
+    TESTED_VAR_STACK.push(v);
+    return 1;
+}
+
+// Second-level look-ahead over the binary clauses that the enclosing
+// look-ahead produced.
+int Engine::further_examin(int from) {
+    for (int i = from; i < MANAGEDCLAUSE_STACK.fill; ++i) {
+        const int c = MANAGEDCLAUSE_STACK.d[i];
+        if (clause_length[c] != 2) continue;
+        for (int k = lit_off[c]; k < lit_off[c + 1]; ++k) {
+            const int l = lits[k];
+            const int x = varOf(l);
+            if (var_state[x] != ACTIVE || test_flag[x] >= NB_SEARCH) continue;
+            test_flag[x] = NB_SEARCH;
+            int r;
+            if (isPositive(l)) {
+                if (nb_neg_clause_of_length2[x] == 0) continue;
+                r = further_examin_var(x, TRUE_V);
+            } else {
+                if (nb_pos_clause_of_length2[x] == 0) continue;
+                r = further_examin_var(x, FALSE_V);
+            }
+            if (r == -1) {
+                MAX_REDUCED = -1;
+                return -1;
+            }
+        }
+    }
+    return 1;
+}
+
+// further_examin_var_if_positive (firstValue TRUE) and _if_negative (FALSE):
+// when the first value fails, the other one is forced inside the enclosing
+// look-ahead; -1 when that fails too.
+int Engine::further_examin_var(int x, int firstValue) {
+    const int sv = VARIABLE_STACK.fill, sm = MANAGEDCLAUSE_STACK.fill, su = UNITCLAUSE_STACK.fill;
+    const bool ok = lookaheadAssign(x, firstValue) && branch(su) != -1;
+    restore(sv, sm, su);
+    if (ok) {
+        --NB_SEARCH;
+        return 1;
+    }
+    return (lookaheadAssign(x, 1 - firstValue) && branch(su) != -1) ? 1 : -1;
+}
+
+// After an examine procedure fixed a variable: propagate.  -1 on a conflict.
+int Engine::handleFixed() {
+    if (conflict_pending) {
+        conflict_pending = false;
+        return -1;
+    }
+    return unitclause_process();
+}
+
+// One pass of the branching rule over the active variables: kind 2 (examine2
+// candidates) or 1 (every active variable).  -1 on a conflict.
+int Engine::pass(int kind) {
+    for (int v = 0; v < NB_VAR; ++v) {
+        if (var_state[v] != ACTIVE) continue;
+        const int n2 = nb_neg_clause_of_length2[v], p2 = nb_pos_clause_of_length2[v];
+        if (kind == 2 && !(n2 > 0 && p2 > 0 && (n2 > 1 || p2 > 1))) continue;
+        if (examine12(v, kind == 1) == -1 && handleFixed() == -1) return -1;
+    }
+    return 1;
+}
+
+int Engine::choose_and_instantiate_variable_in_clause() {
+    TESTED_VAR_STACK.fill = 0;
+    MAX_REDUCED = -1;
+    for (int v = 0; v < NB_VAR; ++v) {
+        if (var_state[v] != ACTIVE) continue;
+        reduce_if_positive_nb[v] = reduce_if_negative_nb[v] = 0;
+        int n2 = 0, n3 = 0, p2 = 0, p3 = 0;
+        for (int k = neg_off[v]; k < neg_off[v + 1]; ++k) {
+            const int c = neg_list[k];
+            if (clause_state[c] != ACTIVE) continue;
+            if (clause_length[c] == 2) ++n2; else ++n3;
+        }
+        nb_neg_clause_of_length2[v] = n2;
+        nb_neg_clause_of_length3[v] = n3;
+        if (n2 == 0 && n3 == 0) {  // pure positive (or in no active clause)
+            assignPermanent(v, TRUE_V, NONE);
+            continue;
+        }
+        for (int k = pos_off[v]; k < pos_off[v + 1]; ++k) {
+            const int c = pos_list[k];
+            if (clause_state[c] != ACTIVE) continue;
+            if (clause_length[c] == 2) ++p2; else ++p3;
+        }
+        nb_pos_clause_of_length2[v] = p2;
+        nb_pos_clause_of_length3[v] = p3;
+        if (p2 == 0 && p3 == 0) {  // pure negative
+            assignPermanent(v, FALSE_V, NONE);
+            continue;
+        }
+        if (n2 > 0 && p2 > 0 && n2 + p2 > 3) {
+            if (examine3(v) == -1 && handleFixed() == -1) return -1;
+        }
+    }
+    if (TESTED_VAR_STACK.fill <= 9) {
+        TESTED_VAR_STACK.fill = 0;
+        if (pass(2) == -1) return -1;
+    }
+    if (TESTED_VAR_STACK.fill <= 9) {
+        TESTED_VAR_STACK.fill = 0;
+        if (pass(1) == -1) return -1;
+    }
+    if (TESTED_VAR_STACK.fill == 0) return 0;
+
+    int best = -1;
+    long long bestScore = 0;
+    for (int i = 0; i < TESTED_VAR_STACK.fill; ++i) {
+        const int v = TESTED_VAR_STACK.d[i];
+        if (var_state[v] != ACTIVE) continue;
+        const long long p = reduce_if_positive_nb[v], n = reduce_if_negative_nb[v];
+        const long long score = p * n * 1024 + p + n + 1;
+        if (best < 0 || score > bestScore) {
+            best = v;
+            bestScore = score;
+        }
+    }
+    if (best < 0) return 0;
+
+    ++counters.branches;
+    saved_clause_stack[best] = CLAUSE_STACK.fill;
+    saved_managedclause_stack[best] = MANAGEDCLAUSE_STACK.fill;
+    if (assignPermanent(best, TRUE_V, FALSE_V) == -1) return -1;  // backtracking tries FALSE
+    return 1;
+}
+
+bool Engine::solve(int nbVar, const std::vector<std::vector<int> >& clauses, std::vector<char>* model) {
+    counters = Counters();
+    conflict_pending = false;
+    if (nbVar < 0) nbVar = 0;
+    VARIABLE_STACK.fill = UNITCLAUSE_STACK.fill = TESTED_VAR_STACK.fill = 0;
+    CLAUSE_STACK.fill = MANAGEDCLAUSE_STACK.fill = 0;
+
+    bool sat = false;
+    if (build(nbVar, clauses) == 1) {
+        MANAGEDCLAUSE_STACK.fill = VARIABLE_STACK.fill = CLAUSE_STACK.fill = 0;
+        T_SEUIL = NB_VAR / 6;
+        dpl();
+        sat = CLAUSE_STACK.fill == NB_CLAUSE;
+    }
+    if (sat && model) {
+        model->assign((std::size_t)nbVar + 1, 0);
+        for (int v = 0; v < nbVar; ++v)
+            (*model)[v + 1] = var_state[v] == PASSIVE && var_current_value[v] == TRUE_V;
+    }
+    return sat;
+}
+
+Engine& engine() {
+    static Engine e;
+    return e;
+}
+
+}  // namespace
+
+bool solve(int nbVar, const std::vector<std::vector<int> >& clauses, std::vector<char>* model) {
+    return engine().solve(nbVar, clauses, model);
+}
+
+const Counters& lastCounters() { return engine().counters; }
+
+}  // namespace satz

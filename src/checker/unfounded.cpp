@@ -1,0 +1,262 @@
+#include "checker/unfounded.h"
+
+#include "checker/satz.h"
+
+namespace {
+
+// Working storage of the fixpoint and of the variable numbering, kept across
+// calls.  The per-atom arrays are sized to the ground atoms once and are
+// left all "empty" after every call, so a call costs what it touches.
+struct Scratch {
+    std::vector<int> occHead;       // per atom: first occurrence, -1 for none
+    std::vector<int> occNext;       // per occurrence: next one of the same atom
+    std::vector<unsigned> occRule;  // per occurrence: the waiting rule
+    std::vector<unsigned> touched;  // atoms whose occHead was set
+    std::vector<unsigned> pending;  // per waiting rule: positive body atoms still in X
+    std::vector<unsigned> support;  // per waiting rule: its only true head atom
+    std::vector<unsigned> queue;    // atoms found supported
+    std::vector<int> varNumber;     // per atom: variable number (from 1), 0 for none
+};
+
+Scratch& scratch() {
+    static Scratch s;
+    return s;
+}
+
+const GRULE& ruleAt(const GRULES& rules, size_t i) { return rules[i]; }
+const GRULE& ruleAt(const TPROGRAM<GRULE>& rules, size_t i) { return *rules.rules[i]; }
+size_t ruleCount(const GRULES& rules) { return rules.size(); }
+size_t ruleCount(const TPROGRAM<GRULE>& rules) { return rules.rules.size(); }
+
+template <class RULES>
+void fixpoint(const RULES& rules, const GINTERPRET& I, GATOMSET& X, unsigned& count) {
+    if (count == 0) return;
+    Scratch& s = scratch();
+    if (s.occHead.size() < X.flags.size()) s.occHead.resize(X.flags.size(), -1);
+    s.occNext.clear();
+    s.occRule.clear();
+    s.touched.clear();
+    s.pending.clear();
+    s.support.clear();
+    s.queue.clear();
+
+    const size_t n = ruleCount(rules);
+    for (size_t i = 0; i < n; ++i) {
+        const GRULE& r = ruleAt(rules, i);
+        if (r.head == nullptr) continue;
+        // The rule can only support h when h is its one true head atom.
+        unsigned trueHeads = 0, h = 0;
+        for (const GATOM& a : *r.head) {
+            if (mcIsTrue(I, a)) {
+                ++trueHeads;
+                h = a.index;
+            }
+        }
+        if (trueHeads != 1 || !X.flags[h]) continue;
+        unsigned inX = 0;
+        bool bodyTrue = true;
+        if (r.body != nullptr) {
+            const GCONJUNCTION& b = *r.body;
+            for (size_t k = b.separator; k < b.size() && bodyTrue; ++k)
+                if (mcIsTrue(I, b[k].atom)) bodyTrue = false;
+            for (size_t k = 0; k < b.separator && bodyTrue; ++k) {
+                if (mcIsFalse(I, b[k].atom)) bodyTrue = false;
+                else if (X.flags[b[k].atom.index]) ++inX;
+            }
+        }
+        if (!bodyTrue) continue;
+        if (inX == 0) {
+            s.queue.push_back(h);
+            continue;
+        }
+        const unsigned id = (unsigned)s.pending.size();
+        s.pending.push_back(inX);
+        s.support.push_back(h);
+        const GCONJUNCTION& b = *r.body;
+        for (size_t k = 0; k < b.separator; ++k) {
+            const unsigned a = b[k].atom.index;
+            if (!X.flags[a]) continue;
+            if (s.occHead[a] == -1) s.touched.push_back(a);
+            s.occNext.push_back(s.occHead[a]);
+            s.occRule.push_back(id);
+            s.occHead[a] = (int)s.occNext.size() - 1;
+        }
+    }
+
+    for (size_t q = 0; q < s.queue.size(); ++q) {
+        const unsigned h = s.queue[q];
+        if (!X.flags[h]) continue;
+        X.flags[h] = 0;
+        --count;
+        for (int o = s.occHead[h]; o != -1; o = s.occNext[o]) {
+            const unsigned id = s.occRule[o];
+            if (--s.pending[id] == 0) s.queue.push_back(s.support[id]);
+        }
+    }
+    for (unsigned a : s.touched) s.occHead[a] = -1;
+}
+
+bool inHead(const GRULE& rule, const GATOM& a) {
+    for (const GATOM& h : *rule.head)
+        if (h == a) return true;
+    return false;
+}
+
+// The disjunctive fact of the atoms in both X and S, in ascending order.
+void addDisjunctiveFact(const GATOMSET& S, const GATOMSET& X, GRULES& outRules,
+                        const std::vector<unsigned>* domain) {
+    TDISJUNCTION<GATOM> head;
+    if (domain) {
+        for (unsigned a : *domain)
+            if (X.flags[a] && S.flags[a]) head.push_back(GATOM::fromIndex(a));
+    } else {
+        const unsigned n = (unsigned)X.flags.size();
+        for (unsigned a = 0; a < n; ++a)
+            if (X.flags[a] && S.flags[a]) head.push_back(GATOM::fromIndex(a));
+    }
+    outRules.emplace_back(&head, nullptr);
+}
+
+template <class RULES>
+unsigned transformAll(const RULES& rules, const GINTERPRET& I, const GATOMSET& S, const GATOMSET& X,
+                      GRULES& outRules, GCONSTRAINTS& outConstraints, const std::vector<unsigned>* domain) {
+    addDisjunctiveFact(S, X, outRules, domain);
+    unsigned produced = 0;
+    const size_t n = ruleCount(rules);
+    for (size_t i = 0; i < n; ++i) {
+        RULE_FACTORY<GRULE> factory(&outRules, &outConstraints);
+        if (addTransformedRule(ruleAt(rules, i), I, X, factory, true)) ++produced;
+    }
+    return produced;
+}
+
+}  // namespace
+
+void FixpointR(const GRULES& rules, const GINTERPRET& I, GATOMSET& X, unsigned& count) {
+    fixpoint(rules, I, X, count);
+}
+
+void FixpointR(const TPROGRAM<GRULE>& rules, const GINTERPRET& I, GATOMSET& X, unsigned& count) {
+    fixpoint(rules, I, X, count);
+}
+
+bool addTransformedRule(const GRULE& rule, const GINTERPRET& I, const GATOMSET& X,
+                        RULE_FACTORY<GRULE>& factory, bool guess) {
+    if (rule.head == nullptr) return false;
+    if (rule.body != nullptr) {
+        const GCONJUNCTION& b = *rule.body;
+        for (size_t k = 0; k < b.size(); ++k) {
+            const TLITERAL<GATOM>& l = b[k];
+            if (l.negative) {
+                if (mcIsTrue(I, l.atom)) return false;
+            } else {
+                if (mcIsFalse(I, l.atom)) return false;
+                if (inHead(rule, l.atom)) return false;
+            }
+        }
+    }
+    bool someTrue = false;
+    for (const GATOM& h : *rule.head) {
+        if (!mcIsTrue(I, h)) continue;
+        if (!X.flags[h.index]) return false;
+        someTrue = true;
+    }
+    if (!someTrue) return false;
+
+    if (rule.body != nullptr) {
+        const GCONJUNCTION& b = *rule.body;
+        for (size_t k = 0; k < b.separator; ++k) {
+            if (!X.flags[b[k].atom.index]) continue;
+            if (guess) {
+                factory.head.push_back(b[k].atom);
+                factory.headEmpty = false;
+            } else {
+                factory.body.add(b[k]);
+                factory.bodyEmpty = false;
+            }
+        }
+    }
+    for (const GATOM& h : *rule.head) {
+        if (!mcIsTrue(I, h)) continue;
+        if (guess) {
+            factory.body.add(TLITERAL<GATOM>(h));
+            factory.bodyEmpty = false;
+        } else {
+            factory.head.push_back(h);
+            factory.headEmpty = false;
+        }
+    }
+
+    if (!factory.headEmpty) {
+        factory.rules->emplace_back(&factory.head, factory.bodyEmpty ? nullptr : &factory.body);
+    } else if (!factory.bodyEmpty) {
+        factory.constraints->emplace_back(factory.body);
+    }
+    return true;
+}
+
+unsigned TransformAllRules(const GRULES& rules, const GINTERPRET& I, const GATOMSET& S, const GATOMSET& X,
+                           GRULES& outRules, GCONSTRAINTS& outConstraints, const std::vector<unsigned>* domain) {
+    return transformAll(rules, I, S, X, outRules, outConstraints, domain);
+}
+
+unsigned TransformAllRules(const TPROGRAM<GRULE>& rules, const GINTERPRET& I, const GATOMSET& S,
+                           const GATOMSET& X, GRULES& outRules, GCONSTRAINTS& outConstraints,
+                           const std::vector<unsigned>* domain) {
+    return transformAll(rules, I, S, X, outRules, outConstraints, domain);
+}
+
+bool run_satz(const GRULES& rules, const GCONSTRAINTS& constraints, const GATOMSET& X, GATOMSET* out,
+              const std::vector<unsigned>* domain) {
+    Scratch& s = scratch();
+    const unsigned size = (unsigned)X.flags.size();
+    if (s.varNumber.size() < size) s.varNumber.resize(size, 0);
+
+    // Variables: the atoms of X in ascending order, numbered from 1.
+    std::vector<unsigned> atomOf;
+    if (domain) {
+        for (unsigned a : *domain)
+            if (X.flags[a]) atomOf.push_back(a);
+    } else {
+        for (unsigned a = 0; a < size; ++a)
+            if (X.flags[a]) atomOf.push_back(a);
+    }
+    for (size_t k = 0; k < atomOf.size(); ++k) s.varNumber[atomOf[k]] = (int)k + 1;
+
+    std::vector<std::vector<int> > clauses;
+    clauses.reserve(rules.size() + constraints.size());
+    std::vector<int> clause;
+    auto addNegated = [&](const GCONJUNCTION& body) -> bool {
+        for (const TLITERAL<GATOM>& l : body) {
+            const int v = s.varNumber[l.atom.index];
+            if (v == 0) return false;  // an atom outside X is false: clause satisfied
+            clause.push_back(-v);
+        }
+        return true;
+    };
+    for (const GRULE& r : rules) {
+        clause.clear();
+        if (r.head != nullptr)
+            for (const GATOM& h : *r.head) {
+                const int v = s.varNumber[h.index];
+                if (v != 0) clause.push_back(v);
+            }
+        if (r.body != nullptr && !addNegated(*r.body)) continue;
+        clauses.push_back(clause);
+    }
+    for (const GCONSTRAINT& c : constraints) {
+        clause.clear();
+        if (!addNegated(c)) continue;
+        clauses.push_back(clause);
+    }
+
+    std::vector<char> model;
+    const bool sat = satz::solve((int)atomOf.size(), clauses, out ? &model : nullptr);
+    if (sat && out) {
+        out->clear();
+        for (size_t k = 0; k < atomOf.size(); ++k)
+            if (model[k + 1]) out->flags[atomOf[k]] = 1;
+    }
+    for (unsigned a : atomOf) s.varNumber[a] = 0;
+    return sat;
+}
