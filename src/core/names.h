@@ -1,0 +1,136 @@
+// Interning tables for names: constants and predicates.
+//
+// How it works: a NAMESTABLE maps names to dense unsigned indexes handed out
+// in order of first appearance, starting at the table's first index. The
+// names live once in an ordered map (byte-wise order of the stored text);
+// `items` keeps, per index, the position of its entry so index -> item is one
+// vector access. PREDICATE_NAMES adds the kind and the arity of every
+// predicate in two parallel vectors.
+//
+// Invariants: items.size() == next - first index; an index never changes and
+// no entry is ever removed; a predicate's kind changes at most once, from
+// PRED_UNDEF to a non-zero kind. The `magic` flag of an item only prefixes
+// "magic_" to the stored name: the item made from p with the flag and the
+// plain name magic_p are the same entry.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+class NAMES_ITEM {
+public:
+    char *name;   // owned, NUL-terminated
+    bool magic;
+
+    NAMES_ITEM(const char *text, bool magic = false);
+    NAMES_ITEM(const NAMES_ITEM &other);
+    NAMES_ITEM(NAMES_ITEM &&other) noexcept;
+    NAMES_ITEM &operator=(const NAMES_ITEM &other);
+    NAMES_ITEM &operator=(NAMES_ITEM &&other) noexcept;
+    ~NAMES_ITEM();
+
+    // The name of the strongly negated predicate: the name itself when it
+    // already begins with "-", else "-" followed by the name.
+    std::string getNegativeName() const;
+
+    bool operator<(const NAMES_ITEM &o) const { return std::strcmp(name, o.name) < 0; }
+    bool operator==(const NAMES_ITEM &o) const { return std::strcmp(name, o.name) == 0; }
+};
+
+// Orders items by their stored text; transparent, so a plain C string can be
+// looked up without building an item (no allocation on known names).
+struct NamesItemLess {
+    using is_transparent = void;
+    bool operator()(const NAMES_ITEM &a, const NAMES_ITEM &b) const { return std::strcmp(a.name, b.name) < 0; }
+    bool operator()(const NAMES_ITEM &a, const char *b) const { return std::strcmp(a.name, b) < 0; }
+    bool operator()(const char *a, const NAMES_ITEM &b) const { return std::strcmp(a, b.name) < 0; }
+};
+
+template <class ITEM>
+class NAMESTABLE {
+public:
+    using map_type = std::map<ITEM, unsigned, NamesItemLess>;
+    using const_iterator = typename map_type::const_iterator;
+
+    map_type entries;
+    std::vector<const_iterator> items;   // index - first -> entry
+    unsigned first;
+    unsigned next;
+
+    explicit NAMESTABLE(unsigned firstIndex = 0) : first(firstIndex), next(firstIndex) {}
+    NAMESTABLE(const NAMESTABLE &) = delete;
+    NAMESTABLE &operator=(const NAMESTABLE &) = delete;
+
+    // Interns the item; returns (index, true) for a new name, (stored index,
+    // false) for a known one.
+    std::pair<unsigned, bool> add(const ITEM &item) {
+        auto found = entries.lower_bound(item.name);
+        if (found != entries.end() && std::strcmp(found->first.name, item.name) == 0)
+            return {found->second, false};
+        auto pos = entries.emplace_hint(found, item, next);
+        items.push_back(pos);
+        return {next++, true};
+    }
+
+    // Looks an exact stored text up: (index, true), or (0, false) if absent.
+    std::pair<unsigned, bool> lookup(const char *text) const {
+        auto found = entries.find(text);
+        if (found == entries.end())
+            return {0, false};
+        return {found->second, true};
+    }
+
+    const ITEM &getItem(unsigned index) const { return items[index - first]->first; }
+    const char *getName(unsigned index) const { return items[index - first]->first.name; }
+    unsigned size() const { return static_cast<unsigned>(items.size()); }
+
+    const_iterator begin() const { return entries.begin(); }
+    const_iterator end() const { return entries.end(); }
+};
+
+class PREDICATE_NAMES : public NAMESTABLE<NAMES_ITEM> {
+public:
+    enum TYPE : uint32_t {
+        PRED_UNDEF = 0,
+        PRED_EDB = 1,
+        PRED_IDB = 2,
+        PRED_BUILTIN = 3,
+        PRED_AGGREGATE = 4,
+        PRED_FUNCTION = 5,
+        PRED_QUERY = 7
+    };
+
+    std::vector<TYPE> kinds;        // by predicate index
+    std::vector<unsigned> arities;  // by predicate index
+    std::vector<uint32_t> nameHash; // by predicate index: hash of the stored name (atom hash, first step)
+
+    explicit PREDICATE_NAMES(unsigned firstIndex = 0) : NAMESTABLE<NAMES_ITEM>(firstIndex) {}
+
+    // Interns the name ("magic_" prepended when `magic`) with its arity and
+    // kind. Returns (index, ok); ok is false, and nothing changes, when the
+    // arity differs from the recorded one or both kinds are non-zero and
+    // different. A recorded kind 0 takes the given non-zero kind.
+    std::pair<unsigned, bool> add(const char *name, unsigned arity, TYPE kind, bool magic = false);
+
+    // Exact stored name (no "magic_" prefix added): (index, true) or (0, false).
+    std::pair<unsigned, bool> find(const char *name) const { return lookup(name); }
+
+    TYPE kindOf(unsigned pred) const { return kinds[pred]; }
+    unsigned arityOf(unsigned pred) const { return arities[pred]; }
+
+private:
+    using NAMESTABLE<NAMES_ITEM>::add;
+};
+
+// Hash of a name as the atom hash starts it: h = 5*h + c over the characters,
+// c taken as a signed 8-bit value, modulo 2^32.
+inline uint32_t nameHashOf(const char *s) {
+    uint32_t h = 0;
+    for (; *s; ++s)
+        h = 5u * h + static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(*s)));
+    return h;
+}

@@ -1,0 +1,226 @@
+// Rules, constraints and weak constraints, non-ground and ground.
+//
+// How it works: a rule owns a head disjunction and a body conjunction, either
+// of which may be absent (null): a null body is a fact, a null head a rule
+// without head. Rules copy deeply and move cheaply. The ground forms also
+// carry the model generator's counters, so a model generator needs the
+// ground program to itself while it runs. Ground rules may still be released
+// explicitly with erase() (after which they hold nothing); their destructor
+// releases whatever they still hold.
+//
+// Counters are 32 bits wide, so a ground rule or constraint with any number
+// of literals that fits in memory is counted exactly.
+//
+// Weak constraints: `weight` is an INTEGER term holding the written weight
+// times 1000 (or a VARIABLE bound at instantiation), `level` an INTEGER of at
+// least 1 (or a VARIABLE); level l is entry l-1 of a COST.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "core/conjunction.h"
+
+// ---------------------------------------------------------------------------
+// Rules
+
+template <class T, class L>
+class TRULE {
+public:
+    TDISJUNCTION<T> *head = nullptr;
+    TCONJUNCTION<L> *body = nullptr;
+
+    TRULE() = default;
+    TRULE(const TDISJUNCTION<T> *h, const TCONJUNCTION<L> *b) { init(h, b); }
+    TRULE(const TRULE &o) { init(o.head, o.body); }
+    TRULE(TRULE &&o) noexcept : head(o.head), body(o.body) { o.head = nullptr; o.body = nullptr; }
+    TRULE &operator=(const TRULE &o) {
+        if (this != &o) { release(); init(o.head, o.body); }
+        return *this;
+    }
+    TRULE &operator=(TRULE &&o) noexcept {
+        if (this != &o) { release(); head = o.head; body = o.body; o.head = nullptr; o.body = nullptr; }
+        return *this;
+    }
+    ~TRULE() { release(); }
+
+    // Sets head and body to deep copies of the given ones (null stays null).
+    // Used on rules that hold no head or body yet.
+    void init(const TDISJUNCTION<T> *h, const TCONJUNCTION<L> *b) {
+        head = h ? new TDISJUNCTION<T>(*h) : nullptr;
+        body = b ? new TCONJUNCTION<L>(*b) : nullptr;
+    }
+    // Releases head and body.
+    void erase() { release(); }
+
+    bool hasHead() const { return head != nullptr && !head->empty(); }
+    bool hasBody() const { return body != nullptr && !body->empty(); }
+    bool isDisjunctive() const { return head != nullptr && head->size() > 1; }
+    bool isFact() const { return !hasBody(); }
+
+protected:
+    void release() {
+        delete head; head = nullptr;
+        delete body; body = nullptr;
+    }
+};
+
+// Ground rule: head and body plus the counters of the model generator.
+template <>
+class TRULE<GATOM, TLITERAL<GATOM>> {
+public:
+    TDISJUNCTION<GATOM> *head = nullptr;
+    TCONJUNCTION<TLITERAL<GATOM>> *body = nullptr;
+    uint32_t gusCounter = 0;
+    bool gusActive = false;
+    uint16_t satisfaction = 0;   // 1: body false; 2: a head atom true
+    uint32_t undefHead = 0;
+    uint32_t undefPosBody = 0;
+    uint32_t undefNegBody = 0;
+    uint32_t mbtHead = 0;
+    uint32_t mbtPosBody = 0;
+    uint32_t trueHeadPosition = 0;  // 1-based, 0 for none
+
+    enum : uint16_t { SAT_BODY_FALSE = 1, SAT_HEAD_TRUE = 2 };
+
+    TRULE() = default;
+    TRULE(const TDISJUNCTION<GATOM> *h, const TCONJUNCTION<TLITERAL<GATOM>> *b) { init(h, b); }
+    TRULE(const TRULE &o) : gusCounter(o.gusCounter), gusActive(o.gusActive), satisfaction(o.satisfaction),
+                            undefHead(o.undefHead), undefPosBody(o.undefPosBody), undefNegBody(o.undefNegBody),
+                            mbtHead(o.mbtHead), mbtPosBody(o.mbtPosBody), trueHeadPosition(o.trueHeadPosition) {
+        init(o.head, o.body);
+    }
+    TRULE(TRULE &&o) noexcept { takeFrom(o); }
+    TRULE &operator=(const TRULE &o) {
+        if (this != &o) { release(); init(o.head, o.body); copyCounters(o); }
+        return *this;
+    }
+    TRULE &operator=(TRULE &&o) noexcept {
+        if (this != &o) { release(); takeFrom(o); }
+        return *this;
+    }
+    ~TRULE() { release(); }
+
+    // Deep copies of the given head and body; counters untouched.
+    void init(const TDISJUNCTION<GATOM> *h, const TCONJUNCTION<TLITERAL<GATOM>> *b) {
+        head = h ? new TDISJUNCTION<GATOM>(*h) : nullptr;
+        body = b ? new TCONJUNCTION<TLITERAL<GATOM>>(*b) : nullptr;
+    }
+    // Releases head and body (the rule then holds neither).
+    void erase() { release(); }
+
+    void copyCounters(const TRULE &o) {
+        gusCounter = o.gusCounter; gusActive = o.gusActive; satisfaction = o.satisfaction;
+        undefHead = o.undefHead; undefPosBody = o.undefPosBody; undefNegBody = o.undefNegBody;
+        mbtHead = o.mbtHead; mbtPosBody = o.mbtPosBody; trueHeadPosition = o.trueHeadPosition;
+    }
+
+    bool hasHead() const { return head != nullptr && !head->empty(); }
+    bool hasBody() const { return body != nullptr && !body->empty(); }
+    bool isDisjunctive() const { return head != nullptr && head->size() > 1; }
+    bool isFact() const { return !hasBody(); }
+
+private:
+    void release() {
+        delete head; head = nullptr;
+        delete body; body = nullptr;
+    }
+    void takeFrom(TRULE &o) {
+        head = o.head; body = o.body; o.head = nullptr; o.body = nullptr;
+        copyCounters(o);
+    }
+};
+
+// ---------------------------------------------------------------------------
+// Constraints
+
+template <class L>
+class TCONSTRAINT : public TCONJUNCTION<L> {
+public:
+    TCONSTRAINT() = default;
+    explicit TCONSTRAINT(const TCONJUNCTION<L> &body) : TCONJUNCTION<L>(body) {}
+    explicit TCONSTRAINT(TCONJUNCTION<L> &&body) : TCONJUNCTION<L>(std::move(body)) {}
+};
+
+template <>
+class TCONSTRAINT<TLITERAL<GATOM>> : public TCONJUNCTION<TLITERAL<GATOM>> {
+public:
+    uint16_t satisfied = 0;
+    uint32_t undefPosBody = 0;
+    uint32_t undefNegBody = 0;
+
+    TCONSTRAINT() = default;
+    explicit TCONSTRAINT(const TCONJUNCTION<TLITERAL<GATOM>> &body) : TCONJUNCTION<TLITERAL<GATOM>>(body) {}
+    explicit TCONSTRAINT(TCONJUNCTION<TLITERAL<GATOM>> &&body) : TCONJUNCTION<TLITERAL<GATOM>>(std::move(body)) {}
+
+    void copyCounters(const TCONSTRAINT &o) {
+        satisfied = o.satisfied; undefPosBody = o.undefPosBody; undefNegBody = o.undefNegBody;
+    }
+};
+
+template <class L>
+class TWEAKCONSTRAINT : public TCONSTRAINT<L> {
+public:
+    TERM weight;
+    TERM level;
+
+    TWEAKCONSTRAINT() = default;
+    TWEAKCONSTRAINT(const TCONJUNCTION<L> &body, const TERM &w, const TERM &l)
+        : TCONSTRAINT<L>(body), weight(w), level(l) {}
+    TWEAKCONSTRAINT(TCONJUNCTION<L> &&body, const TERM &w, const TERM &l)
+        : TCONSTRAINT<L>(std::move(body)), weight(w), level(l) {}
+
+    // Weight in thousandths and level as integers (INTEGER terms only).
+    int getWeight() const { return weight.getInt(); }
+    int getLevel() const { return level.getInt(); }
+};
+
+// ---------------------------------------------------------------------------
+// One component of the dependency graph: pointers to its rules, exit rules
+// before `separator`, recursive rules from it on.
+
+template <class R>
+class TPROGRAM {
+public:
+    std::vector<R *> rules;
+    size_t separator = 0;
+
+    // Exit rules go in at the separator, recursive rules at the end.
+    void addExit(R *r) { rules.insert(rules.begin() + separator, r); ++separator; }
+    void addRecursive(R *r) { rules.push_back(r); }
+    size_t exitCount() const { return separator; }
+    size_t recursiveCount() const { return rules.size() - separator; }
+};
+
+using RULE = TRULE<ATOM, TLITERAL<ATOM>>;
+using GRULE = TRULE<GATOM, TLITERAL<GATOM>>;
+using CONSTRAINT = TCONSTRAINT<TLITERAL<ATOM>>;
+using GCONSTRAINT = TCONSTRAINT<TLITERAL<GATOM>>;
+using WEAKCONSTRAINT = TWEAKCONSTRAINT<TLITERAL<ATOM>>;
+using GWEAKCONSTRAINT = TWEAKCONSTRAINT<TLITERAL<GATOM>>;
+using RULES = std::vector<RULE>;
+using GRULES = std::vector<GRULE>;
+using CONSTRAINTS = std::vector<CONSTRAINT>;
+using GCONSTRAINTS = std::vector<GCONSTRAINT>;
+using WEAKCONSTRAINTS = std::vector<WEAKCONSTRAINT>;
+using GWEAKCONSTRAINTS = std::vector<GWEAKCONSTRAINT>;
+using PROGRAM = TPROGRAM<RULE>;
+using GPROGRAM = TPROGRAM<GRULE>;
+
+// ---------------------------------------------------------------------------
+// Constant-time removal: the last element moves into the position and the
+// vector shrinks by one (the order is not kept). Works for ground rules,
+// ground constraints and any other movable element type.
+
+template <class E>
+void unordered_erase(std::vector<E> &v, size_t position) {
+    if (position + 1 != v.size())
+        v[position] = std::move(v.back());
+    v.pop_back();
+}
+
+template <class E>
+void unordered_erase(std::vector<E> &v, typename std::vector<E>::iterator position) {
+    unordered_erase(v, static_cast<size_t>(position - v.begin()));
+}

@@ -1,0 +1,112 @@
+// The global program state of one run: its single owner.
+//
+// How it works: all class-type state of a run (interning tables, program
+// lists, objects, option lists and texts) are members of one ProgramState,
+// built on first use by programState() and never destroyed: the process
+// hands its memory back at exit, so no destructor can see a table that was
+// already torn down, and exiting after a large run costs nothing. Members are
+// constructed in declaration order: the aggregate-set tables, the
+// aggregate-function tables, the ground-atom tables, the constants, the
+// predicates, the program lists, the objects, then the option lists. The
+// scalar options and the timer table (core/options.h) are constant-
+// initialised and exist before any of this.
+//
+// The system's global names are references bound to the owner's members:
+// EDB, IDB, Constraints, WConstraints, GroundIDB, GroundConstraints,
+// GroundWConstraints, ViolatedWConstraints, I, ObjectIDs, NegativeAtoms,
+// PredFilter, PredPFilter, HeuristicSequence, HeuristicSequenceChecker,
+// HeuristicCombinationSequence, typ_file; and the static members
+// TERM::Constants, ATOM::Predicates, GATOM::h2iTable/i2hTable,
+// AGGREGATEFUNCTION::h2i/i2hAggregateSetTable and
+// AGGREGATEATOM::h2i/i2hAggregateFunctionTable. They are inline variables,
+// so in any file that includes their header they are bound before that
+// file's own dynamic initialisers run: a global object elsewhere may use
+// them in its constructor.
+//
+// The database-support engine (`solver`, src/dbeval) is built on its first
+// use after this state, and so is destroyed before it.
+#pragma once
+
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/aggregate.h"
+#include "core/atom.h"
+#include "core/atomset.h"
+#include "core/conjunction.h"
+#include "core/interpret.h"
+#include "core/literal.h"
+#include "core/names.h"
+#include "core/object.h"
+#include "core/options.h"
+#include "core/rule.h"
+#include "core/term.h"
+
+struct ProgramState {
+    // Interning tables, in construction order.
+    AGGREGATEFUNCTION::SETTABLE aggregateSetH2I{100};
+    std::vector<const AGGREGATEFUNCTION::SETTABLE::value_type *> aggregateSetI2H;
+    AGGREGATEATOM::FUNCTABLE aggregateFunctionH2I{100};
+    std::vector<const AGGREGATEATOM::FUNCTABLE::value_type *> aggregateFunctionI2H;
+    GATOM::H2I groundAtomH2I{100};
+    std::vector<const GATOM::Entry *> groundAtomI2H;
+    NAMESTABLE<NAMES_ITEM> Constants{0};
+    PREDICATE_NAMES Predicates{0};
+
+    // Program lists.
+    std::vector<TRULE<ATOM, TLITERAL<ATOM>>> IDB;
+    std::vector<TCONSTRAINT<TLITERAL<ATOM>>> Constraints;
+    std::vector<TWEAKCONSTRAINT<TLITERAL<ATOM>>> WConstraints;
+    std::vector<TRULE<GATOM, TLITERAL<GATOM>>> GroundIDB;
+    std::vector<TCONSTRAINT<TLITERAL<GATOM>>> GroundConstraints;
+    std::vector<TWEAKCONSTRAINT<TLITERAL<GATOM>>> GroundWConstraints;
+    std::vector<TWEAKCONSTRAINT<TLITERAL<GATOM>>> ViolatedWConstraints;
+    INTERPRET I;
+    VATOMSET EDB;
+    std::vector<OID> ObjectIDs;
+    std::set<unsigned> NegativeAtoms;
+
+    // Option lists and texts.
+    std::string typ_file;
+    std::set<std::string> PredFilter;
+    std::set<std::string> PredPFilter;
+    std::vector<unsigned> HeuristicSequence;
+    std::vector<unsigned> HeuristicSequenceChecker;
+    std::vector<unsigned> HeuristicCombinationSequence;
+
+    // Integer value of every constant by index (filled lazily by
+    // TERM::getInt), and integer value -> constant index.
+    std::vector<int> constantIntValues;
+    std::unordered_map<int, unsigned> integerConstants{100};
+
+    ProgramState() = default;
+    ProgramState(const ProgramState &) = delete;
+    ProgramState &operator=(const ProgramState &) = delete;
+};
+
+// The one owner, built on first use, never destroyed.
+ProgramState &programState();
+
+inline VATOMSET &EDB = programState().EDB;
+inline std::vector<TRULE<ATOM, TLITERAL<ATOM>>> &IDB = programState().IDB;
+inline std::vector<TCONSTRAINT<TLITERAL<ATOM>>> &Constraints = programState().Constraints;
+inline std::vector<TWEAKCONSTRAINT<TLITERAL<ATOM>>> &WConstraints = programState().WConstraints;
+inline std::vector<TRULE<GATOM, TLITERAL<GATOM>>> &GroundIDB = programState().GroundIDB;
+inline std::vector<TCONSTRAINT<TLITERAL<GATOM>>> &GroundConstraints = programState().GroundConstraints;
+inline std::vector<TWEAKCONSTRAINT<TLITERAL<GATOM>>> &GroundWConstraints = programState().GroundWConstraints;
+inline std::vector<TWEAKCONSTRAINT<TLITERAL<GATOM>>> &ViolatedWConstraints = programState().ViolatedWConstraints;
+inline INTERPRET &I = programState().I;
+inline std::vector<OID> &ObjectIDs = programState().ObjectIDs;
+inline std::set<unsigned> &NegativeAtoms = programState().NegativeAtoms;
+inline std::string &typ_file = programState().typ_file;
+inline std::set<std::string> &PredFilter = programState().PredFilter;
+inline std::set<std::string> &PredPFilter = programState().PredPFilter;
+inline std::vector<unsigned> &HeuristicSequence = programState().HeuristicSequence;
+inline std::vector<unsigned> &HeuristicSequenceChecker = programState().HeuristicSequenceChecker;
+inline std::vector<unsigned> &HeuristicCombinationSequence = programState().HeuristicCombinationSequence;
+
+// Sets GATOMSET::SIZE and GINTERPRET::SIZE to the number of ground atoms and
+// freezes the ground-atom tables (done by the driver after grounding).
+void freezeGroundAtoms();

@@ -1,0 +1,83 @@
+#include "core/term.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "core/atom.h"
+#include "core/state.h"
+
+const char *const builtin_name[BUILTIN_COUNT] = {"==", "!=", "<", ">", "<=", ">=", "#int", "#succ", "+", "*"};
+const unsigned builtin_arity[BUILTIN_COUNT] = {2, 2, 2, 2, 2, 2, 1, 2, 3, 3};
+
+void registerBuiltins() {
+    for (unsigned i = 0; i < BUILTIN_COUNT; ++i)
+        ATOM::Predicates.add(builtin_name[i], builtin_arity[i], PREDICATE_NAMES::PRED_BUILTIN, false);
+}
+
+TERM::TERM(const char *text) : type(CONSTANT), index(0) {
+    std::string prefixed;
+    prefixed.reserve(std::strlen(text) + 1);
+    prefixed += 's';
+    prefixed += text;
+    auto known = Constants.lookup(prefixed.c_str());
+    index = known.second ? known.first : Constants.add(NAMES_ITEM(prefixed.c_str(), false)).first;
+}
+
+TERM::TERM(int value, int) : type(INTEGER), index(0) {
+    static auto &cache = programState().integerConstants;
+    auto found = cache.find(value);
+    if (found != cache.end()) {
+        index = found->second;
+        return;
+    }
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "i%d", value);
+    auto known = Constants.lookup(buf);
+    index = known.second ? known.first : Constants.add(NAMES_ITEM(buf, false)).first;
+    cache.emplace(value, index);
+}
+
+int TERM::getInt() const {
+    static auto &values = programState().constantIntValues;
+    if (index < values.size())
+        return values[index];
+    // Fill the cache up to the current size of the table (amortised: every
+    // constant's text is read once).
+    unsigned n = Constants.size();
+    if (index >= n)
+        return 0;
+    values.reserve(n);
+    for (unsigned k = static_cast<unsigned>(values.size()); k < n; ++k)
+        values.push_back(std::atoi(Constants.getName(k) + 1));
+    return values[index];
+}
+
+const char *TERM::getText() const { return Constants.getName(index) + 1; }
+
+int TERM::compare(const TERM &a, const TERM &b) {
+    if (a.type != b.type)
+        return a.type < b.type ? -1 : 1;
+    switch (a.type) {
+    case INTEGER: {
+        if (a.index == b.index)
+            return 0;
+        int x = a.getInt(), y = b.getInt();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    case NULLTERM:
+        return 0;
+    default:
+        if (a.type > XVARIABLE)
+            return 0;
+        return a.index < b.index ? -1 : (a.index > b.index ? 1 : 0);
+    }
+}
+
+int compareTerms(const std::vector<TERM> &a, const std::vector<TERM> &b) {
+    size_t n = a.size() < b.size() ? a.size() : b.size();
+    for (size_t i = 0; i < n; ++i)
+        if (int c = TERM::compare(a[i], b[i]))
+            return c;
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}

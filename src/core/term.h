@@ -1,0 +1,122 @@
+// Terms: the values the engine manipulates.
+//
+// How it works: a TERM is two 32-bit words, a kind and an index. Texts never
+// live in terms: a symbolic constant is the index of "s<text>" in the global
+// constants table TERM::Constants, an integer the index of "i<decimal>", a
+// variable its number within its rule. Integer values are cached per
+// constant index, so comparing two integers reads no text.
+//
+// Order: kinds first (variables < symbols < integers < null < list
+// placeholders), then integers by value and the other kinds by index
+// (symbols therefore by first appearance). compare() is three-way and never
+// subtracts, so far-apart values cannot overflow.
+//
+// Invariants: the default term is NULLTERM with index 0 (an unbound slot of a
+// substitution, an absent guard). Two integer terms with equal values have
+// equal indexes.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "core/names.h"
+
+class TERM {
+public:
+    enum TYPE : uint32_t {
+        VARIABLE = 0,
+        CONSTANT = 1,
+        INTEGER = 2,
+        NULLTERM = 3,
+        XVARIABLE = 4
+    };
+
+    TYPE type;
+    unsigned index;
+
+    // The global constants table (first index 0). Bound to the program
+    // state's table before any dynamic initialisation that includes this
+    // header can use it.
+    static NAMESTABLE<NAMES_ITEM> &Constants;
+
+    constexpr TERM() : type(NULLTERM), index(0) {}
+    // A symbolic constant; interns "s" followed by the text.
+    explicit TERM(const char *text);
+    // An integer; interns "i" followed by the decimal value. The second
+    // argument is accepted and ignored.
+    TERM(int value, int);
+
+    // A term of a given kind and index (variables, placeholders, or a
+    // constant whose index is already known).
+    static constexpr TERM make(TYPE t, unsigned idx) { TERM r; r.type = t; r.index = idx; return r; }
+    static constexpr TERM variable(unsigned n) { return make(VARIABLE, n); }
+
+    // The decimal value of the stored text after its prefix (meaningful for
+    // INTEGER terms; other constants read as their leading digits, or 0).
+    int getInt() const;
+    // The constant's text without its one-character prefix (CONSTANT and
+    // INTEGER terms only).
+    const char *getText() const;
+
+    bool isVariable() const { return type == VARIABLE; }
+    bool isConstant() const { return type == CONSTANT; }
+    bool isInt() const { return type == INTEGER; }
+    bool isNull() const { return type == NULLTERM; }
+    bool isXVariable() const { return type == XVARIABLE; }
+    // Constant or integer: a value that needs no substitution.
+    bool isGround() const { return type == CONSTANT || type == INTEGER; }
+
+    // Three-way comparison: negative, zero or positive.
+    static int compare(const TERM &a, const TERM &b);
+
+    bool operator==(const TERM &o) const {
+        return type == o.type && (index == o.index || type == NULLTERM || type > XVARIABLE);
+    }
+    bool operator!=(const TERM &o) const { return !(*this == o); }
+    bool operator<(const TERM &o) const { return compare(*this, o) < 0; }
+    bool operator>(const TERM &o) const { return compare(*this, o) > 0; }
+    bool operator<=(const TERM &o) const { return compare(*this, o) <= 0; }
+    bool operator>=(const TERM &o) const { return compare(*this, o) >= 0; }
+};
+
+static_assert(sizeof(TERM) == 8, "TERM is two 32-bit words");
+
+// Three-way comparison of term vectors: lexicographic, then by length.
+int compareTerms(const std::vector<TERM> &a, const std::vector<TERM> &b);
+
+namespace std {
+template <> struct hash<TERM> {
+    size_t operator()(const TERM &t) const noexcept {
+        return (static_cast<size_t>(t.type) << 32) ^ t.index;
+    }
+};
+}  // namespace std
+
+// The ten built-in predicates; the value is the predicate index (the driver
+// registers them first, in this order, with kind PRED_BUILTIN).
+enum BUILTIN : unsigned {
+    BUILTIN_EQUAL = 0,          // ==
+    BUILTIN_UNEQUAL = 1,        // !=
+    BUILTIN_LESS = 2,           // <
+    BUILTIN_GREATER = 3,        // >
+    BUILTIN_LESS_OR_EQUAL = 4,  // <=
+    BUILTIN_GREATER_OR_EQUAL = 5,  // >=
+    BUILTIN_INT = 6,            // #int
+    BUILTIN_SUCC = 7,           // #succ
+    BUILTIN_ADDITION = 8,       // +
+    BUILTIN_MULTIPLICATION = 9, // *
+    BUILTIN_COUNT = 10
+};
+
+extern const char *const builtin_name[BUILTIN_COUNT];
+extern const unsigned builtin_arity[BUILTIN_COUNT];
+
+// Registers the ten built-ins in ATOM::Predicates (kind 3, indices 0..9).
+// Called by the driver before anything else is interned.
+void registerBuiltins();
+
+// The constants table lives in the program state (core/state.h); this
+// accessor constructs that state on first use.
+NAMESTABLE<NAMES_ITEM> &constantsTable();
+inline NAMESTABLE<NAMES_ITEM> &TERM::Constants = constantsTable();
