@@ -1,0 +1,368 @@
+#include "language/aggregates.h"
+
+#include <climits>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "core/print.h"
+#include "language/build.h"
+#include "language/lists.h"
+#include "language/parser.h"
+#include "language/reader_state.h"
+#include "language/safety.h"
+
+using CONJ_T = TCONJUNCTION<TLITERAL<ATOM> >;
+using RULE_T = TRULE<ATOM, TLITERAL<ATOM> >;
+
+namespace {
+
+void Error(const std::string& message) {
+    yyerror(message.c_str());
+    ++parser_errors;
+}
+
+bool HasArguments(const ATOM& atom) { return atom.getArity() > 0; }
+
+bool HasArgument(const ATOM& atom, const TERM& t) {
+    const std::vector<TERM>* params = atom.getParams();
+    if (!params) return false;
+    for (const TERM& p : *params)
+        if (p == t) return true;
+    return false;
+}
+
+bool Contains(const std::vector<TERM>& terms, const TERM& t) {
+    for (const TERM& x : terms)
+        if (x == t) return true;
+    return false;
+}
+
+// Adds a literal unless an equal one is in its part; each part is kept in
+// atom order.
+void SortedAddUnique(CONJ_T& c, const TLITERAL<ATOM>& lit) {
+    auto from = lit.negative ? c.neg_begin() : c.pos_begin();
+    auto to = lit.negative ? c.neg_end() : c.pos_end();
+    auto at = to;
+    for (auto it = from; it != to; ++it) {
+        if (*it == lit) return;
+        if (at == to && lit.atom < it->atom) at = it;
+    }
+    c.insert(at, lit);
+    if (!lit.negative) ++c.separator;
+}
+
+// The variables, constants and integers of the literal are bound by some
+// binding, non-aggregate literal of one of the two conjunctions.
+bool OccursInBindingLiteral(const TERM& v, const CONJ_T& c) {
+    for (const TLITERAL<ATOM>& l : c)
+        if (!l.atom.isAggregate() && isBindingLiteral(l) && HasArgument(l.atom, v)) return true;
+    return false;
+}
+
+AGGREGATEFUNCTION* FunctionOf(ATOM& atom) { return atom.getAggregate().func; }
+
+}  // namespace
+
+GUARD standardizeGuard(const TERM& guard, bool inclusive, bool isLower) {
+    const char* error = nullptr;
+    if (!guard.isVariable() && !guard.isInt()) {
+        error = "A guard should be a number or a variable";
+    } else if (guard.isInt()) {
+        int v = guard.getInt();
+        if (isLower) {
+            if (v < 0) error = "Lower guard should be greater-or-equal than 0";
+            else if (!inclusive && v == INT_MAX) error = "Lower guard should be less than MAXINT";
+        } else {
+            if (v < 0) error = "Upper guard should be greater-or-equal than 0";
+            else if (!inclusive && v == 0) error = "Upper guard should be greater than 0";
+        }
+    }
+    if (error) {
+        Error(error);
+        return GUARD(TERM("#invalid_guard#"), true);
+    }
+    if (guard.isInt()) {
+        int v = guard.getInt();
+        if (!inclusive) v = isLower ? v + 1 : v - 1;
+        return GUARD(TERM(v, 0), true);
+    }
+    return GUARD(guard, inclusive);
+}
+
+ATOM* newAggregate(const GUARD& lower, const GUARD& upper, AGGREGATEPRED* aggregate) {
+    auto* adopted = new AGGREGATEATOM(lower, upper, *aggregate);
+    adopted->assignment = lower.first.isVariable() && upper.first == lower.first && lower.second == upper.second;
+    ATOM* atom = new ATOM(ATOM::makeAggregate(aggregateKindName(aggregate->kind), adopted));
+    delete aggregate;
+    return atom;
+}
+
+bool isPartiallyBoundBy(const TLITERAL<ATOM>& l1, const TLITERAL<ATOM>& l2) {
+    if (!HasArguments(l1.atom) || !HasArguments(l2.atom)) return false;
+    for (const TERM& t : *l1.atom.getParams())
+        if (HasArgument(l2.atom, t)) return true;
+    return false;
+}
+
+bool checkBinding(const TLITERAL<ATOM>& literal, const CONJ_T& body, const CONJ_T& conjunction) {
+    const std::vector<TERM>* params = literal.atom.getParams();
+    if (!params) return true;
+    for (const TERM& t : *params) {
+        if (!t.isVariable()) continue;
+        if (!OccursInBindingLiteral(t, body) && !OccursInBindingLiteral(t, conjunction)) return false;
+    }
+    return true;
+}
+
+bool freeVarsToBeAggregatedOver(const AGGREGATEATOM& aggregate) {
+    if (!aggregate.func) return true;
+    const AGGREGATEFUNCTION& f = *aggregate.func;
+    for (const TERM& v : f.variables) {
+        bool occurs = false;
+        for (const TLITERAL<ATOM>& l : f.conjunction)
+            if (HasArgument(l.atom, v)) { occurs = true; break; }
+        if (!occurs) return false;
+        if (aggregate.lower == v || aggregate.upper == v) return false;
+    }
+    return true;
+}
+
+bool buildAuxRuleBody(const CONJ_T& body, const CONJ_T& conjunction, CONJ_T& result) {
+    for (const TLITERAL<ATOM>& l : conjunction) {
+        if (HasArguments(l.atom) && !isBindingLiteral(l) && !checkBinding(l, body, conjunction)) {
+            Error("Aggregate conjunction is not safe");
+            return false;
+        }
+        SortedAddUnique(result, l);
+    }
+    for (const TLITERAL<ATOM>& l : body) {
+        if (l.atom.isAggregate() || !HasArguments(l.atom)) continue;
+        if (isBindingLiteral(l)) {
+            bool add = false;
+            for (const TLITERAL<ATOM>& m : body)
+                if (!m.atom.isAggregate() && !isBindingLiteral(m) && isPartiallyBoundBy(m, l)) { add = true; break; }
+            if (!add)
+                for (const TLITERAL<ATOM>& k : conjunction)
+                    if (isPartiallyBoundBy(k, l)) { add = true; break; }
+            if (add) SortedAddUnique(result, l);
+        } else if (checkBinding(l, body, conjunction)) {
+            SortedAddUnique(result, l);
+        } else if (!isSafe(body)) {
+            std::ostringstream out;
+            out << "Body with an aggregate is not safe: the variables of " << l
+                << " are bound by no positive literal";
+            Error(out.str());
+            return false;
+        }
+    }
+    return true;
+}
+
+namespace {
+
+struct TokenNumbering {
+    std::map<std::pair<unsigned, unsigned>, unsigned> numbers;  // (type, index) -> local number
+    unsigned Number(const TERM& t) {
+        auto key = std::make_pair(static_cast<unsigned>(t.type), t.index);
+        auto it = numbers.find(key);
+        if (it != numbers.end()) return it->second;
+        unsigned n = static_cast<unsigned>(numbers.size());
+        numbers.emplace(key, n);
+        return n;
+    }
+};
+
+void identToToken(const TERM& t, std::string& out, TokenNumbering& numbering) {
+    switch (t.type) {
+    case TERM::VARIABLE:
+        out += '_';
+        out += std::to_string(numbering.Number(t));
+        break;
+    case TERM::CONSTANT:
+        out += '$';
+        out += std::to_string(t.index);
+        break;
+    case TERM::INTEGER:
+        out += '#';
+        out += std::to_string(t.getInt());
+        break;
+    case TERM::XVARIABLE:
+        // a list placeholder: numbered apart from the variables
+        out += '@';
+        out += std::to_string(numbering.Number(t));
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace
+
+std::string createAuxAtomName(const AGGREGATEATOM& aggregate, const CONJ_T& auxBody, unsigned arity) {
+    std::string name = "aux#";
+    TokenNumbering numbering;
+    if (aggregate.func)
+        for (const TERM& v : aggregate.func->variables) identToToken(v, name, numbering);
+    for (const TLITERAL<ATOM>& l : auxBody) {
+        if (l.negative) name += '!';
+        name += '~';
+        name += std::to_string(l.atom.getIndex());
+        if (const std::vector<TERM>* params = l.atom.getParams())
+            for (const TERM& t : *params) identToToken(t, name, numbering);
+    }
+    name += '|';
+    name += std::to_string(arity);
+    return name;
+}
+
+bool buildAuxAtom(const AGGREGATEATOM& aggregate, const CONJ_T& body, const CONJ_T& auxBody, ATOM& result) {
+    if (!freeVarsToBeAggregatedOver(aggregate) || !aggregate.func) {
+        Error("Variables to be aggregated over must be free");
+        return false;
+    }
+    const AGGREGATEFUNCTION& f = *aggregate.func;
+    std::vector<TERM> args = f.variables;
+    for (const TLITERAL<ATOM>& l : f.conjunction) {
+        const std::vector<TERM>* params = l.atom.getParams();
+        if (!params) continue;
+        for (const TERM& v : *params) {
+            if (!v.isVariable()) continue;
+            bool global = false;
+            for (const TLITERAL<ATOM>& b : body)
+                if (!b.atom.isAggregate() && HasArgument(b.atom, v)) { global = true; break; }
+            if (!global) continue;
+            if (Contains(f.variables, v)) {
+                Error("Variables to be aggregated over must be free");
+                return false;
+            }
+            if (!Contains(args, v)) args.push_back(v);
+        }
+    }
+    std::string name = createAuxAtomName(aggregate, auxBody, static_cast<unsigned>(args.size()));
+    result = ATOM(name.c_str(), &args, PREDICATE_NAMES::PRED_IDB);
+    return true;
+}
+
+void standardizeBody(CONJ_T& body) {
+    for (size_t i = 0; i < body.size(); ++i) {
+        if (!body[i].atom.isAggregate()) continue;
+        AGGREGATEFUNCTION* f = FunctionOf(body[i].atom);
+        if (!f) continue;  // a kind without function object carries no conjunction
+        CONJ_T conjunction(f->conjunction);
+        CONJ_T auxBody;
+        if (!buildAuxRuleBody(body, conjunction, auxBody)) continue;
+        if (auxBody.size() == 1) {
+            if (!freeVarsToBeAggregatedOver(body[i].atom.getAggregate()))
+                Error("Variables to be aggregated over must be free");
+            continue;
+        }
+        ATOM aux;
+        if (!buildAuxAtom(body[i].atom.getAggregate(), body, auxBody, aux)) continue;
+        // The auxiliary rule is filed in the middle of the enclosing
+        // statement: its list terms are rewritten now, and the statement's
+        // variable numbering is kept across the filing.
+        auto* head = new TDISJUNCTION<ATOM>();
+        head->push_back(aux);
+        auto* rule = new RULE_T();
+        rule->head = head;
+        rule->body = new CONJ_T(auxBody);
+        if (hasXTerm) velmor::language::RewriteListsOfAuxiliaryBody(*rule->body);
+        LOCAL_VARIABLES saved = LocalVariables;
+        newRule(rule);
+        LocalVariables = saved;
+        f = FunctionOf(body[i].atom);
+        f->conjunction.clear();
+        f->conjunction.separator = 0;
+        f->conjunction.add(TLITERAL<ATOM>(false, aux));
+    }
+}
+
+void substitute(CONJ_T& body, const TERM& newTerm, const TERM& oldTerm) {
+    auto replaceIn = [&](ATOM& atom) {
+        std::vector<TERM>* params = atom.getParams();
+        if (!params) return;
+        for (TERM& t : *params)
+            if (t == oldTerm) t = newTerm;
+    };
+    for (TLITERAL<ATOM>& l : body) {
+        if (!l.atom.isAggregate()) {
+            replaceIn(l.atom);
+            continue;
+        }
+        AGGREGATEATOM& a = l.atom.getAggregate();
+        if (a.lower == oldTerm) a.lower = newTerm;
+        if (a.upper == oldTerm) a.upper = newTerm;
+        if (a.func && !a.func->conjunction.empty()) replaceIn(a.func->conjunction.front().atom);
+    }
+}
+
+void bindTermOfBuiltinEquality(TDISJUNCTION<ATOM>* head, CONJ_T* body) {
+    if (!body) return;
+    for (size_t i = 0; i < body->size(); ++i) {
+        const ATOM& atom = (*body)[i].atom;
+        if (atom.isAggregate() || atom.getIndex() != BUILTIN_EQUAL || atom.getKind() != PREDICATE_NAMES::PRED_BUILTIN ||
+            atom.getArity() != 2)
+            continue;
+        TERM a = atom.getParam(0);
+        TERM b = atom.getParam(1);
+        TERM oldTerm, newTerm;
+        bool aVar = a.isVariable() || a.isXVariable();
+        bool bVar = b.isVariable() || b.isXVariable();
+        if (aVar && b.isGround()) {
+            oldTerm = a;
+            newTerm = b;
+        } else if (a.isGround() && bVar) {
+            oldTerm = b;
+            newTerm = a;
+        } else if (a.isVariable() && b.isVariable()) {
+            if (b.index <= a.index) {
+                oldTerm = a;
+                newTerm = b;
+            } else {
+                oldTerm = b;
+                newTerm = a;
+            }
+        } else {
+            continue;
+        }
+        if (head)
+            for (ATOM& h : *head)
+                if (std::vector<TERM>* params = h.getParams())
+                    for (TERM& t : *params)
+                        if (t == oldTerm) t = newTerm;
+        substitute(*body, newTerm, oldTerm);
+    }
+}
+
+const ATOM& getNonAggrAtom(const ATOM& atom) {
+    if (!atom.isAggregate()) return atom;
+    const AGGREGATEATOM& a = atom.getAggregate();
+    if (a.func && !a.func->conjunction.empty()) return a.func->conjunction.front().atom;
+    if (a.hasFunction()) {
+        const AGGREGATEFUNCTION& f = a.getAggregateFunction();
+        if (!f.conjunction.empty()) return f.conjunction.front().atom;
+    }
+    return atom;
+}
+
+namespace velmor {
+namespace language {
+
+ATOM* AggregateAtom(TERM* lower, bool lowerInclusive, TERM* upper, bool upperInclusive, AGGREGATEPRED* aggregate) {
+    GUARD lo = lower ? standardizeGuard(*lower, lowerInclusive, true) : GUARD(TERM(0, 0), true);
+    GUARD up = upper ? standardizeGuard(*upper, upperInclusive, false) : GUARD(TERM(INT_MAX, 0), true);
+    delete lower;
+    delete upper;
+    return newAggregate(lo, up, aggregate);
+}
+
+AGGREGATEPRED* NewAggregatePred(unsigned kind, std::vector<TERM>* variables, CONJ_T* conjunction) {
+    auto* p = new AGGREGATEPRED(kind, *variables, *conjunction);
+    delete variables;
+    delete conjunction;
+    return p;
+}
+
+}  // namespace language
+}  // namespace velmor

@@ -1,0 +1,64 @@
+// Aggregate standardisation and equality binding.
+//
+// How it works: every aggregate leaves the reader in one shape: integer
+// guards inclusive (a strict lower guard L becomes L+1, a strict upper U
+// becomes U-1) and a conjunction of exactly one positive literal.  When the
+// written conjunction needs more (several literals, or context from the
+// enclosing body), it is replaced by one atom of an auxiliary predicate
+// "aux#<description>" defined by an auxiliary rule that is filed like any
+// rule.  The description is canonical up to renaming of variables, so equal
+// aggregates share their auxiliary predicate.
+//
+// Equality binding replaces a variable compared with "==" to a constant (or
+// to a lower-numbered variable) everywhere in the statement before its
+// safety is checked.
+//
+// Invariants: the enclosing statement's variable numbering survives the
+// filing of an auxiliary rule; messages are counted in parser_errors.
+#ifndef VELMOR_LANGUAGE_AGGREGATES_H
+#define VELMOR_LANGUAGE_AGGREGATES_H
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "language/model.h"
+
+using GUARD = std::pair<TERM, bool>;  // guard term, inclusive
+
+GUARD standardizeGuard(const TERM& guard, bool inclusive, bool isLower);
+// Builds the aggregate atom; takes ownership of the AGGREGATEPRED.
+ATOM* newAggregate(const GUARD& lower, const GUARD& upper, AGGREGATEPRED* aggregate);
+void standardizeBody(TCONJUNCTION<TLITERAL<ATOM> >& body);
+
+bool buildAuxRuleBody(const TCONJUNCTION<TLITERAL<ATOM> >& body, const TCONJUNCTION<TLITERAL<ATOM> >& conjunction,
+                      TCONJUNCTION<TLITERAL<ATOM> >& result);
+bool buildAuxAtom(const AGGREGATEATOM& aggregate, const TCONJUNCTION<TLITERAL<ATOM> >& body,
+                  const TCONJUNCTION<TLITERAL<ATOM> >& auxBody, ATOM& result);
+std::string createAuxAtomName(const AGGREGATEATOM& aggregate, const TCONJUNCTION<TLITERAL<ATOM> >& auxBody,
+                              unsigned arity);
+bool checkBinding(const TLITERAL<ATOM>& literal, const TCONJUNCTION<TLITERAL<ATOM> >& body,
+                  const TCONJUNCTION<TLITERAL<ATOM> >& conjunction);
+bool isPartiallyBoundBy(const TLITERAL<ATOM>& l1, const TLITERAL<ATOM>& l2);
+bool freeVarsToBeAggregatedOver(const AGGREGATEATOM& aggregate);
+
+void bindTermOfBuiltinEquality(TDISJUNCTION<ATOM>* head, TCONJUNCTION<TLITERAL<ATOM> >* body);
+void substitute(TCONJUNCTION<TLITERAL<ATOM> >& body, const TERM& newTerm, const TERM& oldTerm);
+
+// The atom itself, or for an aggregate atom the atom of its conjunction's
+// first literal.
+const ATOM& getNonAggrAtom(const ATOM& atom);
+
+namespace velmor {
+namespace language {
+
+// The grammar's aggregate forms: null guards are the defaults (lower 0,
+// upper 2147483647, inclusive).  Takes ownership of everything.
+ATOM* AggregateAtom(TERM* lower, bool lowerInclusive, TERM* upper, bool upperInclusive, AGGREGATEPRED* aggregate);
+AGGREGATEPRED* NewAggregatePred(unsigned kind, std::vector<TERM>* variables,
+                                TCONJUNCTION<TLITERAL<ATOM> >* conjunction);
+
+}  // namespace language
+}  // namespace velmor
+
+#endif

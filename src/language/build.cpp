@@ -1,0 +1,532 @@
+#include "language/build.h"
+
+#include <cctype>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "core/print.h"
+#if __has_include("database/odbc.h")
+#include "database/odbc.h"
+#define VELMOR_HAVE_ODBC_RECORDS 1
+#endif
+#include "language/aggregates.h"
+#include "language/lists.h"
+#include "language/parser.h"
+#include "language/reader_state.h"
+#include "language/safety.h"
+#include "language/token_text.h"
+
+using RULE_T = TRULE<ATOM, TLITERAL<ATOM> >;
+using CONJ_T = TCONJUNCTION<TLITERAL<ATOM> >;
+
+namespace {
+
+void Error(const char* message) {
+    yyerror(message);
+    ++parser_errors;
+}
+
+void Error(const std::string& message) { Error(message.c_str()); }
+
+bool IsVariableName(const char* name) {
+    return std::isupper(static_cast<unsigned char>(name[0])) != 0;
+}
+
+// A statement must fit the grounder's substitution.
+bool FitsSubstitution(const char* what) {
+    if (LocalVariables.count <= velmor::language::kMaxVariables) return true;
+    Error(std::string(what) + " uses " + std::to_string(LocalVariables.count) +
+          " variables, more than the " + std::to_string(velmor::language::kMaxVariables) +
+          " supported in one statement");
+    return false;
+}
+
+VATOMSET& FactsOf(unsigned oid) {
+    if (oid == 0 || oid >= ObjectIDs.size() || !ObjectIDs[oid].facts) return EDB;
+    return *ObjectIDs[oid].facts;
+}
+
+std::vector<RULE_T>& RulesOf(unsigned oid) {
+    if (oid == 0 || oid >= ObjectIDs.size() || !ObjectIDs[oid].rules) return IDB;
+    return *ObjectIDs[oid].rules;
+}
+
+const std::vector<unsigned>* ParentsOf(unsigned oid) {
+    if (oid >= ObjectIDs.size()) return nullptr;
+    const std::vector<unsigned>* p = ObjectIDs[oid].parents;
+    return (p && !p->empty()) ? p : nullptr;
+}
+
+// The strongly negated counterpart of an atom: same arguments, "-p" for p
+// and p for "-p".  False when that predicate does not exist.
+bool Counterpart(const ATOM& atom, ATOM& result) {
+    const char* name = atom.getPredName();
+    std::string other = name[0] == '-' ? std::string(name + 1) : std::string("-") + name;
+    return ATOM::getAtomByPredName(other.c_str(), atom.getParams(), result);
+}
+
+void MarkCounterpartDefeasible(const ATOM& atom, unsigned oid) {
+    const std::vector<unsigned>* parents = ParentsOf(oid);
+    if (!parents || !atom.occursComplementary()) return;
+    ATOM other;
+    if (Counterpart(atom, other)) set_defeasible(other, *parents);
+}
+
+// Turns the facts of an EDB predicate into rules without body.
+void PromoteToIDB(unsigned pred) {
+    PREDICATE_NAMES::TYPE kind = ATOM::Predicates.kinds[pred];
+    if (kind == PREDICATE_NAMES::PRED_IDB) return;
+    ATOM::Predicates.kinds[pred] = PREDICATE_NAMES::PRED_IDB;
+    if (kind != PREDICATE_NAMES::PRED_EDB || pred >= EDB.size()) return;
+    ATOMSET& facts = EDB[pred];
+    for (const ATOM& fact : facts) {
+        TDISJUNCTION<ATOM> head;
+        head.push_back(fact);
+        IDB.emplace_back(&head, nullptr);
+    }
+    facts.clear();
+}
+
+bool HasVariables() { return LocalVariables.count != 0; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Error routine shared by every parser.
+
+int yyerror(const char* message) {
+    size_t n = std::strlen(message);
+    const char* end = (n > 0 && message[n - 1] == '.') ? "" : ".";
+    std::string line;
+    if (ParserStateInternal) {
+        line = std::string("Internal parser invocation: ") + message + end;
+    } else {
+        std::ostringstream out;
+        if (OptionVerbosity) out << (WhoAmI ? WhoAmI : "") << " (";
+        const char* file = parser_file;
+        if (file && *file) out << file << ": ";
+        out << "line " << parser_line;
+        if (OptionVerbosity) out << ")";
+        out << ": " << message << end;
+        line = out.str();
+    }
+    line += '\n';
+    std::fputs(line.c_str(), stderr);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Terms and atoms.
+
+TERM newTERM(const char* name) {
+    if (IsVariableName(name)) return TERM::variable(LocalVariables.record(name));
+    return TERM(name);
+}
+
+std::vector<TERM>* newTERMS(const TERM* t1, const TERM* t2, const TERM* t3) {
+    auto* v = new std::vector<TERM>();
+    v->push_back(*t1);
+    if (t2) v->push_back(*t2);
+    if (t3) v->push_back(*t3);
+    return v;
+}
+
+ATOM* newBuiltin(unsigned builtin, const std::vector<TERM>* terms) {
+    return new ATOM(ATOM::fromIndex(builtin, terms));
+}
+
+ATOM* newNegativeATOM(const char* name, const std::vector<TERM>* terms) {
+    std::string negated = std::string("-") + name;
+    ATOM* atom = new ATOM(negated.c_str(), terms, PREDICATE_NAMES::PRED_UNDEF);
+    NegativeAtoms.insert(atom->getIndex());
+    return atom;
+}
+
+// ---------------------------------------------------------------------------
+// Filing statements.
+
+void newRule(RULE_T* rule) {
+    if (rule->body) bindTermOfBuiltinEquality(rule->head, rule->body);
+    if (!isSafe(*rule)) {
+        Error("Rule is not safe");
+    } else if (FitsSubstitution("Rule")) {
+        bool realRule = (rule->head && rule->head->size() >= 2) || rule->body;
+        if (realRule) {
+            for (const ATOM& a : *rule->head) PromoteToIDB(a.getIndex());
+            if (HasVariables()) IsIDBGround = false;
+            unsigned oid = CurrentOID;
+            for (const ATOM& a : *rule->head) MarkCounterpartDefeasible(a, oid);
+            RulesOf(oid).push_back(std::move(*rule));
+        } else {
+            const ATOM& fact = rule->head->front();
+            unsigned pred = fact.getIndex();
+            PREDICATE_NAMES::TYPE kind = ATOM::Predicates.kinds[pred];
+            if (kind == PREDICATE_NAMES::PRED_UNDEF || kind == PREDICATE_NAMES::PRED_EDB) {
+                ATOM::Predicates.kinds[pred] = PREDICATE_NAMES::PRED_EDB;
+                FactsOf(CurrentOID).add(fact);
+                MarkCounterpartDefeasible(fact, CurrentOID);
+            } else {
+                ATOM::Predicates.kinds[pred] = PREDICATE_NAMES::PRED_IDB;
+                IDB.push_back(std::move(*rule));
+            }
+        }
+    }
+    delete rule;
+    LocalVariables.reset();
+}
+
+void newConstraint(CONJ_T* body) {
+    bindTermOfBuiltinEquality(nullptr, body);
+    if (!isSafe(*body)) {
+        Error("Constraint is not safe");
+    } else if (FitsSubstitution("Constraint")) {
+        if (HasVariables()) IsConstraintsGround = false;
+        body->compute_separator();
+        Constraints.emplace_back(std::move(*body));
+    }
+    delete body;
+    LocalVariables.reset();
+}
+
+void newWeakConstraint(CONJ_T* body, const TERM* weight, const TERM* level) {
+    bindTermOfBuiltinEquality(nullptr, body);
+    if (weight && level) {
+        if (!isSafe(*body) || !safeWeights(*weight, *level, *body)) {
+            Error("Weak constraint is not safe");
+        } else if (FitsSubstitution("Weak constraint")) {
+            if (HasVariables()) IsWConstraintsGround = false;
+            if (!weight->isVariable() && !weight->isInt()) {
+                Error("A weight should be a number or a variable");
+            } else if (!level->isVariable() && !level->isInt()) {
+                Error("A level should be a number or a variable");
+            } else if (weight->isInt() && weight->getInt() < 0) {
+                Error("Weight must be a non-negative integer.");
+            } else if (level->isInt() && level->getInt() < 1) {
+                Error("Level must be a positive integer.");
+            } else {
+                body->compute_separator();
+                WConstraints.emplace_back(std::move(*body), *weight, *level);
+            }
+        }
+    }
+    delete body;
+    LocalVariables.reset();
+}
+
+// ---------------------------------------------------------------------------
+// Objects.
+
+std::vector<unsigned>* newOIDindex(std::vector<unsigned>* list, const char* name) {
+    std::string stored = std::string("s") + name;
+    std::pair<unsigned, bool> constant = TERM::Constants.lookup(stored.c_str());
+    if (constant.second) {
+        TERM id = TERM::make(TERM::CONSTANT, constant.first);
+        for (unsigned i = 0; i < ObjectIDs.size(); ++i) {
+            if (ObjectIDs[i].id == id) {
+                list->push_back(i);
+                return list;
+            }
+        }
+    }
+    Error("Undefined object identifier");
+    return list;
+}
+
+void set_defeasible(const ATOM& atom, const std::vector<unsigned>& parents) {
+    for (unsigned p : parents) {
+        if (p >= ObjectIDs.size()) continue;
+        OID& parent = ObjectIDs[p];
+        if (parent.defeasible && parent.defeasible->count(atom)) return;
+        bool found = false;
+        if (parent.facts) {
+            const ATOMSET& facts = parent.facts->getSet(atom.getIndex());
+            found = facts.count(atom) != 0;
+        }
+        if (!found && parent.rules) {
+            for (const RULE_T& r : *parent.rules) {
+                if (!r.head) continue;
+                for (const ATOM& h : *r.head)
+                    if ((h != atom) == 0) { found = true; break; }
+                if (found) break;
+            }
+        }
+        if (found && parent.defeasible) parent.defeasible->insert(atom);
+        if (parent.parents && !parent.parents->empty()) set_defeasible(atom, *parent.parents);
+    }
+}
+
+namespace velmor {
+namespace language {
+
+void DeleteWeightLevel(WeightLevel* wl) { delete wl; }
+
+// ---------------------------------------------------------------------------
+// Grammar helpers.
+
+ATOM* NewAtom(const char* name, const std::vector<TERM>* terms) {
+    return new ATOM(name, terms, PREDICATE_NAMES::PRED_UNDEF);
+}
+
+ATOM* NewFunctionAtom(const char* name, const std::vector<TERM>* terms) {
+    return new ATOM(name, terms, PREDICATE_NAMES::PRED_FUNCTION);
+}
+
+ATOM* NewBuiltin1(unsigned builtin, TERM* a) {
+    std::vector<TERM> args{*a};
+    delete a;
+    return new ATOM(ATOM::fromIndex(builtin, std::move(args)));
+}
+
+ATOM* NewBuiltin2(unsigned builtin, TERM* a, TERM* b) {
+    std::vector<TERM> args{*a, *b};
+    delete a;
+    delete b;
+    return new ATOM(ATOM::fromIndex(builtin, std::move(args)));
+}
+
+ATOM* NewBuiltin3(unsigned builtin, TERM* a, TERM* b, TERM* c) {
+    std::vector<TERM> args{*a, *b, *c};
+    delete a;
+    delete b;
+    delete c;
+    return new ATOM(ATOM::fromIndex(builtin, std::move(args)));
+}
+
+ATOM* MaxintArithmetic(unsigned op, TERM* left, TERM* right) {
+    int bound = MaxInteger;
+    if (bound == -1) {
+        Error("#maxint used but no upper integer bound (option -N) given");
+        bound = 0;
+    }
+    return NewBuiltin3(op, left, right, new TERM(bound, 0));
+}
+
+TERM AnonymousVariable() { return TERM::variable(LocalVariables.fresh()); }
+
+TERM MaxintTerm() {
+    if (MaxInteger == -1) {
+        // Reported once here; the bound stays unset, so later numbers are
+        // not reported as lying outside a bound nobody gave.
+        Error("#maxint used but no upper integer bound (option -N) given");
+        return TERM(0, 0);
+    }
+    return TERM(MaxInteger, 0);
+}
+
+TERM NumberTerm(unsigned value) {
+    int v = static_cast<int>(value);
+    if (MaxInteger != -1 && v > MaxInteger) Error("number outside of given integer range");
+    if (v > MaxIntegerSeen) MaxIntegerSeen = v;
+    return TERM(v, 0);
+}
+
+TERM* WeightTerm(unsigned integerPart, const char* fraction) {
+    long long thousandths = 0;
+    if (fraction) {
+        size_t digits = std::strlen(fraction);
+        if (digits > 3)
+            yyerror("Number has more precision than supported. Truncated");  // a warning
+        char buf[4] = {'0', '0', '0', '\0'};
+        for (size_t i = 0; i < 3 && i < digits; ++i) buf[i] = fraction[i];
+        thousandths = (buf[0] - '0') * 100 + (buf[1] - '0') * 10 + (buf[2] - '0');
+    }
+    long long value = static_cast<long long>(integerPart) * 1000 + thousandths;
+    if (value > INT_MAX) {
+        Error("Weight is too large: the weight times 1000 must fit in 32 bits (at most 2147483.647)");
+        return nullptr;
+    }
+    return new TERM(static_cast<int>(value), 0);
+}
+
+char* CheckIdentifierLength(char* text) {
+    if (std::strlen(text) >= 1002) {
+        text[1001] = '\0';
+        Error("identifier too long, truncated to 1001 characters");
+    }
+    return text;
+}
+
+void RequireMaxint(const char* message) {
+    if (MaxInteger == -1) Error(message);
+}
+
+RULE_T* FinishRule(TDISJUNCTION<ATOM>* head, CONJ_T* body) {
+    if (body) standardizeBody(*body);
+    if (hasXTerm) {
+        if (!body) body = new CONJ_T();
+        rewriteXTerms(head, body);
+        if (body->empty()) {
+            delete body;
+            body = nullptr;
+        }
+    }
+    RULE_T* rule = new RULE_T();
+    rule->head = head;
+    rule->body = body;
+    return rule;
+}
+
+RULE_T* RangeFact(const char* name, TERM* from, TERM* to) {
+    TERM x = TERM::variable(LocalVariables.fresh());
+    std::vector<TERM> args{x};
+    // Made as an ordinary atom: filing the rule makes the predicate
+    // rule-defined and moves facts it may already have.
+    auto* head = new TDISJUNCTION<ATOM>();
+    head->push_back(ATOM(name, &args, PREDICATE_NAMES::PRED_UNDEF));
+    auto* body = new CONJ_T();
+    body->add(TLITERAL<ATOM>(false, ATOM::fromIndex(BUILTIN_INT, std::vector<TERM>{x})));
+    body->add(TLITERAL<ATOM>(false, ATOM::fromIndex(BUILTIN_GREATER_OR_EQUAL, std::vector<TERM>{x, *from})));
+    body->add(TLITERAL<ATOM>(false, ATOM::fromIndex(BUILTIN_LESS_OR_EQUAL, std::vector<TERM>{x, *to})));
+    delete from;
+    delete to;
+    RULE_T* rule = new RULE_T();
+    rule->head = head;
+    rule->body = body;
+    return rule;
+}
+
+void NewStrictRule(RULE_T* rule) {
+    unsigned saved = CurrentOID;
+    CurrentOID = 0;
+    newRule(rule);
+    CurrentOID = saved;
+    StrictRulesExist = true;
+}
+
+void FinishConstraint(CONJ_T* body) {
+    standardizeBody(*body);
+    if (hasXTerm) rewriteXTerms(nullptr, body);
+    newConstraint(body);
+}
+
+void FinishWeakConstraint(CONJ_T* body, WeightLevel* wl) {
+    standardizeBody(*body);
+    if (hasXTerm) rewriteXTerms(nullptr, body);
+    if (wl)
+        newWeakConstraint(body, &wl->weight, &wl->level);
+    else
+        newWeakConstraint(body, nullptr, nullptr);
+    delete wl;
+}
+
+void QueryStatement(CONJ_T* body) {
+    // Aggregates of a query are brought into the same shape as those of
+    // every other body.
+    standardizeBody(*body);
+    if (hasXTerm) rewriteQuery(*body);
+    if (Query) {
+        std::ostringstream out;
+        out << "Query ";
+        print_list(out, *body, ", ");
+        out << " replaces ";
+        print_list(out, *Query, ", ");
+        out << ".\n";
+        std::fputs(out.str().c_str(), stderr);
+        delete Query;
+        Query = nullptr;
+    }
+    if (FitsSubstitution("Query")) {
+        body->compute_separator();
+        Query = body;
+    } else {
+        delete body;
+    }
+    LocalVariables.reset();
+}
+
+void MaxintStatement(TERM* value) {
+    if (MaxInteger == -1) {
+        if (value->isInt()) {
+            MaxInteger = value->getInt();
+            if (MaxInteger < MaxIntegerSeen)
+                Error("#maxint must not be less than the maximum integer occurring in the input");
+        } else {
+            Error("syntax error in #maxint statement");
+        }
+    } else {
+        yyerror("Cannot redefine #maxint. Ignoring this definition");  // a warning
+    }
+    delete value;
+}
+
+WeightLevel* CheckedWeightLevel(unsigned format, TERM* weight, TERM* level) {
+    unsigned& state = Reader().weakConstraintFormat;
+    bool ok = true;
+    if (state == 0) {
+        state = format;
+    } else if (state != format) {
+        Error("Weak constraint has different weight-format than others");
+        ok = false;
+    }
+    WeightLevel* wl = nullptr;
+    if (ok && weight && level) wl = new WeightLevel{*weight, *level};
+    delete weight;
+    delete level;
+    return wl;
+}
+
+void AddUniqueLiteral(CONJ_T& body, const TLITERAL<ATOM>& literal) { body.addUnique(literal); }
+
+void OpenObject(const char* name, std::vector<unsigned>* parents) {
+    ObjectIDs.emplace_back(TERM(name), parents, new VATOMSET(), new std::vector<RULE_T>(), new std::set<ATOM>());
+    CurrentOID = static_cast<unsigned>(ObjectIDs.size() - 1);
+}
+
+void CloseObject() { CurrentOID = 0; }
+
+namespace {
+
+// Strips the double quotes of a quoted text in place; false when the text
+// is not quoted.
+bool Unquote(char* text) {
+    size_t n = std::strlen(text);
+    if (n < 2 || text[0] != '"' || text[n - 1] != '"') return false;
+    std::memmove(text, text + 1, n - 2);
+    text[n - 2] = '\0';
+    return true;
+}
+
+}  // namespace
+
+void ImportDirective(const char* source, char* user, char* password, char* select,
+                     const char* predicate, const char* types) {
+    if (!Unquote(user)) return Error("user string must be enclosed by double quotes");
+    if (!Unquote(password)) return Error("password string must be enclosed by double quotes");
+    if (!Unquote(select)) return Error("select string must be enclosed by double quotes");
+#ifdef VELMOR_HAVE_ODBC_RECORDS
+    odbcAddImport(source, user, password, select, predicate, types);
+#endif
+}
+
+char* ImportTypes(const char* keyword, char* types) {
+    if (std::strcmp(keyword, "type") != 0) Error("type definition must be start with keyword 'type'");
+    return types;
+}
+
+void ExportDirective(const char* source, char* user, char* password, const char* predicate,
+                     const char* table, char* condition) {
+    if (!Unquote(user)) return Error("user string must be enclosed by double quotes");
+    if (!Unquote(password)) return Error("password string must be enclosed by double quotes");
+    if (*condition && !Unquote(condition)) return Error("delete condition must be enclosed oby double quotes");
+#ifdef VELMOR_HAVE_ODBC_RECORDS
+    ODBC_Exports.push_back(ODBC_EXPORT{source, user, password, table, predicate, condition});
+#endif
+}
+
+void EndOfStatement() {
+    ResetStatementState();
+    ReleaseTextsAtStatementEnd();
+}
+
+void AbandonStatement() {
+    ResetStatementState();
+    CurrentOID = 0;
+    ReleaseTextsAtStatementEnd();
+}
+
+}  // namespace language
+}  // namespace velmor

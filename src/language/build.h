@@ -1,0 +1,99 @@
+// Program-building operations of the rule-language grammar.
+//
+// How it works: the grammar's actions call these functions to make terms and
+// atoms and to file finished statements.  Filing numbers nothing anew: the
+// variables were numbered by LocalVariables while the statement was read.
+// Before a statement is filed its equalities are bound (aggregates.h) and
+// its safety is checked (safety.h); an unsafe statement is reported, counted
+// in parser_errors and dropped.  Facts of predicates that only have facts go
+// to EDB; once a predicate heads a rule (or a disjunctive fact) it becomes
+// rule-defined and its facts move to IDB as rules without body.
+//
+// Invariants:
+//  - LocalVariables is reset when a statement has been filed (or dropped);
+//  - predicate kinds only move from PRED_UNDEF to PRED_EDB or PRED_IDB and
+//    from PRED_EDB to PRED_IDB here.
+#ifndef VELMOR_LANGUAGE_BUILD_H
+#define VELMOR_LANGUAGE_BUILD_H
+
+#include <string>
+#include <vector>
+
+#include "language/model.h"
+
+// ---- operations other parts of the system use too ----
+
+// A variable (upper-case first letter, numbered by LocalVariables) or a
+// symbolic constant.
+TERM newTERM(const char* name);
+std::vector<TERM>* newTERMS(const TERM* t1, const TERM* t2 = nullptr, const TERM* t3 = nullptr);
+ATOM* newBuiltin(unsigned builtin, const std::vector<TERM>* terms);
+// The strongly negated atom "-name"; its predicate goes into NegativeAtoms.
+ATOM* newNegativeATOM(const char* name, const std::vector<TERM>* terms);
+
+// File a statement.  Each takes ownership of what it is given.
+void newRule(TRULE<ATOM, TLITERAL<ATOM> >* rule);
+void newConstraint(TCONJUNCTION<TLITERAL<ATOM> >* body);
+// weightLevel null: the weight format was rejected, nothing is filed.
+void newWeakConstraint(TCONJUNCTION<TLITERAL<ATOM> >* body, const TERM* weight, const TERM* level);
+
+std::vector<unsigned>* newOIDindex(std::vector<unsigned>* list, const char* name);
+void set_defeasible(const ATOM& atom, const std::vector<unsigned>& parents);
+
+namespace velmor {
+namespace language {
+
+struct WeightLevel {
+    TERM weight;
+    TERM level;
+};
+void DeleteWeightLevel(WeightLevel* wl);
+
+// ---- grammar helpers ----
+
+ATOM* NewAtom(const char* name, const std::vector<TERM>* terms);
+ATOM* NewFunctionAtom(const char* name, const std::vector<TERM>* terms);
+ATOM* NewBuiltin1(unsigned builtin, TERM* a);
+ATOM* NewBuiltin2(unsigned builtin, TERM* a, TERM* b);
+ATOM* NewBuiltin3(unsigned builtin, TERM* a, TERM* b, TERM* c);
+ATOM* MaxintArithmetic(unsigned op, TERM* left, TERM* right);
+
+TERM AnonymousVariable();
+TERM MaxintTerm();
+TERM NumberTerm(unsigned value);
+// A weight in thousandths from its integer part and fraction digits (or
+// null); null when it does not fit.
+TERM* WeightTerm(unsigned integerPart, const char* fraction);
+char* CheckIdentifierLength(char* text);
+// Reports message (counted) when no integer bound is set.
+void RequireMaxint(const char* message);
+
+TRULE<ATOM, TLITERAL<ATOM> >* FinishRule(TDISJUNCTION<ATOM>* head, TCONJUNCTION<TLITERAL<ATOM> >* body);
+TRULE<ATOM, TLITERAL<ATOM> >* RangeFact(const char* name, TERM* from, TERM* to);
+void NewStrictRule(TRULE<ATOM, TLITERAL<ATOM> >* rule);
+void FinishConstraint(TCONJUNCTION<TLITERAL<ATOM> >* body);
+void FinishWeakConstraint(TCONJUNCTION<TLITERAL<ATOM> >* body, WeightLevel* wl);
+void QueryStatement(TCONJUNCTION<TLITERAL<ATOM> >* body);
+void MaxintStatement(TERM* value);
+WeightLevel* CheckedWeightLevel(unsigned format, TERM* weight, TERM* level);
+void AddUniqueLiteral(TCONJUNCTION<TLITERAL<ATOM> >& body, const TLITERAL<ATOM>& literal);
+
+void OpenObject(const char* name, std::vector<unsigned>* parents);
+void CloseObject();
+
+void ImportDirective(const char* source, char* user, char* password, char* select,
+                     const char* predicate, const char* types);
+char* ImportTypes(const char* keyword, char* types);
+void ExportDirective(const char* source, char* user, char* password, const char* predicate,
+                     const char* table, char* condition);
+
+// Statement boundaries: EndOfStatement after a statement was read,
+// AbandonStatement after error recovery dropped one.
+void EndOfStatement();
+void AbandonStatement();
+void ReleaseTextsAtStatementEnd();  // defined with the grammar
+
+}  // namespace language
+}  // namespace velmor
+
+#endif

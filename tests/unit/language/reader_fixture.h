@@ -1,0 +1,79 @@
+// Shared fixture of the reader tests: parses program text into the global
+// program and prints back what was filed, with the messages and the error
+// count.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "core/print.h"
+#include "core/state.h"
+#include "language/parser.h"
+#include "language/reader_state.h"
+
+struct ReadResult {
+    std::string program;  // EDB facts, IDB rules, constraints, weak constraints, query
+    std::string messages; // standard error
+    int errors = 0;
+};
+
+inline void ResetProgram() {
+    static bool started = false;
+    if (!started) {
+        registerBuiltins();
+        ObjectIDs.emplace_back(TERM("#defaultobject"), nullptr, &EDB, &IDB, nullptr);
+        started = true;
+    }
+    // Predicate kinds are forgotten between tests; names and arities stay.
+    for (unsigned p = BUILTIN_COUNT; p < ATOM::Predicates.kinds.size(); ++p)
+        if (ATOM::Predicates.kinds[p] == PREDICATE_NAMES::PRED_EDB ||
+            ATOM::Predicates.kinds[p] == PREDICATE_NAMES::PRED_IDB)
+            ATOM::Predicates.kinds[p] = PREDICATE_NAMES::PRED_UNDEF;
+    EDB.clear();
+    IDB.clear();
+    Constraints.clear();
+    WConstraints.clear();
+    delete Query;
+    Query = nullptr;
+    ObjectIDs.resize(1);
+    NegativeAtoms.clear();
+    CurrentOID = 0;
+    StrictRulesExist = false;
+    IsIDBGround = IsConstraintsGround = IsWConstraintsGround = true;
+    MaxInteger = -1;
+    MaxIntegerSeen = -1;
+    parser_errors = 0;
+    parser_line = 1;
+    parser_file = "t.dl";
+    ParserStateInternal = false;
+    velmor::language::ResetStatementState();
+    velmor::language::Reader().weakConstraintFormat = 0;
+}
+
+inline std::string PrintProgram() {
+    std::ostringstream out;
+    for (const ATOMSET& set : EDB)
+        for (const ATOM& a : set) out << a << ".\n";
+    for (const auto& r : IDB) out << r << "\n";
+    for (const auto& c : Constraints) out << c << "\n";
+    for (const auto& w : WConstraints) out << w << "\n";
+    if (Query) {
+        print_list(out, *Query, ", ");
+        out << " ?\n";
+    }
+    return out.str();
+}
+
+// Reads text as a file would be read (messages with "t.dl: line N").
+inline ReadResult Read(const std::string& text, bool fresh = true) {
+    if (fresh) ResetProgram();
+    testing::internal::CaptureStderr();
+    ParseString(text);
+    ReadResult r;
+    r.messages = testing::internal::GetCapturedStderr();
+    r.program = PrintProgram();
+    r.errors = parser_errors;
+    return r;
+}
