@@ -1,0 +1,108 @@
+// The store of the database-support directives.
+//
+// How it works: one AuxiliaryDirective (`ad`) records which database the
+// program is evaluated in (`sourceDB`, `dialect`), which table or view stands
+// for which predicate (`IDBTables` from CREATE/QUERY, `EDBTables` from USE),
+// which database function stands for which "#" function, and where results
+// are written (`outDirectives`). It is created with defaults before the
+// driver runs, so the mode also works without a directives file; the
+// directives parser replaces the defaults, and the evaluation completes it.
+// Every map orders its keys byte-wise (hFunction); nothing is removed.
+#pragma once
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+// Byte-wise order of names, as strcmp gives it.
+struct hFunction {
+    bool operator()(const std::string &a, const std::string &b) const {
+        return std::strcmp(a.c_str(), b.c_str()) < 0;
+    }
+};
+
+struct SourceDB {
+    std::string dataSource;
+    std::string userName;
+    std::string password;
+};
+
+struct TableAttribute {
+    std::string name;
+    std::string type;  // SQL type text, empty when the directive gives none
+
+    TableAttribute() = default;
+    TableAttribute(const std::string &n, const std::string &t) : name(n), type(t) {}
+    std::string attributeName() const { return name; }
+};
+
+class Table {
+public:
+    std::string name;    // table or view name in the database
+    std::string alias;   // the predicate; also the key in the store
+    std::string sql;     // AS clause without its enclosing quotes
+    bool isView = false;
+    bool keep = false;
+    std::vector<TableAttribute> attributes;
+    SourceDB sourceDB;
+
+    // The table name of a predicate: "tn" + rest for "-p", "query_results"
+    // for names beginning with "#query", else the name itself.
+    void setName(const std::string &predicateName);
+    std::string getName() const { return name; }
+    std::string getAlias() const { return alias; }
+    std::vector<TableAttribute> getAttributeList() const { return attributes; }
+};
+
+struct OutputDirective {
+    std::string predName;    // "#ALL#" for DBOUTPUT
+    std::string tableName;
+    SourceDB sourceDB;
+    bool overwrite = true;
+};
+
+// A database function standing for a "#" function of the program.
+struct Function {
+    std::string dbName;      // database function name
+    std::string progName;    // program function name, with its "#"; the key
+    std::vector<TableAttribute> attributes;
+    SourceDB sourceDB;
+};
+
+class AuxiliaryDirective {
+public:
+    std::map<std::string, Table, hFunction> IDBTables;
+    std::map<std::string, Table, hFunction> EDBTables;
+    std::map<std::string, Function, hFunction> functions;
+    std::map<std::string, std::vector<OutputDirective>, hFunction> outDirectives;
+    SourceDB sourceDB;
+    std::string dialect;
+
+    // Stores the table under its alias, overwriting an existing entry in
+    // place.
+    void setIDBTablesValue(const Table &t) { IDBTables[t.alias] = t; }
+    void setEDBTablesValue(const Table &t) { EDBTables[t.alias] = t; }
+    // Appends a copy under its predicate.
+    void setOutDirective(const OutputDirective &d) { outDirectives[d.predName].push_back(d); }
+};
+
+// The default working database of the database-support mode.
+inline const char *const DefaultDataSource = "dbsupport";
+inline const char *const DefaultUserName = "velmordb";
+inline const char *const DefaultPassword = "kruph";
+inline const char *const DefaultDialect = "POSTGRES";
+
+// The single store: created with its defaults on first use (before the
+// driver runs, through the engine's start-up), never freed.
+AuxiliaryDirective *directivesStore();
+inline AuxiliaryDirective *ad = directivesStore();
+
+// Set by each USE directive while its FROM clause is read.
+inline bool keepEDB = true;
+
+// Errors counted by the directives-file parser.
+inline int type_parser_error = 0;
+
+// Reads the directives file from typeyyin (the directives-file grammar).
+int typeyyparse();

@@ -1,0 +1,44 @@
+// Templates of the ground-rule tables of the unsolved remainder.
+//
+// How it works: every unsolved rule or constraint stores its ground
+// instances as rows of a table "grule<n>"; its GRuleNode tells how a row
+// becomes a ground rule: which value columns hold the arguments of the head
+// atoms and of the unsolved body literals, which flag column belongs to
+// which body literal, and how aggregate literals over unsolved predicates
+// are rebuilt.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+// One aggregate literal of a template.
+struct AggrInfo {
+    std::string functionName;
+    std::string predicateName;
+    bool lowerIsVariable = false;
+    bool upperIsVariable = false;
+    bool lowerInclusive = false;
+    bool upperInclusive = false;
+    bool assignment = false;
+    unsigned lowerGuard = 0;
+    unsigned upperGuard = 0;
+    std::vector<unsigned> variablePositions;
+    std::vector<std::pair<unsigned, unsigned>> columnBindings;
+};
+
+struct GRuleNode {
+    // Per head atom: the predicate name, then the value-column index of each
+    // argument.
+    std::vector<std::vector<std::string>> headLiterals;
+    // Per unsolved body literal in flag-column order: the predicate name
+    // ("not " prefixed when negative), then the column of each argument.
+    std::vector<std::vector<std::string>> bodyLiterals;
+    std::vector<std::pair<std::string, unsigned>> unstratifiedLiterals;
+    std::vector<AggrInfo> aggregateInfos;
+    unsigned flagStart = 0;
+    bool isConstraint = false;
+
+    // The text form of one fetched row.
+    std::string printGRule(const std::vector<std::string> &row) const;
+};
