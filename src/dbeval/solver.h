@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "analysis/depgraph.h"
+#include "core/atomset.h"
 #include "core/rule.h"
 #include "database/dbmanager.h"
 #include "database/directives.h"
@@ -42,6 +43,14 @@ public:
     bool resultLoaded = false;
 
     Solver();
+
+    // Evaluates the program inside the working database in place of the
+    // grounder. Fills GroundIDB and GroundConstraints with the unsolved
+    // remainder; when none remains it has printed the result itself.
+    void DBGround(DEPGRAPH<ATOM> &graph, VATOMSET *facts,
+                  std::vector<TWEAKCONSTRAINT<TLITERAL<ATOM>>> &weakConstraints, bool instantiateOnly,
+                  bool queryIsGround);
+
     Solver(const Solver &) = delete;
     Solver &operator=(const Solver &) = delete;
     ~Solver();
