@@ -1,0 +1,539 @@
+// Lifecycle of the model generator and the backtracking search.
+#include "generator/generate.h"
+
+#include <iostream>
+
+#include "core/options.h"
+#include "generator/ground_graph.h"
+#include "generator/search.h"
+
+// ---------------------------------------------------------------------------
+// Construction and destruction
+// ---------------------------------------------------------------------------
+
+MODEL_GENERATOR::Impl::Impl(MODEL_GENERATOR& owner, GRULES& r, GCONSTRAINTS& c,
+                            GWEAKCONSTRAINTS& w, bool aggs, unsigned aggCount,
+                            std::vector<unsigned> seq, std::vector<unsigned> comb)
+    : g(owner), rules(r), constraints(c), weakConstraints(w), hasAggregates(aggs),
+      aggregateFunctionCount(aggCount), heuristicSequence(std::move(seq)),
+      combinationSequence(std::move(comb)), comparator(heuristicSequence, combinationSequence),
+      counters(owner.costLevels), lookaheadCounters(owner.costLevels),
+      complementCounters(owner.costLevels) {}
+
+MODEL_GENERATOR::Impl::~Impl() {
+    destroyGroundGraph(groundGraph);
+    delete chosenTrueSet;
+    delete unfoundedSetOut;
+    delete gusInterpretation;
+}
+
+MODEL_GENERATOR::MODEL_GENERATOR(
+    GRULES& rules, GCONSTRAINTS& constraints, GWEAKCONSTRAINTS& weakConstraints,
+    TCONJUNCTION<TLITERAL<ATOM> > const* query_, VATOMSET const* edb_, INTERPRET const* facts_,
+    unsigned const& modelsWanted_, COST const* costBound_, FLAGS flags_,
+    MODEL_CALLBACK modelCallback_, MODEL_CALLBACK checkCallback_, bool hasAggregates,
+    COST const* initialCost, bool groundWeakConstraintsExist_,
+    bool nonGroundWeakConstraintsExist_, bool traceWeakConstraints_, bool costBoundGiven_,
+    unsigned costLevels_, unsigned aggregateFunctionCount,
+    std::vector<unsigned> heuristicSequence, std::vector<unsigned> combinationSequence)
+    : modelsWanted(modelsWanted_), flags(flags_), optimumKnown(costLevels_ == 0),
+      groundWeakConstraintsExist(groundWeakConstraintsExist_),
+      nonGroundWeakConstraintsExist(nonGroundWeakConstraintsExist_),
+      traceWeakConstraints(traceWeakConstraints_), costBoundGiven(costBoundGiven_),
+      query(query_), edb(edb_), facts(facts_), modelCallback(modelCallback_),
+      checkCallback(checkCallback_), costLevels(costLevels_) {
+    impl = new Impl(*this, rules, constraints, weakConstraints, hasAggregates,
+                    aggregateFunctionCount, std::move(heuristicSequence),
+                    std::move(combinationSequence));
+    impl->unfoundedSetOut = new GATOMSET();
+    impl->gusInterpretation = new GINTERPRET(costLevels);
+    costBound = costBound_ ? new COST(*costBound_) : new COST(0, 0);
+    lowerBound = initialCost ? new COST(*initialCost) : new COST(0, 0);
+
+    if ((flags & FLAG_GUS) || OptionPartialChecksForwards || hasAggregates)
+        impl->buildGroundGraph();
+    if ((flags & FLAG_GUS) && impl->groundGraph && graphIsCyclic(impl->groundGraph)) {
+        impl->queueAllGusComponents();
+    }
+    if (!impl->gusComponentsExist && !(flags & FLAG_MODELCHECK) && !hasAggregates &&
+        impl->groundGraph) {
+        destroyGroundGraph(impl->groundGraph);
+        impl->groundGraph = nullptr;
+        impl->componentOf.clear();
+    }
+}
+
+MODEL_GENERATOR::~MODEL_GENERATOR() {
+    delete impl;
+    delete costBound;
+    delete lowerBound;
+    delete bestCost;
+    delete bestModel;
+}
+
+void MODEL_GENERATOR::Impl::buildGroundGraph() {
+    g.depgraphTimer.start();
+    groundGraph = makeGroundGraph(rules);
+    g.depgraphTimer.stop();
+    componentOf.assign(GATOMSET::SIZE, UINT_MAX);
+    for (unsigned a = 0; a < GATOMSET::SIZE; ++a)
+        componentOf[a] = graphComponentOf(groundGraph, a);
+}
+
+// ---------------------------------------------------------------------------
+// Runs
+// ---------------------------------------------------------------------------
+
+void MODEL_GENERATOR::run() {
+    Impl& m = *impl;
+    m.lastCheckLevel = 0;
+    m.lastCandidateLevel = 0;
+    totalTimer.start();
+    firstModelTimer.start();
+    searchState = 0;
+
+    GINTERPRET interp(costLevels);
+    if (lowerBound->levels == costLevels)
+        interp.cost = *lowerBound;
+    m.I = &interp;
+
+    initTimer.start();
+    m.init(interp);
+    initTimer.stop();
+
+    wellFoundedTimer.start();
+    bool ok = m.ComputeWellFounded(interp);
+    wellFoundedTimer.stop();
+    wellFoundedInconsistent = !ok;
+
+    if (lowerBound->levels == interp.cost.levels)
+        *lowerBound = interp.cost;
+
+    if (ok) {
+        level = 1;
+        interp.logging = true;
+        m.findModelsContaining();
+        interp.logging = false;
+    }
+    if (modelsPrinted == 0)
+        firstModelTimer.stop();
+    totalTimer.stop();
+
+    m.counterUndoStack.popAll();
+    m.flagUndoStack.popAll();
+    m.supportUndoStack.popAll();
+    m.aggregateUndoStack.popAll();
+    m.done();
+    m.I = nullptr;
+}
+
+bool MODEL_GENERATOR::Impl::init(GINTERPRET& interp) {
+    g.level = 0;
+    delete chosenTrueSet;
+    chosenTrueSet = new GATOMSET();
+    chosenTrueStack.clear();
+    return initialiseLinearDataStructures(interp);
+}
+
+void MODEL_GENERATOR::Impl::done() {
+    freeLinearDataStructures();
+    delete chosenTrueSet;
+    chosenTrueSet = nullptr;
+    chosenTrueStack.clear();
+    positiveLookaheadDone.clear();
+    negativeLookaheadDone.clear();
+    binaryNegativeOccurrences.clear();
+    binaryPositiveOccurrences.clear();
+    counterUndoStack.clear();
+    flagUndoStack.clear();
+    supportUndoStack.clear();
+    aggregateUndoStack.clear();
+    propagationQueue.clear();
+    lookaheadQueue.clear();
+    gusQueue.clear();
+    if (gusComponentsExist)
+        gusComponentQueue.clear();
+}
+
+// Undoes everything above the current level: atom trail and cost trail down
+// to their newest marker, the undo stacks down to the current level and the
+// chosen-true stack to the given length.  The caller has already decreased
+// `level`.
+void MODEL_GENERATOR::Impl::undoLevel(int toLevel, size_t chosenLength) {
+    GINTERPRET& in = *I;
+    while (!in.atomTrail.empty()) {
+        std::pair<int, TruthValue> e = in.atomTrail.back();
+        in.atomTrail.pop_back();
+        if (e.first < 0)
+            break;
+        if (in.values[e.first] == MUST_BE_TRUE)
+            --in.mbtCount;
+        if (e.second == MUST_BE_TRUE)
+            ++in.mbtCount;
+        in.values[e.first] = e.second;
+    }
+    while (!in.costTrail.empty()) {
+        std::pair<int, unsigned> e = in.costTrail.back();
+        in.costTrail.pop_back();
+        if (e.first < 0)
+            break;
+        if (e.first >= 1 && unsigned(e.first) <= in.cost.levels)
+            in.cost.weights[e.first - 1] = e.second;
+    }
+    counterUndoStack.popTo(toLevel);
+    flagUndoStack.popTo(toLevel);
+    supportUndoStack.popTo(toLevel);
+    aggregateUndoStack.popTo(toLevel);
+    shrinkChosenTrue(chosenLength);
+}
+
+void MODEL_GENERATOR::Impl::addChosenTrue(unsigned a) {
+    if (!chosenTrueSet->contains(a)) {
+        chosenTrueSet->add(a);
+        chosenTrueStack.push_back(a);
+    }
+}
+
+void MODEL_GENERATOR::Impl::shrinkChosenTrue(size_t length) {
+    while (chosenTrueStack.size() > length) {
+        chosenTrueSet->remove(chosenTrueStack.back());
+        chosenTrueStack.pop_back();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The search
+// ---------------------------------------------------------------------------
+
+namespace {
+
+int compareCost(COST const& a, COST const& b) {
+    unsigned n = a.levels < b.levels ? a.levels : b.levels;
+    for (unsigned i = n; i-- > 0;) {
+        if (a.weights[i] != b.weights[i])
+            return a.weights[i] < b.weights[i] ? -1 : 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+void MODEL_GENERATOR::Impl::findModelsContaining() {
+    GINTERPRET& in = *I;
+    // 1. level statistics
+    if (g.level > g.maxLevel) {
+        g.maxLevel = g.level;
+        if (OptionStatsLevel >= 2)
+            g.levelVisits.push_back(1);
+    } else if (OptionStatsLevel >= 2 && g.level >= 1 && size_t(g.level) <= g.levelVisits.size()) {
+        ++g.levelVisits[g.level - 1];
+    }
+
+    // 2. forward partial check
+    unsigned h = unsigned(lastCheckLevel) +
+                 (unsigned(lastCandidateLevel) - unsigned(lastCheckLevel)) / 3;
+    if ((g.flags & FLAG_MODELCHECK) && OptionPartialChecksForwards && !chosenTrueStack.empty() &&
+        groundGraph && !graphIsHCF(groundGraph) && lastCheckLevel != 0 &&
+        unsigned(lastCheckLevel) < h && unsigned(g.level) == h) {
+        ++g.partialChecksForwards;
+        g.partialCheckTimer.start();
+        bool stable = checkModel(unfoundedSetOut, &g.unfoundedSetFound);
+        g.partialCheckTimer.stop();
+        if (!stable) {
+            ++g.partialChecksForwardsFailed;
+            g.searchState = 2;
+            g.unfoundedSetFound = true;
+            return;
+        }
+    }
+
+    // 3. possibly-true literals
+    bool heuristics = OptionUseHeuristics;
+    HeuristicPT* pts = nullptr;
+    PTCursor cursor;
+    bool havePT = false;
+    g.ptTimer.start();
+    if (heuristics) {
+        pts = new HeuristicPT(*this, OptionPTCacheSize);
+        for (;;) {
+            resetLookaheadMarks();
+            if (!pts->createPTs()) {
+                ++g.pruningLookaheads;
+                delete pts;
+                g.ptTimer.stop();
+                return;
+            }
+            if (pts->empty())
+                break;
+            pts->getFirstRealPT();
+            if (!pts->empty())
+                break;
+        }
+        havePT = !pts->empty();
+    } else {
+        for (size_t r = 0; r < rules.size(); ++r) {
+            if (findPT(rules[r], cursor)) {
+                cursor.rule = r;
+                cursor.empty = false;
+                break;
+            }
+        }
+        havePT = !cursor.empty;
+    }
+    g.ptTimer.stop();
+
+    // 4. no choice left
+    if (!havePT) {
+        delete pts;
+        foundModelCandidate();
+        return;
+    }
+
+    // 5. one iteration per chosen literal
+    bool counted = false;
+    COST remembered;
+    for (;;) {
+        Choice L;
+        bool a = true;
+        if (heuristics) {
+            HeuristicItem const& item = pts->front();
+            L.atom = item.atom;
+            L.negative = item.negative;
+            if (OptionHeuristicsCanChooseComplementaryPT && item.hasComplement)
+                a = comparator(item.counters, item.complement);
+        } else {
+            L.atom = cursor.atom;
+            L.negative = !cursor.isHead;
+        }
+        if (!g.optimumKnown)
+            remembered = in.cost;
+
+        assumePTLiteral(counted, a, L);
+
+        if (g.searchState == 2) {
+            if ((g.flags & FLAG_MODELCHECK) && !chosenTrueStack.empty()) {
+                ++g.partialChecksBacktracking;
+                g.partialCheckTimer.start();
+                bool stable = checkModel(nullptr, nullptr);
+                g.partialCheckTimer.stop();
+                if (!stable)
+                    break;
+                g.searchState = 0;
+                lastCheckLevel = g.level;
+            } else {
+                g.searchState = 0;
+            }
+        } else if (g.searchState == 1) {
+            break;
+        }
+
+        if (!g.optimumKnown && g.bestCost) {
+            if (compareCost(in.cost, *g.bestCost) == 0)
+                break;
+            if (compareCost(remembered, *g.bestCost) > 0) {
+                for (GWEAKCONSTRAINT& w : weakConstraints) {
+                    if (w.satisfied == 0 && possibleInferenceFromWeakConstraint(w, in.cost))
+                        Propagate_DeriveFromConstraint(w);
+                }
+            }
+        }
+
+        if (!assumeComplementaryPTLiteral(a, L))
+            break;
+
+        g.ptTimer.start();
+        bool more;
+        if (heuristics) {
+            pts->popFront();
+            pts->getFirstRealPT();
+            bool pruned = false;
+            while (pts->empty()) {
+                resetLookaheadMarks();
+                if (!pts->createPTs()) {
+                    ++g.pruningLookaheads;
+                    pruned = true;
+                    break;
+                }
+                if (pts->empty())
+                    break;
+                pts->getFirstRealPT();
+            }
+            if (pruned) {
+                g.ptTimer.stop();
+                break;
+            }
+            more = !pts->empty();
+        } else {
+            more = advanceCursor(cursor);
+        }
+        g.ptTimer.stop();
+        if (!more) {
+            foundModelCandidate();
+            break;
+        }
+    }
+    delete pts;
+}
+
+bool MODEL_GENERATOR::Impl::advanceCursor(PTCursor& cursor) {
+    if (cursor.rule < rules.size() && findPTAfter(rules[cursor.rule], cursor))
+        return true;
+    for (size_t k = cursor.rule + 1; k < rules.size(); ++k) {
+        if (findPT(rules[k], cursor)) {
+            cursor.rule = k;
+            return true;
+        }
+    }
+    for (size_t k = 0; k < rules.size() && k <= cursor.rule; ++k) {
+        if (findPT(rules[k], cursor)) {
+            cursor.rule = k;
+            return true;
+        }
+    }
+    cursor.empty = true;
+    return false;
+}
+
+void MODEL_GENERATOR::Impl::assumeMustBeTrueCounted(unsigned a) {
+    ++counters.undefinedEliminated;
+    ++counters.mbtIntroduced;
+    if (potentiallySupportingRules[a] == 2)
+        ++counters.mbt2Introduced;
+    else if (potentiallySupportingRules[a] == 3)
+        ++counters.mbt3Introduced;
+    assign(a, V_MBT);
+}
+
+void MODEL_GENERATOR::Impl::assumeLiteral(bool a, Choice const& L) {
+    bool makeFalse = L.negative ? a : !a;
+    if (makeFalse) {
+        ++counters.undefinedEliminated;
+        assign(L.atom, V_FALSE);
+    } else if (!L.negative) {
+        ++counters.undefinedEliminated;
+        assign(L.atom, V_TRUE_UNDEF);
+        addChosenTrue(L.atom);
+    } else {
+        assumeMustBeTrueCounted(L.atom);
+    }
+}
+
+void MODEL_GENERATOR::Impl::assumePTLiteral(bool& counted, bool a, Choice const& L) {
+    GINTERPRET& in = *I;
+    in.pushMarker();
+    size_t chosenLength = chosenTrueStack.size();
+    ++g.level;
+    assumeLiteral(a, L);
+    if (Propagate()) {
+        if (!counted) {
+            counted = true;
+            ++g.internalChoicePoints;
+        }
+        findModelsContaining();
+        if (g.searchState == 1)
+            return;
+    } else {
+        ++g.inconsistentChoices;
+    }
+    --g.level;
+    undoLevel(g.level, chosenLength);
+}
+
+bool MODEL_GENERATOR::Impl::assumeComplementaryPTLiteral(bool a, Choice const& L) {
+    bool branchMadeFalse = L.negative ? a : !a;
+    uint8_t v = value(L.atom);
+    if (branchMadeFalse) {
+        // the atom is undefined again after the branch was undone
+        if (v == V_UNDEF)
+            assumeMustBeTrueCounted(L.atom);
+        else if (v == V_FALSE)
+            return false;
+    } else {
+        if (v == V_MBT || isTrueV(v))
+            return false;
+        if (v == V_UNDEF) {
+            ++counters.undefinedEliminated;
+            assign(L.atom, V_FALSE);
+        }
+    }
+    return Propagate();
+}
+
+void MODEL_GENERATOR::Impl::foundModelCandidate() {
+    GINTERPRET& in = *I;
+    ++g.candidates;
+    lastCandidateLevel = g.level;
+    if (in.mbtCount != 0)
+        return;
+    for (unsigned a = 0; a < GINTERPRET::SIZE; ++a) {
+        uint8_t v = value(a);
+        if (v == V_UNDEF) {
+            ++counters.undefinedEliminated;
+            assign(a, V_FALSE);
+            if (!Propagate())
+                return;
+        } else if (v == V_MBT) {
+            return;
+        }
+    }
+    if ((g.flags & FLAG_MODELCHECK) && !chosenTrueStack.empty()) {
+        ++g.modelChecks;
+        g.modelCheckTimer.start();
+        bool stable = checkModel(unfoundedSetOut, &g.unfoundedSetFound);
+        g.modelCheckTimer.stop();
+        if (!stable)
+            g.searchState = 2;
+    }
+    if (g.checkCallback && g.searchState != 2) {
+        if (!callCallback(g.checkCallback, &in)) {
+            g.searchState = 2;
+            g.unfoundedSetFound = false;
+        }
+    }
+    if (g.searchState != 2)
+        foundStableModel();
+}
+
+bool MODEL_GENERATOR::Impl::callCallback(MODEL_CALLBACK cb, GINTERPRET const* model) {
+    g.callbackTimer.start();
+    bool r = cb(&g, g.facts, model);
+    g.callbackTimer.stop();
+    return r;
+}
+
+bool MODEL_GENERATOR::Impl::checkModel(GATOMSET* unfoundedOut, bool* foundOut) {
+    if (!groundGraph && !(g.flags & FLAG_HCF))
+        buildGroundGraph();
+    I->logging = false;
+    bool r = stabilityCheck(*I, rules, (g.flags & FLAG_HCF) != 0, groundGraph, *chosenTrueSet,
+                            unfoundedOut, foundOut);
+    I->logging = true;
+    return r;
+}
+
+void MODEL_GENERATOR::Impl::foundStableModel() {
+    GINTERPRET& in = *I;
+    if (!g.optimumKnown) {
+        delete g.bestCost;
+        g.bestCost = new COST(in.cost);
+    }
+    if (!g.bestModel)
+        g.bestModel = new GINTERPRET(in);
+    else
+        *g.bestModel = in;
+    if (g.optimumKnown) {
+        ++g.modelsComputed;
+    } else if (compareCost(in.cost, *g.lowerBound) == 0 && in.cost.levels == g.lowerBound->levels) {
+        g.optimumKnown = true;
+        ++g.modelsComputed;
+    }
+    if (g.modelCallback) {
+        bool ok = true;
+        if (!g.groundWeakConstraintsExist)
+            ok = callCallback(g.modelCallback, &in);
+        else if (g.optimumKnown || g.traceWeakConstraints || g.costBoundGiven)
+            ok = callCallback(g.modelCallback, g.bestModel);
+        if (!ok)
+            g.searchState = 1;
+    }
+}

@@ -1,0 +1,39 @@
+#include "generator/ground_graph.h"
+
+#include "analysis/depgraph.h"
+#include "checker/check.h"
+
+GDEPGRAPH* makeGroundGraph(GRULES& rules) {
+    static const std::vector<GCONSTRAINT> noConstraints;
+    return new GDEPGRAPH(rules, noConstraints, 0);
+}
+
+void destroyGroundGraph(GDEPGRAPH* graph) { delete graph; }
+
+bool graphIsCyclic(GDEPGRAPH* graph) { return graph->isCyclic(); }
+
+bool graphIsHCF(GDEPGRAPH* graph) { return graph->isHCF(); }
+
+unsigned graphComponentOf(GDEPGRAPH* graph, unsigned atom) {
+    if (!graph->isNode(atom))
+        return UINT_MAX;
+    return graph->getComponentOf(atom);
+}
+
+unsigned graphComponentCount(GDEPGRAPH* graph) { return graph->getNumberOfComponents(); }
+
+bool graphComponentIsCyclic(GDEPGRAPH* graph, unsigned c) { return graph->isCyclic(c); }
+
+bool graphComponentIsHCF(GDEPGRAPH* graph, unsigned c) { return graph->isHCF(c); }
+
+void graphComponentNodes(GDEPGRAPH* graph, unsigned c, unsigned const*& begin,
+                         unsigned const*& end) {
+    DEPGRAPH_NODES nodes = graph->getComponent(c);
+    begin = nodes.begin();
+    end = nodes.end();
+}
+
+bool stabilityCheck(GINTERPRET const& I, GRULES const& rules, bool hcf, GDEPGRAPH* graph,
+                    GATOMSET const& examined, GATOMSET* unfoundedOut, bool* foundOut) {
+    return IsStable(I, rules, hcf, graph, examined, unfoundedOut, foundOut);
+}

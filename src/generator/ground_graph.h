@@ -1,0 +1,41 @@
+// The ground dependency graph as the model generator sees it, and the
+// stability check of candidates.
+//
+// How it works: the generator asks the ground graph only a handful of
+// questions (components of atoms, cyclic and head-cycle-free components,
+// the atoms of a component), so they are gathered here as free functions
+// over an opaque graph pointer; the graph itself is the analysis
+// subsystem's DEPGRAPH over ground atoms.  stabilityCheck hands a candidate
+// to the model checker.
+#ifndef VELMOR_GENERATOR_GROUND_GRAPH_H
+#define VELMOR_GENERATOR_GROUND_GRAPH_H
+
+#include <climits>
+#include <vector>
+
+#include "core/interpret.h"
+#include "core/rule.h"
+
+template <class A, class C, class P> class DEPGRAPH;
+using GDEPGRAPH = DEPGRAPH<GATOM, std::vector<GCONSTRAINT>, TPROGRAM<GRULE> >;
+
+// Builds the graph over the rules alone (no constraints, flag word 0).
+GDEPGRAPH* makeGroundGraph(GRULES& rules);
+void destroyGroundGraph(GDEPGRAPH* graph);
+bool graphIsCyclic(GDEPGRAPH* graph);
+bool graphIsHCF(GDEPGRAPH* graph);
+// UINT_MAX for an atom that is no node of the graph.
+unsigned graphComponentOf(GDEPGRAPH* graph, unsigned atom);
+unsigned graphComponentCount(GDEPGRAPH* graph);
+bool graphComponentIsCyclic(GDEPGRAPH* graph, unsigned c);
+bool graphComponentIsHCF(GDEPGRAPH* graph, unsigned c);
+// The atoms of component c, increasing.
+void graphComponentNodes(GDEPGRAPH* graph, unsigned c, unsigned const*& begin,
+                         unsigned const*& end);
+
+// The stability test of a candidate: true when the examined atoms hold no
+// unfounded set.  Accepts every candidate while no model checker is linked.
+bool stabilityCheck(GINTERPRET const& I, GRULES const& rules, bool hcf, GDEPGRAPH* graph,
+                    GATOMSET const& examined, GATOMSET* unfoundedOut, bool* foundOut);
+
+#endif

@@ -1,0 +1,273 @@
+#include "generator/heuristics.h"
+
+#include <algorithm>
+#include <iostream>
+
+#include "core/exit.h"
+
+HeuristicCounters::HeuristicCounters(unsigned levels)
+    : heurCost(levels, 0u), elimWCCost(levels, 0u) {}
+
+void HeuristicCounters::reset() {
+    mbtEliminated = mbt2Eliminated = mbt3Eliminated = 0;
+    mbtIntroduced = mbt2Introduced = mbt3Introduced = 0;
+    clausesSatisfied = pvcEliminated = pvcIntroduced = undefinedEliminated = 0;
+    std::fill(heurCost.begin(), heurCost.end(), 0u);
+    std::fill(elimWCCost.begin(), elimWCCost.end(), 0u);
+}
+
+void HeuristicCounters::assign(HeuristicCounters const& o) {
+    mbtEliminated = o.mbtEliminated;
+    mbt2Eliminated = o.mbt2Eliminated;
+    mbt3Eliminated = o.mbt3Eliminated;
+    mbtIntroduced = o.mbtIntroduced;
+    mbt2Introduced = o.mbt2Introduced;
+    mbt3Introduced = o.mbt3Introduced;
+    clausesSatisfied = o.clausesSatisfied;
+    pvcEliminated = o.pvcEliminated;
+    pvcIntroduced = o.pvcIntroduced;
+    undefinedEliminated = o.undefinedEliminated;
+    heurCost.assign(o.heurCost.begin(), o.heurCost.end());
+    elimWCCost.assign(o.elimWCCost.begin(), o.elimWCCost.end());
+}
+
+namespace {
+
+// Applies f field by field to two records; a cost vector present in both is
+// combined level by level, otherwise the result has none.
+template <class F>
+HeuristicCounters zipWith(HeuristicCounters const& a, HeuristicCounters const& b, F f) {
+    HeuristicCounters r(0);
+    r.mbtEliminated = f(a.mbtEliminated, b.mbtEliminated);
+    r.mbt2Eliminated = f(a.mbt2Eliminated, b.mbt2Eliminated);
+    r.mbt3Eliminated = f(a.mbt3Eliminated, b.mbt3Eliminated);
+    r.mbtIntroduced = f(a.mbtIntroduced, b.mbtIntroduced);
+    r.mbt2Introduced = f(a.mbt2Introduced, b.mbt2Introduced);
+    r.mbt3Introduced = f(a.mbt3Introduced, b.mbt3Introduced);
+    r.clausesSatisfied = f(a.clausesSatisfied, b.clausesSatisfied);
+    r.pvcEliminated = f(a.pvcEliminated, b.pvcEliminated);
+    r.pvcIntroduced = f(a.pvcIntroduced, b.pvcIntroduced);
+    r.undefinedEliminated = f(a.undefinedEliminated, b.undefinedEliminated);
+    auto costs = [&](std::vector<unsigned> const& x, std::vector<unsigned> const& y,
+                     std::vector<unsigned>& out) {
+        if (x.empty() || y.empty() || x.size() != y.size())
+            return;
+        out.resize(x.size());
+        for (size_t i = 0; i < x.size(); ++i)
+            out[i] = unsigned(f(int(x[i]), int(y[i])));
+    };
+    costs(a.heurCost, b.heurCost, r.heurCost);
+    costs(a.elimWCCost, b.elimWCCost, r.elimWCCost);
+    return r;
+}
+
+template <class F>
+HeuristicCounters mapEach(HeuristicCounters const& a, F f) {
+    return zipWith(a, a, [&](int x, int) { return f(x); });
+}
+
+int T0(HeuristicCounters const& c) { return c.mbtEliminated - c.mbtIntroduced; }
+int T2(HeuristicCounters const& c) { return c.mbt2Eliminated - c.mbt2Introduced; }
+int T4(HeuristicCounters const& c) { return c.mbt3Eliminated - c.mbt3Introduced; }
+int T16(HeuristicCounters const& c) { return c.pvcEliminated - c.pvcIntroduced; }
+
+// -1, 0, +1 comparison of cost vectors from the highest level down; 0 when
+// either is absent.
+int compareCosts(std::vector<unsigned> const& x, std::vector<unsigned> const& y) {
+    if (x.empty() || y.empty())
+        return 0;
+    for (size_t i = std::min(x.size(), y.size()); i-- > 0;) {
+        if (x[i] != y[i])
+            return x[i] < y[i] ? -1 : 1;
+    }
+    return 0;
+}
+
+[[noreturn]] void invalidIndex(unsigned k) {
+    std::cerr << k << ": Invalid heuristic comparison index." << std::endl;
+    SafeExit(1);
+}
+
+bool linearIndex(unsigned k) {
+    switch (k) {
+    case 0: case 2: case 4: case 14: case 16: case 29: case 30: case 31: case 33: case 34:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+HeuristicCounters HeuristicCounters::operator+(HeuristicCounters const& o) const {
+    return zipWith(*this, o, [](int a, int b) { return a + b; });
+}
+
+HeuristicCounters HeuristicCounters::operator*(int k) const {
+    return mapEach(*this, [k](int a) { return a * k; });
+}
+
+bool isValidHeuristicIndex(unsigned k) {
+    if (k >= 1000)
+        k -= 1000;
+    return k <= 16 || k == 21 || (k >= 29 && k <= 31) || k == 33 || k == 34;
+}
+
+bool validateHeuristicSequence(std::vector<unsigned> const& sequence) {
+    for (unsigned k : sequence) {
+        if (!isValidHeuristicIndex(k)) {
+            std::cerr << (k >= 1000 ? k - 1000 : k) << ": Invalid heuristic comparison index."
+                      << std::endl;
+            return false;
+        }
+    }
+    return true;
+}
+
+int GreaterEqualHeuristic::compareByIndex(unsigned k, HeuristicCounters const& x,
+                                          HeuristicCounters const& y) const {
+    if (k >= 1000)
+        return -compareByIndex(k - 1000, x, y);
+    auto oneHasNoMbt = [&] { return (x.mbtEliminated == 0) != (y.mbtEliminated == 0); };
+    switch (k) {
+    case 0: return T0(x) - T0(y);
+    case 1: return oneHasNoMbt() ? 0 : T0(x) - T0(y);
+    case 2: return T2(x) - T2(y);
+    case 3: return oneHasNoMbt() ? 0 : T2(x) - T2(y);
+    case 4: return T4(x) - T4(y);
+    case 5: return oneHasNoMbt() ? 0 : T4(x) - T4(y);
+    case 6: return x.clausesSatisfied - y.clausesSatisfied;
+    case 7: return -compareCosts(x.heurCost, y.heurCost);
+    case 8: return compareCosts(x.elimWCCost, y.elimWCCost);
+    case 9: return x.mbtEliminated - y.mbtEliminated;
+    case 10: return x.mbt2Eliminated - y.mbt2Eliminated;
+    case 11: return x.mbt3Eliminated - y.mbt3Eliminated;
+    case 12: {
+        int r;
+        if ((r = T0(x) - T0(y))) return r;
+        if ((r = T2(x) - T2(y))) return r;
+        if ((r = T4(x) - T4(y))) return r;
+        if ((r = x.pvcEliminated - y.pvcEliminated)) return r;
+        if ((r = -compareCosts(x.heurCost, y.heurCost))) return r;
+        if ((r = compareCosts(x.elimWCCost, y.elimWCCost))) return r;
+        if ((r = x.mbtEliminated - y.mbtEliminated)) return r;
+        if ((r = x.mbt2Eliminated - y.mbt2Eliminated)) return r;
+        if ((r = x.mbt3Eliminated - y.mbt3Eliminated)) return r;
+        return 1;
+    }
+    case 13: return (x.mbtEliminated != 0 ? 1 : 0) - (y.mbtEliminated != 0 ? 1 : 0);
+    case 14: return -(T0(x) + 2 * T2(x) + T4(x)) + (T0(y) + 2 * T2(y) + T4(y));
+    case 15: return x.pvcEliminated - y.pvcEliminated;
+    case 16: return T16(x) - T16(y);
+    case 21: return x.undefinedEliminated - y.undefinedEliminated;
+    case 29: return (T0(x) - 24 * T2(x) - 4 * T4(x)) - (T0(y) - 24 * T2(y) - 4 * T4(y));
+    case 30: return (T0(x) - 8 * T2(x) - 2 * T4(x)) - (T0(y) - 8 * T2(y) - 2 * T4(y));
+    case 31: return (T0(x) - 3 * T2(x) - T4(x)) - (T0(y) - 3 * T2(y) - T4(y));
+    case 33: return (4 * T0(x) - 5 * T2(x) - 2 * T4(x)) - (4 * T0(y) - 5 * T2(y) - 2 * T4(y));
+    case 34: return (9 * T0(x) - 7 * T2(x) - 3 * T4(x)) - (9 * T0(y) - 7 * T2(y) - 3 * T4(y));
+    default: invalidIndex(k);
+    }
+}
+
+int GreaterEqualHeuristic::CombineHeuristics(unsigned kind, int a, int b) {
+    switch (kind) {
+    case 0: return a + b;
+    case 1: return a * b;
+    case 2:
+        if (a >= 0 && b >= 0)
+            return a + b + 1024 * a * b;
+        if (a + b >= 0)
+            return a + b - 1024 * a * b;
+        return a + b;
+    case 3: return (a + 1) * (b + 1);
+    case 4: return 2 * a + b;
+    case 5: return std::min(a, b);
+    case 6: return std::max(a, b);
+    case 7: return std::min(a, b) + 2 * (a + b);
+    case 8: return std::min(a, b) + 3 * (a + b);
+    default: return 0;
+    }
+}
+
+HeuristicCounters GreaterEqualHeuristic::CombineHeuristics(unsigned kind,
+                                                           HeuristicItem const& item) const {
+    HeuristicCounters const& A = item.counters;
+    HeuristicCounters const& B = item.complement;
+    switch (kind) {
+    case 0: return A + B;
+    case 1: return zipWith(A, B, [](int a, int b) { return a * b; });
+    case 2: return zipWith(A, B, [](int a, int b) { return a + b + 1024 * a * b; });
+    case 3: return zipWith(A, B, [](int a, int b) { return (a + 1) * (b + 1); });
+    case 4: return A * 2 + B;
+    case 5: return compareSequence(B, A) < 0 ? B : A;
+    case 6: return compareSequence(B, A) >= 0 ? B : A;
+    case 7: return (compareSequence(B, A) < 0 ? B : A) + A * 2 + B * 2;
+    case 8: return (compareSequence(B, A) < 0 ? B : A) + A * 3 + B * 3;
+    default: return HeuristicCounters(0);
+    }
+}
+
+bool GreaterEqualHeuristic::exactlyOneHCHasNoMBTEliminated(unsigned kind, HeuristicItem const& x,
+                                                            HeuristicItem const& y) const {
+    HeuristicCounters cx = CombineHeuristics(kind, x);
+    HeuristicCounters cy = CombineHeuristics(kind, y);
+    return (cx.mbtEliminated == 0) != (cy.mbtEliminated == 0);
+}
+
+int GreaterEqualHeuristic::compareByIndex(unsigned k, unsigned kind, HeuristicItem const& x,
+                                          HeuristicItem const& y) const {
+    if (k >= 1000)
+        return -compareByIndex(k - 1000, kind, x, y);
+    if (!isValidHeuristicIndex(k))
+        invalidIndex(k);
+    if (linearIndex(k)) {
+        auto C = [&](HeuristicItem const& it, int (*T)(HeuristicCounters const&)) {
+            return CombineHeuristics(kind, T(it.counters), T(it.complement));
+        };
+        auto W = [&](HeuristicItem const& it) {
+            switch (k) {
+            case 0: return C(it, T0);
+            case 2: return C(it, T2);
+            case 4: return C(it, T4);
+            case 14: return C(it, T0) + 2 * C(it, T2) + C(it, T4);
+            case 16: return C(it, T16);
+            case 29: return C(it, T0) + 24 * C(it, T2) + 4 * C(it, T4);
+            case 30: return C(it, T0) + 8 * C(it, T2) + 2 * C(it, T4);
+            case 31: return C(it, T0) + 3 * C(it, T2) + C(it, T4);
+            case 33: return 4 * C(it, T0) + 5 * C(it, T2) + 2 * C(it, T4);
+            default: return 9 * C(it, T0) + 7 * C(it, T2) + 3 * C(it, T4);
+            }
+        };
+        return W(x) - W(y);
+    }
+    if (k == 1 || k == 3 || k == 5) {
+        if (exactlyOneHCHasNoMBTEliminated(kind, x, y))
+            return 0;
+        return compareByIndex(k - 1, kind, x, y);
+    }
+    return compareByIndex(k, CombineHeuristics(kind, x), CombineHeuristics(kind, y));
+}
+
+int GreaterEqualHeuristic::compareSequence(HeuristicCounters const& x,
+                                           HeuristicCounters const& y) const {
+    for (unsigned k : heuristicSequence) {
+        int r = compareByIndex(k, x, y);
+        if (r != 0)
+            return r;
+    }
+    return 0;
+}
+
+int GreaterEqualHeuristic::compareSequence(HeuristicItem const& x, HeuristicItem const& y) const {
+    for (unsigned i = 0; i < heuristicSequence.size(); ++i) {
+        int r = compareByIndex(heuristicSequence[i], kindAt(i), x, y);
+        if (r != 0)
+            return r;
+    }
+    return 0;
+}
+
+bool GreaterEqualHeuristic::operator()(HeuristicCounters const& x,
+                                       HeuristicCounters const& y) const {
+    return compareSequence(x, y) >= 0;
+}

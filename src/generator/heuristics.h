@@ -1,0 +1,101 @@
+// Effect counters of a lookahead and the configurable comparison of two
+// candidate literals.
+//
+// How it works: a lookahead assumes a literal, propagates and records in a
+// HeuristicCounters record what the propagation achieved (must-be-true atoms
+// introduced and eliminated, rules satisfied, undefined atoms decided, the
+// resulting cost).  GreaterEqualHeuristic walks a sequence of comparison
+// indexes; the first index that tells the two records apart decides.  With
+// complements considered, every candidate carries a second record (the
+// lookahead of its complement) and the two are merged by a combination kind
+// before they are compared.
+//
+// Invariants: the two cost vectors are either both empty (no cost levels) or
+// both hold one entry per level; arithmetic on records keeps that shape.
+#ifndef VELMOR_GENERATOR_HEURISTICS_H
+#define VELMOR_GENERATOR_HEURISTICS_H
+
+#include <vector>
+
+struct HeuristicCounters {
+    int mbtEliminated = 0;
+    int mbt2Eliminated = 0;
+    int mbt3Eliminated = 0;
+    int mbtIntroduced = 0;
+    int mbt2Introduced = 0;
+    int mbt3Introduced = 0;
+    int clausesSatisfied = 0;
+    int pvcEliminated = 0;
+    int pvcIntroduced = 0;
+    int undefinedEliminated = 0;
+    // Cost of the interpretation at the end of the lookahead, level l at l-1;
+    // empty when the program has no cost levels.
+    std::vector<unsigned> heurCost;
+    // Summed weights of the weak constraints that became satisfied.
+    std::vector<unsigned> elimWCCost;
+
+    explicit HeuristicCounters(unsigned levels = 0);
+
+    bool hasCosts() const { return !heurCost.empty(); }
+    // Every counter 0 and both cost vectors zero, keeping their size.
+    void reset();
+    // Copies the values of another record of the same shape without
+    // reallocating.
+    void assign(HeuristicCounters const& other);
+
+    HeuristicCounters operator+(HeuristicCounters const& other) const;
+    HeuristicCounters operator*(int k) const;
+};
+
+// One cache entry: a candidate literal with its lookahead counters and, when
+// complements are considered, the counters of its complement.
+struct HeuristicItem {
+    unsigned atom = 0;
+    bool negative = false;
+    HeuristicCounters counters;
+    bool hasComplement = false;
+    HeuristicCounters complement;
+};
+
+class GreaterEqualHeuristic {
+public:
+    GreaterEqualHeuristic(std::vector<unsigned> const& sequence,
+                          std::vector<unsigned> const& combinations)
+        : heuristicSequence(sequence), combinationSequence(combinations) {}
+
+    // Plain comparison by one index: positive means x is better.
+    int compareByIndex(unsigned k, HeuristicCounters const& x,
+                       HeuristicCounters const& y) const;
+    // Comparison of two candidates together with their complements.
+    int compareByIndex(unsigned k, unsigned kind, HeuristicItem const& x,
+                       HeuristicItem const& y) const;
+
+    static int CombineHeuristics(unsigned kind, int a, int b);
+    HeuristicCounters CombineHeuristics(unsigned kind, HeuristicItem const& item) const;
+    bool exactlyOneHCHasNoMBTEliminated(unsigned kind, HeuristicItem const& x,
+                                        HeuristicItem const& y) const;
+
+    // x is at least as good as y under the plain comparison.
+    bool operator()(HeuristicCounters const& x, HeuristicCounters const& y) const;
+    // Walk of the whole sequence: the first non-zero result, 0 when none.
+    int compareSequence(HeuristicCounters const& x, HeuristicCounters const& y) const;
+    int compareSequence(HeuristicItem const& x, HeuristicItem const& y) const;
+
+private:
+    std::vector<unsigned> const& heuristicSequence;
+    std::vector<unsigned> const& combinationSequence;
+    unsigned kindAt(unsigned position) const {
+        return position < combinationSequence.size() ? combinationSequence[position] : 0;
+    }
+};
+
+// True when k names a comparison the heuristics know (0 to 16, 21, 29 to 31,
+// 33, 34, and each of those plus 1000).  Used to reject a bad
+// --heuristic specification when it is read.
+bool isValidHeuristicIndex(unsigned k);
+// Checks every index of a sequence; on the first invalid one writes it
+// followed by ": Invalid heuristic comparison index." to standard error and
+// returns false.
+bool validateHeuristicSequence(std::vector<unsigned> const& sequence);
+
+#endif

@@ -1,0 +1,364 @@
+// Possibly-true literals: the conditions, the lookahead on a candidate, the
+// best-first candidate cache, and the cursor of the search without
+// heuristics.
+#include <algorithm>
+
+#include "core/options.h"
+#include "generator/search.h"
+
+// ---------------------------------------------------------------------------
+// PT conditions
+// ---------------------------------------------------------------------------
+
+bool MODEL_GENERATOR::Impl::isPositivePT(unsigned a) const {
+    if (value(a) != V_UNDEF)
+        return false;
+    if (OptionUseOldPTs) {
+        if (hasAggregates && aggregateAtom[a]) {
+            for (GRULE* r : posBodyOccurrences[a].rules)
+                if (sameComponentInHead(*r, a))
+                    return true;
+            return false;
+        }
+        for (GRULE* r : headOccurrences[a].rules)
+            if (r->satisfaction == 0 && r->undefPosBody + r->undefNegBody == 0)
+                return true;
+        return false;
+    }
+    for (GRULE* r : headOccurrences[a].rules)
+        if (r->satisfaction == 0 && r->undefPosBody == 0)
+            return true;
+    return false;
+}
+
+bool MODEL_GENERATOR::Impl::isNegativePT(unsigned a) const {
+    if (!OptionUseOldPTs || value(a) != V_UNDEF)
+        return false;
+    for (GRULE* r : negBodyOccurrences[a].rules)
+        if (r->satisfaction == 0 && r->undefPosBody == 0)
+            return true;
+    return false;
+}
+
+void MODEL_GENERATOR::Impl::initialiseBinaryClauseOccurrences(unsigned a, bool positiveSide) {
+    unsigned n = 0;
+    if (!positiveSide) {
+        for (GRULE* r : posBodyOccurrences[a].rules)
+            if (binaryRule(*r))
+                ++n;
+        for (GCONSTRAINT* c : posConstraintOccurrences[a])
+            if (binaryConstraint(*c))
+                ++n;
+        binaryNegativeOccurrences[a] += n;
+    } else {
+        for (GRULE* r : headOccurrences[a].rules)
+            if (binaryRule(*r))
+                ++n;
+        for (GRULE* r : negBodyOccurrences[a].rules)
+            if (binaryRule(*r))
+                ++n;
+        for (GCONSTRAINT* c : negConstraintOccurrences[a])
+            if (binaryConstraint(*c))
+                ++n;
+        binaryPositiveOccurrences[a] += n;
+    }
+}
+
+void MODEL_GENERATOR::Impl::resetLookaheadMarks() {
+    std::fill(positiveLookaheadDone.begin(), positiveLookaheadDone.end(), 0);
+    std::fill(negativeLookaheadDone.begin(), negativeLookaheadDone.end(), 0);
+    std::fill(binaryNegativeOccurrences.begin(), binaryNegativeOccurrences.end(), 0u);
+    std::fill(binaryPositiveOccurrences.begin(), binaryPositiveOccurrences.end(), 0u);
+}
+
+// ---------------------------------------------------------------------------
+// Lookahead
+// ---------------------------------------------------------------------------
+
+bool MODEL_GENERATOR::Impl::Lookahead(unsigned a, bool negative, bool asTrue) {
+    GINTERPRET& in = *I;
+    in.pushMarker();
+    ++g.level;
+    counters.reset();
+    if (negative) {
+        ++counters.undefinedEliminated;
+        assign(a, V_FALSE);
+    } else if (asTrue) {
+        ++counters.undefinedEliminated;
+        assign(a, V_TRUE_UNDEF);
+    } else {
+        assumeMustBeTrueCounted(a);
+    }
+    bool ok = Propagate();
+    if (!counters.heurCost.empty() && in.cost.levels == counters.heurCost.size())
+        std::copy(in.cost.weights.begin(), in.cost.weights.end(), counters.heurCost.begin());
+    --g.level;
+    undoLevel(g.level, chosenTrueStack.size());
+    if (!ok)
+        lookaheadQueue.push(negative ? V_MBT : V_FALSE, a);
+    return !ok;
+}
+
+bool MODEL_GENERATOR::Impl::CalculateHeuristicValue(unsigned a, bool negative,
+                                                    HeuristicCounters* out,
+                                                    HeuristicCounters* complementOut) {
+    size_t chosen = chosenTrueStack.size();
+    bool failed = false;
+    if (out) {
+        ++g.lookaheadsPerformed;
+        failed = Lookahead(a, negative, !negative);
+        if (failed)
+            ++g.inconsistentLookaheads;
+        else
+            out->assign(counters);
+    }
+    if (complementOut && !failed) {
+        ++g.lookaheadsPerformed;
+        failed = Lookahead(a, !negative, false);
+        if (failed)
+            ++g.inconsistentLookaheads;
+        else
+            complementOut->assign(counters);
+    }
+    shrinkChosenTrue(chosen);
+    return !failed;
+}
+
+bool MODEL_GENERATOR::Impl::LookaheadPropagate() {
+    while (!lookaheadQueue.empty()) {
+        std::pair<uint8_t, unsigned> e = lookaheadQueue.pop();
+        unsigned a = e.second;
+        uint8_t v = value(a);
+        bool conflict = false;
+        if (e.first == V_FALSE) {
+            if (v == V_UNDEF)
+                Propagate_Derive_False(a);
+            else if (v != V_FALSE)
+                conflict = true;
+        } else {
+            if (v == V_UNDEF)
+                assumeMustBeTrueCounted(a);
+            else if (v == V_FALSE)
+                conflict = true;
+        }
+        if (conflict) {
+            lookaheadQueue.clear();
+            propagationQueue.clear();
+            return false;
+        }
+    }
+    return Propagate();
+}
+
+// ---------------------------------------------------------------------------
+// The candidate cache
+// ---------------------------------------------------------------------------
+
+MODEL_GENERATOR::Impl::HeuristicPT::HeuristicPT(Impl& m, int size) : gen(m), cacheSize(size) {
+    // A cache that keeps nothing would hide every candidate and cut the
+    // search short; it always keeps at least the best one.
+    if (cacheSize < 1)
+        cacheSize = 1;
+    cache.reserve(size_t(cacheSize) + 1);
+}
+
+bool MODEL_GENERATOR::Impl::HeuristicPT::atLeastAsGood(HeuristicItem const& x,
+                                                       HeuristicItem const& y) const {
+    int r = OptionHeuristicsConsiderComplementaryPT && x.hasComplement && y.hasComplement
+                ? gen.comparator.compareSequence(x, y)
+                : gen.comparator.compareSequence(x.counters, y.counters);
+    return r >= 0;
+}
+
+void MODEL_GENERATOR::Impl::HeuristicPT::insertIntoCache(unsigned a, bool negative,
+                                                         HeuristicCounters const* c,
+                                                         HeuristicCounters const* cc) {
+    HeuristicItem item;
+    item.atom = a;
+    item.negative = negative;
+    item.counters = *c;
+    if (cc) {
+        item.hasComplement = true;
+        item.complement = *cc;
+    }
+    if (!cache.empty() && atLeastAsGood(item, cache.back())) {
+        size_t pos = 0;
+        while (pos < cache.size() && !atLeastAsGood(item, cache[pos]))
+            ++pos;
+        cache.insert(cache.begin() + pos, std::move(item));
+        if (itemCount == cacheSize)
+            cache.pop_back();
+        else
+            ++itemCount;
+        return;
+    }
+    if (itemCount < cacheSize) {
+        cache.push_back(std::move(item));
+        ++itemCount;
+    }
+}
+
+bool MODEL_GENERATOR::Impl::HeuristicPT::stillPT(HeuristicItem const& item) const {
+    return item.negative ? gen.isNegativePT(item.atom) : gen.isPositivePT(item.atom);
+}
+
+void MODEL_GENERATOR::Impl::HeuristicPT::getFirstRealPT() {
+    while (!cache.empty() && !stillPT(cache.front()))
+        popFront();
+}
+
+bool MODEL_GENERATOR::Impl::HeuristicPT::HandlePT(unsigned a, bool negative, unsigned& found,
+                                                  unsigned& forced) {
+    Impl& m = gen;
+    HeuristicCounters* complement =
+        OptionHeuristicsConsiderComplementaryPT ? &m.complementCounters : nullptr;
+    (negative ? m.negativeLookaheadDone : m.positiveLookaheadDone)[a] = 1;
+    if (!m.CalculateHeuristicValue(a, negative, &m.lookaheadCounters, complement)) {
+        ++forced;
+        return m.LookaheadPropagate();
+    }
+    ++found;
+    insertIntoCache(a, negative, &m.lookaheadCounters, complement);
+
+    if (!complement || negative || m.potentiallySupportingRules[a] != 1)
+        return true;
+    GRULE* support = nullptr;
+    for (GRULE* r : m.headOccurrences[a].rules) {
+        if ((r->trueHeadPosition != 0 && (*r->head)[r->trueHeadPosition - 1].index == a) ||
+            (r->trueHeadPosition == 0 && r->satisfaction == 0)) {
+            support = r;
+            break;
+        }
+    }
+    if (!support || support->undefHead != 2 ||
+        support->undefPosBody + support->undefNegBody != 0)
+        return true;
+    unsigned b = UINT_MAX;
+    for (GATOM const& h : *support->head) {
+        if (h.index != a && m.value(h.index) == V_UNDEF) {
+            b = h.index;
+            break;
+        }
+    }
+    if (b == UINT_MAX || m.positiveLookaheadDone[b])
+        return true;
+    m.positiveLookaheadDone[b] = 1;
+    if (m.potentiallySupportingRules[b] != 1) {
+        if (!m.CalculateHeuristicValue(b, false, nullptr, &m.lookaheadCounters)) {
+            ++forced;
+            if (!m.LookaheadPropagate())
+                return false;
+        } else {
+            ++found;
+        }
+    }
+    insertIntoCache(b, false, &m.complementCounters, &m.lookaheadCounters);
+    return true;
+}
+
+bool MODEL_GENERATOR::Impl::HeuristicPT::createPTs() {
+    Impl& m = gen;
+    itemCount = 0;
+    cache.clear();
+    bool choiceCounted = false;
+    unsigned n = GINTERPRET::SIZE;
+    for (;;) {
+        unsigned found = 0, forced = 0, count = 0, sum = 0;
+        for (unsigned a = 0; a < n; ++a) {
+            if (!m.positiveLookaheadDone[a] && m.isPositivePT(a)) {
+                m.initialiseBinaryClauseOccurrences(a, false);
+                ++count;
+                sum += m.binaryNegativeOccurrences[a] + m.binaryPositiveOccurrences[a];
+            }
+            if (OptionUseOldPTs && !m.negativeLookaheadDone[a] && m.isNegativePT(a)) {
+                m.initialiseBinaryClauseOccurrences(a, true);
+                ++count;
+                sum += m.binaryNegativeOccurrences[a] + m.binaryPositiveOccurrences[a];
+            }
+        }
+        unsigned t = 0;
+        if (count > 0 && m.g.level > 1)
+            t = (sum > 0 && sum < count) ? 1 : sum / count;
+        for (unsigned a = 0; a < n; ++a) {
+            unsigned binaries = m.binaryNegativeOccurrences[a] + m.binaryPositiveOccurrences[a];
+            if (!m.positiveLookaheadDone[a] && binaries >= t && m.isPositivePT(a)) {
+                if (!choiceCounted) {
+                    choiceCounted = true;
+                    ++m.g.choicePoints;
+                }
+                if (!HandlePT(a, false, found, forced))
+                    return false;
+            }
+            if (OptionUseOldPTs && !m.negativeLookaheadDone[a] && binaries >= t &&
+                m.isNegativePT(a)) {
+                if (!choiceCounted) {
+                    choiceCounted = true;
+                    ++m.g.choicePoints;
+                }
+                if (!HandlePT(a, true, found, forced))
+                    return false;
+            }
+        }
+        if (found == 0 && forced != 0)
+            continue;
+        return true;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The cursor of the search without heuristics
+// ---------------------------------------------------------------------------
+
+bool MODEL_GENERATOR::Impl::findPT(GRULE const& r, PTCursor& c) const {
+    if (r.satisfaction != 0 || r.undefPosBody != 0)
+        return false;
+    if (OptionUseOldPTs && r.undefNegBody != 0 && r.body) {
+        GCONJUNCTION const& b = *r.body;
+        for (size_t i = b.separator; i < b.size(); ++i) {
+            if (value(b[i].atom.index) == V_UNDEF) {
+                c.atom = b[i].atom.index;
+                c.position = i;
+                c.isHead = false;
+                c.empty = false;
+                return true;
+            }
+        }
+        return false;
+    }
+    if (!r.head)
+        return false;
+    for (size_t i = 0; i < r.head->size(); ++i) {
+        if (value((*r.head)[i].index) == V_UNDEF) {
+            c.atom = (*r.head)[i].index;
+            c.position = i;
+            c.isHead = true;
+            c.empty = false;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool MODEL_GENERATOR::Impl::findPTAfter(GRULE const& r, PTCursor& c) const {
+    if (c.isHead) {
+        if (!r.head)
+            return false;
+        for (size_t i = c.position + 1; i < r.head->size(); ++i) {
+            if (value((*r.head)[i].index) == V_UNDEF) {
+                c.atom = (*r.head)[i].index;
+                c.position = i;
+                return true;
+            }
+        }
+        return false;
+    }
+    GCONJUNCTION const& b = *r.body;
+    for (size_t i = c.position + 1; i < b.size(); ++i) {
+        if (value(b[i].atom.index) == V_UNDEF) {
+            c.atom = b[i].atom.index;
+            c.position = i;
+            return true;
+        }
+    }
+    return false;
+}

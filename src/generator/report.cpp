@@ -1,0 +1,182 @@
+// Deterministic consequences (-det) and the search statistics.
+#include <cstring>
+#include <iomanip>
+#include <iostream>
+
+#include "checker/check.h"
+#include "core/options.h"
+#include "core/print.h"
+#include "core/state.h"
+#include "generator/search.h"
+
+namespace {
+
+bool hiddenName(char const* name) {
+    if (name[0] == '"' && name[1] == '_')
+        return true;
+    return name[0] == '@' || name[0] == '^' || name[0] == '_' || name[0] == '#' ||
+           std::strncmp(name, "aux#", 4) == 0;
+}
+
+// The visibility rule of printed models: auxiliary predicates are hidden;
+// with -filter or -pfilter only the named predicates are shown (-filter p
+// shows p and -p, -pfilter p only p).
+bool visibleName(char const* name) {
+    if (hiddenName(name))
+        return false;
+    if (PredFilter.empty() && PredPFilter.empty())
+        return true;
+    char const* plain = name[0] == '-' ? name + 1 : name;
+    if (PredFilter.count(plain))
+        return true;
+    return name[0] != '-' && PredPFilter.count(name) != 0;
+}
+
+struct Writer {
+    std::ostream& out;
+    bool separator = false;
+    template <class T>
+    void write(T const& atom) {
+        if (separator)
+            out << ", ";
+        out << atom;
+        separator = true;
+    }
+    void writeAll(VATOMSET const& atoms) {
+        for (unsigned pred = 0; pred < atoms.size(); ++pred) {
+            ATOMSET const& set = atoms[pred];
+            if (set.empty() || !visibleName(ATOM::Predicates.getName(pred)))
+                continue;
+            for (ATOM const& a : set)
+                write(a);
+        }
+    }
+};
+
+// Timer arithmetic on (seconds, microseconds), normalised after each step.
+TIMER timerDiff(TIMER a, TIMER const& b) {
+    a.sec -= b.sec;
+    a.usec -= b.usec;
+    while (a.usec < 0) {
+        a.usec += 1000000;
+        --a.sec;
+    }
+    while (a.usec > 999999) {
+        a.usec -= 1000000;
+        ++a.sec;
+    }
+    return a;
+}
+
+} // namespace
+
+void MODEL_GENERATOR::detcons() {
+    Impl& m = *impl;
+    totalTimer.start();
+    firstModelTimer.start();
+    GINTERPRET interp(costLevels);
+    m.I = &interp;
+    initTimer.start();
+    m.init(interp);
+    initTimer.stop();
+    wellFoundedTimer.start();
+    bool ok = m.ComputeWellFounded(interp);
+    wellFoundedTimer.stop();
+    wellFoundedInconsistent = !ok;
+    if (ok) {
+        std::cout << '{';
+        Writer w{std::cout};
+        if (OptionPrintFacts && edb)
+            w.writeAll(*edb);
+        if (facts)
+            w.writeAll(facts->positive);
+        for (unsigned a = 0; a < GINTERPRET::SIZE; ++a) {
+            if (!isTrueV(interp.values[a]))
+                continue;
+            GATOM ga = GATOM::fromIndex(a);
+            if (!visibleName(ga.getTheRealOne().getPredName()))
+                continue;
+            w.write(ga);
+        }
+        std::cout << '}';
+    } else {
+        std::cout << "Inconsistency!";
+    }
+    std::cout << std::endl;
+    totalTimer.stop();
+    firstModelTimer.stop();
+    m.counterUndoStack.popAll();
+    m.flagUndoStack.popAll();
+    m.supportUndoStack.popAll();
+    m.aggregateUndoStack.popAll();
+    m.done();
+    m.I = nullptr;
+    // The closure ran without any search level; record that it succeeded so
+    // the statistics report the real outcome.
+    detconsDone = true;
+}
+
+void MODEL_GENERATOR::printStatistics(std::ostream& out) const {
+    out << "Maximum recursion level   : ";
+    if (wellFoundedInconsistent) {
+        out << "n/a (inconsistency in well-founded computation)" << '\n';
+    } else if (maxLevel == 0) {
+        if (detconsDone)
+            out << "n/a (no search: deterministic consequences only)" << '\n';
+        else
+            out << "n/a (initial partial model check failed)" << '\n';
+    } else {
+        out << maxLevel - 1 << '\n';
+        if (OptionStatsLevel >= 2) {
+            unsigned long sum = 0;
+            for (int k = 1; k <= maxLevel - 1; ++k) {
+                unsigned visits = size_t(k) < levelVisits.size() ? levelVisits[k] : 0;
+                out << "         Reached level " << std::setw(3) << k << ": " << visits
+                    << " times" << '\n';
+                sum += visits;
+            }
+            out << "=> Consistent choices     : " << sum << '\n';
+            out << "Inconsistent choices      : " << inconsistentChoices << '\n';
+        }
+    }
+    if (OptionUseHeuristics)
+        out << "Choice Points             : " << choicePoints << '\n';
+    if (OptionStatsLevel >= 2) {
+        out << "Lookaheads performed      : " << lookaheadsPerformed << '\n';
+        out << " Inconsistent lookaheads  : " << inconsistentLookaheads << '\n';
+        out << " Pruning lookaheads       : " << pruningLookaheads << '\n';
+        out << "Choice Points (internal)  : " << internalChoicePoints << '\n';
+        out << "Partial checks forwards   : " << partialChecksForwards << '\n';
+        out << "         forwards (failed): " << partialChecksForwardsFailed << '\n';
+        out << "Partial checks backtracking: " << partialChecksBacktracking << '\n';
+        out << "      backtracking (quick): " << quickBacktrackingChecks << '\n';
+        out << "Answer set candidates     : " << candidates << '\n';
+        out << "Total model checks        : " << modelChecks << '\n';
+        out << "Answer sets computed      : " << modelsComputed << '\n';
+        out << '\n';
+    }
+    out << "Answer sets printed       : " << modelsPrinted << '\n';
+}
+
+void MODEL_GENERATOR::printTimers(std::ostream& out) const {
+    TIMER mg = timerDiff(timerDiff(timerDiff(totalTimer, modelCheckTimer), partialCheckTimer),
+                         callbackTimer);
+    out << "Model Generator time      : " << mg << '\n';
+    if (OptionStatsLevel >= 2) {
+        out << " DS Initialisation        : " << initTimer << '\n';
+        out << " Depgraph                 : " << depgraphTimer << '\n';
+        out << " Well-founded computation : " << wellFoundedTimer << '\n';
+        out << " PT computation           : " << ptTimer << '\n';
+        out << " Frontend callbacks       : " << callbackTimer << '\n';
+    }
+    out << "Model Checker time        : " << (modelCheckTimer + partialCheckTimer) << '\n';
+    if (flags & FLAG_MODELCHECK) {
+        out << " Total Model Check time   : " << modelCheckTimer << '\n';
+        out << " Partial Model Check time : " << partialCheckTimer << '\n';
+        if (OptionStatsLevel >= 2) {
+            out << "  Quick Partial Check time: " << quickCheckTimer << '\n';
+            out.flush();
+            ModelCheckerStats();
+        }
+    }
+}

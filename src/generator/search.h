@@ -1,0 +1,279 @@
+// Internal state of the model generator: occurrence lists, undo stacks,
+// queues and the search algorithms (propagation, well-founded closure,
+// unfounded sets, aggregates, lookahead and the search itself).
+//
+// How it works: MODEL_GENERATOR keeps what its owner and the callbacks read;
+// everything else lives in MODEL_GENERATOR::Impl, which holds a reference to
+// the public object for the counters and flags it shares.  Atoms are handled
+// by their ground index throughout; occurrence lists point into the ground
+// vectors the generator was built over.  The interpretation of the running
+// search is `I` (set by run/detcons).
+//
+// Invariants: see generate.h.  In addition: every per-atom vector has one
+// entry per ground atom while a run lasts; lists are built once per run and
+// never change during it.
+#ifndef VELMOR_GENERATOR_SEARCH_H
+#define VELMOR_GENERATOR_SEARCH_H
+
+#include <climits>
+#include <cstdint>
+#include <vector>
+
+#include "core/aggregate.h"
+#include "generator/generate.h"
+#include "generator/ground_graph.h"
+
+enum : uint8_t {
+    V_UNDEF = UNDEFINED,
+    V_FALSE = FALSE,
+    V_MBT = MUST_BE_TRUE,
+    V_TRUE_MBT = TRUE_FROM_MUST_BE_TRUE,
+    V_TRUE_UNDEF = TRUE_FROM_UNDEFINED
+};
+
+inline bool isTrueV(uint8_t v) { return v > 3; }
+
+// One element occurrence of an atom in an aggregate's ground set.
+struct AggregateOccurrence {
+    unsigned function;
+    std::vector<TERM> terms;
+};
+
+// Guards and function of a ground aggregate atom, cached at the start of a
+// run.
+struct AggregateAtomInfo {
+    unsigned function = 0;
+    int lowerGuard = 0, upperGuard = 0;
+    bool lowerInclusive = true, upperInclusive = true;
+};
+
+// Ground set of an interned aggregate function, in set order.
+struct AggregateSetCache {
+    bool built = false;
+    std::vector<int> values;     // first term of each element
+    std::vector<unsigned> atoms; // atom of each element
+    std::vector<std::vector<TERM> > elementTerms;
+};
+
+struct MODEL_GENERATOR::Impl {
+    MODEL_GENERATOR& g;
+    GRULES& rules;
+    GCONSTRAINTS& constraints;
+    GWEAKCONSTRAINTS& weakConstraints;
+    bool hasAggregates;
+    unsigned aggregateFunctionCount;
+    std::vector<unsigned> heuristicSequence, combinationSequence;
+    GreaterEqualHeuristic comparator;
+
+    GINTERPRET* I = nullptr;
+
+    QUEUE propagationQueue, lookaheadQueue, gusQueue;
+    STACK<uint32_t> counterUndoStack;
+    STACK<uint16_t> flagUndoStack;
+    STACK<unsigned> supportUndoStack;
+    STACK<int> aggregateUndoStack;
+    NoDupComponentQueue gusComponentQueue;
+
+    std::vector<GRULEPTRS> headOccurrences, posBodyOccurrences, negBodyOccurrences;
+    std::vector<std::vector<GCONSTRAINT*> > posConstraintOccurrences, negConstraintOccurrences;
+    std::vector<std::vector<GWEAKCONSTRAINT*> > posWeakConstraintOccurrences,
+        negWeakConstraintOccurrences;
+    std::vector<unsigned> potentiallySupportingRules;
+    std::vector<std::vector<AggregateOccurrence> > aggregateOccurrences;
+    std::vector<std::vector<unsigned> > aggregateAtomsOfFunction;
+    std::vector<char> positiveLookaheadDone, negativeLookaheadDone;
+    std::vector<unsigned> binaryNegativeOccurrences, binaryPositiveOccurrences;
+
+    // Per atom: aggregate marker and cached aggregate data.
+    std::vector<char> aggregateAtom;
+    std::vector<AggregateAtomInfo> aggregateInfo;
+    std::vector<AggregateSetCache> aggregateSets;
+    // Weight and level of every weak constraint, by position.
+    std::vector<uint32_t> wcWeight;
+    std::vector<int> wcLevel;
+
+    GDEPGRAPH* groundGraph = nullptr;
+    bool gusComponentsExist = false;
+    std::vector<unsigned> componentOf; // per atom; UINT_MAX when not a node
+    std::vector<char> gusComponent;    // per component: cyclic and head-cycle free
+
+    GATOMSET* chosenTrueSet = nullptr;
+    std::vector<unsigned> chosenTrueStack;
+    GATOMSET* unfoundedSetOut = nullptr;
+
+    int lastCheckLevel = 0, lastCandidateLevel = 0;
+    bool weakConstraintRecheck = false;
+
+    HeuristicCounters counters, lookaheadCounters, complementCounters;
+    GINTERPRET* gusInterpretation = nullptr;
+
+    Impl(MODEL_GENERATOR& owner, GRULES& r, GCONSTRAINTS& c, GWEAKCONSTRAINTS& w, bool aggs,
+         unsigned aggCount, std::vector<unsigned> seq, std::vector<unsigned> comb);
+    ~Impl();
+
+    // ---- lifecycle (generate.cpp) ----------------------------------------
+    bool init(GINTERPRET& interp);
+    void done();
+    void buildGroundGraph();
+    void undoLevel(int toLevel, size_t chosenLength);
+    void restoreTrails();
+
+    // ---- occurrence structures and counters (occurrences.cpp) -------------
+    bool initialiseLinearDataStructures(GINTERPRET& interp);
+    void freeLinearDataStructures();
+    bool initialiseRules(GINTERPRET const& interp);
+    bool initialiseConstraints(GINTERPRET const& interp);
+    void initialiseWeakConstraints(GINTERPRET& interp);
+    void updateAggregatesLinearStructures(unsigned aggregateAtom);
+    bool sameComponentInHead(GRULE const& rule, unsigned atom) const;
+    void registerSplit(GRULEPTRS& list, GRULE* rule, bool front);
+
+    // ---- assignment primitives (propagate.cpp) ----------------------------
+    uint8_t value(unsigned a) const { return I->values[a]; }
+    void assign(unsigned a, uint8_t v);
+    void Propagate_Derive_False(unsigned a);
+    void Propagate_Derive_MustBeTrue(unsigned a);
+    void deriveTrueFromUndefined(unsigned a);
+    void deriveTrueFromMustBeTrue(unsigned a);
+    void save(uint32_t& field) { counterUndoStack.push(g.level, &field); }
+    void save(uint16_t& field) { flagUndoStack.push(g.level, &field); }
+    void saveSupport(unsigned a) { supportUndoStack.push(g.level, &potentiallySupportingRules[a]); }
+    void saveAggregate(int& field) { aggregateUndoStack.push(g.level, &field); }
+    static unsigned openLiterals(GRULE const& r) {
+        return r.undefHead + r.undefPosBody + r.undefNegBody - r.mbtPosBody;
+    }
+    bool pvcOnSatisfaction(GRULE const& r) const {
+        return r.undefHead == 0 || r.undefPosBody + r.undefNegBody == r.mbtPosBody;
+    }
+
+    // ---- propagation (propagate.cpp) --------------------------------------
+    bool Propagate();
+    void clearQueuesOnFailure();
+    bool PropagateNegative(unsigned a);
+    bool PropagateMustBeTrue(unsigned a);
+    bool PropagatePositiveFromMustBeTrue(unsigned a);
+    bool PropagatePositiveFromUndefined(unsigned a);
+    bool Propagate_DeriveFromRule(GRULE const& r);
+    bool Propagate_DeriveMBTFromHead(GRULE const& r);
+    bool Propagate_DeriveFromConstraint(GCONSTRAINT const& c);
+    bool Propagate_RuleBecomesSatisfiedByBody(GRULE& r);
+    bool Propagate_RuleSatisfaction_AdjustPotentialSupport(GRULE& r, unsigned const* t);
+    bool Propagate_OnePotentiallySupportingRule(unsigned a);
+    bool loseSupport(GRULE& r);
+    void constraintSatisfied(GCONSTRAINT& c);
+    bool constraintCount(GCONSTRAINT& c, bool positive);
+    void weakSatisfied(GWEAKCONSTRAINT& w);
+    bool weakCount(GWEAKCONSTRAINT& w, bool positive);
+    void addWeight(GWEAKCONSTRAINT const& w, std::vector<unsigned>* into);
+    bool costExceedsBest(COST const& cost) const;
+    bool possibleInferenceFromWeakConstraint(GWEAKCONSTRAINT const& w, COST const& cost) const;
+    unsigned wcIndex(GWEAKCONSTRAINT const& w) const {
+        return unsigned(&w - weakConstraints.data());
+    }
+    void pushComponentOf(unsigned atom);
+
+    // ---- aggregates (aggregates.cpp) --------------------------------------
+    AGGREGATEFUNCTION& functionOf(unsigned f) const;
+    using AggregateSetRef = AggregateSetCache const&;
+    AggregateSetRef setOf(unsigned f);
+    void cacheAggregateAtom(unsigned atom);
+    bool PropagateInAggregate(unsigned a, bool becameTrue);
+    void updateAggregate(AggregateOccurrence const& occ);
+    int findMaxUndefInAggregateSet(unsigned f);
+    int findMinUndefInAggregateSet(unsigned f);
+    bool PropagateAggregateBoundUpdate(unsigned f);
+    bool aggregateFalseInference(unsigned g);
+    bool aggregateMustBeTrueInference(unsigned g);
+    void PropagateFalseMax(unsigned g);
+    void PropagateFalseSum(unsigned g);
+    void PropagateFalseTimes(unsigned g);
+    void PropagateMustBeTrueMax(unsigned g);
+    void PropagateMustBeTrueSum(unsigned g);
+    void PropagateMustBeTrueTimes(unsigned g);
+    void countFalse(unsigned g);
+    void countMustBeTrue(unsigned g);
+
+    // ---- well-founded closure and unfounded sets (wellfounded.cpp) --------
+    bool ComputeWellFounded(GINTERPRET& interp);
+    void queueAllGusComponents();
+    bool computeGUS(unsigned c);
+    bool propagateGUS(unsigned c);
+    unsigned countPosBodyOccInC(unsigned c, GRULE const& r) const;
+    bool trueByExternal(GRULE const& r, unsigned c) const;
+    bool occursInSomeBody(unsigned a) const;
+
+    // ---- search (generate.cpp) --------------------------------------------
+    struct Choice {
+        unsigned atom;
+        bool negative;
+    };
+    struct PTCursor;
+    class HeuristicPT;
+    void findModelsContaining();
+    void assumePTLiteral(bool& counted, bool a, Choice const& L);
+    bool assumeComplementaryPTLiteral(bool a, Choice const& L);
+    void assumeLiteral(bool a, Choice const& L);
+    void foundModelCandidate();
+    bool checkModel(GATOMSET* unfoundedOut, bool* foundOut);
+    void foundStableModel();
+    bool callCallback(MODEL_CALLBACK cb, GINTERPRET const* model);
+    void addChosenTrue(unsigned a);
+    void shrinkChosenTrue(size_t length);
+
+    // ---- candidates and lookahead (lookahead.cpp) -------------------------
+    bool isPositivePT(unsigned a) const;
+    bool isNegativePT(unsigned a) const;
+    bool binaryRule(GRULE const& r) const {
+        return r.satisfaction == 0 && openLiterals(r) == 2;
+    }
+    static bool binaryConstraint(GCONSTRAINT const& c) {
+        return c.satisfied == 0 && c.undefPosBody + c.undefNegBody == 2;
+    }
+    void initialiseBinaryClauseOccurrences(unsigned a, bool positiveSide);
+    bool CalculateHeuristicValue(unsigned a, bool negative, HeuristicCounters* counters,
+                                 HeuristicCounters* complementCounters);
+    bool Lookahead(unsigned a, bool negative, bool asTrue);
+    bool LookaheadPropagate();
+    void assumeMustBeTrueCounted(unsigned a);
+    void resetLookaheadMarks();
+    bool findPT(GRULE const& rule, PTCursor& cursor) const;
+    bool findPTAfter(GRULE const& rule, PTCursor& cursor) const;
+    bool advanceCursor(PTCursor& cursor);
+};
+
+// Candidate cache of one search level.
+class MODEL_GENERATOR::Impl::HeuristicPT {
+public:
+    HeuristicPT(Impl& gen, int cacheSize);
+    bool createPTs();
+    bool HandlePT(unsigned a, bool negative, unsigned& found, unsigned& forced);
+    void insertIntoCache(unsigned a, bool negative, HeuristicCounters const* counters,
+                         HeuristicCounters const* complementCounters);
+    void getFirstRealPT();
+    bool empty() const { return cache.empty(); }
+    HeuristicItem const& front() const { return cache.front(); }
+    void popFront() {
+        cache.erase(cache.begin());
+        --itemCount;
+    }
+    bool noPT = false;
+
+private:
+    bool atLeastAsGood(HeuristicItem const& x, HeuristicItem const& y) const;
+    bool stillPT(HeuristicItem const& item) const;
+    Impl& gen;
+    std::vector<HeuristicItem> cache;
+    int cacheSize;
+    int itemCount = 0;
+};
+
+// Possibly-true literal cursor of the search without heuristics.
+struct MODEL_GENERATOR::Impl::PTCursor {
+    size_t rule = 0;
+    unsigned atom = 0;
+    size_t position = 0; // index in head or body of the current literal
+    bool isHead = true;
+    bool empty = true;
+};
+
+#endif

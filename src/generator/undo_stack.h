@@ -1,0 +1,132 @@
+// Undo stacks and event queues of the model generator.
+//
+// How it works: every change of a counter during the search first saves the
+// counter's address and old value on a STACK.  The stack records the
+// decision level of its newest entries; pushing at a deeper level first
+// pushes one marker (null address) for every level in between, so each
+// level owns exactly one marker followed by its saved values.  Undoing a
+// level pops back to and including its marker, writing the old values back
+// in reverse order.  A QUEUE is a first-in first-out list of
+// (truth value, atom) events; it reuses its storage and never shrinks.
+//
+// Invariants: recordedLevel is the deepest level with a marker (-1 when the
+// stack is empty); markers of levels 0..recordedLevel are all present.
+#ifndef VELMOR_GENERATOR_UNDO_STACK_H
+#define VELMOR_GENERATOR_UNDO_STACK_H
+
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+template <class T>
+class STACK {
+public:
+    struct ELEMENT {
+        T* address;
+        T old;
+    };
+
+    // Saves *address at the given level.
+    void push(int level, T* address) {
+        while (recordedLevel < level) {
+            ++recordedLevel;
+            elements.push_back(ELEMENT{nullptr, T()});
+        }
+        elements.push_back(ELEMENT{address, *address});
+    }
+
+    // Undoes every level above `level`.
+    void popTo(int level) {
+        while (recordedLevel > level) {
+            while (!elements.empty()) {
+                ELEMENT e = elements.back();
+                elements.pop_back();
+                if (e.address == nullptr)
+                    break;
+                *e.address = e.old;
+            }
+            --recordedLevel;
+        }
+    }
+
+    // Undoes everything.
+    void popAll() { popTo(-1); }
+
+    // Forgets everything without restoring.
+    void clear() {
+        elements.clear();
+        recordedLevel = -1;
+    }
+
+    int level() const { return recordedLevel; }
+    size_t size() const { return elements.size(); }
+
+private:
+    std::vector<ELEMENT> elements;
+    int recordedLevel = -1;
+};
+
+// First-in first-out list of (truth value, atom index) events.
+class QUEUE {
+public:
+    void push(unsigned char value, unsigned atom) {
+        items.push_back(std::make_pair(value, atom));
+    }
+    bool empty() const { return head == items.size(); }
+    std::pair<unsigned char, unsigned> pop() {
+        std::pair<unsigned char, unsigned> e = items[head++];
+        if (head == items.size())
+            clear();
+        return e;
+    }
+    void clear() {
+        items.clear();
+        head = 0;
+    }
+    size_t size() const { return items.size() - head; }
+
+private:
+    std::vector<std::pair<unsigned char, unsigned>> items;
+    size_t head = 0;
+};
+
+// FIFO of component numbers in which a component waits at most once.
+class NoDupComponentQueue {
+public:
+    void create(unsigned components) {
+        queued.assign(components, false);
+        fifo.clear();
+        head = 0;
+    }
+    bool exists() const { return !queued.empty(); }
+    void push(unsigned const& c) {
+        if (queued[c])
+            return;
+        queued[c] = true;
+        fifo.push_back(c);
+    }
+    bool empty() const { return head == fifo.size(); }
+    unsigned front() const { return fifo[head]; }
+    // Removes the front component and clears its mark.
+    void pop() {
+        queued[fifo[head]] = false;
+        if (++head == fifo.size()) {
+            fifo.clear();
+            head = 0;
+        }
+    }
+    // Clears every mark and empties the FIFO.
+    void clear() {
+        for (size_t i = head; i < fifo.size(); ++i)
+            queued[fifo[i]] = false;
+        fifo.clear();
+        head = 0;
+    }
+
+private:
+    std::vector<unsigned> fifo;
+    size_t head = 0;
+    std::vector<bool> queued;
+};
+
+#endif
