@@ -1,5 +1,6 @@
 #include "driver/banner.h"
 
+#include <cstring>
 #include <iostream>
 
 namespace velmor::driver {
@@ -8,6 +9,16 @@ namespace {
 
 #define VELMOR_STR2(x) #x
 #define VELMOR_STR(x) VELMOR_STR2(x)
+
+// The date in the banner is the date of this release of the sources, not
+// the day of compilation, so that one version of the sources prints one
+// banner (reproducible builds, stable end-to-end tests).  Define
+// VELMOR_BUILD_DATE to print another date.
+#ifdef VELMOR_BUILD_DATE
+constexpr const char* kBuildDate = VELMOR_BUILD_DATE;
+#else
+constexpr const char* kBuildDate = "Dec 15 2026";
+#endif
 
 #if defined(__GNUC__)
 constexpr const char* kCompiler =
@@ -106,7 +117,7 @@ const char* const LicenseText =
 
 std::ostream& printLogo(const char* prefix, bool verbose) {
     std::ostream& out = std::cout;
-    out << prefix << "Velmor [build ZAV+ODBC/" << __DATE__ << "   " << kCompiler << "]\n\n";
+    out << prefix << "Velmor [build ZAV+ODBC/" << kBuildDate << "   " << kCompiler << "]\n\n";
     if (verbose) {
         // The first three paragraphs, without the empty lines between them.
         unsigned emptyLines = 0;
@@ -124,8 +135,12 @@ std::ostream& printLogo(const char* prefix, bool verbose) {
     return out;
 }
 
+// The usage line names the program by the last component of the word it
+// was started with, so the text does not depend on where it is installed.
 std::ostream& printUsage(std::ostream& stream, bool full, const char* whoAmI) {
-    stream << "usage: " << (whoAmI ? whoAmI : "")
+    const char* name = whoAmI ? whoAmI : "";
+    if (const char* slash = std::strrchr(name, '/')) name = slash + 1;
+    stream << "usage: " << name
            << " {FRONTEND} {OPTIONS} [filename [filename [...]]]\n\n";
     if (!full) {
         stream.flush();

@@ -1,0 +1,226 @@
+#include "driver/output.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "core/print.h"
+#include "driver/globals_bridge.h"
+#include "driver/print_filter.h"
+#include "driver/query.h"
+#include "driver/stages.h"
+#include "generator/generate.h"
+
+namespace velmor::driver {
+
+namespace {
+
+// Visibility per predicate index: -1 not computed yet, 0 hidden, 1 shown.
+std::vector<signed char>& VisibilityCache() {
+    static std::vector<signed char> cache;
+    return cache;
+}
+
+bool StartsWith(const char* text, const char* prefix) {
+    return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+bool gModelExportDue = true;  // the #export directives still have to run
+
+}  // namespace
+
+bool NameIsVisible(const char* name, const std::set<std::string>& filter,
+                   const std::set<std::string>& positiveFilter) {
+    if ((name[0] == '"' && name[1] == '_') || name[0] == '@' || name[0] == '^' || name[0] == '_' ||
+        name[0] == '#' || StartsWith(name, "aux#"))
+        return false;
+    if (filter.empty() && positiveFilter.empty()) return true;
+    if (name[0] == '-') return filter.count(name + 1) != 0;
+    return filter.count(name) != 0 || positiveFilter.count(name) != 0;
+}
+
+bool PredicateIsVisible(unsigned pred) {
+    std::vector<signed char>& cache = VisibilityCache();
+    if (pred >= cache.size()) cache.resize(std::max<size_t>(pred + 1, ATOM::Predicates.size()), -1);
+    signed char& known = cache[pred];
+    if (known < 0) known = NameIsVisible(ATOM::Predicates.getName(pred), PredFilter, PredPFilter) ? 1 : 0;
+    return known != 0;
+}
+
+void ResetVisibilityCache() { VisibilityCache().clear(); }
+
+void WriteModelAtom(std::ostream& out, const ATOM& atom) {
+    if (ObjectsExist && !atom.isAggregate())
+        atom.printWithoutObjectID(out);
+    else
+        out << atom;
+}
+
+// Copies "MODEL.OUTPUT.TXT" of the database-support mode.  A file of at
+// most 100 MiB is read once into the engine's cache and served from memory
+// afterwards; a larger one is streamed in pieces of that size for every
+// model and never held whole.
+bool CopyResultFile(std::ostream& out) {
+    constexpr std::size_t kPiece = 104857600;
+    ResultCache cache = EngineResultCache();
+    if (*cache.complete) {
+        out.write(*cache.buffer, *cache.size);
+        return *cache.size != 0;
+    }
+    std::ifstream file("MODEL.OUTPUT.TXT", std::ios::binary);
+    if (!file) return false;
+    file.seekg(0, std::ios::end);
+    const std::streamoff size = file.tellg();
+    file.seekg(0, std::ios::beg);
+    if (size < 0) return false;
+    if (static_cast<std::uint64_t>(size) <= kPiece) {
+        delete[] *cache.buffer;
+        *cache.buffer = new char[static_cast<std::size_t>(size) + 1];
+        file.read(*cache.buffer, size);
+        *cache.size = static_cast<unsigned>(file.gcount());
+        (*cache.buffer)[*cache.size] = '\0';
+        *cache.complete = true;
+        out.write(*cache.buffer, *cache.size);
+        return *cache.size != 0;
+    }
+    std::vector<char> piece(kPiece);
+    bool wrote = false;
+    while (file.read(piece.data(), kPiece) || file.gcount() > 0) {
+        out.write(piece.data(), file.gcount());
+        wrote = true;
+    }
+    return wrote;
+}
+
+}  // namespace velmor::driver
+
+using namespace velmor::driver;
+
+void ATOMSET::printFilter::operator()(const ATOM& atom) {
+    if (!PredicateIsVisible(atom.pred)) return;
+    if (separatorDue) out << ", ";
+    WriteModelAtom(out, atom);
+    separatorDue = true;
+    printedSomething = true;
+}
+
+void ATOMSET::printFilter::apply(const VATOMSET& atoms) {
+    for (unsigned pred = 0; pred < atoms.size(); ++pred) {
+        const ATOMSET& set = atoms[pred];
+        if (set.empty() || !PredicateIsVisible(pred)) continue;
+        for (const ATOM& atom : set) (*this)(atom);
+    }
+}
+
+namespace velmor::driver {
+
+void printModel(std::ostream& out, const INTERPRET* facts, const GINTERPRET* model) {
+    out << '{';
+    ATOMSET::printFilter filter(out);
+    if (!DatabaseSupport) {
+        if (OptionPrintFacts) filter.apply(EDB);
+    } else if (CopyResultFile(out)) {
+        filter.separatorDue = true;
+    }
+    if (facts != nullptr) filter.apply(facts->positive);
+    if (model != nullptr) {
+        const unsigned count = static_cast<unsigned>(model->values.size());
+        for (unsigned i = 0; i < count; ++i) {
+            if (model->values[i] <= 3) continue;
+            filter(GATOM::fromIndex(i).getTheRealOne());
+        }
+    }
+    out << '}';
+    if (gModelExportDue) {
+        gModelExportDue = false;
+        RunExports(facts, model);
+    }
+}
+
+void CountPrintedModel(MODEL_GENERATOR* generator) {
+    if (generator->modelsPrinted++ == 0) generator->firstModelTimer.stop();
+    if (generator->modelsWanted != 0 && static_cast<unsigned>(generator->modelsPrinted) == generator->modelsWanted)
+        generator->searchState = 1;
+}
+
+bool DatalogCallback(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model) {
+    if (!OptionSilent && generator->modelsPrinted != 0) std::cout << '\n';
+    const bool weak = generator->groundWeakConstraintsExist || generator->nonGroundWeakConstraintsExist;
+    if (weak) {
+        if (generator->optimumKnown && !generator->costBoundGiven)
+            std::cout << "Best model: ";
+        else if (generator->traceWeakConstraints)
+            std::cout << "Current model [maybe not optimal]: ";
+    }
+    printModel(std::cout, facts, model);
+    std::cout << '\n';
+    if (generator->optimumKnown) CountPrintedModel(generator);
+    if (!weak) return true;
+    std::cout << "Cost ([Weight:Level]): ";
+    if (model == nullptr || model->cost.levels == 0)
+        std::cout << "<0>";
+    else
+        std::cout << model->cost;
+    std::cout << '\n';
+    return true;
+}
+
+bool BraveCallback(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model) {
+    if (IsQueryGround) {
+        PrintQueryLiterals(std::cout);
+        std::cout << " is bravely true, evidenced by ";
+        printModel(std::cout, facts, model);
+        std::cout << '\n';
+        if (!OptionSilent) std::cout << '\n';
+        QueryAnswered = true;
+        if (generator != nullptr) CountPrintedModel(generator);
+        return false;
+    }
+    if (generator == nullptr) {
+        ResetQueryAnswers(FALSE);
+        return true;
+    }
+    if (generator->modelsComputed == 1) ResetQueryAnswers(FALSE);
+    GINTERPRET& answers = *QueryI;
+    const unsigned count = static_cast<unsigned>(model->values.size());
+    for (unsigned i = 0; i < count; ++i)
+        if (model->values[i] > 3) answers.values[i] = TRUE_FROM_UNDEFINED;
+    return true;
+}
+
+bool CautiousCallback(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model) {
+    if (IsQueryGround) {
+        PrintQueryLiterals(std::cout);
+        std::cout << " is cautiously false, evidenced by ";
+        printModel(std::cout, facts, model);
+        std::cout << '\n';
+        QueryAnswered = true;
+        if (generator != nullptr) CountPrintedModel(generator);
+        return false;
+    }
+    if (generator == nullptr) {
+        ResetQueryAnswers(FALSE);
+        return true;
+    }
+    if (generator->modelsComputed == 1) ResetQueryAnswers(TRUE_FROM_UNDEFINED);
+    const unsigned count = static_cast<unsigned>(model->values.size());
+    if (count == 0) return false;
+    GINTERPRET& answers = *QueryI;
+    const int queryPred = QueryAnswerPredicate();
+    bool someAnswerLeft = false;
+    for (unsigned i = 0; i < count; ++i) {
+        if (queryPred < 0 || GATOM::fromIndex(i).getTheRealOne().pred != static_cast<unsigned>(queryPred)) continue;
+        if (model->values[i] > 3) {
+            if (answers.values[i] > 3) someAnswerLeft = true;
+        } else {
+            answers.setValue(i, FALSE);
+        }
+    }
+    return someAnswerLeft;
+}
+
+}  // namespace velmor::driver

@@ -1,0 +1,52 @@
+// Which atoms of a model are shown, and how one atom is written.
+//
+// How it works: visibility depends only on the predicate name.  Names of
+// auxiliary predicates (beginning with "\"_", "@", "^", "_", "aux#" or "#")
+// are always hidden; when -filter or -pfilter named predicates, only those
+// are shown (-filter p shows p and -p, -pfilter p only p).  The answer is
+// cached per predicate index, so printing a model does no string work per
+// atom.  ATOMSET::printFilter applies the rule to the atoms of one atom
+// set, carrying the ", " separator state from one set to the next.
+//
+// Invariants: the cache is valid while PredFilter and PredPFilter do not
+// change (they are fixed after the argument pass); ResetVisibilityCache
+// drops it.
+#ifndef VELMOR_DRIVER_PRINT_FILTER_H
+#define VELMOR_DRIVER_PRINT_FILTER_H
+
+#include <ostream>
+#include <set>
+#include <string>
+
+#include "core/atom.h"
+#include "core/atomset.h"
+
+namespace velmor::driver {
+
+// The visibility rule on a name, given the two filter sets.
+bool NameIsVisible(const char* name, const std::set<std::string>& filter,
+                   const std::set<std::string>& positiveFilter);
+
+// The rule for the predicate of index `pred` under the program's filters.
+bool PredicateIsVisible(unsigned pred);
+void ResetVisibilityCache();
+
+// Writes one visible atom in model form.
+void WriteModelAtom(std::ostream& out, const ATOM& atom);
+
+}  // namespace velmor::driver
+
+struct ATOMSET::printFilter {
+    std::ostream& out;
+    bool separatorDue = false;
+    bool printedSomething = false;
+
+    explicit printFilter(std::ostream& stream, bool separator = false) : out(stream), separatorDue(separator) {}
+
+    // Applied to the atoms of one set in order.
+    void operator()(const ATOM& atom);
+    // Applied to all atoms of a VATOMSET, predicate by predicate.
+    void apply(const VATOMSET& atoms);
+};
+
+#endif

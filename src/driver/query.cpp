@@ -1,0 +1,151 @@
+#include "driver/query.h"
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "core/print.h"
+#include "driver/globals_bridge.h"
+#include "driver/output.h"
+#include "driver/stages.h"
+
+namespace velmor::driver {
+
+namespace {
+
+constexpr const char* kQueryPredicate = "#query";
+
+bool gQueryExportDue = true;  // the #export directives still have to run
+
+std::vector<TERM> VariablesUpTo(int largest) {
+    std::vector<TERM> vars;
+    for (int v = 0; v <= largest; ++v) vars.push_back(TERM::variable(static_cast<unsigned>(v)));
+    return vars;
+}
+
+bool LiteralIsGround(const TLITERAL<ATOM>& literal) {
+    const std::vector<TERM>* params = literal.atom.getParams();
+    if (params == nullptr) return true;
+    for (const TERM& t : *params)
+        if (t.type == TERM::VARIABLE) return false;
+    return true;
+}
+
+void PrintTuple(std::ostream& out, const ATOM& atom) {
+    const std::vector<TERM>* params = atom.getParams();
+    if (params != nullptr) print_list(out, *params, ", ");
+    out << '\n';
+}
+
+}  // namespace
+
+void PrintQueryLiterals(std::ostream& out) {
+    if (Query != nullptr) print_list(out, *Query, ", ");
+}
+
+void ResetQueryAnswers(TruthValue value) {
+    delete QueryI;
+    QueryI = new GINTERPRET(0, value);
+}
+
+int QueryAnswerPredicate() {
+    const std::pair<unsigned, bool> found = ATOM::Predicates.find(kQueryPredicate);
+    return found.second ? static_cast<int>(found.first) : -1;
+}
+
+bool HandleQuery() {
+    const bool reasoning = OptionFrontend == 1 || OptionFrontend == 2;
+    if (Query == nullptr) {
+        if (reasoning) {
+            std::cerr << "No query supplied. Cannot continue." << std::endl;
+            return false;
+        }
+        return true;
+    }
+    int largestVariable = -1;
+    for (const TLITERAL<ATOM>& literal : *Query) {
+        if (LiteralIsGround(literal)) continue;
+        IsQueryGround = false;
+        for (const TERM& t : *literal.atom.getParams())
+            if (t.type == TERM::VARIABLE && static_cast<int>(t.index) > largestVariable)
+                largestVariable = static_cast<int>(t.index);
+    }
+    if (OptionFrontend == 2) {
+        if (IsQueryGround) {
+            Constraints.emplace_back(*Query);
+            return true;
+        }
+    } else {
+        if (!IsQueryGround && OptionFrontend != 1) {
+            std::cerr << "Non-ground queries are only supported with brave and cautious reasoning." << std::endl;
+            return false;
+        }
+        for (const TLITERAL<ATOM>& literal : *Query) {
+            if (!LiteralIsGround(literal)) continue;
+            TCONJUNCTION<TLITERAL<ATOM> > body;
+            body.add(TLITERAL<ATOM>(!literal.negative, literal.atom));
+            Constraints.emplace_back(std::move(body));
+        }
+        if (IsQueryGround) return true;
+    }
+    const std::vector<TERM> vars = VariablesUpTo(largestVariable);
+    TDISJUNCTION<ATOM> head;
+    head.push_back(ATOM(kQueryPredicate, &vars, PREDICATE_NAMES::PRED_IDB));
+    IDB.emplace_back(&head, Query);
+    return true;
+}
+
+bool createConstraint(unsigned predicate) {
+    const char* negated = ATOM::Predicates.getName(predicate);
+    const unsigned arity = ATOM::Predicates.arityOf(predicate);
+    const char* positive = negated[0] == '-' ? negated + 1 : negated;
+    const std::pair<unsigned, bool> found = ATOM::Predicates.find(positive);
+    if (found.second && ATOM::Predicates.arityOf(found.first) != arity) {
+        std::cerr << positive << " and " << negated << " seen with different arities ("
+                  << ATOM::Predicates.arityOf(found.first) << " and " << arity << ", respectively)." << std::endl;
+        return false;
+    }
+    if (arity > 0) IsConstraintsGround = false;
+    if (ATOM::Predicates.kindOf(predicate) != PREDICATE_NAMES::PRED_UNDEF && found.second &&
+        ATOM::Predicates.kindOf(found.first) != PREDICATE_NAMES::PRED_UNDEF) {
+        const std::vector<TERM> vars = VariablesUpTo(static_cast<int>(arity) - 1);
+        TCONJUNCTION<TLITERAL<ATOM> > body;
+        body.add(TLITERAL<ATOM>(ATOM::fromIndex(found.first, &vars)));
+        body.add(TLITERAL<ATOM>(ATOM::fromIndex(predicate, &vars)));
+        Constraints.emplace_back(std::move(body));
+    }
+    return true;
+}
+
+void printQueryI(std::ostream& out, const INTERPRET* facts, const GINTERPRET* answers) {
+    const int queryPred = QueryAnswerPredicate();
+    if (queryPred >= 0 && facts != nullptr)
+        for (const ATOM& atom : facts->positive.getSet(static_cast<unsigned>(queryPred))) PrintTuple(out, atom);
+    if (DatabaseSupport) CopyResultFile(out);
+    if (queryPred >= 0 && answers != nullptr) {
+        const unsigned count = static_cast<unsigned>(answers->values.size());
+        for (unsigned i = 0; i < count; ++i) {
+            if (answers->values[i] <= 3) continue;
+            const ATOM& atom = GATOM::fromIndex(i).getTheRealOne();
+            if (atom.pred == static_cast<unsigned>(queryPred)) PrintTuple(out, atom);
+        }
+    }
+    if (gQueryExportDue) {
+        gQueryExportDue = false;
+        RunExports(facts, answers);
+    }
+}
+
+void PrintVerdict(std::ostream& out) {
+    if ((OptionFrontend != 1 && OptionFrontend != 2) || QueryAnswered) return;
+    if (IsQueryGround) {
+        PrintQueryLiterals(out);
+        out << (OptionFrontend == 1 ? " is bravely false." : " is cautiously true.") << '\n';
+    } else if (QueryI != nullptr) {
+        printQueryI(out, &I, QueryI);
+    } else {
+        out << "No stable model found." << '\n';
+    }
+}
+
+}  // namespace velmor::driver

@@ -1,0 +1,46 @@
+// Queries: turning the query into program parts, and printing its answers.
+//
+// How it works: before rewriting, HandleQuery turns a ground query into
+// integrity constraints that keep only the answer sets deciding it, and a
+// non-ground one (brave or cautious reasoning only) into a rule with the
+// head "#query" over the query's variables.  createConstraint adds the
+// constraint that forbids p and -p together.  While the search runs, the
+// brave and cautious callbacks collect the "#query" atoms in QueryI (union
+// or intersection); PrintVerdict, called at the end of the run, prints the
+// verdict of a ground query or one line per answer tuple.
+//
+// Invariants: QueryAnswered (global state) is only ever set, by a callback
+// that decided a ground query; QueryI, once created, lives until the
+// process ends.
+#ifndef VELMOR_DRIVER_QUERY_H
+#define VELMOR_DRIVER_QUERY_H
+
+#include <ostream>
+
+#include "core/atomset.h"
+#include "core/interpret.h"
+
+namespace velmor::driver {
+
+bool HandleQuery();
+bool createConstraint(unsigned predicate);
+
+// One line per answer tuple, the values joined by ", ".
+void printQueryI(std::ostream& out, const INTERPRET* facts, const GINTERPRET* answers);
+
+// The query literals joined by ", ".
+void PrintQueryLiterals(std::ostream& out);
+
+// Replaces QueryI by a new interpretation with every ground atom `value`.
+void ResetQueryAnswers(TruthValue value);
+
+// The predicate index of "#query", or -1 when there is none.
+int QueryAnswerPredicate();
+
+// The verdict of brave or cautious reasoning, printed at the end of a run
+// when no model decided a ground query.
+void PrintVerdict(std::ostream& out);
+
+}  // namespace velmor::driver
+
+#endif

@@ -1,0 +1,42 @@
+// Statistics reports of -stats and -stats++ (on standard error).
+//
+// How it works: PrintStatisticsAfterGrounding reports the option settings
+// and the sizes of the program before and after grounding; the sizes of a
+// full grounding are estimated by the tally functions (c constants to the
+// power of the variables of each rule).  PrintFinalStatistics reports the
+// stage timers and the model generator's counters and timers.
+//
+// Invariants: tallies are 64-bit and saturate instead of wrapping, so the
+// estimate of a large program is never a small, wrong number.
+#ifndef VELMOR_DRIVER_STATS_H
+#define VELMOR_DRIVER_STATS_H
+
+#include <cstdint>
+#include <vector>
+
+#include "core/names.h"
+#include "core/rule.h"
+
+class MODEL_GENERATOR;
+
+namespace velmor::driver {
+
+using Tally = std::uint64_t;
+
+// base^exponent, saturating at the largest tally.
+Tally SaturatingPower(Tally base, unsigned exponent);
+
+Tally tallyGroundAtoms(PREDICATE_NAMES::TYPE kind, Tally c);
+Tally tallyGroundRules(const std::vector<TRULE<ATOM, TLITERAL<ATOM> > >& rules, Tally c);
+Tally tallyGroundConstraints(const std::vector<TCONSTRAINT<TLITERAL<ATOM> > >& constraints, Tally c);
+Tally tallyStructuralSize(const std::vector<TRULE<GATOM, TLITERAL<GATOM> > >& rules,
+                          const std::vector<TCONSTRAINT<TLITERAL<GATOM> > >& constraints,
+                          const std::vector<TWEAKCONSTRAINT<TLITERAL<GATOM> > >& weakConstraints);
+
+void PrintStatisticsAfterGrounding();
+// `generator` may be null (no search ran).
+void PrintFinalStatistics(const MODEL_GENERATOR* generator);
+
+}  // namespace velmor::driver
+
+#endif

@@ -1,0 +1,35 @@
+// What the driver calls in the diagnosis front-end.
+//
+// How it works: the driver opens a ".hyp" (hypotheses) or ".obs"
+// (observations) file, sets diagyyin and diagParseLiterals, and calls
+// diagyyparse, which appends to diagH or diagO.  After reading, with a
+// diagnosis front-end selected, CreateDiagnosis rewrites the program into
+// the one whose answer sets are the diagnoses, and DiagCallback prints each.
+//
+// Invariants: hypothesis k (1-based) is diagH[k-1]; a weight of 0 means
+// "no weight".
+#ifndef VELMOR_FRONTENDS_DIAGNOSIS_DIAG_H
+#define VELMOR_FRONTENDS_DIAGNOSIS_DIAG_H
+
+#include <cstdio>
+#include <vector>
+
+#include "core/atomset.h"
+#include "core/interpret.h"
+#include "core/literal.h"
+#include "core/rule.h"
+#include "core/weighted_atom.h"
+
+class MODEL_GENERATOR;
+
+extern bool diagParseLiterals;
+extern FILE* diagyyin;
+extern std::vector<WEIGHTEDATOM> diagH;
+extern std::vector<TLITERAL<ATOM> > diagO;
+
+int diagyyparse();
+void CreateDiagnosis(std::vector<TRULE<ATOM, TLITERAL<ATOM> > >& rules, std::vector<WEIGHTEDATOM>& hypotheses,
+                     std::vector<TLITERAL<ATOM> >& observations);
+bool DiagCallback(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model);
+
+#endif
