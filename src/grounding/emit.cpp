@@ -1,0 +1,333 @@
+// Emission of ground rules, constraints and weak constraints; the merge of a
+// delta into I and the simplification of the residual program.
+#include <cstdint>
+#include <iostream>
+
+#include "core/aggregate.h"
+#include "core/exit.h"
+#include "core/print.h"
+#include "core/state.h"
+#include "grounding/grounding.h"
+
+namespace {
+
+const ATOM &innerOf(const ATOM &atom) {
+    const ATOM *a = &atom;
+    while (a->isAggregate()) a = &a->getAggregate().getAggregateFunction().getAtom();
+    return *a;
+}
+
+bool sameArguments(const ATOM &a, const ATOM &b) {
+    const unsigned n = a.getArity();
+    if (n != b.getArity()) return false;
+    for (unsigned i = 0; i < n; ++i) {
+        const TERM &x = a.getParam(i), &y = b.getParam(i);
+        if (x.type != y.type) return false;
+        if (x.isInt() ? x.getInt() != y.getInt() : x.index != y.index) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void GROUNDING::emit(Context &ctx) {
+    switch (ctx.kind) {
+    case ItemKind::RULE: AddToGroundIDB(ctx); break;
+    case ItemKind::CONSTRAINT: AddToGroundCONSTRAINTS(ctx); break;
+    case ItemKind::WEAKCONSTRAINT: AddToGroundWEAKCONSTRAINTS(ctx); break;
+    }
+}
+
+bool GROUNDING::trueHead(const RULE &rule, const INTERPRET *readDelta, const INTERPRET *writeDelta) {
+    if (!rule.head) return false;
+    for (const ATOM &h : *rule.head) {
+        const ATOM &g = ground(h, scratchB);
+        if (inSet(I.positive, g)) return true;
+        if (readDelta && inSet(readDelta->positive, g)) return true;
+        if (writeDelta && inSet(writeDelta->positive, g)) return true;
+    }
+    return false;
+}
+
+bool GROUNDING::isMagic(const RULE &rule) const {
+    if (!rule.head || rule.head->empty() || rule.head->size() >= 2) return false;
+    return ATOM::Predicates.getItem((*rule.head)[0].pred).magic;
+}
+
+void GROUNDING::addToDelta(VATOMSET &set, const ATOM &atom) { set.setFor(atom.pred).insert(atom); }
+
+void GROUNDING::makeTrue(const ATOM &atom, Context &ctx) {
+    INTERPRET &wd = *ctx.writeDelta;
+    ATOMSET &undef = wd.undefined.setFor(atom.pred);
+    auto it = undef.find(atom);
+    if (it != undef.end()) {
+        // counted when it became undefined
+        auto node = undef.extract(it);
+        wd.positive.setFor(atom.pred).insert(std::move(node));
+        return;
+    }
+    wd.positive.setFor(atom.pred).insert(atom);
+    *ctx.changed = true;
+    ++(*ctx.writeCounts)[atom.pred];
+}
+
+void GROUNDING::fillGConjunction(GCONJUNCTION &out, const CONJUNCTION &body, const INTERPRET *delta) {
+    for (size_t i = 0; i < body.size(); ++i) {
+        const LITERAL &lit = body[i];
+        const PREDICATE_NAMES::TYPE kind = lit.atom.getKind();
+        if (kind == PREDICATE_NAMES::PRED_EDB || kind == PREDICATE_NAMES::PRED_BUILTIN) continue;
+        if (lit.atom.isAggregate()) {
+            const AGGREGATEATOM &ag = lit.atom.getAggregate();
+            const unsigned q = innerOf(lit.atom).pred;
+            if ((q < allTrue.size() && allTrue[q]) || (i < aggAssigned.size() && aggAssigned[i])) continue;
+            const AGGREGATEFUNCTION &f = ag.getAggregateFunction();
+            int64_t lo, hi;
+            aggregateRange(ag, lo, hi);
+            const bool certainlyTrue = lo <= f.lower && f.upper <= hi;
+            const bool certainlyFalse = hi < lo || f.upper < lo || hi < f.lower;
+            if (certainlyTrue) continue;
+            if (lit.negative && certainlyFalse) continue;
+            ATOM ga(lit.atom, substitution);
+            AGGREGATEATOM &gag = ga.getAggregate();
+            // decided per instance: this one compares, it does not assign
+            gag.assignment = false;
+            gag.internFunction();
+            out.addUnique(GLITERAL(lit.negative, GATOM(std::move(ga))));
+            continue;
+        }
+        const ATOM &g = ground(lit.atom, scratchA);
+        if (!lit.negative) {
+            if (inSet(I.positive, g) || (delta && inSet(delta->positive, g))) continue;
+            out.addUnique(GLITERAL(false, GATOM(g)));
+            continue;
+        }
+        const unsigned p = lit.atom.pred;
+        if (!solved[p]) {
+            out.addUnique(GLITERAL(true, GATOM(g)));
+        } else if (!allTrue[p]) {
+            if (inSet(I.undefined, g) || (delta && inSet(delta->undefined, g))) out.addUnique(GLITERAL(true, GATOM(g)));
+        }
+    }
+}
+
+void GROUNDING::AddToGroundIDB(Context &ctx) {
+    const RULE &rule = *static_cast<const RULE *>(ctx.item);
+    if (trueHead(rule, ctx.readDelta, ctx.writeDelta)) return;
+    GCONJUNCTION gbody;
+    if (rule.body && !rule.body->empty()) fillGConjunction(gbody, *rule.body, ctx.readDelta);
+    const bool hasBody = !gbody.empty();
+    const size_t heads = rule.head ? rule.head->size() : 0;
+    if (heads == 0) return;
+    if (isMagic(rule) || (!hasBody && heads == 1)) {
+        makeTrue(ground((*rule.head)[0], scratchB), ctx);
+        return;
+    }
+    std::vector<ATOM> atoms;
+    atoms.reserve(heads);
+    for (const ATOM &h : *rule.head) {
+        ATOM g(h, substitution);
+        bool repeated = false;
+        for (const ATOM &e : atoms)
+            if (e == g) repeated = true;
+        if (!repeated) atoms.push_back(std::move(g));
+    }
+    if (!hasBody && atoms.size() == 1) {
+        // p(X) v p(Y) with X = Y and a decided body is a fact
+        makeTrue(atoms[0], ctx);
+        return;
+    }
+    GRULE gr;
+    gr.head = new GDISJUNCTION();
+    for (const ATOM &a : atoms) gr.head->push_back(GATOM(a));
+    gr.body = hasBody ? new GCONJUNCTION(std::move(gbody)) : nullptr;
+    GroundIDB.push_back(std::move(gr));
+    INTERPRET &wd = *ctx.writeDelta;
+    for (const ATOM &a : atoms) {
+        if (inSet(I.undefined, a) || (ctx.readDelta && inSet(ctx.readDelta->undefined, a)) || inSet(wd.undefined, a))
+            continue;
+        addToDelta(wd.undefined, a);
+        allTrue[a.pred] = false;
+        ++(*ctx.writeCounts)[a.pred];
+        *ctx.changed = true;
+    }
+}
+
+void GROUNDING::AddToGroundCONSTRAINTS(Context &ctx) {
+    const CONSTRAINT &c = *static_cast<const CONSTRAINT *>(ctx.item);
+    GCONJUNCTION gbody;
+    fillGConjunction(gbody, c, nullptr);
+    if (gbody.empty()) {
+        status = 1;
+        if (instantiateOnly) {
+            std::cout << "% The following constraint will always be violated" << std::endl << "% :- ";
+            print_list(std::cout, c, ", ");
+            std::cout << "." << std::endl
+                      << "% so this program does not have any answer set." << std::endl
+                      << ":- not a_Constant_Never_Occurring_In_Regular_Programs." << std::endl;
+            GroundIDB.clear();
+            GroundConstraints.clear();
+        }
+        return;
+    }
+    GroundConstraints.emplace_back(std::move(gbody));
+}
+
+void GROUNDING::AddToGroundWEAKCONSTRAINTS(Context &ctx) {
+    const WEAKCONSTRAINT &w = *static_cast<const WEAKCONSTRAINT *>(ctx.item);
+    GCONJUNCTION gbody;
+    fillGConjunction(gbody, w, nullptr);
+    auto value = [&](const TERM &t) { return t.isVariable() && t.index < SLOTS ? substitution[t.index] : t; };
+    TERM weight = w.weight;
+    if (w.weight.isVariable()) {
+        const TERM v = value(w.weight);
+        // the weight is kept in thousandths: it must fit once multiplied
+        if (!v.isInt() || v.getInt() < 0 || int64_t(v.getInt()) * 1000 > INT32_MAX) {
+            std::cerr << "Weight must be a non-negative integer in " << w << std::endl;
+            SafeExit(1);
+        }
+        weight = TERM(v.getInt() * 1000, 0);
+    }
+    TERM level = w.level;
+    if (w.level.isVariable()) {
+        const TERM v = value(w.level);
+        if (!v.isInt() || v.getInt() < 1) {
+            std::cerr << "Level must be a positive integer in " << w << std::endl;
+            SafeExit(1);
+        }
+        level = v;
+    }
+    const unsigned lv = unsigned(level.getInt());
+    if (weight.getInt() != 0) {
+        if (gbody.empty()) ViolatedWConstraints.emplace_back(std::move(gbody), weight, level);
+        else GroundWConstraints.emplace_back(std::move(gbody), weight, level);
+    }
+    if (lv > MaxWeakConstraintLevel) MaxWeakConstraintLevel = lv;
+}
+
+// ---------------------------------------------------------------------------
+// Constraints that can never be violated
+
+bool GROUNDING::findSingleDefinition(const PROGRAM &program, const ATOM &atom, const RULE *&out) const {
+    out = nullptr;
+    for (const RULE *r : program.rules) {
+        if (!r->head) continue;
+        bool defines = false;
+        for (const ATOM &h : *r->head)
+            if (h.pred == atom.pred) defines = true;
+        if (!defines) continue;
+        if (out) {
+            out = nullptr;
+            return false;
+        }
+        out = r;
+    }
+    return out != nullptr;
+}
+
+bool GROUNDING::ignoreConstraint(const CONSTRAINT &constraint) const {
+    std::vector<const LITERAL *> lits;
+    for (const LITERAL &l : constraint)
+        if (!l.negative && l.atom.getKind() == PREDICATE_NAMES::PRED_IDB) lits.push_back(&l);
+    if (lits.empty()) return false;
+    const ATOM &first = lits[0]->atom;
+    if (!graph->isNode(first.pred) || graph->getComponentOf(first.pred) == NO_COMPONENT) return true;
+    const PROGRAM &prog = graph->getSubprogram(graph->getComponentOf(first.pred));
+    const RULE *R = nullptr;
+    if (!findSingleDefinition(prog, first, R)) return false;
+    for (size_t k = 1; k < lits.size(); ++k) {
+        const ATOM &a = lits[k]->atom;
+        if (!graph->isNode(a.pred) || graph->getComponentOf(a.pred) == NO_COMPONENT) return true;
+        if (!sameArguments(a, first)) return false;
+        for (const LITERAL &earlier : constraint) {
+            if (&earlier == lits[k]) break;
+            if (earlier.atom.pred == a.pred) return false;
+        }
+        const RULE *Rk = nullptr;
+        if (!findSingleDefinition(prog, a, Rk) || Rk != R) return false;
+    }
+    if (lits.size() == 1) return false;
+    const DISJUNCTION &head = *R->head;
+    for (const ATOM &h : head)
+        if (!sameArguments(h, head[0])) return false;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// I
+
+void GROUNDING::UpdateI(INTERPRET &delta, std::vector<unsigned> &counts) {
+    indexes.dropSet(delta.positive);
+    indexes.dropSet(delta.undefined);
+    // The delta is emptied before it is written again, so its atoms move
+    // into I without a copy.
+    for (unsigned p = 0; p < delta.positive.size(); ++p) {
+        ATOMSET &from = delta.positive[p];
+        if (from.empty()) continue;
+        ATOMSET &to = I.positive.setFor(p);
+        ATOMSET *undef = p < I.undefined.size() ? &I.undefined[p] : nullptr;
+        while (!from.empty()) {
+            auto node = from.extract(from.begin());
+            ++atomCount[p];
+            counts[p] = 0;
+            if (undef && !undef->empty()) {
+                auto u = undef->find(node.value());
+                if (u != undef->end()) {
+                    indexes.dropPredicate(I.undefined, p);
+                    undef->erase(u);
+                }
+            }
+            auto r = to.insert(std::move(node));
+            if (r.inserted) indexes.added(I.positive, *r.position);
+        }
+    }
+    for (unsigned p = 0; p < delta.undefined.size(); ++p) {
+        ATOMSET &from = delta.undefined[p];
+        if (from.empty()) continue;
+        ATOMSET &to = I.undefined.setFor(p);
+        while (!from.empty()) {
+            auto node = from.extract(from.begin());
+            ++atomCount[p];
+            counts[p] = 0;
+            auto r = to.insert(std::move(node));
+            if (r.inserted) indexes.added(I.undefined, *r.position);
+        }
+    }
+}
+
+void GROUNDING::SimplifyGroundIDB() {
+    indexes.dropSet(I.undefined);
+    for (ATOMSET &s : I.undefined) s.clear();
+    size_t i = 0;
+    while (i < GroundIDB.size()) {
+        GRULE &r = GroundIDB[i];
+        bool satisfied = false;
+        if (r.head)
+            for (const GATOM &h : *r.head)
+                if (I.positive.contains(h.getTheRealOne())) satisfied = true;
+        if (!satisfied && r.body)
+            for (size_t k = r.body->separator; k < r.body->size(); ++k)
+                if (I.positive.contains((*r.body)[k].atom.getTheRealOne())) satisfied = true;
+        if (satisfied) {
+            unordered_erase(GroundIDB, i);
+            continue;
+        }
+        if (r.head)
+            for (const GATOM &h : *r.head) {
+                const ATOM &a = h.getTheRealOne();
+                I.undefined.setFor(a.pred).insert(a);
+            }
+        if (r.body) {
+            GCONJUNCTION &b = *r.body;
+            size_t k = 0;
+            while (k < b.separator) {
+                if (I.positive.contains(b[k].atom.getTheRealOne())) {
+                    b.erase(b.begin() + long(k));
+                    --b.separator;
+                } else {
+                    ++k;
+                }
+            }
+        }
+        ++i;
+    }
+}

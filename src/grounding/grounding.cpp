@@ -1,0 +1,662 @@
+// The grounder driver, the join over body literals, and the matching of
+// ordinary literals, built-ins and aggregates.
+#include "grounding/grounding.h"
+
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+
+#include "core/aggregate.h"
+#include "core/exit.h"
+#include "core/print.h"
+#include "core/state.h"
+
+namespace {
+
+bool isComparisonPred(unsigned pred) { return pred <= BUILTIN_GREATER_OR_EQUAL; }
+
+// The predicate an aggregate is evaluated over: the atom of the first literal
+// of its set, looking through nested aggregates.
+const ATOM &innerAtom(const ATOM &atom) {
+    const ATOM *a = &atom;
+    while (a->isAggregate()) a = &a->getAggregate().getAggregateFunction().getAtom();
+    return *a;
+}
+
+// Built-in comparison of two terms: symbols by their texts, different kinds
+// by kind number, integers by value, other kinds by index.
+int compareBuiltin(const TERM &a, const TERM &b) {
+    if (a.type != b.type) return int(a.type) < int(b.type) ? -1 : 1;
+    switch (a.type) {
+    case TERM::CONSTANT: {
+        const int r = std::strcmp(a.getText(), b.getText());
+        return r < 0 ? -1 : (r > 0 ? 1 : 0);
+    }
+    case TERM::INTEGER: {
+        const int x = a.getInt(), y = b.getInt();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    case TERM::NULLTERM:
+        return 0;
+    default:
+        return a.index < b.index ? -1 : (a.index > b.index ? 1 : 0);
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Set-up and the component loop
+
+void GROUNDING::prepareSets(INTERPRET &interp) {
+    const unsigned n = ATOM::Predicates.size();
+    if (n == 0) return;
+    interp.positive.setFor(n - 1);
+    interp.undefined.setFor(n - 1);
+}
+
+void GROUNDING::init() {
+    for (TERM &t : substitution) t = TERM();
+    const unsigned n = ATOM::Predicates.size();
+    allTrue.assign(n, true);
+    solved.reset(new bool[n + 1]());
+    atomCount.assign(n, 0);
+    deltaCountA.assign(n, 0);
+    deltaCountB.assign(n, 0);
+    delete dictionary;
+    dictionary = new DBDICTIONARY();
+    for (unsigned p = 0; p < EDB.size() && p < n; ++p) atomCount[p] += unsigned(EDB[p].size());
+    // Sized once, so no atom set moves while cursors and indexes point into it.
+    prepareSets(I);
+    prepareSets(deltaA);
+    prepareSets(deltaB);
+    scratchA = ATOM::fromIndex(0, std::vector<TERM>());
+    scratchB = ATOM::fromIndex(0, std::vector<TERM>());
+    errorStop = false;
+}
+
+void GROUNDING::cleanMemory() {
+    delete dictionary;
+    dictionary = nullptr;
+    indexes.clear();
+}
+
+template <class ITEM>
+bool GROUNDING::failedInstantiation(const ITEM &item) {
+    if (status == 2) {
+        std::cerr << "Error occurs in " << std::endl << item << std::endl;
+        errorStop = true;
+    }
+    if (status != 0) {
+        cleanMemory();
+        return true;
+    }
+    return false;
+}
+
+namespace {
+
+void clearDelta(INTERPRET &d, IndexRegistry &indexes) {
+    indexes.dropSet(d.positive);
+    indexes.dropSet(d.undefined);
+    for (ATOMSET &s : d.positive) s.clear();
+    for (ATOMSET &s : d.undefined) s.clear();
+}
+
+}  // namespace
+
+bool GROUNDING::Ground() {
+    const unsigned components = graph ? graph->getNumberOfComponents() : 0;
+    for (unsigned c = 0; c < components; ++c) {
+        clearDelta(deltaA, indexes);
+        clearDelta(deltaB, indexes);
+        bool changed = true;
+        const PROGRAM &prog = graph->getSubprogram(c);
+        for (size_t r = 0; r < prog.separator; ++r) {
+            RULE &rule = *prog.rules[r];
+            if (hasUnstratifiedAggregates(rule, c)) {
+                errorStop = true;
+                return false;
+            }
+            unsigned cc = c;
+            if (!isAlreadyInstantiated(rule, cc)) {
+                InstantiateRule(rule, true, changed, deltaA, deltaB, deltaCountA, deltaCountB, 1, c);
+                if (failedInstantiation(rule)) return false;
+            }
+        }
+        unsigned k = 0;
+        do {
+            changed = false;
+            const bool even = k % 2 == 0;
+            INTERPRET &readDelta = even ? deltaB : deltaA;
+            INTERPRET &writeDelta = even ? deltaA : deltaB;
+            std::vector<unsigned> &readCounts = even ? deltaCountB : deltaCountA;
+            std::vector<unsigned> &writeCounts = even ? deltaCountA : deltaCountB;
+            clearDelta(writeDelta, indexes);
+            for (size_t r = prog.separator; r < prog.rules.size(); ++r) {
+                RULE &rule = *prog.rules[r];
+                if (hasUnstratifiedAggregates(rule, c)) {
+                    errorStop = true;
+                    return false;
+                }
+                unsigned cc = c;
+                if (!isAlreadyInstantiated(rule, cc)) {
+                    InstantiateRule(rule, false, changed, readDelta, writeDelta, readCounts, writeCounts, k, c);
+                    if (failedInstantiation(rule)) return false;
+                }
+            }
+            UpdateI(readDelta, readCounts);
+            ++k;
+        } while (changed);
+        for (unsigned node : graph->getComponent(c))
+            if (node < atomCount.size()) solved[node] = true;
+    }
+
+    if (I.positive.count() > 0) {
+        timer[TIMER_POSTPROCESSING].start();
+        SimplifyGroundIDB();
+        timer[TIMER_POSTPROCESSING].stop();
+    }
+
+    timer[TIMER_CONSTRAINTS].start();
+    for (CONSTRAINT &c : Constraints) {
+        if (ignoreConstraint(c)) continue;
+        OrderedBody body(c, atomCount.data(), nullptr, solved.get(), true, 1);
+        if (!body.noGround()) {
+            bool exit = true, changed = false;
+            Context ctx{ItemKind::CONSTRAINT, exit, &c, &c, &changed, nullptr, nullptr, nullptr, NO_COMPONENT_GIVEN};
+            InstantiateBody(body, ctx);
+        }
+        if (failedInstantiation(c)) {
+            timer[TIMER_CONSTRAINTS].stop();
+            return false;
+        }
+    }
+    timer[TIMER_CONSTRAINTS].stop();
+
+    for (WEAKCONSTRAINT &w : WConstraints) {
+        OrderedBody body(w, atomCount.data(), nullptr, solved.get(), true, 1);
+        if (!body.noGround()) {
+            bool changed = false;
+            Context ctx{ItemKind::WEAKCONSTRAINT, true, &w, &w, &changed, nullptr, nullptr, nullptr, NO_COMPONENT_GIVEN};
+            InstantiateBody(body, ctx);
+        }
+        if (failedInstantiation(w)) return false;
+    }
+    cleanMemory();
+    return true;
+}
+
+bool GROUNDING::isAlreadyInstantiated(const RULE &rule, unsigned &component) const {
+    if (!rule.head) return false;
+    for (const ATOM &h : *rule.head) {
+        const unsigned node = innerAtom(h).pred;
+        if (graph->isNode(node) && graph->getComponentOf(node) < component) return true;
+    }
+    return false;
+}
+
+bool GROUNDING::hasUnstratifiedAggregates(const RULE &rule, unsigned component) const {
+    if (!rule.body) return false;
+    for (const LITERAL &lit : *rule.body) {
+        if (!lit.atom.isAggregate()) continue;
+        const unsigned q = innerAtom(lit.atom).pred;
+        if (!graph->isNode(q) || graph->getComponentOf(q) >= component) {
+            std::cerr << "Error on rule " << rule
+                      << " : the predicats appearing in the aggregate atom cannot be recursive with the head of the rule."
+                      << std::endl;
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// One rule, one body
+
+void GROUNDING::InstantiateRule(RULE &rule, bool exit, bool &changed, INTERPRET &readDelta, INTERPRET &writeDelta,
+                                std::vector<unsigned> &readCounts, std::vector<unsigned> &writeCounts,
+                                unsigned iteration, unsigned component) {
+    Context ctx{ItemKind::RULE, exit, &rule, rule.body, &changed, &readDelta, &writeDelta, &writeCounts, component};
+    if (!rule.body || rule.body->empty()) {
+        AddToGroundIDB(ctx);
+        return;
+    }
+    for (size_t i = 0; i < rule.body->separator; ++i)
+        if ((*rule.body)[i].atom.getKind() == PREDICATE_NAMES::PRED_UNDEF) return;
+    OrderedBody body(*rule.body, atomCount.data(), readCounts.data(), solved.get(), exit, iteration);
+    if (exit) {
+        if (body.noGround()) return;
+    } else {
+        while (body.noGround()) {
+            if (body.failed() || body.deltaLiteral < 0 || body.deltaIsLast() || !OptionGroundingSemiNaive) return;
+            body.Reorder();
+        }
+    }
+    InstantiateBody(body, ctx);
+}
+
+// The backtracking join. Positions follow the body order; every positive
+// or aggregate literal has a cursor at its position, negative literals are
+// tested when reached. A pass ends when the first literal has no further
+// match; recursive rules then hand the delta role on and run the next pass.
+void GROUNDING::InstantiateBody(OrderedBody &body, Context &ctx) {
+    const unsigned n = body.getSize();
+    if (n == 0) return;
+    if (cells.size() < n + 1) cells.resize(n + 1);
+    if (keyLow.size() < n + 2) {
+        keyLow.resize(n + 2, ATOM::fromIndex(0, std::vector<TERM>()));
+        keyHigh.resize(n + 2, ATOM::fromIndex(0, std::vector<TERM>()));
+    }
+    aggAssigned.assign(ctx.body->size(), 0);
+    const INTERPRET *rd = ctx.readDelta;
+    const bool semiNaivePasses = ctx.kind == ItemKind::RULE && !ctx.exit && OptionGroundingSemiNaive;
+
+    auto literal = [&](unsigned p) -> LITERAL & { return const_cast<LITERAL &>(body.getLiteral(p)); };
+    auto isNegOrdinary = [&](unsigned p) {
+        const LITERAL &l = body.getLiteral(p);
+        return l.negative && !l.atom.isAggregate();
+    };
+    auto startCell = [&](unsigned p) { makeCell(cells[p], literal(p).atom, body.getRangeAt(p), rd, p); };
+
+    enum Step { TRY, ADVANCE, FAIL, BACKTRACK, END_PASS, STOP };
+    unsigned p = 0;
+    startCell(0);
+    Step step = TRY;
+    for (;;) {
+        switch (step) {
+        case TRY: {
+            LITERAL &L = literal(p);
+            if (L.atom.isAggregate()) {
+                MatchAggregate(L, cells[p], body.indexAt(p));
+                const bool violated = checkViolatedAggregate(L, cells[p], body.indexAt(p));
+                if (!violated) {
+                    step = status == 2 ? STOP : ADVANCE;
+                } else if (p != 0) {
+                    step = FAIL;
+                } else {
+                    RestoreAggregate(L, cells[p], body.indexAt(p));
+                    step = END_PASS;
+                }
+            } else if (L.negative) {
+                step = negativeLiteralIsFalse(L, rd) ? FAIL : ADVANCE;
+                if (step == FAIL && p == 0) step = END_PASS;
+            } else {
+                step = Match(L.atom, cells[p]) ? ADVANCE : FAIL;
+            }
+            break;
+        }
+        case ADVANCE: {
+            ++p;
+            while (p < n && isNegOrdinary(p) && !negativeLiteralIsFalse(body.getLiteral(p), rd)) ++p;
+            if (p == n) {
+                emit(ctx);
+                step = status == 1 ? STOP : BACKTRACK;
+            } else if (isNegOrdinary(p)) {
+                step = BACKTRACK;
+            } else {
+                startCell(p);
+                step = TRY;
+            }
+            break;
+        }
+        case FAIL:
+            Restore(literal(p), cells[p], body.indexAt(p));
+            step = p == 0 ? END_PASS : BACKTRACK;
+            break;
+        case BACKTRACK: {
+            // back to the last literal that can yield another match
+            --p;
+            while (p != 0) {
+                if (literal(p).atom.isAggregate()) {
+                    Restore(literal(p), cells[p], body.indexAt(p));
+                    --p;
+                } else if (isNegOrdinary(p)) {
+                    --p;
+                } else {
+                    break;
+                }
+            }
+            LITERAL &L = literal(p);
+            if (p == 0 && L.atom.isAggregate()) {
+                Restore(L, cells[0], body.indexAt(0));
+                step = END_PASS;
+            } else if (p == 0 && L.negative) {
+                step = END_PASS;
+            } else {
+                Restore(L, cells[p], body.indexAt(p));
+                step = TRY;
+            }
+            break;
+        }
+        case END_PASS:
+            if (!semiNaivePasses || body.failed() || body.deltaLiteral < 0 || body.deltaIsLast()) return;
+            body.Reorder();
+            while (body.noGround()) {
+                if (body.failed() || body.deltaIsLast()) return;
+                body.Reorder();
+            }
+            p = 0;
+            aggAssigned.assign(ctx.body->size(), 0);
+            startCell(0);
+            step = TRY;
+            break;
+        case STOP:
+            return;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Cursors
+
+const ATOM &GROUNDING::ground(const ATOM &atom, ATOM &scratch) const {
+    scratch.pred = atom.pred;
+    std::vector<TERM> &out = *scratch.params;
+    out.clear();
+    if (const std::vector<TERM> *ps = atom.getParams())
+        for (const TERM &t : *ps) {
+            if (t.type == TERM::VARIABLE && t.index < SLOTS && !substitution[t.index].isNull())
+                out.push_back(substitution[t.index]);
+            else
+                out.push_back(t);
+        }
+    return scratch;
+}
+
+void GROUNDING::listBuiltinError(const ATOM &atom) {
+    std::cerr << "Error: the list built-in " << atom.getPredName()
+              << " can only be evaluated in database-support mode (-DBSupport)." << std::endl;
+    SafeExit(1);
+}
+
+void GROUNDING::addSources(cell &c, const ATOM &atom, const VATOMSET &set, bool isTrue, unsigned depth) {
+    const ATOMSET &s = set.getSet(atom.pred);
+    if (s.empty()) return;
+    cell::Source &src = c.sources[c.sourceCount];
+    src.list = false;
+    const std::vector<TERM> *ps = atom.getParams();
+    const unsigned arity = ps ? unsigned(ps->size()) : 0;
+    unsigned prefix = 0;
+    while (prefix < arity && !c.bindsVariable[prefix]) ++prefix;
+    if (prefix > 0) {
+        // the bound prefix is one contiguous run of the ordered set
+        ATOM &lo = keyLow[depth], &hi = keyHigh[depth];
+        lo.pred = hi.pred = atom.pred;
+        std::vector<TERM> &lv = *lo.params, &hv = *hi.params;
+        lv.resize(arity);
+        hv.resize(arity);
+        for (unsigned i = 0; i < arity; ++i) {
+            if (i < prefix) {
+                const TERM &t = (*ps)[i];
+                lv[i] = hv[i] = t.isVariable() && t.index < SLOTS ? substitution[t.index] : t;
+            } else {
+                lv[i] = TERM::variable(0);                // below every constant
+                hv[i] = TERM::make(TERM::XVARIABLE, 0);   // above every constant
+            }
+        }
+        src.it = s.lower_bound(lo);
+        src.end = prefix == arity ? s.upper_bound(lo) : s.lower_bound(hi);
+    } else {
+        // a bound argument further on: its index, the smallest list if several
+        unsigned bestArg = arity;
+        size_t bestCount = 0;
+        unsigned bestValue = 0;
+        for (unsigned i = 0; i < arity; ++i) {
+            if (c.bindsVariable[i]) continue;
+            const TERM &t = (*ps)[i];
+            const TERM v = t.isVariable() && t.index < SLOTS ? substitution[t.index] : t;
+            if (!v.isGround()) continue;
+            const size_t cnt = indexes.countOf(set, atom.pred, i, v.index);
+            if (bestArg == arity || cnt < bestCount) {
+                bestArg = i;
+                bestCount = cnt;
+                bestValue = v.index;
+            }
+            if (cnt == 0) break;
+        }
+        if (bestArg < arity) {
+            if (bestCount == 0) return;
+            const IndexRegistry::List *l = indexes.lookup(set, atom.pred, bestArg, bestValue);
+            src.list = true;
+            src.pit = l->data();
+            src.pend = l->data() + l->size();
+        } else {
+            src.it = s.begin();
+            src.end = s.end();
+        }
+    }
+    c.sourceTrue[c.sourceCount] = isTrue;
+    ++c.sourceCount;
+}
+
+void GROUNDING::makeCell(cell &c, const ATOM &atom, Range range, const INTERPRET *readDelta, unsigned depth) {
+    c.current = 0;
+    c.sourceCount = 0;
+    c.firstCounter = 0;
+    c.secondCounter = 0;
+    c.assigned = false;
+    c.range = range;
+    c.kind = atom.getKind();
+    c.bindsVariable.clear();
+    if (atom.isAggregate()) return;
+    if (const std::vector<TERM> *ps = atom.getParams()) {
+        c.bindsVariable.resize(ps->size());
+        for (size_t i = 0; i < ps->size(); ++i) {
+            const TERM &t = (*ps)[i];
+            c.bindsVariable[i] = t.isVariable() && t.index < SLOTS && substitution[t.index].isNull();
+        }
+    }
+    switch (c.kind) {
+    case PREDICATE_NAMES::PRED_EDB:
+        addSources(c, atom, EDB, true, depth);
+        break;
+    case PREDICATE_NAMES::PRED_BUILTIN:
+        break;
+    case PREDICATE_NAMES::PRED_FUNCTION:
+        listBuiltinError(atom);
+        break;
+    default:
+        if (range & RANGE_OLD) {
+            addSources(c, atom, I.positive, true, depth);
+            addSources(c, atom, I.undefined, false, depth);
+        }
+        if ((range & RANGE_DELTA) && readDelta) {
+            addSources(c, atom, readDelta->positive, true, depth);
+            addSources(c, atom, readDelta->undefined, false, depth);
+        }
+        break;
+    }
+    c.skipEmpty();
+}
+
+bool GROUNDING::Match(const ATOM &atom, cell &c) {
+    if (c.kind == PREDICATE_NAMES::PRED_BUILTIN) return MatchBuiltin(atom, c);
+    const std::vector<TERM> *ps = atom.getParams();
+    const unsigned arity = ps ? unsigned(ps->size()) : 0;
+    while (!c.atEnd()) {
+        const ATOM &cand = c.getSubstAtom();
+        unsigned i = 0;
+        for (; i < arity; ++i) {
+            const TERM &t = (*ps)[i];
+            const TERM &v = cand.getParam(i);
+            if (c.bindsVariable[i] && substitution[t.index].isNull()) {
+                substitution[t.index] = v;
+                continue;
+            }
+            const TERM &mine = t.isVariable() && t.index < SLOTS ? substitution[t.index] : t;
+            if (mine.index != v.index || !mine.isGround()) break;
+        }
+        c.lastTrue = c.currentIsTrue();
+        c.lastAtom = &cand;
+        c.goToNextSubstAtom();
+        if (i == arity) return true;
+        for (unsigned j = 0; j < i; ++j)
+            if (c.bindsVariable[j]) substitution[(*ps)[j].index] = TERM();
+    }
+    return false;
+}
+
+void GROUNDING::Restore(LITERAL &lit, cell &c, unsigned bodyIndex) {
+    if (lit.atom.isAggregate()) {
+        RestoreAggregate(lit, c, bodyIndex);
+        return;
+    }
+    const std::vector<TERM> *ps = lit.atom.getParams();
+    for (size_t i = 0; i < c.bindsVariable.size(); ++i)
+        if (c.bindsVariable[i]) substitution[(*ps)[i].index] = TERM();
+}
+
+bool GROUNDING::negativeLiteralIsFalse(const LITERAL &lit, const INTERPRET *delta) {
+    const ATOM &g = ground(lit.atom, scratchA);
+    if (lit.atom.getKind() == PREDICATE_NAMES::PRED_EDB) return inSet(EDB, g);
+    if (inSet(I.positive, g)) return true;
+    return delta && inSet(delta->positive, g);
+}
+
+// ---------------------------------------------------------------------------
+// Built-ins
+
+bool GROUNDING::MatchComparison(const ATOM &atom, cell &c) {
+    if (c.firstCounter != 0) return false;
+    c.firstCounter = 1;
+    const std::vector<TERM> &ps = *atom.getParams();
+    auto value = [&](const TERM &t) { return t.isVariable() && t.index < SLOTS ? substitution[t.index] : t; };
+    const TERM a = value(ps[0]), b = value(ps[1]);
+    switch (atom.pred) {
+    case BUILTIN_EQUAL: return a.type == b.type && a.index == b.index;
+    case BUILTIN_UNEQUAL: return !(a.type == b.type && a.index == b.index);
+    case BUILTIN_LESS: return compareBuiltin(a, b) < 0;
+    case BUILTIN_GREATER: return compareBuiltin(a, b) > 0;
+    case BUILTIN_LESS_OR_EQUAL: return compareBuiltin(a, b) <= 0;
+    default: return compareBuiltin(a, b) >= 0;
+    }
+}
+
+bool GROUNDING::MatchBuiltin(const ATOM &atom, cell &c) {
+    if (isComparisonPred(atom.pred)) return MatchComparison(atom, c);
+    if (MaxInteger == -1) InternalError("#maxint undefined");
+    const std::vector<TERM> &ps = *atom.getParams();
+    if (c.firstCounter == 0) {
+        c.firstCounter = 1;
+        arith::Position pos[3];
+        const int arity = int(std::min<size_t>(ps.size(), 3));
+        for (int i = 0; i < arity; ++i) {
+            const TERM &t = ps[i];
+            const TERM v = t.isVariable() && t.index < SLOTS ? substitution[t.index] : t;
+            if (v.isNull() && t.isVariable()) {
+                pos[i].bound = false;
+                pos[i].var = int(t.index);
+            } else if (v.isInt()) {
+                pos[i].bound = true;
+                pos[i].value = v.getInt();
+            } else {
+                c.secondCounter = -1;   // a symbol: the built-in is false
+                return false;
+            }
+        }
+        c.arith.start(int(atom.pred), arity, pos, MaxInteger);
+    }
+    if (c.secondCounter < 0) return false;
+    if (!c.arith.next()) return false;
+    for (size_t i = 0; i < ps.size() && i < 3; ++i) {
+        if (c.arith.isBound(int(i))) continue;
+        substitution[ps[i].index] = TERM(int(c.arith.value(int(i))), 0);
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Aggregates
+
+bool GROUNDING::aggregateIsAssignment(const AGGREGATEATOM &ag) const {
+    return ag.assignment && ag.lower.isVariable() && ag.lower.index < SLOTS && substitution[ag.lower.index].isNull();
+}
+
+void GROUNDING::aggregateRange(const AGGREGATEATOM &ag, int64_t &lo, int64_t &hi) const {
+    auto value = [&](const TERM &t) -> int64_t {
+        const TERM v = t.isVariable() && t.index < SLOTS ? substitution[t.index] : t;
+        return v.getInt();
+    };
+    lo = value(ag.lower) + (ag.lowerInclusive ? 0 : 1);
+    hi = value(ag.upper) - (ag.upperInclusive ? 0 : 1);
+}
+
+bool GROUNDING::MatchAggregate(LITERAL &lit, cell &c, unsigned bodyIndex) {
+    AGGREGATEATOM &ag = lit.atom.getAggregate();
+    AGGREGATEFUNCTION &f = ag.getAggregateFunction();
+    const ATOM &inner = f.getAtom();
+    if (inner.pred >= atomCount.size() || atomCount[inner.pred] == 0) return true;
+    if (!aggregateIsAssignment(ag)) {
+        const TERM *guards[2] = {&ag.lower, &ag.upper};
+        const char *names[2] = {"Lower guard must be an integer in ", "Upper guard must be an integer in "};
+        for (int g = 0; g < 2; ++g) {
+            const TERM &t = *guards[g];
+            if (!t.isVariable()) continue;
+            if (t.index < SLOTS && substitution[t.index].isInt()) continue;
+            std::cerr << names[g] << (lit.negative ? "not " : "") << lit.atom << std::endl;
+            SafeExit(1);
+        }
+    }
+    const unsigned depth = unsigned(keyLow.size() - 1);
+    cell &ic = aggCell;
+    makeCell(ic, inner, RANGE_OLD, nullptr, depth);
+    const std::vector<TERM> &vars = f.variables;
+    auto valueOf = [&](const TERM &t) { return t.isVariable() && t.index < SLOTS ? substitution[t.index] : t; };
+    while (Match(inner, ic)) {
+        const TERM first = vars.empty() ? TERM() : valueOf(vars[0]);
+        if (ic.lastTrue) {
+            f.updateBounds(first, true);
+        } else {
+            std::vector<TERM> tuple;
+            tuple.reserve(vars.size());
+            for (const TERM &v : vars) tuple.push_back(valueOf(v));
+            GATOM ga(*ic.lastAtom);
+            if (!f.groundSet) f.groundSet = new AGGREGATESET();
+            f.groundSet->emplace(std::move(tuple), ga);
+        }
+        f.updateBounds(first);
+        for (size_t i = 0; i < ic.bindsVariable.size(); ++i)
+            if (ic.bindsVariable[i]) substitution[inner.getParam(unsigned(i)).index] = TERM();
+    }
+    f.finishBounds();
+    (void)c;
+    (void)bodyIndex;
+    return true;
+}
+
+bool GROUNDING::checkViolatedAggregate(const LITERAL &lit, cell &c, unsigned bodyIndex) {
+    const AGGREGATEATOM &ag = lit.atom.getAggregate();
+    const AGGREGATEFUNCTION &f = ag.getAggregateFunction();
+    if (aggregateIsAssignment(ag)) {
+        const unsigned q = innerAtom(lit.atom).pred;
+        if (q < allTrue.size() && !allTrue[q]) {
+            std::cerr << "Aggregate function cannot be applied on disjunctive or unstratified predicates, "
+                         "if it is used in an assignment with an unbounded variable."
+                      << std::endl;
+            status = 2;
+            return false;
+        }
+        substitution[ag.lower.index] = TERM(f.lower, 0);
+        c.assigned = true;
+        aggAssigned[bodyIndex] = 1;
+        return false;
+    }
+    int64_t lo, hi;
+    aggregateRange(ag, lo, hi);
+    if (hi < lo || f.upper < lo || hi < f.lower) return !lit.negative;
+    if (lo <= f.lower && f.upper <= hi) return lit.negative;
+    return false;
+}
+
+void GROUNDING::RestoreAggregate(LITERAL &lit, cell &c, unsigned bodyIndex) {
+    AGGREGATEATOM &ag = lit.atom.getAggregate();
+    if (c.assigned) {
+        substitution[ag.lower.index] = TERM();
+        c.assigned = false;
+        aggAssigned[bodyIndex] = 0;
+    }
+    AGGREGATEFUNCTION &f = ag.getAggregateFunction();
+    f.initBounds();
+    if (f.groundSet) f.groundSet->clear();
+}

@@ -1,0 +1,204 @@
+// The component-wise grounder.
+//
+// How it works: GROUNDING walks the components of the non-ground dependency
+// graph in evaluation order. For each component it instantiates the exit
+// rules once, then the recursive rules by semi-naive iteration over two
+// alternating delta interpretations (deltaA, deltaB): iteration k reads the
+// delta of iteration k-1 and writes its own, and the read delta enters I when
+// the iteration ends. Each body is instantiated by a backtracking nested-loop
+// join in the order chosen by OrderedBody (ordered_body.h), one cursor
+// (`cell`) per positive or aggregate literal; every complete substitution
+// goes to an emitter that derives a true atom, emits a residual ground rule
+// with its undecided body literals, or emits a ground constraint or weak
+// constraint. After all components the residual rules are simplified against
+// I once, then the constraints and weak constraints are instantiated.
+//
+// Matching never scans all atoms of a predicate when arguments are bound: a
+// bound prefix of the arguments is a sub-range of the ordered atom set, and
+// any other bound argument is looked up in a per-argument index (index.h)
+// that yields the atoms in the same order the set would.
+//
+// Use (the driver):
+//     GROUNDING g(&graph, instantiateOnly);   // or set graph/instantiateOnly/status
+//     g.init();
+//     bool ok = g.Ground();
+// After false: `status` is 1 when a constraint is always violated (no answer
+// set, exit code 0) and userError() tells that grounding stopped on an error
+// in the program (an aggregate over its own component, an assignment over
+// undefined atoms): the run must end with exit code 1, also with -instantiate
+// after the ground program has been printed.
+//
+// Invariants: the 60 substitution slots are unbound (null terms) whenever no
+// body is being instantiated; I is only changed by UpdateI and
+// SimplifyGroundIDB; within one iteration neither I nor the read delta
+// changes, so cursors over them stay valid.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "analysis/depgraph.h"
+#include "core/atomset.h"
+#include "core/rule.h"
+#include "core/term.h"
+#include "grounding/arith.h"
+#include "grounding/index.h"
+#include "grounding/ordered_body.h"
+
+// The cursor of one body literal during the join.
+struct cell {
+    // One range of candidate atoms: a sub-range of an ordered atom set, or a
+    // list of atoms from an argument index.
+    struct Source {
+        bool list = false;
+        ATOMSET::const_iterator it, end;
+        const ATOM *const *pit = nullptr;
+        const ATOM *const *pend = nullptr;
+        bool done() const { return list ? pit == pend : it == end; }
+        const ATOM &get() const { return list ? **pit : *it; }
+        void advance() {
+            if (list) ++pit;
+            else ++it;
+        }
+    };
+
+    std::vector<unsigned char> bindsVariable;  // per argument: this literal binds it
+    PREDICATE_NAMES::TYPE kind = PREDICATE_NAMES::PRED_UNDEF;
+    Source sources[4];   // I true (or EDB), I undefined, delta true, delta undefined
+    bool sourceTrue[4] = {false, false, false, false};  // atoms of this source are true
+    unsigned sourceCount = 0;
+    unsigned current = 0;
+    Range range = RANGE_OLD;
+    // built-ins
+    int firstCounter = 0;
+    int secondCounter = 0;
+    arith::ArithEnumerator arith;
+    // aggregates: this instance bound the assigned variable
+    bool assigned = false;
+    // the atom matched last and whether it came from a true range
+    const ATOM *lastAtom = nullptr;
+    bool lastTrue = false;
+
+    bool atEnd() const { return current >= sourceCount; }
+    const ATOM &getSubstAtom() const { return sources[current].get(); }
+    bool currentIsTrue() const { return sourceTrue[current]; }
+    void goToNextSubstAtom() {
+        sources[current].advance();
+        skipEmpty();
+    }
+    void skipEmpty() {
+        while (current < sourceCount && sources[current].done()) ++current;
+    }
+};
+
+class GROUNDING {
+public:
+    static constexpr unsigned SLOTS = 60;
+    static constexpr unsigned NO_COMPONENT_GIVEN = 4294967295u;
+
+    TERM substitution[SLOTS];
+    std::vector<bool> allTrue;
+    std::unique_ptr<bool[]> solved;    // by predicate: its component is grounded
+    std::vector<unsigned> atomCount;
+    INTERPRET deltaA, deltaB;
+    std::vector<unsigned> deltaCountA, deltaCountB;
+    const NONGROUND_DEPGRAPH *graph = nullptr;
+    bool instantiateOnly = false;
+    int status = 0;
+
+    GROUNDING() = default;
+    GROUNDING(const NONGROUND_DEPGRAPH *g, bool instantiate) : graph(g), instantiateOnly(instantiate) {}
+    GROUNDING(const GROUNDING &) = delete;
+    GROUNDING &operator=(const GROUNDING &) = delete;
+
+    void init();
+    bool Ground();
+    void cleanMemory();
+
+    // Grounding stopped on an error of the program (exit code 1).
+    bool userError() const { return errorStop; }
+
+    // Parts of the grounder, public for the tests.
+    bool hasUnstratifiedAggregates(const RULE &rule, unsigned component) const;
+    bool isAlreadyInstantiated(const RULE &rule, unsigned &component) const;
+    bool ignoreConstraint(const CONSTRAINT &constraint) const;
+    bool findSingleDefinition(const PROGRAM &program, const ATOM &atom, const RULE *&out) const;
+    void UpdateI(INTERPRET &delta, std::vector<unsigned> &counts);
+    void SimplifyGroundIDB();
+
+private:
+    enum class ItemKind { RULE, CONSTRAINT, WEAKCONSTRAINT };
+    struct Context {
+        ItemKind kind;
+        bool exit;
+        void *item;
+        const CONJUNCTION *body;
+        bool *changed;
+        INTERPRET *readDelta;
+        INTERPRET *writeDelta;
+        std::vector<unsigned> *writeCounts;
+        unsigned component;
+    };
+
+    void InstantiateRule(RULE &rule, bool exit, bool &changed, INTERPRET &readDelta, INTERPRET &writeDelta,
+                         std::vector<unsigned> &readCounts, std::vector<unsigned> &writeCounts,
+                         unsigned iteration, unsigned component);
+    void InstantiateBody(OrderedBody &body, Context &ctx);
+    template <class ITEM> bool failedInstantiation(const ITEM &item);
+
+    // cursors
+    void makeCell(cell &c, const ATOM &atom, Range range, const INTERPRET *readDelta, unsigned depth);
+    void addSources(cell &c, const ATOM &atom, const VATOMSET &set, bool isTrue, unsigned depth);
+    bool Match(const ATOM &atom, cell &c);
+    bool MatchBuiltin(const ATOM &atom, cell &c);
+    bool MatchComparison(const ATOM &atom, cell &c);
+    void Restore(LITERAL &lit, cell &c, unsigned bodyIndex);
+    bool negativeLiteralIsFalse(const LITERAL &lit, const INTERPRET *delta);
+
+    // aggregates
+    bool MatchAggregate(LITERAL &lit, cell &c, unsigned bodyIndex);
+    bool checkViolatedAggregate(const LITERAL &lit, cell &c, unsigned bodyIndex);
+    void RestoreAggregate(LITERAL &lit, cell &c, unsigned bodyIndex);
+    bool aggregateIsAssignment(const AGGREGATEATOM &ag) const;
+    void aggregateRange(const AGGREGATEATOM &ag, int64_t &lo, int64_t &hi) const;
+
+    // emission
+    void emit(Context &ctx);
+    void AddToGroundIDB(Context &ctx);
+    void AddToGroundCONSTRAINTS(Context &ctx);
+    void AddToGroundWEAKCONSTRAINTS(Context &ctx);
+    void fillGConjunction(GCONJUNCTION &out, const CONJUNCTION &body, const INTERPRET *delta);
+    bool trueHead(const RULE &rule, const INTERPRET *readDelta, const INTERPRET *writeDelta);
+    bool isMagic(const RULE &rule) const;
+    void makeTrue(const ATOM &atom, Context &ctx);
+    void addToDelta(VATOMSET &set, const ATOM &atom);
+
+    // scratch atoms: `ground` fills one with an atom under the substitution
+    const ATOM &ground(const ATOM &atom, ATOM &scratch) const;
+    static bool inSet(const VATOMSET &set, const ATOM &atom) { return set.getSet(atom.pred).count(atom) != 0; }
+
+    void prepareSets(INTERPRET &interp);
+    [[noreturn]] void listBuiltinError(const ATOM &atom);
+
+    bool errorStop = false;
+    IndexRegistry indexes;
+    std::vector<cell> cells;           // cursor stack, reused
+    cell aggCell;                      // cursor of an aggregate's inner literal
+    std::vector<ATOM> keyLow, keyHigh; // range keys per join depth
+    ATOM scratchA, scratchB;           // membership tests
+    std::vector<unsigned char> aggAssigned;   // by body index: assignment made by this instance
+    const RULE *currentRule = nullptr;
+};
+
+// The propositional grounder for variable-free programs: translates every
+// rule, constraint and weak constraint once, deciding only the literals over
+// EDB predicates. False when a constraint is always violated.
+bool GroundPropositionalInput(const std::vector<RULE> &rules, const std::vector<CONSTRAINT> &constraints,
+                              const std::vector<WEAKCONSTRAINT> &wconstraints, const VATOMSET &edb,
+                              std::vector<GRULE> &groundRules, std::vector<GCONSTRAINT> &groundConstraints,
+                              std::vector<GWEAKCONSTRAINT> &groundWConstraints,
+                              std::vector<GWEAKCONSTRAINT> &violatedWConstraints, bool instantiate);
+
+// Translates one body: false when an EDB literal is false.
+bool transformConjunction(const CONJUNCTION &body, const VATOMSET &edb, GCONJUNCTION &out);

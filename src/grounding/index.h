@@ -1,0 +1,68 @@
+// Per-argument indexes over the grounder's atom sets.
+//
+// How it works: for an atom set of one predicate (identified by the VATOMSET
+// that holds it, the predicate and an argument position) the index maps the
+// constant index of that argument to the atoms holding it, as pointers into
+// the set, in the set's own order. A cursor that has this argument bound reads
+// the list instead of the whole set and meets the matching atoms in exactly
+// the order a scan of the set would. Indexes are built on the first lookup.
+// Atoms added to an indexed set are appended to their lists, which are put
+// back into set order (sort of the new tail and a merge) on the next lookup.
+//
+// Invariants: every atom pointer is a node of a std::set, valid until the atom
+// leaves the set; whoever removes atoms from an indexed set or clears it drops
+// that set's indexes first (dropSet). Lists are only reordered by lookup, and
+// no list is reordered while a cursor walks it: lists grow only between
+// iterations, when no cursor is alive.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "core/atomset.h"
+
+class IndexRegistry {
+public:
+    using List = std::vector<const ATOM *>;
+
+    // The atoms of `set` for predicate `pred` whose argument `arg` is the
+    // constant of index `value`, in set order; null when there is none.
+    const List *lookup(const VATOMSET &set, unsigned pred, unsigned arg, unsigned value);
+    // Number of atoms the lookup would return (0 when none), without sorting.
+    size_t countOf(const VATOMSET &set, unsigned pred, unsigned arg, unsigned value);
+    // An atom was inserted into `set` (at its node, which stays valid).
+    void added(const VATOMSET &set, const ATOM &atom);
+    // Forgets every index over `set`, or over one predicate of it.
+    void dropSet(const VATOMSET &set);
+    void dropPredicate(const VATOMSET &set, unsigned pred);
+    void clear() { indexes.clear(); }
+
+private:
+    struct Bucket {
+        List atoms;
+        size_t sorted = 0;   // atoms[0, sorted) are in set order
+    };
+    struct Index {
+        std::unordered_map<unsigned, Bucket> buckets;
+    };
+    struct Key {
+        const VATOMSET *set;
+        unsigned pred;
+        unsigned arg;
+        bool operator==(const Key &o) const { return set == o.set && pred == o.pred && arg == o.arg; }
+    };
+    struct KeyHash {
+        size_t operator()(const Key &k) const noexcept {
+            return (reinterpret_cast<uintptr_t>(k.set) >> 4) * 1000003u ^ (size_t(k.pred) << 8) ^ k.arg;
+        }
+    };
+
+    Index &build(const VATOMSET &set, unsigned pred, unsigned arg);
+    Index *find(const VATOMSET &set, unsigned pred, unsigned arg, bool create);
+
+    std::unordered_map<Key, std::unique_ptr<Index>, KeyHash> indexes;
+    // which argument positions are indexed, per (set, predicate)
+    std::unordered_map<Key, std::vector<unsigned>, KeyHash> indexedArgs;
+};
