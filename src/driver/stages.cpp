@@ -5,6 +5,7 @@
 #include "core/exit.h"
 #include "core/print.h"
 #include "driver/globals_bridge.h"
+#include "driver/stats.h"
 #include "language/parser.h"
 
 #if VELMOR_WITH_REWRITING
@@ -263,6 +264,72 @@ void PrintDepgraphReport(std::ostream& out) {
 
 #if VELMOR_WITH_GENERATOR
 bool SearchAvailable() { return true; }
+
+void RunSearch(const SearchSetup& setup) {
+    const unsigned& modelsWanted = setup.modelsWanted;
+    MODEL_GENERATOR generator(GroundIDB, GroundConstraints, GroundWConstraints, Query, &EDB, &I, modelsWanted,
+                              setup.costBound, setup.flags, setup.modelCallback, setup.checkCallback,
+                              setup.hasAggregates, setup.initialCost,
+                              !GroundWConstraints.empty() || !ViolatedWConstraints.empty(), !WConstraints.empty(),
+                              OptionTraceComputationWC, OptionCostBound, MaxWeakConstraintLevel,
+                              AGGREGATEATOM::aggregateFunctionsCount, HeuristicSequence, HeuristicCombinationSequence);
+    if (setup.deterministicOnly) {
+        generator.detcons();
+    } else {
+        generator.run();
+        // The search ran to its end without meeting the lower bound: the
+        // best model found is optimal.  Report it once, or search again
+        // with its cost as the bound so that every optimal model is printed.
+        if (!generator.optimumKnown && generator.bestModel != nullptr) {
+            generator.optimumKnown = true;
+            if (modelsWanted == 1) {
+                if (setup.modelCallback != nullptr) {
+                    const bool firstTimerRuns = generator.modelsPrinted == 0;
+                    generator.totalTimer.start();
+                    if (firstTimerRuns) generator.firstModelTimer.start();
+                    generator.callbackTimer.start();
+                    setup.modelCallback(&generator, &I, generator.bestModel);
+                    generator.callbackTimer.stop();
+                    if (firstTimerRuns) generator.firstModelTimer.stop();
+                    generator.totalTimer.stop();
+                }
+            } else {
+                *generator.lowerBound = *setup.initialCost;
+                generator.run();
+            }
+        }
+    }
+    if (OptionStatsLevel != 0) PrintFinalStatistics(&generator);
+}
+
+GeneratorReport DescribeGenerator(const MODEL_GENERATOR* generator) {
+    GeneratorReport report;
+    if (generator == nullptr) return report;
+    report.modelsComputed = generator->modelsComputed;
+    report.firstModelTimer = &generator->firstModelTimer;
+    report.totalTimer = &generator->totalTimer;
+    return report;
+}
+
+void PrintGeneratorStatistics(const MODEL_GENERATOR* generator, std::ostream& out) {
+    generator->printStatistics(out);
+}
+
+void PrintGeneratorTimers(const MODEL_GENERATOR* generator, std::ostream& out) {
+    if (generator != nullptr) {
+        generator->printTimers(out);
+        return;
+    }
+    // No search ran: the timers of an empty generator, all zero.
+    std::vector<TRULE<GATOM, TLITERAL<GATOM> > > rules;
+    std::vector<TCONSTRAINT<TLITERAL<GATOM> > > constraints;
+    std::vector<TWEAKCONSTRAINT<TLITERAL<GATOM> > > weakConstraints;
+    const unsigned none = 0;
+    MODEL_GENERATOR empty(rules, constraints, weakConstraints, nullptr, nullptr, nullptr, none, nullptr, 2, nullptr,
+                          nullptr, false, nullptr, false, false, false, false, 0, 0, std::vector<unsigned>(),
+                          std::vector<unsigned>());
+    empty.printTimers(out);
+}
 #else
 bool SearchAvailable() { return false; }
 void RunSearch(const SearchSetup&) { StageMissing("the model generator"); }

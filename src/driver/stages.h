@@ -36,7 +36,7 @@
 #define VELMOR_WITH_DEPGRAPH 1  // analysis: DEPGRAPH
 #endif
 #ifndef VELMOR_WITH_GROUNDER
-#define VELMOR_WITH_GROUNDER 0  // grounding: GROUNDING and GroundPropositionalInput
+#define VELMOR_WITH_GROUNDER 1  // grounding: GROUNDING and GroundPropositionalInput
 #endif
 #ifndef VELMOR_WITH_ODBC
 #define VELMOR_WITH_ODBC 1  // database: #import / #export
@@ -48,7 +48,7 @@
 #define VELMOR_WITH_DBEVAL 1  // dbeval: Solver::DBGround and its result-file cache
 #endif
 #ifndef VELMOR_WITH_GENERATOR
-#define VELMOR_WITH_GENERATOR 0  // generator and checker: MODEL_GENERATOR
+#define VELMOR_WITH_GENERATOR 1  // generator and checker: MODEL_GENERATOR
 #endif
 
 class MODEL_GENERATOR;
