@@ -12,7 +12,7 @@ const unsigned builtin_arity[BUILTIN_COUNT] = {2, 2, 2, 2, 2, 2, 1, 2, 3, 3};
 
 void registerBuiltins() {
     for (unsigned i = 0; i < BUILTIN_COUNT; ++i)
-        ATOM::Predicates.add(builtin_name[i], builtin_arity[i], PREDICATE_NAMES::PRED_BUILTIN, false);
+        predicateTable().add(builtin_name[i], builtin_arity[i], PREDICATE_NAMES::PRED_BUILTIN, false);
 }
 
 TERM::TERM(const char *text) : type(CONSTANT), index(0) {

@@ -1,0 +1,155 @@
+// Terms, names tables and the predicate table.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+
+#include "core/atom.h"
+#include "core/state.h"
+#include "core/term.h"
+
+TEST(Names, InterningGivesDenseIndexesAndTellsNewNames) {
+    NAMESTABLE<NAMES_ITEM> table(5);
+    auto a = table.add(NAMES_ITEM("alpha"));
+    auto b = table.add(NAMES_ITEM("beta"));
+    auto again = table.add(NAMES_ITEM("alpha"));
+    EXPECT_EQ(a, std::make_pair(5u, true));
+    EXPECT_EQ(b, std::make_pair(6u, true));
+    EXPECT_EQ(again, std::make_pair(5u, false));
+    EXPECT_EQ(table.next, 7u);
+    EXPECT_STREQ(table.getItem(6).name, "beta");
+    // Iteration walks the names in byte-wise order, not insertion order.
+    table.add(NAMES_ITEM("Zed"));
+    std::string order;
+    for (auto &e : table)
+        order += std::string(e.first.name) + " ";
+    EXPECT_EQ(order, "Zed alpha beta ");
+}
+
+TEST(Names, MagicItemIsTheSameEntryAsThePrefixedName) {
+    NAMESTABLE<NAMES_ITEM> table(0);
+    auto m = table.add(NAMES_ITEM("p", true));
+    auto plain = table.add(NAMES_ITEM("magic_p", false));
+    EXPECT_TRUE(m.second);
+    EXPECT_FALSE(plain.second);
+    EXPECT_EQ(m.first, plain.first);
+}
+
+TEST(Names, NegativeName) {
+    EXPECT_EQ(NAMES_ITEM("-p").getNegativeName(), "-p");
+    EXPECT_EQ(NAMES_ITEM("p").getNegativeName(), "-p");
+}
+
+TEST(Names, NamesItemCopiesOwnTheirText) {
+    NAMES_ITEM a("text");
+    NAMES_ITEM b(a);
+    NAMES_ITEM c("other");
+    c = a;
+    EXPECT_NE(a.name, b.name);
+    EXPECT_NE(a.name, c.name);
+    EXPECT_STREQ(c.name, "text");
+    c = c;  // self-assignment keeps the name
+    EXPECT_STREQ(c.name, "text");
+}
+
+TEST(PredicateTable, KindAndArityRules) {
+    using P = PREDICATE_NAMES;
+    P table(0);
+    auto p = table.add("p", 1, P::PRED_UNDEF);
+    ASSERT_TRUE(p.second);
+    struct Case { const char *what; unsigned arity; P::TYPE kind; bool ok; P::TYPE after; };
+    const Case cases[] = {
+        {"kind 0 over 0 keeps 0", 1, P::PRED_UNDEF, true, P::PRED_UNDEF},
+        {"kind 1 over 0 stores 1", 1, P::PRED_EDB, true, P::PRED_EDB},
+        {"kind 0 over 1 keeps 1", 1, P::PRED_UNDEF, true, P::PRED_EDB},
+        {"same kind", 1, P::PRED_EDB, true, P::PRED_EDB},
+        {"kind 2 over 1 fails", 1, P::PRED_IDB, false, P::PRED_EDB},
+        {"other arity fails", 2, P::PRED_EDB, false, P::PRED_EDB},
+        {"other arity, kind 0, fails", 3, P::PRED_UNDEF, false, P::PRED_EDB},
+    };
+    for (const Case &c : cases) {
+        auto r = table.add("p", c.arity, c.kind);
+        EXPECT_EQ(r.first, p.first) << c.what;
+        EXPECT_EQ(r.second, c.ok) << c.what;
+        EXPECT_EQ(table.kinds[p.first], c.after) << c.what;
+        EXPECT_EQ(table.arities[p.first], 1u) << c.what;
+    }
+    EXPECT_EQ(table.size(), 1u);
+    EXPECT_EQ(table.find("p"), std::make_pair(p.first, true));
+    EXPECT_EQ(table.find("nothere"), std::make_pair(0u, false));
+}
+
+TEST(PredicateTable, MagicPredicateIsTheSameAsMagicName) {
+    auto a = ATOM::Predicates.add("tq_m", 1, PREDICATE_NAMES::PRED_IDB, true);
+    auto b = ATOM::Predicates.add("magic_tq_m", 1, PREDICATE_NAMES::PRED_IDB, false);
+    EXPECT_EQ(a.first, b.first);
+    EXPECT_FALSE(ATOM::Predicates.find("tq_m").second);  // no prefix added by find
+}
+
+TEST(Terms, IntegersAndSymbolsAreDifferentConstants) {
+    TERM i5(5, 0), s5("5"), again(5, 0), neg(-5, 0);
+    EXPECT_EQ(i5.type, TERM::INTEGER);
+    EXPECT_EQ(s5.type, TERM::CONSTANT);
+    EXPECT_NE(i5.index, s5.index);
+    EXPECT_EQ(i5.index, again.index);
+    EXPECT_STREQ(TERM::Constants.getName(i5.index), "i5");
+    EXPECT_STREQ(TERM::Constants.getName(s5.index), "s5");
+    EXPECT_STREQ(TERM::Constants.getName(neg.index), "i-5");
+    EXPECT_EQ(neg.getInt(), -5);
+    EXPECT_EQ(i5.getInt(), 5);
+    EXPECT_STREQ(s5.getText(), "5");
+}
+
+TEST(Terms, IntegerDirectlyInternedIsFoundByValue) {
+    // A constant interned as text first is the same integer term.
+    auto r = TERM::Constants.add(NAMES_ITEM("i424242"));
+    EXPECT_EQ(TERM(424242, 0).index, r.first);
+    EXPECT_EQ(TERM(424242, 0).getInt(), 424242);
+}
+
+TEST(Terms, Order) {
+    TERM var = TERM::variable(3), sym("a_term_order"), null;
+    TERM xvar = TERM::make(TERM::XVARIABLE, 0);
+    TERM big(INT_MAX, 0), small(INT_MIN, 0), seven(7, 0), ten(10, 0);
+    TERM first("first_sym_order"), second("second_sym_order");
+    struct Case { TERM a, b; int sign; };
+    const Case cases[] = {
+        {var, sym, -1},          // variables before symbols whatever the indexes
+        {TERM::variable(1000000), sym, -1},
+        {sym, seven, -1},        // symbols before integers
+        {seven, null, -1},       // integers before null
+        {null, xvar, -1},        // null before list placeholders
+        {seven, ten, -1},        // integers by value
+        {small, big, -1},        // far apart: no overflow
+        {big, small, 1},
+        {first, second, -1},     // symbols by first appearance
+        {null, TERM(), 0},
+        {TERM::variable(2), TERM::variable(2), 0},
+        {TERM::variable(2), TERM::variable(5), -1},
+        {TERM::make(TERM::XVARIABLE, 1), TERM::make(TERM::XVARIABLE, 2), -1},
+    };
+    for (const Case &c : cases) {
+        int r = TERM::compare(c.a, c.b);
+        EXPECT_EQ((r > 0) - (r < 0), c.sign) << c.a.type << "/" << c.a.index << " vs " << c.b.type << "/" << c.b.index;
+        EXPECT_EQ(c.a == c.b, c.sign == 0);
+    }
+}
+
+TEST(Terms, DefaultTermIsNull) {
+    TERM t;
+    EXPECT_EQ(t.type, TERM::NULLTERM);
+    EXPECT_EQ(t.index, 0u);
+    EXPECT_EQ(sizeof(TERM), 8u);
+}
+
+TEST(Builtins, RegisteredFirstWithTheirArities) {
+    // In a fresh program the driver registers the built-ins first; here the
+    // table may already hold names from other tests, so check by lookup.
+    registerBuiltins();
+    for (unsigned i = 0; i < BUILTIN_COUNT; ++i) {
+        auto r = ATOM::Predicates.find(builtin_name[i]);
+        ASSERT_TRUE(r.second) << builtin_name[i];
+        EXPECT_EQ(ATOM::Predicates.arities[r.first], builtin_arity[i]);
+        EXPECT_EQ(ATOM::Predicates.kinds[r.first], PREDICATE_NAMES::PRED_BUILTIN);
+    }
+}
