@@ -47,11 +47,6 @@ void CheckOptionConflicts(const RunSettings& settings) {
 
 // --- reading --------------------------------------------------------------------
 
-void RegisterBuiltins() {
-    for (unsigned i = 0; i < BUILTIN_COUNT; ++i)
-        ATOM::Predicates.add(builtin_name[i], builtin_arity[i], PREDICATE_NAMES::PRED_BUILTIN);
-}
-
 void PushDefaultObject() {
     ObjectIDs.emplace_back(TERM("#defaultobject"), nullptr, &EDB, &IDB, nullptr);
 }
@@ -367,7 +362,7 @@ void RunPipeline(int argc, char** argv, const RunSettings& settings) {
     CheckOptionConflicts(settings);
     timer[TIMER_TOTAL].start();
     timer[TIMER_PARSING].start();
-    RegisterBuiltins();
+    registerBuiltins();  // predicate indices 0 to 9 are the built-ins
     PushDefaultObject();
     ReadInputs(argc, argv, settings);
     CheckParsedProgram();
