@@ -13,7 +13,7 @@
 // Construction, copy, release
 
 ATOM::ATOM(const char *name, const std::vector<TERM> *args, PREDICATE_NAMES::TYPE kind, bool magic)
-    : pred(0), params(nullptr), aggr(false) {
+    : pred(0), aggr(false), params(nullptr) {
     unsigned arity = args ? static_cast<unsigned>(args->size()) : 0u;
     auto r = Predicates.add(name, arity, kind, magic);
     if (!r.second && kind != PREDICATE_NAMES::PRED_FUNCTION && kind != PREDICATE_NAMES::PRED_QUERY) {
@@ -74,14 +74,14 @@ void ATOM::release() {
     aggr = false;
 }
 
-ATOM::ATOM(const ATOM &other) : pred(other.pred), params(nullptr), aggr(false) { copyPayload(other); }
+ATOM::ATOM(const ATOM &other) : pred(other.pred), aggr(false), params(nullptr) { copyPayload(other); }
 
-ATOM::ATOM(ATOM &&other) noexcept : pred(other.pred), params(other.params), aggr(other.aggr) {
+ATOM::ATOM(ATOM &&other) noexcept : pred(other.pred), aggr(other.aggr), params(other.params) {
     other.params = nullptr;
     other.aggr = false;
 }
 
-ATOM::ATOM(const ATOM &other, const TERM *substitution) : pred(other.pred), params(nullptr), aggr(other.aggr) {
+ATOM::ATOM(const ATOM &other, const TERM *substitution) : pred(other.pred), aggr(other.aggr), params(nullptr) {
     if (other.aggr) {
         aggregate = other.aggregate ? new AGGREGATEATOM(*other.aggregate, substitution) : nullptr;
         return;

@@ -37,6 +37,11 @@ class AGGREGATEATOM;
 class ATOM {
 public:
     unsigned pred;
+
+private:
+    bool aggr;  // the pointer holds an AGGREGATEATOM (placed here to keep ATOM at 16 bytes)
+
+public:
     union {
         std::vector<TERM> *params;  // ordinary atoms: owned, may be null
         AGGREGATEATOM *aggregate;   // aggregate atoms: owned
@@ -46,7 +51,7 @@ public:
     static PREDICATE_NAMES &Predicates;
 
     // An atom of predicate 0 without arguments (a placeholder to assign to).
-    ATOM() : pred(0), params(nullptr), aggr(false) {}
+    ATOM() : pred(0), aggr(false), params(nullptr) {}
 
     // The checking constructor: interns the name ("magic_" prepended when
     // `magic`) with the arity of `args` and `kind`. An arity conflict prints
@@ -111,7 +116,6 @@ public:
     static int order(const ATOM &a, const ATOM &b);
 
 private:
-    bool aggr;  // the pointer holds an AGGREGATEATOM
     void release();
     void copyPayload(const ATOM &other);
 };
@@ -181,3 +185,5 @@ std::vector<const GATOM::Entry *> &groundAtomI2H();
 inline PREDICATE_NAMES &ATOM::Predicates = predicateTable();
 inline GATOM::H2I &GATOM::h2iTable = groundAtomH2I();
 inline std::vector<const GATOM::Entry *> &GATOM::i2hTable = groundAtomI2H();
+
+static_assert(sizeof(ATOM) == 16, "ATOM is a predicate index plus one pointer");

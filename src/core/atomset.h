@@ -5,10 +5,14 @@
 // of ATOMSETs indexed by predicate, so every lookup stays within the atoms of
 // one predicate; it grows only when something is inserted, up to the number
 // of predicates, and a lookup beyond its size sees one shared empty set.
+// Growing never moves the existing sets (a deque of sets), so iterators and
+// ranges into one predicate's atoms stay valid while atoms of a predicate
+// beyond the current size are inserted.
 // INTERPRET holds the true atoms (`positive`) and the possibly-true atoms
 // (`undefined`); an atom in neither is false.
 #pragma once
 
+#include <deque>
 #include <set>
 #include <vector>
 
@@ -32,7 +36,7 @@ public:
     bool contains(const ATOM &a) const { return find(a) != this->end(); }
 };
 
-class VATOMSET : public std::vector<ATOMSET> {
+class VATOMSET : public std::deque<ATOMSET> {
 public:
     VATOMSET() = default;
 

@@ -117,3 +117,22 @@ TEST(GroundAtomSets, FlagsAndLexicographicOrder) {
     EXPECT_EQ(c.count(), 2u);
     GATOMSET::SIZE = 0;
 }
+
+TEST(AtomSets, RangesStayValidWhileTheVectorGrows) {
+    // Inserting atoms of predicates beyond the current size while walking
+    // one predicate's range (as a grounder deriving new heads does).
+    VATOMSET set;
+    set.add(unary("grow_p", "a"));
+    set.add(unary("grow_p", "b"));
+    ATOMSET::FIND_RESULT r;
+    set.find(unary("grow_p", "a"), r);
+    int seen = 0;
+    for (auto it = r.first; it != r.end; ++it) {
+        ++seen;
+        std::string fresh = "grow_new_" + std::to_string(seen);
+        for (int k = 0; k < 50; ++k)
+            set.add(unary((fresh + "_" + std::to_string(k)).c_str(), "x"));
+    }
+    EXPECT_EQ(seen, 2);
+    EXPECT_EQ(set.count(), 102u);
+}
