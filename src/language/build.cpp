@@ -472,7 +472,8 @@ WeightLevel* CheckedWeightLevel(unsigned format, TERM* weight, TERM* level) {
 void AddUniqueLiteral(CONJ_T& body, const TLITERAL<ATOM>& literal) { body.addUnique(literal); }
 
 void OpenObject(const char* name, std::vector<unsigned>* parents) {
-    ObjectIDs.emplace_back(TERM(name), parents, new VATOMSET(), new std::vector<RULE_T>(), new std::set<ATOM>());
+    // The object keeps its own copy: the grammar still owns the list.
+    ObjectIDs.emplace_back(TERM(name), parents ? new std::vector<unsigned>(*parents) : nullptr, new VATOMSET(), new std::vector<RULE_T>(), new std::set<ATOM>());
     CurrentOID = static_cast<unsigned>(ObjectIDs.size() - 1);
 }
 

@@ -132,7 +132,7 @@ maxint_definition
 
 object
     : object_name parents { OpenObject($1, $2); } TOK_LBRACE object_rules TOK_RBRACE
-                                        { CloseObject(); }
+                                        { CloseObject(); delete $2; }
     ;
 
 object_rules

@@ -36,5 +36,8 @@ int ParseFile(FILE* file);
 bool ParseString(const std::string& text);
 // The same for the text accumulated in a string stream, which is emptied.
 bool parseStringStream(std::ostringstream& stream);
+// Drops whatever input the scanner still holds and returns it to its
+// initial state; the next read starts afresh on yyin.
+void ResetScanner();
 
 #endif

@@ -19,19 +19,22 @@ struct ReadResult {
     int errors = 0;
 };
 
+// Every case starts from an empty program: the program lists are emptied
+// and the predicate table is rebuilt with the built-ins only, so that cases
+// may use one name with different arities.
 inline void ResetProgram() {
-    static bool started = false;
-    if (!started) {
-        registerBuiltins();
-        ObjectIDs.emplace_back(TERM("#defaultobject"), nullptr, &EDB, &IDB, nullptr);
-        started = true;
-    }
-    // Predicate kinds are forgotten between tests; names and arities stay.
-    for (unsigned p = BUILTIN_COUNT; p < ATOM::Predicates.kinds.size(); ++p)
-        if (ATOM::Predicates.kinds[p] == PREDICATE_NAMES::PRED_EDB ||
-            ATOM::Predicates.kinds[p] == PREDICATE_NAMES::PRED_IDB)
-            ATOM::Predicates.kinds[p] = PREDICATE_NAMES::PRED_UNDEF;
     EDB.clear();
+    IDB.clear();
+    PREDICATE_NAMES& preds = ATOM::Predicates;
+    preds.entries.clear();
+    preds.items.clear();
+    preds.next = preds.first;
+    preds.kinds.clear();
+    preds.arities.clear();
+    preds.nameHash.clear();
+    registerBuiltins();
+    ObjectIDs.clear();
+    ObjectIDs.emplace_back(TERM("#defaultobject"), nullptr, &EDB, &IDB, nullptr);
     IDB.clear();
     Constraints.clear();
     WConstraints.clear();
@@ -67,12 +70,13 @@ inline std::string PrintProgram() {
 }
 
 // Reads text as a file would be read (messages with "t.dl: line N").
-inline ReadResult Read(const std::string& text, bool fresh = true) {
-    if (fresh) ResetProgram();
-    testing::internal::CaptureStderr();
+// Death tests pass capture = false: the death test watches stderr itself.
+inline ReadResult Read(const std::string& text, bool capture = true) {
+    ResetProgram();
+    if (capture) testing::internal::CaptureStderr();
     ParseString(text);
     ReadResult r;
-    r.messages = testing::internal::GetCapturedStderr();
+    if (capture) r.messages = testing::internal::GetCapturedStderr();
     r.program = PrintProgram();
     r.errors = parser_errors;
     return r;
