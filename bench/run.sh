@@ -21,7 +21,7 @@ for f in "${families[@]}"; do
   [ -f "$inst" ] || bench/gen.py "$f" >"$inst"
   times=() peak=0
   for _ in $(seq "$runs"); do
-    /usr/bin/time -f '%e %M' -o bench/out/time.txt $velmor ${args[$f]} "$inst" >/dev/null 2>bench/out/$f.err || true
+    /usr/bin/time -f '%e %M' -o bench/out/time.txt timeout ${TIMEOUT:-120} $velmor ${args[$f]} "$inst" >/dev/null 2>bench/out/$f.err || true
     read -r t m <bench/out/time.txt
     times+=("$t")
     [ "$m" -gt "$peak" ] && peak=$m
