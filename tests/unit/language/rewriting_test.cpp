@@ -1,0 +1,163 @@
+// Aggregate standardisation and list-term rewriting, read back through the
+// program's text forms.
+#include <string>
+
+#include "reader_fixture.h"
+
+namespace {
+
+struct Case {
+    const char* input;
+    const char* expected;
+};
+
+void ExpectPrograms(const Case* cases, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        ReadResult r = Read(cases[i].input);
+        EXPECT_EQ(r.program, cases[i].expected) << cases[i].input << "\n" << r.messages;
+        EXPECT_EQ(r.errors, 0) << cases[i].input << "\n" << r.messages;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Aggregates.
+
+TEST(Aggregates, GuardsBecomeInclusive) {
+    const Case cases[] = {
+        {"x :- 2 < #count{ X : p(X) }.", "x :- 3 <= #count{_0 : p(_0)} <= 2147483647.\n"},
+        {"x :- #count{ X : p(X) } < 5.", "x :- 0 <= #count{_0 : p(_0)} <= 4.\n"},
+        {"x :- 1 <= #sum{ X : p(X) } < 3.", "x :- 1 <= #sum{_0 : p(_0)} <= 2.\n"},
+        {"x :- #max{ X : p(X) } = 2.", "x :- 2 <= #max{_0 : p(_0)} <= 2.\n"},
+        {"x :- 4 > #min{ X : p(X) }.", "x :- 0 <= #min{_0 : p(_0)} <= 3.\n"},
+        {"x :- 4 >= #times{ X : p(X) }.", "x :- 0 <= #times{_0 : p(_0)} <= 4.\n"},
+        {"x :- #count{ X : p(X) } >= 1.", "x :- 1 <= #count{_0 : p(_0)} <= 2147483647.\n"},
+        {"x(M) :- q(M), M < #count{ X : p(X) }.", "x(_0) :- q(_0), _0 < #count{_1 : p(_1)} <= 2147483647.\n"},
+        {"q(N) :- N = #count{ X : p(X) }.", "q(_0) :- _0 <= #count{_1 : p(_1)} <= _0.\n"},
+        {"q(N) :- #count{ X : p(X) } = N.", "q(_0) :- _0 <= #count{_1 : p(_1)} <= _0.\n"},
+        {"x :- not #count{ X : p(X) } > 1.", "x :- not 2 <= #count{_0 : p(_0)} <= 2147483647.\n"},
+    };
+    ExpectPrograms(cases, sizeof cases / sizeof cases[0]);
+}
+
+TEST(Aggregates, ConjunctionsBecomeOneAuxiliaryAtom) {
+    ReadResult r = Read("q(N) :- N = #count{ X : p(X), r(X) }.");
+    EXPECT_EQ(r.errors, 0) << r.messages;
+    ASSERT_EQ(IDB.size(), 2u);
+    std::ostringstream aux, rule;
+    aux << IDB[0];
+    rule << IDB[1];
+    // The auxiliary rule comes first; its name describes the conjunction.
+    const ATOM& head = IDB[0].head->front();
+    std::string name = head.getPredName();
+    unsigned p = ATOM::Predicates.find("p").first;
+    unsigned rr = ATOM::Predicates.find("r").first;
+    EXPECT_EQ(name, "aux#_0~" + std::to_string(p) + "_0~" + std::to_string(rr) + "_0|1");
+    EXPECT_EQ(ATOM::Predicates.kinds[head.getIndex()], PREDICATE_NAMES::PRED_IDB);
+    EXPECT_EQ(aux.str(), name + "(_1) :- p(_1), r(_1).");
+    EXPECT_EQ(rule.str(), "q(_0) :- _0 <= #count{_1 : " + name + "(_1)} <= _0.");
+}
+
+TEST(Aggregates, GlobalVariablesJoinTheAuxiliaryAtom) {
+    // Y also occurs in s(Y): s(Y) joins the auxiliary body and Y its atom.
+    ReadResult r = Read("q :- #count{ X : p(X, Y) } > 1, s(Y).");
+    EXPECT_EQ(r.errors, 0) << r.messages;
+    ASSERT_EQ(IDB.size(), 2u);
+    unsigned p = ATOM::Predicates.find("p").first;
+    unsigned s = ATOM::Predicates.find("s").first;
+    std::string name = "aux#_0~" + std::to_string(p) + "_0_1~" + std::to_string(s) + "_1|2";
+    std::ostringstream aux, rule;
+    aux << IDB[0];
+    rule << IDB[1];
+    EXPECT_EQ(aux.str(), name + "(_0,_1) :- p(_0,_1), s(_1).");
+    EXPECT_EQ(rule.str(), "q :- 2 <= #count{_0 : " + name + "(_0,_1)} <= 2147483647, s(_1).");
+}
+
+TEST(Aggregates, EqualAggregatesShareTheirAuxiliaryPredicate) {
+    ReadResult r = Read("a :- #count{ X : p(X), r(X) } > 1.\nb :- #count{ Y : p(Y), r(Y) } > 2.");
+    EXPECT_EQ(r.errors, 0) << r.messages;
+    ASSERT_EQ(IDB.size(), 4u);
+    EXPECT_EQ(IDB[0].head->front().getIndex(), IDB[2].head->front().getIndex());
+}
+
+TEST(Aggregates, InnerNegationBoundByTheAggregateAndTheBody) {
+    ReadResult r = Read("p :- q(Z), #count{ Y : r(Y, Z), not s(Y, Z) } > 1.");
+    EXPECT_EQ(r.errors, 0) << r.messages;
+    EXPECT_EQ(IDB.size(), 2u);
+}
+
+TEST(Aggregates, AuxiliaryRuleKeepsTheStatementNumbering) {
+    // W is numbered after the aggregate: the auxiliary filing must not
+    // restart the numbering of the constraint it sits in.
+    ReadResult r = Read(":- q(Z), #count{ Y : r(Y, Z), s(Y) } > 1, t(Z, W).");
+    EXPECT_EQ(r.errors, 0) << r.messages;
+    ASSERT_EQ(Constraints.size(), 1u);
+    std::ostringstream out;
+    out << Constraints[0];
+    EXPECT_NE(out.str().find("t(_0,_2)"), std::string::npos) << out.str();
+    EXPECT_FALSE(IsConstraintsGround);
+}
+
+TEST(Aggregates, QueriesAreStandardisedToo) {
+    ReadResult r = Read("#count{ X : p(X), r(X) } > 1 ?");
+    EXPECT_EQ(r.errors, 0) << r.messages;
+    ASSERT_EQ(IDB.size(), 1u);  // the auxiliary rule
+    ASSERT_NE(Query, nullptr);
+    const ATOM& a = Query->front().atom;
+    ASSERT_TRUE(a.isAggregate());
+    EXPECT_EQ(a.getAggregate().func->conjunction.size(), 1u);
+}
+
+// ---------------------------------------------------------------------------
+// Lists.
+
+TEST(Lists, ListTermsBecomeBuiltinAtoms) {
+    const Case cases[] = {
+        {"p([a,b]).", "p(_0) :- #packDummy(a,b,_0).\n"},
+        {"p([]).", "p([]).\n"},
+        {"p(X) :- q(X), X == [a,b].", "p(_0) :- q(_0), ==(_0,_0), #packDummy(a,b,_0).\n"},
+        {"q(L) :- p(L), L == [H|T].", "q(_0) :- p(_0), ==(_0,_0), #head(_0,_1), #tail(_0,_2), #unpack(_0,true).\n"},
+        {"q(H) :- p([H|T]).", "q(_0) :- p(_2), #head(_2,_0), #tail(_2,_1), #unpack(_2,true).\n"},
+        {"p([X|T]) :- q(X), r(T).", "p(_2) :- q(_0), r(_1), #pack(_0,_1,_2), #packHTok(_1,true).\n"},
+        {"h([a, X, b]) :- v(X).", "h(_1) :- v(_0), #cat([a,,_0,_2), #cat(_2,,b],_1).\n"},
+        {"h([X, Y]) :- v(X), v(Y).",
+         "h(_2) :- v(_0), v(_1), #cat([,_0,_3), #cat(_3,,,_4), #cat(_4,_1,_5), #cat(_5,],_2).\n"},
+        {"w(X) :- p([X]).", "w(_0) :- p(_1), #packDummy(_0,_1).\n"},
+        {"m(X) :- p([a, X, 5]).", "m(_0) :- p(_1), #memberNth(_1,1,a), #memberNth(_1,2,_0), #memberNth(_1,3,5).\n"},
+        // nested: the inner list is taken apart in turn
+        {"n(Y) :- p([[Y]|T]).", "n(_0) :- p(_3), #head(_3,_1), #tail(_3,_2), #unpack(_3,true), #packDummy(_0,_1).\n"},
+    };
+    ExpectPrograms(cases, sizeof cases / sizeof cases[0]);
+}
+
+TEST(Lists, EachStatementGetsOnlyItsOwnRewriting) {
+    // Two rules building lists in their heads: each has its own #packHTok,
+    // and the second rule is rewritten exactly like the first.
+    ReadResult r = Read("p([X|T]) :- q(X), r(T).\ns([Y|U]) :- q(Y), r(U).\nq(L) :- p(L), L == [H|T].");
+    EXPECT_EQ(r.errors, 0) << r.messages;
+    EXPECT_EQ(r.program,
+              "p(_2) :- q(_0), r(_1), #pack(_0,_1,_2), #packHTok(_1,true).\n"
+              "s(_2) :- q(_0), r(_1), #pack(_0,_1,_2), #packHTok(_1,true).\n"
+              "q(_0) :- p(_0), ==(_0,_0), #head(_0,_1), #tail(_0,_2), #unpack(_0,true).\n");
+}
+
+TEST(Lists, ConstraintsAndQueriesWithLists) {
+    ReadResult r = Read(":- p([a|T]), q(T).");
+    EXPECT_EQ(r.errors, 0) << r.messages;
+    EXPECT_EQ(r.program, ":- p(_1), q(_0), #head(_1,a), #tail(_1,_0), #unpack(_1,true).\n");
+
+    r = Read("p([a|T]) ?");
+    EXPECT_EQ(r.errors, 0) << r.messages;
+    EXPECT_EQ(r.program,
+              "aux___query(_0) :- p(_1), #head(_1,a), #tail(_1,_0), #unpack(_1,true).\naux___query(_0) ?\n");
+}
+
+TEST(Lists, CatVariablesAreUniqueAcrossStatements) {
+    Read("h([X, Y]) :- v(X), v(Y).");
+    std::string first = LocalVariables.names.empty() ? "" : "not reset";
+    EXPECT_EQ(first, "");
+    ReadResult r = Read("h([X, Y]) :- v(X), v(Y).");
+    EXPECT_EQ(r.errors, 0);
+    EXPECT_GE(countVar, 8u);
+}
+
+}  // namespace
