@@ -42,9 +42,14 @@ bool GROUNDING::trueHead(const RULE &rule, const INTERPRET *readDelta, const INT
     if (!rule.head) return false;
     for (const ATOM &h : *rule.head) {
         const ATOM &g = ground(h, scratchB);
-        if (inSet(I.positive, g)) return true;
-        if (readDelta && inSet(readDelta->positive, g)) return true;
-        if (writeDelta && inSet(writeDelta->positive, g)) return true;
+        const uint64_t hash = AtomFilter::hashOf(g);
+        if (truePart.mayContainHash(hash) && inSet(I.positive, g)) return true;
+        auto inDelta = [&](const INTERPRET *d) {
+            if (d != &deltaA && d != &deltaB) return inSet(d->positive, g);
+            return deltaFilter(d).mayContainHash(hash) && inSet(d->positive, g);
+        };
+        if (readDelta && inDelta(readDelta)) return true;
+        if (writeDelta && inDelta(writeDelta)) return true;
     }
     return false;
 }
@@ -63,10 +68,12 @@ void GROUNDING::makeTrue(const ATOM &atom, Context &ctx) {
     if (it != undef.end()) {
         // counted when it became undefined
         auto node = undef.extract(it);
-        wd.positive.setFor(atom.pred).insert(std::move(node));
+        auto r = wd.positive.setFor(atom.pred).insert(std::move(node));
+        deltaFilter(&wd).add(*r.position, wd.positive);
         return;
     }
-    wd.positive.setFor(atom.pred).insert(atom);
+    auto r = wd.positive.setFor(atom.pred).insert(atom);
+    deltaFilter(&wd).add(*r.first, wd.positive);
     *ctx.changed = true;
     ++(*ctx.writeCounts)[atom.pred];
 }
@@ -95,9 +102,10 @@ void GROUNDING::fillGConjunction(GCONJUNCTION &out, const CONJUNCTION &body, con
             out.addUnique(GLITERAL(lit.negative, GATOM(std::move(ga))));
             continue;
         }
+        if (!lit.negative && i < matchedTrue.size() && matchedTrue[i]) continue;   // matched to a true atom
         const ATOM &g = ground(lit.atom, scratchA);
         if (!lit.negative) {
-            if (inSet(I.positive, g) || (delta && inSet(delta->positive, g))) continue;
+            if (inTrueI(g) || (delta && inDeltaTrue(delta, g))) continue;
             out.addUnique(GLITERAL(false, GATOM(g)));
             continue;
         }
@@ -277,7 +285,10 @@ void GROUNDING::UpdateI(INTERPRET &delta, std::vector<unsigned> &counts) {
                 }
             }
             auto r = to.insert(std::move(node));
-            if (r.inserted) indexes.added(I.positive, *r.position);
+            if (r.inserted) {
+                indexes.added(I.positive, *r.position);
+                truePart.add(*r.position, I.positive);
+            }
         }
     }
     for (unsigned p = 0; p < delta.undefined.size(); ++p) {

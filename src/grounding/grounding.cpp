@@ -70,9 +70,22 @@ void GROUNDING::init() {
     prepareSets(I);
     prepareSets(deltaA);
     prepareSets(deltaB);
+    truePart.clear();
+    for (const ATOMSET &s : I.positive)
+        for (const ATOM &a : s) truePart.add(a, I.positive);
     scratchA = ATOM::fromIndex(0, std::vector<TERM>());
     scratchB = ATOM::fromIndex(0, std::vector<TERM>());
     errorStop = false;
+}
+
+// An error in the program ends the run with exit code 1. Under -instantiate
+// the driver prints the ground program first and then asks userError().
+void GROUNDING::stopOnError() {
+    errorStop = true;
+    if (!instantiateOnly) {
+        std::cout.flush();
+        SafeExit(1);
+    }
 }
 
 void GROUNDING::cleanMemory() {
@@ -85,7 +98,7 @@ template <class ITEM>
 bool GROUNDING::failedInstantiation(const ITEM &item) {
     if (status == 2) {
         std::cerr << "Error occurs in " << std::endl << item << std::endl;
-        errorStop = true;
+        stopOnError();
     }
     if (status != 0) {
         cleanMemory();
@@ -94,28 +107,25 @@ bool GROUNDING::failedInstantiation(const ITEM &item) {
     return false;
 }
 
-namespace {
-
-void clearDelta(INTERPRET &d, IndexRegistry &indexes) {
+void GROUNDING::clearDelta(INTERPRET &d) {
     indexes.dropSet(d.positive);
     indexes.dropSet(d.undefined);
     for (ATOMSET &s : d.positive) s.clear();
     for (ATOMSET &s : d.undefined) s.clear();
+    deltaFilter(&d).clear();
 }
-
-}  // namespace
 
 bool GROUNDING::Ground() {
     const unsigned components = graph ? graph->getNumberOfComponents() : 0;
     for (unsigned c = 0; c < components; ++c) {
-        clearDelta(deltaA, indexes);
-        clearDelta(deltaB, indexes);
+        clearDelta(deltaA);
+        clearDelta(deltaB);
         bool changed = true;
         const PROGRAM &prog = graph->getSubprogram(c);
         for (size_t r = 0; r < prog.separator; ++r) {
             RULE &rule = *prog.rules[r];
             if (hasUnstratifiedAggregates(rule, c)) {
-                errorStop = true;
+                stopOnError();
                 return false;
             }
             unsigned cc = c;
@@ -132,11 +142,11 @@ bool GROUNDING::Ground() {
             INTERPRET &writeDelta = even ? deltaA : deltaB;
             std::vector<unsigned> &readCounts = even ? deltaCountB : deltaCountA;
             std::vector<unsigned> &writeCounts = even ? deltaCountA : deltaCountB;
-            clearDelta(writeDelta, indexes);
+            clearDelta(writeDelta);
             for (size_t r = prog.separator; r < prog.rules.size(); ++r) {
                 RULE &rule = *prog.rules[r];
                 if (hasUnstratifiedAggregates(rule, c)) {
-                    errorStop = true;
+                    stopOnError();
                     return false;
                 }
                 unsigned cc = c;
@@ -249,6 +259,7 @@ void GROUNDING::InstantiateBody(OrderedBody &body, Context &ctx) {
         keyHigh.resize(n + 2, ATOM::fromIndex(0, std::vector<TERM>()));
     }
     aggAssigned.assign(ctx.body->size(), 0);
+    matchedTrue.assign(ctx.body->size(), 0);
     const INTERPRET *rd = ctx.readDelta;
     const bool semiNaivePasses = ctx.kind == ItemKind::RULE && !ctx.exit && OptionGroundingSemiNaive;
 
@@ -282,7 +293,12 @@ void GROUNDING::InstantiateBody(OrderedBody &body, Context &ctx) {
                 step = negativeLiteralIsFalse(L, rd) ? FAIL : ADVANCE;
                 if (step == FAIL && p == 0) step = END_PASS;
             } else {
-                step = Match(L.atom, cells[p]) ? ADVANCE : FAIL;
+                if (Match(L.atom, cells[p])) {
+                    matchedTrue[body.indexAt(p)] = cells[p].lastTrue;
+                    step = ADVANCE;
+                } else {
+                    step = FAIL;
+                }
             }
             break;
         }
@@ -379,7 +395,16 @@ void GROUNDING::addSources(cell &c, const ATOM &atom, const VATOMSET &set, bool 
     const unsigned arity = ps ? unsigned(ps->size()) : 0;
     unsigned prefix = 0;
     while (prefix < arity && !c.bindsVariable[prefix]) ++prefix;
-    if (prefix > 0) {
+    if (prefix == 1 && s.size() > 32) {
+        // only the first argument bound: its index list is exactly that run
+        const TERM &t = (*ps)[0];
+        const TERM v = t.isVariable() && t.index < SLOTS ? substitution[t.index] : t;
+        const IndexRegistry::List *l = v.isGround() ? indexes.lookup(set, atom.pred, 0, v.index) : nullptr;
+        if (!l) return;
+        src.list = true;
+        src.pit = l->data();
+        src.pend = l->data() + l->size();
+    } else if (prefix > 0) {
         // the bound prefix is one contiguous run of the ordered set
         ATOM &lo = keyLow[depth], &hi = keyHigh[depth];
         lo.pred = hi.pred = atom.pred;
@@ -395,8 +420,15 @@ void GROUNDING::addSources(cell &c, const ATOM &atom, const VATOMSET &set, bool 
                 hv[i] = TERM::make(TERM::XVARIABLE, 0);   // above every constant
             }
         }
-        src.it = s.lower_bound(lo);
-        src.end = prefix == arity ? s.upper_bound(lo) : s.lower_bound(hi);
+        if (prefix == arity) {
+            src.it = s.find(lo);
+            src.end = src.it;
+            if (src.end != s.end()) ++src.end;
+        } else {
+            src.it = s.lower_bound(lo);
+            src.end = s.lower_bound(hi);
+        }
+        if (src.it == src.end) return;
     } else {
         // a bound argument further on: its index, the smallest list if several
         unsigned bestArg = arity;
@@ -510,8 +542,8 @@ void GROUNDING::Restore(LITERAL &lit, cell &c, unsigned bodyIndex) {
 bool GROUNDING::negativeLiteralIsFalse(const LITERAL &lit, const INTERPRET *delta) {
     const ATOM &g = ground(lit.atom, scratchA);
     if (lit.atom.getKind() == PREDICATE_NAMES::PRED_EDB) return inSet(EDB, g);
-    if (inSet(I.positive, g)) return true;
-    return delta && inSet(delta->positive, g);
+    if (inTrueI(g)) return true;
+    return delta && inDeltaTrue(delta, g);
 }
 
 // ---------------------------------------------------------------------------

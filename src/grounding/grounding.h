@@ -41,8 +41,10 @@
 #include "analysis/depgraph.h"
 #include "core/atomset.h"
 #include "core/rule.h"
+#include "core/state.h"
 #include "core/term.h"
 #include "grounding/arith.h"
+#include "grounding/atom_filter.h"
 #include "grounding/index.h"
 #include "grounding/ordered_body.h"
 
@@ -177,10 +179,12 @@ private:
     // scratch atoms: `ground` fills one with an atom under the substitution
     const ATOM &ground(const ATOM &atom, ATOM &scratch) const;
     static bool inSet(const VATOMSET &set, const ATOM &atom) { return set.getSet(atom.pred).count(atom) != 0; }
+    bool inTrueI(const ATOM &atom) const { return truePart.mayContain(atom) && inSet(I.positive, atom); }
 
     void prepareSets(INTERPRET &interp);
     [[noreturn]] void listBuiltinError(const ATOM &atom);
 
+    void stopOnError();
     bool errorStop = false;
     IndexRegistry indexes;
     std::vector<cell> cells;           // cursor stack, reused
@@ -188,6 +192,15 @@ private:
     std::vector<ATOM> keyLow, keyHigh; // range keys per join depth
     ATOM scratchA, scratchB;           // membership tests
     std::vector<unsigned char> aggAssigned;   // by body index: assignment made by this instance
+    std::vector<unsigned char> matchedTrue;   // by body index: matched to an atom of a true range
+    AtomFilter truePart;                      // mirrors I.positive
+    AtomFilter deltaTrueA, deltaTrueB;        // mirror deltaA.positive, deltaB.positive
+    AtomFilter &deltaFilter(const INTERPRET *d) { return d == &deltaA ? deltaTrueA : deltaTrueB; }
+    bool inDeltaTrue(const INTERPRET *d, const ATOM &atom) {
+        return (d == &deltaA || d == &deltaB) ? deltaFilter(d).mayContain(atom) && inSet(d->positive, atom)
+                                              : inSet(d->positive, atom);
+    }
+    void clearDelta(INTERPRET &d);
     const RULE *currentRule = nullptr;
 };
 

@@ -17,7 +17,6 @@ constexpr unsigned MAX_VARS = 60;
 
 bool isBuiltinLit(const LITERAL &l) { return l.atom.getKind() == PREDICATE_NAMES::PRED_BUILTIN; }
 bool isComparison(const LITERAL &l) { return isBuiltinLit(l) && l.atom.pred <= BUILTIN_GREATER_OR_EQUAL; }
-bool isAggregateLit(const LITERAL &l) { return l.atom.isAggregate(); }
 bool hasArgs(const LITERAL &l) { return !l.atom.isAggregate() && l.atom.getParams() != nullptr && !l.atom.getParams()->empty(); }
 
 // Divisor for the estimates: a domain of 0 (no value known, or an integer
