@@ -165,18 +165,6 @@ void ATOM::printWithoutObjectID(std::ostream &out) const {
 // ---------------------------------------------------------------------------
 // Comparison and hash
 
-namespace {
-inline int compareArguments(const ATOM &a, const ATOM &b) {
-    unsigned na = a.getArity(), nb = b.getArity();
-    if (na != nb)
-        return na < nb ? -1 : 1;
-    for (unsigned i = 0; i < na; ++i)
-        if (int c = TERM::compare((*a.params)[i], (*b.params)[i]))
-            return c;
-    return 0;
-}
-}  // namespace
-
 int operator!=(const ATOM &a, const ATOM &b) {
     if (a.pred != b.pred)
         return a.pred < b.pred ? -1 : 1;
@@ -187,20 +175,15 @@ int operator!=(const ATOM &a, const ATOM &b) {
             return a.aggregate == b.aggregate ? 0 : 1;
         return AGGREGATEATOM::differs(*a.aggregate, *b.aggregate);
     }
-    return compareArguments(a, b);
+    return ATOM::compareArguments(a, b);
 }
 
-int ATOM::order(const ATOM &a, const ATOM &b) {
-    if (a.pred != b.pred)
-        return a.pred < b.pred ? -1 : 1;
-    if (a.aggr || b.aggr) {
-        if (a.aggr != b.aggr)
-            return a.aggr ? 1 : -1;
-        if (!a.aggregate || !b.aggregate)
-            return (a.aggregate != nullptr) - (b.aggregate != nullptr);
-        return AGGREGATEATOM::order(*a.aggregate, *b.aggregate);
-    }
-    return compareArguments(a, b);
+int compareAggregatePayload(const ATOM &a, const ATOM &b) {
+    if (a.isAggregate() != b.isAggregate())
+        return a.isAggregate() ? 1 : -1;
+    if (!a.aggregate || !b.aggregate)
+        return (a.aggregate != nullptr) - (b.aggregate != nullptr);
+    return AGGREGATEATOM::order(*a.aggregate, *b.aggregate);
 }
 
 uint32_t atomHash(const ATOM &a) {

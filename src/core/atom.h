@@ -113,12 +113,36 @@ public:
     void printWithoutObjectID(std::ostream &out) const;
 
     // Three-way total order used by containers (see the note at the top).
-    static int order(const ATOM &a, const ATOM &b);
+    static inline int order(const ATOM &a, const ATOM &b);
+    // Argument count, then arguments in term order (ordinary atoms).
+    static inline int compareArguments(const ATOM &a, const ATOM &b);
 
 private:
     void release();
     void copyPayload(const ATOM &other);
 };
+
+inline int ATOM::compareArguments(const ATOM &a, const ATOM &b) {
+    unsigned na = a.getArity(), nb = b.getArity();
+    if (na != nb)
+        return na < nb ? -1 : 1;
+    const TERM *x = na ? a.params->data() : nullptr, *y = na ? b.params->data() : nullptr;
+    for (unsigned i = 0; i < na; ++i)
+        if (int c = TERM::compare(x[i], y[i]))
+            return c;
+    return 0;
+}
+
+// Total order of aggregate atoms of one predicate.
+int compareAggregatePayload(const ATOM &a, const ATOM &b);
+
+inline int ATOM::order(const ATOM &a, const ATOM &b) {
+    if (a.pred != b.pred)
+        return a.pred < b.pred ? -1 : 1;
+    if (a.aggr || b.aggr)
+        return compareAggregatePayload(a, b);
+    return compareArguments(a, b);
+}
 
 // The atom comparison: negative (a precedes), 0 (equal), positive; for
 // aggregate atoms 0 or 1.

@@ -7,6 +7,7 @@ ProgramState &programState() {
 }
 
 NAMESTABLE<NAMES_ITEM> &constantsTable() { return programState().Constants; }
+std::vector<int> &constantIntValues() { return programState().constantIntValues; }
 PREDICATE_NAMES &predicateTable() { return programState().Predicates; }
 GATOM::H2I &groundAtomH2I() { return programState().groundAtomH2I; }
 std::vector<const GATOM::Entry *> &groundAtomI2H() { return programState().groundAtomI2H; }

@@ -38,41 +38,21 @@ TERM::TERM(int value, int) : type(INTEGER), index(0) {
     cache.emplace(value, index);
 }
 
-int TERM::getInt() const {
-    static auto &values = programState().constantIntValues;
-    if (index < values.size())
-        return values[index];
+int TERM::getIntSlow() const {
+    std::vector<int> &values = constantIntValues();
     // Fill the cache up to the current size of the table (amortised: every
     // constant's text is read once).
-    unsigned n = Constants.size();
+    NAMESTABLE<NAMES_ITEM> &table = constantsTable();
+    unsigned n = table.size();
     if (index >= n)
         return 0;
     values.reserve(n);
     for (unsigned k = static_cast<unsigned>(values.size()); k < n; ++k)
-        values.push_back(std::atoi(Constants.getName(k) + 1));
+        values.push_back(std::atoi(table.getName(k) + 1));
     return values[index];
 }
 
 const char *TERM::getText() const { return Constants.getName(index) + 1; }
-
-int TERM::compare(const TERM &a, const TERM &b) {
-    if (a.type != b.type)
-        return a.type < b.type ? -1 : 1;
-    switch (a.type) {
-    case INTEGER: {
-        if (a.index == b.index)
-            return 0;
-        int x = a.getInt(), y = b.getInt();
-        return x < y ? -1 : (x > y ? 1 : 0);
-    }
-    case NULLTERM:
-        return 0;
-    default:
-        if (a.type > XVARIABLE)
-            return 0;
-        return a.index < b.index ? -1 : (a.index > b.index ? 1 : 0);
-    }
-}
 
 int compareTerms(const std::vector<TERM> &a, const std::vector<TERM> &b) {
     size_t n = a.size() < b.size() ? a.size() : b.size();

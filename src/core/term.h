@@ -54,7 +54,9 @@ public:
 
     // The decimal value of the stored text after its prefix (meaningful for
     // INTEGER terms; other constants read as their leading digits, or 0).
-    int getInt() const;
+    int getInt() const {
+        return index < IntValues.size() ? IntValues[index] : getIntSlow();
+    }
     // The constant's text without its one-character prefix (CONSTANT and
     // INTEGER terms only).
     const char *getText() const;
@@ -67,8 +69,13 @@ public:
     // Constant or integer: a value that needs no substitution.
     bool isGround() const { return type == CONSTANT || type == INTEGER; }
 
+    int getIntSlow() const;
+
     // Three-way comparison: negative, zero or positive.
-    static int compare(const TERM &a, const TERM &b);
+    static inline int compare(const TERM &a, const TERM &b);
+
+    // Integer value of every constant by index, filled on demand.
+    static std::vector<int> &IntValues;
 
     bool operator==(const TERM &o) const {
         return type == o.type && (index == o.index || type == NULLTERM || type > XVARIABLE);
@@ -81,6 +88,20 @@ public:
 };
 
 static_assert(sizeof(TERM) == 8, "TERM is two 32-bit words");
+
+inline int TERM::compare(const TERM &a, const TERM &b) {
+    if (a.type != b.type)
+        return a.type < b.type ? -1 : 1;
+    if (a.index == b.index)
+        return 0;
+    if (a.type == INTEGER) {
+        int x = a.getInt(), y = b.getInt();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    if (a.type == NULLTERM || a.type > XVARIABLE)
+        return 0;
+    return a.index < b.index ? -1 : 1;
+}
 
 // Three-way comparison of term vectors: lexicographic, then by length.
 int compareTerms(const std::vector<TERM> &a, const std::vector<TERM> &b);
@@ -119,4 +140,6 @@ void registerBuiltins();
 // The constants table lives in the program state (core/state.h); this
 // accessor constructs that state on first use.
 NAMESTABLE<NAMES_ITEM> &constantsTable();
+std::vector<int> &constantIntValues();
 inline NAMESTABLE<NAMES_ITEM> &TERM::Constants = constantsTable();
+inline std::vector<int> &TERM::IntValues = constantIntValues();
