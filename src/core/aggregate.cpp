@@ -226,8 +226,8 @@ void MAXFUNCTION::updateBounds(const TERM &v) {
     upper = trueExtreme > undefExtreme ? trueExtreme : undefExtreme;
 }
 void MAXFUNCTION::updateBounds(const TERM &v, bool becameTrue) {
-    verifyIsInt(v);
     if (becameTrue) {
+        verifyIsInt(v);
         int x = v.getInt();
         if (x > trueExtreme)
             trueExtreme = x;
@@ -260,8 +260,8 @@ void MINFUNCTION::updateBounds(const TERM &v) {
     lower = trueExtreme < undefExtreme ? trueExtreme : undefExtreme;
 }
 void MINFUNCTION::updateBounds(const TERM &v, bool becameTrue) {
-    verifyIsInt(v);
     if (becameTrue) {
+        verifyIsInt(v);
         int x = v.getInt();
         if (trueExtreme == INT_MAX || x < trueExtreme)
             trueExtreme = x;

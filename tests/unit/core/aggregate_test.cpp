@@ -112,6 +112,13 @@ TEST(AggregateFunctions, NonIntegerValueEndsTheRun) {
                     "^Error: the free variable inside the aggregate can be \ninstantiated only with integers values\\.\n$")
             << aggregateKindName(kind);
     }
+    // An element leaving #max or #min is not checked.
+    for (unsigned kind : {AGGR_MAX, AGGR_MIN}) {
+        AGGREGATEATOM a = makeAggregate(kind);
+        a.func->updateBounds(TERM("ag_sym"), false);
+        EXPECT_EQ(a.func->lower, INT_MIN);
+        EXPECT_EQ(a.func->upper, kind == AGGR_MAX ? INT_MIN : INT_MAX);
+    }
 }
 
 TEST(AggregateAtoms, InstantiationMakesGuardsInclusive) {
