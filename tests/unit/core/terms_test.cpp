@@ -135,6 +135,13 @@ TEST(Terms, Order) {
     }
 }
 
+TEST(ProgramState, UsableFromStaticInitialisers) {
+    std::vector<TERM> args{TERM("early_a")};
+    EXPECT_TRUE(EDB.contains(ATOM("early_fact", &args)));
+    EXPECT_EQ(&EDB, &programState().EDB);
+    EXPECT_EQ(&TERM::Constants, &programState().Constants);
+}
+
 TEST(Terms, DefaultTermIsNull) {
     TERM t;
     EXPECT_EQ(t.type, TERM::NULLTERM);
@@ -143,12 +150,12 @@ TEST(Terms, DefaultTermIsNull) {
 }
 
 TEST(Builtins, RegisteredFirstWithTheirArities) {
-    // In a fresh program the driver registers the built-ins first; here the
-    // table may already hold names from other tests, so check by lookup.
-    registerBuiltins();
+    // Registered by a static initialiser of this test program (as the driver
+    // does first thing), so the indexes are the BUILTIN values.
     for (unsigned i = 0; i < BUILTIN_COUNT; ++i) {
         auto r = ATOM::Predicates.find(builtin_name[i]);
         ASSERT_TRUE(r.second) << builtin_name[i];
+        EXPECT_EQ(r.first, i);
         EXPECT_EQ(ATOM::Predicates.arities[r.first], builtin_arity[i]);
         EXPECT_EQ(ATOM::Predicates.kinds[r.first], PREDICATE_NAMES::PRED_BUILTIN);
     }
