@@ -1,5 +1,7 @@
 #include "driver/banner.h"
 
+#include "driver/options.h"
+
 #include <cstring>
 #include <iostream>
 
@@ -26,79 +28,6 @@ constexpr const char* kCompiler =
 #else
 constexpr const char* kCompiler = "C++ compiler";
 #endif
-
-// One line of the full usage text each; "" stands for an empty line.
-const char* const kFullUsage[] = {
-    "Frontends:",
-    "",
-    "-DBSupport    Execution with database support",
-    "-Naive        Execution of Naive Method",
-    "-FD           Abductive diagnosis",
-    "-FDmin        Abductive diagnosis, subset minimal",
-    "-FDsingle     Abductive diagnosis, single error",
-    "-FDmincost    Abductive diagnosis with Penalization",
-    "-FR           Reiter's diagnosis",
-    "-FRmin        Reiter's diagnosis, subset minimal",
-    "-FRsingle     Reiter's diagnosis, single error",
-    "-FP           Planning with \"K\" Action Language",
-    "-FPopt        ...find optimistic plans in batch mode",
-    "-FPsec        ...find secure plans in batch mode",
-    "-FPc          Planning with \"C\" Action Language",
-    "-FPcheck=<n>  Secure Check method <n>. Currently implemented: 1,2",
-    "-FPsoundcheck=<n>    A sound secure check method.    ",
-    "-FPcompletecheck=<n> A complete secure check method. ",
-    "-planlength=<N> Maximum plan length for planning frontend",
-    "-planminactions=<N> Minimum number of actions per time",
-    "-planmaxactions=<N> Maximum number of actions per time",
-    "-plancache=<N>  Size of the plan cache (number of plans, defaults to 10000)",
-    "-FS           SQL3",
-    "",
-    "General Options:",
-    "",
-    "--            Also read input from stdin.",
-    "-brave        Perform brave reasoning.",
-    "-cautious     Perform cautious reasoning.",
-    "-costbound=<N,..,N> Compute the models with cost <= <N,..,N> (N=_ indicates that no bound is required).",
-    "-det          Only compute the deterministic consequences.",
-    "-instantiate  Only ground and print the instantiation.",
-    "-n=<n>        Compute at most <n> stable models (-n=0 and -n=all give all).",
-    "-N=<N>        Limit integers to [0,<N>].",
-    "-wait         Before terminating, wait until Return is pressed.",
-    "",
-    "Output Options:",
-    "",
-    "-filter=X[,Y[,...] Output only instances of the specified predicate(s).",
-    " -pfilter=X[,Y[,...]",
-    "              Output only positive instances of the specified predicate(s).",
-    "-facts        Include facts as part of the output.",
-    " -nofacts     Don't include facts as part of the output.",
-    "-license      Print the license of this program.",
-    "-silent       Suppress the startup banner and blank lines.",
-    "-stats        Print statistics and timings regarding the computation.",
-    "-v            Be a bit more verbose than usual.",
-    "-wctrace      Print all (possibly not optimal) models ",
-    "              during computation of weak constraints.",
-    "",
-    "Optimizations:",
-    "",
-    "-DMS[-]       Disjunctive Magic Sets Rewriting.",
-    "-ODMS[-]      Optimized Disjunctive Magic Sets Rewriting.",
-    "-OS[-]        Input subsumption checking.",
-    "-O0           Disable all optimizations.",
-    "-OR[-]        Input rewriting.",
-    "-ORdr[-]      Rewriting deletes rules whose body is",
-    "              always false.",
-    "-OGp[-]       Use special grounder for propositional input.",
-    "-OGo(0|1|2)   Grounding performs (no|simple|advanced)",
-    "              dynamic body reordering.",
-    "-OGs          Grounding employs semi-naive evaluation.",
-    "-OH[-]        Heuristics.",
-    "-OM-          Special Model Checker mode. Not for general use!",
-    "-OPf[-]       Partial model checking ``forwards''.",
-    "",
-    "Default options: -OR -ORdr -OGp -OGo2 -OGs -OH",
-    "",
-};
 
 }  // namespace
 
@@ -147,7 +76,7 @@ std::ostream& printUsage(std::ostream& stream, bool full, const char* whoAmI) {
         std::cout << "Specify -help for more detailed usage information.\n\n";
         return stream;
     }
-    for (const char* line : kFullUsage) stream << line << '\n';
+    PrintOptionHelp(stream);
     return stream;
 }
 

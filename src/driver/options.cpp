@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <iostream>
+#include <limits>
 
 #include "driver/globals_bridge.h"
 #include "driver/option_values.h"
@@ -23,12 +24,6 @@ struct OptionContext {
 
 using OptionAction = void (*)(OptionContext&);
 
-struct OptionEntry {
-    const char* text;
-    Match match;
-    OptionAction apply;
-};
-
 void SetFrontend(int frontend) { OptionFrontend = frontend; }
 void SetDiagnosis(int variant) { OptionFrontend = 3; FDiag = variant; }
 void SetReiter(int variant) { OptionFrontend = 4; FDiag = variant; }
@@ -47,62 +42,148 @@ void SecureCheck(const char* value, int& target, const char* warning) {
     SetPlanningK(1);
 }
 
+// A count given as an unsigned number, kept within the range of an int.
+int SignedCount(const char* value) {
+    const unsigned number = readLeadingUnsigned(value);
+    return number > static_cast<unsigned>(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max()
+                                                                           : static_cast<int>(number);
+}
+
 void NumberOption(OptionContext& c, const char* name, int& target) {
     readNumberOption(name, c.argument, target, 0, 999999999, std::cerr);
 }
 
+// One row of the command line.  `help` is what the full usage text shows
+// for the row (lines joined by "\n"; null: the row is not listed).  A row
+// without `text` is a line of the usage text only (a heading or an empty
+// line).  Rows are in the order of the usage text; no two options of the
+// table can both match one word, except "-n=all" and "-n=", which agree.
+struct OptionEntry {
+    const char* text;
+    Match match;
+    OptionAction apply;
+    const char* help;
+};
+
+void Nothing(OptionContext&) {}
+
+#define VELMOR_TEXT(line) {nullptr, Match::kExact, Nothing, line}
+
+void PlusOne(OptionContext& c, unsigned bit) { c.settings.printRequests |= bit; }
+
 const OptionEntry kOptions[] = {
-    {"-n=all", Match::kExact, [](OptionContext& c) { c.settings.modelsWanted = 0; }},
-    {"-n=", Match::kPrefix, [](OptionContext& c) { c.settings.modelsWanted = readLeadingUnsigned(c.value); }},
-    {"-N=", Match::kPrefix, [](OptionContext& c) { NumberOption(c, "-N=", MaxInteger); }},
+    VELMOR_TEXT("Frontends:\n"),
+    {"-DBSupport", Match::kExact, [](OptionContext&) { DatabaseSupport = true; },
+     "-DBSupport    Execution with database support"},
+    {"-Naive", Match::kExact, [](OptionContext&) { SemiNaiveMetod = false; }, "-Naive        Execution of Naive Method"},
+    {"-FD", Match::kExact, [](OptionContext&) { SetDiagnosis(0); }, "-FD           Abductive diagnosis"},
+    {"-FDmin", Match::kExact, [](OptionContext&) { SetDiagnosis(1); },
+     "-FDmin        Abductive diagnosis, subset minimal"},
+    {"-FDsingle", Match::kExact, [](OptionContext&) { SetDiagnosis(2); },
+     "-FDsingle     Abductive diagnosis, single error"},
+    {"-FDmincost", Match::kExact, [](OptionContext&) { SetDiagnosis(3); },
+     "-FDmincost    Abductive diagnosis with Penalization"},
+    {"-FR", Match::kExact, [](OptionContext&) { SetReiter(0); }, "-FR           Reiter's diagnosis"},
+    {"-FRmin", Match::kExact, [](OptionContext&) { SetReiter(1); }, "-FRmin        Reiter's diagnosis, subset minimal"},
+    {"-FRsingle", Match::kExact, [](OptionContext&) { SetReiter(2); },
+     "-FRsingle     Reiter's diagnosis, single error"},
+    {"-FP", Match::kExact, [](OptionContext&) { SetPlanningK(4); },
+     "-FP           Planning with \"K\" Action Language"},
+    {"-FPopt", Match::kExact, [](OptionContext&) { SetPlanningK(2); },
+     "-FPopt        ...find optimistic plans in batch mode"},
+    {"-FPsec", Match::kExact, [](OptionContext&) { SetPlanningK(1); },
+     "-FPsec        ...find secure plans in batch mode"},
+    {"-FPc", Match::kExact, [](OptionContext&) { OptionFrontend = 6; FPlan = 0; },
+     "-FPc          Planning with \"C\" Action Language"},
+    {"-FPcheck=", Match::kPrefix,
+     [](OptionContext& c) {
+         SecureCheck(c.value, FPcheck, "-FPcheck Ignored - Implemented checks are 1 and 2. Check defaults to FPcheck=1.");
+     },
+     "-FPcheck=<n>  Secure Check method <n>. Currently implemented: 1,2"},
+    {"-FPsoundcheck=", Match::kPrefix,
+     [](OptionContext& c) { SecureCheck(c.value, FPsoundcheck, "-FPsoundcheck Ignored - Implemented checks are 1 and 2."); },
+     "-FPsoundcheck=<n>    A sound secure check method.    "},
+    {"-FPcompletecheck=", Match::kPrefix,
+     [](OptionContext& c) {
+         SecureCheck(c.value, FPcompletecheck, "-FPcompletecheck Ignored - Implemented checks are 1 and 2.");
+     },
+     "-FPcompletecheck=<n> A complete secure check method. "},
+    {"-planlength=", Match::kPrefix, [](OptionContext& c) { NumberOption(c, "-planlength=", maxPlanLength); },
+     "-planlength=<N> Maximum plan length for planning frontend"},
+    {"-planminactions=", Match::kPrefix, [](OptionContext& c) { NumberOption(c, "-planminactions=", minActions); },
+     "-planminactions=<N> Minimum number of actions per time"},
+    {"-planmaxactions=", Match::kPrefix, [](OptionContext& c) { NumberOption(c, "-planmaxactions=", maxActions); },
+     "-planmaxactions=<N> Maximum number of actions per time"},
+    {"-plancache=", Match::kPrefix, [](OptionContext& c) { NumberOption(c, "-plancache=", planCacheSize); },
+     "-plancache=<N>  Size of the plan cache (number of plans, defaults to 10000)"},
+    {"-FS", Match::kExact, [](OptionContext&) { SetFrontend(5); }, "-FS           SQL3\n"},
+
+    VELMOR_TEXT("General Options:\n"),
+    {"--", Match::kExact, [](OptionContext& c) { c.settings.readStdin = true; },
+     "--            Also read input from stdin."},
+    {"-brave", Match::kExact, [](OptionContext&) { SetFrontend(1); }, "-brave        Perform brave reasoning."},
+    {"-FB", Match::kExact, [](OptionContext&) { SetFrontend(1); }, nullptr},
+    {"-cautious", Match::kExact, [](OptionContext&) { SetFrontend(2); }, "-cautious     Perform cautious reasoning."},
+    {"-FC", Match::kExact, [](OptionContext&) { SetFrontend(2); }, nullptr},
     {"-costbound=", Match::kPrefix,
      [](OptionContext& c) {
          ParseCostBoundSpecification(c.value, 0, c.settings.costBoundEntries, std::cerr);
          OptionCostBound = true;
-     }},
-    {"-det", Match::kExact, [](OptionContext& c) { c.settings.deterministicOnly = true; }},
-    {"-instantiate", Match::kExact, [](OptionContext& c) { c.settings.instantiateOnly = true; }},
-    {"-filter=", Match::kPrefix, [](OptionContext& c) { ParseFilteredPredicates(c.value, PredFilter); }},
-    {"-pfilter=", Match::kPrefix, [](OptionContext& c) { ParseFilteredPredicates(c.value, PredPFilter); }},
-    {"-facts", Match::kExact, [](OptionContext&) { OptionPrintFacts = true; }},
-    {"-nofacts", Match::kExact, [](OptionContext&) { OptionPrintFacts = false; }},
-    {"-satlike", Match::kExact, [](OptionContext&) { OptionPrintSATlike = true; }},
-    {"-wctrace", Match::kExact, [](OptionContext&) { OptionTraceComputationWC = true; }},
-    {"-silent", Match::kExact, [](OptionContext&) { OptionSilent = true; }},
-    {"-v", Match::kExact, [](OptionContext&) { OptionVerbosity = 1; }},
-    {"--depgraph", Match::kExact, [](OptionContext& c) { c.settings.depgraphReport = true; }},
-    {"--negpts", Match::kExact, [](OptionContext&) { OptionUseOldPTs = true; }},
-    {"--pospts", Match::kExact, [](OptionContext&) { OptionUseOldPTs = false; }},
-    {"--ptcache=", Match::kPrefix,
-     [](OptionContext& c) { OptionPTCacheSize = static_cast<int>(readLeadingUnsigned(c.value)); }},
-    {"--complpt", Match::kExact, [](OptionContext&) { OptionHeuristicsConsiderComplementaryPT = true; }},
-    {"--nocomplpt", Match::kExact, [](OptionContext&) { OptionHeuristicsConsiderComplementaryPT = false; }},
-    {"--combinecomplpt=", Match::kPrefix,
-     [](OptionContext& c) { OptionHeuristicsCombineComplementaryPT = readLeadingUnsigned(c.value); }},
-    {"--canchoosecomplpt", Match::kExact, [](OptionContext&) { OptionHeuristicsCanChooseComplementaryPT = true; }},
-    {"--cannotchoosecomplpt", Match::kExact,
-     [](OptionContext&) { OptionHeuristicsCanChooseComplementaryPT = false; }},
-    {"--GUS", Match::kExact, [](OptionContext&) { OptionComputeGUS = true; }},
-    {"--noGUS", Match::kExact, [](OptionContext&) { OptionComputeGUS = false; }},
-    {"--heuristic=", Match::kPrefix,
-     [](OptionContext& c) { ParseHeuristicSpecification(c.value, 0, HeuristicSequence, std::cerr); }},
-    {"--cheuristic=", Match::kPrefix,
-     [](OptionContext& c) { ParseHeuristicSpecification(c.value, 0, HeuristicSequenceChecker, std::cerr); }},
-    {"--combineheuristic=", Match::kPrefix,
-     [](OptionContext& c) { ParseHeuristicSpecification(c.value, 0, HeuristicCombinationSequence, std::cerr); }},
-    {"-stats", Match::kExact, [](OptionContext&) { OptionStatsLevel = 1; }},
-    {"-stats++", Match::kExact, [](OptionContext&) { OptionStatsLevel = 2; }},
-    {"--print-edb", Match::kExact, [](OptionContext& c) { c.settings.printRequests |= kPrintEDB; }},
-    {"--print-idb", Match::kExact, [](OptionContext& c) { c.settings.printRequests |= kPrintIDB; }},
-    {"--print-gidb", Match::kExact, [](OptionContext& c) { c.settings.printRequests |= kPrintGroundIDB; }},
-    {"--print-constraints", Match::kExact, [](OptionContext& c) { c.settings.printRequests |= kPrintConstraints; }},
-    {"--print-gconstraints", Match::kExact,
-     [](OptionContext& c) { c.settings.printRequests |= kPrintGroundConstraints; }},
-    {"--print-wconstraints", Match::kExact, [](OptionContext& c) { c.settings.printRequests |= kPrintWConstraints; }},
-    {"--print-gwconstraints", Match::kExact,
-     [](OptionContext& c) { c.settings.printRequests |= kPrintGroundWConstraints; }},
-    {"--print-interpret", Match::kExact,
-     [](OptionContext& c) { c.settings.printRequests |= kPrintInterpretation; }},
+     },
+     "-costbound=<N,..,N> Compute the models with cost <= <N,..,N> (N=_ indicates that no bound is required)."},
+    {"-det", Match::kExact, [](OptionContext& c) { c.settings.deterministicOnly = true; },
+     "-det          Only compute the deterministic consequences."},
+    {"-instantiate", Match::kExact, [](OptionContext& c) { c.settings.instantiateOnly = true; },
+     "-instantiate  Only ground and print the instantiation."},
+    {"-n=all", Match::kExact, [](OptionContext& c) { c.settings.modelsWanted = 0; }, nullptr},
+    {"-n=", Match::kPrefix, [](OptionContext& c) { c.settings.modelsWanted = readLeadingUnsigned(c.value); },
+     "-n=<n>        Compute at most <n> stable models (-n=0 and -n=all give all)."},
+    {"-N=", Match::kPrefix, [](OptionContext& c) { NumberOption(c, "-N=", MaxInteger); },
+     "-N=<N>        Limit integers to [0,<N>]."},
+    {"-wait", Match::kExact, [](OptionContext&) { OptionWait = true; },
+     "-wait         Before terminating, wait until Return is pressed.\n"},
+
+    VELMOR_TEXT("Output Options:\n"),
+    {"-filter=", Match::kPrefix, [](OptionContext& c) { ParseFilteredPredicates(c.value, PredFilter); },
+     "-filter=X[,Y[,...] Output only instances of the specified predicate(s)."},
+    {"-pfilter=", Match::kPrefix, [](OptionContext& c) { ParseFilteredPredicates(c.value, PredPFilter); },
+     " -pfilter=X[,Y[,...]\n              Output only positive instances of the specified predicate(s)."},
+    {"-facts", Match::kExact, [](OptionContext&) { OptionPrintFacts = true; },
+     "-facts        Include facts as part of the output."},
+    {"-nofacts", Match::kExact, [](OptionContext&) { OptionPrintFacts = false; },
+     " -nofacts     Don't include facts as part of the output."},
+    {"-license", Match::kExact, [](OptionContext& c) { c.result = PassResult::kLicense; },
+     "-license      Print the license of this program."},
+    {"-silent", Match::kExact, [](OptionContext&) { OptionSilent = true; },
+     "-silent       Suppress the startup banner and blank lines."},
+    {"-stats", Match::kExact, [](OptionContext&) { OptionStatsLevel = 1; },
+     "-stats        Print statistics and timings regarding the computation."},
+    {"-stats++", Match::kExact, [](OptionContext&) { OptionStatsLevel = 2; }, nullptr},
+    {"-v", Match::kExact, [](OptionContext&) { OptionVerbosity = 1; }, "-v            Be a bit more verbose than usual."},
+    {"-wctrace", Match::kExact, [](OptionContext&) { OptionTraceComputationWC = true; },
+     "-wctrace      Print all (possibly not optimal) models \n              during computation of weak constraints.\n"},
+    {"-satlike", Match::kExact, [](OptionContext&) { OptionPrintSATlike = true; }, nullptr},
+    {"--print-edb", Match::kExact, [](OptionContext& c) { PlusOne(c, kPrintEDB); }, nullptr},
+    {"--print-idb", Match::kExact, [](OptionContext& c) { PlusOne(c, kPrintIDB); }, nullptr},
+    {"--print-gidb", Match::kExact, [](OptionContext& c) { PlusOne(c, kPrintGroundIDB); }, nullptr},
+    {"--print-constraints", Match::kExact, [](OptionContext& c) { PlusOne(c, kPrintConstraints); }, nullptr},
+    {"--print-gconstraints", Match::kExact, [](OptionContext& c) { PlusOne(c, kPrintGroundConstraints); }, nullptr},
+    {"--print-wconstraints", Match::kExact, [](OptionContext& c) { PlusOne(c, kPrintWConstraints); }, nullptr},
+    {"--print-gwconstraints", Match::kExact, [](OptionContext& c) { PlusOne(c, kPrintGroundWConstraints); },
+     nullptr},
+    {"--print-interpret", Match::kExact, [](OptionContext& c) { PlusOne(c, kPrintInterpretation); }, nullptr},
+    {"--depgraph", Match::kExact, [](OptionContext& c) { c.settings.depgraphReport = true; }, nullptr},
+
+    VELMOR_TEXT("Optimizations:\n"),
+    {"-DMS", Match::kExact, [](OptionContext&) { OptionDisjunctiveMagicSets = true; },
+     "-DMS[-]       Disjunctive Magic Sets Rewriting."},
+    {"-DMS-", Match::kExact, [](OptionContext&) { OptionDisjunctiveMagicSets = false; }, nullptr},
+    {"-ODMS", Match::kExact, [](OptionContext&) { OptionOptimizedDisjunctiveMagicSets = true; },
+     "-ODMS[-]      Optimized Disjunctive Magic Sets Rewriting."},
+    {"-ODMS-", Match::kExact, [](OptionContext&) { OptionOptimizedDisjunctiveMagicSets = false; }, nullptr},
+    {"-OS", Match::kExact, [](OptionContext&) { OptionSubsumptionChecking = true; },
+     "-OS[-]        Input subsumption checking."},
+    {"-OS-", Match::kExact, [](OptionContext&) { OptionSubsumptionChecking = false; }, nullptr},
     {"-O0", Match::kExact,
      [](OptionContext&) {
          OptionDisjunctiveMagicSets = false;
@@ -115,71 +196,64 @@ const OptionEntry kOptions[] = {
          OptionPartialChecksForwards = false;
          OptionGroundingReorder = 0;
          OptionRewriteDeleteRules = true;  // -O0 switches rule deletion on
-     }},
-    {"-DMS", Match::kExact, [](OptionContext&) { OptionDisjunctiveMagicSets = true; }},
-    {"-DMS-", Match::kExact, [](OptionContext&) { OptionDisjunctiveMagicSets = false; }},
-    {"-ODMS", Match::kExact, [](OptionContext&) { OptionOptimizedDisjunctiveMagicSets = true; }},
-    {"-ODMS-", Match::kExact, [](OptionContext&) { OptionOptimizedDisjunctiveMagicSets = false; }},
-    {"-OS", Match::kExact, [](OptionContext&) { OptionSubsumptionChecking = true; }},
-    {"-OS-", Match::kExact, [](OptionContext&) { OptionSubsumptionChecking = false; }},
-    {"-OR", Match::kExact, [](OptionContext&) { OptionRewrite = true; }},
-    {"-OR-", Match::kExact, [](OptionContext&) { OptionRewrite = false; }},
-    {"-ORdr", Match::kExact, [](OptionContext&) { OptionRewriteDeleteRules = true; }},
-    {"-ORdr-", Match::kExact, [](OptionContext&) { OptionRewriteDeleteRules = false; }},
-    {"-OGp", Match::kExact, [](OptionContext&) { OptionGroundingProp = true; }},
-    {"-OGp-", Match::kExact, [](OptionContext&) { OptionGroundingProp = false; }},
-    {"-OGo0", Match::kExact, [](OptionContext&) { OptionGroundingReorder = 0; }},
-    {"-OGo1", Match::kExact, [](OptionContext&) { OptionGroundingReorder = 1; }},
-    {"-OGo2", Match::kExact, [](OptionContext&) { OptionGroundingReorder = 2; }},
-    {"-OGs", Match::kExact, [](OptionContext&) { OptionGroundingSemiNaive = true; }},
-    {"-OGs-", Match::kExact, [](OptionContext&) { OptionGroundingSemiNaive = false; }},
-    {"-OH", Match::kExact, [](OptionContext&) { OptionUseHeuristics = true; }},
-    {"-OH-", Match::kExact, [](OptionContext&) { OptionUseHeuristics = false; }},
-    {"-OM-", Match::kExact, [](OptionContext& c) { c.settings.modelCheckOff = true; }},
-    {"-OMm=", Match::kPrefix, [](OptionContext& c) { readModelCheckMode(c.value, OptionModelCheckMode, std::cerr); }},
-    {"-OPf-", Match::kExact, [](OptionContext&) { OptionPartialChecksForwards = false; }},
-    {"-OPf", Match::kExact, [](OptionContext&) { OptionPartialChecksForwards = true; }},
-    {"-brave", Match::kExact, [](OptionContext&) { SetFrontend(1); }},
-    {"-FB", Match::kExact, [](OptionContext&) { SetFrontend(1); }},
-    {"-cautious", Match::kExact, [](OptionContext&) { SetFrontend(2); }},
-    {"-FC", Match::kExact, [](OptionContext&) { SetFrontend(2); }},
-    {"-FD", Match::kExact, [](OptionContext&) { SetDiagnosis(0); }},
-    {"-FDmincost", Match::kExact, [](OptionContext&) { SetDiagnosis(3); }},
-    {"-FDmin", Match::kExact, [](OptionContext&) { SetDiagnosis(1); }},
-    {"-FDsingle", Match::kExact, [](OptionContext&) { SetDiagnosis(2); }},
-    {"-FR", Match::kExact, [](OptionContext&) { SetReiter(0); }},
-    {"-FRmin", Match::kExact, [](OptionContext&) { SetReiter(1); }},
-    {"-FRsingle", Match::kExact, [](OptionContext&) { SetReiter(2); }},
-    {"-FPc", Match::kExact, [](OptionContext&) { OptionFrontend = 6; FPlan = 0; }},
-    {"-FP", Match::kExact, [](OptionContext&) { SetPlanningK(4); }},
-    {"-FPopt", Match::kExact, [](OptionContext&) { SetPlanningK(2); }},
-    {"-FPsec", Match::kExact, [](OptionContext&) { SetPlanningK(1); }},
-    {"-FPcheck=", Match::kPrefix,
-     [](OptionContext& c) {
-         SecureCheck(c.value, FPcheck, "-FPcheck Ignored - Implemented checks are 1 and 2. Check defaults to FPcheck=1.");
-     }},
-    {"-FPsoundcheck=", Match::kPrefix,
-     [](OptionContext& c) { SecureCheck(c.value, FPsoundcheck, "-FPsoundcheck Ignored - Implemented checks are 1 and 2."); }},
-    {"-FPcompletecheck=", Match::kPrefix,
-     [](OptionContext& c) {
-         SecureCheck(c.value, FPcompletecheck, "-FPcompletecheck Ignored - Implemented checks are 1 and 2.");
-     }},
-    {"-planlength=", Match::kPrefix, [](OptionContext& c) { NumberOption(c, "-planlength=", maxPlanLength); }},
-    {"-planminactions=", Match::kPrefix, [](OptionContext& c) { NumberOption(c, "-planminactions=", minActions); }},
-    {"-planmaxactions=", Match::kPrefix, [](OptionContext& c) { NumberOption(c, "-planmaxactions=", maxActions); }},
-    {"-plancache=", Match::kPrefix, [](OptionContext& c) { NumberOption(c, "-plancache=", planCacheSize); }},
-    {"-DBSupport", Match::kExact, [](OptionContext&) { DatabaseSupport = true; }},
-    {"-Naive", Match::kExact, [](OptionContext&) { SemiNaiveMetod = false; }},
-    {"-FS", Match::kExact, [](OptionContext&) { SetFrontend(5); }},
-    {"-wait", Match::kExact, [](OptionContext&) { OptionWait = true; }},
-    {"--", Match::kExact, [](OptionContext& c) { c.settings.readStdin = true; }},
-    {"-license", Match::kExact, [](OptionContext& c) { c.result = PassResult::kLicense; }},
-    {"-h", Match::kExact, [](OptionContext& c) { c.result = PassResult::kHelp; }},
-    {"-help", Match::kExact, [](OptionContext& c) { c.result = PassResult::kHelp; }},
+     },
+     "-O0           Disable all optimizations."},
+    {"-OR", Match::kExact, [](OptionContext&) { OptionRewrite = true; }, "-OR[-]        Input rewriting."},
+    {"-OR-", Match::kExact, [](OptionContext&) { OptionRewrite = false; }, nullptr},
+    {"-ORdr", Match::kExact, [](OptionContext&) { OptionRewriteDeleteRules = true; },
+     "-ORdr[-]      Rewriting deletes rules whose body is\n              always false."},
+    {"-ORdr-", Match::kExact, [](OptionContext&) { OptionRewriteDeleteRules = false; }, nullptr},
+    {"-OGp", Match::kExact, [](OptionContext&) { OptionGroundingProp = true; },
+     "-OGp[-]       Use special grounder for propositional input."},
+    {"-OGp-", Match::kExact, [](OptionContext&) { OptionGroundingProp = false; }, nullptr},
+    {"-OGo0", Match::kExact, [](OptionContext&) { OptionGroundingReorder = 0; },
+     "-OGo(0|1|2)   Grounding performs (no|simple|advanced)\n              dynamic body reordering."},
+    {"-OGo1", Match::kExact, [](OptionContext&) { OptionGroundingReorder = 1; }, nullptr},
+    {"-OGo2", Match::kExact, [](OptionContext&) { OptionGroundingReorder = 2; }, nullptr},
+    {"-OGs", Match::kExact, [](OptionContext&) { OptionGroundingSemiNaive = true; },
+     "-OGs          Grounding employs semi-naive evaluation."},
+    {"-OGs-", Match::kExact, [](OptionContext&) { OptionGroundingSemiNaive = false; }, nullptr},
+    {"-OH", Match::kExact, [](OptionContext&) { OptionUseHeuristics = true; }, "-OH[-]        Heuristics."},
+    {"-OH-", Match::kExact, [](OptionContext&) { OptionUseHeuristics = false; }, nullptr},
+    {"-OM-", Match::kExact, [](OptionContext& c) { c.settings.modelCheckOff = true; },
+     "-OM-          Special Model Checker mode. Not for general use!"},
+    {"-OMm=", Match::kPrefix, [](OptionContext& c) { readModelCheckMode(c.value, OptionModelCheckMode, std::cerr); },
+     nullptr},
+    {"-OPf", Match::kExact, [](OptionContext&) { OptionPartialChecksForwards = true; },
+     "-OPf[-]       Partial model checking ``forwards''.\n"},
+    {"-OPf-", Match::kExact, [](OptionContext&) { OptionPartialChecksForwards = false; }, nullptr},
+    VELMOR_TEXT("Default options: -OR -ORdr -OGp -OGo2 -OGs -OH\n"),
+
+    // Search heuristics (not listed in the usage text).
+    {"--negpts", Match::kExact, [](OptionContext&) { OptionUseOldPTs = true; }, nullptr},
+    {"--pospts", Match::kExact, [](OptionContext&) { OptionUseOldPTs = false; }, nullptr},
+    {"--ptcache=", Match::kPrefix, [](OptionContext& c) { OptionPTCacheSize = SignedCount(c.value); }, nullptr},
+    {"--complpt", Match::kExact, [](OptionContext&) { OptionHeuristicsConsiderComplementaryPT = true; }, nullptr},
+    {"--nocomplpt", Match::kExact, [](OptionContext&) { OptionHeuristicsConsiderComplementaryPT = false; }, nullptr},
+    {"--combinecomplpt=", Match::kPrefix,
+     [](OptionContext& c) { OptionHeuristicsCombineComplementaryPT = readLeadingUnsigned(c.value); }, nullptr},
+    {"--canchoosecomplpt", Match::kExact, [](OptionContext&) { OptionHeuristicsCanChooseComplementaryPT = true; },
+     nullptr},
+    {"--cannotchoosecomplpt", Match::kExact,
+     [](OptionContext&) { OptionHeuristicsCanChooseComplementaryPT = false; }, nullptr},
+    {"--GUS", Match::kExact, [](OptionContext&) { OptionComputeGUS = true; }, nullptr},
+    {"--noGUS", Match::kExact, [](OptionContext&) { OptionComputeGUS = false; }, nullptr},
+    {"--heuristic=", Match::kPrefix,
+     [](OptionContext& c) { ParseHeuristicSpecification(c.value, 0, HeuristicSequence, std::cerr); }, nullptr},
+    {"--cheuristic=", Match::kPrefix,
+     [](OptionContext& c) { ParseHeuristicSpecification(c.value, 0, HeuristicSequenceChecker, std::cerr); }, nullptr},
+    {"--combineheuristic=", Match::kPrefix,
+     [](OptionContext& c) { ParseHeuristicSpecification(c.value, 0, HeuristicCombinationSequence, std::cerr); },
+     nullptr},
+    {"-h", Match::kExact, [](OptionContext& c) { c.result = PassResult::kHelp; }, nullptr},
+    {"-help", Match::kExact, [](OptionContext& c) { c.result = PassResult::kHelp; }, nullptr},
 };
+
+#undef VELMOR_TEXT
 
 const OptionEntry* FindOption(const char* argument) {
     for (const OptionEntry& entry : kOptions) {
+        if (entry.text == nullptr) continue;
         if (entry.match == Match::kExact) {
             if (std::strcmp(argument, entry.text) == 0) return &entry;
         } else if (std::strncmp(argument, entry.text, std::strlen(entry.text)) == 0) {
@@ -210,6 +284,11 @@ PassOutcome ReadArguments(int argc, char** argv, RunSettings& settings) {
         if (outcome.result != PassResult::kRun) return outcome;
     }
     return outcome;
+}
+
+void PrintOptionHelp(std::ostream& out) {
+    for (const OptionEntry& entry : kOptions)
+        if (entry.help != nullptr) out << entry.help << '\n';
 }
 
 }  // namespace velmor::driver

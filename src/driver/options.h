@@ -8,13 +8,14 @@
 // run settings that only the pipeline reads live in RunSettings.
 //
 // Invariants:
-//  - the table is the only list of options; the pass and nothing else
-//    consults it.
+//  - the table is the only list of options: the argument pass matches
+//    words against it and the full usage text (-help) is printed from it.
 //  - an action never exits; the pass reports what ends the run (usage,
 //    help, licence) through its result.
 #ifndef VELMOR_DRIVER_OPTIONS_H
 #define VELMOR_DRIVER_OPTIONS_H
 
+#include <ostream>
 #include <vector>
 
 namespace velmor::driver {
@@ -59,6 +60,9 @@ struct PassOutcome {
 // The argument pass.  Sets option variables and `settings`; warnings about
 // option values go to standard error.
 PassOutcome ReadArguments(int argc, char** argv, RunSettings& settings);
+
+// The option list of the full usage text, from the same table.
+void PrintOptionHelp(std::ostream& out);
 
 }  // namespace velmor::driver
 
