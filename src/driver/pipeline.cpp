@@ -1,5 +1,7 @@
 #include "driver/pipeline.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -79,6 +81,13 @@ void ReadFile(const char* name, FILE* file) {
     }
 }
 
+// Opens an input file for reading; a directory cannot be read as one.
+FILE* OpenInput(const char* name) {
+    struct stat info;
+    if (stat(name, &info) == 0 && S_ISDIR(info.st_mode)) return nullptr;
+    return std::fopen(name, "r");
+}
+
 void ReadInputs(int argc, char** argv, const RunSettings& settings) {
     ParserStateInternal = false;
     for (int i = 1; i < argc; ++i) {
@@ -86,7 +95,7 @@ void ReadInputs(int argc, char** argv, const RunSettings& settings) {
         if (name[0] == '-') continue;
         parser_file = name;
         parser_line = 0;
-        FILE* file = std::fopen(name, "r");
+        FILE* file = OpenInput(name);
         if (file == nullptr) {
             // Counted like a parser error: the run stops after reading.
             ReportUnopenableInput();
