@@ -1,0 +1,51 @@
+// Test fixture: small propositional programs written as text, turned into
+// the ground rules, constraints and weak constraints the model generator
+// works on, and a run that collects the answer sets in the order found.
+//
+// Syntax: statements end with "."; "a v b :- c, not d." is a rule,
+// ":- a, not b." a constraint, ":~ a, not b. [w:l]" a weak constraint with
+// integer weight w and level l.  Atoms are identifiers.
+#ifndef VELMOR_TESTS_GENERATOR_GROUND_PROGRAM_H
+#define VELMOR_TESTS_GENERATOR_GROUND_PROGRAM_H
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "generator/generate.h"
+
+struct GroundProgram {
+    GRULES rules;
+    GCONSTRAINTS constraints;
+    GWEAKCONSTRAINTS weakConstraints;
+    unsigned levels = 0;
+    std::vector<std::string> names; // by ground-atom index
+
+    // Parses the text; atoms are interned as ground atoms, and the ground
+    // sizes are set to cover every atom interned so far.
+    explicit GroundProgram(std::string const& text);
+    unsigned atom(std::string const& name);
+};
+
+struct RunOptions {
+    unsigned modelsWanted = 0;
+    unsigned flags = 2;
+    bool costBound = false;
+    std::vector<unsigned> bound; // per level, written weights
+    bool trace = false;
+};
+
+struct RunResult {
+    // Answer sets in the order the callback saw them, each the sorted names
+    // of its true atoms.
+    std::vector<std::set<std::string> > models;
+    std::vector<std::string> costs; // printed cost of each model, if any
+    int modelsComputed = 0;
+    bool wellFoundedInconsistent = false;
+};
+
+RunResult runGenerator(GroundProgram& p, RunOptions const& options = RunOptions());
+
+std::string show(std::vector<std::set<std::string> > const& models);
+
+#endif
