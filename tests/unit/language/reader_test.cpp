@@ -41,6 +41,9 @@ TEST(Reader, StatementsAreFiledInTheirLists) {
         {"p(1). % a comment\nq(2).", "p(1).\nq(2).\n"},
         {"p(X) :- q(X, _, X, _).", "p(_0) :- q(_0,_1,_0,_2).\n"},
         {"p(a) <- q.", "p(a) :- q.\n"},
+        {"x(X) :- #counts(X).", "x(_0) :- #counts(_0).\n"},
+        {"x(X) :- #lib.fn(X, 1).", "x(_0) :- #lib.fn(_0,1).\n"},
+        {"p(123456789).", "p(123456789).\n"},
         {"p(1)", ""},  // an unfinished statement is not filed
     };
     for (const Case& c : cases) {
@@ -152,6 +155,24 @@ TEST(Reader, SixtyVariablesStillFit) {
     ReadResult r = Read(rule);
     EXPECT_EQ(r.errors, 0) << r.messages;
     EXPECT_EQ(IDB.size(), 1u);
+}
+
+TEST(Reader, LongIdentifiersAreCut) {
+    ReadResult r = Read(std::string(1002, 'a') + ".");
+    EXPECT_EQ(r.messages, "t.dl: line 1: identifier too long, truncated to 1001 characters.\n");
+    EXPECT_EQ(r.errors, 1);
+    EXPECT_EQ(r.program, std::string(1001, 'a') + ".\n");
+    r = Read(std::string(1001, 'b') + ".");
+    EXPECT_EQ(r.errors, 0);
+}
+
+TEST(Reader, DollarNamesOnlyInGeneratedText) {
+    ReadResult r = Read("a$b.");
+    EXPECT_EQ(r.messages, "t.dl: line 1: identifier starts with '$'.\nt.dl: line 1: syntax error.\n");
+    ResetProgram();
+    ParserStateInternal = true;
+    EXPECT_TRUE(ParseString("$ab. X$y :- $ab."));
+    EXPECT_EQ(PrintProgram(), "$ab.\nX$y :- $ab.\n");
 }
 
 TEST(Reader, SecondQueryReplacesTheFirst) {
