@@ -1,0 +1,541 @@
+#include "analysis/magic.h"
+
+#include <cstring>
+#include <deque>
+
+#include "analysis/subsumption.h"
+#include "core/state.h"
+
+std::unordered_map<std::string, SOURCE> Sources(100);
+std::vector<ADORNED_PREDICATE> AdPredsAndTargs;
+
+namespace {
+
+using LITERAL_T = TLITERAL<ATOM>;
+using BODY_T = TCONJUNCTION<LITERAL_T>;
+using RULE_T = TRULE<ATOM, LITERAL_T>;
+using RULE_LIST = std::vector<RULE_T>;
+
+PREDICATE_NAMES::TYPE kindOf(const ATOM& a) { return ATOM::Predicates.kinds[a.pred]; }
+bool hasArgs(const ATOM& a) { return a.getArity() != 0; }
+bool isMagicPredicate(const ATOM& a) { return ATOM::Predicates.getItem(a.pred).magic; }
+bool isUndefEdbOrBuiltin(const ATOM& a)
+{
+    const PREDICATE_NAMES::TYPE k = kindOf(a);
+    return k == PREDICATE_NAMES::PRED_UNDEF || k == PREDICATE_NAMES::PRED_EDB || k == PREDICATE_NAMES::PRED_BUILTIN;
+}
+
+const RULE_T& ruleOf(ADORNMENT_GENERATOR g) { return *static_cast<const RULE_T*>(g); }
+
+bool optimized() { return OptionOptimizedDisjunctiveMagicSets; }
+
+// State of one run of the rewriting.
+RULE_LIST* magicList = nullptr;
+RULE_LIST* modifiedList = nullptr;
+// The constraints adorned like queries; their addresses are generators.
+std::deque<RULE_T> constraintRules;
+unsigned constraintPredicate = ~0u;
+
+bool isConstraintRule(const RULE_T& r)
+{
+    return r.head && !r.head->empty() && (*r.head)[0].pred == constraintPredicate;
+}
+
+ADORNED_PREDICATE* pendingEntry(const NAMES_ITEM& item)
+{
+    for (ADORNED_PREDICATE& e : AdPredsAndTargs)
+        if (e.first.magic == item.magic && std::strcmp(e.first.name, item.name) == 0)
+            return &e;
+    return nullptr;
+}
+
+bool predIsInHead(const NAMES_ITEM& item, const TDISJUNCTION<ATOM>* head)
+{
+    if (!head)
+        return false;
+    const std::string u = getUnadornedName(item);
+    for (const ATOM& a : *head)
+        if (u == a.getPredName())
+            return true;
+    return false;
+}
+
+// The atom at a 1-based place of a rule: head atoms first, then the atoms
+// of the body literals.
+bool getAtomByPos(ADORNMENT_GENERATOR generator, unsigned position, ATOM& out)
+{
+    const RULE_T& r = ruleOf(generator);
+    const size_t heads = r.head ? r.head->size() : 0;
+    const size_t body = r.body ? r.body->size() : 0;
+    if (position == 0 || position > heads + body)
+        return false;
+    out = position <= heads ? (*r.head)[position - 1] : (*r.body)[position - heads - 1].atom;
+    return true;
+}
+
+bool isArgument(const LITERAL_T& l, const TERM& v)
+{
+    if (const std::vector<TERM>* args = l.atom.getParams())
+        for (const TERM& t : *args)
+            if (t == v)
+                return true;
+    return false;
+}
+
+// The adornment letter of the first argument position holding v.
+char letterAt(const LITERAL_T& l, const TERM& v)
+{
+    const std::string a = getAdornment(l.atom.getPredName());
+    const std::vector<TERM>& args = *l.atom.getParams();
+    for (size_t i = 0; i < args.size(); ++i)
+        if (args[i] == v)
+            return i < a.size() ? a[i] : 'f';
+    return 'f';
+}
+
+void emit(RULE_T&& rule, RULE_LIST& list)
+{
+    if (optimized() && subsumption(rule, list, 0, list.size()))
+        return;
+    list.push_back(std::move(rule));
+}
+
+bool redundancy(const TDISJUNCTION<ATOM>& head, const ATOM& atom, const NAMES_ITEM& name)
+{
+    const std::string adornment = getAdornment(name.name);
+    for (const ATOM& h : head) {
+        if (h == atom || !hasArgs(h) || !sameTerms(h.getParams(), atom.getParams()))
+            continue;
+        const ATOM adorned = buildAdornedAtom(h, adornment);
+        const NAMES_ITEM& item = ATOM::Predicates.getItem(adorned.pred);
+        if (Sources.count(item.name))
+            return pendingEntry(item) == nullptr;
+    }
+    return false;
+}
+
+bool generateRedundancy(ADORNMENT_GENERATOR generator, AG_TYPE type, const ADORNED_PREDICATE& e, unsigned position)
+{
+    if (type == AG_RULE || e.second != TARGET_ALL_BUT_SOURCE)
+        return false;
+    const SOURCE& s = Sources.at(e.first.name);
+    return s.type == type && s.generator == generator && s.position == position;
+}
+
+RULE_T adorn(const ADORNED_PREDICATE& e, ADORNMENT_GENERATOR generator, AG_TYPE type, const ATOM& headAtom,
+             bool& redundant)
+{
+    const RULE_T& rule = ruleOf(generator);
+    const RULE_T shifted = shiftHead(headAtom, rule);
+    RULE_T r = adornRule(shifted, e.first, type, generator);
+    if (optimized())
+        redundant = redundancy(*rule.head, headAtom, e.first);
+    return r;
+}
+
+// The adorned rule of a TARGET 2 entry; false when there is none.
+bool adornSource(const ADORNED_PREDICATE& e, const SOURCE& s, bool& redundant, RULE_T& out)
+{
+    ATOM atom;
+    if (!getAtomByPos(s.generator, s.position, atom))
+        return false;
+    const RULE_T& rule = ruleOf(s.generator);
+    const RULE_T shifted = shiftHead(atom, rule);
+    if (!predIsInHead(e.first, shifted.head))
+        return false;
+    out = adornRule(shifted, e.first, s.type, s.generator);
+    if (optimized())
+        redundant = redundancy(*rule.head, atom, e.first);
+    return true;
+}
+
+void emitAdorned(RULE_T& r, const TDISJUNCTION<ATOM>& ruleHead, bool redundant)
+{
+    for (RULE_T& m : generate(r))
+        emit(std::move(m), *magicList);
+    if (!redundant)
+        emit(modify(r, ruleHead), *modifiedList);
+}
+
+void processWorklist()
+{
+    while (!AdPredsAndTargs.empty()) {
+        const ADORNED_PREDICATE e = AdPredsAndTargs.back();
+        AdPredsAndTargs.pop_back();
+        if (e.second == TARGET_SOURCE) {
+            const SOURCE s = Sources.at(e.first.name);
+            bool redundant = false;
+            RULE_T r;
+            if (adornSource(e, s, redundant, r))
+                emitAdorned(r, *ruleOf(s.generator).head, redundant);
+            continue;
+        }
+        const std::string u = getUnadornedName(e.first);
+        for (size_t i = 0; i < IDB.size(); ++i) {
+            const RULE_T& R = IDB[i];
+            if (!R.head)
+                continue;
+            const AG_TYPE t = R.head->size() < 2 ? AG_RULE : AG_DISJUNCTIVE_RULE;
+            for (size_t h = 0; h < R.head->size(); ++h) {
+                const ATOM& head = (*R.head)[h];
+                if (u != head.getPredName())
+                    continue;
+                const unsigned pos = getLiteralPosition(LITERAL_T(head), &R, t);
+                if (generateRedundancy(&R, t, e, pos))
+                    continue;
+                bool redundant = false;
+                RULE_T r = adorn(e, &R, t, head, redundant);
+                emitAdorned(r, *R.head, redundant);
+            }
+        }
+    }
+}
+
+// Whether every literal of the constraint is an atom of the query: such a
+// constraint is the query's own and the seeds already cover it.
+bool coveredByQuery(const TCONSTRAINT<LITERAL_T>& c)
+{
+    if (!Query)
+        return false;
+    for (const LITERAL_T& l : c) {
+        bool found = false;
+        for (const LITERAL_T& q : *Query)
+            if (q.atom == l.atom) {
+                found = true;
+                break;
+            }
+        if (!found)
+            return false;
+    }
+    return true;
+}
+
+// Adorns the body of every other constraint like a query body, so that the
+// atoms the constraint can see are still derived; returns the seeds.
+void adornConstraints(RULE_LIST& seeds)
+{
+    for (const TCONSTRAINT<LITERAL_T>& c : Constraints) {
+        if (coveredByQuery(c))
+            continue;
+        bool needsRules = false;
+        for (const LITERAL_T& l : c)
+            if (kindOf(l.atom) == PREDICATE_NAMES::PRED_IDB)
+                needsRules = true;
+        if (!needsRules)
+            continue;
+        ATOM head("#constraint", nullptr, PREDICATE_NAMES::PRED_IDB, false);
+        constraintPredicate = head.pred;
+        TDISJUNCTION<ATOM> h;
+        h.push_back(head);
+        BODY_T body(c);
+        constraintRules.emplace_back(&h, &body);
+        RULE_T& pseudo = constraintRules.back();
+        RULE_T adorned = adornRule(pseudo, ATOM::Predicates.getItem(head.pred), AG_QUERY, &pseudo);
+        for (RULE_T& s : buildMagicQueryRules(adorned))
+            seeds.push_back(std::move(s));
+    }
+}
+
+void addReorderedRules(const RULE_LIST& rules)
+{
+    for (const RULE_T& r : rules) {
+        const BODY_T body = r.body ? reorderBody(*r.body) : BODY_T();
+        IDB.emplace_back(r.head, &body);
+    }
+}
+
+std::vector<NAMES_ITEM> getPredicates()
+{
+    std::vector<NAMES_ITEM> names;
+    names.reserve(Sources.size());
+    for (const auto& s : Sources)
+        names.emplace_back(s.first.c_str(), false);
+    return names;
+}
+
+}  // namespace
+
+bool queryRule(const RULE_T& rule)
+{
+    return rule.head && !rule.head->empty() && std::strstr((*rule.head)[0].getPredName(), "#query") != nullptr;
+}
+
+bool sameTerms(const std::vector<TERM>* a, const std::vector<TERM>* b)
+{
+    const size_t na = a ? a->size() : 0, nb = b ? b->size() : 0;
+    if (na == 0 && nb == 0)
+        return true;
+    if (na != nb)
+        return false;
+    for (size_t i = 0; i < na; ++i)
+        if ((*a)[i] != (*b)[i])
+            return false;
+    return true;
+}
+
+void insertPredicate(const LITERAL_T& literal, unsigned position, const AG_TYPE& type,
+                     const ADORNMENT_GENERATOR& generator)
+{
+    const NAMES_ITEM& item = ATOM::Predicates.getItem(literal.atom.pred);
+    auto s = Sources.find(item.name);
+    if (s == Sources.end()) {
+        AdPredsAndTargs.emplace_back(item, type == AG_DISJUNCTIVE_RULE ? TARGET_ALL_BUT_SOURCE : TARGET_ALL);
+        Sources.emplace(item.name, SOURCE{type, generator, position, type != AG_DISJUNCTIVE_RULE});
+        return;
+    }
+    SOURCE& source = s->second;
+    if (ADORNED_PREDICATE* w = pendingEntry(item)) {
+        const bool samePlace = type == source.type && generator == source.generator && position == source.position;
+        if (w->second == TARGET_ALL_BUT_SOURCE && !samePlace) {
+            w->second = TARGET_ALL;
+            source.settled = true;
+        }
+        return;
+    }
+    if (source.settled)
+        return;
+    if (type == source.type && generator == source.generator)
+        return;
+    if (predIsInHead(item, ruleOf(source.generator).head)) {
+        source.settled = true;
+        AdPredsAndTargs.emplace_back(item, TARGET_SOURCE);
+    }
+}
+
+RULE_T shiftHead(const ATOM& atom, const RULE_T& rule)
+{
+    if (rule.head && rule.head->size() == 1)
+        return rule;
+    TDISJUNCTION<ATOM> head;
+    head.push_back(atom);
+    BODY_T body = rule.body ? *rule.body : BODY_T();
+    if (rule.head)
+        for (const ATOM& h : *rule.head)
+            if (h != atom)
+                body.add(LITERAL_T(true, h));
+    return RULE_T(&head, &body);
+}
+
+void shiftBackHead(RULE_T& rule, const TDISJUNCTION<ATOM>& ruleHead)
+{
+    if (ruleHead.size() == 1 || !rule.body)
+        return;
+    BODY_T body;
+    for (const LITERAL_T& l : *rule.body) {
+        bool shifted = false;
+        if (l.negative) {
+            const std::string name = getUnadornedName(l.atom.getPredName());
+            for (const ATOM& h : ruleHead)
+                if (name == h.getPredName() && sameTerms(h.getParams(), l.atom.getParams())) {
+                    shifted = true;
+                    break;
+                }
+        }
+        if (shifted)
+            rule.head->push_back(l.atom);
+        else
+            body.add(l);
+    }
+    *rule.body = std::move(body);
+}
+
+std::vector<RULE_T> generate(RULE_T& adornedRule)
+{
+    std::vector<RULE_T> result;
+    if (!adornedRule.hasHead() || !adornedRule.body)
+        return result;
+    const BODY_T& body = *adornedRule.body;
+    const ATOM& h = (*adornedRule.head)[0];
+    const bool isQuery = queryRule(adornedRule) || isConstraintRule(adornedRule);
+    ATOM mh;
+    if (!isQuery)
+        mh = magic(h);
+    for (size_t i = 0; i < body.size(); ++i) {
+        const LITERAL_T& L = body[i];
+        if (kindOf(L.atom) != PREDICATE_NAMES::PRED_IDB)
+            continue;
+        if (hasArgs(L.atom) && !isAdorned(L.atom.getPredName()))
+            continue;
+        if (L.atom == h)
+            continue;
+        BOUND_VARIABLES S;
+        if (hasArgs(L.atom) && getAdornment(L.atom.getPredName()).find('b') != std::string::npos)
+            getBoundVars(L.atom, S);
+        ATOM m = magic(L.atom);
+        if (!isQuery && m == mh)
+            continue;
+        BODY_T C;
+        if (!isQuery)
+            C.add(LITERAL_T(mh));
+        for (size_t j = i; j-- > 0;) {
+            const LITERAL_T& P = body[j];
+            if (!hasArgs(P.atom))
+                continue;
+            const bool plain = isUndefEdbOrBuiltin(P.atom);
+            bool found = false;
+            for (auto it = S.begin(); it != S.end(); ++it) {
+                const TERM v = *it;
+                if (!isArgument(P, v))
+                    continue;
+                if (plain) {
+                    found = true;
+                    updateBoundVars(S, P);
+                    break;
+                }
+                if (!isPermissible(P, S))
+                    continue;
+                if (isAdorned(P.atom.getPredName()) && letterAt(P, v) != 'f')
+                    continue;
+                found = true;
+                S.erase(v);
+                getBoundVars(P.atom, S);
+                break;
+            }
+            if (found || kindOf(P.atom) == PREDICATE_NAMES::PRED_UNDEF)
+                C.add(P);
+        }
+        TDISJUNCTION<ATOM> head;
+        head.push_back(std::move(m));
+        RULE_T rule(&head, C.empty() ? nullptr : &C);
+        if (optimized() && subsumption(rule, result, 0, result.size()))
+            continue;
+        result.push_back(std::move(rule));
+    }
+    return result;
+}
+
+RULE_T modify(RULE_T& adornedRule, const TDISJUNCTION<ATOM>& ruleHead)
+{
+    shiftBackHead(adornedRule, ruleHead);
+    if (!adornedRule.body)
+        adornedRule.body = new BODY_T();
+    BODY_T& body = *adornedRule.body;
+    for (const ATOM& x : *adornedRule.head) {
+        body.insert(body.begin(), LITERAL_T(magic(x)));
+        ++body.separator;
+    }
+    return adornedRule;
+}
+
+BODY_T reorderBody(const BODY_T& body)
+{
+    BODY_T out;
+    for (const LITERAL_T& l : body)
+        out.add(l);
+    return out;
+}
+
+std::vector<RULE_T> stripOffAdornments(const std::vector<NAMES_ITEM>& names, std::vector<RULE_T>& rules)
+{
+    (void)names;   // the adorned predicates are recognised by their names
+    std::vector<RULE_T> out;
+    out.reserve(rules.size());
+    for (const RULE_T& r : rules) {
+        TDISJUNCTION<ATOM> head;
+        if (r.head)
+            for (const ATOM& a : *r.head) {
+                if (!isMagicPredicate(a) && !isUndefEdbOrBuiltin(a) && hasArgs(a) && isAdorned(a.getPredName()))
+                    head.push_back(buildUnadornedAtom(a));
+                else
+                    head.push_back(a);
+            }
+        BODY_T body;
+        if (r.body)
+            for (const LITERAL_T& l : *r.body) {
+                if (isMagicPredicate(l.atom) || isUndefEdbOrBuiltin(l.atom) || !hasArgs(l.atom))
+                    body.add(l);
+                else
+                    body.add(LITERAL_T(l.negative, buildUnadornedAtom(l.atom)));
+            }
+        out.emplace_back(r.head ? &head : nullptr, r.body ? &body : nullptr);
+    }
+    return out;
+}
+
+std::vector<RULE_T> buildMagicQueryRules(RULE_T& q)
+{
+    std::vector<RULE_T> seeds;
+    if (!q.body)
+        return seeds;
+    bool variable = false;
+    for (const LITERAL_T& l : *q.body) {
+        if (kindOf(l.atom) != PREDICATE_NAMES::PRED_IDB)
+            continue;
+        ATOM m = magic(l.atom);
+        if (m.isGround()) {
+            TDISJUNCTION<ATOM> head;
+            head.push_back(std::move(m));
+            seeds.emplace_back(&head, nullptr);
+        } else {
+            variable = true;
+        }
+    }
+    if (variable)
+        for (RULE_T& r : generate(q))
+            seeds.push_back(std::move(r));
+    return seeds;
+}
+
+bool rewriteQuery(const bool& isQueryGround, RULE_T& queryRuleOut, std::vector<RULE_T>& seeds)
+{
+    if (!isQueryGround) {
+        for (size_t i = IDB.size(); i-- > 0;) {
+            if (!queryRule(IDB[i]))
+                continue;
+            const RULE_T& rule = IDB[i];
+            const ATOM hq = adornQueryAtom((*rule.head)[0]);
+            queryRuleOut = adornRule(rule, ATOM::Predicates.getItem(hq.pred), AG_QUERY, &rule);
+            seeds = buildMagicQueryRules(queryRuleOut);
+            return true;
+        }
+        return false;
+    }
+    BODY_T body;
+    if (Query)
+        for (size_t i = 0; i < Query->size(); ++i) {
+            const LITERAL_T& l = (*Query)[i];
+            if (kindOf(l.atom) == PREDICATE_NAMES::PRED_IDB && hasArgs(l.atom)) {
+                const LITERAL_T a(adornQueryAtom(l.atom));
+                body.push_back(a);
+                if (!Sources.count(ATOM::Predicates.getName(a.atom.pred)))
+                    insertPredicate(a, unsigned(i), AG_QUERY, Query);
+            } else if (!hasArgs(l.atom) && !l.atom.isAggregate()) {
+                if (!Sources.count(l.atom.getPredName())) {
+                    body.push_back(l);
+                    insertPredicate(l, unsigned(i), AG_QUERY, Query);
+                }
+            }
+        }
+    body.compute_separator();
+    queryRuleOut = RULE_T(nullptr, &body);
+    seeds = buildMagicQueryRules(queryRuleOut);
+    return true;
+}
+
+void MagicRewriting(const bool& isQueryGround)
+{
+    RULE_T adornedQuery;
+    RULE_LIST seeds, magicRules, modifiedRules;
+    magicList = &magicRules;
+    modifiedList = &modifiedRules;
+    if (!rewriteQuery(isQueryGround, adornedQuery, seeds)) {
+        magicList = modifiedList = nullptr;
+        return;
+    }
+    adornConstraints(seeds);
+    processWorklist();
+
+    for (RULE_T& s : seeds)
+        magicRules.push_back(std::move(s));
+    IDB.clear();
+    addReorderedRules(modifiedRules);
+    IDB.insert(IDB.begin(), std::make_move_iterator(magicRules.begin()), std::make_move_iterator(magicRules.end()));
+    if (!isQueryGround)
+        IDB.push_back(std::move(adornedQuery));
+    std::vector<RULE_T> stripped = stripOffAdornments(getPredicates(), IDB);
+    IDB.swap(stripped);
+    constraintRules.clear();
+    magicList = modifiedList = nullptr;
+    if (optimized())
+        SubsumptionCheckingRewriting();
+}

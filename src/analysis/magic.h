@@ -1,0 +1,89 @@
+// The disjunctive magic-set rewriting.
+//
+// How it works
+//   Starting from the query, MagicRewriting adorns the rules that define the
+//   queried predicates (adornment.h), derives for every rule-defined body
+//   literal a magic rule that collects the arguments it is called with,
+//   restricts every adorned rule by the magic atoms of its head atoms (the
+//   modified rules), follows the adorned predicates so produced (a
+//   last-in-first-out worklist) until no new one arises, and finally removes
+//   the adornments from every predicate except the magic ones.  A
+//   disjunctive rule is adorned for one head atom at a time, with the other
+//   head atoms moved into the body as negative literals; the modified rule
+//   moves them back into the head.
+//
+//   The program becomes: the magic rules in order of generation, the seeds
+//   (magic facts of the query), the modified rules, and for a non-ground
+//   query the "#query" rule.  Rules that no adorned predicate reaches are
+//   dropped; EDB, the constraints, the weak constraints and the query stay.
+//
+//   Constraints are kept sound: the body of every constraint that is not
+//   made of query atoms alone is adorned like a query body of its own, so
+//   the rewritten program still derives every atom a constraint can see
+//   (its first literals with free arguments, the others with the bindings
+//   passed sideways).
+//
+//   With OptionOptimizedDisjunctiveMagicSets (-ODMS) every generated rule is
+//   filtered by subsumption against the list it joins, modified rules that
+//   another head atom with the same arguments and adornment already
+//   produced are skipped, and the result goes through subsumption checking.
+//
+// Invariants
+//   - IDB is not changed until the worklist is empty, so the rules that the
+//     sources point to stay in place.
+//   - A predicate is processed once, and again only through TARGET 2 (a
+//     disjunctive rule that skipped it and another place that produced it).
+#ifndef VELMOR_ANALYSIS_MAGIC_H
+#define VELMOR_ANALYSIS_MAGIC_H
+
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "analysis/adornment.h"
+#include "core/rule.h"
+
+// The first place that produced an adorned predicate.
+struct SOURCE {
+    AG_TYPE type;
+    ADORNMENT_GENERATOR generator;
+    unsigned position;
+    bool settled;
+};
+
+// What processing a worklist entry means.
+enum TARGET : int {
+    TARGET_ALL = 0,            // every rule at every head atom of the predicate
+    TARGET_ALL_BUT_SOURCE = 1, // the same except the head position recorded in the source
+    TARGET_SOURCE = 2          // only the recorded source rule, at its recorded position
+};
+
+using ADORNED_PREDICATE = std::pair<NAMES_ITEM, TARGET>;
+
+// Keyed by the stored name of an adorned predicate (or of a predicate
+// without arguments).
+extern std::unordered_map<std::string, SOURCE> Sources;
+extern std::vector<ADORNED_PREDICATE> AdPredsAndTargs;
+
+// The whole rewriting of IDB for the query.
+void MagicRewriting(const bool& isQueryGround);
+
+// Records an adorned literal's predicate in Sources and in the worklist.
+void insertPredicate(const TLITERAL<ATOM>& literal, unsigned position, const AG_TYPE& type,
+                     const ADORNMENT_GENERATOR& generator);
+
+bool rewriteQuery(const bool& isQueryGround, TRULE<ATOM, TLITERAL<ATOM>>& queryRule,
+                  std::vector<TRULE<ATOM, TLITERAL<ATOM>>>& queryRules);
+std::vector<TRULE<ATOM, TLITERAL<ATOM>>> buildMagicQueryRules(TRULE<ATOM, TLITERAL<ATOM>>& queryRule);
+TRULE<ATOM, TLITERAL<ATOM>> shiftHead(const ATOM& atom, const TRULE<ATOM, TLITERAL<ATOM>>& rule);
+void shiftBackHead(TRULE<ATOM, TLITERAL<ATOM>>& rule, const TDISJUNCTION<ATOM>& ruleHead);
+std::vector<TRULE<ATOM, TLITERAL<ATOM>>> generate(TRULE<ATOM, TLITERAL<ATOM>>& adornedRule);
+TRULE<ATOM, TLITERAL<ATOM>> modify(TRULE<ATOM, TLITERAL<ATOM>>& adornedRule, const TDISJUNCTION<ATOM>& ruleHead);
+std::vector<TRULE<ATOM, TLITERAL<ATOM>>> stripOffAdornments(const std::vector<NAMES_ITEM>& names,
+                                                            std::vector<TRULE<ATOM, TLITERAL<ATOM>>>& rules);
+TCONJUNCTION<TLITERAL<ATOM>> reorderBody(const TCONJUNCTION<TLITERAL<ATOM>>& body);
+bool queryRule(const TRULE<ATOM, TLITERAL<ATOM>>& rule);
+bool sameTerms(const std::vector<TERM>* a, const std::vector<TERM>* b);
+
+#endif

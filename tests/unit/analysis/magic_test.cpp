@@ -1,0 +1,157 @@
+// Adornments and the magic-set rewriting on read programs.
+#include "analysis/adornment.h"
+#include "analysis/magic.h"
+
+#include "program_fixture.h"
+
+namespace {
+
+// Reads the program and its query and, for a non-ground query, adds the
+// "#query" rule over the query's variables as the query treatment does.
+void ReadQueryProgram(const std::string& text)
+{
+    ReadProgram(text);
+    ASSERT_NE(Query, nullptr);
+    int largest = -1;
+    for (const auto& l : *Query)
+        if (const std::vector<TERM>* args = l.atom.getParams())
+            for (const TERM& t : *args)
+                if (t.isVariable() && int(t.index) > largest)
+                    largest = int(t.index);
+    IsQueryGround = largest < 0;
+    if (IsQueryGround)
+        return;
+    std::vector<TERM> vars;
+    for (int v = 0; v <= largest; ++v)
+        vars.push_back(TERM::variable(unsigned(v)));
+    TDISJUNCTION<ATOM> head;
+    head.push_back(ATOM("#query", &vars, PREDICATE_NAMES::PRED_IDB));
+    IDB.emplace_back(&head, Query);
+}
+
+std::string Rewrite(const std::string& text)
+{
+    ReadQueryProgram(text);
+    MagicRewriting(IsQueryGround);
+    return Rules();
+}
+
+TEST(Adornment, NamesAndMagicAtoms)
+{
+    EXPECT_TRUE(isAdorned("path#bf"));
+    EXPECT_TRUE(isAdorned("-q#fbb"));
+    EXPECT_TRUE(isAdorned("#query#ff"));
+    EXPECT_FALSE(isAdorned("#query"));
+    EXPECT_FALSE(isAdorned("#int"));
+    EXPECT_FALSE(isAdorned("path"));
+    EXPECT_EQ(getUnadornedName("#query#ff"), "#query");
+    EXPECT_EQ(getUnadornedName("-q#fbb"), "-q");
+    EXPECT_EQ(getUnadornedName("path"), "path");
+
+    ReadProgram("am(a,b). am(X,Y) :- am(Y,X).");
+    std::vector<TERM> args{TERM("a"), TERM::variable(0)};
+    const ATOM a("am", &args, PREDICATE_NAMES::PRED_IDB);
+    BOUND_VARIABLES none;
+    const TLITERAL<ATOM> adorned = adornLiteral(TLITERAL<ATOM>(a), none);
+    std::ostringstream out;
+    out << adorned.atom << " " << magic(adorned.atom);
+    EXPECT_EQ(out.str(), "am#bf(a,_0) magic_am#bf(a)");
+    EXPECT_TRUE(ATOM::Predicates.getItem(magic(adorned.atom).pred).magic);
+    std::ostringstream all;
+    all << magic(buildAdornedAtom(a, "ff"));
+    EXPECT_EQ(all.str(), "magic_am#ff");
+}
+
+TEST(Adornment, SidewaysInformationPassingOrder)
+{
+    struct {
+        const char* program;
+        const char* adornment;   // of the head
+        const char* adorned;     // the adorned rule
+    } cases[] = {
+        // The bound database literal comes first and binds Z.
+        {"mse(1,2). msp(X,Y) :- mse(X,Z), msp(Z,Y).", "bf", "msp#bf(_0,_1) :- mse(_0,_2), msp#bf(_2,_1)."},
+        // A rule-defined literal that receives a binding comes before an
+        // unbound database literal.
+        {"mse(1,2). msq(3,4). msq(X,Y) :- msq(Y,X). msr(X) :- mse(Z,W), msq(Z,X).", "b",
+         "msr#b(_0) :- msq#fb(_1,_0), mse(_1,_2)."},
+        // A negative literal waits until its variables are bound; the
+        // unbound database literal placed first binds nothing.
+        {"mse(1,2). msq(3,4). msq(X,Y) :- msq(Y,X). msn(X) :- not msq(X,Y), mse(X,Y).", "f",
+         "msn#f(_0) :- mse(_0,_1), not msq#ff(_0,_1)."},
+        // Comparisons need all variables bound; arithmetic one argument.
+        {"#maxint=10. mse(1,2). msa(X) :- X < Y, Y = X + 1, mse(X,Z).", "b", "msa#b(_0) :- +(_0,1,_1), <(_0,_1), mse(_0,_2)."},
+    };
+    for (const auto& c : cases) {
+        ReadProgram(c.program);
+        Sources.clear();
+        AdPredsAndTargs.clear();
+        const TRULE<ATOM, TLITERAL<ATOM>>& rule = IDB.back();
+        const ATOM name = buildAdornedAtom((*rule.head)[0], c.adornment);
+        const auto adorned = adornRule(rule, ATOM::Predicates.getItem(name.pred), AG_RULE, &rule);
+        std::ostringstream out;
+        out << adorned;
+        EXPECT_EQ(out.str(), c.adorned) << c.program;
+    }
+    Sources.clear();
+    AdPredsAndTargs.clear();
+}
+
+TEST(MagicRewriting, ReachabilityQuery)
+{
+    EXPECT_EQ(Rewrite("edge(a,b). edge(b,c). other(X) :- edge(X,Y)."
+                      "path(X,Y) :- edge(X,Y). path(X,Y) :- edge(X,Z), path(Z,Y). path(a,Y)?"),
+              "magic_path#bf(_2) :- magic_path#bf(_0), edge(_0,_2).\n"
+              "magic_path#bf(a).\n"
+              "path(_0,_1) :- magic_path#bf(_0), edge(_0,_1).\n"
+              "path(_0,_1) :- magic_path#bf(_0), edge(_0,_2), path(_2,_1).\n"
+              "#query(_0) :- path(a,_0).\n");
+}
+
+TEST(MagicRewriting, DisjunctiveRuleGroundQuery)
+{
+    EXPECT_EQ(Rewrite("dc(1). dc(2). da(X) v db(X) :- dc(X). da(1)?"),
+              "magic_db#b(_0) :- magic_da#b(_0), dc(_0).\n"
+              "magic_da#b(1).\n"
+              "da(_0) v db(_0) :- magic_db#b(_0), magic_da#b(_0), dc(_0).\n");
+}
+
+TEST(MagicRewriting, FactsOfRuleDefinedPredicatesAndPropositionalQueries)
+{
+    EXPECT_EQ(Rewrite("mfp(a). mfp(X) :- mfq(X). mfq(b). mfq(X) :- mfp(X). mfp(a)?"),
+              "magic_mfq#b(_0) :- magic_mfp#b(_0).\n"
+              "magic_mfp#b(_0) :- magic_mfq#b(_0).\n"
+              "magic_mfp#b(a).\n"
+              "mfp(a) :- magic_mfp#b(a).\n"
+              "mfp(_0) :- magic_mfp#b(_0), mfq(_0).\n"
+              "mfq(b) :- magic_mfq#b(b).\n"
+              "mfq(_0) :- magic_mfq#b(_0), mfp(_0).\n");
+    EXPECT_EQ(Rewrite("mpe(1). mpg :- mpe(X). mpg?"), "magic_mpg.\nmpg :- magic_mpg, mpe(_0).\n");
+}
+
+TEST(MagicRewriting, QueryLiteralsPassBindingsToEachOther)
+{
+    EXPECT_EQ(Rewrite("mqe(a,b). mqp(X,Y) :- mqe(X,Y). mqq(X,Y) :- mqe(X,Y). mqp(a,X), mqq(X,b)?"),
+              "magic_mqp#bf(a).\n"
+              "magic_mqp#bf(a).\n"
+              "magic_mqq#bb(_0,b) :- mqp(a,_0).\n"
+              "mqq(_0,_1) :- magic_mqq#bb(_0,_1), mqe(_0,_1).\n"
+              "mqp(_0,_1) :- magic_mqp#bf(_0), mqe(_0,_1).\n"
+              "#query(_0) :- mqp(a,_0), mqq(_0,b).\n");
+}
+
+TEST(MagicRewriting, ConstraintsKeepTheRulesTheyNeed)
+{
+    // mci is not reached from the query, yet the constraint over it must keep
+    // its meaning: its rules survive, restricted to what the constraint needs.
+    const std::string rules = Rewrite("mce(1). mce(2). mcp(X) :- mce(X). mci(X) :- mce(X), X > 1."
+                                      ":- mci(X), mcp(X). mcp(1)?");
+    EXPECT_NE(rules.find("mci(_0) :- magic_mci#f, mce(_0), >(_0,1).\n"), std::string::npos) << rules;
+    EXPECT_NE(rules.find("magic_mci#f.\n"), std::string::npos) << rules;
+    EXPECT_NE(rules.find("magic_mcp#f.\n"), std::string::npos) << rules;
+    // A constraint made of query atoms needs nothing more.
+    const std::string own = Rewrite("mde(1). mdp(X) :- mde(X). mdq(X) :- mde(X). :- not mdp(1). mdp(1)?");
+    EXPECT_EQ(own, "magic_mdp#b(1).\nmdp(_0) :- magic_mdp#b(_0), mde(_0).\n");
+}
+
+}  // namespace
