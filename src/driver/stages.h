@@ -27,7 +27,7 @@
 #define VELMOR_WITH_REWRITING 1  // analysis: basic, projection and subsumption rewriting
 #endif
 #ifndef VELMOR_WITH_MAGIC
-#define VELMOR_WITH_MAGIC 0  // analysis: magic-set rewriting (MagicRewriting)
+#define VELMOR_WITH_MAGIC 1  // analysis: magic-set rewriting (MagicRewriting)
 #endif
 #ifndef VELMOR_WITH_INHERITANCE
 #define VELMOR_WITH_INHERITANCE 0  // analysis: objects and inheritance (InheritanceRewriting)
