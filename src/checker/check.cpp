@@ -70,15 +70,12 @@ void noteInnerTime(TIMER& t) {
 }
 
 // The search over the guess program of X; true when no unfounded set exists.
-// The search decides even when no rule was transformed: the guess program is
+// The search decides even when no rule is transformed: the guess program is
 // then the disjunctive fact alone, satisfiable exactly when X meets S.
 template <class RULES>
 bool searchUnfoundedFree(const RULES& rules, const GINTERPRET& I, const GATOMSET& S, const GATOMSET& X,
                          const std::vector<unsigned>* domain) {
-    GRULES guessRules;
-    GCONSTRAINTS guessConstraints;
-    TransformAllRules(rules, I, S, X, guessRules, guessConstraints, domain);
-    if (run_satz(guessRules, guessConstraints, X, global_ufset, domain)) {
+    if (SearchUnfoundedSet(rules, I, S, X, global_ufset, domain)) {
         if (global_ufsetInitialized) *global_ufsetInitialized = true;
         return false;
     }

@@ -23,7 +23,8 @@ struct Stack {
 // re-sizes the tables to its instance and reuses their storage.
 class Engine {
 public:
-    bool solve(int nbVar, const std::vector<std::vector<int> >& clauses, std::vector<char>* model);
+    bool solve(int nbVar, const std::vector<int>& inLits, const std::vector<int>& inStart,
+               std::vector<char>* model);
     Counters counters;
 
 private:
@@ -66,7 +67,7 @@ private:
     const int* trueBegin(int v, int val) const { return falseBegin(v, 1 - val); }
     const int* trueEnd(int v, int val) const { return falseEnd(v, 1 - val); }
 
-    int build(int nbVar, const std::vector<std::vector<int> >& clauses);
+    int build(int nbVar, const std::vector<int>& inLits, const std::vector<int>& inStart);
     int assignPermanent(int v, int val, signed char rest);
     int unitclause_process();
     void dpl();
@@ -88,7 +89,7 @@ private:
 // propagates the unit clauses at the root.  Returns -1 when the instance is
 // already unsatisfiable (an empty clause, a literal out of range or a root
 // conflict), 1 otherwise.
-int Engine::build(int nbVar, const std::vector<std::vector<int> >& clauses) {
+int Engine::build(int nbVar, const std::vector<int>& inLits, const std::vector<int>& inStart) {
     NB_VAR = nbVar;
     const std::size_t nv = (std::size_t)nbVar;
     var_current_value.assign(nv, FALSE_V);
@@ -109,13 +110,16 @@ int Engine::build(int nbVar, const std::vector<std::vector<int> >& clauses) {
     lit_off.clear();
     lits.clear();
     lit_off.push_back(0);
-    for (std::size_t j = 0; j < clauses.size(); ++j) {
-        const std::vector<int>& cl = clauses[j];
-        if (cl.empty()) return -1;
+    const std::size_t nIn = inStart.empty() ? 0 : inStart.size() - 1;
+    for (std::size_t j = 0; j < nIn; ++j) {
+        const int* clBegin = inLits.data() + inStart[j];
+        const int* clEnd = inLits.data() + inStart[j + 1];
+        if (clBegin == clEnd) return -1;
         const int clauseNo = (int)lit_off.size() - 1;
         const std::size_t start = lits.size();
         bool tautology = false;
-        for (int l : cl) {
+        for (const int* q = clBegin; q != clEnd; ++q) {
+            const int l = *q;
             if (l == 0 || l > nbVar || l < -nbVar) return -1;
             const int v = (l > 0 ? l : -l) - 1;
             const int tag = 2 * clauseNo + (l > 0 ? 1 : 0);
@@ -127,7 +131,7 @@ int Engine::build(int nbVar, const std::vector<std::vector<int> >& clauses) {
         if (tautology) {
             lits.resize(start);
             // the clause number is reused; make stale marks harmless
-            for (int l : cl) mark[(l > 0 ? l : -l) - 1] = -1;
+            for (const int* q = clBegin; q != clEnd; ++q) mark[(*q > 0 ? *q : -*q) - 1] = -1;
             continue;
         }
         lit_off.push_back((int)lits.size());
@@ -270,19 +274,24 @@ void Engine::dpl() {
 
 // Look-ahead assignment: no clause is satisfied, shortenings are recorded on
 // UNITCLAUSE_STACK (2 -> 1) or MANAGEDCLAUSE_STACK.  False on a conflict.
+// (The hot loops below work on local copies of the table pointers: stores
+// into the byte-sized state arrays would otherwise force the compiler to
+// reload every table pointer after each store.)
 bool Engine::lookaheadAssign(int v, int val) {
     var_current_value[v] = (signed char)val;
     var_state[v] = PASSIVE;
     VARIABLE_STACK.push(v);
+    const signed char* cstate = clause_state.data();
+    int* clen = clause_length.data();
     for (const int* p = falseBegin(v, val), *e = falseEnd(v, val); p != e; ++p) {
         const int c = *p;
-        if (clause_state[c] != ACTIVE) continue;
-        if (clause_length[c] <= 1) return false;
-        if (clause_length[c] == 2) {
+        if (cstate[c] != ACTIVE) continue;
+        if (clen[c] <= 1) return false;
+        if (clen[c] == 2) {
             UNITCLAUSE_STACK.push(c);
-            clause_length[c] = 1;
+            clen[c] = 1;
         } else {
-            --clause_length[c];
+            --clen[c];
             MANAGEDCLAUSE_STACK.push(c);
         }
     }
@@ -293,42 +302,61 @@ bool Engine::lookaheadAssign(int v, int val) {
 int Engine::branch(int unitFrom) {
     ++NB_SEARCH;
     ++counters.lookaheads;
+    const signed char* cstate = clause_state.data();
+    signed char* vstate = var_state.data();
+    signed char* vvalue = var_current_value.data();
+    int* clen = clause_length.data();
+    const int* litOff = lit_off.data();
+    const int* lit = lits.data();
+    const int* posOff = pos_off.data();
+    const int* negOff = neg_off.data();
+    const int* posList = pos_list.data();
+    const int* negList = neg_list.data();
+    const int nbVar = NB_VAR;
     for (int i = unitFrom; i < UNITCLAUSE_STACK.fill; ++i) {
         const int c = UNITCLAUSE_STACK.d[i];
-        if (clause_state[c] != ACTIVE) continue;
-        int lit = -1;
-        for (int k = lit_off[c]; k < lit_off[c + 1]; ++k) {
-            if (var_state[varOf(lits[k])] == ACTIVE) { lit = lits[k]; break; }
+        if (cstate[c] != ACTIVE) continue;
+        int l = -1;
+        for (int k = litOff[c], e = litOff[c + 1]; k < e; ++k) {
+            const int x = lit[k] < nbVar ? lit[k] : lit[k] - nbVar;
+            if (vstate[x] == ACTIVE) { l = lit[k]; break; }
         }
-        if (lit < 0) continue;
-        const int v = varOf(lit);
-        const int val = isPositive(lit) ? TRUE_V : FALSE_V;
-        var_current_value[v] = (signed char)val;
-        for (const int* p = falseBegin(v, val), *e = falseEnd(v, val); p != e; ++p) {
+        if (l < 0) continue;
+        const bool positive = l < nbVar;
+        const int v = positive ? l : l - nbVar;
+        vvalue[v] = positive ? TRUE_V : FALSE_V;
+        // the literal is true: the clauses of the opposite literal shorten
+        const int* p = positive ? negList + negOff[v] : posList + posOff[v];
+        const int* e = positive ? negList + negOff[v + 1] : posList + posOff[v + 1];
+        for (; p != e; ++p) {
             const int c2 = *p;
-            if (clause_state[c2] != ACTIVE) continue;
-            if (clause_length[c2] <= 1) return -1;
-            if (clause_length[c2] == 2) {
+            if (cstate[c2] != ACTIVE) continue;
+            if (clen[c2] <= 1) return -1;
+            if (clen[c2] == 2) {
                 UNITCLAUSE_STACK.push(c2);
-                clause_length[c2] = 1;
+                clen[c2] = 1;
             } else {
-                --clause_length[c2];
+                --clen[c2];
                 MANAGEDCLAUSE_STACK.push(c2);
             }
         }
-        var_state[v] = PASSIVE;
+        vstate[v] = PASSIVE;
         VARIABLE_STACK.push(v);
     }
     return MANAGEDCLAUSE_STACK.fill;
 }
 
 void Engine::restore(int savedVar, int savedManaged, int savedUnit) {
-    for (int i = savedUnit; i < UNITCLAUSE_STACK.fill; ++i) ++clause_length[UNITCLAUSE_STACK.d[i]];
+    int* clen = clause_length.data();
+    signed char* vstate = var_state.data();
+    const int* unit = UNITCLAUSE_STACK.d.data();
+    for (int i = savedUnit, e = UNITCLAUSE_STACK.fill; i < e; ++i) ++clen[unit[i]];
     UNITCLAUSE_STACK.fill = savedUnit;
-    for (int i = savedVar; i < VARIABLE_STACK.fill; ++i) var_state[VARIABLE_STACK.d[i]] = ACTIVE;
+    const int* vars = VARIABLE_STACK.d.data();
+    for (int i = savedVar, e = VARIABLE_STACK.fill; i < e; ++i) vstate[vars[i]] = ACTIVE;
     VARIABLE_STACK.fill = savedVar;
-    for (int i = savedManaged; i < MANAGEDCLAUSE_STACK.fill; ++i)
-        ++clause_length[MANAGEDCLAUSE_STACK.d[i]];
+    const int* managed = MANAGEDCLAUSE_STACK.d.data();
+    for (int i = savedManaged, e = MANAGEDCLAUSE_STACK.fill; i < e; ++i) ++clen[managed[i]];
     MANAGEDCLAUSE_STACK.fill = savedManaged;
 }
 
@@ -518,7 +546,8 @@ int Engine::choose_and_instantiate_variable_in_clause() {
     return 1;
 }
 
-bool Engine::solve(int nbVar, const std::vector<std::vector<int> >& clauses, std::vector<char>* model) {
+bool Engine::solve(int nbVar, const std::vector<int>& inLits, const std::vector<int>& inStart,
+                   std::vector<char>* model) {
     counters = Counters();
     conflict_pending = false;
     if (nbVar < 0) nbVar = 0;
@@ -526,7 +555,7 @@ bool Engine::solve(int nbVar, const std::vector<std::vector<int> >& clauses, std
     CLAUSE_STACK.fill = MANAGEDCLAUSE_STACK.fill = 0;
 
     bool sat = false;
-    if (build(nbVar, clauses) == 1) {
+    if (build(nbVar, inLits, inStart) == 1) {
         MANAGEDCLAUSE_STACK.fill = VARIABLE_STACK.fill = CLAUSE_STACK.fill = 0;
         T_SEUIL = NB_VAR / 6;
         dpl();
@@ -547,8 +576,17 @@ Engine& engine() {
 
 }  // namespace
 
+bool solve(int nbVar, const std::vector<int>& lits, const std::vector<int>& start, std::vector<char>* model) {
+    return engine().solve(nbVar, lits, start, model);
+}
+
 bool solve(int nbVar, const std::vector<std::vector<int> >& clauses, std::vector<char>* model) {
-    return engine().solve(nbVar, clauses, model);
+    std::vector<int> lits, start(1, 0);
+    for (const std::vector<int>& c : clauses) {
+        lits.insert(lits.end(), c.begin(), c.end());
+        start.push_back((int)lits.size());
+    }
+    return engine().solve(nbVar, lits, start, model);
 }
 
 const Counters& lastCounters() { return engine().counters; }

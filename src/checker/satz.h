@@ -42,6 +42,11 @@ namespace satz {
 // found (unassigned variables count as FALSE), 0 otherwise.
 bool solve(int nbVar, const std::vector<std::vector<int> >& clauses,
            std::vector<char>* model);
+// The same over clauses in one flat array: clause j is lits[start[j]] up to
+// lits[start[j + 1] - 1]; `start` holds one entry more than there are
+// clauses (or is empty for none).
+bool solve(int nbVar, const std::vector<int>& lits, const std::vector<int>& start,
+           std::vector<char>* model);
 
 // Counters of the last call, for tests and statistics.
 struct Counters {

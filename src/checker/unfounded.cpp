@@ -102,6 +102,35 @@ bool inHead(const GRULE& rule, const GATOM& a) {
     return false;
 }
 
+}  // namespace
+
+bool constrainsUnfoundedSets(const GRULE& rule, const GINTERPRET& I, const GATOMSET& X) {
+    if (rule.head == nullptr) return false;
+    if (rule.body != nullptr) {
+        const GCONJUNCTION& b = *rule.body;
+        for (size_t k = 0; k < b.size(); ++k) {
+            const TLITERAL<GATOM>& l = b[k];
+            if (l.negative) {
+                if (mcIsTrue(I, l.atom)) return false;  // the body is false
+            } else {
+                if (mcIsFalse(I, l.atom)) return false;  // the body is false
+                if (inHead(rule, l.atom)) return false;   // never supports its head
+            }
+        }
+    }
+    // A true head atom outside X satisfies the rule for every subset of X;
+    // without a true head atom no head atom can be unfounded.
+    bool someTrue = false;
+    for (const GATOM& h : *rule.head) {
+        if (!mcIsTrue(I, h)) continue;
+        if (!X.flags[h.index]) return false;
+        someTrue = true;
+    }
+    return someTrue;
+}
+
+namespace {
+
 // The disjunctive fact of the atoms in both X and S, in ascending order.
 void addDisjunctiveFact(const GATOMSET& S, const GATOMSET& X, GRULES& outRules,
                         const std::vector<unsigned>* domain) {
@@ -142,27 +171,7 @@ void FixpointR(const TPROGRAM<GRULE>& rules, const GINTERPRET& I, GATOMSET& X, u
 
 bool addTransformedRule(const GRULE& rule, const GINTERPRET& I, const GATOMSET& X,
                         RULE_FACTORY<GRULE>& factory, bool guess) {
-    if (rule.head == nullptr) return false;
-    if (rule.body != nullptr) {
-        const GCONJUNCTION& b = *rule.body;
-        for (size_t k = 0; k < b.size(); ++k) {
-            const TLITERAL<GATOM>& l = b[k];
-            if (l.negative) {
-                if (mcIsTrue(I, l.atom)) return false;
-            } else {
-                if (mcIsFalse(I, l.atom)) return false;
-                if (inHead(rule, l.atom)) return false;
-            }
-        }
-    }
-    bool someTrue = false;
-    for (const GATOM& h : *rule.head) {
-        if (!mcIsTrue(I, h)) continue;
-        if (!X.flags[h.index]) return false;
-        someTrue = true;
-    }
-    if (!someTrue) return false;
-
+    if (!constrainsUnfoundedSets(rule, I, X)) return false;
     if (rule.body != nullptr) {
         const GCONJUNCTION& b = *rule.body;
         for (size_t k = 0; k < b.separator; ++k) {
@@ -259,4 +268,75 @@ bool run_satz(const GRULES& rules, const GCONSTRAINTS& constraints, const GATOMS
     }
     for (unsigned a : atomOf) s.varNumber[a] = 0;
     return sat;
+}
+
+namespace {
+
+// Numbers the atoms of X (ascending, from 1) into the scratch table.
+void numberVariables(const GATOMSET& X, const std::vector<unsigned>* domain, std::vector<unsigned>& atomOf) {
+    Scratch& s = scratch();
+    const unsigned size = (unsigned)X.flags.size();
+    if (s.varNumber.size() < size) s.varNumber.resize(size, 0);
+    atomOf.clear();
+    if (domain) {
+        for (unsigned a : *domain)
+            if (a < size && X.flags[a]) atomOf.push_back(a);
+    } else {
+        for (unsigned a = 0; a < size; ++a)
+            if (X.flags[a]) atomOf.push_back(a);
+    }
+    for (size_t k = 0; k < atomOf.size(); ++k) s.varNumber[atomOf[k]] = (int)k + 1;
+}
+
+template <class RULES>
+bool searchGuess(const RULES& rules, const GINTERPRET& I, const GATOMSET& S, const GATOMSET& X, GATOMSET* out,
+                 const std::vector<unsigned>* domain) {
+    static std::vector<unsigned> atomOf;
+    static std::vector<int> lits, start;
+    Scratch& s = scratch();
+    numberVariables(X, domain, atomOf);
+    lits.clear();
+    start.assign(1, 0);
+    // the disjunctive fact: the unfounded set meets S
+    for (size_t k = 0; k < atomOf.size(); ++k)
+        if (S.flags[atomOf[k]]) lits.push_back((int)k + 1);
+    start.push_back((int)lits.size());
+    // one clause per constraining rule: if all its true head atoms are in
+    // the set, so is one of its positive body atoms in X
+    const size_t n = ruleCount(rules);
+    for (size_t i = 0; i < n; ++i) {
+        const GRULE& r = ruleAt(rules, i);
+        if (!constrainsUnfoundedSets(r, I, X)) continue;
+        if (r.body != nullptr) {
+            const GCONJUNCTION& b = *r.body;
+            for (size_t k = 0; k < b.separator; ++k) {
+                const int v = s.varNumber[b[k].atom.index];
+                if (v != 0) lits.push_back(v);
+            }
+        }
+        for (const GATOM& h : *r.head)
+            if (mcIsTrue(I, h)) lits.push_back(-s.varNumber[h.index]);
+        start.push_back((int)lits.size());
+    }
+    std::vector<char> model;
+    const bool sat = satz::solve((int)atomOf.size(), lits, start, out ? &model : nullptr);
+    if (sat && out) {
+        out->clear();
+        for (size_t k = 0; k < atomOf.size(); ++k)
+            if (model[k + 1]) out->flags[atomOf[k]] = 1;
+    }
+    for (unsigned a : atomOf) s.varNumber[a] = 0;
+    return sat;
+}
+
+}  // namespace
+
+bool SearchUnfoundedSet(const GRULES& rules, const GINTERPRET& I, const GATOMSET& S, const GATOMSET& X,
+                        GATOMSET* out, const std::vector<unsigned>* domain) {
+    return searchGuess(rules, I, S, X, out, domain);
+}
+
+bool SearchUnfoundedSet(const TPROGRAM<GRULE>& rules, const GINTERPRET& I, const GATOMSET& S,
+                        const GATOMSET& X, GATOMSET* out, const std::vector<unsigned>* domain) {
+    return searchGuess(rules, I, S, X, out, domain);
 }

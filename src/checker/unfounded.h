@@ -42,6 +42,11 @@ inline bool mcIsFalse(const GINTERPRET& I, const GATOM& a) { return I.values[a.i
 void FixpointR(const GRULES& rules, const GINTERPRET& I, GATOMSET& X, unsigned& count);
 void FixpointR(const TPROGRAM<GRULE>& rules, const GINTERPRET& I, GATOMSET& X, unsigned& count);
 
+// Whether the rule places a condition on the unfounded subsets of X: its
+// body is true, no positive body atom is one of its head atoms, it has a
+// true head atom and all its true head atoms lie in X.
+bool constrainsUnfoundedSets(const GRULE& rule, const GINTERPRET& I, const GATOMSET& X);
+
 // Builder of one transformed rule.
 template <class R>
 struct RULE_FACTORY {
@@ -79,5 +84,14 @@ unsigned TransformAllRules(const TPROGRAM<GRULE>& rules, const GINTERPRET& I, co
 // flags cleared).  Literals over atoms outside X are read as FALSE atoms.
 bool run_satz(const GRULES& rules, const GCONSTRAINTS& constraints, const GATOMSET& X, GATOMSET* out,
               const std::vector<unsigned>* domain = nullptr);
+
+// Decides the guess program of X over the rules, as TransformAllRules
+// followed by run_satz would, but writes the clauses for the search
+// directly instead of building the guess program as rules.  True when an
+// unfounded subset of X meeting S exists; its atoms then go to `out`.
+bool SearchUnfoundedSet(const GRULES& rules, const GINTERPRET& I, const GATOMSET& S, const GATOMSET& X,
+                        GATOMSET* out, const std::vector<unsigned>* domain = nullptr);
+bool SearchUnfoundedSet(const TPROGRAM<GRULE>& rules, const GINTERPRET& I, const GATOMSET& S,
+                        const GATOMSET& X, GATOMSET* out, const std::vector<unsigned>* domain = nullptr);
 
 #endif

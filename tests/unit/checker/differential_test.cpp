@@ -21,6 +21,7 @@
 #include "analysis/depgraph.h"
 #include "brute_force.h"
 #include "checker/check.h"
+#include "checker/unfounded.h"
 #include "core/options.h"
 
 namespace {
@@ -213,6 +214,61 @@ TEST(Differential, WholePipeline) {
         ASSERT_TRUE(runPipeline(exe, p, "", got, raw));
         ASSERT_EQ(got, qbfExpected(q)) << programText(p) << "\noutput:\n" << raw;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The search writes the guess program's clauses directly; it must decide
+// exactly as the guess program built as rules and handed to run_satz.
+TEST(Differential, DirectClausesMatchTheGuessProgram) {
+    std::mt19937 rng(5150);
+    unsigned sat = 0, unsat = 0;
+    for (int round = 0; round < 400; ++round) {
+        const PROP_PROGRAM p = randomProgram(rng, 8);
+        GATOMSET::SIZE = GINTERPRET::SIZE = p.atoms;
+        const GRULES rules = groundRules(p);
+        const MODEL_BITS m = rng() % (1u << p.atoms);
+        GINTERPRET I = interpretationOf(m, p.atoms, round);
+        GATOMSET X, S;
+        for (unsigned a = 0; a < p.atoms; ++a) {
+            X.flags[a] = (m >> a & 1) && rng() % 4 != 0;
+            S.flags[a] = rng() % 3 != 0;
+        }
+        GRULES guessRules;
+        GCONSTRAINTS guessConstraints;
+        TransformAllRules(rules, I, S, X, guessRules, guessConstraints);
+        GATOMSET out;
+        const bool expected = run_satz(guessRules, guessConstraints, X, nullptr);
+        ASSERT_EQ(SearchUnfoundedSet(rules, I, S, X, &out), expected) << programText(p);
+        if (expected) {
+            ++sat;
+            // the set found is a model of the guess program
+            MODEL_BITS u = 0;
+            for (unsigned a = 0; a < p.atoms; ++a) u |= (MODEL_BITS)(out.flags[a] != 0) << a;
+            PROP_PROGRAM guess;
+            guess.atoms = p.atoms;
+            for (const GRULE& r : guessRules) {
+                PROP_RULE pr;
+                for (const GATOM& h : *r.head) pr.head.push_back(h.index);
+                if (r.body)
+                    for (const TLITERAL<GATOM>& l : *r.body) pr.pos.push_back(l.atom.index);
+                (pr.head.empty() && r.body ? guess.constraints : guess.rules).push_back(pr);
+            }
+            for (const GCONSTRAINT& c : guessConstraints) {
+                PROP_RULE pr;
+                for (const TLITERAL<GATOM>& l : c) pr.pos.push_back(l.atom.index);
+                guess.constraints.push_back(pr);
+            }
+            EXPECT_TRUE(isModel(guess, u)) << programText(p);
+            EXPECT_EQ(u & ~m, 0u);
+        } else {
+            ++unsat;
+        }
+    }
+    EXPECT_GT(sat, 50u);
+    EXPECT_GT(unsat, 50u);
 }
 
 }  // namespace
