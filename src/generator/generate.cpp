@@ -96,6 +96,11 @@ void MODEL_GENERATOR::run() {
     if (lowerBound->levels == costLevels)
         interp.cost = *lowerBound;
     m.I = &interp;
+    // Every run, not only the first, starts by examining all cyclic
+    // head-cycle-free components: a later run (the pass that prints all
+    // optimal models) must not leave an unfounded loop undecided merely
+    // because none of its atoms lost a support.
+    m.queueGusComponentsAgain();
 
     initTimer.start();
     m.init(interp);

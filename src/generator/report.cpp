@@ -76,6 +76,7 @@ void MODEL_GENERATOR::detcons() {
     firstModelTimer.start();
     GINTERPRET interp(costLevels);
     m.I = &interp;
+    m.queueGusComponentsAgain();
     initTimer.start();
     m.init(interp);
     initTimer.stop();

@@ -196,6 +196,7 @@ struct MODEL_GENERATOR::Impl {
     // ---- well-founded closure and unfounded sets (wellfounded.cpp) --------
     bool ComputeWellFounded(GINTERPRET& interp);
     void queueAllGusComponents();
+    void queueGusComponentsAgain();
     bool computeGUS(unsigned c);
     bool propagateGUS(unsigned c);
     unsigned countPosBodyOccInC(unsigned c, GRULE const& r) const;

@@ -26,6 +26,14 @@ void MODEL_GENERATOR::Impl::queueAllGusComponents() {
     }
 }
 
+void MODEL_GENERATOR::Impl::queueGusComponentsAgain() {
+    if (!gusComponentsExist)
+        return;
+    for (unsigned c = 0; c < gusComponent.size(); ++c)
+        if (gusComponent[c])
+            gusComponentQueue.push(c);
+}
+
 bool MODEL_GENERATOR::Impl::ComputeWellFounded(GINTERPRET& in) {
     // 1. the limit of the branch and bound
     if (!g.optimumKnown) {
