@@ -115,7 +115,22 @@ void GROUNDING::clearDelta(INTERPRET &d) {
     deltaFilter(&d).clear();
 }
 
+// List terms are rewritten into "#" function atoms that only the
+// database-backed evaluation can compute; here they end the run with a clear
+// message instead of silently matching nothing.
+void GROUNDING::checkListBuiltins() {
+    auto check = [&](const CONJUNCTION *body) {
+        if (!body) return;
+        for (const LITERAL &l : *body)
+            if (!l.atom.isAggregate() && l.atom.getKind() == PREDICATE_NAMES::PRED_FUNCTION) listBuiltinError(l.atom);
+    };
+    for (const RULE &r : IDB) check(r.body);
+    for (const CONSTRAINT &c : Constraints) check(&c);
+    for (const WEAKCONSTRAINT &w : WConstraints) check(&w);
+}
+
 bool GROUNDING::Ground() {
+    checkListBuiltins();
     const unsigned components = graph ? graph->getNumberOfComponents() : 0;
     for (unsigned c = 0; c < components; ++c) {
         clearDelta(deltaA);

@@ -182,6 +182,7 @@ private:
     bool inTrueI(const ATOM &atom) const { return truePart.mayContain(atom) && inSet(I.positive, atom); }
 
     void prepareSets(INTERPRET &interp);
+    void checkListBuiltins();
     [[noreturn]] void listBuiltinError(const ATOM &atom);
 
     void stopOnError();

@@ -1,0 +1,70 @@
+// Join order and ranges chosen for one body.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "ground_fixture.h"
+#include "grounding/ordered_body.h"
+
+namespace {
+
+// The join order of the first rule's body, with the atom counts given per
+// predicate name.
+std::string Order(const std::string &program, std::vector<std::pair<const char *, unsigned>> counts, int reorder) {
+    ReadProgram(program);
+    OptionGroundingReorder = reorder;
+    const unsigned n = ATOM::Predicates.size();
+    std::vector<unsigned> sizes(n, 0);
+    for (auto &c : counts) sizes[ATOM::Predicates.find(c.first).first] = c.second;
+    std::unique_ptr<bool[]> solved(new bool[n]());
+    for (unsigned p = 0; p < n; ++p) solved[p] = true;
+    DBDICTIONARY dict;
+    DBDICTIONARY *saved = dictionary;
+    dictionary = &dict;
+    const RULE &r = IDB.back();
+    OrderedBody body(*r.body, sizes.data(), nullptr, solved.get(), true, 1);
+    std::ostringstream out;
+    if (body.failed()) out << "fails";
+    else
+        for (unsigned p = 0; p < body.getSize(); ++p) out << (p ? " " : "") << body.getLiteral(p);
+    dictionary = saved;
+    return out.str();
+}
+
+TEST(OrderedBody, SimpleOrderingBySize) {
+    EXPECT_EQ(Order("h2(X,Y) :- q2(X,Y), p1(X).", {{"p1", 3}, {"q2", 10}}, 1), "p1(_0) q2(_0,_1)");
+    // equal sizes keep the written order
+    EXPECT_EQ(Order("h2(X,Y) :- q2(X,Y), p2(X,Y).", {{"p2", 5}, {"q2", 5}}, 1), "q2(_0,_1) p2(_0,_1)");
+    // -OGo0 keeps the written order
+    EXPECT_EQ(Order("h2(X,Y) :- q2(X,Y), p1(X).", {{"p1", 3}, {"q2", 10}}, 0), "q2(_0,_1) p1(_0)");
+}
+
+TEST(OrderedBody, ComparisonsFollowTheLiteralsBindingThem) {
+    EXPECT_EQ(Order("h2(X,Y) :- p1(X), X < Y, q1(Y).", {{"p1", 1}, {"q1", 1}}, 1), "p1(_0) q1(_1) <(_0,_1)");
+    EXPECT_EQ(Order("h2(X,Y) :- p1(X), X < Y, q1(Y).", {{"p1", 1}, {"q1", 1}}, 2), "q1(_1) p1(_0) <(_0,_1)");
+}
+
+TEST(OrderedBody, AdvancedOrderingPrefersBoundLiterals) {
+    // a fully bound positive literal, then a fully bound negative one, then
+    // the literals that still bind variables; on a tie in weight and size
+    // the later literal wins
+    EXPECT_EQ(Order("h1(X) :- r1(X), q1(X), not s1(a), t1(b).", {{"r1", 4}, {"q1", 4}, {"s1", 4}, {"t1", 4}}, 2),
+              "t1(b) not s1(a) q1(_0) r1(_0)");
+    // an isolated literal (its variables occur nowhere else in the body) is
+    // parked behind the literals that are ordered
+    EXPECT_EQ(Order("h1(X) :- r1(X), not s1(a), t1(b).", {{"r1", 4}, {"s1", 4}, {"t1", 4}}, 2), "t1(b) r1(_0) not s1(a)");
+}
+
+TEST(OrderedBody, EmptyDatabasePredicateFails) {
+    for (int reorder : {0, 1, 2})
+        EXPECT_EQ(Order("ee(1). h1(X) :- p1(X), ee(X).", {{"p1", 4}, {"ee", 0}}, reorder), "fails") << reorder;
+}
+
+TEST(OrderedBody, NoNaNWithRangeZero) {
+    // #maxint 0 makes built-in domains 0: the weights must stay comparable
+    ReadProgram("#maxint=0. za(0). zb(0,0). zh(X,Y) :- za(X), zb(X,Y), +(X,Y,Z), *(X,Y,W), #int(Z).");
+    ASSERT_TRUE(GroundProgram(true));
+    EXPECT_EQ(Atoms(I.positive), "zh(0,0)");
+}
+
+}  // namespace
