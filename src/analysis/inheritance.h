@@ -1,0 +1,50 @@
+// Objects and inheritance: rewriting objects into one plain program.
+//
+// How it works
+//   A predicate is complemented when the predicate table holds its
+//   complementary name ("-p" for p, p for "-p").  Only atoms of complemented
+//   predicates carry an object: they get the object's identifier as a new
+//   first argument (the predicate's recorded arity grows by one).  The
+//   ancestor relation becomes "__prec"(object, ancestor) facts.  In a body a
+//   positive atom of a complemented predicate gets a fresh variable as its
+//   object (it may hold in any object); a negated one becomes a literal of
+//   "@p", defined by the projection rule @p(X..) :- p(O, X..) (it holds in no
+//   object).  A rule whose head atoms are all overridable in its object (a
+//   descendant states their complements) gets a blocking literal:
+//       h(o, t) :- B, not __ovrN(o, t).
+//       __ovrN(o, t) :- ^h(o, t).
+//       ^h(o, X..) :- -h(D, X..), __prec(D, o).
+//   so it is blocked exactly when every head atom is defeated in o.
+//
+//   Overridable facts are rewritten the same way, as rules without body;
+//   their predicate becomes rule-defined, and its other facts move into the
+//   rules.  Constraints, weak constraints and the query get the body
+//   treatment; in the query, positive atoms of complemented predicates
+//   become "@p" atoms as well, so that a ground query stays ground.
+//
+// Invariants
+//   - Runs once, before every other rewriting.
+//   - Rules appended while the default object's rules (IDB itself) are
+//     walked are not rewritten again.
+#ifndef VELMOR_ANALYSIS_INHERITANCE_H
+#define VELMOR_ANALYSIS_INHERITANCE_H
+
+#include <vector>
+
+#include "core/object.h"
+#include "core/rule.h"
+
+void InheritanceRewriting(const std::vector<OID>& objects);
+
+void generateOIDPrecedence(const OID& o, const std::vector<unsigned>* parents, const std::vector<OID>& objects);
+void generateDefeasibility(const OID& o);
+void InheritanceRewritingRules(const OID& o);
+void addOIDParam(ATOM& atom, const TERM& id);
+void addOIDParamInRule(const OID& o, TRULE<ATOM, TLITERAL<ATOM>>& rule);
+void addOIDParamInBody(TCONJUNCTION<TLITERAL<ATOM>>* body, unsigned firstFreshVariable);
+void generateObjectProjectionRule(const ATOM& atom);
+void addHeadParamsWithoutOIDs(std::vector<TERM>* out, const TDISJUNCTION<ATOM>& head);
+void addOverrideToDefeasibleRule(const OID& o, TRULE<ATOM, TLITERAL<ATOM>>& rule, const char* name);
+void addOverrideRule(const OID& o, TRULE<ATOM, TLITERAL<ATOM>>& rule, const char* name);
+
+#endif
