@@ -236,27 +236,58 @@ std::vector<unsigned>* newOIDindex(std::vector<unsigned>* list, const char* name
     return list;
 }
 
-void set_defeasible(const ATOM& atom, const std::vector<unsigned>& parents) {
-    for (unsigned p : parents) {
-        if (p >= ObjectIDs.size()) continue;
-        OID& parent = ObjectIDs[p];
-        if (parent.defeasible && parent.defeasible->count(atom)) return;
-        bool found = false;
-        if (parent.facts) {
-            const ATOMSET& facts = parent.facts->getSet(atom.getIndex());
-            found = facts.count(atom) != 0;
+namespace {
+
+bool DefinesAtom(const OID& object, const ATOM& atom) {
+    if (object.facts && object.facts->getSet(atom.getIndex()).count(atom)) return true;
+    if (object.rules)
+        for (const RULE_T& r : *object.rules) {
+            if (!r.head) continue;
+            for (const ATOM& h : *r.head)
+                if ((h != atom) == 0) return true;
         }
-        if (!found && parent.rules) {
-            for (const RULE_T& r : *parent.rules) {
-                if (!r.head) continue;
-                for (const ATOM& h : *r.head)
-                    if ((h != atom) == 0) { found = true; break; }
-                if (found) break;
+    return false;
+}
+
+// Walks the ancestors depth first, parents in list order.  The walk stops
+// as a whole at the first ancestor that already holds the atom as
+// defeasible.  An ancestor reached a second time (inheritance may form a
+// diamond) cannot gain the atom any more, so instead of walking its
+// ancestors again the walk stops exactly when that walk would have: when
+// the atom is now defeasible somewhere among them.  This keeps the walk
+// linear in the number of objects.
+struct DefeasibleWalk {
+    const ATOM& atom;
+    std::vector<signed char> done;  // -1 unvisited, else: atom defeasible in the subtree
+
+    // False: stop the whole walk.
+    bool Visit(const std::vector<unsigned>& parents) {
+        for (unsigned p : parents) {
+            if (p >= ObjectIDs.size()) continue;
+            if (done[p] >= 0) {
+                if (done[p]) return false;
+                continue;
             }
+            OID& parent = ObjectIDs[p];
+            if (parent.defeasible && parent.defeasible->count(atom)) return false;
+            if (DefinesAtom(parent, atom) && parent.defeasible) parent.defeasible->insert(atom);
+            if (parent.parents && !parent.parents->empty() && !Visit(*parent.parents)) return false;
+            bool here = parent.defeasible && parent.defeasible->count(atom);
+            bool below = false;
+            if (parent.parents)
+                for (unsigned q : *parent.parents)
+                    if (q < done.size() && done[q] == 1) below = true;
+            done[p] = (here || below) ? 1 : 0;
         }
-        if (found && parent.defeasible) parent.defeasible->insert(atom);
-        if (parent.parents && !parent.parents->empty()) set_defeasible(atom, *parent.parents);
+        return true;
     }
+};
+
+}  // namespace
+
+void set_defeasible(const ATOM& atom, const std::vector<unsigned>& parents) {
+    DefeasibleWalk walk{atom, std::vector<signed char>(ObjectIDs.size(), -1)};
+    walk.Visit(parents);
 }
 
 namespace velmor {

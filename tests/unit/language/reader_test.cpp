@@ -313,6 +313,20 @@ TEST(Reader, ObjectsKeepTheirFactsAndRules) {
     EXPECT_EQ(CurrentOID, 0u);
 }
 
+TEST(Reader, DefeasibleAtomsThroughDiamondInheritance) {
+    // Every object inherits from the two before it; the walk over the
+    // ancestors must neither repeat itself exponentially nor miss the root.
+    std::string text = "o0 { p(a). q. }\no1 : o0 { }\n";
+    for (int i = 2; i < 60; ++i)
+        text += "o" + std::to_string(i) + " : o" + std::to_string(i - 1) + ", o" + std::to_string(i - 2) + " { }\n";
+    text += "last : o59, o58 { -p(a). -q. }\n";
+    ReadResult r = Read(text);
+    EXPECT_EQ(r.errors, 0) << r.messages;
+    ASSERT_EQ(ObjectIDs.size(), 62u);
+    EXPECT_EQ(ObjectIDs[1].defeasible->size(), 2u);  // p(a) and q of o0
+    for (size_t i = 2; i < ObjectIDs.size(); ++i) EXPECT_TRUE(ObjectIDs[i].defeasible->empty()) << i;
+}
+
 TEST(Reader, DirectivesAreRecorded) {
     ODBC_Imports.clear();
     ODBC_Exports.clear();
