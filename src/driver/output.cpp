@@ -210,10 +210,8 @@ bool CautiousCallback(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTER
     const unsigned count = static_cast<unsigned>(model->values.size());
     if (count == 0) return false;
     GINTERPRET& answers = *QueryI;
-    const int queryPred = QueryAnswerPredicate();
     bool someAnswerLeft = false;
-    for (unsigned i = 0; i < count; ++i) {
-        if (queryPred < 0 || GATOM::fromIndex(i).getTheRealOne().pred != static_cast<unsigned>(queryPred)) continue;
+    for (unsigned i : QueryAnswerAtoms()) {
         if (model->values[i] > 3) {
             if (answers.values[i] > 3) someAnswerLeft = true;
         } else {

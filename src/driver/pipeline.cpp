@@ -1,7 +1,5 @@
 #include "driver/pipeline.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -81,13 +79,6 @@ void ReadFile(const char* name, FILE* file) {
     }
 }
 
-// Opens an input file for reading; a directory cannot be read as one.
-FILE* OpenInput(const char* name) {
-    struct stat info;
-    if (stat(name, &info) == 0 && S_ISDIR(info.st_mode)) return nullptr;
-    return std::fopen(name, "r");
-}
-
 void ReadInputs(int argc, char** argv, const RunSettings& settings) {
     ParserStateInternal = false;
     for (int i = 1; i < argc; ++i) {
@@ -95,7 +86,7 @@ void ReadInputs(int argc, char** argv, const RunSettings& settings) {
         if (name[0] == '-') continue;
         parser_file = name;
         parser_line = 0;
-        FILE* file = OpenInput(name);
+        FILE* file = std::fopen(name, "r");
         if (file == nullptr) {
             // Counted like a parser error: the run stops after reading.
             ReportUnopenableInput();
@@ -312,7 +303,7 @@ void PrintAtomLines(const VATOMSET& atoms) {
     if (OptionStatsLevel != 0) PrintFinalStatistics(nullptr);
     // No search ran, so there is nothing to say about a query.
     SuppressVerdict();
-    SafeExit(0);
+    SafeExit(GroundingStoppedOnError() ? 1 : 0);
 }
 
 // --- the single model decided by grounding -------------------------------------------
@@ -394,7 +385,7 @@ void RunPipeline(int argc, char** argv, const RunSettings& settings) {
     if (settings.instantiateOnly) PrintInstantiation();
     if (!grounded) {
         if (OptionStatsLevel != 0) PrintFinalStatistics(nullptr);
-        SafeExit(0);
+        SafeExit(GroundingStoppedOnError() ? 1 : 0);
     }
     if (CallbackAfterGrounding != nullptr) CallbackAfterGrounding();
     if (settings.depgraphReport) {

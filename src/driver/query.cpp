@@ -53,6 +53,19 @@ int QueryAnswerPredicate() {
     return found.second ? static_cast<int>(found.first) : -1;
 }
 
+const std::vector<unsigned>& QueryAnswerAtoms() {
+    static std::vector<unsigned> atoms;
+    static bool known = false;
+    if (!known) {
+        known = true;
+        const int pred = QueryAnswerPredicate();
+        const unsigned count = GATOM::count();
+        for (unsigned i = 0; pred >= 0 && i < count; ++i)
+            if (GATOM::fromIndex(i).getTheRealOne().pred == static_cast<unsigned>(pred)) atoms.push_back(i);
+    }
+    return atoms;
+}
+
 bool HandleQuery() {
     const bool reasoning = OptionFrontend == 1 || OptionFrontend == 2;
     if (Query == nullptr) {
@@ -122,14 +135,9 @@ void printQueryI(std::ostream& out, const INTERPRET* facts, const GINTERPRET* an
     if (queryPred >= 0 && facts != nullptr)
         for (const ATOM& atom : facts->positive.getSet(static_cast<unsigned>(queryPred))) PrintTuple(out, atom);
     if (DatabaseSupport) CopyResultFile(out);
-    if (queryPred >= 0 && answers != nullptr) {
-        const unsigned count = static_cast<unsigned>(answers->values.size());
-        for (unsigned i = 0; i < count; ++i) {
-            if (answers->values[i] <= 3) continue;
-            const ATOM& atom = GATOM::fromIndex(i).getTheRealOne();
-            if (atom.pred == static_cast<unsigned>(queryPred)) PrintTuple(out, atom);
-        }
-    }
+    if (answers != nullptr)
+        for (unsigned i : QueryAnswerAtoms())
+            if (i < answers->values.size() && answers->values[i] > 3) PrintTuple(out, GATOM::fromIndex(i).getTheRealOne());
     if (gQueryExportDue) {
         gQueryExportDue = false;
         RunExports(facts, answers);

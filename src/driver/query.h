@@ -16,6 +16,7 @@
 #define VELMOR_DRIVER_QUERY_H
 
 #include <ostream>
+#include <vector>
 
 #include "core/atomset.h"
 #include "core/interpret.h"
@@ -36,6 +37,10 @@ void ResetQueryAnswers(TruthValue value);
 
 // The predicate index of "#query", or -1 when there is none.
 int QueryAnswerPredicate();
+
+// The indexes of the ground atoms of "#query", increasing; computed once,
+// after grounding (the ground atoms are frozen by then).
+const std::vector<unsigned>& QueryAnswerAtoms();
 
 // The verdict of brave or cautious reasoning, printed at the end of a run
 // when no model decided a ground query.

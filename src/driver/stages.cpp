@@ -46,6 +46,8 @@ namespace velmor::driver {
 
 namespace {
 
+bool gGroundingError = false;
+
 // A stage that is not part of this build cannot do its work: say so and
 // end the run as a user error would.
 [[noreturn]] void StageMissing(const char* what) {
@@ -210,6 +212,7 @@ bool RunGrounder(bool instantiateOnly) {
     grounder.status = 0;
     grounder.init();
     const bool ok = grounder.Ground();
+    gGroundingError = !ok && grounder.userError();
     grounder.cleanMemory();
     return ok;
 #else
@@ -221,6 +224,8 @@ bool RunGrounder(bool instantiateOnly) {
     StageMissing("the grounder");
 #endif
 }
+
+bool GroundingStoppedOnError() { return gGroundingError; }
 
 // --- dependency graphs ---------------------------------------------------------------
 

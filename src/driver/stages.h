@@ -95,6 +95,10 @@ bool RunPropositionalGrounder(bool instantiateOnly);
 // database-support mode the database-backed evaluation takes the graph.
 bool RunGrounder(bool instantiateOnly);
 
+// Grounding stopped on an error in the program (not merely on a
+// constraint that is always violated): the run ends with exit code 1.
+bool GroundingStoppedOnError();
+
 // --- dependency graphs ---------------------------------------------------------
 // Every component of the predicate graph of IDB is head-cycle free.
 bool NonGroundProgramIsHCF();
