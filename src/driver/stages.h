@@ -30,7 +30,7 @@
 #define VELMOR_WITH_MAGIC 1  // analysis: magic-set rewriting (MagicRewriting)
 #endif
 #ifndef VELMOR_WITH_INHERITANCE
-#define VELMOR_WITH_INHERITANCE 0  // analysis: objects and inheritance (InheritanceRewriting)
+#define VELMOR_WITH_INHERITANCE 1  // analysis: objects and inheritance (InheritanceRewriting)
 #endif
 #ifndef VELMOR_WITH_DEPGRAPH
 #define VELMOR_WITH_DEPGRAPH 1  // analysis: DEPGRAPH
