@@ -4,6 +4,7 @@
 // jump so that fuzzing goes on; any other exit code, a crash or a sanitizer
 // report is a finding.
 #include <csetjmp>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -57,12 +58,23 @@ void SafeExit(int code) { std::exit(code); }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ResetProgram();
-    // Every other input is read as generated text, where "$" names pass.
+    // The first byte picks the way in: bit 0 reads generated text (where
+    // "$" names pass), bit 1 reads through a file buffer, which is refilled
+    // in pieces, instead of a string buffer.
     ParserStateInternal = size > 0 && (data[0] & 1);
+    bool asFile = size > 0 && (data[0] & 2);
     std::string text(reinterpret_cast<const char*>(data), size);
     inside = true;
     if (setjmp(back) == 0) {
-        ParseString(text);
+        if (asFile) {
+            FILE* f = fmemopen(const_cast<char*>(text.data()), text.size() ? text.size() : 1, "r");
+            if (f) {
+                ParseFile(f);
+                std::fclose(f);
+            }
+        } else {
+            ParseString(text);
+        }
     } else {
         ResetScanner();
     }
