@@ -21,8 +21,6 @@ namespace velmor::driver {
 
 namespace {
 
-const char* gProgramName = "";
-
 // The model and check callbacks chosen by the front-end.
 ModelCallback gModelCallback = nullptr;
 ModelCallback gCheckCallback = nullptr;
@@ -354,7 +352,6 @@ void PrepareHeuristics() {
 }  // namespace
 
 void SetProgramName(const char* name) {
-    gProgramName = name;
     WhoAmI = name;
 }
 

@@ -1,0 +1,108 @@
+// Turning the query into constraints and the "#query" rule, and the
+// constraints of strongly negated predicates.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "core/core.h"
+#include "driver/query.h"
+
+using namespace velmor::driver;
+
+namespace {
+
+class QueryFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        registerBuiltins();
+        p = ATOM::Predicates.add("p", 1, PREDICATE_NAMES::PRED_IDB).first;
+        q = ATOM::Predicates.add("q", 0, PREDICATE_NAMES::PRED_IDB).first;
+        Constraints.clear();
+        IDB.clear();
+        IsQueryGround = true;
+        IsConstraintsGround = true;
+        OptionFrontend = 0;
+    }
+    void TearDown() override {
+        delete Query;
+        Query = nullptr;
+    }
+    static ATOM Atom(unsigned pred, std::vector<TERM> args) { return ATOM::fromIndex(pred, &args); }
+    // The query "p(a), not q" or "p(X), not q".
+    void SetQuery(bool ground) {
+        Query = new TCONJUNCTION<TLITERAL<ATOM> >();
+        Query->add(TLITERAL<ATOM>(Atom(p, {ground ? TERM("a") : TERM::variable(0)})));
+        Query->add(TLITERAL<ATOM>(true, Atom(q, {})));
+    }
+    static std::string Text(const TCONSTRAINT<TLITERAL<ATOM> >& c) {
+        std::ostringstream out;
+        out << c;
+        return out.str();
+    }
+    unsigned p = 0, q = 0;
+};
+
+TEST_F(QueryFixture, GroundQueryKeepsTheModelsThatDecideIt) {
+    struct Case {
+        int frontend;
+        std::vector<std::string> constraints;
+    } cases[] = {
+        {0, {":- not p(a).", ":- q."}},  // plain: every literal must hold
+        {1, {":- not p(a).", ":- q."}},  // brave: the same
+        {2, {":- p(a), not q."}},        // cautious: look for a counterexample
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        OptionFrontend = c.frontend;
+        SetQuery(true);
+        ASSERT_TRUE(HandleQuery());
+        std::vector<std::string> texts;
+        for (const auto& constraint : Constraints) texts.push_back(Text(constraint));
+        EXPECT_EQ(texts, c.constraints) << c.frontend;
+        EXPECT_TRUE(IDB.empty());
+        EXPECT_TRUE(IsQueryGround);
+        TearDown();
+    }
+}
+
+TEST_F(QueryFixture, NonGroundQueryBecomesAnAnswerRule) {
+    OptionFrontend = 1;
+    SetQuery(false);
+    ASSERT_TRUE(HandleQuery());
+    EXPECT_FALSE(IsQueryGround);
+    // The ground literal still restricts the models.
+    ASSERT_EQ(Constraints.size(), 1u);
+    EXPECT_EQ(Text(Constraints[0]), ":- q.");
+    ASSERT_EQ(IDB.size(), 1u);
+    std::ostringstream rule;
+    rule << IDB[0];
+    EXPECT_EQ(rule.str(), "#query(_0) :- p(_0), not q.");
+}
+
+TEST_F(QueryFixture, RejectedQueries) {
+    OptionFrontend = 0;
+    SetQuery(false);
+    EXPECT_FALSE(HandleQuery());  // non-ground without brave or cautious
+    TearDown();
+    OptionFrontend = 2;
+    EXPECT_FALSE(HandleQuery());  // cautious without a query
+    OptionFrontend = 0;
+    EXPECT_TRUE(HandleQuery());   // no query, no reasoning: nothing to do
+}
+
+TEST_F(QueryFixture, StrongNegationConstraint) {
+    const unsigned negP = ATOM::Predicates.add("-p", 1, PREDICATE_NAMES::PRED_IDB).first;
+    ASSERT_TRUE(createConstraint(negP));
+    ASSERT_EQ(Constraints.size(), 1u);
+    EXPECT_EQ(Text(Constraints[0]), ":- p(_0), -p(_0).");
+    EXPECT_FALSE(IsConstraintsGround);
+
+    const unsigned negQ = ATOM::Predicates.add("-q", 2, PREDICATE_NAMES::PRED_IDB).first;
+    EXPECT_FALSE(createConstraint(negQ));  // q has arity 0
+    // -r without r: nothing to forbid.
+    const unsigned negR = ATOM::Predicates.add("-r", 0, PREDICATE_NAMES::PRED_IDB).first;
+    EXPECT_TRUE(createConstraint(negR));
+    EXPECT_EQ(Constraints.size(), 1u);
+}
+
+}  // namespace
