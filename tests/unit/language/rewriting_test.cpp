@@ -152,12 +152,13 @@ TEST(Lists, ConstraintsAndQueriesWithLists) {
 }
 
 TEST(Lists, CatVariablesAreUniqueAcrossStatements) {
+    // [X, Y] in a head takes three generated variables; their counter runs
+    // on over statements, so the generated names never repeat.
+    unsigned before = countVar;
     Read("h([X, Y]) :- v(X), v(Y).");
-    std::string first = LocalVariables.names.empty() ? "" : "not reset";
-    EXPECT_EQ(first, "");
-    ReadResult r = Read("h([X, Y]) :- v(X), v(Y).");
-    EXPECT_EQ(r.errors, 0);
-    EXPECT_GE(countVar, 8u);
+    EXPECT_EQ(countVar, before + 3);
+    Read("h([X, Y]) :- v(X), v(Y).");
+    EXPECT_EQ(countVar, before + 6);
 }
 
 }  // namespace
