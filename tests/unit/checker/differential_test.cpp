@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <string>
@@ -27,6 +28,23 @@
 namespace {
 
 const unsigned MODES[] = {0, 1, 5, 9};
+
+// Soak runs: VELMOR_CHECKER_ROUNDS multiplies the number of random programs,
+// VELMOR_CHECKER_SEED changes the seeds and VELMOR_CHECKER_ATOMS the largest
+// number of atoms of a random program (default 8).
+int rounds(int base) {
+    const char* f = getenv("VELMOR_CHECKER_ROUNDS");
+    return f ? base * atoi(f) : base;
+}
+unsigned maxAtoms() {
+    const char* a = getenv("VELMOR_CHECKER_ATOMS");  // up to 14: the reference is exponential
+    const unsigned n = a ? (unsigned)atoi(a) : 8;
+    return n < 2 ? 2 : n > 14 ? 14 : n;
+}
+unsigned seed(unsigned base) {
+    const char* s = getenv("VELMOR_CHECKER_SEED");
+    return s ? base + (unsigned)atoi(s) : base;
+}
 
 GINTERPRET interpretationOf(MODEL_BITS m, unsigned atoms, unsigned salt) {
     GINTERPRET I(0, FALSE);
@@ -77,10 +95,10 @@ std::string describe(const PROP_PROGRAM& p, const MODEL_SETS& expected, const MO
 }
 
 TEST(Differential, RandomProgramsEveryMode) {
-    std::mt19937 rng(20261215);
+    std::mt19937 rng(seed(20261215));
     unsigned withCycles = 0, nonTrivial = 0;
-    for (int round = 0; round < 400; ++round) {
-        const PROP_PROGRAM p = randomProgram(rng, 8);
+    for (int round = 0; round < rounds(400); ++round) {
+        const PROP_PROGRAM p = randomProgram(rng, maxAtoms());
         const MODEL_SETS expected = bruteForceAnswerSets(p);
         {
             GATOMSET::SIZE = GINTERPRET::SIZE = p.atoms;
@@ -120,9 +138,9 @@ TEST(Differential, HeadCyclesThroughDisjunction) {
 }
 
 TEST(Differential, TwoLevelQbfEncodings) {
-    std::mt19937 rng(99);
+    std::mt19937 rng(seed(99));
     unsigned withAnswers = 0;
-    for (int round = 0; round < 60; ++round) {
+    for (int round = 0; round < rounds(60); ++round) {
         const QBF q = randomQbf(rng, 1 + rng() % 2, 1 + rng() % 2);
         const PROP_PROGRAM p = qbfProgram(q);
         const MODEL_SETS expected = qbfExpected(q);
@@ -195,9 +213,9 @@ TEST(Differential, WholePipeline) {
         if (!runPipeline(exe, probe, "", got, raw) || got != MODEL_SETS{1u, 2u})
             GTEST_SKIP() << "pipeline not complete yet: " << raw;
     }
-    std::mt19937 rng(424242);
-    for (int round = 0; round < 150; ++round) {
-        const PROP_PROGRAM p = randomProgram(rng, 8);
+    std::mt19937 rng(seed(424242));
+    for (int round = 0; round < rounds(150); ++round) {
+        const PROP_PROGRAM p = randomProgram(rng, maxAtoms());
         const MODEL_SETS expected = bruteForceAnswerSets(p);
         for (unsigned mode : MODES) {
             MODEL_SETS got;
@@ -226,7 +244,7 @@ TEST(Differential, DirectClausesMatchTheGuessProgram) {
     std::mt19937 rng(5150);
     unsigned sat = 0, unsat = 0;
     for (int round = 0; round < 400; ++round) {
-        const PROP_PROGRAM p = randomProgram(rng, 8);
+        const PROP_PROGRAM p = randomProgram(rng, maxAtoms());
         GATOMSET::SIZE = GINTERPRET::SIZE = p.atoms;
         const GRULES rules = groundRules(p);
         const MODEL_BITS m = rng() % (1u << p.atoms);
