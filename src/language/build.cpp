@@ -162,13 +162,13 @@ void newRule(RULE_T* rule) {
             for (const ATOM& a : *rule->head) MarkCounterpartDefeasible(a, oid);
             RulesOf(oid).push_back(std::move(*rule));
         } else {
-            const ATOM& fact = rule->head->front();
+            ATOM& fact = rule->head->front();
             unsigned pred = fact.getIndex();
             PREDICATE_NAMES::TYPE kind = ATOM::Predicates.kinds[pred];
             if (kind == PREDICATE_NAMES::PRED_UNDEF || kind == PREDICATE_NAMES::PRED_EDB) {
                 ATOM::Predicates.kinds[pred] = PREDICATE_NAMES::PRED_EDB;
-                FactsOf(CurrentOID).add(fact);
                 MarkCounterpartDefeasible(fact, CurrentOID);
+                FactsOf(CurrentOID).add(std::move(fact));
             } else {
                 ATOM::Predicates.kinds[pred] = PREDICATE_NAMES::PRED_IDB;
                 IDB.push_back(std::move(*rule));

@@ -195,8 +195,8 @@ query
 /* ---- heads, bodies, literals, atoms ----------------------------------- */
 
 head
-    : atom                              { $$ = new TDISJUNCTION<ATOM>(); $$->push_back(*$1); delete $1; }
-    | head head_or atom                 { $$ = $1; $$->push_back(*$3); delete $3; }
+    : atom                              { $$ = new TDISJUNCTION<ATOM>(); $$->push_back(std::move(*$1)); delete $1; }
+    | head head_or atom                 { $$ = $1; $$->push_back(std::move(*$3)); delete $3; }
     ;
 
 head_or
@@ -204,16 +204,16 @@ head_or
     ;
 
 body
-    : literal                           { $$ = new TCONJUNCTION<TLITERAL<ATOM> >(); $$->add(*$1); delete $1; }
+    : literal                           { $$ = new TCONJUNCTION<TLITERAL<ATOM> >(); $$->add(std::move(*$1)); delete $1; }
     | body TOK_COMMA literal            { $$ = $1; AddUniqueLiteral(*$$, *$3); delete $3; }
     ;
 
 literal
-    : atom                              { $$ = new TLITERAL<ATOM>(false, *$1); delete $1; }
-    | TOK_NOT atom                      { $$ = new TLITERAL<ATOM>(true, *$2); delete $2; }
-    | builtin                           { $$ = new TLITERAL<ATOM>(false, *$1); delete $1; }
-    | aggregate_atom                    { $$ = new TLITERAL<ATOM>(false, *$1); delete $1; }
-    | TOK_NOT aggregate_atom            { $$ = new TLITERAL<ATOM>(true, *$2); delete $2; }
+    : atom                              { $$ = new TLITERAL<ATOM>(false, std::move(*$1)); delete $1; }
+    | TOK_NOT atom                      { $$ = new TLITERAL<ATOM>(true, std::move(*$2)); delete $2; }
+    | builtin                           { $$ = new TLITERAL<ATOM>(false, std::move(*$1)); delete $1; }
+    | aggregate_atom                    { $$ = new TLITERAL<ATOM>(false, std::move(*$1)); delete $1; }
+    | TOK_NOT aggregate_atom            { $$ = new TLITERAL<ATOM>(true, std::move(*$2)); delete $2; }
     ;
 
 atom
