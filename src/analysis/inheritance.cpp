@@ -163,13 +163,6 @@ void rewriteDeclaredFacts(const OID& o)
         }
 }
 
-void rewriteQuery(BODY_T& query)
-{
-    for (LITERAL_T& l : query)
-        if (!l.atom.isAggregate() && l.atom.occursComplementary())
-            l.atom = projectedAtom(l.atom);
-}
-
 }  // namespace
 
 void addOIDParam(ATOM& atom, const TERM& id)
@@ -355,5 +348,5 @@ void InheritanceRewriting(const std::vector<OID>& objects)
     for (TWEAKCONSTRAINT<LITERAL_T>& w : WConstraints)
         addOIDParamInBody(&w, firstFreeVariable(&w));
     if (Query)
-        rewriteQuery(*Query);
+        addOIDParamInBody(Query, firstFreeVariable(Query));
 }

@@ -19,8 +19,8 @@
 //   Overridable facts are rewritten the same way, as rules without body;
 //   their predicate becomes rule-defined, and its other facts move into the
 //   rules.  Constraints, weak constraints and the query get the body
-//   treatment; in the query, positive atoms of complemented predicates
-//   become "@p" atoms as well, so that a ground query stays ground.
+//   treatment (a positive query atom of a complemented predicate gets an
+//   object variable: it may hold in any object).
 //
 // Invariants
 //   - Runs once, before every other rewriting.

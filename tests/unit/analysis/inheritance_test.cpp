@@ -61,10 +61,9 @@ TEST(Inheritance, ConstraintsWeakConstraintsAndQueryGetTheObjectTreatment)
     EXPECT_EQ(Lines(WConstraints), ":~ kp(_1,_0). [1:1]\n");
     std::ostringstream query;
     print_list(query, *Query, ", ");
-    EXPECT_EQ(query.str(), "@kp(1)");
+    EXPECT_EQ(query.str(), "kp(_0,1)");
     const std::string rules = Rules();
     EXPECT_NE(rules.find("@-kp(_0) :- -kp(_1,_0).\n"), std::string::npos) << rules;
-    EXPECT_NE(rules.find("@kp(_0) :- kp(_1,_0).\n"), std::string::npos) << rules;
     EXPECT_EQ(Facts(), "-kp(kb,2).\n__prec(kb,ka).\nkp(ka,1).\n");
 }
 
