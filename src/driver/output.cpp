@@ -184,7 +184,7 @@ bool BraveCallback(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRE
         ResetQueryAnswers(FALSE);
         return true;
     }
-    if (generator->modelsComputed == 1) ResetQueryAnswers(FALSE);
+    if (generator->modelsComputed == 1 || QueryI == nullptr) ResetQueryAnswers(FALSE);
     GINTERPRET& answers = *QueryI;
     const unsigned count = static_cast<unsigned>(model->values.size());
     for (unsigned i = 0; i < count; ++i)
@@ -206,7 +206,7 @@ bool CautiousCallback(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTER
         ResetQueryAnswers(FALSE);
         return true;
     }
-    if (generator->modelsComputed == 1) ResetQueryAnswers(TRUE_FROM_UNDEFINED);
+    if (generator->modelsComputed == 1 || QueryI == nullptr) ResetQueryAnswers(TRUE_FROM_UNDEFINED);
     const unsigned count = static_cast<unsigned>(model->values.size());
     if (count == 0) return false;
     GINTERPRET& answers = *QueryI;
