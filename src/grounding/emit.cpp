@@ -46,7 +46,8 @@ bool GROUNDING::trueHead(const RULE &rule, const INTERPRET *readDelta, const INT
         if (truePart.mayContainHash(hash) && inSet(I.positive, g)) return true;
         auto inDelta = [&](const INTERPRET *d) {
             if (d != &deltaA && d != &deltaB) return inSet(d->positive, g);
-            return deltaFilter(d).mayContainHash(hash) && inSet(d->positive, g);
+            if (deltaFilter(d).mayContainHash(hash) && inSet(d->positive, g)) return true;
+            return pendingOf(d).contains(g, hash);
         };
         if (readDelta && inDelta(readDelta)) return true;
         if (writeDelta && inDelta(writeDelta)) return true;
@@ -63,17 +64,18 @@ void GROUNDING::addToDelta(VATOMSET &set, const ATOM &atom) { set.setFor(atom.pr
 
 void GROUNDING::makeTrue(const ATOM &atom, Context &ctx) {
     INTERPRET &wd = *ctx.writeDelta;
+    PendingAtoms &pending = pendingOf(&wd);
+    const uint64_t hash = AtomFilter::hashOf(atom);
     ATOMSET &undef = wd.undefined.setFor(atom.pred);
-    auto it = undef.find(atom);
-    if (it != undef.end()) {
-        // counted when it became undefined
-        auto node = undef.extract(it);
-        auto r = wd.positive.setFor(atom.pred).insert(std::move(node));
-        deltaFilter(&wd).add(*r.position, wd.positive);
-        return;
+    if (!undef.empty()) {
+        auto it = undef.find(atom);
+        if (it != undef.end()) {
+            // counted when it became undefined
+            pending.add(std::move(undef.extract(it).value()), hash);
+            return;
+        }
     }
-    auto r = wd.positive.setFor(atom.pred).insert(atom);
-    deltaFilter(&wd).add(*r.first, wd.positive);
+    pending.add(ATOM(atom), hash);
     *ctx.changed = true;
     ++(*ctx.writeCounts)[atom.pred];
 }
@@ -273,6 +275,9 @@ void GROUNDING::UpdateI(INTERPRET &delta, std::vector<unsigned> &counts) {
         if (from.empty()) continue;
         ATOMSET &to = I.positive.setFor(p);
         ATOMSET *undef = p < I.undefined.size() ? &I.undefined[p] : nullptr;
+        // The delta is walked in order, so the place after the atom inserted
+        // last is the right hint whenever the new atoms do not interleave.
+        auto hint = to.end();
         while (!from.empty()) {
             auto node = from.extract(from.begin());
             ++atomCount[p];
@@ -284,23 +289,26 @@ void GROUNDING::UpdateI(INTERPRET &delta, std::vector<unsigned> &counts) {
                     undef->erase(u);
                 }
             }
-            auto r = to.insert(std::move(node));
-            if (r.inserted) {
-                indexes.added(I.positive, *r.position);
-                truePart.add(*r.position, I.positive);
+            auto at = to.insert(hint, std::move(node));
+            if (!node) {
+                indexes.added(I.positive, *at);
+                truePart.add(*at, I.positive);
             }
+            hint = std::next(at);
         }
     }
     for (unsigned p = 0; p < delta.undefined.size(); ++p) {
         ATOMSET &from = delta.undefined[p];
         if (from.empty()) continue;
         ATOMSET &to = I.undefined.setFor(p);
+        auto hint = to.end();
         while (!from.empty()) {
             auto node = from.extract(from.begin());
             ++atomCount[p];
             counts[p] = 0;
-            auto r = to.insert(std::move(node));
-            if (r.inserted) indexes.added(I.undefined, *r.position);
+            auto at = to.insert(hint, std::move(node));
+            if (!node) indexes.added(I.undefined, *at);
+            hint = std::next(at);
         }
     }
 }

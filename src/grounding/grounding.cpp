@@ -113,6 +113,7 @@ void GROUNDING::clearDelta(INTERPRET &d) {
     for (ATOMSET &s : d.positive) s.clear();
     for (ATOMSET &s : d.undefined) s.clear();
     deltaFilter(&d).clear();
+    pendingOf(&d).clear();
 }
 
 // List terms are rewritten into "#" function atoms that only the
@@ -149,6 +150,7 @@ bool GROUNDING::Ground() {
                 if (failedInstantiation(rule)) return false;
             }
         }
+        flushDelta(deltaB);
         unsigned k = 0;
         do {
             changed = false;
@@ -170,6 +172,7 @@ bool GROUNDING::Ground() {
                     if (failedInstantiation(rule)) return false;
                 }
             }
+            flushDelta(writeDelta);
             UpdateI(readDelta, readCounts);
             ++k;
         } while (changed);

@@ -47,6 +47,7 @@
 #include "grounding/atom_filter.h"
 #include "grounding/index.h"
 #include "grounding/ordered_body.h"
+#include "grounding/pending.h"
 
 // The cursor of one body literal during the join.
 struct cell {
@@ -197,6 +198,9 @@ private:
     AtomFilter truePart;                      // mirrors I.positive
     AtomFilter deltaTrueA, deltaTrueB;        // mirror deltaA.positive, deltaB.positive
     AtomFilter &deltaFilter(const INTERPRET *d) { return d == &deltaA ? deltaTrueA : deltaTrueB; }
+    PendingAtoms pendingA, pendingB;          // atoms derived true, not yet in deltaA / deltaB
+    PendingAtoms &pendingOf(const INTERPRET *d) { return d == &deltaA ? pendingA : pendingB; }
+    void flushDelta(INTERPRET &d) { pendingOf(&d).flush(d.positive, deltaFilter(&d)); }
     bool inDeltaTrue(const INTERPRET *d, const ATOM &atom) {
         return (d == &deltaA || d == &deltaB) ? deltaFilter(d).mayContain(atom) && inSet(d->positive, atom)
                                               : inSet(d->positive, atom);

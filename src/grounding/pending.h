@@ -1,0 +1,112 @@
+// The atoms derived true during one iteration, before they enter the write
+// delta's ordered sets.
+//
+// How it works: derivations arrive in join order, which is rarely atom order,
+// and inserting each one into a large ordered set costs a full descent. The
+// iteration only ever asks whether an atom was derived already, so the atoms
+// are kept in a vector with an open-addressing hash table of their positions.
+// When the iteration ends, flush() sorts them into atom order and appends
+// each one at the end of its predicate's set, which costs constant time per
+// atom.
+//
+// Invariants: no atom is held twice; after flush() the buffer is empty and
+// every atom it held is in the target set.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <numeric>
+#include <vector>
+
+#include "core/atomset.h"
+#include "grounding/atom_filter.h"
+
+class PendingAtoms {
+public:
+    bool empty() const { return atoms.empty(); }
+    size_t size() const { return atoms.size(); }
+
+    bool contains(const ATOM &a, uint64_t hash) const {
+        if (table.empty()) return false;
+        const size_t mask = table.size() - 1;
+        for (size_t s = hash & mask;; s = (s + 1) & mask) {
+            const uint32_t e = table[s];
+            if (e == 0) return false;
+            if (hashes[e - 1] == hash && atoms[e - 1] == a) return true;
+        }
+    }
+
+    // Adds an atom known not to be held yet.
+    void add(ATOM &&a, uint64_t hash) {
+        if ((atoms.size() + 1) * 2 > table.size()) grow();
+        atoms.push_back(std::move(a));
+        hashes.push_back(hash);
+        place(uint32_t(atoms.size()), hash);
+    }
+
+    // Moves every atom into `set` in atom order and records it in `filter`.
+    void flush(VATOMSET &set, AtomFilter &filter) {
+        if (atoms.empty()) return;
+        std::vector<uint32_t> order(atoms.size());
+        std::iota(order.begin(), order.end(), 0u);
+        sortByAtomOrder(order);
+        for (uint32_t i : order) {
+            ATOMSET &s = set.setFor(atoms[i].pred);
+            auto at = s.insert(s.end(), std::move(atoms[i]));
+            filter.add(*at, set);
+        }
+        clear();
+    }
+
+    void clear() {
+        atoms.clear();
+        hashes.clear();
+        std::fill(table.begin(), table.end(), 0u);
+    }
+
+private:
+    // The atom order (predicate, arity, then the arguments in term order:
+    // kind first, integers by value, other kinds by index) as flat keys,
+    // so sorting compares machine words instead of walking atoms.
+    static uint64_t termKey(const TERM &t) {
+        uint64_t v = t.type == TERM::INTEGER ? uint64_t(int64_t(t.getInt()) + 2147483648LL)
+                   : t.type == TERM::NULLTERM || t.type > TERM::XVARIABLE ? 0 : t.index;
+        return (uint64_t(t.type) << 33) | v;
+    }
+    void sortByAtomOrder(std::vector<uint32_t> &order) const {
+        std::vector<uint64_t> keys;
+        std::vector<uint32_t> offset(atoms.size() + 1);
+        for (size_t i = 0; i < atoms.size(); ++i) {
+            const ATOM &a = atoms[i];
+            if (a.isAggregate()) {
+                std::sort(order.begin(), order.end(), [&](uint32_t x, uint32_t y) { return atoms[x] < atoms[y]; });
+                return;
+            }
+            offset[i] = uint32_t(keys.size());
+            keys.push_back((uint64_t(a.pred) << 32) | a.getArity());
+            if (const std::vector<TERM> *ps = a.getParams())
+                for (const TERM &t : *ps) keys.push_back(termKey(t));
+        }
+        offset[atoms.size()] = uint32_t(keys.size());
+        std::sort(order.begin(), order.end(), [&](uint32_t x, uint32_t y) {
+            const uint64_t *a = keys.data() + offset[x], *ae = keys.data() + offset[x + 1];
+            const uint64_t *b = keys.data() + offset[y], *be = keys.data() + offset[y + 1];
+            return std::lexicographical_compare(a, ae, b, be);
+        });
+    }
+
+    void place(uint32_t entry, uint64_t hash) {
+        const size_t mask = table.size() - 1;
+        size_t s = hash & mask;
+        while (table[s] != 0) s = (s + 1) & mask;
+        table[s] = entry;
+    }
+    void grow() {
+        table.assign(std::max<size_t>(64, table.size() * 2), 0u);
+        for (uint32_t i = 0; i < atoms.size(); ++i) place(i + 1, hashes[i]);
+    }
+
+    std::vector<ATOM> atoms;
+    std::vector<uint64_t> hashes;
+    std::vector<uint32_t> table;   // entry + 1, 0 free
+};
