@@ -85,7 +85,7 @@ void ConstructElements(const std::vector<TERM>& elements, const TERM& v, std::ve
 }
 
 void ConstructHeadTail(const TERM& h, const TERM& t, const TERM& v, std::vector<ATOM>& out) {
-    out.push_back(Function("#pack", {h, t, v}));
+    out.push_back(Function("#pack", {ElementTerm(h), t, v}));
     out.push_back(Function("#packHTok", {t, kTrue()}));
     auto& reader = velmor::language::Reader();
     reader.paramsCurrentPack = {h, t, v};
