@@ -62,3 +62,33 @@ private:
     std::vector<uint64_t> bits;
     size_t count = 0;
 };
+
+// Exact membership over the true atoms of one predicate whose component is
+// grounded completely, so its set no longer changes: an open-addressing table
+// of pointers to the set's nodes, built once at its final size. A test costs
+// one hash and a probe or two instead of a descent through the set.
+class FrozenAtomTable {
+public:
+    explicit FrozenAtomTable(const ATOMSET &set) {
+        size_t size = 16;
+        while (size < set.size() * 2) size *= 2;
+        slots.assign(size, nullptr);
+        const size_t mask = size - 1;
+        for (const ATOM &a : set) {
+            size_t s = AtomFilter::hashOf(a) & mask;
+            while (slots[s]) s = (s + 1) & mask;
+            slots[s] = &a;
+        }
+    }
+    bool contains(const ATOM &a, uint64_t hash) const {
+        const size_t mask = slots.size() - 1;
+        for (size_t s = hash & mask;; s = (s + 1) & mask) {
+            const ATOM *e = slots[s];
+            if (!e) return false;
+            if (*e == a) return true;
+        }
+    }
+
+private:
+    std::vector<const ATOM *> slots;
+};

@@ -92,6 +92,7 @@ void GROUNDING::cleanMemory() {
     delete dictionary;
     dictionary = nullptr;
     indexes.clear();
+    solvedTrue.clear();
 }
 
 template <class ITEM>
@@ -396,6 +397,18 @@ const ATOM &GROUNDING::ground(const ATOM &atom, ATOM &scratch) const {
                 out.push_back(t);
         }
     return scratch;
+}
+
+// True in I. The atoms of a solved predicate no longer change, so their
+// membership is answered by a hash table built on first use.
+bool GROUNDING::inTrueI(const ATOM &atom) {
+    const unsigned p = atom.pred;
+    if (p < atomCount.size() && solved[p]) {
+        if (solvedTrue.size() <= p) solvedTrue.resize(atomCount.size());
+        if (!solvedTrue[p]) solvedTrue[p] = std::make_unique<FrozenAtomTable>(I.positive.getSet(p));
+        return solvedTrue[p]->contains(atom, AtomFilter::hashOf(atom));
+    }
+    return truePart.mayContain(atom) && inSet(I.positive, atom);
 }
 
 void GROUNDING::listBuiltinError(const ATOM &atom) {

@@ -180,7 +180,7 @@ private:
     // scratch atoms: `ground` fills one with an atom under the substitution
     const ATOM &ground(const ATOM &atom, ATOM &scratch) const;
     static bool inSet(const VATOMSET &set, const ATOM &atom) { return set.getSet(atom.pred).count(atom) != 0; }
-    bool inTrueI(const ATOM &atom) const { return truePart.mayContain(atom) && inSet(I.positive, atom); }
+    bool inTrueI(const ATOM &atom);
 
     void prepareSets(INTERPRET &interp);
     void checkListBuiltins();
@@ -196,6 +196,7 @@ private:
     std::vector<unsigned char> aggAssigned;   // by body index: assignment made by this instance
     std::vector<unsigned char> matchedTrue;   // by body index: matched to an atom of a true range
     AtomFilter truePart;                      // mirrors I.positive
+    std::vector<std::unique_ptr<FrozenAtomTable>> solvedTrue;   // by predicate, once solved
     AtomFilter deltaTrueA, deltaTrueB;        // mirror deltaA.positive, deltaB.positive
     AtomFilter &deltaFilter(const INTERPRET *d) { return d == &deltaA ? deltaTrueA : deltaTrueB; }
     PendingAtoms pendingA, pendingB;          // atoms derived true, not yet in deltaA / deltaB
