@@ -269,6 +269,12 @@ void OrderedBody::reorderBuiltins(bool compensate) {
             if (ps)
                 for (const TERM &t : *ps)
                     if (t.isVariable() && t.index < MAX_VARS) bound[t.index] = true;
+            // The check of -OGo0 must not reject a comparison on the variable
+            // an assignment aggregate binds before it (N = #count{...}, N > 2).
+            if (!compensate && L.atom.isAggregate()) {
+                const AGGREGATEATOM &ag = L.atom.getAggregate();
+                if (ag.assignment && ag.lower.isVariable() && ag.lower.index < MAX_VARS) bound[ag.lower.index] = true;
+            }
             ++k;
             continue;
         }
