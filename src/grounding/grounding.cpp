@@ -119,16 +119,68 @@ void GROUNDING::clearDelta(INTERPRET &d) {
 
 // List terms are rewritten into "#" function atoms that only the
 // database-backed evaluation can compute; here they end the run with a clear
-// message instead of silently matching nothing.
+// message instead of silently matching nothing. A statement with more
+// variables than substitution slots is reported the same way.
+namespace {
+
+bool variableBeyond(const TERM &t, unsigned limit) { return t.isVariable() && t.index >= limit; }
+
+bool atomBeyond(const ATOM &a, unsigned limit) {
+    if (a.isAggregate()) {
+        const AGGREGATEATOM &ag = a.getAggregate();
+        if (variableBeyond(ag.lower, limit) || variableBeyond(ag.upper, limit)) return true;
+        const AGGREGATEFUNCTION &f = ag.getAggregateFunction();
+        for (const TERM &t : f.variables)
+            if (variableBeyond(t, limit)) return true;
+        for (const LITERAL &l : f.conjunction)
+            if (atomBeyond(l.atom, limit)) return true;
+        return false;
+    }
+    if (const std::vector<TERM> *ps = a.getParams())
+        for (const TERM &t : *ps)
+            if (variableBeyond(t, limit)) return true;
+    return false;
+}
+
+bool bodyBeyond(const CONJUNCTION *body, unsigned limit) {
+    if (body)
+        for (const LITERAL &l : *body)
+            if (atomBeyond(l.atom, limit)) return true;
+    return false;
+}
+
+template <class ITEM>
+[[noreturn]] void tooManyVariables(const ITEM &item) {
+    std::cerr << "Error: a rule, constraint or weak constraint may use at most " << GROUNDING::SLOTS
+              << " variables:" << std::endl
+              << item << std::endl;
+    SafeExit(1);
+}
+
+}  // namespace
+
 void GROUNDING::checkListBuiltins() {
     auto check = [&](const CONJUNCTION *body) {
         if (!body) return;
         for (const LITERAL &l : *body)
             if (!l.atom.isAggregate() && l.atom.getKind() == PREDICATE_NAMES::PRED_FUNCTION) listBuiltinError(l.atom);
     };
-    for (const RULE &r : IDB) check(r.body);
-    for (const CONSTRAINT &c : Constraints) check(&c);
-    for (const WEAKCONSTRAINT &w : WConstraints) check(&w);
+    for (const RULE &r : IDB) {
+        check(r.body);
+        bool beyond = bodyBeyond(r.body, SLOTS);
+        if (r.head)
+            for (const ATOM &h : *r.head) beyond = beyond || atomBeyond(h, SLOTS);
+        if (beyond) tooManyVariables(r);
+    }
+    for (const CONSTRAINT &c : Constraints) {
+        check(&c);
+        if (bodyBeyond(&c, SLOTS)) tooManyVariables(c);
+    }
+    for (const WEAKCONSTRAINT &w : WConstraints) {
+        check(&w);
+        if (bodyBeyond(&w, SLOTS) || variableBeyond(w.weight, SLOTS) || variableBeyond(w.level, SLOTS))
+            tooManyVariables(w);
+    }
 }
 
 bool GROUNDING::Ground() {
