@@ -277,7 +277,10 @@ void GROUNDING::UpdateI(INTERPRET &delta, std::vector<unsigned> &counts) {
         ATOMSET *undef = p < I.undefined.size() ? &I.undefined[p] : nullptr;
         // The delta is walked in order, so the place after the atom inserted
         // last is the right hint whenever the new atoms do not interleave.
+        // A hint that missed once means the atoms interleave with those of
+        // I: the rest go in without one.
         auto hint = to.end();
+        bool hinted = true;
         while (!from.empty()) {
             auto node = from.extract(from.begin());
             ++atomCount[p];
@@ -289,7 +292,13 @@ void GROUNDING::UpdateI(INTERPRET &delta, std::vector<unsigned> &counts) {
                     undef->erase(u);
                 }
             }
-            auto at = to.insert(hint, std::move(node));
+            ATOMSET::iterator at;
+            if (hinted) {
+                at = to.insert(hint, std::move(node));
+                hinted = std::next(at) == hint;
+            } else {
+                at = to.insert(std::move(node)).position;
+            }
             if (!node) {
                 indexes.added(I.positive, *at);
                 truePart.add(*at, I.positive);
