@@ -25,6 +25,7 @@ struct NODE_TRAITS<ATOM> {
     static const ATOM& nodeAtom(const ATOM& a) { return aggregateInnerAtom(a); }
     static unsigned node(const ATOM& a) { return aggregateInnerAtom(a).pred; }
     static bool isAggregate(const ATOM& a) { return a.isAggregate(); }
+    static bool aggregatesPossible() { return true; }
     static bool sameForRecursion(const ATOM& body, const ATOM& head, bool byPredicate)
     {
         if (byPredicate)
@@ -42,6 +43,13 @@ struct NODE_TRAITS<GATOM> {
     static const GATOM& nodeAtom(const GATOM& a) { return a; }
     static unsigned node(const GATOM& a) { return a.index; }
     static bool isAggregate(const GATOM& a) { return a.isAggregate(); }
+    // Ground aggregate atoms are interned with their functions as they are
+    // emitted: with no interned function there is none, and the lookup of
+    // every atom's entry (a cache miss per literal) can be skipped.
+    static bool aggregatesPossible()
+    {
+        return AGGREGATEATOM::aggregateFunctionsCount != 0 || !AGGREGATEATOM::i2hAggregateFunctionTable.empty();
+    }
     static bool sameForRecursion(const GATOM& body, const GATOM& head, bool byPredicate)
     {
         if (byPredicate)
@@ -129,6 +137,7 @@ void DEPGRAPH<T, C, P>::buildGraph(const RULE_VECTOR& rules, std::vector<std::pa
 {
     using TR = NODE_TRAITS<T>;
     ruleSelfRecursive.assign(rules.size(), 0);
+    const bool aggregates = TR::aggregatesPossible();
     for (size_t r = 0; r < rules.size(); ++r) {
         const RULE_T& rule = rules[r];
         if (!rule.head)
@@ -150,7 +159,7 @@ void DEPGRAPH<T, C, P>::buildGraph(const RULE_VECTOR& rules, std::vector<std::pa
             continue;
         for (const TLITERAL<T>& l : *rule.body) {
             const unsigned nl = TR::node(l.atom);
-            const bool aggregate = TR::isAggregate(l.atom);
+            const bool aggregate = aggregates && TR::isAggregate(l.atom);
             for (const T& h : head) {
                 const unsigned nh = TR::node(h);
                 if (TR::sameForRecursion(l.atom, h, predicateGraph))
@@ -228,6 +237,7 @@ void DEPGRAPH<T, C, P>::computeAllComponentSubprograms() const
     std::vector<char> mark(componentCount, 0);
     std::vector<unsigned> collected;
     const RULE_VECTOR& rules = *ruleVector;
+    const bool aggregates = TR::aggregatesPossible();
     for (size_t r = 0; r < rules.size(); ++r) {
         const RULE_T& rule = rules[r];
         if (!rule.head)
@@ -245,7 +255,7 @@ void DEPGRAPH<T, C, P>::computeAllComponentSubprograms() const
             bool recursive = false;
             if (rule.body)
                 for (auto l = rule.body->pos_begin(); l != rule.body->pos_end() && !recursive; ++l)
-                    if (!TR::isAggregate(l->atom) && componentOf[TR::node(l->atom)] == c)
+                    if (componentOf[TR::node(l->atom)] == c && !(aggregates && TR::isAggregate(l->atom)))
                         recursive = true;
             RULE_T* p = const_cast<RULE_T*>(&rule);
             if (recursive)

@@ -1,6 +1,8 @@
 #include "analysis/depgraph_scc.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <unordered_set>
 
 void FLAT_ADJACENCY::build(unsigned nodes, const std::vector<std::pair<unsigned, unsigned>>& edges)
 {
@@ -48,14 +50,18 @@ void COMPONENT_FACTORY::preprocessComponents()
         return;
 
     // Undirected graph over the components, from the weak edges.
-    LIST_ADJACENCY undirected(n);
+    std::vector<std::pair<unsigned, unsigned>> edges;
+    edges.reserve(2 * weakEdges.size());
     for (const WEAK_EDGE& e : weakEdges) {
         const unsigned a = component[e.from], b = component[e.to];
-        undirected.add(a, b);
-        undirected.add(b, a);
+        edges.push_back({a, b});
+        edges.push_back({b, a});
     }
+    FLAT_ADJACENCY undirected;
+    undirected.build(n, edges);
+    std::vector<std::pair<unsigned, unsigned>>().swap(edges);
     COMPONENT_FACTORY groups(n, nullptr);
-    DEPGRAPH_SCC<LIST_ADJACENCY>().compute(undirected, groups);
+    DEPGRAPH_SCC<FLAT_ADJACENCY>().compute(undirected, groups);
 
     // Groups in increasing number, each with its components increasing: the
     // place of a component in that list is found by a counting sort.
@@ -77,24 +83,30 @@ void COMPONENT_FACTORY::preprocessComponents()
 void COMPONENT_FACTORY::specialOrdering(const std::vector<std::pair<unsigned, unsigned>>& negative)
 {
     const unsigned n = count;
-    LIST_ADJACENCY succ(n);
-    bool added = false;
+    // The negative dependencies between components, each pair once in
+    // either direction, then every weak edge.
+    std::vector<std::pair<unsigned, unsigned>> edges;
+    std::unordered_set<uint64_t> present;
+    auto key = [](unsigned a, unsigned b) { return (uint64_t(a) << 32) | b; };
     for (const auto& e : negative) {
         const unsigned a = component[e.first], b = component[e.second];
         if (a == b || a == NO_COMPONENT || b == NO_COMPONENT)
             continue;
-        if (succ.has(a, b) || succ.has(b, a))
+        if (present.count(key(a, b)) || present.count(key(b, a)))
             continue;
-        succ.add(a, b);
-        added = true;
+        present.insert(key(a, b));
+        edges.push_back({a, b});
     }
-    if (!added)
+    if (edges.empty())
         return;
     for (const WEAK_EDGE& e : weakEdges)
-        succ.add(component[e.from], component[e.to]);
+        edges.push_back({component[e.from], component[e.to]});
+    FLAT_ADJACENCY succ;
+    succ.build(n, edges);
+    std::vector<std::pair<unsigned, unsigned>>().swap(edges);
 
     COMPONENT_FACTORY blocks(n, nullptr);
-    DEPGRAPH_SCC<LIST_ADJACENCY>().compute(succ, blocks);
+    DEPGRAPH_SCC<FLAT_ADJACENCY>().compute(succ, blocks);
 
     // Blocks in increasing number; inside a block, components in decreasing
     // number take the places 0, 1, 2, ...
