@@ -28,6 +28,17 @@ public:
         const uint64_t h = hash & mask();
         return (bits[h >> 6] >> (h & 63)) & 1u;
     }
+    // Makes room for `extra` more atoms at once, so a large batch does not
+    // rebuild the table at every doubling; `set` is what the filter mirrors.
+    void reserve(size_t extra, const VATOMSET &set) {
+        if (bits.empty()) clear();
+        size_t words = bits.size();
+        while ((count + extra) * 8 > words * 64) words *= 4;
+        if (words == bits.size()) return;
+        bits.assign(words, 0);
+        for (const ATOMSET &s : set)
+            for (const ATOM &x : s) put(x);
+    }
     // Records an atom just inserted into `set`; `set` is what the filter
     // mirrors (used when the table grows).
     void add(const ATOM &a, const VATOMSET &set) {

@@ -268,6 +268,7 @@ bool GROUNDING::ignoreConstraint(const CONSTRAINT &constraint) const {
 void GROUNDING::UpdateI(INTERPRET &delta, std::vector<unsigned> &counts) {
     indexes.dropSet(delta.positive);
     indexes.dropSet(delta.undefined);
+    truePart.reserve(delta.positive.count(), I.positive);
     // The delta is emptied before it is written again, so its atoms move
     // into I without a copy.
     for (unsigned p = 0; p < delta.positive.size(); ++p) {

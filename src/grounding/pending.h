@@ -50,6 +50,7 @@ public:
         std::vector<uint32_t> order(atoms.size());
         std::iota(order.begin(), order.end(), 0u);
         sortByAtomOrder(order);
+        filter.reserve(atoms.size(), set);
         for (uint32_t i : order) {
             ATOMSET &s = set.setFor(atoms[i].pred);
             auto at = s.insert(s.end(), std::move(atoms[i]));
