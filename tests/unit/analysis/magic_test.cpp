@@ -140,6 +140,22 @@ TEST(MagicRewriting, QueryLiteralsPassBindingsToEachOther)
               "#query(_0) :- mqp(a,_0), mqq(_0,b).\n");
 }
 
+TEST(MagicRewriting, OptimizedVariantDropsSubsumedRules)
+{
+    // The duplicate seed of the plain variant goes; a rule subsumed by
+    // another modified rule goes too.
+    OptionOptimizedDisjunctiveMagicSets = true;
+    const std::string rules = Rewrite("oqe(a,b). oqp(X,Y) :- oqe(X,Y). oqp(X,Y) :- oqe(X,Y), oqe(Y,Z)."
+                                      "oqq(X,Y) :- oqe(X,Y). oqp(a,X), oqq(X,b)?");
+    OptionOptimizedDisjunctiveMagicSets = false;
+    EXPECT_EQ(rules,
+              "magic_oqp#bf(a).\n"
+              "magic_oqq#bb(_0,b) :- oqp(a,_0).\n"
+              "oqq(_0,_1) :- magic_oqq#bb(_0,_1), oqe(_0,_1).\n"
+              "oqp(_0,_1) :- magic_oqp#bf(_0), oqe(_0,_1).\n"
+              "#query(_0) :- oqp(a,_0), oqq(_0,b).\n");
+}
+
 TEST(MagicRewriting, ConstraintsKeepTheRulesTheyNeed)
 {
     // mci is not reached from the query, yet the constraint over it must keep
