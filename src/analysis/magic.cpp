@@ -514,6 +514,9 @@ bool rewriteQuery(const bool& isQueryGround, RULE_T& queryRuleOut, std::vector<R
 
 void MagicRewriting(const bool& isQueryGround)
 {
+    // Nothing of an earlier rewriting is looked at again.
+    Sources.clear();
+    AdPredsAndTargs.clear();
     RULE_T adornedQuery;
     RULE_LIST seeds, magicRules, modifiedRules;
     magicList = &magicRules;

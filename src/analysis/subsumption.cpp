@@ -126,6 +126,40 @@ LITERALS headLiterals(const RULE_T& r)
     return out;
 }
 
+// A necessary condition, checked without building anything: every head atom
+// of r1 needs a head atom of r2 over its predicate, every body literal of r1
+// a body literal of r2 over its predicate with its sign.
+bool partnersExist(const RULE_T& r1, const RULE_T& r2)
+{
+    if (r1.head)
+        for (const ATOM& a : *r1.head) {
+            bool found = false;
+            if (r2.head)
+                for (const ATOM& b : *r2.head)
+                    if (a.pred == b.pred) {
+                        found = true;
+                        break;
+                    }
+            if (!found)
+                return false;
+        }
+    if (r1.body)
+        for (const LITERAL_T& l : *r1.body) {
+            if (l.atom.isAggregate())
+                return false;
+            bool found = false;
+            if (r2.body)
+                for (const LITERAL_T& m : *r2.body)
+                    if (l.atom.pred == m.atom.pred && l.negative == m.negative) {
+                        found = true;
+                        break;
+                    }
+            if (!found)
+                return false;
+        }
+    return true;
+}
+
 }  // namespace
 
 bool isPermissibleSubstitutions(const std::pair<TERM, TERM>& pair, const SUBSTITUTION& substitution)
@@ -224,6 +258,8 @@ bool moreNotYetInstantiatedVars(const LITERAL_T& l1, const LITERAL_T& l2, const 
 
 bool subsumes(const RULE_T& r1, const RULE_T& r2)
 {
+    if (!partnersExist(r1, r2))
+        return false;
     WORKING_COPY copy;
     copy.head = headLiterals(r1);
     if (r1.body)
