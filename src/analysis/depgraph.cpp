@@ -233,11 +233,21 @@ template <class T, class C, class P>
 void DEPGRAPH<T, C, P>::computeAllComponentSubprograms() const
 {
     using TR = NODE_TRAITS<T>;
-    subprograms.assign(componentCount, P());
+    // One placement per (rule, head component): the component and whether
+    // the rule is recursive in it.  The programs are then filled in rule
+    // order, exit rules before the recursive ones, without ever inserting
+    // into the middle of a vector.
+    struct PLACEMENT {
+        unsigned component;
+        bool recursive;
+        RULE_T* rule;
+    };
+    std::vector<PLACEMENT> placements;
     std::vector<char> mark(componentCount, 0);
     std::vector<unsigned> collected;
     const RULE_VECTOR& rules = *ruleVector;
     const bool aggregates = TR::aggregatesPossible();
+    placements.reserve(rules.size());
     for (size_t r = 0; r < rules.size(); ++r) {
         const RULE_T& rule = rules[r];
         if (!rule.head)
@@ -257,12 +267,24 @@ void DEPGRAPH<T, C, P>::computeAllComponentSubprograms() const
                 for (auto l = rule.body->pos_begin(); l != rule.body->pos_end() && !recursive; ++l)
                     if (componentOf[TR::node(l->atom)] == c && !(aggregates && TR::isAggregate(l->atom)))
                         recursive = true;
-            RULE_T* p = const_cast<RULE_T*>(&rule);
-            if (recursive)
-                subprograms[c].addRecursive(p);
-            else
-                subprograms[c].addExit(p);
+            placements.push_back({c, recursive, const_cast<RULE_T*>(&rule)});
         }
+    }
+    std::vector<size_t> exits(componentCount, 0), total(componentCount, 0);
+    for (const PLACEMENT& p : placements) {
+        ++total[p.component];
+        if (!p.recursive)
+            ++exits[p.component];
+    }
+    subprograms.assign(componentCount, P());
+    std::vector<size_t> exitFill(componentCount, 0), recursiveFill(exits);
+    for (unsigned c = 0; c < componentCount; ++c) {
+        subprograms[c].rules.resize(total[c]);
+        subprograms[c].separator = exits[c];
+    }
+    for (const PLACEMENT& p : placements) {
+        size_t& at = p.recursive ? recursiveFill[p.component] : exitFill[p.component];
+        subprograms[p.component].rules[at++] = p.rule;
     }
     subprogramsBuilt = true;
 }
