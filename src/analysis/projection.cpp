@@ -18,6 +18,11 @@ PREDICATE_NAMES::TYPE kindOf(const ATOM& a) { return ATOM::Predicates.kinds[a.pr
 
 bool isBuiltin(const LITERAL_T& l) { return kindOf(l.atom) == PREDICATE_NAMES::PRED_BUILTIN; }
 
+// A "#" function literal (made by the list rewriting) computes its last
+// arguments from its first ones: alone in a defining body it could not be
+// evaluated, so it is never replaced.
+bool isFunction(const LITERAL_T& l) { return kindOf(l.atom) == PREDICATE_NAMES::PRED_FUNCTION; }
+
 // Calls f(variable number) for every variable an aggregate literal needs:
 // its variable guards and the variables of its inner atom.
 template <class F>
@@ -236,7 +241,7 @@ void PROJECTOR::projectLocal(unsigned row, BODY_T& result)
 void PROJECTOR::moveBuiltins(unsigned row, BODY_T& result)
 {
     const LITERAL_T& l = old[literalPos[row]];
-    if (l.atom.isAggregate() || l.atom.getArity() == 0)
+    if (l.atom.isAggregate() || l.atom.getArity() == 0 || isFunction(l))
         return;
     const std::vector<TERM>& args = *l.atom.getParams();
     std::string name = "\"_";
@@ -283,7 +288,7 @@ bool PROJECTOR::run(BODY_T& result)
         if (need(v) != 1)
             continue;
         const unsigned row = lastLiteral(v) - 1;
-        if (!at(row, FLAG))
+        if (!at(row, FLAG) && !isFunction(old[literalPos[row]]))
             projectLocal(row, result);
     }
     for (unsigned row = 0; row < p; ++row)

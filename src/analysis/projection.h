@@ -9,6 +9,9 @@
 //   literal move into the definition of the auxiliary predicate.  Each
 //   auxiliary predicate gets one defining rule, appended to IDB:
 //       "_q,2"(X) :- q(X,Y).
+//   "#" function literals (from list terms) are never replaced: they need
+//   their inputs bound by the rest of the body.
+//
 //   The name (between double quotes, which belong to it) describes the
 //   projection completely: the dropped positions, the constants, repeated
 //   variables and moved built-ins.  Two bodies that need the same projection

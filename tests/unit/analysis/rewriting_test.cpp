@@ -165,6 +165,15 @@ INSTANTIATE_TEST_SUITE_P(
                        "\"_rk,2\"(_0) :- rk(_0,_2).\n",
                        ""}));
 
+TEST(ProjectionRewriting, ListFunctionLiteralsStayInTheBody)
+{
+    // #head(L,H) with H local would otherwise be defined by a rule whose
+    // body cannot bind L.
+    ReadProgram("pu(L) :- lu(L), mu(L), #head(L,H). lu(a). mu(a).");
+    ProjectionRewriting(IDB);
+    EXPECT_EQ(Rules(), "pu(_0) :- lu(_0), mu(_0), #head(_0,_1).\n");
+}
+
 TEST(ProjectionRewriting, FlagIsSetOnlyForQualifyingBodies)
 {
     ReadProgram("pl(X) :- ql(X,Y), X > 1.");
