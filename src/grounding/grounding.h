@@ -16,7 +16,16 @@
 // Matching never scans all atoms of a predicate when arguments are bound: a
 // bound prefix of the arguments is a sub-range of the ordered atom set, and
 // any other bound argument is looked up in a per-argument index (index.h)
-// that yields the atoms in the same order the set would.
+// that yields the atoms in the same order the set would. Membership tests in
+// the true atoms go through bit filters (and, for solved predicates, a hash
+// table) before any set is searched (atom_filter.h); atoms derived true in an
+// iteration are buffered and enter the write delta sorted (pending.h). None
+// of this changes an observable order.
+//
+// Ground atoms are interned when a residual rule, constraint, weak
+// constraint or aggregate set needs them; an atom derived true (a fact) is
+// not interned, so the ground-atom table holds only atoms the search can
+// meet.
 //
 // Use (the driver):
 //     GROUNDING g(&graph, instantiateOnly);   // or set graph/instantiateOnly/status
