@@ -133,16 +133,26 @@ RunResult runGenerator(GroundProgram& p, RunOptions const& o) {
     RunResult result;
     current = &result;
     currentProgram = &p;
-    COST bound(p.levels, 0xffffffffu);
-    for (size_t i = 0; i < o.bound.size() && i < p.levels; ++i)
+    unsigned levels = o.levels < 0 ? p.levels : unsigned(o.levels);
+    COST bound(levels, 0xffffffffu);
+    for (size_t i = 0; i < o.bound.size() && i < levels; ++i)
         bound.weights[i] = o.bound[i] * 1000;
-    COST initial(p.levels, 0);
+    COST initial(levels, 0);
     std::vector<unsigned> seq = {0, 2, 4, 15, 7, 8, 9, 10, 11};
     std::vector<unsigned> comb(seq.size(), 0);
     bool weak = !p.weakConstraints.empty();
     MODEL_GENERATOR g(p.rules, p.constraints, p.weakConstraints, nullptr, nullptr, nullptr,
                       o.modelsWanted, &bound, o.flags, collect, nullptr, false, &initial, weak,
-                      weak, o.trace, o.costBound, p.levels, 0, seq, comb);
+                      weak, o.trace, o.costBound, levels, 0, seq, comb);
+    if (o.detcons) {
+        g.detcons();
+        std::ostringstream st;
+        g.printStatistics(st);
+        result.statistics = st.str();
+        result.wellFoundedInconsistent = g.wellFoundedInconsistent;
+        current = nullptr;
+        return result;
+    }
     g.run();
     if (weak && !g.optimumKnown && g.bestModel) {
         g.optimumKnown = true;
@@ -153,6 +163,9 @@ RunResult runGenerator(GroundProgram& p, RunOptions const& o) {
             g.run();
         }
     }
+    std::ostringstream st;
+    g.printStatistics(st);
+    result.statistics = st.str();
     result.modelsComputed = g.modelsComputed;
     result.wellFoundedInconsistent = g.wellFoundedInconsistent;
     current = nullptr;

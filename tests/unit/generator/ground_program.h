@@ -33,6 +33,8 @@ struct RunOptions {
     bool costBound = false;
     std::vector<unsigned> bound; // per level, written weights
     bool trace = false;
+    int levels = -1; // cost levels given to the generator; -1: the program's
+    bool detcons = false;
 };
 
 struct RunResult {
@@ -42,6 +44,7 @@ struct RunResult {
     std::vector<std::string> costs; // printed cost of each model, if any
     int modelsComputed = 0;
     bool wellFoundedInconsistent = false;
+    std::string statistics; // printStatistics after the run
 };
 
 RunResult runGenerator(GroundProgram& p, RunOptions const& options = RunOptions());

@@ -238,3 +238,44 @@ TEST(Differential, DisjunctiveProgramsWithHeuristics) { differential(3, true, tr
 TEST(Differential, DisjunctiveProgramsWithoutHeuristics) { differential(4, false, true); }
 
 } // namespace
+
+namespace {
+
+TEST(WeakConstraints, NoCostLevelsIgnoresTheWeights) {
+    // A generator built without cost levels (as nested checks are) over a
+    // program with weak constraints: weights have nowhere to go, every model
+    // is reported.
+    GroundProgram p("a v b. :~ a. [1:1] :~ b, not c. [1:1] c :- not a.");
+    RunOptions o;
+    o.levels = 0;
+    EXPECT_EQ(runGenerator(p, o).models.size(), 2u);
+}
+
+TEST(Statistics, RecursionLevelReportsTheOutcome) {
+    struct Case {
+        char const* program;
+        bool detcons;
+        char const* firstLine;
+    } cases[] = {
+        {"a v b.", false, "Maximum recursion level   : 1\n"},
+        {"a.", false, "Maximum recursion level   : 0\n"},
+        {"a v b. :- a. :- b.", false,
+         "Maximum recursion level   : n/a (inconsistency in well-founded computation)\n"},
+        {"a v b.", true,
+         "Maximum recursion level   : n/a (no search: deterministic consequences only)\n"},
+        {"a v b. :- a. :- b.", true,
+         "Maximum recursion level   : n/a (inconsistency in well-founded computation)\n"},
+    };
+    for (Case const& c : cases) {
+        GroundProgram p(c.program);
+        RunOptions o;
+        o.detcons = c.detcons;
+        testing::internal::CaptureStdout();
+        RunResult r = runGenerator(p, o);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(r.statistics.substr(0, r.statistics.find('\n') + 1), c.firstLine)
+            << c.program << (c.detcons ? " -det" : "");
+    }
+}
+
+} // namespace

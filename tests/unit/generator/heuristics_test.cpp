@@ -1,0 +1,91 @@
+// Comparison of lookahead counters: single indexes, combination kinds and
+// the validation of heuristic sequences.
+#include <gtest/gtest.h>
+
+#include "generator/heuristics.h"
+
+namespace {
+
+HeuristicCounters withT0(int eliminated, int introduced) {
+    HeuristicCounters c(0);
+    c.mbtEliminated = eliminated;
+    c.mbtIntroduced = introduced;
+    return c;
+}
+
+TEST(Heuristics, SingleIndexes) {
+    std::vector<unsigned> seq, comb;
+    GreaterEqualHeuristic h(seq, comb);
+    HeuristicCounters x = withT0(3, 0), y = withT0(1, 0);
+    EXPECT_EQ(h.compareByIndex(0, x, y), 2);
+    EXPECT_EQ(h.compareByIndex(1000, x, y), -2);
+    HeuristicCounters two = withT0(2, 0), one = withT0(1, 0), none = withT0(0, 0);
+    EXPECT_EQ(h.compareByIndex(13, two, one), 0);
+    EXPECT_EQ(h.compareByIndex(13, one, none), 1);
+    EXPECT_EQ(h.compareByIndex(1, one, none), 0) << "exactly one has no -mbt";
+    EXPECT_EQ(h.compareByIndex(12, one, one), 1);
+    // index 7 without cost vectors, and with them (lower cost is better)
+    EXPECT_EQ(h.compareByIndex(7, x, y), 0);
+    HeuristicCounters cheap(2), dear(2);
+    cheap.heurCost = {5, 0};
+    dear.heurCost = {0, 1};
+    EXPECT_EQ(h.compareByIndex(7, cheap, dear), 1) << "level 2 dominates level 1";
+    dear.elimWCCost = {0, 1};
+    EXPECT_EQ(h.compareByIndex(8, dear, cheap), 1);
+}
+
+TEST(Heuristics, EqualRecordsAreAtLeastAsGoodBothWays) {
+    std::vector<unsigned> seq = {0, 2, 4, 15, 7, 8, 9, 10, 11}, comb(9, 0);
+    GreaterEqualHeuristic h(seq, comb);
+    HeuristicCounters a = withT0(1, 2), b = withT0(1, 2);
+    EXPECT_TRUE(h(a, b));
+    EXPECT_TRUE(h(b, a));
+}
+
+TEST(Heuristics, CombinationKindsOnIntegers) {
+    struct Case {
+        unsigned kind;
+        int a, b, expected;
+    } cases[] = {{0, 2, 3, 5},   {1, 2, 3, 6},   {2, 2, 3, 6149}, {2, -1, 3, 3074},
+                 {2, -2, -3, -5}, {3, 2, 3, 12},  {4, 2, 3, 7},    {5, 2, 3, 2},
+                 {6, 2, 3, 3},   {7, 2, 3, 12},  {8, 2, 3, 17},   {9, 2, 3, 0}};
+    for (Case const& c : cases)
+        EXPECT_EQ(GreaterEqualHeuristic::CombineHeuristics(c.kind, c.a, c.b), c.expected)
+            << "kind " << c.kind;
+}
+
+TEST(Heuristics, ComplementsWithKindZeroAddTheRecords) {
+    std::vector<unsigned> seq = {0}, comb = {0};
+    GreaterEqualHeuristic h(seq, comb);
+    HeuristicItem x, y;
+    x.counters = withT0(1, 0);
+    x.complement = withT0(2, 0);
+    x.hasComplement = true;
+    y.counters = withT0(0, 0);
+    y.complement = withT0(1, 1);
+    y.hasComplement = true;
+    for (unsigned k : {0u, 6u, 9u, 15u, 21u})
+        EXPECT_EQ(h.compareByIndex(k, 0, x, y),
+                  h.compareByIndex(k, x.counters + x.complement, y.counters + y.complement))
+            << "index " << k;
+}
+
+TEST(Heuristics, SequencesAreValidatedWhenRead) {
+    EXPECT_TRUE(validateHeuristicSequence({0, 2, 4, 15, 7, 8, 9, 10, 11, 1034, 21}));
+    for (unsigned bad : {17u, 20u, 22u, 28u, 32u, 35u, 999u, 1017u}) {
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(validateHeuristicSequence({0, bad})) << bad;
+        std::string err = testing::internal::GetCapturedStderr();
+        unsigned shown = bad >= 1000 ? bad - 1000 : bad;
+        EXPECT_EQ(err, std::to_string(shown) + ": Invalid heuristic comparison index.\n");
+    }
+}
+
+TEST(HeuristicsDeathTest, InvalidIndexInAComparisonEndsTheRun) {
+    std::vector<unsigned> seq = {17}, comb;
+    GreaterEqualHeuristic h(seq, comb);
+    HeuristicCounters a(0), b(0);
+    EXPECT_EXIT(h(a, b), ::testing::ExitedWithCode(1), "17: Invalid heuristic comparison index.");
+}
+
+} // namespace
