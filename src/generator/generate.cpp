@@ -507,7 +507,9 @@ bool MODEL_GENERATOR::Impl::callCallback(MODEL_CALLBACK cb, GINTERPRET const* mo
 }
 
 bool MODEL_GENERATOR::Impl::checkModel(GATOMSET* unfoundedOut, bool* foundOut) {
-    if (!groundGraph && !(g.flags & FLAG_HCF))
+    // The per-component check mode needs the components even when the
+    // program is head-cycle free.
+    if (!groundGraph && (!(g.flags & FLAG_HCF) || OptionModelCheckMode == 1))
         buildGroundGraph();
     I->logging = false;
     bool r = stabilityCheck(*I, rules, (g.flags & FLAG_HCF) != 0, groundGraph, *chosenTrueSet,
