@@ -85,16 +85,19 @@ TEST(Atoms, Order) {
 }
 
 TEST(Atoms, HashIgnoresTermKindButEqualityDoesNot) {
-    // Find the symbol with constant index 1 and build p(1) and p(<that symbol>).
-    TERM sym = TERM::make(TERM::CONSTANT, 1);
-    TERM one(1, 0);
-    ASSERT_NE(one.index, 1u);
-    auto a1 = terms({one}), as = terms({sym});
-    ATOM p1("hash_p", &a1), ps("hash_p", &as);
-    EXPECT_EQ(atomHash(p1), atomHash(ps));
-    EXPECT_NE(p1 != ps, 0);
+    // A symbol adds its constant index, an integer its value: the symbol of
+    // index k and the integer k hash alike.
+    TERM sym("hash_sym");
+    TERM same(static_cast<int>(sym.index), 0);
+    ASSERT_NE(same.index, sym.index);
+    auto ai = terms({same}), as = terms({sym});
+    ATOM pi("hash_p", &ai), ps("hash_p", &as);
+    EXPECT_EQ(atomHash(pi), atomHash(ps));
+    EXPECT_NE(pi != ps, 0);
     // h = 5*h + c over the name, then 5*h + value.
-    EXPECT_EQ(atomHash(p1), 5u * nameHashOf("hash_p") + 1u);
+    EXPECT_EQ(atomHash(pi), 5u * nameHashOf("hash_p") + sym.index);
+    auto neg = terms({TERM(-2, 0)});
+    EXPECT_EQ(atomHash(ATOM("hash_p", &neg)), 5u * nameHashOf("hash_p") + static_cast<uint32_t>(-2));
 }
 
 TEST(Atoms, CopiesAreDeep) {
