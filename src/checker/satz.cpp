@@ -50,6 +50,9 @@ private:
     std::vector<int> lit_off, lits;
     std::vector<signed char> clause_state;
     std::vector<int> clause_length;
+    std::vector<unsigned long> weight_stamp;  // weight(): call that last summed the clause
+    std::vector<long> weight_sum;             // weight(): that sum
+    unsigned long weight_calls = 0;
 
     Stack VARIABLE_STACK, UNITCLAUSE_STACK, TESTED_VAR_STACK, CLAUSE_STACK, MANAGEDCLAUSE_STACK;
 
@@ -76,7 +79,7 @@ private:
     bool lookaheadAssign(int v, int val);
     int branch(int unitFrom);
     void restore(int savedVar, int savedManaged, int savedUnit);
-    long weight(int savedManaged, bool full) const;
+    long weight(int savedManaged, bool full);
     int examine12(int v, bool full);
     int examine3(int v);
     int further_examin(int from);
@@ -139,6 +142,9 @@ int Engine::build(int nbVar, const std::vector<int>& inLits, const std::vector<i
     const int nc = (int)lit_off.size() - 1;
     NB_CLAUSE = INIT_NB_CLAUSE = nc;
     clause_state.assign((std::size_t)nc, ACTIVE);
+    weight_stamp.assign((std::size_t)nc, 0);
+    weight_sum.assign((std::size_t)nc, 0);
+    weight_calls = 0;
     clause_length.assign((std::size_t)nc, 0);
 
     for (int c = 0; c < nc; ++c) {
@@ -361,23 +367,41 @@ void Engine::restore(int savedVar, int savedManaged, int savedUnit) {
 }
 
 // Weight of a successful look-ahead: the binary clauses it produced, each
-// literal weighted by how often its complement occurs in short clauses.
-long Engine::weight(int savedManaged, bool full) const {
+// literal weighted by how often its complement occurs in short clauses.  A
+// clause shortened several times counts once per shortening; its sum is
+// computed once per call (a long clause can be shortened many times).
+long Engine::weight(int savedManaged, bool full) {
     long w = 0;
+    const unsigned long stamp = ++weight_calls;
     for (int i = savedManaged; i < MANAGEDCLAUSE_STACK.fill; ++i) {
         const int c = MANAGEDCLAUSE_STACK.d[i];
         if (clause_length[c] != 2) continue;
-        for (int k = lit_off[c]; k < lit_off[c + 1]; ++k) {
+        if (weight_stamp[c] == stamp) {
+            w += weight_sum[c];
+            continue;
+        }
+        // The clause is ACTIVE (no look-ahead satisfies a clause), so exactly
+        // two of its literals are not false: the scan stops at the second.
+        long sum = 0;
+        int notFalse = 0;
+        for (int k = lit_off[c]; k < lit_off[c + 1] && notFalse < 2; ++k) {
             const int l = lits[k];
             const int x = varOf(l);
-            if (var_state[x] != ACTIVE) continue;
+            if (var_state[x] != ACTIVE) {
+                if ((var_current_value[x] == TRUE_V) == isPositive(l)) ++notFalse;
+                continue;
+            }
+            ++notFalse;
             if (isPositive(l))
-                w += full ? 5L * nb_neg_clause_of_length2[x] + nb_neg_clause_of_length3[x]
-                          : nb_neg_clause_of_length2[x];
+                sum += full ? 5L * nb_neg_clause_of_length2[x] + nb_neg_clause_of_length3[x]
+                            : nb_neg_clause_of_length2[x];
             else
-                w += full ? 5L * nb_pos_clause_of_length2[x] + nb_pos_clause_of_length3[x]
-                          : nb_pos_clause_of_length2[x];
+                sum += full ? 5L * nb_pos_clause_of_length2[x] + nb_pos_clause_of_length3[x]
+                            : nb_pos_clause_of_length2[x];
         }
+        weight_stamp[c] = stamp;
+        weight_sum[c] = sum;
+        w += sum;
     }
     return w;
 }
