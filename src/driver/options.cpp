@@ -3,9 +3,11 @@
 #include <cstring>
 #include <iostream>
 #include <limits>
+#include <vector>
 
 #include "driver/globals_bridge.h"
 #include "driver/option_values.h"
+#include "generator/heuristics.h"
 
 namespace velmor::driver {
 
@@ -47,6 +49,15 @@ int SignedCount(const char* value) {
     const unsigned number = readLeadingUnsigned(value);
     return number > static_cast<unsigned>(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max()
                                                                            : static_cast<int>(number);
+}
+
+// Appends a --heuristic= / --cheuristic= specification to `sequence`; a
+// specification naming an unknown comparison index is reported and dropped,
+// so the sequence read so far stays as it was.
+void HeuristicOption(const char* value, std::vector<unsigned>& sequence) {
+    const std::size_t before = sequence.size();
+    ParseHeuristicSpecification(value, 0, sequence, std::cerr);
+    if (!validateHeuristicSequence(sequence)) sequence.resize(before);
 }
 
 void NumberOption(OptionContext& c, const char* name, int& target) {
@@ -239,9 +250,9 @@ const OptionEntry kOptions[] = {
     {"--GUS", Match::kExact, [](OptionContext&) { OptionComputeGUS = true; }, nullptr},
     {"--noGUS", Match::kExact, [](OptionContext&) { OptionComputeGUS = false; }, nullptr},
     {"--heuristic=", Match::kPrefix,
-     [](OptionContext& c) { ParseHeuristicSpecification(c.value, 0, HeuristicSequence, std::cerr); }, nullptr},
+     [](OptionContext& c) { HeuristicOption(c.value, HeuristicSequence); }, nullptr},
     {"--cheuristic=", Match::kPrefix,
-     [](OptionContext& c) { ParseHeuristicSpecification(c.value, 0, HeuristicSequenceChecker, std::cerr); }, nullptr},
+     [](OptionContext& c) { HeuristicOption(c.value, HeuristicSequenceChecker); }, nullptr},
     {"--combineheuristic=", Match::kPrefix,
      [](OptionContext& c) { ParseHeuristicSpecification(c.value, 0, HeuristicCombinationSequence, std::cerr); },
      nullptr},

@@ -159,7 +159,10 @@ MODEL_GENERATOR::Impl::HeuristicPT::HeuristicPT(Impl& m, int size) : gen(m), cac
     // search short; it always keeps at least the best one.
     if (cacheSize < 1)
         cacheSize = 1;
-    cache.reserve(size_t(cacheSize) + 1);
+    // One createPTs fills the cache with each literal at most once, so it
+    // never holds more than two entries per atom, whatever --ptcache says.
+    size_t most = 2 * size_t(GINTERPRET::SIZE);
+    cache.reserve(std::min(size_t(cacheSize), most) + 1);
 }
 
 bool MODEL_GENERATOR::Impl::HeuristicPT::atLeastAsGood(HeuristicItem const& x,
