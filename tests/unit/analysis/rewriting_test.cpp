@@ -9,6 +9,15 @@
 
 namespace {
 
+// Cases are named by their position in the table.
+struct CaseNumber {
+    template <class P>
+    std::string operator()(const testing::TestParamInfo<P>& info) const
+    {
+        return "case" + std::to_string(info.index);
+    }
+};
+
 struct Flags {
     bool builtins = false;
     bool aggregates = false;
@@ -58,7 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
         BasicCase{"pq(X) :- q2(X,Y), not pq(Y). q2(1,2).", "pq(_0) :- q2(_0,_1), not pq(_1).\n", ""},
         // Erasing keeps the order of the other rules and examines the rule
         // that moves into the erased place.
-        BasicCase{"r1 :- d. r2 :- bu. r3 :- bu. r4 :- d.", "r1 :- d.\nr4 :- d.\n", ""}));
+        BasicCase{"r1 :- d. r2 :- bu. r3 :- bu. r4 :- d.", "r1 :- d.\nr4 :- d.\n", ""}),
+    CaseNumber());
 
 TEST(BasicRewriting, EmptyConstraintEndsTheRunWithNoAnswerSet)
 {
@@ -163,7 +173,8 @@ INSTANTIATE_TEST_SUITE_P(
                        "pk(_0) :- \"_qk,2\"(_0), \"_rk,2\"(_0), sk(_0).\n"
                        "\"_qk,2\"(_0) :- qk(_0,_1).\n"
                        "\"_rk,2\"(_0) :- rk(_0,_2).\n",
-                       ""}));
+                       ""}),
+    CaseNumber());
 
 TEST(ProjectionRewriting, ListFunctionLiteralsStayInTheBody)
 {
@@ -242,7 +253,8 @@ INSTANTIATE_TEST_SUITE_P(
         SubsumptionCase{"sl v sm. sl.", "sl.\n"},
         // Erasing keeps the order of the others.
         SubsumptionCase{"so(X) :- uq(X), ur(X). sp(X) :- uq(X). so(X) :- uq(X). sq(X) :- ut(X).",
-                        "sp(_0) :- uq(_0).\nso(_0) :- uq(_0).\nsq(_0) :- ut(_0).\n"}));
+                        "sp(_0) :- uq(_0).\nso(_0) :- uq(_0).\nsq(_0) :- ut(_0).\n"}),
+    CaseNumber());
 
 TEST(Subsumption, EmptyProgramStaysEmpty)
 {
