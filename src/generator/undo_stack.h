@@ -8,6 +8,8 @@
 // level pops back to and including its marker, writing the old values back
 // in reverse order.  A QUEUE is a first-in first-out list of
 // (truth value, atom) events; it reuses its storage and never shrinks.
+// Both only ever grow their storage, so a long search stops allocating once
+// the deepest level has been seen.
 //
 // Invariants: recordedLevel is the deepest level with a marker (-1 when the
 // stack is empty); markers of levels 0..recordedLevel are all present.
@@ -26,21 +28,25 @@ public:
         T old;
     };
 
-    // Saves *address at the given level.
+    // Saves *address at the given level.  The entry is written field by
+    // field into storage that only grows: building a whole ELEMENT first and
+    // copying it in stalls on the two narrow stores it was made of, and this
+    // runs once per counter change.
     void push(int level, T* address) {
-        while (recordedLevel < level) {
-            ++recordedLevel;
-            elements.push_back(ELEMENT{nullptr, T()});
-        }
-        elements.push_back(ELEMENT{address, *address});
+        if (recordedLevel < level)
+            pushMarkers(level);
+        T old = *address;
+        ELEMENT& e = slot();
+        e.address = address;
+        e.old = old;
     }
 
     // Undoes every level above `level`.
     void popTo(int level) {
+        ELEMENT* base = elements.data();
         while (recordedLevel > level) {
-            while (!elements.empty()) {
-                ELEMENT e = elements.back();
-                elements.pop_back();
+            while (top > 0) {
+                ELEMENT const& e = base[--top];
                 if (e.address == nullptr)
                     break;
                 *e.address = e.old;
@@ -54,15 +60,29 @@ public:
 
     // Forgets everything without restoring.
     void clear() {
-        elements.clear();
+        top = 0;
         recordedLevel = -1;
     }
 
     int level() const { return recordedLevel; }
-    size_t size() const { return elements.size(); }
+    size_t size() const { return top; }
 
 private:
+    ELEMENT& slot() {
+        if (top == elements.size())
+            elements.resize(elements.empty() ? 256 : 2 * elements.size());
+        return elements[top++];
+    }
+    void pushMarkers(int level) {
+        while (recordedLevel < level) {
+            ++recordedLevel;
+            slot().address = nullptr;
+        }
+    }
+
+    // elements[0, top) are the live entries; the rest is spare storage.
     std::vector<ELEMENT> elements;
+    size_t top = 0;
     int recordedLevel = -1;
 };
 
