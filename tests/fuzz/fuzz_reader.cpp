@@ -13,36 +13,14 @@
 #include "core/state.h"
 #include "language/parser.h"
 #include "language/reader_state.h"
+#include "../support/program_reset.h"
 
 namespace {
 std::jmp_buf back;
 bool inside = false;
 
-void ResetProgram() {
-    static bool started = false;
-    if (!started) {
-        registerBuiltins();
-        ObjectIDs.emplace_back(TERM("#defaultobject"), nullptr, &EDB, &IDB, nullptr);
-        started = true;
-    }
-    for (unsigned p = BUILTIN_COUNT; p < ATOM::Predicates.kinds.size(); ++p)
-        if (ATOM::Predicates.kinds[p] == PREDICATE_NAMES::PRED_EDB ||
-            ATOM::Predicates.kinds[p] == PREDICATE_NAMES::PRED_IDB)
-            ATOM::Predicates.kinds[p] = PREDICATE_NAMES::PRED_UNDEF;
-    EDB.clear();
-    IDB.clear();
-    Constraints.clear();
-    WConstraints.clear();
-    delete Query;
-    Query = nullptr;
-    ObjectIDs.resize(1);
-    CurrentOID = 0;
-    MaxInteger = -1;
-    MaxIntegerSeen = -1;
-    parser_errors = 0;
-    parser_line = 1;
-    parser_file = "fuzz.dl";
-    velmor::language::ResetStatementState();
+void ResetFuzzProgram() {
+    ResetProgram("fuzz.dl");
     velmor::language::Reader().weakConstraintFormat = 0;
 }
 }  // namespace
@@ -57,7 +35,7 @@ extern "C" void __wrap_exit(int code) {
 void SafeExit(int code) { std::exit(code); }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    ResetProgram();
+    ResetFuzzProgram();
     // The first byte picks the way in: bit 0 reads generated text (where
     // "$" names pass), bit 1 reads through a file buffer, which is refilled
     // in pieces, instead of a string buffer.

@@ -11,38 +11,9 @@
 #include "core/state.h"
 #include "language/parser.h"
 #include "language/reader_state.h"
+#include "../../support/program_reset.h"
 
-inline void ResetProgram()
-{
-    static bool started = false;
-    if (!started) {
-        registerBuiltins();
-        ObjectIDs.emplace_back(TERM("#defaultobject"), nullptr, &EDB, &IDB, nullptr);
-        started = true;
-    }
-    // Predicate kinds are forgotten between tests; names and arities stay.
-    for (unsigned p = BUILTIN_COUNT; p < ATOM::Predicates.kinds.size(); ++p)
-        if (ATOM::Predicates.kinds[p] == PREDICATE_NAMES::PRED_EDB ||
-            ATOM::Predicates.kinds[p] == PREDICATE_NAMES::PRED_IDB)
-            ATOM::Predicates.kinds[p] = PREDICATE_NAMES::PRED_UNDEF;
-    EDB.clear();
-    IDB.clear();
-    Constraints.clear();
-    WConstraints.clear();
-    delete Query;
-    Query = nullptr;
-    ObjectIDs.resize(1);
-    NegativeAtoms.clear();
-    CurrentOID = 0;
-    StrictRulesExist = false;
-    ProjectionsExist = false;
-    IsIDBGround = IsConstraintsGround = IsWConstraintsGround = true;
-    parser_errors = 0;
-    parser_line = 1;
-    parser_file = "t.dl";
-    ParserStateInternal = false;
-    velmor::language::ResetStatementState();
-}
+
 
 // Reads `text` as a fresh program; fails the test on reader errors.
 inline void ReadProgram(const std::string& text)

@@ -14,47 +14,14 @@
 #include "grounding/grounding.h"
 #include "language/parser.h"
 #include "language/reader_state.h"
+#include "../../support/program_reset.h"
 
-inline void ResetProgram() {
-    static bool started = false;
-    if (!started) {
-        registerBuiltins();
-        ObjectIDs.emplace_back(TERM("#defaultobject"), nullptr, &EDB, &IDB, nullptr);
-        started = true;
-    }
-    for (unsigned p = BUILTIN_COUNT; p < ATOM::Predicates.kinds.size(); ++p)
-        if (ATOM::Predicates.kinds[p] == PREDICATE_NAMES::PRED_EDB ||
-            ATOM::Predicates.kinds[p] == PREDICATE_NAMES::PRED_IDB)
-            ATOM::Predicates.kinds[p] = PREDICATE_NAMES::PRED_UNDEF;
-    EDB.clear();
-    IDB.clear();
-    Constraints.clear();
-    WConstraints.clear();
-    GroundIDB.clear();
-    GroundConstraints.clear();
-    GroundWConstraints.clear();
-    ViolatedWConstraints.clear();
-    I.positive.clear();
-    I.undefined.clear();
-    delete Query;
-    Query = nullptr;
-    ObjectIDs.resize(1);
-    NegativeAtoms.clear();
-    IsIDBGround = IsConstraintsGround = IsWConstraintsGround = true;
-    MaxInteger = -1;
-    MaxIntegerSeen = -1;
-    MaxWeakConstraintLevel = 0;
-    OptionGroundingReorder = 2;
-    OptionGroundingSemiNaive = true;
-    parser_errors = 0;
-    parser_line = 1;
-    parser_file = "t.dl";
-    ParserStateInternal = false;
-    velmor::language::ResetStatementState();
-}
+
 
 inline void ReadProgram(const std::string &text) {
     ResetProgram();
+    OptionGroundingReorder = 2;
+    OptionGroundingSemiNaive = true;
     ParseString(text);
     ASSERT_EQ(parser_errors, 0) << text;
 }
