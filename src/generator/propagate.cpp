@@ -100,8 +100,11 @@ bool MODEL_GENERATOR::Impl::Propagate() {
             }
         }
         if (weakConstraintRecheck) {
+            // Only a weak constraint with one open literal can force anything;
+            // that test is made here so the scan stays a plain walk.
             for (GWEAKCONSTRAINT& w : weakConstraints) {
-                if (w.satisfied == 0 && possibleInferenceFromWeakConstraint(w, I->cost))
+                if (w.satisfied == 0 && w.undefPosBody + w.undefNegBody == 1 &&
+                    possibleInferenceFromWeakConstraint(w, I->cost))
                     Propagate_DeriveFromConstraint(w);
             }
         }
@@ -194,6 +197,21 @@ int compareCosts(COST const& a, COST const& b) {
     return 0;
 }
 
+// compareCosts of `a` with `weight` added at level l (1-based; no level
+// outside 1..a.levels) against b, without building the sum.
+int compareCostsWithAdded(COST const& a, int l, uint32_t weight, COST const& b) {
+    unsigned n = a.levels < b.levels ? a.levels : b.levels;
+    unsigned added = l >= 1 && unsigned(l) <= a.levels ? unsigned(l - 1) : UINT_MAX;
+    for (unsigned i = n; i-- > 0;) {
+        uint32_t x = a.weights[i];
+        if (i == added)
+            x += weight;
+        if (x != b.weights[i])
+            return x < b.weights[i] ? -1 : 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 bool MODEL_GENERATOR::Impl::costExceedsBest(COST const& cost) const {
@@ -208,11 +226,8 @@ bool MODEL_GENERATOR::Impl::possibleInferenceFromWeakConstraint(GWEAKCONSTRAINT 
     if (w.undefPosBody + w.undefNegBody != 1 || !g.bestCost)
         return false;
     unsigned i = wcIndex(w);
-    int l = wcLevel[i];
-    COST c(cost);
-    if (l >= 1 && unsigned(l) <= c.levels)
-        c.weights[l - 1] += wcWeight[i];
-    return costExceedsBest(c);
+    int r = compareCostsWithAdded(cost, wcLevel[i], wcWeight[i], *g.bestCost);
+    return g.optimumKnown ? r > 0 : r >= 0;
 }
 
 bool MODEL_GENERATOR::Impl::weakCount(GWEAKCONSTRAINT& w, bool positive) {
