@@ -170,8 +170,11 @@ void newRule(RULE_T* rule) {
                 MarkCounterpartDefeasible(fact, CurrentOID);
                 FactsOf(CurrentOID).add(std::move(fact));
             } else {
+                // A fact of a rule-defined predicate is a rule without body of
+                // the object it is written in, overridable like its other rules.
                 ATOM::Predicates.kinds[pred] = PREDICATE_NAMES::PRED_IDB;
-                IDB.push_back(std::move(*rule));
+                MarkCounterpartDefeasible(fact, CurrentOID);
+                RulesOf(CurrentOID).push_back(std::move(*rule));
             }
         }
     }
@@ -249,44 +252,36 @@ bool DefinesAtom(const OID& object, const ATOM& atom) {
     return false;
 }
 
-// Walks the ancestors depth first, parents in list order.  The walk stops
-// as a whole at the first ancestor that already holds the atom as
-// defeasible.  An ancestor reached a second time (inheritance may form a
-// diamond) cannot gain the atom any more, so instead of walking its
-// ancestors again the walk stops exactly when that walk would have: when
-// the atom is now defeasible somewhere among them.  This keeps the walk
-// linear in the number of objects.
+// Marks the atom defeasible in every ancestor that states it, walking the
+// ancestors depth first, parents in list order, each ancestor once (an
+// ancestor reached along two paths of a diamond is not walked again).  Every
+// parent is visited, also after one that already holds the atom: the atom
+// may be stated by an ancestor reached only through a later parent.
 struct DefeasibleWalk {
     const ATOM& atom;
-    std::vector<signed char> done;  // -1 unvisited, else: atom defeasible in the subtree
+    std::vector<bool> seen;
 
-    // False: stop the whole walk.
-    bool Visit(const std::vector<unsigned>& parents) {
-        for (unsigned p : parents) {
-            if (p >= ObjectIDs.size()) continue;
-            if (done[p] >= 0) {
-                if (done[p]) return false;
-                continue;
-            }
+    // An explicit stack, so a long chain of objects cannot exhaust the
+    // call stack; parents are pushed in reverse to be popped in list order.
+    void Visit(const std::vector<unsigned>& parents) {
+        std::vector<unsigned> pending(parents.rbegin(), parents.rend());
+        while (!pending.empty()) {
+            unsigned p = pending.back();
+            pending.pop_back();
+            if (p >= ObjectIDs.size() || seen[p]) continue;
+            seen[p] = true;
             OID& parent = ObjectIDs[p];
-            if (parent.defeasible && parent.defeasible->count(atom)) return false;
-            if (DefinesAtom(parent, atom) && parent.defeasible) parent.defeasible->insert(atom);
-            if (parent.parents && !parent.parents->empty() && !Visit(*parent.parents)) return false;
-            bool here = parent.defeasible && parent.defeasible->count(atom);
-            bool below = false;
-            if (parent.parents)
-                for (unsigned q : *parent.parents)
-                    if (q < done.size() && done[q] == 1) below = true;
-            done[p] = (here || below) ? 1 : 0;
+            if (parent.defeasible && !parent.defeasible->count(atom) && DefinesAtom(parent, atom))
+                parent.defeasible->insert(atom);
+            if (parent.parents) pending.insert(pending.end(), parent.parents->rbegin(), parent.parents->rend());
         }
-        return true;
     }
 };
 
 }  // namespace
 
 void set_defeasible(const ATOM& atom, const std::vector<unsigned>& parents) {
-    DefeasibleWalk walk{atom, std::vector<signed char>(ObjectIDs.size(), -1)};
+    DefeasibleWalk walk{atom, std::vector<bool>(ObjectIDs.size(), false)};
     walk.Visit(parents);
 }
 

@@ -327,6 +327,36 @@ TEST(Reader, DefeasibleAtomsThroughDiamondInheritance) {
     for (size_t i = 2; i < ObjectIDs.size(); ++i) EXPECT_TRUE(ObjectIDs[i].defeasible->empty()) << i;
 }
 
+TEST(Reader, FactOfARuleDefinedPredicateStaysInItsObject) {
+    // p(3) follows a rule for p: it is a rule without body of object a, not
+    // of the default object, and -p(3) of the child may override it.
+    ReadResult r = Read("a { p(X) :- d(X). p(3). }\nb : a { -p(3). }\nd(1).");
+    EXPECT_EQ(r.errors, 0) << r.messages;
+    ASSERT_EQ(ObjectIDs.size(), 3u);
+    EXPECT_EQ(r.program, "d(1).\n");
+    ASSERT_EQ(ObjectIDs[1].rules->size(), 2u);
+    EXPECT_EQ(ObjectIDs[1].rules->back().body, nullptr);
+    ASSERT_EQ(ObjectIDs[1].defeasible->size(), 1u);
+    std::ostringstream marked;
+    marked << *ObjectIDs[1].defeasible->begin();
+    EXPECT_EQ(marked.str(), "p(3)");
+}
+
+TEST(Reader, OverridingMarksEveryParent) {
+    // c marks p(X) in a first; e then overrides p(X) of both its parents,
+    // and b, behind the already marked a, must be marked as well.  So must
+    // the root reached only through the second parent of f.
+    ReadResult r = Read(
+        "a { p(X) :- d(X). }\nb { p(X) :- d(X). }\nc : a { -p(X) :- f(X). }\n"
+        "e : a, b { -p(X) :- d(X). }\n"
+        "r { q. }\ns : r { }\nt { q. }\nu : t { -q. }\nf : t, s { -q. }\n");
+    EXPECT_EQ(r.errors, 0) << r.messages;
+    ASSERT_EQ(ObjectIDs.size(), 10u);
+    const std::vector<std::pair<unsigned, size_t>> marked = {
+        {1, 1}, {2, 1}, {3, 0}, {4, 0}, {5, 1}, {6, 0}, {7, 1}, {8, 0}, {9, 0}};
+    for (const auto& m : marked) EXPECT_EQ(ObjectIDs[m.first].defeasible->size(), m.second) << m.first;
+}
+
 TEST(Reader, DirectivesAreRecorded) {
     ODBC_Imports.clear();
     ODBC_Exports.clear();
