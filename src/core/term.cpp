@@ -1,5 +1,7 @@
 #include "core/term.h"
 
+#include <algorithm>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -46,7 +48,10 @@ int TERM::getIntSlow() const {
     unsigned n = table.size();
     if (index >= n)
         return 0;
-    values.reserve(n);
+    // Grow geometrically: reserving exactly n on every new constant would
+    // copy the whole cache each time, quadratic over many distinct integers.
+    if (values.capacity() < n)
+        values.reserve(std::max<size_t>(n, 2 * values.capacity()));
     for (unsigned k = static_cast<unsigned>(values.size()); k < n; ++k)
         values.push_back(std::atoi(table.getName(k) + 1));
     return values[index];

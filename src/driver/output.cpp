@@ -1,5 +1,6 @@
 #include "driver/output.h"
 
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -100,10 +101,49 @@ bool CopyResultFile(std::ostream& out) {
 
 using namespace velmor::driver;
 
+namespace {
+
+// Appends the text of an ordinary atom (no aggregate, no object identifier)
+// to `buf`, exactly as operator<< writes it; false when the atom holds a
+// term kind this path does not handle.
+bool AppendPlainAtom(std::string& buf, const ATOM& atom) {
+    buf += atom.getPredName();
+    const std::vector<TERM>* ps = atom.getParams();
+    if (ps == nullptr || ps->empty()) return true;
+    buf += '(';
+    bool first = true;
+    for (const TERM& t : *ps) {
+        if (!first) buf += ',';
+        first = false;
+        if (t.type == TERM::CONSTANT) {
+            buf += t.getText();
+        } else if (t.type == TERM::INTEGER) {
+            char digits[16];
+            const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, t.getInt());
+            buf.append(digits, r.ptr);
+        } else {
+            return false;
+        }
+    }
+    buf += ')';
+    return true;
+}
+
+}  // namespace
+
+// Each atom goes to the stream in one write: a model of millions of atoms
+// would otherwise pay several formatted insertions per atom.
 void ATOMSET::printFilter::operator()(const ATOM& atom) {
     if (!PredicateIsVisible(atom.pred)) return;
-    if (separatorDue) out << ", ";
-    WriteModelAtom(out, atom);
+    static std::string buf;
+    buf.clear();
+    if (separatorDue) buf += ", ";
+    if (ObjectsExist || atom.isAggregate() || !AppendPlainAtom(buf, atom)) {
+        if (separatorDue) out << ", ";
+        WriteModelAtom(out, atom);
+    } else {
+        out.write(buf.data(), static_cast<std::streamsize>(buf.size()));
+    }
     separatorDue = true;
     printedSomething = true;
 }

@@ -74,7 +74,38 @@ private:
                    : t.type == TERM::NULLTERM || t.type > TERM::XVARIABLE ? 0 : t.index;
         return (uint64_t(t.type) << 33) | v;
     }
+    // Atoms of at most two arguments (the common case) sort as fixed-size
+    // records, compared and moved without any indirection.
+    struct ShortKey {
+        uint64_t k[3];
+        uint32_t at;
+        bool operator<(const ShortKey &o) const {
+            if (k[0] != o.k[0]) return k[0] < o.k[0];
+            if (k[1] != o.k[1]) return k[1] < o.k[1];
+            return k[2] < o.k[2];
+        }
+    };
+    bool sortShort(std::vector<uint32_t> &order) const {
+        std::vector<ShortKey> keys(atoms.size());
+        for (size_t i = 0; i < atoms.size(); ++i) {
+            const ATOM &a = atoms[i];
+            if (a.isAggregate()) return false;
+            const std::vector<TERM> *ps = a.getParams();
+            const size_t n = ps ? ps->size() : 0;
+            if (n > 2) return false;
+            // equal first words mean equal arity, so the unused words never decide
+            ShortKey &k = keys[i];
+            k.k[0] = (uint64_t(a.pred) << 32) | a.getArity();
+            k.k[1] = n > 0 ? termKey((*ps)[0]) : 0;
+            k.k[2] = n > 1 ? termKey((*ps)[1]) : 0;
+            k.at = uint32_t(i);
+        }
+        std::sort(keys.begin(), keys.end());
+        for (size_t i = 0; i < keys.size(); ++i) order[i] = keys[i].at;
+        return true;
+    }
     void sortByAtomOrder(std::vector<uint32_t> &order) const {
+        if (sortShort(order)) return;
         std::vector<uint64_t> keys;
         std::vector<uint32_t> offset(atoms.size() + 1);
         for (size_t i = 0; i < atoms.size(); ++i) {
