@@ -1,6 +1,7 @@
 #include "driver/query.h"
 
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,12 @@ namespace {
 constexpr const char* kQueryPredicate = "#query";
 
 bool gQueryExportDue = true;  // the #export directives still have to run
+
+// The query as written, kept for the verdicts of object programs: the
+// inheritance rewriting gives its atoms object variables and turns negated
+// atoms into projections, neither of which the user wrote.
+std::string gWrittenQuery;
+bool gWrittenQueryKept = false;
 
 std::vector<TERM> VariablesUpTo(int largest) {
     std::vector<TERM> vars;
@@ -40,7 +47,10 @@ void PrintTuple(std::ostream& out, const ATOM& atom) {
 }  // namespace
 
 void PrintQueryLiterals(std::ostream& out) {
-    if (Query != nullptr) print_list(out, *Query, ", ");
+    if (gWrittenQueryKept)
+        out << gWrittenQuery;
+    else if (Query != nullptr)
+        print_list(out, *Query, ", ");
 }
 
 void ResetQueryAnswers(TruthValue value) {
@@ -74,6 +84,12 @@ bool HandleQuery() {
             return false;
         }
         return true;
+    }
+    if (ObjectsExist) {
+        std::ostringstream written;
+        print_list(written, *Query, ", ");
+        gWrittenQuery = written.str();
+        gWrittenQueryKept = true;
     }
     int largestVariable = -1;
     for (const TLITERAL<ATOM>& literal : *Query) {

@@ -29,7 +29,8 @@ bool createConstraint(unsigned predicate);
 // One line per answer tuple, the values joined by ", ".
 void printQueryI(std::ostream& out, const INTERPRET* facts, const GINTERPRET* answers);
 
-// The query literals joined by ", ".
+// The query literals joined by ", "; in object programs as they were
+// before the inheritance rewriting.
 void PrintQueryLiterals(std::ostream& out);
 
 // Replaces QueryI by a new interpretation with every ground atom `value`.
