@@ -73,38 +73,3 @@ private:
     std::vector<uint64_t> bits;
     size_t count = 0;
 };
-
-// Exact membership over the true atoms of one predicate whose component is
-// grounded completely, so its set no longer changes: an open-addressing table
-// of (hash, pointer to the set's node), built once at its final size. A miss
-// is decided on the stored hashes alone; only an equal hash leads to the atom.
-class FrozenAtomTable {
-public:
-    explicit FrozenAtomTable(const ATOMSET &set) {
-        size_t size = 16;
-        while (size < set.size() * 2) size *= 2;
-        slots.assign(size, Slot{0, nullptr});
-        const size_t mask = size - 1;
-        for (const ATOM &a : set) {
-            const uint64_t h = AtomFilter::hashOf(a);
-            size_t s = h & mask;
-            while (slots[s].atom) s = (s + 1) & mask;
-            slots[s] = Slot{h, &a};
-        }
-    }
-    bool contains(const ATOM &a, uint64_t hash) const {
-        const size_t mask = slots.size() - 1;
-        for (size_t s = hash & mask;; s = (s + 1) & mask) {
-            const Slot &e = slots[s];
-            if (!e.atom) return false;
-            if (e.hash == hash && *e.atom == a) return true;
-        }
-    }
-
-private:
-    struct Slot {
-        uint64_t hash;
-        const ATOM *atom;
-    };
-    std::vector<Slot> slots;
-};

@@ -43,7 +43,7 @@ bool GROUNDING::trueHead(const RULE &rule, const INTERPRET *readDelta, const INT
     for (const ATOM &h : *rule.head) {
         const ATOM &g = ground(h, scratchB);
         const uint64_t hash = AtomFilter::hashOf(g);
-        if (truePart.mayContainHash(hash) && inSet(I.positive, g)) return true;
+        if (trueIndex.contains(g, hash)) return true;
         auto inDelta = [&](const INTERPRET *d) {
             if (d != &deltaA && d != &deltaB) return inSet(d->positive, g);
             if (deltaFilter(d).mayContainHash(hash) && inSet(d->positive, g)) return true;
@@ -268,7 +268,7 @@ bool GROUNDING::ignoreConstraint(const CONSTRAINT &constraint) const {
 void GROUNDING::UpdateI(INTERPRET &delta, std::vector<unsigned> &counts) {
     indexes.dropSet(delta.positive);
     indexes.dropSet(delta.undefined);
-    truePart.reserve(delta.positive.count(), I.positive);
+    trueIndex.reserve(delta.positive.count());
     // The delta is emptied before it is written again, so its atoms move
     // into I without a copy.
     for (unsigned p = 0; p < delta.positive.size(); ++p) {
@@ -302,7 +302,7 @@ void GROUNDING::UpdateI(INTERPRET &delta, std::vector<unsigned> &counts) {
             }
             if (!node) {
                 indexes.added(I.positive, *at);
-                truePart.add(*at, I.positive);
+                trueIndex.add(*at, AtomFilter::hashOf(*at));
             }
             hint = std::next(at);
         }

@@ -70,9 +70,10 @@ void GROUNDING::init() {
     prepareSets(I);
     prepareSets(deltaA);
     prepareSets(deltaB);
-    truePart.clear();
+    trueIndex.clear();
+    trueIndex.reserve(I.positive.count());
     for (const ATOMSET &s : I.positive)
-        for (const ATOM &a : s) truePart.add(a, I.positive);
+        for (const ATOM &a : s) trueIndex.add(a, AtomFilter::hashOf(a));
     scratchA = ATOM::fromIndex(0, std::vector<TERM>());
     scratchB = ATOM::fromIndex(0, std::vector<TERM>());
     errorStop = false;
@@ -92,7 +93,6 @@ void GROUNDING::cleanMemory() {
     delete dictionary;
     dictionary = nullptr;
     indexes.clear();
-    solvedTrue.clear();
 }
 
 template <class ITEM>
@@ -451,17 +451,8 @@ const ATOM &GROUNDING::ground(const ATOM &atom, ATOM &scratch) const {
     return scratch;
 }
 
-// True in I. The atoms of a solved predicate no longer change, so their
-// membership is answered by a hash table built on first use.
-bool GROUNDING::inTrueI(const ATOM &atom) {
-    const unsigned p = atom.pred;
-    if (p < atomCount.size() && solved[p]) {
-        if (solvedTrue.size() <= p) solvedTrue.resize(atomCount.size());
-        if (!solvedTrue[p]) solvedTrue[p] = std::make_unique<FrozenAtomTable>(I.positive.getSet(p));
-        return solvedTrue[p]->contains(atom, AtomFilter::hashOf(atom));
-    }
-    return truePart.mayContain(atom) && inSet(I.positive, atom);
-}
+// True in I: one probe of the hash index beside the ordered sets.
+bool GROUNDING::inTrueI(const ATOM &atom) { return trueIndex.contains(atom, AtomFilter::hashOf(atom)); }
 
 void GROUNDING::listBuiltinError(const ATOM &atom) {
     std::cerr << "Error: the list built-in " << atom.getPredName()

@@ -16,9 +16,10 @@
 // Matching never scans all atoms of a predicate when arguments are bound: a
 // bound prefix of the arguments is a sub-range of the ordered atom set, and
 // any other bound argument is looked up in a per-argument index (index.h)
-// that yields the atoms in the same order the set would. Membership tests in
-// the true atoms go through bit filters (and, for solved predicates, a hash
-// table) before any set is searched (atom_filter.h); atoms derived true in an
+// that yields the atoms in the same order the set would. Membership in the
+// true atoms of I is one probe of a hash index beside the ordered sets
+// (atom_index.h); in the deltas it goes through bit filters before any set
+// is searched (atom_filter.h); atoms derived true in an
 // iteration are buffered and enter the write delta sorted (pending.h). None
 // of this changes an observable order.
 //
@@ -54,6 +55,7 @@
 #include "core/term.h"
 #include "grounding/arith.h"
 #include "grounding/atom_filter.h"
+#include "grounding/atom_index.h"
 #include "grounding/index.h"
 #include "grounding/ordered_body.h"
 #include "grounding/pending.h"
@@ -204,8 +206,7 @@ private:
     ATOM scratchA, scratchB;           // membership tests
     std::vector<unsigned char> aggAssigned;   // by body index: assignment made by this instance
     std::vector<unsigned char> matchedTrue;   // by body index: matched to an atom of a true range
-    AtomFilter truePart;                      // mirrors I.positive
-    std::vector<std::unique_ptr<FrozenAtomTable>> solvedTrue;   // by predicate, once solved
+    AtomIndex trueIndex;                      // mirrors I.positive
     AtomFilter deltaTrueA, deltaTrueB;        // mirror deltaA.positive, deltaB.positive
     AtomFilter &deltaFilter(const INTERPRET *d) { return d == &deltaA ? deltaTrueA : deltaTrueB; }
     PendingAtoms pendingA, pendingB;          // atoms derived true, not yet in deltaA / deltaB
