@@ -207,12 +207,47 @@ HeuristicCounters GreaterEqualHeuristic::CombineHeuristics(unsigned kind,
     }
 }
 
+int GreaterEqualHeuristic::combinedField(unsigned kind, HeuristicItem const& item,
+                                         int HeuristicCounters::*field) const {
+    HeuristicCounters const& A = item.counters;
+    HeuristicCounters const& B = item.complement;
+    int a = A.*field, b = B.*field;
+    switch (kind) {
+    case 0: return a + b;
+    case 1: return a * b;
+    case 2: return a + b + 1024 * a * b;
+    case 3: return (a + 1) * (b + 1);
+    case 4: return a * 2 + b;
+    case 5: return compareSequence(B, A) < 0 ? b : a;
+    case 6: return compareSequence(B, A) >= 0 ? b : a;
+    case 7: return (compareSequence(B, A) < 0 ? b : a) + a * 2 + b * 2;
+    case 8: return (compareSequence(B, A) < 0 ? b : a) + a * 3 + b * 3;
+    default: return 0;
+    }
+}
+
 bool GreaterEqualHeuristic::exactlyOneHCHasNoMBTEliminated(unsigned kind, HeuristicItem const& x,
                                                             HeuristicItem const& y) const {
-    HeuristicCounters cx = CombineHeuristics(kind, x);
-    HeuristicCounters cy = CombineHeuristics(kind, y);
-    return (cx.mbtEliminated == 0) != (cy.mbtEliminated == 0);
+    int HeuristicCounters::*m = &HeuristicCounters::mbtEliminated;
+    return (combinedField(kind, x, m) == 0) != (combinedField(kind, y, m) == 0);
 }
+
+namespace {
+
+// The counter a comparison index reads alone, or null when it reads more.
+int HeuristicCounters::*singleField(unsigned k) {
+    switch (k) {
+    case 6: return &HeuristicCounters::clausesSatisfied;
+    case 9: return &HeuristicCounters::mbtEliminated;
+    case 10: return &HeuristicCounters::mbt2Eliminated;
+    case 11: return &HeuristicCounters::mbt3Eliminated;
+    case 15: return &HeuristicCounters::pvcEliminated;
+    case 21: return &HeuristicCounters::undefinedEliminated;
+    default: return nullptr;
+    }
+}
+
+} // namespace
 
 int GreaterEqualHeuristic::compareByIndex(unsigned k, unsigned kind, HeuristicItem const& x,
                                           HeuristicItem const& y) const {
@@ -244,6 +279,14 @@ int GreaterEqualHeuristic::compareByIndex(unsigned k, unsigned kind, HeuristicIt
         if (exactlyOneHCHasNoMBTEliminated(kind, x, y))
             return 0;
         return compareByIndex(k - 1, kind, x, y);
+    }
+    // Indexes that read one counter compare the combined counter directly;
+    // only the cost and multi-counter indexes build the combined records.
+    if (int HeuristicCounters::*field = singleField(k))
+        return combinedField(kind, x, field) - combinedField(kind, y, field);
+    if (k == 13) {
+        int HeuristicCounters::*m = &HeuristicCounters::mbtEliminated;
+        return (combinedField(kind, x, m) != 0 ? 1 : 0) - (combinedField(kind, y, m) != 0 ? 1 : 0);
     }
     return compareByIndex(k, CombineHeuristics(kind, x), CombineHeuristics(kind, y));
 }

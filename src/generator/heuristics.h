@@ -72,6 +72,10 @@ public:
 
     static int CombineHeuristics(unsigned kind, int a, int b);
     HeuristicCounters CombineHeuristics(unsigned kind, HeuristicItem const& item) const;
+    // One counter of CombineHeuristics(kind, item), without building the
+    // combined record.
+    int combinedField(unsigned kind, HeuristicItem const& item,
+                      int HeuristicCounters::*field) const;
     bool exactlyOneHCHasNoMBTEliminated(unsigned kind, HeuristicItem const& x,
                                         HeuristicItem const& y) const;
 
