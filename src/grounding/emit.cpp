@@ -279,8 +279,9 @@ void GROUNDING::UpdateI(INTERPRET &delta, std::vector<unsigned> &counts) {
         // The delta is walked in order, so the place after the atom inserted
         // last is the right hint whenever the new atoms do not interleave.
         // A hint that missed once means the atoms interleave with those of
-        // I: the rest go in without one.
-        auto hint = to.end();
+        // I: the rest go in without one. While it holds, the hint stays the
+        // same place (each atom goes in just before it).
+        const auto hint = to.end();
         bool hinted = true;
         while (!from.empty()) {
             auto node = from.extract(from.begin());
@@ -296,7 +297,7 @@ void GROUNDING::UpdateI(INTERPRET &delta, std::vector<unsigned> &counts) {
             ATOMSET::iterator at;
             if (hinted) {
                 at = to.insert(hint, std::move(node));
-                hinted = std::next(at) == hint;
+                hinted = at == std::prev(to.end());   // the last node: O(1), no climb
             } else {
                 at = to.insert(std::move(node)).position;
             }
@@ -304,7 +305,6 @@ void GROUNDING::UpdateI(INTERPRET &delta, std::vector<unsigned> &counts) {
                 indexes.added(I.positive, *at);
                 trueIndex.add(*at, AtomFilter::hashOf(*at));
             }
-            hint = std::next(at);
         }
     }
     for (unsigned p = 0; p < delta.undefined.size(); ++p) {
@@ -318,7 +318,8 @@ void GROUNDING::UpdateI(INTERPRET &delta, std::vector<unsigned> &counts) {
             counts[p] = 0;
             auto at = to.insert(hint, std::move(node));
             if (!node) indexes.added(I.undefined, *at);
-            hint = std::next(at);
+            // past the last node the next place is the end (no climb to the root)
+            hint = at == std::prev(to.end()) ? to.end() : std::next(at);
         }
     }
 }
