@@ -86,28 +86,35 @@ private:
     int recordedLevel = -1;
 };
 
-// First-in first-out list of (truth value, atom index) events.
+// First-in first-out list of (truth value, atom index) events.  Like the
+// undo stacks, an event is written field by field into grow-only storage:
+// copying in a pair built from a byte and a word stalls the store.
 class QUEUE {
 public:
     void push(unsigned char value, unsigned atom) {
-        items.push_back(std::make_pair(value, atom));
+        if (tail == items.size())
+            items.resize(items.empty() ? 256 : 2 * items.size());
+        std::pair<unsigned char, unsigned>& e = items[tail++];
+        e.first = value;
+        e.second = atom;
     }
-    bool empty() const { return head == items.size(); }
+    bool empty() const { return head == tail; }
     std::pair<unsigned char, unsigned> pop() {
         std::pair<unsigned char, unsigned> e = items[head++];
-        if (head == items.size())
+        if (head == tail)
             clear();
         return e;
     }
     void clear() {
-        items.clear();
         head = 0;
+        tail = 0;
     }
-    size_t size() const { return items.size() - head; }
+    size_t size() const { return tail - head; }
 
 private:
+    // items[head, tail) wait; the rest is spare storage.
     std::vector<std::pair<unsigned char, unsigned>> items;
-    size_t head = 0;
+    size_t head = 0, tail = 0;
 };
 
 // FIFO of component numbers in which a component waits at most once.
