@@ -268,13 +268,13 @@ bool GROUNDING::ignoreConstraint(const CONSTRAINT &constraint) const {
 void GROUNDING::UpdateI(INTERPRET &delta, std::vector<unsigned> &counts) {
     indexes.dropSet(delta.positive);
     indexes.dropSet(delta.undefined);
-    trueIndex.reserve(delta.positive.count());
     // The delta is emptied before it is written again, so its atoms move
     // into I without a copy.
     for (unsigned p = 0; p < delta.positive.size(); ++p) {
         ATOMSET &from = delta.positive[p];
         if (from.empty()) continue;
         ATOMSET &to = I.positive.setFor(p);
+        trueIndex.reserve(p, from.size());
         ATOMSET *undef = p < I.undefined.size() ? &I.undefined[p] : nullptr;
         // The delta is walked in order, so the place after the atom inserted
         // last is the right hint whenever the new atoms do not interleave.
@@ -303,7 +303,7 @@ void GROUNDING::UpdateI(INTERPRET &delta, std::vector<unsigned> &counts) {
             }
             if (!node) {
                 indexes.added(I.positive, *at);
-                trueIndex.add(*at, AtomFilter::hashOf(*at));
+                trueIndex.add(*at, AtomFilter::hashOf(*at), I.positive);
             }
         }
     }

@@ -71,9 +71,12 @@ void GROUNDING::init() {
     prepareSets(deltaA);
     prepareSets(deltaB);
     trueIndex.clear();
-    trueIndex.reserve(I.positive.count());
-    for (const ATOMSET &s : I.positive)
-        for (const ATOM &a : s) trueIndex.add(a, AtomFilter::hashOf(a));
+    for (unsigned p = 0; p < I.positive.size(); ++p) {
+        const ATOMSET &s = I.positive[p];
+        if (s.empty()) continue;
+        trueIndex.reserve(p, s.size());
+        for (const ATOM &a : s) trueIndex.add(a, AtomFilter::hashOf(a), I.positive);
+    }
     scratchA = ATOM::fromIndex(0, std::vector<TERM>());
     scratchB = ATOM::fromIndex(0, std::vector<TERM>());
     errorStop = false;
