@@ -117,7 +117,9 @@ bool MODEL_GENERATOR::Impl::Propagate() {
 // Constraints and weak constraints
 // ---------------------------------------------------------------------------
 
-void MODEL_GENERATOR::Impl::constraintSatisfied(GCONSTRAINT& c) {
+// Kept inline: it runs once per satisfied constraint occurrence, the
+// innermost step of the false-atom and true-atom events.
+inline void MODEL_GENERATOR::Impl::constraintSatisfied(GCONSTRAINT& c) {
     save(c.satisfied);
     c.satisfied = 1;
     ++counters.clausesSatisfied;
