@@ -19,6 +19,26 @@ struct Stack {
     }
 };
 
+// A register copy of a Stack's fill pointer and storage for a hot loop: the
+// loop pushes through it and stores the fill pointer back before it leaves.
+struct Cursor {
+    int* d;
+    int fill;
+    int cap;
+    explicit Cursor(Stack& s) : d(s.d.data()), fill(s.fill), cap((int)s.d.size()) {}
+    void store(Stack& s) const { s.fill = fill; }
+    void push(Stack& s, int x) {
+        if (fill == cap) grow(s);
+        d[fill++] = x;
+    }
+    void grow(Stack& s) {
+        s.fill = fill;
+        s.d.resize(s.d.size() * 2 + 64);
+        d = s.d.data();
+        cap = (int)s.d.size();
+    }
+};
+
 // All tables of the search.  One instance lives for the whole run; every call
 // re-sizes the tables to its instance and reuses their storage.
 class Engine {
@@ -38,6 +58,10 @@ private:
 
     // per variable
     std::vector<signed char> var_current_value, var_rest_value, var_state;
+    // per literal: TRUE_V / FALSE_V while its variable is PASSIVE, NONE while
+    // it is ACTIVE; kept in step with var_state and var_current_value so the
+    // clause scans read one byte per literal
+    std::vector<signed char> lit_value;
     std::vector<int> pos_off, pos_list, neg_off, neg_list;  // occurrence lists (CSR)
     std::vector<int> saved_clause_stack, saved_managedclause_stack;
     std::vector<long> reduce_if_positive_nb, reduce_if_negative_nb;
@@ -58,6 +82,11 @@ private:
 
     bool isPositive(int lit) const { return lit < NB_VAR; }
     int varOf(int lit) const { return lit < NB_VAR ? lit : lit - NB_VAR; }
+    void setLitValues(int v, int val) {
+        lit_value[v] = (signed char)val;
+        lit_value[NB_VAR + v] = (signed char)(1 - val);
+    }
+    void clearLitValues(int v) { lit_value[v] = lit_value[NB_VAR + v] = NONE; }
 
     // Occurrences of v in clauses where the literal of v is made false (or
     // true) by giving v the value `val`.
@@ -98,6 +127,7 @@ int Engine::build(int nbVar, const std::vector<int>& inLits, const std::vector<i
     var_current_value.assign(nv, FALSE_V);
     var_rest_value.assign(nv, NONE);
     var_state.assign(nv, ACTIVE);
+    lit_value.assign(2 * nv, NONE);
     saved_clause_stack.assign(nv, 0);
     saved_managedclause_stack.assign(nv, 0);
     reduce_if_positive_nb.assign(nv, 0);
@@ -201,6 +231,7 @@ int Engine::assignPermanent(int v, int val, signed char rest) {
     var_current_value[v] = (signed char)val;
     var_rest_value[v] = rest;
     var_state[v] = PASSIVE;
+    setLitValues(v, val);
     VARIABLE_STACK.push(v);
     for (const int* p = falseBegin(v, val), *e = falseEnd(v, val); p != e; ++p) {
         const int c = *p;
@@ -225,7 +256,7 @@ int Engine::unitclause_process() {
         if (clause_state[c] != ACTIVE) continue;
         int lit = -1;
         for (int k = lit_off[c]; k < lit_off[c + 1]; ++k) {
-            if (var_state[varOf(lits[k])] == ACTIVE) { lit = lits[k]; break; }
+            if (lit_value[lits[k]] == NONE) { lit = lits[k]; break; }
         }
         if (lit < 0) continue;
         if (assignPermanent(varOf(lit), isPositive(lit) ? TRUE_V : FALSE_V, NONE) == -1) return -1;
@@ -241,6 +272,7 @@ void Engine::backtracking() {
         const int v = VARIABLE_STACK.d[--VARIABLE_STACK.fill];
         if (var_rest_value[v] == NONE) {
             var_state[v] = ACTIVE;
+            clearLitValues(v);
             continue;
         }
         for (int i = saved_clause_stack[v]; i < CLAUSE_STACK.fill; ++i)
@@ -286,6 +318,7 @@ void Engine::dpl() {
 bool Engine::lookaheadAssign(int v, int val) {
     var_current_value[v] = (signed char)val;
     var_state[v] = PASSIVE;
+    setLitValues(v, val);
     VARIABLE_STACK.push(v);
     const signed char* cstate = clause_state.data();
     int* clen = clause_length.data();
@@ -305,6 +338,9 @@ bool Engine::lookaheadAssign(int v, int val) {
 }
 
 // Look-ahead unit propagation of the unit clauses from position unitFrom on.
+// The three stacks are worked through local cursors (pointer, fill,
+// capacity) kept in registers and written back on every exit; a cursor that
+// reaches its capacity is written back, grown and reloaded.
 int Engine::branch(int unitFrom) {
     ++NB_SEARCH;
     ++counters.lookaheads;
@@ -319,13 +355,14 @@ int Engine::branch(int unitFrom) {
     const int* posList = pos_list.data();
     const int* negList = neg_list.data();
     const int nbVar = NB_VAR;
-    for (int i = unitFrom; i < UNITCLAUSE_STACK.fill; ++i) {
-        const int c = UNITCLAUSE_STACK.d[i];
+    signed char* lval = lit_value.data();
+    Cursor unit(UNITCLAUSE_STACK), managed(MANAGEDCLAUSE_STACK), vars(VARIABLE_STACK);
+    for (int i = unitFrom; i < unit.fill; ++i) {
+        const int c = unit.d[i];
         if (cstate[c] != ACTIVE) continue;
         int l = -1;
         for (int k = litOff[c], e = litOff[c + 1]; k < e; ++k) {
-            const int x = lit[k] < nbVar ? lit[k] : lit[k] - nbVar;
-            if (vstate[x] == ACTIVE) { l = lit[k]; break; }
+            if (lval[lit[k]] == NONE) { l = lit[k]; break; }
         }
         if (l < 0) continue;
         const bool positive = l < nbVar;
@@ -337,19 +374,26 @@ int Engine::branch(int unitFrom) {
         for (; p != e; ++p) {
             const int c2 = *p;
             if (cstate[c2] != ACTIVE) continue;
-            if (clen[c2] <= 1) return -1;
-            if (clen[c2] == 2) {
-                UNITCLAUSE_STACK.push(c2);
-                clen[c2] = 1;
-            } else {
-                --clen[c2];
-                MANAGEDCLAUSE_STACK.push(c2);
+            const int len = clen[c2];
+            if (len <= 1) {
+                unit.store(UNITCLAUSE_STACK);
+                managed.store(MANAGEDCLAUSE_STACK);
+                vars.store(VARIABLE_STACK);
+                return -1;
             }
+            clen[c2] = len - 1;
+            if (len == 2) unit.push(UNITCLAUSE_STACK, c2);
+            else managed.push(MANAGEDCLAUSE_STACK, c2);
         }
         vstate[v] = PASSIVE;
-        VARIABLE_STACK.push(v);
+        lval[l] = TRUE_V;
+        lval[positive ? l + nbVar : v] = FALSE_V;
+        vars.push(VARIABLE_STACK, v);
     }
-    return MANAGEDCLAUSE_STACK.fill;
+    unit.store(UNITCLAUSE_STACK);
+    managed.store(MANAGEDCLAUSE_STACK);
+    vars.store(VARIABLE_STACK);
+    return managed.fill;
 }
 
 void Engine::restore(int savedVar, int savedManaged, int savedUnit) {
@@ -359,7 +403,13 @@ void Engine::restore(int savedVar, int savedManaged, int savedUnit) {
     for (int i = savedUnit, e = UNITCLAUSE_STACK.fill; i < e; ++i) ++clen[unit[i]];
     UNITCLAUSE_STACK.fill = savedUnit;
     const int* vars = VARIABLE_STACK.d.data();
-    for (int i = savedVar, e = VARIABLE_STACK.fill; i < e; ++i) vstate[vars[i]] = ACTIVE;
+    signed char* lval = lit_value.data();
+    const int nbVar = NB_VAR;
+    for (int i = savedVar, e = VARIABLE_STACK.fill; i < e; ++i) {
+        const int v = vars[i];
+        vstate[v] = ACTIVE;
+        lval[v] = lval[nbVar + v] = NONE;
+    }
     VARIABLE_STACK.fill = savedVar;
     const int* managed = MANAGEDCLAUSE_STACK.d.data();
     for (int i = savedManaged, e = MANAGEDCLAUSE_STACK.fill; i < e; ++i) ++clen[managed[i]];
@@ -386,11 +436,12 @@ long Engine::weight(int savedManaged, bool full) {
         int notFalse = 0;
         for (int k = lit_off[c]; k < lit_off[c + 1] && notFalse < 2; ++k) {
             const int l = lits[k];
-            const int x = varOf(l);
-            if (var_state[x] != ACTIVE) {
-                if ((var_current_value[x] == TRUE_V) == isPositive(l)) ++notFalse;
+            const signed char lv = lit_value[l];
+            if (lv != NONE) {
+                if (lv == TRUE_V) ++notFalse;
                 continue;
             }
+            const int x = varOf(l);
             ++notFalse;
             if (isPositive(l))
                 sum += full ? 5L * nb_neg_clause_of_length2[x] + nb_neg_clause_of_length3[x]
