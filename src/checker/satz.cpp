@@ -109,6 +109,7 @@ private:
     int branch(int unitFrom);
     void restore(int savedVar, int savedManaged, int savedUnit);
     long weight(int savedManaged, bool full);
+    template <bool full> long weightOf(int savedManaged);
     int examine12(int v, bool full);
     int examine3(int v);
     int further_examin(int from);
@@ -322,19 +323,20 @@ bool Engine::lookaheadAssign(int v, int val) {
     VARIABLE_STACK.push(v);
     const signed char* cstate = clause_state.data();
     int* clen = clause_length.data();
+    Cursor unit(UNITCLAUSE_STACK), managed(MANAGEDCLAUSE_STACK);
+    bool ok = true;
     for (const int* p = falseBegin(v, val), *e = falseEnd(v, val); p != e; ++p) {
         const int c = *p;
         if (cstate[c] != ACTIVE) continue;
-        if (clen[c] <= 1) return false;
-        if (clen[c] == 2) {
-            UNITCLAUSE_STACK.push(c);
-            clen[c] = 1;
-        } else {
-            --clen[c];
-            MANAGEDCLAUSE_STACK.push(c);
-        }
+        const int len = clen[c];
+        if (len <= 1) { ok = false; break; }
+        clen[c] = len - 1;
+        if (len == 2) unit.push(UNITCLAUSE_STACK, c);
+        else managed.push(MANAGEDCLAUSE_STACK, c);
     }
-    return true;
+    unit.store(UNITCLAUSE_STACK);
+    managed.store(MANAGEDCLAUSE_STACK);
+    return ok;
 }
 
 // Look-ahead unit propagation of the unit clauses from position unitFrom on.
@@ -421,37 +423,52 @@ void Engine::restore(int savedVar, int savedManaged, int savedUnit) {
 // clause shortened several times counts once per shortening; its sum is
 // computed once per call (a long clause can be shortened many times).
 long Engine::weight(int savedManaged, bool full) {
+    return full ? weightOf<true>(savedManaged) : weightOf<false>(savedManaged);
+}
+
+template <bool full>
+long Engine::weightOf(int savedManaged) {
     long w = 0;
     const unsigned long stamp = ++weight_calls;
-    for (int i = savedManaged; i < MANAGEDCLAUSE_STACK.fill; ++i) {
-        const int c = MANAGEDCLAUSE_STACK.d[i];
-        if (clause_length[c] != 2) continue;
-        if (weight_stamp[c] == stamp) {
-            w += weight_sum[c];
+    const int* managed = MANAGEDCLAUSE_STACK.d.data();
+    const int end = MANAGEDCLAUSE_STACK.fill;
+    const int* clen = clause_length.data();
+    const int* litOff = lit_off.data();
+    const int* lit = lits.data();
+    const signed char* lval = lit_value.data();
+    const int* pos2 = nb_pos_clause_of_length2.data();
+    const int* pos3 = nb_pos_clause_of_length3.data();
+    const int* neg2 = nb_neg_clause_of_length2.data();
+    const int* neg3 = nb_neg_clause_of_length3.data();
+    unsigned long* wstamp = weight_stamp.data();
+    long* wsum = weight_sum.data();
+    const int nbVar = NB_VAR;
+    for (int i = savedManaged; i < end; ++i) {
+        const int c = managed[i];
+        if (clen[c] != 2) continue;
+        if (wstamp[c] == stamp) {
+            w += wsum[c];
             continue;
         }
         // The clause is ACTIVE (no look-ahead satisfies a clause), so exactly
         // two of its literals are not false: the scan stops at the second.
         long sum = 0;
         int notFalse = 0;
-        for (int k = lit_off[c]; k < lit_off[c + 1] && notFalse < 2; ++k) {
-            const int l = lits[k];
-            const signed char lv = lit_value[l];
+        for (int k = litOff[c], e = litOff[c + 1]; k < e && notFalse < 2; ++k) {
+            const int l = lit[k];
+            const signed char lv = lval[l];
             if (lv != NONE) {
                 if (lv == TRUE_V) ++notFalse;
                 continue;
             }
-            const int x = varOf(l);
             ++notFalse;
-            if (isPositive(l))
-                sum += full ? 5L * nb_neg_clause_of_length2[x] + nb_neg_clause_of_length3[x]
-                            : nb_neg_clause_of_length2[x];
+            if (l < nbVar)
+                sum += full ? 5L * neg2[l] + neg3[l] : neg2[l];
             else
-                sum += full ? 5L * nb_pos_clause_of_length2[x] + nb_pos_clause_of_length3[x]
-                            : nb_pos_clause_of_length2[x];
+                sum += full ? 5L * pos2[l - nbVar] + pos3[l - nbVar] : pos2[l - nbVar];
         }
-        weight_stamp[c] = stamp;
-        weight_sum[c] = sum;
+        wstamp[c] = stamp;
+        wsum[c] = sum;
         w += sum;
     }
     return w;
