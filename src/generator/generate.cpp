@@ -84,17 +84,10 @@ void MODEL_GENERATOR::Impl::buildGroundGraph() {
 // Runs
 // ---------------------------------------------------------------------------
 
-void MODEL_GENERATOR::run() {
+bool MODEL_GENERATOR::beginRun(GINTERPRET& interp) {
     Impl& m = *impl;
-    m.lastCheckLevel = 0;
-    m.lastCandidateLevel = 0;
     totalTimer.start();
     firstModelTimer.start();
-    searchState = 0;
-
-    GINTERPRET interp(costLevels);
-    if (lowerBound->levels == costLevels)
-        interp.cost = *lowerBound;
     m.I = &interp;
     // Every run, not only the first, starts by examining all cyclic
     // head-cycle-free components: a later run (the pass that prints all
@@ -110,6 +103,19 @@ void MODEL_GENERATOR::run() {
     bool ok = m.ComputeWellFounded(interp);
     wellFoundedTimer.stop();
     wellFoundedInconsistent = !ok;
+    return ok;
+}
+
+void MODEL_GENERATOR::run() {
+    Impl& m = *impl;
+    m.lastCheckLevel = 0;
+    m.lastCandidateLevel = 0;
+    searchState = 0;
+
+    GINTERPRET interp(costLevels);
+    if (lowerBound->levels == costLevels)
+        interp.cost = *lowerBound;
+    bool ok = beginRun(interp);
 
     if (lowerBound->levels == interp.cost.levels)
         *lowerBound = interp.cost;

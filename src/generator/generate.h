@@ -123,6 +123,13 @@ public:
     // generator's own tests can drive propagation directly.
     struct Impl;
     Impl* impl;
+
+private:
+    // The common start of run() and detcons(): starts the run's timers,
+    // queues every cyclic head-cycle-free component for the unfounded-set
+    // check, initialises the counters over `interp` and computes the
+    // well-founded closure.  False when the closure is inconsistent.
+    bool beginRun(GINTERPRET& interp);
 };
 
 #endif

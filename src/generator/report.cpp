@@ -72,18 +72,8 @@ TIMER timerDiff(TIMER a, TIMER const& b) {
 
 void MODEL_GENERATOR::detcons() {
     Impl& m = *impl;
-    totalTimer.start();
-    firstModelTimer.start();
     GINTERPRET interp(costLevels);
-    m.I = &interp;
-    m.queueGusComponentsAgain();
-    initTimer.start();
-    m.init(interp);
-    initTimer.stop();
-    wellFoundedTimer.start();
-    bool ok = m.ComputeWellFounded(interp);
-    wellFoundedTimer.stop();
-    wellFoundedInconsistent = !ok;
+    bool ok = beginRun(interp);
     if (ok) {
         std::cout << '{';
         Writer w{std::cout};
