@@ -141,16 +141,21 @@ int Engine::build(int nbVar, const std::vector<int>& inLits, const std::vector<i
     mark.assign(nv, -1);
 
     // Literal lists; repeated literals are merged and tautologies dropped.
-    lit_off.clear();
-    lits.clear();
-    lit_off.push_back(0);
+    // Written through indices into storage sized for the whole input (the
+    // kept clauses never hold more literals than the input), cut to size at
+    // the end.
     const std::size_t nIn = inStart.empty() ? 0 : inStart.size() - 1;
+    lit_off.resize(nIn + 1);
+    lits.resize(inLits.size());
+    lit_off[0] = 0;
+    int nKept = 0;
+    int nLits = 0;
     for (std::size_t j = 0; j < nIn; ++j) {
         const int* clBegin = inLits.data() + inStart[j];
         const int* clEnd = inLits.data() + inStart[j + 1];
         if (clBegin == clEnd) return -1;
-        const int clauseNo = (int)lit_off.size() - 1;
-        const std::size_t start = lits.size();
+        const int clauseNo = nKept;
+        const int start = nLits;
         bool tautology = false;
         for (const int* q = clBegin; q != clEnd; ++q) {
             const int l = *q;
@@ -160,17 +165,19 @@ int Engine::build(int nbVar, const std::vector<int>& inLits, const std::vector<i
             if (mark[v] == tag) continue;                 // same literal again
             if (mark[v] == (tag ^ 1)) { tautology = true; break; }
             mark[v] = tag;
-            lits.push_back(l > 0 ? v : NB_VAR + v);
+            lits[nLits++] = l > 0 ? v : NB_VAR + v;
         }
         if (tautology) {
-            lits.resize(start);
+            nLits = start;
             // the clause number is reused; make stale marks harmless
             for (const int* q = clBegin; q != clEnd; ++q) mark[(*q > 0 ? *q : -*q) - 1] = -1;
             continue;
         }
-        lit_off.push_back((int)lits.size());
+        lit_off[++nKept] = nLits;
     }
-    const int nc = (int)lit_off.size() - 1;
+    lit_off.resize((std::size_t)nKept + 1);
+    lits.resize((std::size_t)nLits);
+    const int nc = nKept;
     NB_CLAUSE = INIT_NB_CLAUSE = nc;
     clause_state.assign((std::size_t)nc, ACTIVE);
     weight_stamp.assign((std::size_t)nc, 0);
