@@ -26,13 +26,11 @@ void rewriteNegativePart(BODY& body, bool& aggregatesSeen)
     body.erase(body.begin() + out, body.end());
 }
 
-// Returns false when the rule must be deleted.
-bool rewriteRule(TRULE<ATOM, TLITERAL<ATOM>>& rule, bool& builtinsSeen, bool& aggregatesSeen,
-                 std::vector<TCONSTRAINT<TLITERAL<ATOM>>>& constraints)
+// Notes built-in and aggregate literals of the positive part; false when a
+// positive literal is over a predicate nothing defines and such bodies are
+// deleted.
+bool scanPositivePart(const TCONJUNCTION<TLITERAL<ATOM>>& body, bool& builtinsSeen, bool& aggregatesSeen)
 {
-    if (!rule.body)
-        return true;
-    TCONJUNCTION<TLITERAL<ATOM>>& body = *rule.body;
     for (size_t i = 0; i < body.separator; ++i) {
         switch (kindOf(body[i])) {
         case PREDICATE_NAMES::PRED_UNDEF:
@@ -50,6 +48,18 @@ bool rewriteRule(TRULE<ATOM, TLITERAL<ATOM>>& rule, bool& builtinsSeen, bool& ag
             break;
         }
     }
+    return true;
+}
+
+// Returns false when the rule must be deleted.
+bool rewriteRule(TRULE<ATOM, TLITERAL<ATOM>>& rule, bool& builtinsSeen, bool& aggregatesSeen,
+                 std::vector<TCONSTRAINT<TLITERAL<ATOM>>>& constraints)
+{
+    if (!rule.body)
+        return true;
+    TCONJUNCTION<TLITERAL<ATOM>>& body = *rule.body;
+    if (!scanPositivePart(body, builtinsSeen, aggregatesSeen))
+        return false;
     rewriteNegativePart(body, aggregatesSeen);
     if (body.empty()) {
         delete rule.body;
@@ -81,22 +91,8 @@ bool rewriteRule(TRULE<ATOM, TLITERAL<ATOM>>& rule, bool& builtinsSeen, bool& ag
 // Returns false when the constraint must be deleted.
 bool rewriteConstraint(TCONSTRAINT<TLITERAL<ATOM>>& c, bool& builtinsSeen, bool& aggregatesSeen)
 {
-    for (size_t i = 0; i < c.separator; ++i) {
-        switch (kindOf(c[i])) {
-        case PREDICATE_NAMES::PRED_UNDEF:
-            if (OptionRewriteDeleteRules)
-                return false;
-            break;
-        case PREDICATE_NAMES::PRED_BUILTIN:
-            builtinsSeen = true;
-            break;
-        case PREDICATE_NAMES::PRED_AGGREGATE:
-            aggregatesSeen = true;
-            break;
-        default:
-            break;
-        }
-    }
+    if (!scanPositivePart(c, builtinsSeen, aggregatesSeen))
+        return false;
     rewriteNegativePart(c, aggregatesSeen);
     if (c.empty())
         SafeExit(0);
