@@ -82,21 +82,29 @@ bool searchUnfoundedFree(const RULES& rules, const GINTERPRET& I, const GATOMSET
     return true;
 }
 
-}  // namespace
-
-bool ExecuteInnerMCAlgorithm(const TPROGRAM<GRULE>& program, const GINTERPRET& I, const GATOMSET& S,
-                             const GATOMSET& X, unsigned count, unsigned selector,
-                             const std::vector<unsigned>* domain) {
+// The inner check over the `count` atoms left in X, timed and noted in the
+// checker's statistics; an empty X is stable without a search.
+template <class RULES>
+bool timedInnerSearch(const RULES& rules, const GINTERPRET& I, const GATOMSET& S, const GATOMSET& X,
+                      unsigned count, unsigned selector, const std::vector<unsigned>* domain) {
     noteInnerSize(count);
     TIMER t;
     t.start();
     bool result = true;
     if (count != 0) {
         if (selector != MCM_SATZ) InternalError("model check");
-        result = searchUnfoundedFree(program, I, S, X, domain);
+        result = searchUnfoundedFree(rules, I, S, X, domain);
     }
     noteInnerTime(t);
     return result;
+}
+
+}  // namespace
+
+bool ExecuteInnerMCAlgorithm(const TPROGRAM<GRULE>& program, const GINTERPRET& I, const GATOMSET& S,
+                             const GATOMSET& X, unsigned count, unsigned selector,
+                             const std::vector<unsigned>* domain) {
+    return timedInnerSearch(program, I, S, X, count, selector, domain);
 }
 
 bool IsUnfoundedFree_Monolithic(GDEPGRAPH* graph, const GRULES& rules, const GINTERPRET& I,
@@ -110,16 +118,7 @@ bool IsUnfoundedFree_Monolithic(GDEPGRAPH* graph, const GRULES& rules, const GIN
         if (selector == MCM_HCF) return false;
         if (graph != nullptr && graph->isHCF()) return false;
     }
-    noteInnerSize(count);
-    TIMER t;
-    t.start();
-    bool result = true;
-    if (count != 0) {
-        if (selector != MCM_SATZ) InternalError("model check");
-        result = searchUnfoundedFree(rules, I, S, X, nullptr);
-    }
-    noteInnerTime(t);
-    return result;
+    return timedInnerSearch(rules, I, S, X, count, selector, nullptr);
 }
 
 bool IsComponentStable(GDEPGRAPH& graph, const GINTERPRET& I, const GATOMSET& S, unsigned c,
