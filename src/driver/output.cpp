@@ -209,17 +209,23 @@ bool DatalogCallback(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERP
     return true;
 }
 
+// A model that decides a ground query: prints the verdict with the model as
+// evidence and stops the search.
+static bool ReportGroundVerdict(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model,
+                                const char* verdict, bool blankLine) {
+    PrintQueryLiterals(std::cout);
+    std::cout << verdict;
+    printModel(std::cout, facts, model);
+    std::cout << '\n';
+    if (blankLine) std::cout << '\n';
+    QueryAnswered = true;
+    if (generator != nullptr) CountPrintedModel(generator);
+    return false;
+}
+
 bool BraveCallback(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model) {
-    if (IsQueryGround) {
-        PrintQueryLiterals(std::cout);
-        std::cout << " is bravely true, evidenced by ";
-        printModel(std::cout, facts, model);
-        std::cout << '\n';
-        if (!OptionSilent) std::cout << '\n';
-        QueryAnswered = true;
-        if (generator != nullptr) CountPrintedModel(generator);
-        return false;
-    }
+    if (IsQueryGround)
+        return ReportGroundVerdict(generator, facts, model, " is bravely true, evidenced by ", !OptionSilent);
     if (generator == nullptr) {
         ResetQueryAnswers(FALSE);
         return true;
@@ -233,15 +239,8 @@ bool BraveCallback(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRE
 }
 
 bool CautiousCallback(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model) {
-    if (IsQueryGround) {
-        PrintQueryLiterals(std::cout);
-        std::cout << " is cautiously false, evidenced by ";
-        printModel(std::cout, facts, model);
-        std::cout << '\n';
-        QueryAnswered = true;
-        if (generator != nullptr) CountPrintedModel(generator);
-        return false;
-    }
+    if (IsQueryGround)
+        return ReportGroundVerdict(generator, facts, model, " is cautiously false, evidenced by ", false);
     if (generator == nullptr) {
         ResetQueryAnswers(FALSE);
         return true;

@@ -106,6 +106,16 @@ bool MODEL_GENERATOR::beginRun(GINTERPRET& interp) {
     return ok;
 }
 
+void MODEL_GENERATOR::endRun() {
+    Impl& m = *impl;
+    m.counterUndoStack.popAll();
+    m.flagUndoStack.popAll();
+    m.supportUndoStack.popAll();
+    m.aggregateUndoStack.popAll();
+    m.done();
+    m.I = nullptr;
+}
+
 void MODEL_GENERATOR::run() {
     Impl& m = *impl;
     m.lastCheckLevel = 0;
@@ -130,12 +140,7 @@ void MODEL_GENERATOR::run() {
         firstModelTimer.stop();
     totalTimer.stop();
 
-    m.counterUndoStack.popAll();
-    m.flagUndoStack.popAll();
-    m.supportUndoStack.popAll();
-    m.aggregateUndoStack.popAll();
-    m.done();
-    m.I = nullptr;
+    endRun();
 }
 
 bool MODEL_GENERATOR::Impl::init(GINTERPRET& interp) {

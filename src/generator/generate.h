@@ -130,6 +130,9 @@ private:
     // check, initialises the counters over `interp` and computes the
     // well-founded closure.  False when the closure is inconsistent.
     bool beginRun(GINTERPRET& interp);
+    // The common end of run() and detcons(): undoes every saved counter,
+    // flag, support and aggregate change and releases the run's state.
+    void endRun();
 };
 
 #endif

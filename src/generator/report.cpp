@@ -71,7 +71,6 @@ TIMER timerDiff(TIMER a, TIMER const& b) {
 } // namespace
 
 void MODEL_GENERATOR::detcons() {
-    Impl& m = *impl;
     GINTERPRET interp(costLevels);
     bool ok = beginRun(interp);
     if (ok) {
@@ -96,12 +95,7 @@ void MODEL_GENERATOR::detcons() {
     std::cout << std::endl;
     totalTimer.stop();
     firstModelTimer.stop();
-    m.counterUndoStack.popAll();
-    m.flagUndoStack.popAll();
-    m.supportUndoStack.popAll();
-    m.aggregateUndoStack.popAll();
-    m.done();
-    m.I = nullptr;
+    endRun();
     // The closure ran without any search level; record that it succeeded so
     // the statistics report the real outcome.
     detconsDone = true;
