@@ -8,35 +8,17 @@
 #include "driver/stats.h"
 #include "language/parser.h"
 
-#if VELMOR_WITH_REWRITING
 #include "analysis/basic_rewriting.h"
 #include "analysis/projection.h"
 #include "analysis/subsumption.h"
-#endif
-#if VELMOR_WITH_MAGIC
 #include "analysis/magic.h"
-#endif
-#if VELMOR_WITH_INHERITANCE
 #include "analysis/inheritance.h"
-#endif
-#if VELMOR_WITH_DEPGRAPH
 #include "analysis/depgraph.h"
-#endif
-#if VELMOR_WITH_GROUNDER
 #include "grounding/grounding.h"
-#endif
-#if VELMOR_WITH_ODBC
 #include "database/odbc.h"
-#endif
-#if VELMOR_WITH_DIRECTIVES || VELMOR_WITH_DBEVAL
 #include "database/directives.h"
-#endif
-#if VELMOR_WITH_DBEVAL
 #include "dbeval/solver.h"
-#endif
-#if VELMOR_WITH_GENERATOR
 #include "generator/generate.h"
-#endif
 
 #if VELMOR_WITH_DIRECTIVES
 extern FILE* typeyyin;
@@ -48,26 +30,12 @@ namespace {
 
 bool gGroundingError = false;
 
-// A stage that is not part of this build cannot do its work: say so and
-// end the run as a user error would.
-[[noreturn]] void StageMissing(const char* what) {
-    std::cerr << "Error: " << what << " is not available in this build." << std::endl;
-    std::cout.flush();
-    std::exit(1);
-}
-
 }  // namespace
 
 // --- reading -----------------------------------------------------------------
 
 void ReadWithMainGrammar(FILE* file) {
-#if VELMOR_WITH_PARSER
     ParseFile(file);
-#else
-    (void)file;
-    yyerror("the rule-language reader is not available in this build");
-    ++parser_errors;
-#endif
 }
 
 void ReportUnopenableInput() { yyerror("can't open input"); }
@@ -84,118 +52,63 @@ void ReadDirectivesFile(FILE* file) {
 }
 
 int DirectivesErrors() {
-#if VELMOR_WITH_DIRECTIVES || VELMOR_WITH_DBEVAL
     return type_parser_error;
-#else
-    return 0;
-#endif
 }
 
 // --- database access -----------------------------------------------------------
 
 bool ImportsPending() {
-#if VELMOR_WITH_ODBC
     return !ODBC_Imports.empty();
-#else
-    return false;
-#endif
 }
 
 void RunImports() {
-#if VELMOR_WITH_ODBC
     odbcImport();
-#endif
 }
 
 void RunExports(const INTERPRET* facts, const GINTERPRET* model) {
-#if VELMOR_WITH_ODBC
     odbcExport(facts, model);
-#else
-    (void)facts;
-    (void)model;
-#endif
 }
 
 ResultCache EngineResultCache() {
-#if VELMOR_WITH_DBEVAL
     return ResultCache{&solver.resultBuffer, &solver.resultSize, &solver.resultLoaded};
-#else
-    static char* buffer = nullptr;
-    static unsigned size = 0;
-    static bool complete = false;
-    return ResultCache{&buffer, &size, &complete};
-#endif
 }
 
 // --- rewriting -----------------------------------------------------------------
 
 void RunInheritanceRewriting() {
-#if VELMOR_WITH_INHERITANCE
     InheritanceRewriting(ObjectIDs);
-#else
-    StageMissing("objects and inheritance");
-#endif
 }
 
 void RunBasicRewriting(bool& builtins, bool& aggregates) {
-#if VELMOR_WITH_REWRITING
     BasicRewriting(IDB, Constraints, builtins, aggregates);
-#else
-    // Without the rewriting, assume the worst for the choices that depend
-    // on these answers.
-    builtins = true;
-    aggregates = true;
-#endif
 }
 
 void RunProjectionRewriting(bool rules, bool constraints) {
-#if VELMOR_WITH_REWRITING
     if (rules) ProjectionRewriting(IDB);
     if (constraints) ProjectionRewriting(Constraints, IDB);
-#else
-    (void)rules;
-    (void)constraints;
-#endif
 }
 
 bool RunSubsumptionChecking() {
-#if VELMOR_WITH_REWRITING
     return SubsumptionCheckingRewriting();
-#else
-    return true;
-#endif
 }
 
 bool RunMagicSets() {
-#if VELMOR_WITH_MAGIC
     MagicRewriting(IsQueryGround);
     return true;
-#else
-    std::cerr << "Magic-set rewriting is not available in this build; the program is evaluated without it."
-              << std::endl;
-    return true;
-#endif
 }
 
 // --- grounding -------------------------------------------------------------------
 
 bool RunPropositionalGrounder(bool instantiateOnly) {
-#if VELMOR_WITH_GROUNDER
     return GroundPropositionalInput(IDB, Constraints, WConstraints, EDB, GroundIDB, GroundConstraints,
                                     GroundWConstraints, ViolatedWConstraints, instantiateOnly);
-#else
-    (void)instantiateOnly;
-    StageMissing("the grounder");
-#endif
 }
 
 bool RunGrounder(bool instantiateOnly) {
-#if VELMOR_WITH_DEPGRAPH
     timer[TIMER_DEPGRAPH].start();
     NONGROUND_DEPGRAPH graph(IDB, std::vector<TCONSTRAINT<TLITERAL<ATOM> > >(), 65537);
     timer[TIMER_DEPGRAPH].stop();
     if (DatabaseSupport) {
-#if VELMOR_WITH_DBEVAL
         solver.DBGround(graph, &EDB, WConstraints, instantiateOnly, IsQueryGround);
         if (GroundIDB.empty()) {
             std::cout.flush();
@@ -203,11 +116,7 @@ bool RunGrounder(bool instantiateOnly) {
         }
         OptionPrintFacts = false;
         return true;
-#else
-        StageMissing("database-backed evaluation");
-#endif
     }
-#if VELMOR_WITH_GROUNDER
     GROUNDING grounder(&graph, instantiateOnly);
     grounder.status = 0;
     grounder.init();
@@ -215,14 +124,6 @@ bool RunGrounder(bool instantiateOnly) {
     gGroundingError = !ok && grounder.userError();
     grounder.cleanMemory();
     return ok;
-#else
-    (void)instantiateOnly;
-    StageMissing("the grounder");
-#endif
-#else
-    (void)instantiateOnly;
-    StageMissing("the grounder");
-#endif
 }
 
 bool GroundingStoppedOnError() { return gGroundingError; }
@@ -230,16 +131,11 @@ bool GroundingStoppedOnError() { return gGroundingError; }
 // --- dependency graphs ---------------------------------------------------------------
 
 bool NonGroundProgramIsHCF() {
-#if VELMOR_WITH_DEPGRAPH
     NONGROUND_DEPGRAPH graph(IDB, std::vector<TCONSTRAINT<TLITERAL<ATOM> > >(), 1);
     return graph.isHCF();
-#else
-    return false;
-#endif
 }
 
 void PrintDepgraphReport(std::ostream& out) {
-#if VELMOR_WITH_DEPGRAPH
     out << "The nonground DG without negation and disjunction uses Brastel's ordering.\n";
     {
         NONGROUND_DEPGRAPH with(IDB, Constraints, 17);
@@ -259,15 +155,10 @@ void PrintDepgraphReport(std::ostream& out) {
     out << "GDG without negations and disjunctions:\n\n";
     without.debug(out);
     out << "\n\n";
-#else
-    (void)out;
-    StageMissing("the dependency graph");
-#endif
 }
 
 // --- search ------------------------------------------------------------------------
 
-#if VELMOR_WITH_GENERATOR
 bool SearchAvailable() { return true; }
 
 void RunSearch(const SearchSetup& setup) {
@@ -335,12 +226,5 @@ void PrintGeneratorTimers(const MODEL_GENERATOR* generator, std::ostream& out) {
                           std::vector<unsigned>());
     empty.printTimers(out);
 }
-#else
-bool SearchAvailable() { return false; }
-void RunSearch(const SearchSetup&) { StageMissing("the model generator"); }
-GeneratorReport DescribeGenerator(const MODEL_GENERATOR*) { return GeneratorReport(); }
-void PrintGeneratorStatistics(const MODEL_GENERATOR*, std::ostream&) {}
-void PrintGeneratorTimers(const MODEL_GENERATOR*, std::ostream&) {}
-#endif
 
 }  // namespace velmor::driver

@@ -2,13 +2,11 @@
 //
 // How it works: every call the pipeline makes into reading, rewriting,
 // grounding, the dependency graph, the database access and the search goes
-// through one function here.  Each group is behind a switch (VELMOR_WITH_*)
-// that is on once that stage is part of the build; with a switch off the
-// call falls back to the behaviour of a run without that stage (noted at
-// each function), so the program always builds and runs.
+// through one function here, so the pipeline itself includes no other
+// stage's header.
 //
 // Invariants: nothing outside stages.cpp includes another stage's header
-// for these calls; turning a switch on changes no caller.
+// for these calls.
 #ifndef VELMOR_DRIVER_STAGES_H
 #define VELMOR_DRIVER_STAGES_H
 
@@ -20,35 +18,10 @@
 #include "core/interpret.h"
 #include "core/timer.h"
 
-#ifndef VELMOR_WITH_PARSER
-#define VELMOR_WITH_PARSER 1  // language: the rule-language reader
-#endif
-#ifndef VELMOR_WITH_REWRITING
-#define VELMOR_WITH_REWRITING 1  // analysis: basic, projection and subsumption rewriting
-#endif
-#ifndef VELMOR_WITH_MAGIC
-#define VELMOR_WITH_MAGIC 1  // analysis: magic-set rewriting (MagicRewriting)
-#endif
-#ifndef VELMOR_WITH_INHERITANCE
-#define VELMOR_WITH_INHERITANCE 1  // analysis: objects and inheritance (InheritanceRewriting)
-#endif
-#ifndef VELMOR_WITH_DEPGRAPH
-#define VELMOR_WITH_DEPGRAPH 1  // analysis: DEPGRAPH
-#endif
-#ifndef VELMOR_WITH_GROUNDER
-#define VELMOR_WITH_GROUNDER 1  // grounding: GROUNDING and GroundPropositionalInput
-#endif
-#ifndef VELMOR_WITH_ODBC
-#define VELMOR_WITH_ODBC 1  // database: #import / #export
-#endif
+// The directives-file reader is not part of this build yet; with the switch
+// off such a file is reported as unsupported and counted as a read error.
 #ifndef VELMOR_WITH_DIRECTIVES
-#define VELMOR_WITH_DIRECTIVES 0  // database: the directives-file reader (typeyyparse)
-#endif
-#ifndef VELMOR_WITH_DBEVAL
-#define VELMOR_WITH_DBEVAL 1  // dbeval: Solver::DBGround and its result-file cache
-#endif
-#ifndef VELMOR_WITH_GENERATOR
-#define VELMOR_WITH_GENERATOR 1  // generator and checker: MODEL_GENERATOR
+#define VELMOR_WITH_DIRECTIVES 0
 #endif
 
 class MODEL_GENERATOR;
