@@ -20,9 +20,7 @@
 #include "dbeval/solver.h"
 #include "generator/generate.h"
 
-#if VELMOR_WITH_DIRECTIVES
 extern FILE* typeyyin;
-#endif
 
 namespace velmor::driver {
 
@@ -41,14 +39,8 @@ void ReadWithMainGrammar(FILE* file) {
 void ReportUnopenableInput() { yyerror("can't open input"); }
 
 void ReadDirectivesFile(FILE* file) {
-#if VELMOR_WITH_DIRECTIVES
     typeyyin = file;
     typeyyparse();
-#else
-    (void)file;
-    yyerror("database-support directives files are not supported by this build");
-    ++parser_errors;
-#endif
 }
 
 int DirectivesErrors() {

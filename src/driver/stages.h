@@ -18,12 +18,6 @@
 #include "core/interpret.h"
 #include "core/timer.h"
 
-// The directives-file reader is not part of this build yet; with the switch
-// off such a file is reported as unsupported and counted as a read error.
-#ifndef VELMOR_WITH_DIRECTIVES
-#define VELMOR_WITH_DIRECTIVES 0
-#endif
-
 class MODEL_GENERATOR;
 
 namespace velmor::driver {
