@@ -51,7 +51,11 @@ inline const std::vector<Backend> &TestBackends() {
         setenv("ODBCSYSINI", folder.c_str(), 1);
         setenv("ODBCINI", (folder + "/odbc.ini").c_str(), 1);
         list.push_back({"sqlite", "velmor_unit_sqlite", "", ""});
-        if (config != nullptr && *config) {
+        // Where the servers are required (the project's test command) a
+        // missing configuration fails the server cases instead of dropping
+        // them.
+        const char *required = std::getenv("VELMOR_DB_REQUIRED");
+        if ((config != nullptr && *config) || (required != nullptr && std::string(required) == "1")) {
             const char *password = std::getenv("VELMOR_DB_TEST_PASSWORD");
             const std::string p = password ? password : "kruph";
             list.push_back({"postgres", "velmor_pg", "velmordb", p});
