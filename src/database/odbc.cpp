@@ -1,4 +1,5 @@
 #include "database/odbc.h"
+#include "database/odbc_connection.h"
 
 #include <cctype>
 #include <cerrno>

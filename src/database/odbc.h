@@ -17,9 +17,6 @@
 // printed.
 #pragma once
 
-#include <sql.h>
-#include <sqlext.h>
-
 #include <string>
 #include <vector>
 
@@ -67,16 +64,6 @@ void odbcImport();
 // of the interpretation decided during grounding. A failing directive is
 // reported and does not stop the others.
 void odbcExport(const INTERPRET *interpretation, const GINTERPRET *model);
-
-// The connection of the import and export code.
-extern SQLHENV V_OD_Env;
-extern SQLHDBC V_OD_hdbc;
-extern SQLHSTMT V_OD_hstmt;
-bool odbcConnect(const char *dataSource, const char *user, const char *password);
-void odbcDisconnect();
-// Allocates a statement handle into statement and runs text on it; on
-// failure reports, closes the connection and returns false.
-bool insertString(const char *text, SQLHSTMT &statement);
 
 // The program's own SQL text is one statement: no ";" outside quoted
 // texts and quoted names, except at the end.
