@@ -125,7 +125,7 @@ start_mariadb() {
   "$server" --no-defaults --user=root --datadir="$dir/maria/data" --socket="$dir/maria/sock" --port="$port" \
     --bind-address=127.0.0.1 --pid-file="$dir/maria.pid" --log-error="$dir/maria/server.log" --skip-name-resolve \
     --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci >/dev/null 2>&1 &
-  for i in $(seq 1 100); do
+  for i in $(seq 1 300); do
     mariadb-admin --no-defaults --socket="$dir/maria/sock" -u root ping >/dev/null 2>&1 && break
     sleep 0.1
   done
