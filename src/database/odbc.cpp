@@ -12,7 +12,7 @@
 #include <sstream>
 
 #include "core/atom.h"
-#include "core/exit.h"
+#include "core/end_of_run.h"
 #include "core/interpret.h"
 #include "core/options.h"
 #include "core/rule.h"

@@ -17,6 +17,7 @@ protected:
 
     void SetUp() override {
         const Backend &b = BackendNamed(GetParam());
+        if (!b.configured && !ServersRequired()) GTEST_SKIP() << "no " << b.name << " server running";
         ASSERT_TRUE(db.createConnection(b.dataSource.c_str(), b.user.c_str(), b.password.c_str()));
         for (const char *t : {"u_emp_v"}) db.executeUpdate((std::string("DROP VIEW IF EXISTS ") + t).c_str());
         for (const char *t : {"u_emp", "u_employee", "u_rows"})

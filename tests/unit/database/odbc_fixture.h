@@ -5,8 +5,9 @@
 // folder) with one SQLite data source, "velmor_unit_sqlite", whose file
 // lives in that folder. When the project's database servers run
 // (VELMOR_DB_CONFIG names their configuration folder), that configuration's
-// "velmor_pg" and "velmor_maria" sources are added, so a case can run
-// against every backend there is.
+// "velmor_pg" and "velmor_maria" sources are added. All three backends are
+// always listed (test discovery runs without the servers); a case of a
+// backend whose server is not running is skipped.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -22,7 +23,15 @@ struct Backend {
     std::string dataSource;
     std::string user;
     std::string password;
+    bool configured = false;  // its data source exists in this run
 };
+
+// Whether a backend without its server is a failure rather than a skip
+// (the project's test command starts the servers and says so).
+inline bool ServersRequired() {
+    const char *required = std::getenv("VELMOR_DB_REQUIRED");
+    return required != nullptr && std::string(required) == "1";
+}
 
 inline std::string ReadWholeFile(const std::string &path) {
     std::ifstream in(path);
@@ -50,17 +59,12 @@ inline const std::vector<Backend> &TestBackends() {
         std::ofstream(folder + "/odbc.ini") << ini;
         setenv("ODBCSYSINI", folder.c_str(), 1);
         setenv("ODBCINI", (folder + "/odbc.ini").c_str(), 1);
-        list.push_back({"sqlite", "velmor_unit_sqlite", "", ""});
-        // Where the servers are required (the project's test command) a
-        // missing configuration fails the server cases instead of dropping
-        // them.
-        const char *required = std::getenv("VELMOR_DB_REQUIRED");
-        if ((config != nullptr && *config) || (required != nullptr && std::string(required) == "1")) {
-            const char *password = std::getenv("VELMOR_DB_TEST_PASSWORD");
-            const std::string p = password ? password : "kruph";
-            list.push_back({"postgres", "velmor_pg", "velmordb", p});
-            list.push_back({"mariadb", "velmor_maria", "velmordb", p});
-        }
+        list.push_back({"sqlite", "velmor_unit_sqlite", "", "", true});
+        const char *password = std::getenv("VELMOR_DB_TEST_PASSWORD");
+        const std::string p = password ? password : "kruph";
+        const bool servers = config != nullptr && *config;
+        list.push_back({"postgres", "velmor_pg", "velmordb", p, servers});
+        list.push_back({"mariadb", "velmor_maria", "velmordb", p, servers});
         return list;
     }();
     return backends;

@@ -4,8 +4,8 @@
 // sqlyyparse, which appends one rule per query block to IDB.  When
 // grounding decides the whole program, SQLCallback prints the result
 // tuples from I.  The front-end installs no model callback.
-#ifndef VELMOR_FRONTENDS_SQL_SQL_H
-#define VELMOR_FRONTENDS_SQL_SQL_H
+#ifndef VELMOR_FRONTENDS_SQL_SQL_FRONTEND_H
+#define VELMOR_FRONTENDS_SQL_SQL_FRONTEND_H
 
 #include <cstdio>
 

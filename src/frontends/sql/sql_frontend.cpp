@@ -1,7 +1,7 @@
 // The SQL front-end's entry points.  The reader of SQL query files is not
 // part of this build yet: reading a ".sql" file is reported as an error of
 // that file, so the run stops after reading with exit code 1.
-#include "frontends/sql/sql.h"
+#include "frontends/sql/sql_frontend.h"
 
 #include "core/options.h"
 #include "language/parser.h"
