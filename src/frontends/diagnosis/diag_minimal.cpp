@@ -77,8 +77,7 @@ void RaiseTo(const ATOM& atom, unsigned& next) {
 // The copy index of a rule or constraint: the first variable number it does
 // not use.  Ends the run when the grounder has no slot left for it.
 template <class ITEM>
-unsigned CopyIndexOf(const ITEM& item, const Head* head, const Body* body) {
-    unsigned next = 0;
+unsigned CopyIndexOf(const ITEM& item, const Head* head, const Body* body, unsigned next = 0) {
     if (head)
         for (const ATOM& a : *head) RaiseTo(a, next);
     if (body) RaiseTo(*body, next);
@@ -149,6 +148,26 @@ void RewriteConstraints(DiagRules& rules, const DiagConstraints& constraints, st
     for (std::size_t i = 0; i < theoryConstraints; ++i) {
         const unsigned index = CopyIndexOf(constraints[i], nullptr, &constraints[i]);
         AddRule(rules, Head{ReservedAtom(NOTOBS, {V(index)})}, CopiedBody(&constraints[i], V(index)));
+    }
+}
+
+// _notobs(J) :- =p(X..,J), =-p(X..,J), _hyp(J). for every strongly negated
+// predicate -p whose p exists: copy J that derives an atom together with its
+// strong negation is inconsistent, so it is no diagnosis.  The driver adds
+// the constraints :- p(X..), -p(X..). of the program itself only later.
+void RewriteStrongNegation(DiagRules& rules) {
+    for (unsigned negated : NegativeAtoms) {
+        const char* name = ATOM::Predicates.getName(negated);
+        if (name[0] != '-') continue;
+        const std::pair<unsigned, bool> positive = ATOM::Predicates.find(name + 1);
+        if (!positive.second) continue;
+        const unsigned arity = ATOM::Predicates.arityOf(negated);
+        std::vector<TERM> args;
+        for (unsigned i = 0; i < arity; ++i) args.push_back(V(i));
+        const ATOM p = ATOM::fromIndex(positive.first, &args), minus = ATOM::fromIndex(negated, &args);
+        const TERM index = V(CopyIndexOf(p, nullptr, nullptr, arity));
+        AddRule(rules, Head{ReservedAtom(NOTOBS, {index})},
+                MakeBody({Pos(CopyOfBodyAtom(p, index)), Pos(CopyOfBodyAtom(minus, index)), Pos(ReservedAtom(HYP, {index}))}));
     }
 }
 
@@ -243,8 +262,10 @@ void RewritePos(DiagRules& rules, std::size_t theoryRules, const DiagHypotheses&
         CreateNewRule3a(rules, observations);
     else
         CreateNewRule3(rules, observations);
-    // Both families: copy j violating a theory constraint is no diagnosis.
+    // Both families: copy j violating a theory constraint, or deriving an
+    // atom and its strong negation, is no diagnosis.
     RewriteConstraints(rules, constraints, theoryConstraints);
+    RewriteStrongNegation(rules);
     if (OptionFrontend == 4) MinimalityReiterConstraints(rules, hypotheses);
     AddHyp_AddSucc(rules, hypotheses);
     RewriteRules(rules, hypotheses);
