@@ -4,7 +4,8 @@
  * negated ground atom, a full stop and, optionally, a weight in square
  * brackets:   a.   not b(c,1).   p(x). [3]
  * Names and constant arguments are ID tokens, so quoted texts and digit
- * groups such as 12_5 serve as both.  Finished entries go to StoreEntry.
+ * groups such as 12_5 serve as both.  Finished entries go to StoreEntry
+ * with the line of their full stop, which their messages name.
  * There is no error recovery: the first syntax error ends the file, and it
  * is counted, so the run stops after reading.
  *
@@ -70,11 +71,14 @@ TERM NumberArgument(const std::string& digits) {
     std::vector<TERM>* terms;
     ATOM* atom;
     TLITERAL<ATOM>* literal;
+    int line;
 }
 
 %token <text> ID 258 NUMBER 259
 %token ERROR 260
-%token COMMA 261 "," DOT 262 "." LPAREN 263 "(" RPAREN 264 ")"
+%token COMMA 261 ","
+%token <line> DOT 262 "."
+%token LPAREN 263 "(" RPAREN 264 ")"
 %token NOT 265 LBRACKET 266 "[" RBRACKET 267 "]"
 
 %type <text> name
@@ -97,8 +101,8 @@ separator
 
 entries
     : %empty
-    | entries literal "."                       { velmor::diagnosis::StoreEntry($2, nullptr); }
-    | entries literal "." "[" NUMBER "]"        { velmor::diagnosis::StoreEntry($2, $5); delete $5; }
+    | entries literal "."                       { velmor::diagnosis::StoreEntry($2, nullptr, $3); }
+    | entries literal "." "[" NUMBER "]"        { velmor::diagnosis::StoreEntry($2, $5, $3); delete $5; }
     ;
 
 literal

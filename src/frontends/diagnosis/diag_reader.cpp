@@ -86,7 +86,11 @@ const char* SelectedDiagnosisOption() {
     return nullptr;
 }
 
-void StoreEntry(TLITERAL<ATOM>* literal, const std::string* weight) {
+void StoreEntry(TLITERAL<ATOM>* literal, const std::string* weight, int line) {
+    // The parser has read one token past the entry; its messages name the
+    // entry's own line.
+    const int current = parser_line;
+    parser_line = line;
     if (diagParseLiterals) {
         StoreObservation(std::move(*literal), weight);
     } else {
@@ -94,6 +98,7 @@ void StoreEntry(TLITERAL<ATOM>* literal, const std::string* weight) {
         // A negation in a hypotheses file is dropped: "not a." is the hypothesis a.
         if (HypothesisWeight(weight, value)) diagH.emplace_back(literal->atom, value);
     }
+    parser_line = current;
     delete literal;
 }
 

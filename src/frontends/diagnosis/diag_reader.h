@@ -44,9 +44,10 @@ constexpr int kMaxTextLength = 1001;
 
 // Reports and counts a reading error.
 void ReaderError(const std::string& message);
-// Files one entry: `weight` is the digit text of its weight, null for none.
-// Takes ownership of the literal.
-void StoreEntry(TLITERAL<ATOM>* literal, const std::string* weight);
+// Files one entry: `weight` is the digit text of its weight, null for none;
+// `line` the line of its full stop, named by its messages.  Takes ownership
+// of the literal.
+void StoreEntry(TLITERAL<ATOM>* literal, const std::string* weight, int line);
 // The option that selected the current diagnosis variant ("-FDmin", ...),
 // or null when no diagnosis front-end is selected.
 const char* SelectedDiagnosisOption();

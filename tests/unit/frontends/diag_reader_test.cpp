@@ -67,7 +67,7 @@ const ErrorCase kErrorCases[] = {
      "t.hyp: line 1: weighted hypothesis encountered but no diagnosis front-end is selected; weights need "
      "-FDmincost.\n",
      ""},
-    {"a.\n", false, 3, 3, "t.hyp: line 2: -FDmincost selected but unweighted hypothesis encountered.\n", ""},
+    {"a.\n", false, 3, 3, "t.hyp: line 1: -FDmincost selected but unweighted hypothesis encountered.\n", ""},
     {"a. [2147484]\n", false, 3, 3,
      "t.hyp: line 1: weight 2147484 is too large; a hypothesis weight may be at most 2147483.\n", ""},
 };
