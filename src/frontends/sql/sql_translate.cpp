@@ -1,5 +1,6 @@
 #include "frontends/sql/sql_translate.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -514,18 +515,26 @@ void Translator::integrate_rules(const std::string& target) {
     std::vector<TERM> head;
     for (const Binding* arg : b.head_arguments) head.push_back(TermOf(*arg));
     std::vector<std::pair<std::string, std::vector<TERM>>> body;
+    std::vector<std::vector<bool>> bound;  // per literal: the argument is a bound column
     for (const auto& correlation : b.current_bindings) {
         const std::string& relation = b.correlations[correlation.first];
         std::vector<TERM> args;
+        std::vector<bool> isBound;
         for (const std::string& attribute : sql_schemata_[relation]) {
-            auto bound = correlation.second.find(attribute);
-            args.push_back(bound != correlation.second.end() ? TermOf(bound->second)
-                                                              : TERM::variable(b.variable_names++));
+            auto found = correlation.second.find(attribute);
+            isBound.push_back(found != correlation.second.end());
+            args.push_back(isBound.back() ? TermOf(found->second) : TERM::variable(b.variable_names++));
         }
         body.emplace_back(relation, std::move(args));
+        bound.push_back(std::move(isBound));
     }
     std::vector<std::vector<TERM>*> lists{&head};
     for (auto& literal : body) lists.push_back(&literal.second);
+    if (Renumber(lists) > velmor::language::kMaxVariables) {
+        // Too many columns for one rule: every relation with unmentioned
+        // columns is read through a projection onto its mentioned ones.
+        for (size_t i = 0; i < body.size(); ++i) project(body[i], bound[i]);
+    }
     const unsigned variables = Renumber(lists);
     if (variables > velmor::language::kMaxVariables)
         fail(4, {"In statement ending at line " + statementLine() + ":",
@@ -535,6 +544,26 @@ void Translator::integrate_rules(const std::string& target) {
     FileRule(target, head, body, {});
     if (!isSafe(IDB.back()))
         fail(4, {"In statement ending at line " + statementLine() + ":", "Error: The query block gives an unsafe rule."});
+}
+
+void Translator::project(std::pair<std::string, std::vector<TERM>>& literal, const std::vector<bool>& bound) {
+    const size_t arity = literal.second.size();
+    if (std::find(bound.begin(), bound.end(), false) == bound.end()) return;
+    if (arity > velmor::language::kMaxVariables)
+        fail(4, {"In statement ending at line " + statementLine() + ":",
+                 "Error: Relation " + literal.first + " has more than the " +
+                     std::to_string(velmor::language::kMaxVariables) + " columns a rule can hold."});
+    const std::string name = nextName();
+    std::vector<TERM> all, kept, keptArgs;
+    for (size_t i = 0; i < arity; ++i) {
+        all.push_back(TERM::variable(static_cast<unsigned>(i)));
+        if (!bound[i]) continue;
+        kept.push_back(all.back());
+        keptArgs.push_back(literal.second[i]);
+    }
+    FileRule(name, kept, {{literal.first, all}}, {});
+    literal.first = name;
+    literal.second = std::move(keptArgs);
 }
 
 }  // namespace sql

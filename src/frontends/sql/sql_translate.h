@@ -34,7 +34,9 @@
 //  - a block's correlations, bindings and head arguments live in its own
 //    BlockContext, so a subquery translated in the middle of a block leaves
 //    the enclosing block's state alone;
-//  - every rule filed is safe and numbers its variables densely from 0.
+//  - every rule filed is safe and numbers its variables densely from 0; a
+//    block whose rule would need more variables than a rule can hold reads
+//    its relations through projections onto the columns it mentions.
 #ifndef VELMOR_FRONTENDS_SQL_SQL_TRANSLATE_H
 #define VELMOR_FRONTENDS_SQL_SQL_TRANSLATE_H
 
@@ -126,6 +128,9 @@ private:
 
     void checkArity(const std::string& target, unsigned arity, int line);
     void integrate_rules(const std::string& target);
+    // Replaces a body literal by one of a new predicate that holds only its
+    // bound columns, defined by a rule over the whole relation.
+    void project(std::pair<std::string, std::vector<TERM>>& literal, const std::vector<bool>& bound);
     [[noreturn]] void fail(int code, const std::vector<std::string>& lines) const;
     std::string statementLine() const;
 
