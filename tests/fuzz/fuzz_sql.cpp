@@ -13,7 +13,9 @@
 //     src/frontends/sql/sql_translate.cpp src/frontends/sql/sql_reader.cpp \
 //     $b/gen/frontends/sql/sql.tab.cpp $b/gen/frontends/sql/sql_scanner.lex.cpp \
 //     tests/fuzz/fuzz_sql.cpp -Wl,--wrap=exit -lodbc -o $b/fuzz_sql
-//   ASAN_OPTIONS=detect_leaks=0 $b/fuzz_sql -max_len=4096 -timeout=10 CORPUS
+//   mkdir -p /tmp/sqlcorpus && cp tests/e2e/cases/sql/*.sql /tmp/sqlcorpus/
+//   ASAN_OPTIONS=detect_leaks=0 $b/fuzz_sql -max_len=4096 -timeout=10 /tmp/sqlcorpus
+// Leak detection is off because a taken-back exit leaves the parse half done.
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
