@@ -15,7 +15,7 @@
 #include "driver/stats.h"
 #include "frontends/diagnosis/diag.h"
 #include "frontends/planning/plan.h"
-#include "frontends/sql/sql.h"
+#include "frontends/sql/sql_frontend.h"
 
 namespace velmor::driver {
 

@@ -24,7 +24,7 @@
 
 #include "core/exit.h"
 #include "core/state.h"
-#include "frontends/sql/sql.h"
+#include "frontends/sql/sql_frontend.h"
 #include "frontends/sql/sql_translate.h"
 #include "../support/program_reset.h"
 

@@ -41,7 +41,7 @@ void sqlyyerror(const char* message);
 #include <iostream>
 
 #include "core/options.h"
-#include "frontends/sql/sql.h"
+#include "frontends/sql/sql_frontend.h"
 #include "frontends/sql/sql_translate.h"
 
 using namespace velmor::sql;

@@ -8,7 +8,7 @@
 #include <set>
 
 #include "core/atom.h"
-#include "frontends/sql/sql.h"
+#include "frontends/sql/sql_frontend.h"
 #include "frontends/sql/sql_translate.h"
 #include "generator/generate.h"
 

@@ -15,7 +15,7 @@
 #include "../../support/program_reset.h"
 #include "core/print.h"
 #include "core/state.h"
-#include "frontends/sql/sql.h"
+#include "frontends/sql/sql_frontend.h"
 #include "frontends/sql/sql_translate.h"
 
 // Reads `text` as the file `name`; returns sqlyyparse's result.

@@ -7,8 +7,8 @@
 // of these predicates from the atoms grounding decided, and
 // SQLModelCallback, the model callback for a program that grounding leaves
 // undecided, prints them for every answer set.
-#ifndef VELMOR_FRONTENDS_SQL_SQL_H
-#define VELMOR_FRONTENDS_SQL_SQL_H
+#ifndef VELMOR_FRONTENDS_SQL_SQL_FRONTEND_H
+#define VELMOR_FRONTENDS_SQL_SQL_FRONTEND_H
 
 #include <cstdio>
 
