@@ -168,7 +168,7 @@ bool SqlStatementGenerator::testEqual(const Rule &rule, size_t literal) const {
 
 BuiltinReplacement SqlStatementGenerator::resolveBuiltInAtom(Rule rule) {
     BuiltinReplacement replacements;
-    assignedPlaceholders.clear();
+    arithmeticPlaceholders.clear();
     const Body &body = *rule.body;
     for (size_t b = 0; b < body.separator; ++b) {
         const ATOM &a = body[b].atom;
@@ -206,12 +206,12 @@ BuiltinReplacement SqlStatementGenerator::resolveBuiltInAtom(Rule rule) {
         }
         makeBuiltIn(body[b], kind, arguments, binding, replacements, testEqual(rule, b), textArguments);
     }
+    // Computed values that reach the head stay within 0..MaxInteger, as the
+    // integers do. Function results are no arithmetic, whatever the name
+    // of their database function.
     for (const auto &entry : replacements) {
         const std::string &e = entry.second;
-        size_t paren = e.find('(');
-        std::string name = paren == std::string::npos || paren == 0 ? "" : e.substr(0, paren);
-        if (selectText.find(e) == std::string::npos || isExternalKind(isBuiltIn("#" + name)) ||
-            assignedPlaceholders.count(entry.first))
+        if (selectText.find(e) == std::string::npos || !arithmeticPlaceholders.count(entry.first))
             continue;
         if (MaxInteger < 0)
             reportMissingBound();
@@ -249,6 +249,7 @@ void SqlStatementGenerator::makeBuiltIn(Literal literal, T_BUILTIN kind, std::ve
                 continue;
             std::string E = expression(u);
             replacements[placeholderText] = E;
+            arithmeticPlaceholders.insert(placeholderText);
             selectText.replace(at, placeholderText.size(), E);
             std::string aliasPart = placeholderText.substr(0, placeholderText.rfind('.'));
             std::string entry = sqlName(integerTable) + " " + aliasPart;
@@ -314,7 +315,6 @@ void SqlStatementGenerator::makeBuiltIn(Literal literal, T_BUILTIN kind, std::ve
         } else if (binding[0] == '0' && binding[1] != '0' && firstIsVariable) {
             // X == value with X bound nowhere else: X is that value.
             replacements[a[0]] = arg(1);
-            assignedPlaceholders.insert(a[0]);
             replaceAll(selectText, a[0], arg(1));
         } else if (!firstIsVariable) {
             whereText += P() + arg(0) + " = " + arg(1) + ")";

@@ -224,9 +224,9 @@ private:
     std::set<std::string> workPredicates;
     std::unique_ptr<SqlCatalog> ownCatalog;
     bool boundReported = false;
-    // Placeholders given a value by an equality (X == value): no range
-    // guard, they are no arithmetic.
-    std::set<std::string> assignedPlaceholders;
+    // Placeholders whose value successor or addition computes, in the rule
+    // being translated: only these get the range guard of the integers.
+    std::set<std::string> arithmeticPlaceholders;
 
     SqlCatalog *catalogue();
     bool isMySQL() const { return dialect == "MYSQL"; }

@@ -157,15 +157,14 @@ void SqlStatementGenerator::defineMapping(Rule rule, bool alsoNegatedIDB) {
         return;
     SqlCatalog *db = catalogue();
     const Body &body = *rule.body;
-    for (size_t k = 0; k < body.separator; ++k) {
-        const ATOM &a = body[k].atom;
+    auto mapPositive = [&](const ATOM &a) {
         std::string n = a.getPredName();
         unsigned arity = a.getArity();
         auto kind = a.getKind();
         if (kind == PREDICATE_NAMES::PRED_EDB || kind == PREDICATE_NAMES::PRED_UNDEF) {
             auto &map = kind == PREDICATE_NAMES::PRED_EDB ? ad->EDBTables : ad->IDBTables;
             if (map.count(n))
-                continue;
+                return;
             // A table without columns cannot be made: a propositional
             // predicate has its one column, as its facts are stored.
             if (arity == 0 && !a.isAggregate())
@@ -191,10 +190,10 @@ void SqlStatementGenerator::defineMapping(Rule rule, bool alsoNegatedIDB) {
                 ad->setEDBTablesValue(t);
             else
                 ad->setIDBTablesValue(t);
-            continue;
+            return;
         }
         if (!(startsWith(n, "u_") && isWorkPredicate(n)))
-            continue;
+            return;
         std::string x = n.substr(2);
         Table copy;
         auto own = ad->IDBTables.find(n);
@@ -204,7 +203,7 @@ void SqlStatementGenerator::defineMapping(Rule rule, bool alsoNegatedIDB) {
         } else {
             auto base = ad->IDBTables.find(x);
             if (base == ad->IDBTables.end())
-                continue;  // the unsolved part maps every such table first
+                return;  // the unsolved part maps every such table first
             copy = base->second;
             copy.setName("u_" + base->second.name);
             copy.alias = n;
@@ -214,6 +213,18 @@ void SqlStatementGenerator::defineMapping(Rule rule, bool alsoNegatedIDB) {
         unsigned count = static_cast<unsigned>(copy.attributes.size());
         if (db && db->existTable(copy.name, count) == 0)
             db->executeUpdate(createTable("", n, static_cast<unsigned>(copy.attributes.size())));
+    };
+    for (size_t k = 0; k < body.separator; ++k) {
+        const ATOM &a = body[k].atom;
+        // The predicate an aggregate reads needs its table as much as a
+        // literal of the body.
+        if (a.isAggregate()) {
+            const AGGREGATEATOM &g = a.getAggregate();
+            if (g.hasFunction() && !g.getAggregateFunction().conjunction.empty())
+                mapPositive(g.getAggregateFunction().getAtom());
+            continue;
+        }
+        mapPositive(a);
     }
     for (size_t k = body.separator; k < body.size(); ++k) {
         const ATOM &a = body[k].atom;
