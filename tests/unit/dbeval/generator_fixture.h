@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -68,6 +69,11 @@ public:
 // process, so programs that use one name with several arities are read in
 // children of their own.
 inline void Isolated(const std::function<std::string()>& fn) {
+    if (std::getenv("VELMOR_TEST_NO_FORK")) {  // for a debugger: one case at a time
+        std::string errors = fn();
+        EXPECT_TRUE(errors.empty()) << errors;
+        return;
+    }
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     fflush(nullptr);
@@ -86,7 +92,8 @@ inline void Isolated(const std::function<std::string()>& fn) {
     close(fds[0]);
     int status = 0;
     waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << out << (WIFSIGNALED(status) ? "(child ended by signal " + std::to_string(WTERMSIG(status)) + ")" : "");
 }
 
 // "" when equal, else a report of both texts.
