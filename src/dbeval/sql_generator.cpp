@@ -95,6 +95,11 @@ std::string SqlStatementGenerator::sqlName(const std::string &name) const {
             from = dot + 1;
         }
     }
+    if (name.size() > MaxNameLength && reportedNames.insert(name).second) {
+        // The database would cut it, and two names could become one.
+        ++errors;
+        std::cerr << "Name too long for the database: " << name << std::endl;
+    }
     if (isPlainName(name))
         return name;
     char q = isMySQL() ? '`' : '"';

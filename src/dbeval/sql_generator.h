@@ -92,6 +92,8 @@ public:
     // Variables numbered from here on are made by the generator (the value
     // of an aggregate); rules read from input stay far below.
     static constexpr unsigned FreshVariable = 100;
+    // The longest name every dialect keeps whole (PostgreSQL cuts at 63).
+    static constexpr size_t MaxNameLength = 63;
 
     std::string selectText;
     std::string fromText;
@@ -121,9 +123,10 @@ public:
     // table of sums). Null: the generator makes one over dbManager on first
     // use. Not owned.
     SqlCatalog *catalog = nullptr;
-    // Errors reported by the generator (a missing integer bound); the
+    // Errors reported by the generator (a missing integer bound, a name
+    // too long for the database); the
     // engine ends the run when it is not 0 after translating.
-    unsigned errors = 0;
+    mutable unsigned errors = 0;
 
     SqlStatementGenerator(std::vector<StmSQL> *exitRuleStatements, std::vector<StmSQL> *recursiveRuleStatements,
                           DBManager *connection)
@@ -222,6 +225,7 @@ public:
 
 private:
     std::set<std::string> workPredicates;
+    mutable std::set<std::string> reportedNames;
     std::unique_ptr<SqlCatalog> ownCatalog;
     bool boundReported = false;
     // Placeholders whose value successor or addition computes, in the rule

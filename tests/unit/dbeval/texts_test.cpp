@@ -136,6 +136,16 @@ TEST_F(Texts, NamesAndValuesQuoted) {
     EXPECT_EQ(gen->sqlString("a\\' OR 1=1 --"), "'a\\\\'' OR 1=1 --'");
 }
 
+TEST_F(Texts, OverlongNamesReported) {
+    const std::string longName(64, 'p');
+    testing::internal::CaptureStderr();
+    gen->sqlName(longName);
+    gen->sqlName(longName);
+    gen->sqlName(std::string(63, 'q'));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Name too long for the database: " + longName + "\n");
+    EXPECT_EQ(gen->errors, 1u);
+}
+
 TEST_F(Texts, FactRows) {
     std::vector<TERM> args{TERM("a"), TERM(3, 0)};
     EXPECT_EQ(gen->insertValues("p", &args), "INSERT INTO p VALUES('a', 3)");
