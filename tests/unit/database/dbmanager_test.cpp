@@ -3,6 +3,7 @@
 // NULL and a long value in one row.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -19,24 +20,29 @@ protected:
         const Backend &b = BackendNamed(GetParam());
         if (!b.configured && !ServersRequired()) GTEST_SKIP() << "no " << b.name << " server running";
         ASSERT_TRUE(db.createConnection(b.dataSource.c_str(), b.user.c_str(), b.password.c_str()));
-        for (const char *t : {"u_emp_v"}) db.executeUpdate((std::string("DROP VIEW IF EXISTS ") + t).c_str());
-        for (const char *t : {"u_emp", "u_employee", "u_rows"})
-            db.executeUpdate((std::string("DROP TABLE IF EXISTS ") + t).c_str());
+    }
+
+    // Each case has tables of its own: the cases run in parallel processes
+    // on one server database.
+    void Fresh(std::initializer_list<const char *> tables, const char *view = nullptr) {
+        if (view != nullptr) db.executeUpdate((std::string("DROP VIEW IF EXISTS ") + view).c_str());
+        for (const char *t : tables) db.executeUpdate((std::string("DROP TABLE IF EXISTS ") + t).c_str());
     }
 };
 
 TEST_P(DBManagerTest, ExistTableAnswersForArityCaseAndPrefix) {
-    ASSERT_TRUE(db.executeUpdate("CREATE TABLE u_employee (id INTEGER, name VARCHAR(20), note VARCHAR(5))"));
+    Fresh({"u1_emp", "u1_employee"}, "u1_emp_v");
+    ASSERT_TRUE(db.executeUpdate("CREATE TABLE u1_employee (id INTEGER, name VARCHAR(20), note VARCHAR(5))"));
     unsigned arity = 0;
-    EXPECT_EQ(db.existTable("u_emp", arity), 0) << "a longer catalogue name is no match";
+    EXPECT_EQ(db.existTable("u1_emp", arity), 0) << "a longer catalogue name is no match";
     EXPECT_EQ(arity, 0u);
-    ASSERT_TRUE(db.executeUpdate("CREATE TABLE u_emp (id INTEGER, name VARCHAR(20))"));
-    ASSERT_TRUE(db.executeUpdate("CREATE VIEW u_emp_v AS SELECT id FROM u_emp"));
+    ASSERT_TRUE(db.executeUpdate("CREATE TABLE u1_emp (id INTEGER, name VARCHAR(20))"));
+    ASSERT_TRUE(db.executeUpdate("CREATE VIEW u1_emp_v AS SELECT id FROM u1_emp"));
 
     struct Case { const char *name; unsigned asked; int result; unsigned after; };
     const Case cases[] = {
-        {"u_emp", 0, 1, 2}, {"u_emp", 2, 1, 2}, {"U_EMP", 0, 1, 2},
-        {"u_emp", 3, -1, 3}, {"u_emp_v", 0, 1, 1}, {"u_missing", 4, 0, 4},
+        {"u1_emp", 0, 1, 2}, {"u1_emp", 2, 1, 2}, {"U1_EMP", 0, 1, 2},
+        {"u1_emp", 3, -1, 3}, {"u1_emp_v", 0, 1, 1}, {"u1_missing", 4, 0, 4},
     };
     for (const Case &c : cases) {
         unsigned a = c.asked;
@@ -52,9 +58,10 @@ TEST_P(DBManagerTest, ExistTableAnswersForArityCaseAndPrefix) {
 }
 
 TEST_P(DBManagerTest, GetColumnsNamesAndTypes) {
-    ASSERT_TRUE(db.executeUpdate("CREATE TABLE u_emp (id INTEGER, name VARCHAR(20))"));
-    EXPECT_TRUE(db.getColumns("u_emp", 0).empty());
-    const std::vector<TableAttribute> cols = db.getColumns("u_emp", 2);
+    Fresh({"u2_emp"});
+    ASSERT_TRUE(db.executeUpdate("CREATE TABLE u2_emp (id INTEGER, name VARCHAR(20))"));
+    EXPECT_TRUE(db.getColumns("u2_emp", 0).empty());
+    const std::vector<TableAttribute> cols = db.getColumns("u2_emp", 2);
     ASSERT_EQ(cols.size(), 2u);
     EXPECT_EQ(cols[0].name, "id");
     EXPECT_EQ(cols[0].type, "INTEGER");
@@ -63,14 +70,15 @@ TEST_P(DBManagerTest, GetColumnsNamesAndTypes) {
 }
 
 TEST_P(DBManagerTest, StatementsReportOnlyFailures) {
-    ASSERT_TRUE(db.executeUpdate("CREATE TABLE u_emp (id INTEGER, name VARCHAR(20))"));
+    Fresh({"u3_emp"});
+    ASSERT_TRUE(db.executeUpdate("CREATE TABLE u3_emp (id INTEGER, name VARCHAR(20))"));
     testing::internal::CaptureStderr();
-    EXPECT_TRUE(db.executeUpdate("DELETE FROM u_emp WHERE id = 42"));
+    EXPECT_TRUE(db.executeUpdate("DELETE FROM u3_emp WHERE id = 42"));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(db.executeUpdate("INSERT INTO u_nowhere VALUES (1)"));
+    EXPECT_FALSE(db.executeUpdate("INSERT INTO u3_nowhere VALUES (1)"));
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err.rfind("\n---WARNING---\n\nError in Execute Update: INSERT INTO u_nowhere VALUES (1)\n DBMessage(", 0), 0u)
+    EXPECT_EQ(err.rfind("\n---WARNING---\n\nError in Execute Update: INSERT INTO u3_nowhere VALUES (1)\n DBMessage(", 0), 0u)
         << err;
     EXPECT_NE(err.find(") DBError("), std::string::npos);
 }
@@ -78,12 +86,13 @@ TEST_P(DBManagerTest, StatementsReportOnlyFailures) {
 // Each column has its own indicator, NULL is told from the empty text, and
 // a value longer than the row buffer arrives whole.
 TEST_P(DBManagerTest, RowsAreReadWholeWithOwnIndicators) {
-    ASSERT_TRUE(db.executeUpdate("CREATE TABLE u_rows (k INTEGER, a VARCHAR(3000), b VARCHAR(10))"));
+    Fresh({"u4_rows"});
+    ASSERT_TRUE(db.executeUpdate("CREATE TABLE u4_rows (k INTEGER, a VARCHAR(3000), b VARCHAR(10))"));
     const std::string longText(2500, 'x');
-    ASSERT_TRUE(db.executeUpdate(("INSERT INTO u_rows VALUES (1, '" + longText + "y', NULL)").c_str()));
-    ASSERT_TRUE(db.executeUpdate("INSERT INTO u_rows VALUES (2, '', 'b')"));
+    ASSERT_TRUE(db.executeUpdate(("INSERT INTO u4_rows VALUES (1, '" + longText + "y', NULL)").c_str()));
+    ASSERT_TRUE(db.executeUpdate("INSERT INTO u4_rows VALUES (2, '', 'b')"));
     ASSERT_TRUE(db.sqlAllocStmtHandle());
-    ASSERT_TRUE(db.executeQuery("SELECT k, a, b FROM u_rows ORDER BY k"));
+    ASSERT_TRUE(db.executeQuery("SELECT k, a, b FROM u4_rows ORDER BY k"));
     std::vector<char *> buffers(3, nullptr);
     db.sqlBindCols(3, buffers);
     ASSERT_EQ(db.sqlFetch(), 1);
