@@ -163,19 +163,21 @@ void BoundActions() {
     if (minActions != 0 && maxActions != 0 && maxActions < minActions)
         Fail("-planminactions: Minimum number of actions must be less than or equal to maximum number of actions per time.");
     if (minActions == 0 && maxActions == 0) return;
+    if (minActions == 0 && maxActions == 1) {
+        processNoConc();
+        return;
+    }
+    // The count projects every action onto a tuple that holds its name as
+    // a constant; a name that the rule language reads as a variable cannot
+    // be written there.
     if (const char* name = UnreadableActionName()) {
         std::cerr << "Action name " << name
-                  << " can not be used with a bound on the number of actions: a name beginning with an upper-case "
-                     "letter is read as a variable in rules."
+                  << " can not be used with -planminactions or -planmaxactions: a name beginning with an "
+                     "upper-case letter is read as a variable in rules."
                   << std::endl;
         SafeExit(1);
     }
-    if (minActions != 0)
-        constrainNumberOfActions();
-    else if (maxActions == 1)
-        processNoConc();
-    else
-        constrainNumberOfActions();
+    constrainNumberOfActions();
 }
 
 void FixPlanLength() {
