@@ -143,6 +143,17 @@ void Default(KLITERALS* list) {
     }
 }
 
+// After a syntax error the rest of the file is skipped: its tokens are
+// read (lexical errors are still reported, lines still counted) and
+// dropped, and the parse ends, so one error is one recovery.
+void SkipRestOfFile(int& lookahead) {
+    if (lookahead == PLANYYEOF) return;
+    if (lookahead == PTOK_ID || lookahead == PTOK_NUMBER) delete planyylval.text;
+    for (int token = planyylex(); token != 0; token = planyylex())
+        if (token == PTOK_ID || token == PTOK_NUMBER) delete planyylval.text;
+    lookahead = PLANYYEOF;
+}
+
 // A goal query; `written` is the length in the file, -1 for none.
 void GoalQuery(KLITERALS* literals, int written) {
     if (Goal) {
@@ -239,7 +250,7 @@ std::vector<std::string>* Params(std::string* a, std::string* b = nullptr, std::
 
 plan_file
     : sections
-    | error                             { ++parser_errors; }
+    | error                             { ++parser_errors; SkipRestOfFile(yychar); }
     ;
 
 sections
