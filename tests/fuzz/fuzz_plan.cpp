@@ -19,7 +19,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/exit.h"
+#include "core/end_of_run.h"
+#include "core/internal_error.h"
 #include "core/options.h"
 #include "core/state.h"
 #include "frontends/planning/plan.h"
@@ -45,8 +46,6 @@ extern "C" void __wrap_exit(int code) {
     __real_exit(code);
 }
 
-void SafeExit(int code) { std::exit(code); }
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ResetProgram("fuzz.plan");
     velmor::language::Reader().weakConstraintFormat = 0;
@@ -55,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The first byte picks the mode, the options and whether the problem is
     // translated; the rest is the file.
     const unsigned pick = size > 0 ? data[0] : 0;
-    OptionFrontend = kModes[(pick >> 1) & 3][0];
+    OptionFrontend = static_cast<Frontend>(kModes[(pick >> 1) & 3][0]);
     FPlan = kModes[(pick >> 1) & 3][1];
     maxPlanLength = (pick & 8) ? 2 : -1;
     minActions = (pick & 16) ? 1 : 0;

@@ -18,7 +18,8 @@
 #include <sstream>
 
 #include "analysis/depgraph.h"
-#include "core/exit.h"
+#include "core/end_of_run.h"
+#include "core/internal_error.h"
 #include "core/options.h"
 #include "core/print.h"
 #include "core/state.h"

@@ -76,7 +76,7 @@ KLITERALS* TakeList(KLITERALS* list) {
 // flipped); under -FPc the literal itself, which the translation turns
 // into the same literal.
 KLITERAL InertiaLiteral(const KLITERAL& literal) {
-    if (OptionFrontend == 6) return literal;
+    if (OptionFrontend == Frontend::kPlanningC) return literal;
     KLITERAL result(true, literal.atom);
     result.atom.negative = !literal.atom.negative;
     return result;
@@ -99,7 +99,7 @@ void Nonexecutable(KLITERALS* list, PlanCondition* cond) {
 }
 
 void Executable(KATOM* atom, PlanCondition* cond) {
-    if (OptionFrontend == 6)
+    if (OptionFrontend == Frontend::kPlanningC)
         Report("Executable not allowed in Frontend -FPc");
     else if (!isAction(atom->name))
         Report("Only actions allowed for A in rule: executable A if B");
@@ -111,7 +111,7 @@ void Executable(KATOM* atom, PlanCondition* cond) {
 }
 
 void Inertial(KLITERALS* list, PlanCondition* cond) {
-    if (OptionFrontend == 6 && (cond->ifPart != nullptr || cond->afterPart != nullptr))
+    if (OptionFrontend == Frontend::kPlanningC && (cond->ifPart != nullptr || cond->afterPart != nullptr))
         Report("inertial ... if... after ... not allowed in Frontend -FPc");
     KLITERALS ifPart, afterPart;
     if (cond->ifPart != nullptr) ifPart = *cond->ifPart;
@@ -127,7 +127,7 @@ void Inertial(KLITERALS* list, PlanCondition* cond) {
 
 void Total(KATOM* atom, PlanCondition* cond) {
     if (atom->negative) Report("True negation not allowed for A in rule: total A if B after C");
-    if (OptionFrontend == 6)
+    if (OptionFrontend == Frontend::kPlanningC)
         Report("Total not allowed in Frontend -FPc");
     else if (!isFluent(atom->name))
         Report("Only fluents allowed for A in rule: total A if B");
@@ -273,7 +273,7 @@ declaration
     : atom requires_part PTOK_DOT
         {
             processDecl($1, $2, nullptr, nullptr);
-            if (OptionFrontend == 6) {
+            if (OptionFrontend == Frontend::kPlanningC) {
                 const bool saved = init;
                 init = (declType == 1);
                 processRule($1, $2, nullptr, true);
@@ -283,7 +283,7 @@ declaration
         }
     | atom requires_part PTOK_COSTS cost_spec { timeAllowed = true; } where_part { timeAllowed = false; } PTOK_DOT
         {
-            if (OptionFrontend == 6) Report("Costs not allowed inPlanning Language C");
+            if (OptionFrontend == Frontend::kPlanningC) Report("Costs not allowed inPlanning Language C");
             processDecl($1, $2, $4, $6);
             delete $1; delete $2; delete $4; delete $6;
         }
@@ -360,7 +360,7 @@ statement
     | PTOK_NOCONCURRENCY
         { if (minActions == 0 && maxActions == 0) maxActions = 1; }
     | PTOK_SECUREPLAN
-        { if (OptionFrontend == 6) Report("Secure Planning not allowed in Frontend -FPc");
+        { if (OptionFrontend == Frontend::kPlanningC) Report("Secure Planning not allowed in Frontend -FPc");
           if ((FPlan & 2) == 0) FPlan |= 1; }
     ;
 
@@ -388,7 +388,7 @@ literal_list
 
 literal
     : atom                              { $$ = new KLITERAL(false, std::move(*$1)); delete $1; }
-    | PTOK_NOT atom                     { if (OptionFrontend == 6) Report("Negation as failure not allowed in Planning Language C");
+    | PTOK_NOT atom                     { if (OptionFrontend == Frontend::kPlanningC) Report("Negation as failure not allowed in Planning Language C");
                                           $$ = new KLITERAL(true, std::move(*$2)); delete $2; }
     | builtin                           { $$ = $1; }
     ;

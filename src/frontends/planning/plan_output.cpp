@@ -107,12 +107,10 @@ bool AnswerIsYes() {
     return !line.empty() && line[0] == 'y';
 }
 
-// A printed plan counts like a printed answer set; false once the number
-// of plans asked for (-n) has been printed.
-bool CountPrintedPlan(MODEL_GENERATOR* generator) {
-    if (!generator->optimumKnown) return true;
-    if (generator->modelsPrinted++ == 0) generator->firstModelTimer.stop();
-    return generator->modelsWanted == 0 || static_cast<unsigned>(generator->modelsPrinted) < generator->modelsWanted;
+// A printed plan counts like a printed answer set (the generator stops
+// once the number of plans asked for, -n, is printed).
+void CountPrintedPlan(MODEL_GENERATOR* generator) {
+    if (generator->optimumKnown) generator->countPrintedModel();
 }
 
 }  // namespace
@@ -204,9 +202,8 @@ bool PlanCallback(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET
         printPlan(facts, nullptr, false, false);
         return false;
     }
-    bool goOn = true;
-    if (printPlan(facts, model, generator->modelsPrinted != 0, costsUsed)) goOn = CountPrintedPlan(generator);
-    if ((FPlan & 4) == 0) return goOn;
+    if (printPlan(facts, model, generator->modelsPrinted != 0, costsUsed)) CountPrintedPlan(generator);
+    if ((FPlan & 4) == 0) return true;
     if (!SecureMode()) {
         std::cout << "\nCheck whether that plan is secure (y/n)? ";
         if (AnswerIsYes())
@@ -215,8 +212,7 @@ bool PlanCallback(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET
                       << '\n';
     }
     std::cout << "\nSearch for other plans (y/n)? ";
-    const bool again = AnswerIsYes();
-    return goOn && again;
+    return AnswerIsYes();
 }
 
 bool PlanCallbackCheck(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model) {

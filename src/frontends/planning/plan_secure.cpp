@@ -157,15 +157,26 @@ bool StopAtFirstModel(MODEL_GENERATOR*, INTERPRET const*, GINTERPRET const*) { r
 }  // namespace
 
 bool executeCheck(GRULES& rules, GCONSTRAINTS& constraints) {
-    GWEAKCONSTRAINTS noWeakConstraints;
-    const unsigned one = 1;
-    MODEL_GENERATOR generator(rules, constraints, noWeakConstraints, nullptr, nullptr, nullptr, one, nullptr,
-                              MODEL_GENERATOR::FLAG_MODELCHECK | MODEL_GENERATOR::FLAG_GUS, StopAtFirstModel,
-                              nullptr, false, nullptr, false, false, false, false, 0,
-                              AGGREGATEATOM::aggregateFunctionsCount, HeuristicSequence,
-                              HeuristicCombinationSequence);
-    generator.run();
-    return generator.modelsComputed == 0;
+    GroundProgram program;
+    program.rules.swap(rules);
+    program.constraints.swap(constraints);
+    GeneratorSettings settings;
+    settings.modelsWanted = 1;
+    settings.flags = MODEL_GENERATOR::FLAG_MODELCHECK | MODEL_GENERATOR::FLAG_GUS;
+    settings.aggregateFunctionCount = AGGREGATEATOM::aggregateFunctionsCount;
+    settings.heuristicSequence = HeuristicSequence;
+    settings.combinationSequence = HeuristicCombinationSequence;
+    GeneratorCallbacks callbacks;
+    callbacks.model = StopAtFirstModel;
+    bool secure;
+    {
+        MODEL_GENERATOR generator(program, settings, callbacks);
+        generator.run();
+        secure = generator.modelsComputed == 0;
+    }
+    program.rules.swap(rules);
+    program.constraints.swap(constraints);
+    return secure;
 }
 
 void ResetPlanCaches() {

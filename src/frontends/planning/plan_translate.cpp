@@ -12,7 +12,8 @@
 #include <iostream>
 #include <sstream>
 
-#include "core/exit.h"
+#include "core/end_of_run.h"
+#include "core/internal_error.h"
 #include "core/options.h"
 #include "frontends/planning/plan_records.h"
 #include "frontends/planning/plan_translate.h"
@@ -65,7 +66,7 @@ void KRULE::save() {
     if (head) collected.push_back(*head);
     for (const KLITERAL& l : ifPart) {
         if (!isFluent(l.atom.name)) continue;
-        if (l.naf || (OptionFrontend == 6 && head)) collected.push_back(l.atom);
+        if (l.naf || (OptionFrontend == Frontend::kPlanningC && head)) collected.push_back(l.atom);
     }
     for (const KLITERAL& l : afterPart)
         if (l.naf && (isAction(l.atom.name) || isFluent(l.atom.name))) collected.push_back(l.atom);
@@ -118,7 +119,7 @@ void KRULE::translate() {
             std::cerr << "Actions must not be used in the " << "if-part of causation rules." << std::endl;
             SafeExit(1);
         }
-        if (OptionFrontend == 6 && head) {
+        if (OptionFrontend == Frontend::kPlanningC && head) {
             l.naf = !l.naf;
             l.atom.negative = !l.atom.negative;
         }

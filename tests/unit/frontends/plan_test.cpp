@@ -7,7 +7,8 @@
 #include <sstream>
 #include <string>
 
-#include "core/exit.h"
+#include "core/end_of_run.h"
+#include "core/internal_error.h"
 #include "core/options.h"
 #include "core/state.h"
 #include "frontends/planning/plan.h"
@@ -16,10 +17,6 @@
 #include "frontends/planning/plan_translate.h"
 #include "../../support/program_reset.h"
 
-// The driver's end of run, for tests that link without the driver.  Weak,
-// so that another test file of this folder may bring its own.
-__attribute__((weak)) void SafeExit(int code) { std::exit(code); }
-
 namespace {
 
 struct PlanReader : ::testing::Test {
@@ -27,7 +24,7 @@ struct PlanReader : ::testing::Test {
         ResetProgram("t.plan");
         ResetPlanningState();
         ResetPlanCaches();
-        OptionFrontend = 7;
+        OptionFrontend = Frontend::kPlanningK;
         FPlan = 2;
         maxPlanLength = -1;
         minActions = maxActions = 0;
