@@ -22,7 +22,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/exit.h"
 #include "core/state.h"
 #include "frontends/sql/sql_frontend.h"
 #include "frontends/sql/sql_translate.h"
@@ -43,8 +42,6 @@ extern "C" void __wrap_exit(int code) {
     if (inside) std::abort();
     __real_exit(code);
 }
-
-void SafeExit(int code) { std::exit(code); }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ResetProgram("fuzz.sql");
