@@ -161,7 +161,11 @@ void ChooseCallbacks() {
             CallbackAfterParsing = PlanCallbackAfterParsing;
             CallbackAfterGrounding = PlanCallbackAfterGrounding;
             break;
-        case Frontend::kSql: break;  // no model callback
+        case Frontend::kSql:
+            // Grounding decides SQL queries alone; with other program files
+            // ground rules may remain, and every answer set's tuples print.
+            gCallbacks.model = SQLModelCallback;
+            break;
     }
     if (CallbackAfterParsing != nullptr) CallbackAfterParsing();
 }
