@@ -9,7 +9,8 @@
 #include <set>
 
 #include "core/aggregate.h"
-#include "core/exit.h"
+#include "core/end_of_run.h"
+#include "core/internal_error.h"
 #include "dbeval/sql_generator.h"
 
 namespace {

@@ -2,7 +2,8 @@
 // translated rules, and the generator's loud failures.
 #include <sstream>
 
-#include "core/exit.h"
+#include "core/end_of_run.h"
+#include "core/internal_error.h"
 #include "generator_fixture.h"
 
 namespace {
