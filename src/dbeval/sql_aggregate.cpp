@@ -8,9 +8,9 @@
 #include <iostream>
 #include <set>
 
+#include "core/internal_error.h"
 #include "core/aggregate.h"
 #include "core/end_of_run.h"
-#include "core/internal_error.h"
 #include "dbeval/sql_generator.h"
 
 namespace {

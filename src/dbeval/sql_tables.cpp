@@ -8,7 +8,6 @@
 
 #include "core/aggregate.h"
 #include "core/end_of_run.h"
-#include "core/internal_error.h"
 #include "core/print.h"
 #include "dbeval/sql_generator.h"
 

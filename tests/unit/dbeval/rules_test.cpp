@@ -3,7 +3,6 @@
 #include <sstream>
 
 #include "core/end_of_run.h"
-#include "core/internal_error.h"
 #include "generator_fixture.h"
 
 namespace {
