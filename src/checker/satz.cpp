@@ -1,6 +1,7 @@
 #include "checker/satz.h"
 
 #include <cstddef>
+#include <utility>
 
 namespace satz {
 namespace {
@@ -116,6 +117,9 @@ private:
     int further_examin_var(int x, int firstValue);
     int handleFixed();
     int pass(int kind);
+    long long occurrenceScore(int v) const;
+    int passSelected();
+    static constexpr int SELECTED = 5;  // look-aheads of the last pass
 };
 
 // Builds the instance: literal lists, occurrence lists and counters, then
@@ -570,13 +574,54 @@ int Engine::handleFixed() {
 }
 
 // One pass of the branching rule over the active variables: kind 2 (examine2
-// candidates) or 1 (every active variable).  -1 on a conflict.
+// candidates) or 1 (the best pre-selected variables).  -1 on a conflict.
 int Engine::pass(int kind) {
+    if (kind == 1) return passSelected();
     for (int v = 0; v < NB_VAR; ++v) {
         if (var_state[v] != ACTIVE) continue;
         const int n2 = nb_neg_clause_of_length2[v], p2 = nb_pos_clause_of_length2[v];
-        if (kind == 2 && !(n2 > 0 && p2 > 0 && (n2 > 1 || p2 > 1))) continue;
-        if (examine12(v, kind == 1) == -1 && handleFixed() == -1) return -1;
+        if (!(n2 > 0 && p2 > 0 && (n2 > 1 || p2 > 1))) continue;
+        if (examine12(v, false) == -1 && handleFixed() == -1) return -1;
+    }
+    return 1;
+}
+
+// Occurrence score of an active variable, from the short-clause counters of
+// the current branching step: binary occurrences weigh five ternary (or
+// longer) ones, and both signs must occur for a high score.
+long long Engine::occurrenceScore(int v) const {
+    const long long p = 5LL * nb_pos_clause_of_length2[v] + nb_pos_clause_of_length3[v];
+    const long long n = 5LL * nb_neg_clause_of_length2[v] + nb_neg_clause_of_length3[v];
+    return p * n * 1024 + p + n;
+}
+
+// The last pass looks ahead (both values, full weights) on the SELECTED
+// active variables of highest occurrence score only, in ascending variable
+// order; ties go to the lower variable.  Every active variable stays a
+// possible branching variable later, so the search remains complete: the
+// bound only spares look-aheads.
+int Engine::passSelected() {
+    int chosen[SELECTED];
+    long long score[SELECTED];
+    int n = 0;
+    for (int v = 0; v < NB_VAR; ++v) {
+        if (var_state[v] != ACTIVE) continue;
+        const long long s = occurrenceScore(v);
+        if (n == SELECTED && s <= score[n - 1]) continue;
+        int k = n < SELECTED ? n++ : n - 1;
+        for (; k > 0 && score[k - 1] < s; --k) {
+            score[k] = score[k - 1];
+            chosen[k] = chosen[k - 1];
+        }
+        score[k] = s;
+        chosen[k] = v;
+    }
+    for (int i = 1; i < n; ++i)  // ascending variable order
+        for (int k = i; k > 0 && chosen[k - 1] > chosen[k]; --k) std::swap(chosen[k - 1], chosen[k]);
+    for (int i = 0; i < n; ++i) {
+        const int v = chosen[i];
+        if (var_state[v] != ACTIVE) continue;
+        if (examine12(v, true) == -1 && handleFixed() == -1) return -1;
     }
     return 1;
 }
