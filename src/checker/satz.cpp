@@ -119,6 +119,7 @@ private:
     int pass(int kind);
     long long occurrenceScore(int v) const;
     int passSelected();
+    void countShort(const int* p, const int* e, int& n2, int& nOther) const;
     static constexpr int SELECTED = 5;  // look-aheads of the last pass
 };
 
@@ -626,6 +627,23 @@ int Engine::passSelected() {
     return 1;
 }
 
+// Counts the ACTIVE clauses of an occurrence list by length: two, and any
+// other.  Branch-free: which clauses are active or binary follows no pattern
+// the processor could predict.
+void Engine::countShort(const int* p, const int* e, int& n2, int& nOther) const {
+    const signed char* cstate = clause_state.data();
+    const int* clen = clause_length.data();
+    int two = 0, active = 0;
+    for (; p != e; ++p) {
+        const int c = *p;
+        const int on = cstate[c] == ACTIVE;
+        active += on;
+        two += on & (clen[c] == 2);
+    }
+    n2 = two;
+    nOther = active - two;
+}
+
 int Engine::choose_and_instantiate_variable_in_clause() {
     TESTED_VAR_STACK.fill = 0;
     MAX_REDUCED = -1;
@@ -633,22 +651,14 @@ int Engine::choose_and_instantiate_variable_in_clause() {
         if (var_state[v] != ACTIVE) continue;
         reduce_if_positive_nb[v] = reduce_if_negative_nb[v] = 0;
         int n2 = 0, n3 = 0, p2 = 0, p3 = 0;
-        for (int k = neg_off[v]; k < neg_off[v + 1]; ++k) {
-            const int c = neg_list[k];
-            if (clause_state[c] != ACTIVE) continue;
-            if (clause_length[c] == 2) ++n2; else ++n3;
-        }
+        countShort(neg_list.data() + neg_off[v], neg_list.data() + neg_off[v + 1], n2, n3);
         nb_neg_clause_of_length2[v] = n2;
         nb_neg_clause_of_length3[v] = n3;
         if (n2 == 0 && n3 == 0) {  // pure positive (or in no active clause)
             assignPermanent(v, TRUE_V, NONE);
             continue;
         }
-        for (int k = pos_off[v]; k < pos_off[v + 1]; ++k) {
-            const int c = pos_list[k];
-            if (clause_state[c] != ACTIVE) continue;
-            if (clause_length[c] == 2) ++p2; else ++p3;
-        }
+        countShort(pos_list.data() + pos_off[v], pos_list.data() + pos_off[v + 1], p2, p3);
         nb_pos_clause_of_length2[v] = p2;
         nb_pos_clause_of_length3[v] = p3;
         if (p2 == 0 && p3 == 0) {  // pure negative
