@@ -11,10 +11,14 @@
 # Prints one line per difference and exits 1 when any was found.
 set -u
 cd "$(dirname "$0")/.."
-base=$(realpath "$1")
-new=$(realpath "${2:-build/velmor}")
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
+# both copies are named velmor: the usage text names the program
+mkdir -p "$tmp/base-bin" "$tmp/new-bin"
+cp "$1" "$tmp/base-bin/velmor"
+cp "${2:-build/velmor}" "$tmp/new-bin/velmor"
+base=$tmp/base-bin/velmor
+new=$tmp/new-bin/velmor
 mkdir -p bench/out
 fail=0
 declare -A args=(
