@@ -2,7 +2,7 @@
 
 #include <iostream>
 
-#include "core/exit.h"
+#include "core/end_of_run.h"
 #include "core/state.h"
 
 std::vector<ODBC_IMPORT> &odbcImports() {

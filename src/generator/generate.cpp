@@ -27,28 +27,27 @@ MODEL_GENERATOR::Impl::~Impl() {
     delete gusInterpretation;
 }
 
-MODEL_GENERATOR::MODEL_GENERATOR(
-    GRULES& rules, GCONSTRAINTS& constraints, GWEAKCONSTRAINTS& weakConstraints,
-    TCONJUNCTION<TLITERAL<ATOM> > const* query_, VATOMSET const* edb_, INTERPRET const* facts_,
-    unsigned const& modelsWanted_, COST const* costBound_, FLAGS flags_,
-    MODEL_CALLBACK modelCallback_, MODEL_CALLBACK checkCallback_, bool hasAggregates,
-    COST const* initialCost, bool groundWeakConstraintsExist_,
-    bool nonGroundWeakConstraintsExist_, bool traceWeakConstraints_, bool costBoundGiven_,
-    unsigned costLevels_, unsigned aggregateFunctionCount,
-    std::vector<unsigned> heuristicSequence, std::vector<unsigned> combinationSequence)
-    : modelsWanted(modelsWanted_), flags(flags_), optimumKnown(costLevels_ == 0),
-      groundWeakConstraintsExist(groundWeakConstraintsExist_),
-      nonGroundWeakConstraintsExist(nonGroundWeakConstraintsExist_),
-      traceWeakConstraints(traceWeakConstraints_), costBoundGiven(costBoundGiven_),
-      query(query_), edb(edb_), facts(facts_), modelCallback(modelCallback_),
-      checkCallback(checkCallback_), costLevels(costLevels_) {
-    impl = new Impl(*this, rules, constraints, weakConstraints, hasAggregates,
-                    aggregateFunctionCount, std::move(heuristicSequence),
-                    std::move(combinationSequence));
+MODEL_GENERATOR::MODEL_GENERATOR(GroundProgram& program, GeneratorSettings settings,
+                                 GeneratorCallbacks callbacks)
+    : modelsWanted(settings.modelsWanted), flags(settings.flags),
+      optimumKnown(settings.costLevels == 0),
+      groundWeakConstraintsExist(settings.groundWeakConstraintsExist),
+      nonGroundWeakConstraintsExist(settings.nonGroundWeakConstraintsExist),
+      traceWeakConstraints(settings.traceWeakConstraints), costBoundGiven(settings.costBoundGiven),
+      query(settings.query), edb(settings.edb), facts(&program.decided),
+      modelCallback(callbacks.model), checkCallback(callbacks.check),
+      costLevels(settings.costLevels),
+      initialCost(settings.initialCost ? *settings.initialCost : COST(0, 0)) {
+    const bool hasAggregates = settings.hasAggregates;
+    impl = std::make_unique<Impl>(*this, program.rules, program.constraints,
+                                  program.weakConstraints, hasAggregates,
+                                  settings.aggregateFunctionCount,
+                                  std::move(settings.heuristicSequence),
+                                  std::move(settings.combinationSequence));
     impl->unfoundedSetOut = new GATOMSET();
     impl->gusInterpretation = new GINTERPRET(costLevels);
-    costBound = costBound_ ? new COST(*costBound_) : new COST(0, 0);
-    lowerBound = initialCost ? new COST(*initialCost) : new COST(0, 0);
+    costBound = std::make_unique<COST>(settings.costBound ? *settings.costBound : COST(0, 0));
+    lowerBound = std::make_unique<COST>(initialCost);
 
     if ((flags & FLAG_GUS) || OptionPartialChecksForwards || hasAggregates)
         impl->buildGroundGraph();
@@ -63,12 +62,13 @@ MODEL_GENERATOR::MODEL_GENERATOR(
     }
 }
 
-MODEL_GENERATOR::~MODEL_GENERATOR() {
-    delete impl;
-    delete costBound;
-    delete lowerBound;
-    delete bestCost;
-    delete bestModel;
+MODEL_GENERATOR::~MODEL_GENERATOR() = default;
+
+void MODEL_GENERATOR::countPrintedModel() {
+    if (modelsPrinted++ == 0)
+        firstModelTimer.stop();
+    if (modelsWanted != 0 && unsigned(modelsPrinted) == modelsWanted)
+        requestStop();
 }
 
 void MODEL_GENERATOR::Impl::buildGroundGraph() {
@@ -120,7 +120,7 @@ void MODEL_GENERATOR::run() {
     Impl& m = *impl;
     m.lastCheckLevel = 0;
     m.lastCandidateLevel = 0;
-    searchState = 0;
+    searchState = SearchState::kGoOn;
 
     GINTERPRET interp(costLevels);
     if (lowerBound->levels == costLevels)
@@ -141,6 +141,33 @@ void MODEL_GENERATOR::run() {
     totalTimer.stop();
 
     endRun();
+}
+
+void MODEL_GENERATOR::runToOptimum() {
+    run();
+    if (optimumKnown || !bestModel)
+        return;
+    optimumKnown = true;
+    if (modelsWanted == 1) {
+        if (modelCallback)
+            reportModel(bestModel.get());
+    } else {
+        *lowerBound = initialCost;
+        run();
+    }
+}
+
+void MODEL_GENERATOR::reportModel(GINTERPRET const* model) {
+    const bool firstTimerRuns = modelsPrinted == 0;
+    totalTimer.start();
+    if (firstTimerRuns)
+        firstModelTimer.start();
+    callbackTimer.start();
+    modelCallback(this, facts, model);
+    callbackTimer.stop();
+    if (firstTimerRuns)
+        firstModelTimer.stop();
+    totalTimer.stop();
 }
 
 bool MODEL_GENERATOR::Impl::init(GINTERPRET& interp) {
@@ -257,7 +284,7 @@ void MODEL_GENERATOR::Impl::findModelsContaining() {
         g.partialCheckTimer.stop();
         if (!stable) {
             ++g.partialChecksForwardsFailed;
-            g.searchState = 2;
+            g.searchState = SearchState::kBacktrack;
             g.unfoundedSetFound = true;
             return;
         }
@@ -265,17 +292,16 @@ void MODEL_GENERATOR::Impl::findModelsContaining() {
 
     // 3. possibly-true literals
     bool heuristics = OptionUseHeuristics;
-    HeuristicPT* pts = nullptr;
+    std::unique_ptr<HeuristicPT> pts;
     PTCursor cursor;
     bool havePT = false;
     g.ptTimer.start();
     if (heuristics) {
-        pts = new HeuristicPT(*this, OptionPTCacheSize);
+        pts = std::make_unique<HeuristicPT>(*this, OptionPTCacheSize);
         for (;;) {
             resetLookaheadMarks();
             if (!pts->createPTs()) {
                 ++g.pruningLookaheads;
-                delete pts;
                 g.ptTimer.stop();
                 return;
             }
@@ -300,7 +326,7 @@ void MODEL_GENERATOR::Impl::findModelsContaining() {
 
     // 4. no choice left
     if (!havePT) {
-        delete pts;
+        pts.reset();
         foundModelCandidate();
         return;
     }
@@ -326,7 +352,7 @@ void MODEL_GENERATOR::Impl::findModelsContaining() {
 
         assumePTLiteral(counted, a, L);
 
-        if (g.searchState == 2) {
+        if (g.searchState == SearchState::kBacktrack) {
             if ((g.flags & FLAG_MODELCHECK) && !chosenTrueStack.empty()) {
                 ++g.partialChecksBacktracking;
                 g.partialCheckTimer.start();
@@ -334,12 +360,12 @@ void MODEL_GENERATOR::Impl::findModelsContaining() {
                 g.partialCheckTimer.stop();
                 if (!stable)
                     break;
-                g.searchState = 0;
+                g.searchState = SearchState::kGoOn;
                 lastCheckLevel = g.level;
             } else {
-                g.searchState = 0;
+                g.searchState = SearchState::kGoOn;
             }
-        } else if (g.searchState == 1) {
+        } else if (g.searchState == SearchState::kStop) {
             break;
         }
 
@@ -388,7 +414,6 @@ void MODEL_GENERATOR::Impl::findModelsContaining() {
             break;
         }
     }
-    delete pts;
 }
 
 bool MODEL_GENERATOR::Impl::advanceCursor(PTCursor& cursor) {
@@ -446,7 +471,7 @@ void MODEL_GENERATOR::Impl::assumePTLiteral(bool& counted, bool a, Choice const&
             ++g.internalChoicePoints;
         }
         findModelsContaining();
-        if (g.searchState == 1)
+        if (g.searchState == SearchState::kStop)
             return;
     } else {
         ++g.inconsistentChoices;
@@ -498,15 +523,15 @@ void MODEL_GENERATOR::Impl::foundModelCandidate() {
         bool stable = checkModel(unfoundedSetOut, &g.unfoundedSetFound);
         g.modelCheckTimer.stop();
         if (!stable)
-            g.searchState = 2;
+            g.searchState = SearchState::kBacktrack;
     }
-    if (g.checkCallback && g.searchState != 2) {
+    if (g.checkCallback && g.searchState != SearchState::kBacktrack) {
         if (!callCallback(g.checkCallback, &in)) {
-            g.searchState = 2;
+            g.searchState = SearchState::kBacktrack;
             g.unfoundedSetFound = false;
         }
     }
-    if (g.searchState != 2)
+    if (g.searchState != SearchState::kBacktrack)
         foundStableModel();
 }
 
@@ -531,12 +556,10 @@ bool MODEL_GENERATOR::Impl::checkModel(GATOMSET* unfoundedOut, bool* foundOut) {
 
 void MODEL_GENERATOR::Impl::foundStableModel() {
     GINTERPRET& in = *I;
-    if (!g.optimumKnown) {
-        delete g.bestCost;
-        g.bestCost = new COST(in.cost);
-    }
+    if (!g.optimumKnown)
+        g.bestCost = std::make_unique<COST>(in.cost);
     if (!g.bestModel)
-        g.bestModel = new GINTERPRET(in);
+        g.bestModel = std::make_unique<GINTERPRET>(in);
     else
         *g.bestModel = in;
     if (g.optimumKnown) {
@@ -550,8 +573,8 @@ void MODEL_GENERATOR::Impl::foundStableModel() {
         if (!g.groundWeakConstraintsExist)
             ok = callCallback(g.modelCallback, &in);
         else if (g.optimumKnown || g.traceWeakConstraints || g.costBoundGiven)
-            ok = callCallback(g.modelCallback, g.bestModel);
+            ok = callCallback(g.modelCallback, g.bestModel.get());
         if (!ok)
-            g.searchState = 1;
+            g.requestStop();
     }
 }

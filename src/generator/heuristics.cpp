@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iostream>
 
-#include "core/exit.h"
+#include "core/end_of_run.h"
 
 HeuristicCounters::HeuristicCounters(unsigned levels)
     : heurCost(levels, 0u), elimWCCost(levels, 0u) {}

@@ -7,7 +7,8 @@
 #include <iostream>
 
 #include "core/aggregate.h"
-#include "core/exit.h"
+#include "core/end_of_run.h"
+#include "core/internal_error.h"
 #include "core/print.h"
 #include "core/state.h"
 

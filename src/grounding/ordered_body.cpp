@@ -4,7 +4,8 @@
 #include <cmath>
 
 #include "core/aggregate.h"
-#include "core/exit.h"
+#include "core/end_of_run.h"
+#include "core/internal_error.h"
 #include "grounding/arith.h"
 #include "core/state.h"
 
