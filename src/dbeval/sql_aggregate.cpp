@@ -8,8 +8,9 @@
 #include <iostream>
 #include <set>
 
+#include "core/internal_error.h"
 #include "core/aggregate.h"
-#include "core/exit.h"
+#include "core/end_of_run.h"
 #include "dbeval/sql_generator.h"
 
 namespace {

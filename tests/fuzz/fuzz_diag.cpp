@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/exit.h"
+#include "core/end_of_run.h"
 #include "core/state.h"
 #include "frontends/diagnosis/diag.h"
 #include "language/parser.h"

@@ -22,7 +22,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/exit.h"
+#include "core/end_of_run.h"
 #include "core/state.h"
 #include "frontends/sql/sql_frontend.h"
 #include "frontends/sql/sql_translate.h"

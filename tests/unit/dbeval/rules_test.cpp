@@ -2,7 +2,7 @@
 // translated rules, and the generator's loud failures.
 #include <sstream>
 
-#include "core/exit.h"
+#include "core/end_of_run.h"
 #include "generator_fixture.h"
 
 namespace {
