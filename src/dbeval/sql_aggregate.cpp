@@ -9,7 +9,7 @@
 #include <set>
 
 #include "core/aggregate.h"
-#include "core/exit.h"
+#include "core/internal_error.h"
 #include "dbeval/sql_generator.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <iostream>
 
-#include "core/exit.h"
+#include "core/end_of_run.h"
 #include "core/options.h"
 #include "dbeval/sql_generator.h"
 

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "core/aggregate.h"
-#include "core/exit.h"
+#include "core/end_of_run.h"
 #include "core/print.h"
 #include "dbeval/sql_generator.h"
 

@@ -165,7 +165,7 @@ void printQueryI(std::ostream& out, const INTERPRET* facts, const GINTERPRET* an
             for (unsigned i : QueryAnswerAtoms())
                 if (i < answers->values.size() && i < printed.values.size() && answers->values[i] > 3)
                     printed.values[i] = answers->values[i];
-        RunExports(facts, answers != nullptr ? &printed : nullptr);
+        odbcExport(facts, answers != nullptr ? &printed : nullptr);
     }
 }
 

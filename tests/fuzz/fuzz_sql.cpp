@@ -22,7 +22,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/exit.h"
+#include "core/end_of_run.h"
 #include "core/state.h"
 #include "frontends/sql/sql_frontend.h"
 #include "frontends/sql/sql_translate.h"
@@ -44,7 +44,6 @@ extern "C" void __wrap_exit(int code) {
     __real_exit(code);
 }
 
-void SafeExit(int code) { std::exit(code); }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ResetProgram("fuzz.sql");

@@ -22,9 +22,7 @@ void PrintChosenHypothesis(const ATOM& sol) {
 
 // The search stops once the number of models asked for has been printed.
 void CountDiagnosis(MODEL_GENERATOR& generator) {
-    if (generator.modelsPrinted++ == 0) generator.firstModelTimer.stop();
-    if (generator.modelsWanted != 0 && static_cast<unsigned>(generator.modelsPrinted) == generator.modelsWanted)
-        generator.searchState = 1;
+    generator.countPrintedModel();
 }
 
 }  // namespace

@@ -61,9 +61,7 @@ bool SQLModelCallback(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTER
         for (const ATOM& atom : tuples) PrintTuple(std::cout, atom);
     }
     if (generator->optimumKnown) {
-        if (generator->modelsPrinted++ == 0) generator->firstModelTimer.stop();
-        if (generator->modelsWanted != 0 && static_cast<unsigned>(generator->modelsPrinted) == generator->modelsWanted)
-            generator->searchState = 1;
+        generator->countPrintedModel();
     }
     return true;
 }

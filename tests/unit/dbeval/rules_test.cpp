@@ -2,7 +2,6 @@
 // translated rules, and the generator's loud failures.
 #include <sstream>
 
-#include "core/exit.h"
 #include "generator_fixture.h"
 
 namespace {
