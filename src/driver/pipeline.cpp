@@ -284,7 +284,7 @@ Grounded GroundByComponents(const RunSettings& settings, GroundProgram& ground) 
         OptionPrintFacts = false;
         return Grounded::kYes;
     }
-    GROUNDING grounder(&graph, settings.instantiateOnly);
+    GROUNDING grounder(&graph, GroundingInput{IDB, Constraints, WConstraints, EDB}, ground, settings.instantiateOnly);
     grounder.status = 0;
     grounder.init();
     Grounded result = Grounded::kYes;
