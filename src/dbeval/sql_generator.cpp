@@ -384,5 +384,9 @@ std::string SqlStatementGenerator::renameTable(const std::string &a, const std::
 SqlCatalog *SqlStatementGenerator::catalogue() {
     if (catalog)
         return catalog;
-    return nullptr;
+    if (!dbManager)
+        return nullptr;
+    if (!ownCatalog)
+        ownCatalog = std::make_unique<DBManagerCatalog>(dbManager);
+    return ownCatalog.get();
 }

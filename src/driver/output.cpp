@@ -38,7 +38,7 @@ bool gModelExportDue = true;  // the #export directives still have to run
 bool NameIsVisible(const char* name, const std::set<std::string>& filter,
                    const std::set<std::string>& positiveFilter) {
     if ((name[0] == '"' && name[1] == '_') || name[0] == '@' || name[0] == '^' || name[0] == '_' ||
-        name[0] == '#' || StartsWith(name, "aux#"))
+        name[0] == '#' || StartsWith(name, "aux#") || StartsWith(name, "sql2vel__intern"))
         return false;
     if (filter.empty() && positiveFilter.empty()) return true;
     if (name[0] == '-') return filter.count(name + 1) != 0;

@@ -161,7 +161,11 @@ void ChooseCallbacks() {
             CallbackAfterParsing = PlanCallbackAfterParsing;
             CallbackAfterGrounding = PlanCallbackAfterGrounding;
             break;
-        case Frontend::kSql: break;  // no model callback
+        case Frontend::kSql:
+            // Grounding decides SQL queries alone; with other program files
+            // ground rules may remain, and every answer set's tuples print.
+            gCallbacks.model = SQLModelCallback;
+            break;
     }
     if (CallbackAfterParsing != nullptr) CallbackAfterParsing();
 }
@@ -280,7 +284,7 @@ Grounded GroundByComponents(const RunSettings& settings, GroundProgram& ground) 
         OptionPrintFacts = false;
         return Grounded::kYes;
     }
-    GROUNDING grounder(&graph, settings.instantiateOnly);
+    GROUNDING grounder(&graph, GroundingInput{IDB, Constraints, WConstraints, EDB}, ground, settings.instantiateOnly);
     grounder.status = 0;
     grounder.init();
     Grounded result = Grounded::kYes;

@@ -65,7 +65,7 @@ void GROUNDING::init() {
     deltaCountA.assign(n, 0);
     deltaCountB.assign(n, 0);
     delete dictionary;
-    dictionary = new DBDICTIONARY();
+    dictionary = new DBDICTIONARY(EDB, I);
     for (unsigned p = 0; p < EDB.size() && p < n; ++p) atomCount[p] += unsigned(EDB[p].size());
     // Sized once, so no atom set moves while cursors and indexes point into it.
     prepareSets(I);

@@ -22,7 +22,10 @@ namespace {
 std::jmp_buf back;
 bool inside = false;
 
-const int kFrontend[8] = {3, 3, 3, 3, 4, 4, 4, 0};
+const Frontend kFrontend[8] = {Frontend::kAbductiveDiagnosis, Frontend::kAbductiveDiagnosis,
+                               Frontend::kAbductiveDiagnosis, Frontend::kAbductiveDiagnosis,
+                               Frontend::kReiterDiagnosis,    Frontend::kReiterDiagnosis,
+                               Frontend::kReiterDiagnosis,    Frontend::kNone};
 const int kVariant[8] = {0, 1, 2, 3, 0, 1, 2, 0};
 
 const char* const kTheory =
@@ -36,7 +39,6 @@ extern "C" void __wrap_exit(int code) {
     __real_exit(code);
 }
 
-void SafeExit(int code) { std::exit(code); }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ResetProgram("fuzz.dl");
@@ -59,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             diagyyparse();
             std::fclose(f);
         }
-        if (parser_errors == 0 && OptionFrontend != 0) CreateDiagnosis(IDB, diagH, diagO);
+        if (parser_errors == 0 && OptionFrontend != Frontend::kNone) CreateDiagnosis(IDB, diagH, diagO);
     }
     inside = false;
     return 0;

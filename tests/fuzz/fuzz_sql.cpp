@@ -44,8 +44,6 @@ extern "C" void __wrap_exit(int code) {
     __real_exit(code);
 }
 
-void SafeExit(int code) { std::exit(code); }
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ResetProgram("fuzz.sql");
     velmor::sql::SqlTranslator().reset();

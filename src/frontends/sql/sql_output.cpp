@@ -60,8 +60,6 @@ bool SQLModelCallback(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTER
                 }
         for (const ATOM& atom : tuples) PrintTuple(std::cout, atom);
     }
-    if (generator->optimumKnown) {
-        generator->countPrintedModel();
-    }
+    if (generator->optimumKnown) generator->countPrintedModel();
     return true;
 }
