@@ -13,7 +13,7 @@
 #include <string>
 
 #include "core/aggregate.h"
-#include "core/exit.h"
+#include "core/end_of_run.h"
 #include "core/options.h"
 #include "core/print.h"
 #include "core/state.h"
@@ -258,7 +258,7 @@ void RewritePos(DiagRules& rules, std::size_t theoryRules, const DiagHypotheses&
     CopyTheoryRules(rules, theoryRules);
     AddChainRules(rules);
     Constraint2(hypotheses, constraints);
-    if (OptionFrontend == 4)
+    if (OptionFrontend == Frontend::kReiterDiagnosis)
         CreateNewRule3a(rules, observations);
     else
         CreateNewRule3(rules, observations);
@@ -266,7 +266,7 @@ void RewritePos(DiagRules& rules, std::size_t theoryRules, const DiagHypotheses&
     // atom and its strong negation, is no diagnosis.
     RewriteConstraints(rules, constraints, theoryConstraints);
     RewriteStrongNegation(rules);
-    if (OptionFrontend == 4) MinimalityReiterConstraints(rules, hypotheses);
+    if (OptionFrontend == Frontend::kReiterDiagnosis) MinimalityReiterConstraints(rules, hypotheses);
     AddHyp_AddSucc(rules, hypotheses);
     RewriteRules(rules, hypotheses);
 }

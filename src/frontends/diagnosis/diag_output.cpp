@@ -20,13 +20,6 @@ void PrintChosenHypothesis(const ATOM& sol) {
     if (k >= 1 && k <= diagH.size()) std::cout << ' ' << diagH[k - 1];
 }
 
-// The search stops once the number of models asked for has been printed.
-void CountDiagnosis(MODEL_GENERATOR& generator) {
-    if (generator.modelsPrinted++ == 0) generator.firstModelTimer.stop();
-    if (generator.modelsWanted != 0 && static_cast<unsigned>(generator.modelsPrinted) == generator.modelsWanted)
-        generator.searchState = 1;
-}
-
 }  // namespace
 
 bool DiagCallback(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model) {
@@ -46,6 +39,7 @@ bool DiagCallback(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET
     }
     std::cout << '\n';
     if (!OptionSilent) std::cout << '\n';
-    if (generator != nullptr) CountDiagnosis(*generator);
+    // The search stops once the number of models asked for is printed.
+    if (generator != nullptr) generator->countPrintedModel();
     return true;
 }

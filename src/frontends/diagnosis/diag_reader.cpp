@@ -34,7 +34,7 @@ namespace velmor::diagnosis {
 
 namespace {
 
-bool MinimalCostSelected() { return OptionFrontend == 3 && FDiag == 3; }
+bool MinimalCostSelected() { return OptionFrontend == Frontend::kAbductiveDiagnosis && FDiag == 3; }
 
 void StoreObservation(TLITERAL<ATOM>&& literal, const std::string* weight) {
     if (weight != nullptr) {
@@ -81,8 +81,8 @@ void ReaderError(const std::string& message) {
 const char* SelectedDiagnosisOption() {
     static const char* const abductive[] = {"-FD", "-FDmin", "-FDsingle", "-FDmincost"};
     static const char* const reiter[] = {"-FR", "-FRmin", "-FRsingle"};
-    if (OptionFrontend == 3 && FDiag >= 0 && FDiag <= 3) return abductive[FDiag];
-    if (OptionFrontend == 4 && FDiag >= 0 && FDiag <= 2) return reiter[FDiag];
+    if (OptionFrontend == Frontend::kAbductiveDiagnosis && FDiag >= 0 && FDiag <= 3) return abductive[FDiag];
+    if (OptionFrontend == Frontend::kReiterDiagnosis && FDiag >= 0 && FDiag <= 2) return reiter[FDiag];
     return nullptr;
 }
 

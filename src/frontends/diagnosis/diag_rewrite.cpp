@@ -6,7 +6,7 @@
 #include <iostream>
 #include <string>
 
-#include "core/exit.h"
+#include "core/end_of_run.h"
 #include "core/options.h"
 #include "core/state.h"
 #include "frontends/diagnosis/diag.h"
@@ -151,7 +151,7 @@ void CreateDiagnosis(std::vector<TRULE<ATOM, TLITERAL<ATOM> > >& rules, const st
     const std::size_t theoryRules = rules.size();
     const std::size_t theoryConstraints = Constraints.size();
     if (Query != nullptr) DiagnosisError("Cannot perform diagnostic reasoning in the presence of a query.");
-    if (OptionFrontend == 3) {
+    if (OptionFrontend == Frontend::kAbductiveDiagnosis) {
         CreateGeneralRule(hypotheses);
         CreateGeneralConstraints(observations);
         if (FDiag == 2) {

@@ -32,7 +32,7 @@ inline void ResetDiagnosis(int frontend = 3, int variant = 0) {
     registerBuiltins();
     diagH.clear();
     diagO.clear();
-    OptionFrontend = frontend;
+    OptionFrontend = static_cast<Frontend>(frontend);
     FDiag = variant;
 }
 
