@@ -31,14 +31,7 @@
 #include "grounding/grounding.h"
 #include "language/parser.h"
 
-// The directives-file reader is not part of this build yet; with the switch
-// off such a file is reported as unsupported and counted as a read error.
-#ifndef VELMOR_WITH_DIRECTIVES
-#define VELMOR_WITH_DIRECTIVES 0
-#endif
-#if VELMOR_WITH_DIRECTIVES
 extern FILE* typeyyin;
-#endif
 
 namespace velmor::driver {
 
@@ -69,14 +62,8 @@ void CheckOptionConflicts(const RunSettings& settings) {
 
 // The directives file of the database-support mode.
 void ReadDirectivesFile(FILE* file) {
-#if VELMOR_WITH_DIRECTIVES
     typeyyin = file;
     typeyyparse();
-#else
-    (void)file;
-    yyerror("database-support directives files are not supported by this build");
-    ++parser_errors;
-#endif
 }
 
 void PushDefaultObject() {

@@ -156,7 +156,16 @@ void printQueryI(std::ostream& out, const INTERPRET* facts, const GINTERPRET* an
             if (i < answers->values.size() && answers->values[i] > 3) PrintTuple(out, GATOM::fromIndex(i).getTheRealOne());
     if (gQueryExportDue) {
         gQueryExportDue = false;
-        odbcExport(facts, answers);
+        // The answers of brave and cautious reasoning are no answer set:
+        // outside the query's atoms they hold the union of the models
+        // (brave) or every atom (cautious). The export sees the atoms that
+        // were printed, over the facts decided during grounding.
+        GINTERPRET printed(0, FALSE);
+        if (answers != nullptr)
+            for (unsigned i : QueryAnswerAtoms())
+                if (i < answers->values.size() && i < printed.values.size() && answers->values[i] > 3)
+                    printed.values[i] = answers->values[i];
+        odbcExport(facts, answers != nullptr ? &printed : nullptr);
     }
 }
 

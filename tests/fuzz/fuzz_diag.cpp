@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/end_of_run.h"
 #include "core/state.h"
 #include "frontends/diagnosis/diag.h"
 #include "language/parser.h"
@@ -35,12 +36,14 @@ extern "C" void __wrap_exit(int code) {
     __real_exit(code);
 }
 
+void SafeExit(int code) { std::exit(code); }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ResetProgram("fuzz.dl");
     diagH.clear();
     diagO.clear();
     const unsigned pick = size > 0 ? data[0] : 0;
-    OptionFrontend = static_cast<Frontend>(kFrontend[(pick >> 1) & 7]);
+    OptionFrontend = kFrontend[(pick >> 1) & 7];
     FDiag = kVariant[(pick >> 1) & 7];
     std::string text(reinterpret_cast<const char*>(data), size);
     if (!text.empty()) text.erase(0, 1);
@@ -56,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             diagyyparse();
             std::fclose(f);
         }
-        if (parser_errors == 0 && OptionFrontend != Frontend::kNone) CreateDiagnosis(IDB, diagH, diagO);
+        if (parser_errors == 0 && OptionFrontend != 0) CreateDiagnosis(IDB, diagH, diagO);
     }
     inside = false;
     return 0;

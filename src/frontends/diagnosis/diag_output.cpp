@@ -20,6 +20,11 @@ void PrintChosenHypothesis(const ATOM& sol) {
     if (k >= 1 && k <= diagH.size()) std::cout << ' ' << diagH[k - 1];
 }
 
+// The search stops once the number of models asked for has been printed.
+void CountDiagnosis(MODEL_GENERATOR& generator) {
+    generator.countPrintedModel();
+}
+
 }  // namespace
 
 bool DiagCallback(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model) {
@@ -39,7 +44,6 @@ bool DiagCallback(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET
     }
     std::cout << '\n';
     if (!OptionSilent) std::cout << '\n';
-    // The search stops once the number of models asked for is printed.
-    if (generator != nullptr) generator->countPrintedModel();
+    if (generator != nullptr) CountDiagnosis(*generator);
     return true;
 }
