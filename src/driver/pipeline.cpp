@@ -253,15 +253,17 @@ bool Ground(const RunSettings& settings, bool builtins) {
 // facts already violate; ends the run when that cost exceeds the bound.
 void ComputeCosts(const RunSettings& settings, COST& bound, COST& initial) {
     const unsigned levels = MaxWeakConstraintLevel;
-    bound = COST(levels, kCostUnbounded);
+    bound = COST(levels, ::kCostUnbounded);
     initial = COST(levels, 0);
     const std::size_t given = std::min<std::size_t>(settings.costBoundEntries.size(), levels);
     for (std::size_t k = 0; k < given; ++k) bound[k] = CostBoundLevelValue(settings.costBoundEntries[k]);
     for (const TWEAKCONSTRAINT<TLITERAL<GATOM> >& weak : ViolatedWConstraints) {
         const int level = weak.getLevel();
         if (level < 1 || static_cast<unsigned>(level) > levels) continue;
-        const std::uint64_t sum = static_cast<std::uint64_t>(initial[level - 1]) + static_cast<unsigned>(weak.getWeight());
-        initial[level - 1] = sum > kCostUnbounded ? kCostUnbounded : static_cast<unsigned>(sum);
+        if (!addWithinCostLimit(initial[level - 1], static_cast<unsigned>(weak.getWeight()))) {
+            printCostLimitError(std::cerr, static_cast<unsigned>(level));
+            SafeExit(1);
+        }
         if (initial > bound) {
             std::cerr << "The cost of the weak constraints violated by facts, " << initial
                       << ", exceeds the cost bound." << std::endl;

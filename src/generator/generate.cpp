@@ -189,7 +189,7 @@ void MODEL_GENERATOR::Impl::undoLevel(int toLevel, size_t chosenLength) {
         in.values[e.first] = e.second;
     }
     while (!in.costTrail.empty()) {
-        std::pair<int, unsigned> e = in.costTrail.back();
+        std::pair<int, CostWeight> e = in.costTrail.back();
         in.costTrail.pop_back();
         if (e.first < 0)
             break;

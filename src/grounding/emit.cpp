@@ -5,6 +5,7 @@
 
 #include "core/aggregate.h"
 #include "core/exit.h"
+#include "core/cost.h"
 #include "core/print.h"
 #include "core/state.h"
 #include "grounding/grounding.h"
@@ -202,6 +203,10 @@ void GROUNDING::AddToGroundWEAKCONSTRAINTS(Context &ctx) {
         const TERM v = value(w.level);
         if (!v.isInt() || v.getInt() < 1) {
             std::cerr << "Level must be a positive integer in " << w << std::endl;
+            SafeExit(1);
+        }
+        if (unsigned(v.getInt()) > kMaxCostLevel) {
+            std::cerr << "Level must be at most " << kMaxCostLevel << " in " << w << std::endl;
             SafeExit(1);
         }
         level = v;
