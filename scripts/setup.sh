@@ -3,7 +3,7 @@
 # missing; does nothing when everything is present.
 set -eu
 pkgs=(g++ cmake ninja-build bison flex unixodbc-dev odbcinst libsqliteodbc
-      libgtest-dev libbenchmark-dev)
+      libgtest-dev libbenchmark-dev clang libclang-rt-dev)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
