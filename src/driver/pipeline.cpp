@@ -394,7 +394,9 @@ void RunPipeline(int argc, char** argv, const RunSettings& settings) {
     }
 
     const bool hcf = GroundIDB.size() > 3 * IDB.size() && NonGroundProgramIsHCF();
-    if (GroundIDB.empty()) ReportSingleModel(initial);
+    // Without residual rules grounding decided the model; residual weak
+    // constraints still need their cost over it, which the search computes.
+    if (GroundIDB.empty() && GroundWConstraints.empty()) ReportSingleModel(initial);
 
     if (OptionVerbosity != 0) std::cout << '\n';
     PrepareHeuristics();
