@@ -308,6 +308,35 @@ void PrintAtomLines(const VATOMSET& atoms) {
 
 // --- the single model decided by grounding -------------------------------------------
 
+// Without residual rules grounding decided the model: an atom that is not
+// true is false. Residual weak constraints with aggregates are left to the
+// search, which also settles the aggregates' values.
+bool WeakConstraintsNeedSearch() {
+    for (const TWEAKCONSTRAINT<TLITERAL<GATOM> >& weak : GroundWConstraints)
+        for (const TLITERAL<GATOM>& literal : weak)
+            if (literal.atom.isAggregate()) return true;
+    return false;
+}
+
+// Adds the residual ground weak constraints that the decided model violates
+// to the cost of those facts violate; false when none is violated at all.
+bool CostOfDecidedModel(COST& cost) {
+    bool violated = !ViolatedWConstraints.empty();
+    for (const TWEAKCONSTRAINT<TLITERAL<GATOM> >& weak : GroundWConstraints) {
+        bool holds = true;
+        for (const TLITERAL<GATOM>& literal : weak)
+            if (I.isPositive(literal.atom.getTheRealOne()) == literal.negative) holds = false;
+        const int level = weak.getLevel();
+        if (!holds || level < 1 || static_cast<unsigned>(level) > cost.levels) continue;
+        violated = true;
+        if (!addWithinCostLimit(cost[level - 1], static_cast<unsigned>(weak.getWeight()))) {
+            printCostLimitError(std::cerr, static_cast<unsigned>(level));
+            SafeExit(1);
+        }
+    }
+    return violated;
+}
+
 [[noreturn]] void ReportSingleModel(const COST& initial) {
     for (const TCONSTRAINT<TLITERAL<GATOM> >& constraint : GroundConstraints)
         if (constraint.positiveCount() == 0) SafeExit(0);
@@ -324,10 +353,11 @@ void PrintAtomLines(const VATOMSET& atoms) {
         std::cout << '\n';
         if (weak) {
             std::cout << "Cost ([Weight:Level]): ";
-            if (ViolatedWConstraints.empty())
+            COST cost = initial;
+            if (!CostOfDecidedModel(cost))
                 std::cout << "<0>";
             else
-                std::cout << initial;
+                std::cout << cost;
             std::cout << '\n';
         }
     }
@@ -394,9 +424,7 @@ void RunPipeline(int argc, char** argv, const RunSettings& settings) {
     }
 
     const bool hcf = GroundIDB.size() > 3 * IDB.size() && NonGroundProgramIsHCF();
-    // Without residual rules grounding decided the model; residual weak
-    // constraints still need their cost over it, which the search computes.
-    if (GroundIDB.empty() && GroundWConstraints.empty()) ReportSingleModel(initial);
+    if (GroundIDB.empty() && !WeakConstraintsNeedSearch()) ReportSingleModel(initial);
 
     if (OptionVerbosity != 0) std::cout << '\n';
     PrepareHeuristics();

@@ -214,8 +214,12 @@ struct MODEL_GENERATOR::Impl {
     };
     struct PTCursor;
     class HeuristicPT;
+    struct SearchFrame;
     void findModelsContaining();
-    void assumePTLiteral(bool& counted, bool a, Choice const& L);
+    bool openSearchLevel(SearchFrame& f);
+    bool assumeChoice(SearchFrame& f);
+    void undoChoice(SearchFrame& f);
+    bool continueSearchLevel(SearchFrame& f);
     bool assumeComplementaryPTLiteral(bool a, Choice const& L);
     void assumeLiteral(bool a, Choice const& L);
     void foundModelCandidate();
