@@ -115,7 +115,15 @@ def vertex_cover(rng, n):
 
 def qbf(rng, n):
     # exists n variables, forall 60/14 * n, 30 DNF terms per exists variable
-    ne, na, nt = n, (60 * n) // 14, 30 * n
+    return qbf_terms(rng, n, (60 * n) // 14, 30 * n)
+
+
+def qbf_large(rng, n):
+    # the larger fixed shape: exists 20 / forall 80 / 520 terms at n = 20
+    return qbf_terms(rng, n, 4 * n, 26 * n)
+
+
+def qbf_terms(rng, ne, na, nt):
     out = []
     for i in range(ne):
         out.append(f"x{i} v nx{i}.")
@@ -145,6 +153,11 @@ def subset(rng, n):
     return out
 
 
+def choices(rng, n):
+    # n independent binary choices: the candidates' look-aheads never change
+    return [f"a({i}) v b({i})." for i in range(1, n + 1)]
+
+
 FAMILIES = {
     "chain": (chain, 2000),
     "closure-neg": (closure_neg, 1200),
@@ -155,6 +168,8 @@ FAMILIES = {
     "vertex-cover": (vertex_cover, 75),
     "qbf": (qbf, 14),
     "subset": (subset, 40),
+    "qbf-large": (qbf_large, 20),
+    "choices": (choices, 10000),
 }
 
 

@@ -3,6 +3,7 @@
 # missing; does nothing when everything is present.
 set -eu
 pkgs=(g++ cmake ninja-build bison flex unixodbc-dev odbcinst libsqliteodbc
+      odbc-postgresql postgresql-15 mariadb-server odbc-mariadb
       libgtest-dev libbenchmark-dev clang libclang-rt-dev)
 missing=()
 for p in "${pkgs[@]}"; do

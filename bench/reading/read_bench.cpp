@@ -6,8 +6,6 @@
 #include "core/state.h"
 #include "language/parser.h"
 
-void SafeExit(int code) { std::exit(code); }
-
 int main(int argc, char** argv) {
     if (argc < 2) return 2;
     registerBuiltins();

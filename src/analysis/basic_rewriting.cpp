@@ -1,6 +1,6 @@
 #include "analysis/basic_rewriting.h"
 
-#include "core/exit.h"
+#include "core/end_of_run.h"
 #include "core/options.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "analysis/depgraph.h"
 #include "checker/unfounded.h"
-#include "core/exit.h"
+#include "core/internal_error.h"
 #include "core/options.h"
 #include "core/timer.h"
 

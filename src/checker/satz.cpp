@@ -1,6 +1,7 @@
 #include "checker/satz.h"
 
 #include <cstddef>
+#include <utility>
 
 namespace satz {
 namespace {
@@ -116,6 +117,10 @@ private:
     int further_examin_var(int x, int firstValue);
     int handleFixed();
     int pass(int kind);
+    long long occurrenceScore(int v) const;
+    int passSelected();
+    void countShort(const int* p, const int* e, int& n2, int& nOther) const;
+    static constexpr int SELECTED = 5;  // look-aheads of the last pass
 };
 
 // Builds the instance: literal lists, occurrence lists and counters, then
@@ -570,15 +575,73 @@ int Engine::handleFixed() {
 }
 
 // One pass of the branching rule over the active variables: kind 2 (examine2
-// candidates) or 1 (every active variable).  -1 on a conflict.
+// candidates) or 1 (the best pre-selected variables).  -1 on a conflict.
 int Engine::pass(int kind) {
+    if (kind == 1) return passSelected();
     for (int v = 0; v < NB_VAR; ++v) {
         if (var_state[v] != ACTIVE) continue;
         const int n2 = nb_neg_clause_of_length2[v], p2 = nb_pos_clause_of_length2[v];
-        if (kind == 2 && !(n2 > 0 && p2 > 0 && (n2 > 1 || p2 > 1))) continue;
-        if (examine12(v, kind == 1) == -1 && handleFixed() == -1) return -1;
+        if (!(n2 > 0 && p2 > 0 && (n2 > 1 || p2 > 1))) continue;
+        if (examine12(v, false) == -1 && handleFixed() == -1) return -1;
     }
     return 1;
+}
+
+// Occurrence score of an active variable, from the short-clause counters of
+// the current branching step: binary occurrences weigh five ternary (or
+// longer) ones, and both signs must occur for a high score.
+long long Engine::occurrenceScore(int v) const {
+    const long long p = 5LL * nb_pos_clause_of_length2[v] + nb_pos_clause_of_length3[v];
+    const long long n = 5LL * nb_neg_clause_of_length2[v] + nb_neg_clause_of_length3[v];
+    return p * n * 1024 + p + n;
+}
+
+// The last pass looks ahead (both values, full weights) on the SELECTED
+// active variables of highest occurrence score only, in ascending variable
+// order; ties go to the lower variable.  Every active variable stays a
+// possible branching variable later, so the search remains complete: the
+// bound only spares look-aheads.
+int Engine::passSelected() {
+    int chosen[SELECTED];
+    long long score[SELECTED];
+    int n = 0;
+    for (int v = 0; v < NB_VAR; ++v) {
+        if (var_state[v] != ACTIVE) continue;
+        const long long s = occurrenceScore(v);
+        if (n == SELECTED && s <= score[n - 1]) continue;
+        int k = n < SELECTED ? n++ : n - 1;
+        for (; k > 0 && score[k - 1] < s; --k) {
+            score[k] = score[k - 1];
+            chosen[k] = chosen[k - 1];
+        }
+        score[k] = s;
+        chosen[k] = v;
+    }
+    for (int i = 1; i < n; ++i)  // ascending variable order
+        for (int k = i; k > 0 && chosen[k - 1] > chosen[k]; --k) std::swap(chosen[k - 1], chosen[k]);
+    for (int i = 0; i < n; ++i) {
+        const int v = chosen[i];
+        if (var_state[v] != ACTIVE) continue;
+        if (examine12(v, true) == -1 && handleFixed() == -1) return -1;
+    }
+    return 1;
+}
+
+// Counts the ACTIVE clauses of an occurrence list by length: two, and any
+// other.  Branch-free: which clauses are active or binary follows no pattern
+// the processor could predict.
+void Engine::countShort(const int* p, const int* e, int& n2, int& nOther) const {
+    const signed char* cstate = clause_state.data();
+    const int* clen = clause_length.data();
+    int two = 0, active = 0;
+    for (; p != e; ++p) {
+        const int c = *p;
+        const int on = cstate[c] == ACTIVE;
+        active += on;
+        two += on & (clen[c] == 2);
+    }
+    n2 = two;
+    nOther = active - two;
 }
 
 int Engine::choose_and_instantiate_variable_in_clause() {
@@ -588,22 +651,14 @@ int Engine::choose_and_instantiate_variable_in_clause() {
         if (var_state[v] != ACTIVE) continue;
         reduce_if_positive_nb[v] = reduce_if_negative_nb[v] = 0;
         int n2 = 0, n3 = 0, p2 = 0, p3 = 0;
-        for (int k = neg_off[v]; k < neg_off[v + 1]; ++k) {
-            const int c = neg_list[k];
-            if (clause_state[c] != ACTIVE) continue;
-            if (clause_length[c] == 2) ++n2; else ++n3;
-        }
+        countShort(neg_list.data() + neg_off[v], neg_list.data() + neg_off[v + 1], n2, n3);
         nb_neg_clause_of_length2[v] = n2;
         nb_neg_clause_of_length3[v] = n3;
         if (n2 == 0 && n3 == 0) {  // pure positive (or in no active clause)
             assignPermanent(v, TRUE_V, NONE);
             continue;
         }
-        for (int k = pos_off[v]; k < pos_off[v + 1]; ++k) {
-            const int c = pos_list[k];
-            if (clause_state[c] != ACTIVE) continue;
-            if (clause_length[c] == 2) ++p2; else ++p3;
-        }
+        countShort(pos_list.data() + pos_off[v], pos_list.data() + pos_off[v + 1], p2, p3);
         nb_pos_clause_of_length2[v] = p2;
         nb_pos_clause_of_length3[v] = p3;
         if (p2 == 0 && p3 == 0) {  // pure negative

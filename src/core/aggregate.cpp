@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "core/options.h"
+#include "core/end_of_run.h"
 #include "core/state.h"
 
 namespace {
@@ -102,7 +103,7 @@ void AGGREGATEFUNCTION::verifyIsInt(const TERM &t) const {
         return;
     std::cerr << "Error: the free variable inside the aggregate can be " << std::endl
               << "instantiated only with integers values." << std::endl;
-    std::exit(1);
+    DirectExit(1);
 }
 
 bool AGGREGATEFUNCTION::hasGroundSet() const {

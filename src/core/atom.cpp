@@ -5,7 +5,8 @@
 #include <string>
 
 #include "core/aggregate.h"
-#include "core/exit.h"
+#include "core/end_of_run.h"
+#include "core/internal_error.h"
 #include "core/print.h"
 #include "core/state.h"
 
@@ -22,7 +23,7 @@ ATOM::ATOM(const char *name, const std::vector<TERM> *args, PREDICATE_NAMES::TYP
             InternalError("ATOM constructor");
         std::cerr << name << ", first used with arity " << recorded << ", now seen with arity " << arity << "."
                   << std::endl;
-        std::exit(1);
+        DirectExit(1);
     }
     pred = r.first;
     if (args)

@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "core/exit.h"
+#include "core/internal_error.h"
 
 void InternalError(const char *text) {
     // What was printed so far stays printed; then the process ends at once

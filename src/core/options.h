@@ -16,8 +16,24 @@ template <class T> class TLITERAL;
 class ATOM;
 
 // --- Option variables -------------------------------------------------------
-inline int OptionFrontend = 0;     // 0 none, 1 brave, 2 cautious, 3 abductive diagnosis,
-                                   // 4 Reiter's diagnosis, 5 SQL, 6 planning C, 7 planning K
+// The front-end of a run; the numbers are those of the command line's
+// front-end choice, in this order.
+enum class Frontend : int {
+    kNone = 0,
+    kBrave = 1,
+    kCautious = 2,
+    kAbductiveDiagnosis = 3,
+    kReiterDiagnosis = 4,
+    kSql = 5,
+    kPlanningC = 6,
+    kPlanningK = 7,
+};
+inline Frontend OptionFrontend = Frontend::kNone;
+// Brave or cautious reasoning over the query.
+inline bool IsQueryReasoning(Frontend f) { return f == Frontend::kBrave || f == Frontend::kCautious; }
+// Diagnosis, SQL and planning: front-ends that build program parts of their own.
+inline bool IsProgramFrontend(Frontend f) { return f != Frontend::kNone && !IsQueryReasoning(f); }
+inline bool IsPlanning(Frontend f) { return f == Frontend::kPlanningC || f == Frontend::kPlanningK; }
 inline int FDiag = 0;              // 0 general, 1 subset-minimal, 2 single error, 3 minimal cost
 inline int FPlan = 0;              // bits: 4 interactive, 2 optimistic batch, 1 secure batch
 inline bool DatabaseSupport = false;

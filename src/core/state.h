@@ -12,8 +12,9 @@
 // initialised and exist before any of this.
 //
 // The system's global names are references bound to the owner's members:
-// EDB, IDB, Constraints, WConstraints, GroundIDB, GroundConstraints,
-// GroundWConstraints, ViolatedWConstraints, I, ObjectIDs, NegativeAtoms,
+// EDB, IDB, Constraints, WConstraints, the ground program (TheGroundProgram,
+// whose members are GroundIDB, GroundConstraints, GroundWConstraints,
+// ViolatedWConstraints and I), ObjectIDs, NegativeAtoms,
 // PredFilter, PredPFilter, HeuristicSequence, HeuristicSequenceChecker,
 // HeuristicCombinationSequence, typ_file; and the static members
 // TERM::Constants, ATOM::Predicates, GATOM::h2iTable/i2hTable,
@@ -36,6 +37,7 @@
 #include "core/atom.h"
 #include "core/atomset.h"
 #include "core/conjunction.h"
+#include "core/ground_program.h"
 #include "core/interpret.h"
 #include "core/literal.h"
 #include "core/names.h"
@@ -59,11 +61,9 @@ struct ProgramState {
     std::vector<TRULE<ATOM, TLITERAL<ATOM>>> IDB;
     std::vector<TCONSTRAINT<TLITERAL<ATOM>>> Constraints;
     std::vector<TWEAKCONSTRAINT<TLITERAL<ATOM>>> WConstraints;
-    std::vector<TRULE<GATOM, TLITERAL<GATOM>>> GroundIDB;
-    std::vector<TCONSTRAINT<TLITERAL<GATOM>>> GroundConstraints;
-    std::vector<TWEAKCONSTRAINT<TLITERAL<GATOM>>> GroundWConstraints;
-    std::vector<TWEAKCONSTRAINT<TLITERAL<GATOM>>> ViolatedWConstraints;
-    INTERPRET I;
+    // The ground program (GroundIDB, GroundConstraints, GroundWConstraints,
+    // ViolatedWConstraints and I).
+    GroundProgram ground;
     VATOMSET EDB;
     std::vector<OID> ObjectIDs;
     std::set<unsigned> NegativeAtoms;
@@ -93,11 +93,13 @@ inline VATOMSET &EDB = programState().EDB;
 inline std::vector<TRULE<ATOM, TLITERAL<ATOM>>> &IDB = programState().IDB;
 inline std::vector<TCONSTRAINT<TLITERAL<ATOM>>> &Constraints = programState().Constraints;
 inline std::vector<TWEAKCONSTRAINT<TLITERAL<ATOM>>> &WConstraints = programState().WConstraints;
-inline std::vector<TRULE<GATOM, TLITERAL<GATOM>>> &GroundIDB = programState().GroundIDB;
-inline std::vector<TCONSTRAINT<TLITERAL<GATOM>>> &GroundConstraints = programState().GroundConstraints;
-inline std::vector<TWEAKCONSTRAINT<TLITERAL<GATOM>>> &GroundWConstraints = programState().GroundWConstraints;
-inline std::vector<TWEAKCONSTRAINT<TLITERAL<GATOM>>> &ViolatedWConstraints = programState().ViolatedWConstraints;
-inline INTERPRET &I = programState().I;
+inline GroundProgram &TheGroundProgram = programState().ground;
+inline std::vector<TRULE<GATOM, TLITERAL<GATOM>>> &GroundIDB = programState().ground.rules;
+inline std::vector<TCONSTRAINT<TLITERAL<GATOM>>> &GroundConstraints = programState().ground.constraints;
+inline std::vector<TWEAKCONSTRAINT<TLITERAL<GATOM>>> &GroundWConstraints = programState().ground.weakConstraints;
+inline std::vector<TWEAKCONSTRAINT<TLITERAL<GATOM>>> &ViolatedWConstraints =
+    programState().ground.violatedWeakConstraints;
+inline INTERPRET &I = programState().ground.decided;
 inline std::vector<OID> &ObjectIDs = programState().ObjectIDs;
 inline std::set<unsigned> &NegativeAtoms = programState().NegativeAtoms;
 inline std::string &typ_file = programState().typ_file;

@@ -5,6 +5,16 @@
 // and the diagnostics buffers that verifyError fills. Only SQL_ERROR counts
 // as a failure. The engine owns one wrapper for the working data source;
 // the export of results makes one more per output directive.
+//
+// Rows of a query are read column by column after each fetch: every column
+// has its own SQLLEN length/indicator (so a NULL is told apart from an empty
+// text, and no column overwrites another's length), and a value longer than
+// its buffer is read in pieces into a larger buffer instead of being cut.
+//
+// Invariants: a wrapper has one current statement handle; callers finish a
+// query and free its handle before the next operation. Names handed to the
+// catalogue operations reach SQL only as the catalogue spells them, quoted
+// with the driver's identifier quote.
 #pragma once
 
 #include <sql.h>
@@ -17,11 +27,15 @@
 
 class DBManager {
 public:
+    // Size of the row buffers that sqlBindCols allocates; longer values grow
+    // their buffer.
+    static constexpr SQLLEN kColumnBuffer = 1001;
+
     SQLHENV henv = nullptr;
     int32_t retcode = 0;
     SQLHDBC hdbc = nullptr;
     SQLCHAR sqlState[6] = {0};
-    SQLINTEGER nativeError = 0;   // also the length/indicator cell of bound columns
+    SQLINTEGER nativeError = 0;   // native code of the last diagnostics read
     SQLSMALLINT messageLength = 0;
     SQLCHAR messageText[201] = {0};
     SQLHSTMT hstmt = nullptr;
@@ -38,10 +52,39 @@ public:
     bool createConnection(const char *dataSource, const char *user, const char *password);
     bool sqlAllocStmtHandle();
     bool executeQuery(const char *query);
+    // Gives each of count columns a new buffer of kColumnBuffer bytes in
+    // buffers[0..count-1] (the caller deletes them with delete[]); sqlFetch
+    // fills them, replacing a buffer by a larger one for a longer value.
     void sqlBindCols(unsigned count, std::vector<char *> &buffers);
+    // 1: a row is in the buffers; 0: no more rows; -1: failure (reported).
     int sqlFetch();
+    // The length/indicator of column i (from 0) of the last fetched row;
+    // SQL_NULL_DATA for NULL.
+    SQLLEN indicator(unsigned column) const {
+        return column < indicators.size() ? indicators[column] : SQL_NULL_DATA;
+    }
+    bool isNull(unsigned column) const { return indicator(column) == SQL_NULL_DATA; }
     bool executeUpdate(const char *statement);
     int existTable(const char *name, unsigned &arity);
     std::vector<TableAttribute> getColumns(const char *name, unsigned count);
     static std::string odbc2sqlType(SQLSMALLINT type, SQLULEN size, SQLSMALLINT scale);
+
+    // The name as an identifier of this connection's database: enclosed in
+    // the driver's identifier quote, embedded quotes doubled.
+    std::string quoteIdentifier(const std::string &name);
+    // The catalogue's spelling of a table or view whose name equals name
+    // apart from letter case; empty when there is none. fatal: a failing
+    // catalogue call ends the process ("ERROR in existTable").
+    std::string catalogueName(const std::string &name);
+
+private:
+    std::vector<SQLLEN> indicators;       // one per column of the current query
+    std::vector<char *> *rowBuffers = nullptr;
+    std::vector<SQLLEN> bufferSizes;
+    char identifierQuote = 0;             // 0 until asked of the driver
+
+    void freeStatement();
+    // Reads column i (from 0) of the fetched row whole; false on failure.
+    bool readColumn(unsigned column);
+    std::string currentCatalog();
 };

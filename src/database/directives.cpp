@@ -1,6 +1,15 @@
 #include "database/directives.h"
 
+#include <iostream>
+
+#include "core/options.h"
 #include "core/state.h"
+
+#ifndef VELMOR_DEFAULT_DB_PASSWORD
+#define VELMOR_DEFAULT_DB_PASSWORD "kruph"
+#endif
+
+const char *const DefaultPassword = VELMOR_DEFAULT_DB_PASSWORD;
 
 void Table::setName(const std::string &predicateName) {
     if (!predicateName.empty() && predicateName[0] == '-')
@@ -22,4 +31,75 @@ AuxiliaryDirective *directivesStore() {
         return s;
     }();
     return store;
+}
+
+int typeyyerror(const char *message) {
+    if (!typ_file.empty())
+        std::cerr << typ_file << ": ";
+    std::cerr << "line " << parser_line << ": - " << message << " -" << std::endl;
+    return 0;
+}
+
+namespace {
+
+void Finding(const std::string &message) {
+    typeyyerror(message.c_str());
+    ++type_parser_error;
+}
+
+std::string ClashText(const Table &entry) {
+    return "conflict with t_name:" + entry.name + "-and with a_name:" + entry.alias;
+}
+
+}  // namespace
+
+bool typeConsistency(const Table &table, const std::map<std::string, Table, hFunction> &tables, unsigned typeCount) {
+    bool accepted = true;
+    if (table.attributes.size() != typeCount) {
+        Finding("Table definition error Wrong definition of table/view: attribute number=" +
+                std::to_string(table.attributes.size()) + " and type number=" + std::to_string(typeCount) +
+                " don't matches.");
+        accepted = false;
+    }
+    if (!table.sql.empty() && table.attributes.empty() && table.sourceDB.dataSource != ad->sourceDB.dataSource) {
+        Finding("Table definition error SQL-statement and FROM can only used with complete definition of table.");
+        accepted = false;
+    }
+    if (accepted) {
+        for (const auto &entry : tables) {
+            const Table &other = entry.second;
+            if (other.name == table.name && other.sourceDB.dataSource == table.sourceDB.dataSource) {
+                Finding("Table redefinitionTwo Table with same Alias name " + ClashText(other));
+                accepted = false;
+                break;
+            }
+            if (other.name != table.name && other.alias == table.alias) {
+                Finding("Two Table with same Alias name " + ClashText(other));
+                accepted = false;
+                break;
+            }
+        }
+    }
+    if (table.isView && table.keep) {
+        Finding("Wrong IDB mapping: KEEP_AFTER_EXECUTION not allowed with CREATE VIEW");
+        return false;
+    }
+    return accepted;
+}
+
+bool outConsistency(const OutputDirective &directive,
+                    const std::map<std::string, std::vector<OutputDirective>, hFunction> &outputs) {
+    const auto list = outputs.find(directive.predName);
+    if (list == outputs.end())
+        return true;
+    for (const OutputDirective &other : list->second) {
+        if (other.tableName == directive.tableName && other.sourceDB.dataSource == directive.sourceDB.dataSource) {
+            typeyyerror("Two Equivalent Output Directive\n");
+            typeyyerror("About Predicate:");
+            typeyyerror(directive.predName.c_str());
+            ++type_parser_error;
+            return false;
+        }
+    }
+    return true;
 }

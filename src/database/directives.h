@@ -87,10 +87,11 @@ public:
     void setOutDirective(const OutputDirective &d) { outDirectives[d.predName].push_back(d); }
 };
 
-// The default working database of the database-support mode.
+// The default working database of the database-support mode. The password
+// is a build setting (VELMOR_DEFAULT_DB_PASSWORD); it is never printed.
 inline const char *const DefaultDataSource = "dbsupport";
 inline const char *const DefaultUserName = "velmordb";
-inline const char *const DefaultPassword = "kruph";
+extern const char *const DefaultPassword;
 inline const char *const DefaultDialect = "POSTGRES";
 
 // The single store: created with its defaults on first use (before the
@@ -106,3 +107,15 @@ inline int type_parser_error = 0;
 
 // Reads the directives file from typeyyin (the directives-file grammar).
 int typeyyparse();
+
+// Reports one message of the directives file on standard error, with the
+// file name and line; does not count.
+int typeyyerror(const char *message);
+
+// The consistency checks run before a directive is stored. Each finding is
+// reported through typeyyerror and counted in type_parser_error; the result
+// tells whether the record may be stored. typeCount is the number of types
+// the directive's type list gave.
+bool typeConsistency(const Table &table, const std::map<std::string, Table, hFunction> &tables, unsigned typeCount);
+bool outConsistency(const OutputDirective &directive,
+                    const std::map<std::string, std::vector<OutputDirective>, hFunction> &outputs);

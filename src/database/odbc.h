@@ -4,7 +4,17 @@
 // odbcAddImport (records of one data source are kept together) and every
 // "#export" line as an ODBC_EXPORT appended to ODBC_Exports. odbcImport runs
 // all imports once before the basic rewriting, adding facts to EDB;
-// odbcExport runs every export once for the first printed model.
+// odbcExport runs every export once for the first printed model. Both use
+// one connection at a time in the V_OD_* handles, not the DBManager of the
+// database-support mode, and report in their own "ODBC error (...)" form.
+//
+// Invariants: values never become SQL text. A row's columns are read whole
+// with one length/indicator each (NULL becomes the constant "null"), integer
+// columns as 64-bit values that must fit the integer terms; exported values
+// are bound parameters. Table names must be plain identifiers and reach SQL
+// quoted. The #import SELECT and the condition after REPLACE are the
+// program's own SQL, accepted as one statement only. A password is never
+// printed.
 #pragma once
 
 #include <string>
@@ -49,5 +59,15 @@ void odbcAddImport(const char *dataSource, const char *user, const char *passwor
 // "Error during ODBC Import." and ends the run with SafeExit(1).
 void odbcImport();
 
-// Runs every export for one model.
+// Runs every export for one model: the true atoms of the model (by ground
+// atom), the facts when they are printed with models, and the true atoms
+// of the interpretation decided during grounding. A failing directive is
+// reported and does not stop the others.
 void odbcExport(const INTERPRET *interpretation, const GINTERPRET *model);
+
+// The program's own SQL text is one statement: no ";" outside quoted
+// texts and quoted names, except at the end.
+bool singleStatement(const std::string &text);
+// A table name the export accepts: letters, digits and "_", not beginning
+// with a digit.
+bool plainIdentifier(const std::string &name);

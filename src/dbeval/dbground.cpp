@@ -4,11 +4,12 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "core/end_of_run.h"
 #include "dbeval/solver.h"
 
 void Solver::DBGround(DEPGRAPH<ATOM> &, VATOMSET *, std::vector<TWEAKCONSTRAINT<TLITERAL<ATOM>>> &, bool,
                       bool isGround) {
     queryIsGround = isGround;
     std::cerr << "Database-backed evaluation is not available in this build." << std::endl;
-    std::exit(1);
+    DirectExit(1);
 }

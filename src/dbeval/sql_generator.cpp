@@ -1,6 +1,22 @@
+// Naming of tables, columns and aliases, the dialect forms, and the small
+// text operations of the SQL statement generator.
 #include "dbeval/sql_generator.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <iostream>
+
+unsigned replaceAll(std::string &text, const std::string &key, const std::string &value) {
+    if (key.empty())
+        return 0;
+    unsigned n = 0;
+    for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + value.size())) {
+        text.replace(at, key.size(), value);
+        ++n;
+    }
+    return n;
+}
 
 bool SqlStatementGenerator::isListBuiltIn(const char *name) {
     if (!name || name[0] != '#')
@@ -14,4 +30,363 @@ bool SqlStatementGenerator::isListBuiltIn(const char *name) {
             return true;
     }
     return false;
+}
+
+namespace {
+
+bool startsWith(const std::string &s, const char *prefix) { return s.compare(0, std::strlen(prefix), prefix) == 0; }
+
+bool startsWithNoCase(const std::string &s, const char *prefix) {
+    size_t n = std::strlen(prefix);
+    if (s.size() < n)
+        return false;
+    for (size_t i = 0; i < n; ++i)
+        if (std::tolower(static_cast<unsigned char>(s[i])) != prefix[i])
+            return false;
+    return true;
+}
+
+std::string upper(std::string s) {
+    for (char &c : s)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// Words that the five dialects reserve; a name spelled like one is written
+// delimited.
+bool isKeyword(const std::string &name) {
+    static const std::set<std::string> words = {
+        "ALL",     "ALTER",     "AND",        "ANY",      "AS",          "ASC",      "BETWEEN", "BY",
+        "CASE",    "CAST",      "CHECK",      "COLUMN",   "CONSTRAINT",  "CREATE",   "CROSS",   "CURRENT",
+        "CURRENT_DATE", "CURRENT_TIME", "CURRENT_TIMESTAMP", "CURRENT_USER", "DEFAULT", "DELETE", "DESC",
+        "DISTINCT", "DROP",     "ELSE",       "END",      "EXCEPT",      "EXISTS",   "FALSE",   "FETCH",
+        "FOR",     "FOREIGN",   "FROM",       "FULL",     "GRANT",       "GROUP",    "HAVING",  "IN",
+        "INDEX",   "INNER",     "INSERT",     "INTERSECT", "INTO",       "IS",       "JOIN",    "KEY",
+        "LEFT",    "LEVEL",     "LIKE",       "LIMIT",    "MINUS",       "NATURAL",  "NOT",     "NULL",
+        "NUMBER",  "OFFSET",    "ON",         "OPTION",   "OR",          "ORDER",    "OUTER",   "PRIMARY",
+        "RANGE",   "REFERENCES", "RENAME",    "REVOKE",   "RIGHT",       "ROW",      "ROWS",    "SELECT",
+        "SESSION_USER", "SET",  "SIZE",       "SOME",     "TABLE",       "THEN",     "TO",      "TRUE",
+        "UNION",   "UNIQUE",    "UPDATE",     "USER",     "USING",       "VALUES",   "VIEW",    "WHEN",
+        "WHERE",   "WITH"};
+    return words.count(upper(name)) != 0;
+}
+
+bool isPlainName(const std::string &name) {
+    if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0])))
+        return false;
+    for (char c : name)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_'))
+            return false;
+    return !isKeyword(name);
+}
+
+}  // namespace
+
+std::string SqlStatementGenerator::sqlName(const std::string &name) const {
+    if (name.find('.') != std::string::npos) {
+        std::string out;
+        size_t from = 0;
+        for (;;) {
+            size_t dot = name.find('.', from);
+            out += sqlName(name.substr(from, dot == std::string::npos ? std::string::npos : dot - from));
+            if (dot == std::string::npos)
+                return out;
+            out += '.';
+            from = dot + 1;
+        }
+    }
+    if (name.size() > MaxNameLength && reportedNames.insert(name).second) {
+        // The database would cut it, and two names could become one.
+        ++errors;
+        std::cerr << "Name too long for the database: " << name << std::endl;
+    }
+    if (isPlainName(name))
+        return name;
+    char q = isMySQL() ? '`' : '"';
+    std::string out(1, q);
+    for (char c : name) {
+        out += c;
+        if (c == q)
+            out += q;
+    }
+    out += q;
+    return out;
+}
+
+std::string SqlStatementGenerator::sqlString(const std::string &value) const {
+    std::string out = "'";
+    for (char c : value) {
+        out += c;
+        if (c == '\'')
+            out += '\'';
+        else if (c == '\\' && isMySQL())
+            out += '\\';
+    }
+    out += '\'';
+    return out;
+}
+
+std::string SqlStatementGenerator::constantText(const TERM &t) {
+    std::string s = t.getText();
+    if (s.size() >= 2 && s.front() == '"' && s.back() == '"')
+        s = s.substr(1, s.size() - 2);
+    return s;
+}
+
+std::string SqlStatementGenerator::valueLiteral(const TERM &t) const {
+    if (t.isInt())
+        return std::to_string(t.getInt());
+    return sqlString(constantText(t));
+}
+
+bool SqlStatementGenerator::isNumericType(const std::string &type) {
+    std::string t = upper(type);
+    static const char *const numeric[] = {"INT", "BIGINT", "SMALLINT", "TINYINT", "MEDIUMINT", "NUMERIC",
+                                          "DECIMAL", "FLOAT", "REAL", "DOUBLE", "NUMBER", "SERIAL", "BIGSERIAL"};
+    for (const char *n : numeric)
+        if (startsWith(t, n))
+            return true;
+    return false;
+}
+
+std::string SqlStatementGenerator::numeric(const std::string &x) const {
+    if (dialect == "MYSQL")
+        return "CASE WHEN " + x + " REGEXP '^[0-9]{1,18}$' THEN CAST(" + x + " AS SIGNED) END";
+    if (dialect == "SQLSERVER")
+        return "CASE WHEN " + x + " NOT LIKE '%[^0-9]%' AND LEN(" + x + ") BETWEEN 1 AND 18 THEN CAST(" + x +
+               " AS BIGINT) END";
+    if (dialect == "ORACLE" || dialect == "DB2")
+        return "CASE WHEN REGEXP_LIKE(" + x + ", '^[0-9]{1,18}$') THEN CAST(" + x + " AS " +
+               (dialect == "ORACLE" ? "NUMBER(19)" : "BIGINT") + ") END";
+    return "CASE WHEN " + x + " ~ '^[0-9]{1,18}$' THEN CAST(" + x + " AS BIGINT) END";
+}
+
+namespace {
+
+// Prefixes of the work tables of the run (compared ignoring letter case, as
+// the catalogue compares names).
+const char *const reservedPrefixes[] = {"u_",    "t_", "d_", "d1_", "grule",     "aux_t",    "agr_t",
+                                        "tn",    "v_", "b_integer", "tmp_const", "query_results"};
+
+bool hasReservedPrefix(const std::string &name) {
+    for (const char *p : reservedPrefixes)
+        if (startsWithNoCase(name, p))
+            return true;
+    return false;
+}
+
+std::string withoutHash(std::string s) {
+    s.erase(std::remove(s.begin(), s.end(), '#'), s.end());
+    return s;
+}
+
+}  // namespace
+
+std::string SqlStatementGenerator::defaultTableName(const std::string &predicate) const {
+    Table t;
+    t.setName(predicate);
+    // "-p" gives "tn" + p and "#query..." gives "query_results": both are
+    // names no other predicate reaches, since those are moved below.
+    if (isWorkPredicate(predicate) || startsWith(predicate, "-") || startsWith(predicate, "#query"))
+        return withoutHash(t.name);
+    std::string name = withoutHash(t.name);
+    if (hasReservedPrefix(name))
+        return "v_" + name;
+    return name;
+}
+
+const Table *SqlStatementGenerator::mappingOf(const std::string &predicate) const {
+    auto e = ad->EDBTables.find(predicate);
+    if (e != ad->EDBTables.end())
+        return &e->second;
+    auto i = ad->IDBTables.find(predicate);
+    if (i != ad->IDBTables.end())
+        return &i->second;
+    return nullptr;
+}
+
+std::string SqlStatementGenerator::getTableName(const std::string &predicate) const {
+    if (const Table *t = mappingOf(predicate))
+        return withoutHash(t->name);
+    return defaultTableName(predicate);
+}
+
+std::string SqlStatementGenerator::attributeName(const std::string &predicate, unsigned i) const {
+    std::string result = "a" + std::to_string(i);
+    auto e = ad->EDBTables.find(predicate);
+    const std::vector<TableAttribute> *attributes = nullptr;
+    if (e != ad->EDBTables.end()) {
+        attributes = &e->second.attributes;
+    } else {
+        auto d = ad->IDBTables.find(predicate);
+        if (d != ad->IDBTables.end())
+            attributes = &d->second.attributes;
+    }
+    if (attributes && i >= 1 && i <= attributes->size())
+        return (*attributes)[i - 1].name;
+    return result;
+}
+
+std::string SqlStatementGenerator::attributeType(const std::string &predicate, unsigned i) const {
+    auto e = ad->EDBTables.find(predicate);
+    if (e != ad->EDBTables.end() && !e->second.attributes.empty()) {
+        if (i >= 1 && i <= e->second.attributes.size())
+            return e->second.attributes[i - 1].type;
+        return columnType;
+    }
+    auto d = ad->IDBTables.find(predicate);
+    if (d != ad->IDBTables.end() && !d->second.attributes.empty() && i >= 1 && i <= d->second.attributes.size())
+        return d->second.attributes[i - 1].type;
+    return columnType;
+}
+
+std::string SqlStatementGenerator::alias(const std::string &tableName, unsigned i, unsigned kind, unsigned j) const {
+    switch (kind) {
+    case ALIAS_POSITIVE:
+        return tableName + "_p" + std::to_string(i);
+    case ALIAS_NEGATIVE:
+        return tableName + "_n" + std::to_string(i);
+    case ALIAS_BUILTIN:
+        return "builtInAlias" + std::to_string(i) + "_" + std::to_string(j);
+    case ALIAS_EXTERNAL:
+        return "externalBuiltInAlias" + std::to_string(i) + "_" + std::to_string(j);
+    default:
+        std::cerr << "Wrong predicate type." << std::endl;
+        return "";
+    }
+}
+
+std::vector<std::string> SqlStatementGenerator::split(const std::string &text, const std::string &separator) {
+    std::vector<std::string> pieces;
+    if (separator.empty())
+        return {text};
+    size_t from = 0;
+    for (size_t at = text.find(separator); at != std::string::npos; at = text.find(separator, at + 1)) {
+        if (at < from)
+            continue;
+        pieces.push_back(text.substr(from, at - from));
+        from = at + separator.size();
+    }
+    pieces.push_back(text.substr(from));
+    return pieces;
+}
+
+std::vector<std::string> SqlStatementGenerator::split2(const std::string &text) {
+    std::vector<std::string> pieces = split(text, ",");
+    if (pieces.size() == 1)
+        return pieces;
+    std::vector<std::string> out;
+    std::string accumulator;
+    int depth = 0;
+    bool open = false;
+    for (const std::string &piece : pieces) {
+        int s = 0;
+        for (char c : piece)
+            s += c == '(' ? 1 : (c == ')' ? -1 : 0);
+        if (open) {
+            if (depth + s != 0) {
+                accumulator += piece + ",";
+                depth += s;
+            } else {
+                accumulator += piece;
+                out.push_back(accumulator);
+                accumulator.clear();
+                open = false;
+                depth = 0;
+            }
+        } else if (s != 0) {
+            accumulator += piece + ",";
+            depth += s;
+            open = true;
+        } else {
+            out.push_back(piece);
+        }
+    }
+    return out;
+}
+
+void SqlStatementGenerator::normalizeFrom() {
+    if (fromText.size() == 6) {
+        fromText.clear();
+        return;
+    }
+    size_t at = fromText.find("FROM , ");
+    if (at != std::string::npos) {
+        fromText.replace(at, 7, "FROM ");
+        return;
+    }
+    if (fromText.size() >= 2 && fromText.compare(fromText.size() - 2, 2, ", ") == 0) {
+        fromText.erase(fromText.size() - 2);
+        return;
+    }
+    at = fromText.find(", , ");
+    if (at != std::string::npos)
+        fromText.replace(at, 4, ", ");
+}
+
+std::string SqlStatementGenerator::cleanStatement(const std::string &name, bool isView) {
+    if (isView) {
+        std::string s = "DROP VIEW " + sqlName(name);
+        dropStatements.insert(dropStatements.begin(), s);
+        return s;
+    }
+    std::string s = "DROP TABLE " + sqlName(name);
+    dropStatements.push_back(s);
+    return s;
+}
+
+std::string SqlStatementGenerator::deleteSQL(const std::string &t, const std::string &a, const std::string &c,
+                                             const std::string &d) const {
+    if (!isSQLServer())
+        return "DELETE FROM " + sqlName(t) + " WHERE ( " + a + " ) IN ( SELECT " + d + " FROM " + c + " )";
+    std::vector<std::string> as = split(a, ", "), ds = split(d, ", ");
+    std::string condition;
+    for (size_t k = 0; k < as.size() && k < ds.size(); ++k)
+        condition += (k == 0 ? " WHERE " : " AND ") + as[k] + " = w_t." + ds[k];
+    return "DELETE FROM " + sqlName(t) + " WHERE EXISTS ( SELECT " + d + " FROM " + c + " w_t" + condition + " )";
+}
+
+std::string SqlStatementGenerator::frameQuery(const std::string &query) const {
+    if (isSQLServer() || isMySQL())
+        return " " + query + " ";
+    return " (" + query + ") ";
+}
+
+std::string SqlStatementGenerator::insertSQL(const std::string &t, const std::string &q) const {
+    return "INSERT INTO " + sqlName(t) + frameQuery(q);
+}
+
+std::string SqlStatementGenerator::sqlExcept(const std::string &x, const std::string &p1, const std::string &w1,
+                                             const std::string &p2, const std::string &w2) const {
+    std::string t1 = sqlName(x + getTableName(p1)), t2 = sqlName(x + getTableName(p2));
+    std::string first = "SELECT DISTINCT * FROM " + t1 + w1;
+    std::string second = "SELECT DISTINCT * FROM " + t2 + w2;
+    if (!isMySQL())
+        return first + setDifference + "( " + second + " )";
+    std::string columns;
+    const Table *m = mappingOf(p1);
+    unsigned n = m ? static_cast<unsigned>(m->attributes.size()) : 0;
+    for (unsigned i = 1; i <= n; ++i)
+        columns += (i > 1 ? ", " : "") + sqlName(attributeName(p1, i));
+    return first + (w1.empty() ? " WHERE ( " : " AND ( ") + columns + " ) NOT IN ( " + second + " )";
+}
+
+std::string SqlStatementGenerator::tableEnd() const { return isOracle() ? " ) NOLOGGING" : " ) "; }
+
+std::string SqlStatementGenerator::renameTable(const std::string &a, const std::string &b) const {
+    if (dialect == "DB2")
+        return "RENAME " + sqlName(a) + " TO " + sqlName(b);
+    if (isSQLServer())
+        return "EXEC sp_rename " + sqlString(a) + ",  " + sqlString(b);
+    return "ALTER TABLE " + sqlName(a) + " RENAME TO " + sqlName(b);
+}
+
+SqlCatalog *SqlStatementGenerator::catalogue() {
+    if (catalog)
+        return catalog;
+    if (!dbManager)
+        return nullptr;
+    if (!ownCatalog)
+        ownCatalog = std::make_unique<DBManagerCatalog>(dbManager);
+    return ownCatalog.get();
 }

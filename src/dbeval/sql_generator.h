@@ -5,15 +5,46 @@
 // (or CREATE VIEW), the statements to run before it, the statements to run
 // after every semi-naive iteration, and the table it fills. Over the whole
 // run it collects the statements that drop its work tables.
+//
+// A rule is assembled in three clause texts (selectText, fromText,
+// whereText) by a fixed sequence: aggregates become literals over work
+// tables agr_t<n> plus comparison built-ins; the head gives the select list;
+// the positive body gives the join conditions; built-ins add conditions, or
+// replace a placeholder column by the expression that computes it; the FROM
+// clause is written once per semi-naive variant; negated literals and the
+// rows already present are taken away by set difference (NOT EXISTS on
+// MYSQL). Five dialects are told apart by exact comparison of `dialect`;
+// any other text takes the POSTGRES forms.
+//
+// Safety: every value reaches SQL as a literal (symbols single-quoted with
+// quotes doubled, and backslashes doubled on MYSQL; integers in decimal).
+// Every generated table, alias and column name is written through sqlName:
+// plain names bare, any other name (or an SQL keyword) as a delimited
+// identifier. User predicates never share a table with the work tables:
+// defaultTableName moves a predicate whose name begins with a reserved
+// prefix (u_, t_, d_, d1_, grule, aux_t, agr_t, tn, v_, b_integer, tmp_const,
+// query_results) to "v_" + name, a map that is one-to-one. The engine's own
+// work predicates (ground-rule and undefined-atom tables) are known only
+// through registerWorkPredicate, never by their spelling.
+//
+// Invariants: the integer table b_integer and the constant table tmp_const
+// are created by the pre statements of the first statement that needs them;
+// dropStatements holds every DROP VIEW before every DROP TABLE.
 #pragma once
 
 #include <list>
+#include <map>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "core/rule.h"
+#include "database/directives.h"
+#include "dbeval/sql_catalog.h"
 
 class DBManager;
+class AGGREGATEATOM;
 
 struct StmSQL {
     std::string stmt;
@@ -23,9 +54,46 @@ struct StmSQL {
     std::string targetTable;
 };
 
+// The kind of a predicate name for the generator.
+enum T_BUILTIN : unsigned {
+    BI_SUCC = 0,
+    BI_INT = 1,
+    BI_PLUS = 2,
+    BI_TIMES = 3,
+    BI_LESS = 4,
+    BI_GREATER = 5,
+    BI_EXTERNAL = 6,
+    BI_LESS_EQ = 7,
+    BI_GREATER_EQ = 8,
+    BI_EQUAL = 9,
+    BI_UNEQUAL = 10,
+    BI_LIST = 11,
+    BI_NONE = 12
+};
+
+// Per rule: the SQL text written for a variable (a placeholder column or a
+// column reference) -> the expression that computes it. Keys in strcmp
+// order.
+class BuiltinReplacement : public std::map<std::string, std::string, hFunction> {
+public:
+    // In every recorded expression equal to `text` its key is replaced by
+    // `replacement`; in every other one `text` is. True when any changed.
+    bool updateReplacement(std::string text, std::string replacement);
+};
+
 class SqlStatementGenerator {
 public:
+    using Rule = TRULE<ATOM, TLITERAL<ATOM>>;
+    using Literal = TLITERAL<ATOM>;
+    using Body = TCONJUNCTION<TLITERAL<ATOM>>;
+
     enum ALIAS_TYPE { ALIAS_POSITIVE = 0, ALIAS_NEGATIVE = 1, ALIAS_BUILTIN = 2, ALIAS_EXTERNAL = 3 };
+
+    // Variables numbered from here on are made by the generator (the value
+    // of an aggregate); rules read from input stay far below.
+    static constexpr unsigned FreshVariable = 100;
+    // The longest name every dialect keeps whole (PostgreSQL cuts at 63).
+    static constexpr size_t MaxNameLength = 63;
 
     std::string selectText;
     std::string fromText;
@@ -39,7 +107,7 @@ public:
     bool constTableCreated = false;
     unsigned aggregateCounter = 0;
     unsigned auxCounter = 0;
-    TPROGRAM<TRULE<ATOM, TLITERAL<ATOM>>> *currentComponent = nullptr;
+    TPROGRAM<Rule> *currentComponent = nullptr;
     std::vector<StmSQL> *exitStatements = nullptr;
     std::vector<StmSQL> *recursiveStatements = nullptr;
     std::vector<std::string> dropStatements;
@@ -51,6 +119,15 @@ public:
     std::string columnType = "VARCHAR(40)";
     std::string setDifference;
 
+    // The catalogue the generator asks (defineMapping, views, the constant
+    // table of sums). Null: the generator makes one over dbManager on first
+    // use. Not owned.
+    SqlCatalog *catalog = nullptr;
+    // Errors reported by the generator (a missing integer bound, a name
+    // too long for the database); the
+    // engine ends the run when it is not 0 after translating.
+    mutable unsigned errors = 0;
+
     SqlStatementGenerator(std::vector<StmSQL> *exitRuleStatements, std::vector<StmSQL> *recursiveRuleStatements,
                           DBManager *connection)
         : exitStatements(exitRuleStatements), recursiveStatements(recursiveRuleStatements), dbManager(connection) {}
@@ -59,4 +136,126 @@ public:
     // "tail", "pack", "cat", "memberNth", "packHTok", "unpack" or
     // "packDummy" (the atoms the list-term rewriting makes).
     static bool isListBuiltIn(const char *name);
+
+    // --- naming and small texts -------------------------------------------
+    std::string getTableName(const std::string &predicate) const;
+    std::string attributeName(const std::string &predicate, unsigned i) const;
+    std::string attributeType(const std::string &predicate, unsigned i) const;
+    std::string alias(const std::string &tableName, unsigned i, unsigned kind, unsigned j) const;
+    static std::vector<std::string> split(const std::string &text, const std::string &separator);
+    static std::vector<std::string> split2(const std::string &text);
+    void normalizeFrom();
+    std::string cleanStatement(const std::string &name, bool isView);
+    std::string deleteSQL(const std::string &table, const std::string &keyColumns, const std::string &from,
+                          const std::string &selectColumns) const;
+    std::string insertSQL(const std::string &table, const std::string &query) const;
+    std::string sqlExcept(const std::string &prefix, const std::string &predicate1, const std::string &condition1,
+                          const std::string &predicate2, const std::string &condition2) const;
+
+    // A table, view, alias or column name as this dialect reads it: bare
+    // when it is a plain name, else delimited with its quotes doubled. A
+    // name with dots is a qualified name: each part is treated alone.
+    std::string sqlName(const std::string &name) const;
+    // A symbolic value as an SQL string literal.
+    std::string sqlString(const std::string &value) const;
+    // The text of a constant: without enclosing double quotes.
+    static std::string constantText(const TERM &t);
+    // The table name of a predicate that no directive maps.
+    std::string defaultTableName(const std::string &predicate) const;
+    // The engine's own predicates (ground-rule tables "grule<n>", tables of
+    // undefined atoms "u_<p>"): only registered names are treated as such.
+    void registerWorkPredicate(const std::string &predicate) { workPredicates.insert(predicate); }
+    bool isWorkPredicate(const std::string &predicate) const { return workPredicates.count(predicate) != 0; }
+    static bool isNumericType(const std::string &type);
+
+    // --- tables, views, fact rows -----------------------------------------
+    std::string createTable(const std::string &predicate, const std::string &tableName);
+    std::string createTable(const std::string &prefix, const std::string &predicate, unsigned arity);
+    // Default columns a1..an of columnType, or of types[i] where given (the
+    // types of the values the table will hold).
+    std::string createDefaultTable(const std::string &tableName, unsigned arity, std::vector<TableAttribute> &columns,
+                                   const std::vector<std::string> *types = nullptr);
+    // The column types of a fact table: INTEGER where every row holds an
+    // integer, columnType elsewhere.
+    std::vector<std::string> valueColumnTypes(unsigned arity, const std::vector<const std::vector<TERM> *> &rows) const;
+    std::string createView(Table *mapping, unsigned arity);
+    void checkIDBType(Rule rule, bool alsoNegatedIDB);
+    std::string insertValues(const std::string &table, const std::vector<TERM> *arguments) const;
+    std::string insertValues(const std::string &table, const std::vector<const char *> &values) const;
+
+    // --- table mapping ------------------------------------------------------
+    void defineMapping(Rule rule, bool alsoNegatedIDB);
+    std::vector<TableAttribute> searchAttributes(const ATOM &head, const Rule &rule);
+
+    // --- rule to statement --------------------------------------------------
+    void createStatement(Rule rule, StmSQL *stm, bool recursive);
+    bool resolveHeadAtom(const Rule &rule, StmSQL *stm);
+    std::string resolvePositiveBodyAtom(const Rule &rule);
+    std::string createFromStatement(const Rule &rule, unsigned mask) const;
+    void createPreStatement(Rule rule, StmSQL *stm, bool recursive);
+    void createPostStatement(const std::string &predicate, unsigned arity, StmSQL *stm);
+    std::string resolveNegativeBodyAtom(Rule &rule, std::vector<std::string> fromTexts,
+                                        BuiltinReplacement replacements, std::string *query);
+
+    // --- built-ins ------------------------------------------------------------
+    T_BUILTIN isBuiltIn(const std::string &name) const;
+    BuiltinReplacement resolveBuiltInAtom(Rule rule);
+    void makeBuiltIn(Literal literal, T_BUILTIN kind, std::vector<std::string> arguments, std::string binding,
+                     BuiltinReplacement &replacements, bool equality, std::vector<bool> textArguments = {});
+    bool finalizeStatement(std::string *text, BuiltinReplacement replacements) const;
+    int searchElement(const Rule &rule, const TERM &term, unsigned i, unsigned j, std::string &out, T_BUILTIN kind,
+                      std::string *type = nullptr) const;
+    bool testEqual(const Rule &rule, size_t literal) const;
+
+    // --- aggregates -----------------------------------------------------------
+    void resolveAggregateAtom(Rule &rule, StmSQL *stm);
+    void translateAggregateAtom(const AGGREGATEATOM &aggregate, const std::string &function, int emptyValue,
+                                const std::string &type, std::vector<TableAttribute> &columns, std::string &select,
+                                StmSQL *stm, const Rule &rule, Body &newBody);
+    void getAgrJoinCondition(const ATOM &inner, const std::vector<TERM> &terms, const Rule &rule, std::string &group,
+                             std::string &from, std::string &where, std::vector<TableAttribute> &columns,
+                             StmSQL *stm);
+
+    // The statements that create and fill the integer table, added to pre
+    // once per run; a missing bound is reported.
+    void addIntegerTable(StmSQL *stm);
+    // The statements that fill b_integer with 0..bound: a few INSERTs, each
+    // doubling the rows.
+    std::vector<std::string> integerTableRows(int bound) const;
+
+private:
+    std::set<std::string> workPredicates;
+    mutable std::set<std::string> reportedNames;
+    std::unique_ptr<SqlCatalog> ownCatalog;
+    bool boundReported = false;
+    // Placeholders whose value successor or addition computes, in the rule
+    // being translated: only these get the range guard of the integers.
+    std::set<std::string> arithmeticPlaceholders;
+
+    SqlCatalog *catalogue();
+    bool isMySQL() const { return dialect == "MYSQL"; }
+    bool isSQLServer() const { return dialect == "SQLSERVER"; }
+    bool isOracle() const { return dialect == "ORACLE"; }
+    // " ) " and, on ORACLE, "NOLOGGING".
+    std::string tableEnd() const;
+    std::string renameTable(const std::string &from, const std::string &to) const;
+    // " (" q ") ", or " " q " " on SQLSERVER and MYSQL.
+    std::string frameQuery(const std::string &query) const;
+    void addConstTable(StmSQL *stm);
+    void reportMissingBound();
+    // The text of a value, quoted or bare: a symbol as a string literal, an
+    // integer in decimal.
+    std::string valueLiteral(const TERM &t) const;
+    // x as a number: a text column is read through a guarded cast, so a
+    // value that is no number compares as NULL.
+    std::string numeric(const std::string &x) const;
+    const Table *mappingOf(const std::string &predicate) const;
+    bool isRecursiveLiteral(const std::string &predicate) const;
+    bool isOrdinary(const ATOM &atom) const;
+    int tableState(const std::string &table) const;
+    void checkFreshVariables(const Rule &rule) const;
 };
+
+// Replaces every occurrence of key in text by value, each search resuming
+// after the inserted text; returns the number of replacements.
+unsigned replaceAll(std::string &text, const std::string &key, const std::string &value);

@@ -3,7 +3,8 @@
 // How it works: DriverMain makes the argument pass (options.h), answers the
 // usage cases (unknown option, -h, -license, no input) by returning from
 // the entry point, and otherwise drives the run through its stages
-// (pipeline.h), which end the process through SafeExit.
+// (pipeline.h), which end the process through the one end of run
+// (end_of_run.h).
 //
 // Invariants: DriverMain returns only for the usage cases: 0 for -h,
 // -help, -license and a run without input under -v, -1 otherwise.

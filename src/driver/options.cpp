@@ -26,10 +26,10 @@ struct OptionContext {
 
 using OptionAction = void (*)(OptionContext&);
 
-void SetFrontend(int frontend) { OptionFrontend = frontend; }
-void SetDiagnosis(int variant) { OptionFrontend = 3; FDiag = variant; }
-void SetReiter(int variant) { OptionFrontend = 4; FDiag = variant; }
-void SetPlanningK(int mode) { OptionFrontend = 7; FPlan = mode; }
+void SetFrontend(Frontend frontend) { OptionFrontend = frontend; }
+void SetDiagnosis(int variant) { OptionFrontend = Frontend::kAbductiveDiagnosis; FDiag = variant; }
+void SetReiter(int variant) { OptionFrontend = Frontend::kReiterDiagnosis; FDiag = variant; }
+void SetPlanningK(int mode) { OptionFrontend = Frontend::kPlanningK; FPlan = mode; }
 
 // A secure-check option: 1 or 2, stored as value - 1; the planning
 // front-end in secure batch mode is selected either way.
@@ -123,7 +123,7 @@ const OptionEntry kOptions[] = {
      "-FPopt        ...find optimistic plans in batch mode"},
     {"-FPsec", Match::kExact, [](OptionContext&) { SetPlanningK(1); },
      "-FPsec        ...find secure plans in batch mode"},
-    {"-FPc", Match::kExact, [](OptionContext&) { OptionFrontend = 6; FPlan = 0; },
+    {"-FPc", Match::kExact, [](OptionContext&) { OptionFrontend = Frontend::kPlanningC; FPlan = 0; },
      "-FPc          Planning with \"C\" Action Language"},
     {"-FPcheck=", Match::kPrefix,
      [](OptionContext& c) {
@@ -146,15 +146,15 @@ const OptionEntry kOptions[] = {
      "-planmaxactions=<N> Maximum number of actions per time"},
     {"-plancache=", Match::kPrefix, [](OptionContext& c) { NumberOption(c, "-plancache=", planCacheSize); },
      "-plancache=<N>  Size of the plan cache (number of plans, defaults to 10000)"},
-    {"-FS", Match::kExact, [](OptionContext&) { SetFrontend(5); }, "-FS           SQL3\n"},
+    {"-FS", Match::kExact, [](OptionContext&) { SetFrontend(Frontend::kSql); }, "-FS           SQL3\n"},
 
     VELMOR_TEXT("General Options:\n"),
     {"--", Match::kExact, [](OptionContext& c) { c.settings.readStdin = true; },
      "--            Also read input from stdin."},
-    {"-brave", Match::kExact, [](OptionContext&) { SetFrontend(1); }, "-brave        Perform brave reasoning."},
-    {"-FB", Match::kExact, [](OptionContext&) { SetFrontend(1); }, nullptr},
-    {"-cautious", Match::kExact, [](OptionContext&) { SetFrontend(2); }, "-cautious     Perform cautious reasoning."},
-    {"-FC", Match::kExact, [](OptionContext&) { SetFrontend(2); }, nullptr},
+    {"-brave", Match::kExact, [](OptionContext&) { SetFrontend(Frontend::kBrave); }, "-brave        Perform brave reasoning."},
+    {"-FB", Match::kExact, [](OptionContext&) { SetFrontend(Frontend::kBrave); }, nullptr},
+    {"-cautious", Match::kExact, [](OptionContext&) { SetFrontend(Frontend::kCautious); }, "-cautious     Perform cautious reasoning."},
+    {"-FC", Match::kExact, [](OptionContext&) { SetFrontend(Frontend::kCautious); }, nullptr},
     {"-costbound=", Match::kPrefix,
      [](OptionContext& c) {
          ParseCostBoundSpecification(c.value, 0, c.settings.costBoundEntries, std::cerr);

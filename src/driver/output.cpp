@@ -13,7 +13,8 @@
 #include "driver/globals_bridge.h"
 #include "driver/print_filter.h"
 #include "driver/query.h"
-#include "driver/stages.h"
+#include "database/odbc.h"
+#include "dbeval/solver.h"
 #include "generator/generate.h"
 
 namespace velmor::driver {
@@ -37,7 +38,7 @@ bool gModelExportDue = true;  // the #export directives still have to run
 bool NameIsVisible(const char* name, const std::set<std::string>& filter,
                    const std::set<std::string>& positiveFilter) {
     if ((name[0] == '"' && name[1] == '_') || name[0] == '@' || name[0] == '^' || name[0] == '_' ||
-        name[0] == '#' || StartsWith(name, "aux#"))
+        name[0] == '#' || StartsWith(name, "aux#") || StartsWith(name, "sql2vel__intern"))
         return false;
     if (filter.empty() && positiveFilter.empty()) return true;
     if (name[0] == '-') return filter.count(name + 1) != 0;
@@ -67,10 +68,9 @@ void WriteModelAtom(std::ostream& out, const ATOM& atom) {
 // model and never held whole.
 bool CopyResultFile(std::ostream& out) {
     constexpr std::size_t kPiece = 104857600;
-    ResultCache cache = EngineResultCache();
-    if (*cache.complete) {
-        out.write(*cache.buffer, *cache.size);
-        return *cache.size != 0;
+    if (solver.resultLoaded) {
+        out.write(solver.resultBuffer, solver.resultSize);
+        return solver.resultSize != 0;
     }
     std::ifstream file("MODEL.OUTPUT.TXT", std::ios::binary);
     if (!file) return false;
@@ -79,14 +79,14 @@ bool CopyResultFile(std::ostream& out) {
     file.seekg(0, std::ios::beg);
     if (size < 0) return false;
     if (static_cast<std::uint64_t>(size) <= kPiece) {
-        delete[] *cache.buffer;
-        *cache.buffer = new char[static_cast<std::size_t>(size) + 1];
-        file.read(*cache.buffer, size);
-        *cache.size = static_cast<unsigned>(file.gcount());
-        (*cache.buffer)[*cache.size] = '\0';
-        *cache.complete = true;
-        out.write(*cache.buffer, *cache.size);
-        return *cache.size != 0;
+        delete[] solver.resultBuffer;
+        solver.resultBuffer = new char[static_cast<std::size_t>(size) + 1];
+        file.read(solver.resultBuffer, size);
+        solver.resultSize = static_cast<unsigned>(file.gcount());
+        solver.resultBuffer[solver.resultSize] = '\0';
+        solver.resultLoaded = true;
+        out.write(solver.resultBuffer, solver.resultSize);
+        return solver.resultSize != 0;
     }
     std::vector<char> piece(kPiece);
     bool wrote = false;
@@ -177,14 +177,8 @@ void printModel(std::ostream& out, const INTERPRET* facts, const GINTERPRET* mod
     out << '}';
     if (gModelExportDue) {
         gModelExportDue = false;
-        RunExports(facts, model);
+        odbcExport(facts, model);
     }
-}
-
-void CountPrintedModel(MODEL_GENERATOR* generator) {
-    if (generator->modelsPrinted++ == 0) generator->firstModelTimer.stop();
-    if (generator->modelsWanted != 0 && static_cast<unsigned>(generator->modelsPrinted) == generator->modelsWanted)
-        generator->searchState = 1;
 }
 
 bool DatalogCallback(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model) {
@@ -198,7 +192,7 @@ bool DatalogCallback(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERP
     }
     printModel(std::cout, facts, model);
     std::cout << '\n';
-    if (generator->optimumKnown) CountPrintedModel(generator);
+    if (generator->optimumKnown) generator->countPrintedModel();
     if (!weak) return true;
     std::cout << "Cost ([Weight:Level]): ";
     if (model == nullptr || model->cost.levels == 0)
@@ -219,7 +213,7 @@ static bool ReportGroundVerdict(MODEL_GENERATOR* generator, INTERPRET const* fac
     std::cout << '\n';
     if (blankLine) std::cout << '\n';
     QueryAnswered = true;
-    if (generator != nullptr) CountPrintedModel(generator);
+    if (generator != nullptr) generator->countPrintedModel();
     return false;
 }
 

@@ -26,10 +26,6 @@ namespace velmor::driver {
 
 void printModel(std::ostream& out, const INTERPRET* facts, const GINTERPRET* model);
 
-// Counts one printed model in the generator and stops the search once the
-// number of models wanted has been printed.
-void CountPrintedModel(MODEL_GENERATOR* generator);
-
 bool DatalogCallback(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model);
 bool BraveCallback(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model);
 bool CautiousCallback(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model);

@@ -1,29 +1,44 @@
 #include "driver/pipeline.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <memory>
 
-#include "core/exit.h"
+#include "analysis/basic_rewriting.h"
+#include "analysis/depgraph.h"
+#include "analysis/inheritance.h"
+#include "analysis/magic.h"
+#include "analysis/projection.h"
+#include "analysis/subsumption.h"
+#include "core/end_of_run.h"
 #include "core/print.h"
-#include "driver/exit_state.h"
+#include "database/directives.h"
+#include "database/odbc.h"
+#include "dbeval/solver.h"
+#include "driver/end_of_run.h"
 #include "driver/globals_bridge.h"
 #include "driver/option_values.h"
 #include "driver/output.h"
 #include "driver/query.h"
-#include "driver/stages.h"
 #include "driver/stats.h"
 #include "frontends/diagnosis/diag.h"
 #include "frontends/planning/plan.h"
-#include "frontends/sql/sql.h"
+#include "frontends/sql/sql_frontend.h"
+#include "generator/generate.h"
+#include "grounding/grounding.h"
+#include "language/parser.h"
+
+extern FILE* typeyyin;
 
 namespace velmor::driver {
 
 namespace {
 
 // The model and check callbacks chosen by the front-end.
-ModelCallback gModelCallback = nullptr;
-ModelCallback gCheckCallback = nullptr;
+GeneratorCallbacks gCallbacks;
 
 bool EndsWith(const char* name, const char* suffix) {
     const std::size_t n = std::strlen(name), s = std::strlen(suffix);
@@ -33,7 +48,7 @@ bool EndsWith(const char* name, const char* suffix) {
 // --- option conflicts ---------------------------------------------------------
 
 void CheckOptionConflicts(const RunSettings& settings) {
-    if (settings.deterministicOnly && OptionFrontend != 0) {
+    if (settings.deterministicOnly && OptionFrontend != Frontend::kNone) {
         std::cerr << "Option -det is not applicable for front-ends." << std::endl;
         SafeExit(1);
     }
@@ -44,6 +59,12 @@ void CheckOptionConflicts(const RunSettings& settings) {
 }
 
 // --- reading --------------------------------------------------------------------
+
+// The directives file of the database-support mode.
+void ReadDirectivesFile(FILE* file) {
+    typeyyin = file;
+    typeyyparse();
+}
 
 void PushDefaultObject() {
     ObjectIDs.emplace_back(TERM("#defaultobject"), nullptr, &EDB, &IDB, nullptr);
@@ -59,21 +80,21 @@ void ReadFile(const char* name, FILE* file) {
         typ_file = name;
         ReadDirectivesFile(file);
     } else if (EndsWith(name, ".sql")) {
-        if (OptionFrontend != 5) {
+        if (OptionFrontend != Frontend::kSql) {
             std::cerr << "SQL frontend not selected." << std::endl;
-            std::exit(1);
+            DirectExit(1);
         }
         sqlyyin = file;
         sqlyyparse();
     } else if (EndsWith(name, ".plan")) {
-        if (OptionFrontend != 6 && OptionFrontend != 7) {
+        if (!IsPlanning(OptionFrontend)) {
             std::cerr << "No planning frontend selected." << std::endl;
-            std::exit(1);
+            DirectExit(1);
         }
         planyyin = file;
         planyyparse();
     } else {
-        ReadWithMainGrammar(file);
+        ParseFile(file);
     }
 }
 
@@ -87,7 +108,7 @@ void ReadInputs(int argc, char** argv, const RunSettings& settings) {
         FILE* file = std::fopen(name, "r");
         if (file == nullptr) {
             // Counted like a parser error: the run stops after reading.
-            ReportUnopenableInput();
+            yyerror("can't open input");
             ++parser_errors;
             continue;
         }
@@ -99,10 +120,10 @@ void ReadInputs(int argc, char** argv, const RunSettings& settings) {
     if (settings.readStdin) {
         parser_file = "";
         parser_line = 1;
-        ReadWithMainGrammar(stdin);
+        ParseFile(stdin);
     }
     ParserStateInternal = true;
-    if (parser_errors + DirectivesErrors() != 0) {
+    if (parser_errors + type_parser_error != 0) {
         std::cerr << "Aborting due to parser errors." << std::endl;
         SafeExit(1);
     }
@@ -116,7 +137,7 @@ void CheckParsedProgram() {
         std::cerr << "Error: Strict rules used without objects." << std::endl;
         SafeExit(1);
     }
-    if (OptionFrontend > 2 || ObjectsExist) {
+    if (IsProgramFrontend(OptionFrontend) || ObjectsExist) {
         IsIDBGround = false;
         IsConstraintsGround = false;
         IsWConstraintsGround = false;
@@ -125,22 +146,26 @@ void CheckParsedProgram() {
 
 void ChooseCallbacks() {
     switch (OptionFrontend) {
-        case 0: gModelCallback = DatalogCallback; break;
-        case 1: gModelCallback = BraveCallback; break;
-        case 2: gModelCallback = CautiousCallback; break;
-        case 3:
-        case 4:
+        case Frontend::kNone: gCallbacks.model = DatalogCallback; break;
+        case Frontend::kBrave: gCallbacks.model = BraveCallback; break;
+        case Frontend::kCautious: gCallbacks.model = CautiousCallback; break;
+        case Frontend::kAbductiveDiagnosis:
+        case Frontend::kReiterDiagnosis:
             CreateDiagnosis(IDB, diagH, diagO);
-            gModelCallback = DiagCallback;
+            gCallbacks.model = DiagCallback;
             break;
-        case 6:
-        case 7:
-            gModelCallback = PlanCallback;
-            gCheckCallback = PlanCallbackCheck;
+        case Frontend::kPlanningC:
+        case Frontend::kPlanningK:
+            gCallbacks.model = PlanCallback;
+            gCallbacks.check = PlanCallbackCheck;
             CallbackAfterParsing = PlanCallbackAfterParsing;
             CallbackAfterGrounding = PlanCallbackAfterGrounding;
             break;
-        default: break;  // SQL: no model callback
+        case Frontend::kSql:
+            // Grounding decides SQL queries alone; with other program files
+            // ground rules may remain, and every answer set's tuples print.
+            gCallbacks.model = SQLModelCallback;
+            break;
     }
     if (CallbackAfterParsing != nullptr) CallbackAfterParsing();
 }
@@ -171,26 +196,27 @@ void RunMagicSetsStage(bool aggregates) {
         std::cerr << "Error: Magic Sets for aggregates are not yet implemented." << std::endl;
         return;
     }
-    if (OptionOptimizedDisjunctiveMagicSets && !RunSubsumptionChecking()) SafeExit(1);
-    if (!RunMagicSets()) SafeExit(1);
+    if (OptionOptimizedDisjunctiveMagicSets && !SubsumptionCheckingRewriting()) SafeExit(1);
+    MagicRewriting(IsQueryGround);
 }
 
 // Rewrites the parsed program; reports whether built-ins and aggregates occur.
 void Rewrite(bool& builtins, bool& aggregates) {
-    if (ObjectsExist) RunInheritanceRewriting();
+    if (ObjectsExist) InheritanceRewriting(ObjectIDs);
     timer[TIMER_PARSING].stop();
-    if (ImportsPending()) RunImports();
+    if (!ODBC_Imports.empty()) odbcImport();
     timer[TIMER_REWRITING_BASIC].start();
-    RunBasicRewriting(builtins, aggregates);
+    BasicRewriting(IDB, Constraints, builtins, aggregates);
     timer[TIMER_REWRITING_BASIC].stop();
     if (OptionRewrite) {
         timer[TIMER_REWRITING_PROJECTION].start();
-        RunProjectionRewriting(!IsIDBGround, !IsConstraintsGround);
+        if (!IsIDBGround) ProjectionRewriting(IDB);
+        if (!IsConstraintsGround) ProjectionRewriting(Constraints, IDB);
         timer[TIMER_REWRITING_PROJECTION].stop();
     }
     if (OptionSubsumptionChecking) {
         timer[TIMER_SUBSUMPTION].start();
-        const bool ok = RunSubsumptionChecking();
+        const bool ok = SubsumptionCheckingRewriting();
         timer[TIMER_SUBSUMPTION].stop();
         if (!ok) SafeExit(1);
     }
@@ -222,42 +248,76 @@ void PrintAtomsFollowedByBlank(const VATOMSET& atoms) {
         for (const ATOM& atom : set) std::cout << atom << ' ';
 }
 
-void PrintAfterGrounding(unsigned requests) {
-    if (requests & kPrintGroundIDB) PrintLines(GroundIDB);
-    if (requests & kPrintGroundConstraints) PrintLines(GroundConstraints);
-    if (requests & kPrintGroundWConstraints) PrintLines(GroundWConstraints);
+void PrintAfterGrounding(unsigned requests, const GroundProgram& ground) {
+    if (requests & kPrintGroundIDB) PrintLines(ground.rules);
+    if (requests & kPrintGroundConstraints) PrintLines(ground.constraints);
+    if (requests & kPrintGroundWConstraints) PrintLines(ground.weakConstraints);
     if (requests & kPrintInterpretation) {
         std::cout << "< {";
-        PrintAtomsFollowedByBlank(I.positive);
+        PrintAtomsFollowedByBlank(ground.decided.positive);
         std::cout << "} , {";
-        PrintAtomsFollowedByBlank(I.undefined);
+        PrintAtomsFollowedByBlank(ground.decided.undefined);
         std::cout << "} >\n";
     }
 }
 
 // --- grounding ----------------------------------------------------------------------
 
-bool Ground(const RunSettings& settings, bool builtins) {
+// How grounding ended.
+enum class Grounded {
+    kYes,          // a residual program (possibly empty) is left
+    kNoAnswerSet,  // a constraint is always violated
+    kProgramError  // grounding stopped on an error in the program
+};
+
+int ExitCodeOf(Grounded grounded) { return grounded == Grounded::kProgramError ? 1 : 0; }
+
+// The component-wise grounder over the predicate graph of IDB (timer 5); in
+// database-support mode the database-backed evaluation takes the graph.
+Grounded GroundByComponents(const RunSettings& settings, GroundProgram& ground) {
+    timer[TIMER_DEPGRAPH].start();
+    NONGROUND_DEPGRAPH graph(IDB, std::vector<TCONSTRAINT<TLITERAL<ATOM> > >(), 65537);
+    timer[TIMER_DEPGRAPH].stop();
+    if (DatabaseSupport) {
+        solver.DBGround(graph, &EDB, WConstraints, settings.instantiateOnly, IsQueryGround);
+        if (ground.solved()) DirectExit(0);  // the evaluation has printed the result itself
+        OptionPrintFacts = false;
+        return Grounded::kYes;
+    }
+    GROUNDING grounder(&graph, GroundingInput{IDB, Constraints, WConstraints, EDB}, ground, settings.instantiateOnly);
+    grounder.status = 0;
+    grounder.init();
+    Grounded result = Grounded::kYes;
+    if (!grounder.Ground()) result = grounder.userError() ? Grounded::kProgramError : Grounded::kNoAnswerSet;
+    grounder.cleanMemory();
+    return result;
+}
+
+Grounded Ground(const RunSettings& settings, bool builtins, GroundProgram& ground) {
     timer[TIMER_INSTANTIATION].start();
-    bool ok;
+    Grounded result;
     if (OptionGroundingProp && IsIDBGround && IsConstraintsGround && IsWConstraintsGround && IsQueryGround &&
         !builtins)
-        ok = RunPropositionalGrounder(settings.instantiateOnly);
+        result = GroundPropositionalInput(IDB, Constraints, WConstraints, EDB, ground.rules, ground.constraints,
+                                          ground.weakConstraints, ground.violatedWeakConstraints,
+                                          settings.instantiateOnly)
+                     ? Grounded::kYes
+                     : Grounded::kNoAnswerSet;
     else
-        ok = RunGrounder(settings.instantiateOnly);
+        result = GroundByComponents(settings, ground);
     timer[TIMER_INSTANTIATION].stop();
-    return ok;
+    return result;
 }
 
 // The cost bound from -costbound and the cost of the weak constraints that
 // facts already violate; ends the run when that cost exceeds the bound.
-void ComputeCosts(const RunSettings& settings, COST& bound, COST& initial) {
+void ComputeCosts(const RunSettings& settings, const GroundProgram& ground, COST& bound, COST& initial) {
     const unsigned levels = MaxWeakConstraintLevel;
     bound = COST(levels, ::kCostUnbounded);
     initial = COST(levels, 0);
     const std::size_t given = std::min<std::size_t>(settings.costBoundEntries.size(), levels);
     for (std::size_t k = 0; k < given; ++k) bound[k] = CostBoundLevelValue(settings.costBoundEntries[k]);
-    for (const TWEAKCONSTRAINT<TLITERAL<GATOM> >& weak : ViolatedWConstraints) {
+    for (const TWEAKCONSTRAINT<TLITERAL<GATOM> >& weak : ground.violatedWeakConstraints) {
         const int level = weak.getLevel();
         if (level < 1 || static_cast<unsigned>(level) > levels) continue;
         if (!addWithinCostLimit(initial[level - 1], static_cast<unsigned>(weak.getWeight()))) {
@@ -272,27 +332,28 @@ void ComputeCosts(const RunSettings& settings, COST& bound, COST& initial) {
     }
 }
 
-// --- -instantiate -----------------------------------------------------------------
+// --- reports of the ground program ------------------------------------------------
 
 void PrintAtomLines(const VATOMSET& atoms) {
     for (const ATOMSET& set : atoms)
         for (const ATOM& atom : set) std::cout << atom << ".\n";
 }
 
-[[noreturn]] void PrintInstantiation() {
+// -instantiate: the facts, the decided atoms and the residual program.
+[[noreturn]] void PrintInstantiation(const GroundProgram& ground, int code) {
     if (OptionPrintFacts) {
         std::cout << "% EDB facts:\n";
         PrintAtomLines(EDB);
     }
-    if (I.positive.count() != 0) {
+    if (ground.decided.positive.count() != 0) {
         std::cout << "% Facts derived to be true in every answer set:\n";
-        PrintAtomLines(I.positive);
+        PrintAtomLines(ground.decided.positive);
     }
-    if (!GroundIDB.empty() || !GroundConstraints.empty() || !GroundWConstraints.empty())
+    if (!ground.rules.empty() || !ground.constraints.empty() || !ground.weakConstraints.empty())
         std::cout << "% Residual ground instantiation of the program:\n";
-    PrintLines(GroundIDB);
-    PrintLines(GroundConstraints);
-    PrintLines(GroundWConstraints);
+    PrintLines(ground.rules);
+    PrintLines(ground.constraints);
+    PrintLines(ground.weakConstraints);
     if (OptionPrintSATlike) {
         const unsigned count = GATOM::count();
         for (unsigned i = 0; i < count; ++i) {
@@ -300,10 +361,27 @@ void PrintAtomLines(const VATOMSET& atoms) {
             std::cout << i << '\t' << atom << '\n';
         }
     }
-    if (OptionStatsLevel != 0) PrintFinalStatistics(nullptr);
     // No search ran, so there is nothing to say about a query.
     SuppressVerdict();
-    SafeExit(GroundingStoppedOnError() ? 1 : 0);
+    EndWithStatistics(code, nullptr);
+}
+
+template <class Graph>
+void PrintGraph(std::ostream& out, const char* title, const Graph& graph) {
+    out << title << ":\n\n";
+    graph.debug(out);
+    out << "\n\n";
+}
+
+// --depgraph: the predicate graphs of the rules and the graphs of the
+// residual ground rules, each with and without negative and disjunctive
+// edges forming components.
+void PrintDepgraphReport(std::ostream& out, const GroundProgram& ground) {
+    out << "The nonground DG without negation and disjunction uses Brastel's ordering.\n";
+    PrintGraph(out, "DG with negations and disjunctions", NONGROUND_DEPGRAPH(IDB, Constraints, 17));
+    PrintGraph(out, "DG without negations and disjunctions", NONGROUND_DEPGRAPH(IDB, Constraints, 65537));
+    PrintGraph(out, "GDG with negations and disjunctions", GROUND_DEPGRAPH(ground.rules, ground.constraints, 16));
+    PrintGraph(out, "GDG without negations and disjunctions", GROUND_DEPGRAPH(ground.rules, ground.constraints, 0));
 }
 
 // --- the single model decided by grounding -------------------------------------------
@@ -311,8 +389,8 @@ void PrintAtomLines(const VATOMSET& atoms) {
 // Without residual rules grounding decided the model: an atom that is not
 // true is false. Residual weak constraints with aggregates are left to the
 // search, which also settles the aggregates' values.
-bool WeakConstraintsNeedSearch() {
-    for (const TWEAKCONSTRAINT<TLITERAL<GATOM> >& weak : GroundWConstraints)
+bool WeakConstraintsNeedSearch(const GroundProgram& ground) {
+    for (const TWEAKCONSTRAINT<TLITERAL<GATOM> >& weak : ground.weakConstraints)
         for (const TLITERAL<GATOM>& literal : weak)
             if (literal.atom.isAggregate()) return true;
     return false;
@@ -320,12 +398,12 @@ bool WeakConstraintsNeedSearch() {
 
 // Adds the residual ground weak constraints that the decided model violates
 // to the cost of those facts violate; false when none is violated at all.
-bool CostOfDecidedModel(COST& cost) {
-    bool violated = !ViolatedWConstraints.empty();
-    for (const TWEAKCONSTRAINT<TLITERAL<GATOM> >& weak : GroundWConstraints) {
+bool CostOfDecidedModel(const GroundProgram& ground, COST& cost) {
+    bool violated = !ground.violatedWeakConstraints.empty();
+    for (const TWEAKCONSTRAINT<TLITERAL<GATOM> >& weak : ground.weakConstraints) {
         bool holds = true;
         for (const TLITERAL<GATOM>& literal : weak)
-            if (I.isPositive(literal.atom.getTheRealOne()) == literal.negative) holds = false;
+            if (ground.decided.isPositive(literal.atom.getTheRealOne()) == literal.negative) holds = false;
         const int level = weak.getLevel();
         if (!holds || level < 1 || static_cast<unsigned>(level) > cost.levels) continue;
         violated = true;
@@ -337,32 +415,31 @@ bool CostOfDecidedModel(COST& cost) {
     return violated;
 }
 
-[[noreturn]] void ReportSingleModel(const COST& initial) {
-    for (const TCONSTRAINT<TLITERAL<GATOM> >& constraint : GroundConstraints)
+[[noreturn]] void ReportSingleModel(const GroundProgram& ground, const COST& initial) {
+    for (const TCONSTRAINT<TLITERAL<GATOM> >& constraint : ground.constraints)
         if (constraint.positiveCount() == 0) SafeExit(0);
     if (OptionVerbosity != 0) std::cout << '\n';
     timer[TIMER_TOTAL].stop();
-    if (OptionFrontend == 5) {
-        SQLCallback(&I);
-    } else if (OptionFrontend != 0) {
-        if (gModelCallback != nullptr) gModelCallback(nullptr, &I, nullptr);
+    if (OptionFrontend == Frontend::kSql) {
+        SQLCallback(&ground.decided);
+    } else if (OptionFrontend != Frontend::kNone) {
+        if (gCallbacks.model != nullptr) gCallbacks.model(nullptr, &ground.decided, nullptr);
     } else {
         const bool weak = !WConstraints.empty();
         if (weak) std::cout << "Best model: ";
-        printModel(std::cout, &I, nullptr);
+        printModel(std::cout, &ground.decided, nullptr);
         std::cout << '\n';
         if (weak) {
             std::cout << "Cost ([Weight:Level]): ";
             COST cost = initial;
-            if (!CostOfDecidedModel(cost))
+            if (!CostOfDecidedModel(ground, cost))
                 std::cout << "<0>";
             else
                 std::cout << cost;
             std::cout << '\n';
         }
     }
-    if (OptionStatsLevel != 0) PrintFinalStatistics(nullptr);
-    SafeExit(0);
+    EndWithStatistics(0, nullptr);
 }
 
 // --- the search ----------------------------------------------------------------------
@@ -381,6 +458,48 @@ void PrepareHeuristics() {
         ParseHeuristicSpecification(heuristicSequenceCheckerDefault, 0, HeuristicSequenceChecker, std::cerr);
 }
 
+// Every component of the predicate graph of IDB is head-cycle free.
+bool NonGroundProgramIsHCF() {
+    NONGROUND_DEPGRAPH graph(IDB, std::vector<TCONSTRAINT<TLITERAL<ATOM> > >(), 1);
+    return graph.isHCF();
+}
+
+// The search settings, read once from the options and the run settings.
+GeneratorSettings SearchSettings(const RunSettings& settings, const GroundProgram& ground, bool hcf,
+                                 bool aggregates, const COST& bound, const COST& initial) {
+    GeneratorSettings search;
+    search.modelsWanted = settings.modelsWanted;
+    search.flags = (hcf ? MODEL_GENERATOR::FLAG_HCF : 0u) |
+                   (settings.modelCheckOff ? 0u : MODEL_GENERATOR::FLAG_MODELCHECK) |
+                   (OptionComputeGUS ? MODEL_GENERATOR::FLAG_GUS : 0u);
+    search.costBound = &bound;
+    search.initialCost = &initial;
+    search.hasAggregates = aggregates;
+    search.groundWeakConstraintsExist = !ground.weakConstraints.empty() || !ground.violatedWeakConstraints.empty();
+    search.nonGroundWeakConstraintsExist = !WConstraints.empty();
+    search.traceWeakConstraints = OptionTraceComputationWC;
+    search.costBoundGiven = OptionCostBound;
+    search.costLevels = MaxWeakConstraintLevel;
+    search.aggregateFunctionCount = AGGREGATEATOM::aggregateFunctionsCount;
+    search.heuristicSequence = HeuristicSequence;
+    search.combinationSequence = HeuristicCombinationSequence;
+    search.query = Query;
+    search.edb = &EDB;
+    return search;
+}
+
+// The search for answer sets (or the deterministic consequences under
+// -det); the generator lives until the process ends, so that the final
+// statistics can read it.
+[[noreturn]] void Search(const RunSettings& settings, GroundProgram& ground, GeneratorSettings search) {
+    auto generator = std::make_unique<MODEL_GENERATOR>(ground, std::move(search), gCallbacks);
+    if (settings.deterministicOnly)
+        generator->detcons();
+    else
+        generator->runToOptimum();
+    EndWithStatistics(0, generator.get());
+}
+
 }  // namespace
 
 void SetProgramName(const char* name) {
@@ -388,6 +507,7 @@ void SetProgramName(const char* name) {
 }
 
 void RunPipeline(int argc, char** argv, const RunSettings& settings) {
+    InstallEndOfRun();
     CheckOptionConflicts(settings);
     timer[TIMER_TOTAL].start();
     timer[TIMER_PARSING].start();
@@ -403,44 +523,30 @@ void RunPipeline(int argc, char** argv, const RunSettings& settings) {
     Rewrite(builtins, aggregates);
     PrintBeforeGrounding(settings.printRequests);
 
-    const bool grounded = Ground(settings, builtins);
-    PrintAfterGrounding(settings.printRequests);
+    GroundProgram& ground = TheGroundProgram;
+    const Grounded grounded = Ground(settings, builtins, ground);
+    PrintAfterGrounding(settings.printRequests, ground);
 
     COST bound, initial;
-    ComputeCosts(settings, bound, initial);
+    ComputeCosts(settings, ground, bound, initial);
     freezeGroundAtoms();
     if (OptionStatsLevel != 0) PrintStatisticsAfterGrounding();
 
-    if (settings.instantiateOnly) PrintInstantiation();
-    if (!grounded) {
-        if (OptionStatsLevel != 0) PrintFinalStatistics(nullptr);
-        SafeExit(GroundingStoppedOnError() ? 1 : 0);
-    }
+    if (settings.instantiateOnly) PrintInstantiation(ground, ExitCodeOf(grounded));
+    if (grounded != Grounded::kYes) EndWithStatistics(ExitCodeOf(grounded), nullptr);
     if (CallbackAfterGrounding != nullptr) CallbackAfterGrounding();
     if (settings.depgraphReport) {
-        PrintDepgraphReport(std::cout);
-        std::cout.flush();
-        std::exit(0);
+        PrintDepgraphReport(std::cout, ground);
+        DirectExit(0);
     }
 
-    const bool hcf = GroundIDB.size() > 3 * IDB.size() && NonGroundProgramIsHCF();
-    if (GroundIDB.empty() && !WeakConstraintsNeedSearch()) ReportSingleModel(initial);
+    const bool hcf = ground.rules.size() > 3 * IDB.size() && NonGroundProgramIsHCF();
+    if (ground.solved() && !WeakConstraintsNeedSearch(ground)) ReportSingleModel(ground, initial);
 
     if (OptionVerbosity != 0) std::cout << '\n';
     PrepareHeuristics();
     timer[TIMER_TOTAL].stop();
-
-    SearchSetup setup;
-    setup.modelsWanted = settings.modelsWanted;
-    setup.costBound = &bound;
-    setup.initialCost = &initial;
-    setup.flags = (hcf ? 1u : 0u) | (settings.modelCheckOff ? 0u : 2u) | (OptionComputeGUS ? 4u : 0u);
-    setup.modelCallback = gModelCallback;
-    setup.checkCallback = gCheckCallback;
-    setup.hasAggregates = aggregates;
-    setup.deterministicOnly = settings.deterministicOnly;
-    RunSearch(setup);
-    SafeExit(0);
+    Search(settings, ground, SearchSettings(settings, ground, hcf, aggregates, bound, initial));
 }
 
 }  // namespace velmor::driver

@@ -4,10 +4,13 @@
 // calls the stages in their fixed order (option conflicts, reading,
 // program checks, callbacks, strong negation and query, rewriting,
 // grounding, the report of the ground program or of the single model, the
-// search).  Each stage works on the global program state.
+// search).  The driver reads and writes the global program state and hands
+// each stage what it works on: the rewritings take the program lists, the
+// grounder fills the ground program, the model generator takes the ground
+// program with its settings and callbacks.
 //
-// Invariants: RunPipeline never returns; the process ends through SafeExit
-// or one of the direct exits.
+// Invariants: RunPipeline never returns; every end of the run goes through
+// the end-of-run hook it installs first (end_of_run.h).
 #ifndef VELMOR_DRIVER_PIPELINE_H
 #define VELMOR_DRIVER_PIPELINE_H
 

@@ -8,7 +8,7 @@
 #include "core/print.h"
 #include "driver/globals_bridge.h"
 #include "driver/output.h"
-#include "driver/stages.h"
+#include "database/odbc.h"
 
 namespace velmor::driver {
 
@@ -77,7 +77,7 @@ const std::vector<unsigned>& QueryAnswerAtoms() {
 }
 
 bool HandleQuery() {
-    const bool reasoning = OptionFrontend == 1 || OptionFrontend == 2;
+    const bool reasoning = IsQueryReasoning(OptionFrontend);
     if (Query == nullptr) {
         if (reasoning) {
             std::cerr << "No query supplied. Cannot continue." << std::endl;
@@ -99,13 +99,13 @@ bool HandleQuery() {
             if (t.type == TERM::VARIABLE && static_cast<int>(t.index) > largestVariable)
                 largestVariable = static_cast<int>(t.index);
     }
-    if (OptionFrontend == 2) {
+    if (OptionFrontend == Frontend::kCautious) {
         if (IsQueryGround) {
             Constraints.emplace_back(*Query);
             return true;
         }
     } else {
-        if (!IsQueryGround && OptionFrontend != 1) {
+        if (!IsQueryGround && OptionFrontend != Frontend::kBrave) {
             std::cerr << "Non-ground queries are only supported with brave and cautious reasoning." << std::endl;
             return false;
         }
@@ -156,15 +156,24 @@ void printQueryI(std::ostream& out, const INTERPRET* facts, const GINTERPRET* an
             if (i < answers->values.size() && answers->values[i] > 3) PrintTuple(out, GATOM::fromIndex(i).getTheRealOne());
     if (gQueryExportDue) {
         gQueryExportDue = false;
-        RunExports(facts, answers);
+        // The answers of brave and cautious reasoning are no answer set:
+        // outside the query's atoms they hold the union of the models
+        // (brave) or every atom (cautious). The export sees the atoms that
+        // were printed, over the facts decided during grounding.
+        GINTERPRET printed(0, FALSE);
+        if (answers != nullptr)
+            for (unsigned i : QueryAnswerAtoms())
+                if (i < answers->values.size() && i < printed.values.size() && answers->values[i] > 3)
+                    printed.values[i] = answers->values[i];
+        odbcExport(facts, answers != nullptr ? &printed : nullptr);
     }
 }
 
 void PrintVerdict(std::ostream& out) {
-    if ((OptionFrontend != 1 && OptionFrontend != 2) || QueryAnswered) return;
+    if (!IsQueryReasoning(OptionFrontend) || QueryAnswered) return;
     if (IsQueryGround) {
         PrintQueryLiterals(out);
-        out << (OptionFrontend == 1 ? " is bravely false." : " is cautiously true.") << '\n';
+        out << (OptionFrontend == Frontend::kBrave ? " is bravely false." : " is cautiously true.") << '\n';
     } else if (QueryI != nullptr) {
         printQueryI(out, &I, QueryI);
     } else {

@@ -5,7 +5,7 @@
 
 #include "core/print.h"
 #include "driver/globals_bridge.h"
-#include "driver/stages.h"
+#include "generator/generate.h"
 
 namespace velmor::driver {
 
@@ -176,12 +176,12 @@ void PrintAnswerSetTime(std::ostream& err, const char* label, const MODEL_GENERA
 
 void PrintFinalStatistics(const MODEL_GENERATOR* generator) {
     std::ostream& err = std::cerr;
-    GeneratorReport report = DescribeGenerator(generator);
-    if (generator != nullptr) PrintGeneratorStatistics(generator, err);
-    PrintAnswerSetTime(err, "Time for first answer set : ", generator, report.modelsComputed != 0,
-                       report.firstModelTimer);
-    PrintAnswerSetTime(err, "Time for all answer sets  : ", generator, report.modelsComputed != 0,
-                       report.totalTimer);
+    const bool hasModels = generator != nullptr && generator->modelsComputed != 0;
+    if (generator != nullptr) generator->printStatistics(err);
+    PrintAnswerSetTime(err, "Time for first answer set : ", generator, hasModels,
+                       generator ? &generator->firstModelTimer : nullptr);
+    PrintAnswerSetTime(err, "Time for all answer sets  : ", generator, hasModels,
+                       generator ? &generator->totalTimer : nullptr);
     if (OptionStatsLevel >= 2)
         err << "Parsing                   : " << timer[TIMER_PARSING] << '\n'
             << "Rewriting-Basic           : " << timer[TIMER_REWRITING_BASIC] << '\n'
@@ -192,10 +192,13 @@ void PrintFinalStatistics(const MODEL_GENERATOR* generator) {
         err << " Depgraph                 : " << timer[TIMER_DEPGRAPH] << '\n'
             << " Postprocessing           : " << timer[TIMER_POSTPROCESSING] << '\n'
             << " Constraints              : " << timer[TIMER_CONSTRAINTS] << '\n';
-        if (OptionFrontend == 7 && (FPlan & 1) != 0)
+        if (OptionFrontend == Frontend::kPlanningK && (FPlan & 1) != 0)
             err << "Plan sec.checks/cache hits: " << planCheckCounter << "/" << planCacheHit << '\n';
     }
-    PrintGeneratorTimers(generator, err);
+    if (generator != nullptr)
+        generator->printTimers(err);
+    else
+        MODEL_GENERATOR::printTimersWithoutSearch(err);
     err << "\n(Timers are informational only and must not be used for benchmarks.  See\n"
         << "<https://velmor.example.org/timers> for further information.)\n";
 }

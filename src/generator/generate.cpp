@@ -27,28 +27,27 @@ MODEL_GENERATOR::Impl::~Impl() {
     delete gusInterpretation;
 }
 
-MODEL_GENERATOR::MODEL_GENERATOR(
-    GRULES& rules, GCONSTRAINTS& constraints, GWEAKCONSTRAINTS& weakConstraints,
-    TCONJUNCTION<TLITERAL<ATOM> > const* query_, VATOMSET const* edb_, INTERPRET const* facts_,
-    unsigned const& modelsWanted_, COST const* costBound_, FLAGS flags_,
-    MODEL_CALLBACK modelCallback_, MODEL_CALLBACK checkCallback_, bool hasAggregates,
-    COST const* initialCost, bool groundWeakConstraintsExist_,
-    bool nonGroundWeakConstraintsExist_, bool traceWeakConstraints_, bool costBoundGiven_,
-    unsigned costLevels_, unsigned aggregateFunctionCount,
-    std::vector<unsigned> heuristicSequence, std::vector<unsigned> combinationSequence)
-    : modelsWanted(modelsWanted_), flags(flags_), optimumKnown(costLevels_ == 0),
-      groundWeakConstraintsExist(groundWeakConstraintsExist_),
-      nonGroundWeakConstraintsExist(nonGroundWeakConstraintsExist_),
-      traceWeakConstraints(traceWeakConstraints_), costBoundGiven(costBoundGiven_),
-      query(query_), edb(edb_), facts(facts_), modelCallback(modelCallback_),
-      checkCallback(checkCallback_), costLevels(costLevels_) {
-    impl = new Impl(*this, rules, constraints, weakConstraints, hasAggregates,
-                    aggregateFunctionCount, std::move(heuristicSequence),
-                    std::move(combinationSequence));
+MODEL_GENERATOR::MODEL_GENERATOR(GroundProgram& program, GeneratorSettings settings,
+                                 GeneratorCallbacks callbacks)
+    : modelsWanted(settings.modelsWanted), flags(settings.flags),
+      optimumKnown(settings.costLevels == 0),
+      groundWeakConstraintsExist(settings.groundWeakConstraintsExist),
+      nonGroundWeakConstraintsExist(settings.nonGroundWeakConstraintsExist),
+      traceWeakConstraints(settings.traceWeakConstraints), costBoundGiven(settings.costBoundGiven),
+      query(settings.query), edb(settings.edb), facts(&program.decided),
+      modelCallback(callbacks.model), checkCallback(callbacks.check),
+      costLevels(settings.costLevels),
+      initialCost(settings.initialCost ? *settings.initialCost : COST(0, 0)) {
+    const bool hasAggregates = settings.hasAggregates;
+    impl = std::make_unique<Impl>(*this, program.rules, program.constraints,
+                                  program.weakConstraints, hasAggregates,
+                                  settings.aggregateFunctionCount,
+                                  std::move(settings.heuristicSequence),
+                                  std::move(settings.combinationSequence));
     impl->unfoundedSetOut = new GATOMSET();
     impl->gusInterpretation = new GINTERPRET(costLevels);
-    costBound = costBound_ ? new COST(*costBound_) : new COST(0, 0);
-    lowerBound = initialCost ? new COST(*initialCost) : new COST(0, 0);
+    costBound = std::make_unique<COST>(settings.costBound ? *settings.costBound : COST(0, 0));
+    lowerBound = std::make_unique<COST>(initialCost);
 
     if ((flags & FLAG_GUS) || OptionPartialChecksForwards || hasAggregates)
         impl->buildGroundGraph();
@@ -63,12 +62,13 @@ MODEL_GENERATOR::MODEL_GENERATOR(
     }
 }
 
-MODEL_GENERATOR::~MODEL_GENERATOR() {
-    delete impl;
-    delete costBound;
-    delete lowerBound;
-    delete bestCost;
-    delete bestModel;
+MODEL_GENERATOR::~MODEL_GENERATOR() = default;
+
+void MODEL_GENERATOR::countPrintedModel() {
+    if (modelsPrinted++ == 0)
+        firstModelTimer.stop();
+    if (modelsWanted != 0 && unsigned(modelsPrinted) == modelsWanted)
+        requestStop();
 }
 
 void MODEL_GENERATOR::Impl::buildGroundGraph() {
@@ -120,7 +120,7 @@ void MODEL_GENERATOR::run() {
     Impl& m = *impl;
     m.lastCheckLevel = 0;
     m.lastCandidateLevel = 0;
-    searchState = 0;
+    searchState = SearchState::kGoOn;
 
     GINTERPRET interp(costLevels);
     if (lowerBound->levels == costLevels)
@@ -141,6 +141,33 @@ void MODEL_GENERATOR::run() {
     totalTimer.stop();
 
     endRun();
+}
+
+void MODEL_GENERATOR::runToOptimum() {
+    run();
+    if (optimumKnown || !bestModel)
+        return;
+    optimumKnown = true;
+    if (modelsWanted == 1) {
+        if (modelCallback)
+            reportModel(bestModel.get());
+    } else {
+        *lowerBound = initialCost;
+        run();
+    }
+}
+
+void MODEL_GENERATOR::reportModel(GINTERPRET const* model) {
+    const bool firstTimerRuns = modelsPrinted == 0;
+    totalTimer.start();
+    if (firstTimerRuns)
+        firstModelTimer.start();
+    callbackTimer.start();
+    modelCallback(this, facts, model);
+    callbackTimer.stop();
+    if (firstTimerRuns)
+        firstModelTimer.stop();
+    totalTimer.stop();
 }
 
 bool MODEL_GENERATOR::Impl::init(GINTERPRET& interp) {
@@ -245,7 +272,7 @@ int compareCost(COST const& a, COST const& b) {
 // (continueSearchLevel). The order of these steps is that of a recursive
 // walk, so the tree and the order of the models are the same.
 struct MODEL_GENERATOR::Impl::SearchFrame {
-    HeuristicPT* pts = nullptr;
+    std::unique_ptr<HeuristicPT> pts;
     PTCursor cursor;
     bool heuristics = false;
     bool counted = false;
@@ -274,7 +301,6 @@ void MODEL_GENERATOR::Impl::findModelsContaining() {
             SearchFrame& f = frames.back();
             if (continueSearchLevel(f))
                 break;
-            delete f.pts;
             frames.pop_back();
             if (frames.empty())
                 return;
@@ -305,7 +331,7 @@ bool MODEL_GENERATOR::Impl::openSearchLevel(SearchFrame& f) {
         g.partialCheckTimer.stop();
         if (!stable) {
             ++g.partialChecksForwardsFailed;
-            g.searchState = 2;
+            g.searchState = SearchState::kBacktrack;
             g.unfoundedSetFound = true;
             return false;
         }
@@ -316,13 +342,12 @@ bool MODEL_GENERATOR::Impl::openSearchLevel(SearchFrame& f) {
     bool havePT = false;
     g.ptTimer.start();
     if (f.heuristics) {
-        f.pts = new HeuristicPT(*this, OptionPTCacheSize);
+        f.pts = std::make_unique<HeuristicPT>(*this, OptionPTCacheSize);
         for (;;) {
             resetLookaheadMarks();
             if (!f.pts->createPTs()) {
                 ++g.pruningLookaheads;
-                delete f.pts;
-                f.pts = nullptr;
+                f.pts.reset();
                 g.ptTimer.stop();
                 return false;
             }
@@ -347,8 +372,7 @@ bool MODEL_GENERATOR::Impl::openSearchLevel(SearchFrame& f) {
 
     // 4. no choice left
     if (!havePT) {
-        delete f.pts;
-        f.pts = nullptr;
+        f.pts.reset();
         foundModelCandidate();
         return false;
     }
@@ -390,7 +414,7 @@ bool MODEL_GENERATOR::Impl::assumeChoice(SearchFrame& f) {
 
 void MODEL_GENERATOR::Impl::undoChoice(SearchFrame& f) {
     // a search that ends keeps the interpretation of its last model
-    if (g.searchState == 1)
+    if (g.searchState == SearchState::kStop)
         return;
     --g.level;
     undoLevel(g.level, f.chosenLength);
@@ -398,7 +422,7 @@ void MODEL_GENERATOR::Impl::undoChoice(SearchFrame& f) {
 
 bool MODEL_GENERATOR::Impl::continueSearchLevel(SearchFrame& f) {
     GINTERPRET& in = *I;
-    if (g.searchState == 2) {
+    if (g.searchState == SearchState::kBacktrack) {
         if ((g.flags & FLAG_MODELCHECK) && !chosenTrueStack.empty()) {
             ++g.partialChecksBacktracking;
             g.partialCheckTimer.start();
@@ -406,12 +430,12 @@ bool MODEL_GENERATOR::Impl::continueSearchLevel(SearchFrame& f) {
             g.partialCheckTimer.stop();
             if (!stable)
                 return false;
-            g.searchState = 0;
+            g.searchState = SearchState::kGoOn;
             lastCheckLevel = g.level;
         } else {
-            g.searchState = 0;
+            g.searchState = SearchState::kGoOn;
         }
-    } else if (g.searchState == 1) {
+    } else if (g.searchState == SearchState::kStop) {
         return false;
     }
 
@@ -548,15 +572,15 @@ void MODEL_GENERATOR::Impl::foundModelCandidate() {
         bool stable = checkModel(unfoundedSetOut, &g.unfoundedSetFound);
         g.modelCheckTimer.stop();
         if (!stable)
-            g.searchState = 2;
+            g.searchState = SearchState::kBacktrack;
     }
-    if (g.checkCallback && g.searchState != 2) {
+    if (g.checkCallback && g.searchState != SearchState::kBacktrack) {
         if (!callCallback(g.checkCallback, &in)) {
-            g.searchState = 2;
+            g.searchState = SearchState::kBacktrack;
             g.unfoundedSetFound = false;
         }
     }
-    if (g.searchState != 2)
+    if (g.searchState != SearchState::kBacktrack)
         foundStableModel();
 }
 
@@ -581,12 +605,10 @@ bool MODEL_GENERATOR::Impl::checkModel(GATOMSET* unfoundedOut, bool* foundOut) {
 
 void MODEL_GENERATOR::Impl::foundStableModel() {
     GINTERPRET& in = *I;
-    if (!g.optimumKnown) {
-        delete g.bestCost;
-        g.bestCost = new COST(in.cost);
-    }
+    if (!g.optimumKnown)
+        g.bestCost = std::make_unique<COST>(in.cost);
     if (!g.bestModel)
-        g.bestModel = new GINTERPRET(in);
+        g.bestModel = std::make_unique<GINTERPRET>(in);
     else
         *g.bestModel = in;
     if (g.optimumKnown) {
@@ -600,8 +622,8 @@ void MODEL_GENERATOR::Impl::foundStableModel() {
         if (!g.groundWeakConstraintsExist)
             ok = callCallback(g.modelCallback, &in);
         else if (g.optimumKnown || g.traceWeakConstraints || g.costBoundGiven)
-            ok = callCallback(g.modelCallback, g.bestModel);
+            ok = callCallback(g.modelCallback, g.bestModel.get());
         if (!ok)
-            g.searchState = 1;
+            g.requestStop();
     }
 }

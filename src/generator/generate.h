@@ -26,13 +26,14 @@
 #ifndef VELMOR_GENERATOR_GENERATE_H
 #define VELMOR_GENERATOR_GENERATE_H
 
-#include <vector>
-
 #include <iosfwd>
+#include <memory>
+#include <vector>
 
 #include "core/atom.h"
 #include "core/atomset.h"
 #include "core/cost.h"
+#include "core/ground_program.h"
 #include "core/interpret.h"
 #include "core/rule.h"
 #include "core/timer.h"
@@ -56,37 +57,80 @@ struct GRULEPTRS {
     GRULEPTRS() {}
 };
 
+// How the search must run; filled once by its owner. The defaults: every
+// model wanted, no cost levels, no checks, no heuristic sequences.
+struct GeneratorSettings {
+    unsigned modelsWanted = 0;           // 0: all
+    unsigned flags = 0;                  // MODEL_GENERATOR::FLAG_*
+    COST const* costBound = nullptr;     // none: no bound
+    COST const* initialCost = nullptr;   // cost of the weak constraints grounding found violated
+    bool hasAggregates = false;
+    bool groundWeakConstraintsExist = false, nonGroundWeakConstraintsExist = false;
+    bool traceWeakConstraints = false;   // -wctrace
+    bool costBoundGiven = false;         // -costbound
+    unsigned costLevels = 0;
+    unsigned aggregateFunctionCount = 0;
+    std::vector<unsigned> heuristicSequence, combinationSequence;
+    // Kept for the report of deterministic consequences only.
+    TCONJUNCTION<TLITERAL<ATOM> > const* query = nullptr;
+    VATOMSET const* edb = nullptr;
+};
+
+struct GeneratorCallbacks {
+    MODEL_CALLBACK model = nullptr;
+    MODEL_CALLBACK check = nullptr;
+};
+
+// State of a search, read after each step of the search loop.
+//
+//   kGoOn ----(callback asks to stop, or the models wanted are printed)----> kStop
+//   kGoOn ----(a candidate or a partial check fails)-----------------------> kBacktrack
+//   kBacktrack --(the search loop backtracks, with a check if one is due)--> kGoOn
+//   every state --(run() starts)-------------------------------------------> kGoOn
+//
+// kStop is never left within a run: the search unwinds to its root.
+enum class SearchState { kGoOn, kStop, kBacktrack };
+
 class MODEL_GENERATOR {
 public:
     typedef unsigned FLAGS;
     enum : unsigned { FLAG_HCF = 1, FLAG_MODELCHECK = 2, FLAG_GUS = 4 };
 
-    MODEL_GENERATOR(GRULES& rules, GCONSTRAINTS& constraints,
-                    GWEAKCONSTRAINTS& weakConstraints,
-                    TCONJUNCTION<TLITERAL<ATOM> > const* query, VATOMSET const* edb,
-                    INTERPRET const* facts, unsigned const& modelsWanted,
-                    COST const* costBound, FLAGS flags, MODEL_CALLBACK modelCallback,
-                    MODEL_CALLBACK checkCallback, bool hasAggregates, COST const* initialCost,
-                    bool groundWeakConstraintsExist, bool nonGroundWeakConstraintsExist,
-                    bool traceWeakConstraints, bool costBoundGiven, unsigned costLevels,
-                    unsigned aggregateFunctionCount, std::vector<unsigned> heuristicSequence,
-                    std::vector<unsigned> combinationSequence);
+    // Searches `program` (its residual rules, constraints and weak
+    // constraints; its decided atoms are handed to every callback).
+    MODEL_GENERATOR(GroundProgram& program, GeneratorSettings settings,
+                    GeneratorCallbacks callbacks = GeneratorCallbacks());
     ~MODEL_GENERATOR();
     MODEL_GENERATOR(MODEL_GENERATOR const&) = delete;
     MODEL_GENERATOR& operator=(MODEL_GENERATOR const&) = delete;
 
     // One complete search; may be called again.
     void run();
+    // The search of a whole run: run(), and when weak constraints left the
+    // optimum unknown but a best model exists (the search ran to its end, so
+    // that model is optimal), mark the optimum known and either report that
+    // model once (one model wanted) or search again from the initial cost,
+    // now bounded by the best cost, so that every optimal model is reported.
+    void runToOptimum();
     // Prints the deterministic consequences (the well-founded closure) as
     // one line on standard output; used instead of run.
     void detcons();
     void printStatistics(std::ostream& out) const;
     void printTimers(std::ostream& out) const;
+    // The timer report of a generator that never ran (every timer zero).
+    static void printTimersWithoutSearch(std::ostream& out);
+
+    // --- what callbacks may do -------------------------------------------
+    // Ends the search after the current model.
+    void requestStop() { searchState = SearchState::kStop; }
+    // Counts a model as printed; stops the search once the models wanted
+    // are printed.
+    void countPrintedModel();
 
     // --- state read (and partly written) by callbacks and owners ---------
     unsigned modelsWanted;
     FLAGS flags;
-    int searchState = 0; // 0 go on, 1 stop, 2 last candidate failed a check
+    SearchState searchState = SearchState::kGoOn;
     bool optimumKnown;
     bool groundWeakConstraintsExist, nonGroundWeakConstraintsExist;
     bool traceWeakConstraints, costBoundGiven;
@@ -97,10 +141,10 @@ public:
         modelsPrinted = 0, lookaheadsPerformed = 0, inconsistentLookaheads = 0,
         pruningLookaheads = 0;
 
-    COST* costBound = nullptr;
-    COST* lowerBound = nullptr;
-    COST* bestCost = nullptr;
-    GINTERPRET* bestModel = nullptr;
+    std::unique_ptr<COST> costBound;
+    std::unique_ptr<COST> lowerBound;
+    std::unique_ptr<COST> bestCost;
+    std::unique_ptr<GINTERPRET> bestModel;
     bool wellFoundedInconsistent = false;
     // detcons ran (its closure is all the search there was).
     bool detconsDone = false;
@@ -122,9 +166,15 @@ public:
     // The search machinery (generator/search.h); public so that the
     // generator's own tests can drive propagation directly.
     struct Impl;
-    Impl* impl;
+    std::unique_ptr<Impl> impl;
 
 private:
+    // Calls the model callback on `model` with the timers of a search
+    // running, as the search itself does.
+    void reportModel(GINTERPRET const* model);
+
+    COST initialCost;
+
     // The common start of run() and detcons(): starts the run's timers,
     // queues every cyclic head-cycle-free component for the unfounded-set
     // check, initialises the counters over `interp` and computes the

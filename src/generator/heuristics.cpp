@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iostream>
 
-#include "core/exit.h"
+#include "core/end_of_run.h"
 
 HeuristicCounters::HeuristicCounters(unsigned levels)
     : heurCost(levels, 0u), elimWCCost(levels, 0u) {}
@@ -288,7 +288,83 @@ int GreaterEqualHeuristic::compareByIndex(unsigned k, unsigned kind, HeuristicIt
         int HeuristicCounters::*m = &HeuristicCounters::mbtEliminated;
         return (combinedField(kind, x, m) != 0 ? 1 : 0) - (combinedField(kind, y, m) != 0 ? 1 : 0);
     }
+    if (k == 7)
+        return -compareCombinedCosts(kind, x, y, &HeuristicCounters::heurCost);
+    if (k == 8)
+        return compareCombinedCosts(kind, x, y, &HeuristicCounters::elimWCCost);
     return compareByIndex(k, CombineHeuristics(kind, x), CombineHeuristics(kind, y));
+}
+
+namespace {
+
+// Level i of a cost vector of CombineHeuristics(kind, item), read from the
+// item's two records.  The combined vector exists only when every record
+// it is made of has one, all of the same size (the shape zipWith gives);
+// the arithmetic wraps as the int arithmetic of the records does.
+struct CombinedCosts {
+    std::vector<unsigned> const* a = nullptr;  // counters' vector
+    std::vector<unsigned> const* b = nullptr;  // complement's vector
+    std::vector<unsigned> const* c = nullptr;  // the record kinds 5 to 8 pick
+    unsigned kind = 0;
+    bool present = false;
+
+    size_t size() const { return present ? (c ? c->size() : a->size()) : 0; }
+    unsigned at(size_t i) const {
+        if (kind == 5 || kind == 6)
+            return (*c)[i];
+        unsigned x = (*a)[i], y = (*b)[i];
+        switch (kind) {
+        case 0: return x + y;
+        case 1: return x * y;
+        case 2: return x + y + 1024u * x * y;
+        case 3: return (x + 1) * (y + 1);
+        case 4: return 2u * x + y;
+        case 7: return (*c)[i] + 2u * x + 2u * y;
+        default: return (*c)[i] + 3u * x + 3u * y;
+        }
+    }
+};
+
+bool sameShape(std::vector<unsigned> const& x, std::vector<unsigned> const& y) {
+    return !x.empty() && !y.empty() && x.size() == y.size();
+}
+
+} // namespace
+
+int GreaterEqualHeuristic::compareCombinedCosts(unsigned kind, HeuristicItem const& x,
+                                                HeuristicItem const& y,
+                                                std::vector<unsigned> HeuristicCounters::*v) const {
+    auto combined = [&](HeuristicItem const& it) {
+        CombinedCosts r;
+        r.kind = kind;
+        r.a = &(it.counters.*v);
+        r.b = &(it.complement.*v);
+        switch (kind) {
+        case 0: case 1: case 2: case 3: case 4:
+            r.present = sameShape(*r.a, *r.b);
+            break;
+        case 5: case 6: case 7: case 8: {
+            bool complementFirst = kind == 6 ? compareSequence(it.complement, it.counters) >= 0
+                                             : compareSequence(it.complement, it.counters) < 0;
+            r.c = complementFirst ? r.b : r.a;
+            r.present = kind <= 6 ? !r.c->empty()
+                                  : sameShape(*r.c, *r.a) && sameShape(*r.a, *r.b);
+            break;
+        }
+        default:
+            break;
+        }
+        return r;
+    };
+    CombinedCosts cx = combined(x), cy = combined(y);
+    if (!cx.present || !cy.present)
+        return 0;
+    for (size_t i = std::min(cx.size(), cy.size()); i-- > 0;) {
+        unsigned p = cx.at(i), q = cy.at(i);
+        if (p != q)
+            return p < q ? -1 : 1;
+    }
+    return 0;
 }
 
 int GreaterEqualHeuristic::compareSequence(HeuristicCounters const& x,

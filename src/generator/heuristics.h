@@ -76,6 +76,10 @@ public:
     // combined record.
     int combinedField(unsigned kind, HeuristicItem const& item,
                       int HeuristicCounters::*field) const;
+    // compareCosts of one cost vector of the two combined records, without
+    // building them.
+    int compareCombinedCosts(unsigned kind, HeuristicItem const& x, HeuristicItem const& y,
+                             std::vector<unsigned> HeuristicCounters::*v) const;
     bool exactlyOneHCHasNoMBTEliminated(unsigned kind, HeuristicItem const& x,
                                         HeuristicItem const& y) const;
 

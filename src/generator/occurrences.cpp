@@ -4,7 +4,7 @@
 
 #include <iostream>
 
-#include "core/exit.h"
+#include "core/end_of_run.h"
 
 namespace {
 

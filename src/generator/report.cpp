@@ -143,25 +143,46 @@ void MODEL_GENERATOR::printStatistics(std::ostream& out) const {
     out << "Answer sets printed       : " << modelsPrinted << '\n';
 }
 
-void MODEL_GENERATOR::printTimers(std::ostream& out) const {
-    TIMER mg = timerDiff(timerDiff(timerDiff(totalTimer, modelCheckTimer), partialCheckTimer),
-                         callbackTimer);
+namespace {
+
+struct TimerReport {
+    TIMER total, modelCheck, partialCheck, callback, init, depgraph, wellFounded, pt, quickCheck;
+    bool modelChecks;
+};
+
+void printTimerReport(std::ostream& out, TimerReport const& t) {
+    TIMER mg = timerDiff(timerDiff(timerDiff(t.total, t.modelCheck), t.partialCheck), t.callback);
     out << "Model Generator time      : " << mg << '\n';
     if (OptionStatsLevel >= 2) {
-        out << " DS Initialisation        : " << initTimer << '\n';
-        out << " Depgraph                 : " << depgraphTimer << '\n';
-        out << " Well-founded computation : " << wellFoundedTimer << '\n';
-        out << " PT computation           : " << ptTimer << '\n';
-        out << " Frontend callbacks       : " << callbackTimer << '\n';
+        out << " DS Initialisation        : " << t.init << '\n';
+        out << " Depgraph                 : " << t.depgraph << '\n';
+        out << " Well-founded computation : " << t.wellFounded << '\n';
+        out << " PT computation           : " << t.pt << '\n';
+        out << " Frontend callbacks       : " << t.callback << '\n';
     }
-    out << "Model Checker time        : " << (modelCheckTimer + partialCheckTimer) << '\n';
-    if (flags & FLAG_MODELCHECK) {
-        out << " Total Model Check time   : " << modelCheckTimer << '\n';
-        out << " Partial Model Check time : " << partialCheckTimer << '\n';
+    out << "Model Checker time        : " << (t.modelCheck + t.partialCheck) << '\n';
+    if (t.modelChecks) {
+        out << " Total Model Check time   : " << t.modelCheck << '\n';
+        out << " Partial Model Check time : " << t.partialCheck << '\n';
         if (OptionStatsLevel >= 2) {
-            out << "  Quick Partial Check time: " << quickCheckTimer << '\n';
+            out << "  Quick Partial Check time: " << t.quickCheck << '\n';
             out.flush();
             ModelCheckerStats();
         }
     }
+}
+
+} // namespace
+
+void MODEL_GENERATOR::printTimers(std::ostream& out) const {
+    printTimerReport(out, TimerReport{totalTimer, modelCheckTimer, partialCheckTimer, callbackTimer,
+                                      initTimer, depgraphTimer, wellFoundedTimer, ptTimer,
+                                      quickCheckTimer, (flags & FLAG_MODELCHECK) != 0});
+}
+
+void MODEL_GENERATOR::printTimersWithoutSearch(std::ostream& out) {
+    // As a generator with the default flags (model checks on) that never ran.
+    TimerReport zero{};
+    zero.modelChecks = true;
+    printTimerReport(out, zero);
 }

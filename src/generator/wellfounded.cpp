@@ -37,13 +37,12 @@ void MODEL_GENERATOR::Impl::queueGusComponentsAgain() {
 bool MODEL_GENERATOR::Impl::ComputeWellFounded(GINTERPRET& in) {
     // 1. the limit of the branch and bound
     if (!g.optimumKnown) {
-        delete g.bestCost;
-        g.bestCost = new COST(*g.costBound);
+        g.bestCost = std::make_unique<COST>(*g.costBound);
         if (g.costBoundGiven)
             g.optimumKnown = true;
     }
     if (!g.bestCost)
-        g.bestCost = new COST(*g.costBound);
+        g.bestCost = std::make_unique<COST>(*g.costBound);
 
     // 2. atoms without any possible support
     for (unsigned a = 0; a < GINTERPRET::SIZE; ++a) {

@@ -4,8 +4,8 @@
 #include <iostream>
 
 #include "core/aggregate.h"
-#include "core/exit.h"
 #include "core/cost.h"
+#include "core/end_of_run.h"
 #include "core/print.h"
 #include "core/state.h"
 #include "grounding/grounding.h"

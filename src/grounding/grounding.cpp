@@ -8,7 +8,8 @@
 #include <iostream>
 
 #include "core/aggregate.h"
-#include "core/exit.h"
+#include "core/end_of_run.h"
+#include "core/internal_error.h"
 #include "core/print.h"
 #include "core/state.h"
 
@@ -65,7 +66,7 @@ void GROUNDING::init() {
     deltaCountA.assign(n, 0);
     deltaCountB.assign(n, 0);
     delete dictionary;
-    dictionary = new DBDICTIONARY();
+    dictionary = new DBDICTIONARY(EDB, I);
     for (unsigned p = 0; p < EDB.size() && p < n; ++p) atomCount[p] += unsigned(EDB[p].size());
     // Sized once, so no atom set moves while cursors and indexes point into it.
     prepareSets(I);

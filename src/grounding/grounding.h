@@ -29,7 +29,8 @@
 // meet.
 //
 // Use (the driver):
-//     GROUNDING g(&graph, instantiateOnly);   // or set graph/instantiateOnly/status
+//     GROUNDING g(&graph, GroundingInput{rules, constraints, weakConstraints, facts},
+//                 groundProgram, instantiateOnly);
 //     g.init();
 //     bool ok = g.Ground();
 // After false: `status` is 1 when a constraint is always violated (no answer
@@ -106,8 +107,30 @@ struct cell {
     }
 };
 
+// The program the grounder reads: the rules, constraints and weak
+// constraints after rewriting, and the facts.
+struct GroundingInput {
+    std::vector<RULE> &rules;
+    std::vector<CONSTRAINT> &constraints;
+    std::vector<WEAKCONSTRAINT> &weakConstraints;
+    const VATOMSET &facts;
+};
+
 class GROUNDING {
 public:
+    // What this grounder reads and fills, bound by the constructor. They
+    // carry the names of the program lists they stand for in a run, so the
+    // grounding code reads as the lists it works on.
+    std::vector<RULE> &IDB;
+    std::vector<CONSTRAINT> &Constraints;
+    std::vector<WEAKCONSTRAINT> &WConstraints;
+    const VATOMSET &EDB;
+    GRULES &GroundIDB;
+    GCONSTRAINTS &GroundConstraints;
+    GWEAKCONSTRAINTS &GroundWConstraints;
+    GWEAKCONSTRAINTS &ViolatedWConstraints;
+    INTERPRET &I;
+
     static constexpr unsigned SLOTS = 60;
     static constexpr unsigned NO_COMPONENT_GIVEN = 4294967295u;
 
@@ -121,8 +144,12 @@ public:
     bool instantiateOnly = false;
     int status = 0;
 
-    GROUNDING() = default;
-    GROUNDING(const NONGROUND_DEPGRAPH *g, bool instantiate) : graph(g), instantiateOnly(instantiate) {}
+    // Grounds `input` over `g` (the predicate graph of its rules) into `output`.
+    GROUNDING(const NONGROUND_DEPGRAPH *g, GroundingInput input, GroundProgram &output, bool instantiate)
+        : IDB(input.rules), Constraints(input.constraints), WConstraints(input.weakConstraints), EDB(input.facts),
+          GroundIDB(output.rules), GroundConstraints(output.constraints),
+          GroundWConstraints(output.weakConstraints), ViolatedWConstraints(output.violatedWeakConstraints),
+          I(output.decided), graph(g), instantiateOnly(instantiate) {}
     GROUNDING(const GROUNDING &) = delete;
     GROUNDING &operator=(const GROUNDING &) = delete;
 

@@ -4,7 +4,8 @@
 #include <cmath>
 
 #include "core/aggregate.h"
-#include "core/exit.h"
+#include "core/end_of_run.h"
+#include "core/internal_error.h"
 #include "grounding/arith.h"
 #include "core/state.h"
 
@@ -28,7 +29,9 @@ double divisor(double d) { return d > 0 ? d : 1.0; }
 // ---------------------------------------------------------------------------
 // DBDICTIONARY
 
-DBDICTIONARY::DBDICTIONARY() : count(ATOM::Predicates.size()), computed(count, false), selectivity(size_t(count) * MAX_ARGS, 0.0) {}
+DBDICTIONARY::DBDICTIONARY(const VATOMSET &facts_, const INTERPRET &decided_)
+    : count(ATOM::Predicates.size()), computed(count, false), selectivity(size_t(count) * MAX_ARGS, 0.0),
+      facts(&facts_), decided(&decided_) {}
 
 void DBDICTIONARY::ensure(unsigned pred) {
     if (pred < count) return;
@@ -62,10 +65,10 @@ void DBDICTIONARY::computeSelectivity(const ATOM &atom, const bool *solved, unsi
             for (unsigned a = 0; a < arity && a < x.getArity(); ++a) columns[a].push_back(x.getParam(a).index);
     };
     if (edb) {
-        scan(EDB.getSet(pred));
+        scan(facts->getSet(pred));
     } else {
-        scan(I.undefined.getSet(pred));
-        scan(I.positive.getSet(pred));
+        scan(decided->undefined.getSet(pred));
+        scan(decided->positive.getSet(pred));
     }
     computed[pred] = true;
     for (unsigned a = 0; a < arity; ++a) {

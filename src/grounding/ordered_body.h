@@ -27,6 +27,7 @@
 
 #include "core/literal.h"
 #include "core/conjunction.h"
+#include "core/atomset.h"
 
 // Which atoms a positive body literal is matched against: bit 1 the
 // interpretation I (or EDB), bit 2 the delta of the previous iteration.
@@ -42,7 +43,9 @@ public:
     std::vector<bool> computed;           // statistics cached, per predicate
     std::vector<double> selectivity;      // count * MAX_ARGS entries
 
-    DBDICTIONARY();
+    // Over the facts and the atoms decided so far (read when a predicate's
+    // statistics are first asked for).
+    DBDICTIONARY(const VATOMSET &facts, const INTERPRET &decided);
     DBDICTIONARY(const DBDICTIONARY &) : count(0) {}
     DBDICTIONARY &operator=(const DBDICTIONARY &) { return *this; }
 
@@ -53,6 +56,8 @@ public:
     void computeSelectivity(const ATOM &atom, const bool *solved, unsigned base);
 
 private:
+    const VATOMSET *facts = nullptr;
+    const INTERPRET *decided = nullptr;
     double &at(unsigned pred, unsigned arg) { return selectivity[size_t(pred) * MAX_ARGS + arg]; }
     void ensure(unsigned pred);
 };

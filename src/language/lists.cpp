@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/end_of_run.h"
 #include "language/build.h"
 #include "language/parser.h"
 #include "language/reader_state.h"
@@ -301,7 +302,7 @@ TERM ListHeadTailVariable(TERM* head, const char* tail) {
     if (!std::isupper(static_cast<unsigned char>(tail[0]))) {
         yyerror("Syntax for lists requires a variable or a list after the vertical bar '|'");
         ++parser_errors;
-        std::exit(1);
+        DirectExit(1);
     }
     hasXTerm = true;
     TERM t = newXTERM("LISTHT", {*head, newTERM(tail)}, TERM::XVARIABLE);

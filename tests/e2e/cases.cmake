@@ -1,6 +1,8 @@
 # Registers every end-to-end case with CTest.  A case is named by its
 # expected-output file <name>.out anywhere below tests/e2e/cases.
 file(GLOB_RECURSE e2e_outs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/cases/*.out)
+# The database cases also check tables: their own runner registers them.
+list(FILTER e2e_outs EXCLUDE REGEX "/cases/database/")
 foreach(out ${e2e_outs})
   get_filename_component(dir ${out} DIRECTORY)
   get_filename_component(name ${out} NAME_WE)
@@ -15,3 +17,5 @@ foreach(out ${e2e_outs})
            COMMAND ${CMAKE_SOURCE_DIR}/tests/e2e/run_case.sh $<TARGET_FILE:velmor> ${dir} ${name})
   set_tests_properties(${tname} PROPERTIES TIMEOUT 120)
 endforeach()
+
+include(${CMAKE_SOURCE_DIR}/tests/e2e/cases/database/cases.cmake)

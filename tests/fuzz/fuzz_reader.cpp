@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/exit.h"
+#include "core/end_of_run.h"
 #include "core/state.h"
 #include "language/parser.h"
 #include "language/reader_state.h"
@@ -31,8 +31,6 @@ extern "C" void __wrap_exit(int code) {
     if (inside) std::abort();  // internal error (99) or scanner fatal error (2)
     __real_exit(code);
 }
-
-void SafeExit(int code) { std::exit(code); }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ResetFuzzProgram();

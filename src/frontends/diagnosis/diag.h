@@ -7,7 +7,8 @@
 // the one whose answer sets are the diagnoses, and DiagCallback prints each.
 //
 // Invariants: hypothesis k (1-based) is diagH[k-1]; a weight of 0 means
-// "no weight".
+// "no weight"; every problem in a .hyp or .obs file is counted in
+// parser_errors, so the driver never rewrites a partly read problem.
 #ifndef VELMOR_FRONTENDS_DIAGNOSIS_DIAG_H
 #define VELMOR_FRONTENDS_DIAGNOSIS_DIAG_H
 
@@ -27,9 +28,13 @@ extern FILE* diagyyin;
 extern std::vector<WEIGHTEDATOM> diagH;
 extern std::vector<TLITERAL<ATOM> > diagO;
 
+// Reads diagyyin to its end: 0 read whole, 1 a syntax error ended it, 2 the
+// parser stack overflowed.  Every error is counted in parser_errors.
 int diagyyparse();
-void CreateDiagnosis(std::vector<TRULE<ATOM, TLITERAL<ATOM> > >& rules, std::vector<WEIGHTEDATOM>& hypotheses,
-                     std::vector<TLITERAL<ATOM> >& observations);
+// Ends the run with exit code 1 (message on standard error) for a query or a
+// theory the selected variant cannot handle.
+void CreateDiagnosis(std::vector<TRULE<ATOM, TLITERAL<ATOM> > >& rules, const std::vector<WEIGHTEDATOM>& hypotheses,
+                     const std::vector<TLITERAL<ATOM> >& observations);
 bool DiagCallback(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model);
 
 #endif

@@ -21,9 +21,15 @@ class MODEL_GENERATOR;
 extern FILE* planyyin;
 
 int planyyparse();
+// The plan grammar's error routine: reports through yyerror.
+int planyyerror(const char* message);
 void PlanCallbackAfterParsing();
 void PlanCallbackAfterGrounding();
 bool PlanCallback(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model);
 bool PlanCallbackCheck(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model);
+
+// Prints one plan (the trajectory too outside the secure modes); false when
+// its action set was printed before in a secure mode.  `model` may be null.
+bool printPlan(const INTERPRET* facts, const GINTERPRET* model, bool notFirst, bool withCost);
 
 #endif

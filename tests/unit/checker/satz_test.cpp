@@ -116,6 +116,41 @@ TEST(Satz, RandomThreeSatAgreesWithEnumeration) {
     EXPECT_LT(satCount, 500);
 }
 
+TEST(Satz, BoundedLastPassStaysExact) {
+    // Clauses of three to five literals only: no variable has binary
+    // occurrences, so every branching step looks ahead on just the few best
+    // scored of many active variables.  The verdicts must still agree with
+    // enumeration on both sides of the threshold.
+    std::mt19937 rng(2024);
+    int satCount = 0;
+    const int rounds = 60;
+    for (int round = 0; round < rounds; ++round) {
+        const int nbVar = 14 + rng() % 5;
+        const int nbClause = 5 * nbVar + rng() % (8 * nbVar);
+        CNF cnf;
+        for (int j = 0; j < nbClause; ++j) {
+            std::vector<int> c;
+            const int len = 3 + rng() % 3;
+            while ((int)c.size() < len) {
+                const int v = 1 + rng() % nbVar;
+                bool seen = false;
+                for (int l : c) seen |= l == v || l == -v;
+                if (!seen) c.push_back(rng() % 2 ? v : -v);
+            }
+            cnf.push_back(c);
+        }
+        std::vector<char> model;
+        const bool expected = bruteForceSat(nbVar, cnf);
+        ASSERT_EQ(satz::solve(nbVar, cnf, &model), expected) << "round " << round;
+        if (expected) {
+            ++satCount;
+            ASSERT_TRUE(satisfies(cnf, model)) << "round " << round;
+        }
+    }
+    EXPECT_GT(satCount, rounds / 6);
+    EXPECT_LT(satCount, rounds - rounds / 6);
+}
+
 TEST(Satz, HardRandomInstancesGiveModels) {
     // near the threshold ratio, larger than enumeration allows: a reported
     // model must satisfy every clause, and a planted model makes it satisfiable

@@ -21,7 +21,7 @@ protected:
         IDB.clear();
         IsQueryGround = true;
         IsConstraintsGround = true;
-        OptionFrontend = 0;
+        OptionFrontend = Frontend::kNone;
     }
     void TearDown() override {
         delete Query;
@@ -44,12 +44,12 @@ protected:
 
 TEST_F(QueryFixture, GroundQueryKeepsTheModelsThatDecideIt) {
     struct Case {
-        int frontend;
+        Frontend frontend;
         std::vector<std::string> constraints;
     } cases[] = {
-        {0, {":- not p(a).", ":- q."}},  // plain: every literal must hold
-        {1, {":- not p(a).", ":- q."}},  // brave: the same
-        {2, {":- p(a), not q."}},        // cautious: look for a counterexample
+        {Frontend::kNone, {":- not p(a).", ":- q."}},  // plain: every literal must hold
+        {Frontend::kBrave, {":- not p(a).", ":- q."}},  // brave: the same
+        {Frontend::kCautious, {":- p(a), not q."}},  // cautious: look for a counterexample
     };
     for (const Case& c : cases) {
         SetUp();
@@ -58,7 +58,7 @@ TEST_F(QueryFixture, GroundQueryKeepsTheModelsThatDecideIt) {
         ASSERT_TRUE(HandleQuery());
         std::vector<std::string> texts;
         for (const auto& constraint : Constraints) texts.push_back(Text(constraint));
-        EXPECT_EQ(texts, c.constraints) << c.frontend;
+        EXPECT_EQ(texts, c.constraints) << static_cast<int>(c.frontend);
         EXPECT_TRUE(IDB.empty());
         EXPECT_TRUE(IsQueryGround);
         TearDown();
@@ -66,7 +66,7 @@ TEST_F(QueryFixture, GroundQueryKeepsTheModelsThatDecideIt) {
 }
 
 TEST_F(QueryFixture, NonGroundQueryBecomesAnAnswerRule) {
-    OptionFrontend = 1;
+    OptionFrontend = Frontend::kBrave;
     SetQuery(false);
     ASSERT_TRUE(HandleQuery());
     EXPECT_FALSE(IsQueryGround);
@@ -80,13 +80,13 @@ TEST_F(QueryFixture, NonGroundQueryBecomesAnAnswerRule) {
 }
 
 TEST_F(QueryFixture, RejectedQueries) {
-    OptionFrontend = 0;
+    OptionFrontend = Frontend::kNone;
     SetQuery(false);
     EXPECT_FALSE(HandleQuery());  // non-ground without brave or cautious
     TearDown();
-    OptionFrontend = 2;
+    OptionFrontend = Frontend::kCautious;
     EXPECT_FALSE(HandleQuery());  // cautious without a query
-    OptionFrontend = 0;
+    OptionFrontend = Frontend::kNone;
     EXPECT_TRUE(HandleQuery());   // no query, no reasoning: nothing to do
 }
 

@@ -6,8 +6,6 @@
 
 #include "core/options.h"
 
-void SafeExit(int code) { std::exit(code); }
-
 namespace {
 
 struct Scanner {
@@ -48,7 +46,7 @@ struct Scanner {
 
 } // namespace
 
-unsigned GroundProgram::atom(std::string const& name) {
+unsigned TextProgram::atom(std::string const& name) {
     GATOM g(ATOM(name.c_str(), nullptr));
     if (names.size() <= g.index)
         names.resize(g.index + 1);
@@ -60,7 +58,7 @@ unsigned GroundProgram::atom(std::string const& name) {
     return g.index;
 }
 
-GroundProgram::GroundProgram(std::string const& text) {
+TextProgram::TextProgram(std::string const& text) {
     Scanner sc{text};
     while (!sc.atEnd()) {
         TDISJUNCTION<GATOM> head;
@@ -110,7 +108,7 @@ GroundProgram::GroundProgram(std::string const& text) {
 namespace {
 
 RunResult* current = nullptr;
-GroundProgram* currentProgram = nullptr;
+TextProgram* currentProgram = nullptr;
 
 bool collect(MODEL_GENERATOR* g, INTERPRET const*, GINTERPRET const* model) {
     std::set<std::string> m;
@@ -121,15 +119,13 @@ bool collect(MODEL_GENERATOR* g, INTERPRET const*, GINTERPRET const* model) {
     std::ostringstream c;
     c << model->cost;
     current->costs.push_back(c.str());
-    ++g->modelsPrinted;
-    if (g->modelsWanted != 0 && unsigned(g->modelsPrinted) == g->modelsWanted)
-        g->searchState = 1;
+    g->countPrintedModel();
     return true;
 }
 
 } // namespace
 
-RunResult runGenerator(GroundProgram& p, RunOptions const& o) {
+RunResult runGenerator(TextProgram& p, RunOptions const& o) {
     RunResult result;
     current = &result;
     currentProgram = &p;
@@ -141,9 +137,21 @@ RunResult runGenerator(GroundProgram& p, RunOptions const& o) {
     std::vector<unsigned> seq = {0, 2, 4, 15, 7, 8, 9, 10, 11};
     std::vector<unsigned> comb(seq.size(), 0);
     bool weak = !p.weakConstraints.empty();
-    MODEL_GENERATOR g(p.rules, p.constraints, p.weakConstraints, nullptr, nullptr, nullptr,
-                      o.modelsWanted, &bound, o.flags, collect, nullptr, false, &initial, weak,
-                      weak, o.trace, o.costBound, levels, 0, seq, comb);
+    GeneratorSettings settings;
+    settings.modelsWanted = o.modelsWanted;
+    settings.flags = o.flags;
+    settings.costBound = &bound;
+    settings.initialCost = &initial;
+    settings.groundWeakConstraintsExist = weak;
+    settings.nonGroundWeakConstraintsExist = weak;
+    settings.traceWeakConstraints = o.trace;
+    settings.costBoundGiven = o.costBound;
+    settings.costLevels = levels;
+    settings.heuristicSequence = seq;
+    settings.combinationSequence = comb;
+    GeneratorCallbacks callbacks;
+    callbacks.model = collect;
+    MODEL_GENERATOR g(p.ground, settings, callbacks);
     if (o.detcons) {
         g.detcons();
         std::ostringstream st;
@@ -153,16 +161,7 @@ RunResult runGenerator(GroundProgram& p, RunOptions const& o) {
         current = nullptr;
         return result;
     }
-    g.run();
-    if (weak && !g.optimumKnown && g.bestModel) {
-        g.optimumKnown = true;
-        if (o.modelsWanted == 1) {
-            collect(&g, nullptr, g.bestModel);
-        } else {
-            *g.lowerBound = initial;
-            g.run();
-        }
-    }
+    g.runToOptimum();
     std::ostringstream st;
     g.printStatistics(st);
     result.statistics = st.str();

@@ -14,16 +14,18 @@
 
 #include "generator/generate.h"
 
-struct GroundProgram {
-    GRULES rules;
-    GCONSTRAINTS constraints;
-    GWEAKCONSTRAINTS weakConstraints;
+struct TextProgram {
+    GroundProgram ground;
+    GRULES& rules = ground.rules;
+    GCONSTRAINTS& constraints = ground.constraints;
+    GWEAKCONSTRAINTS& weakConstraints = ground.weakConstraints;
     unsigned levels = 0;
     std::vector<std::string> names; // by ground-atom index
 
     // Parses the text; atoms are interned as ground atoms, and the ground
     // sizes are set to cover every atom interned so far.
-    explicit GroundProgram(std::string const& text);
+    explicit TextProgram(std::string const& text);
+    TextProgram(TextProgram const&) = delete;
     unsigned atom(std::string const& name);
 };
 
@@ -47,7 +49,7 @@ struct RunResult {
     std::string statistics; // printStatistics after the run
 };
 
-RunResult runGenerator(GroundProgram& p, RunOptions const& options = RunOptions());
+RunResult runGenerator(TextProgram& p, RunOptions const& options = RunOptions());
 
 std::string show(std::vector<std::set<std::string> > const& models);
 

@@ -2,6 +2,8 @@
 // the validation of heuristic sequences.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "generator/heuristics.h"
 
 namespace {
@@ -68,6 +70,39 @@ TEST(Heuristics, ComplementsWithKindZeroAddTheRecords) {
         EXPECT_EQ(h.compareByIndex(k, 0, x, y),
                   h.compareByIndex(k, x.counters + x.complement, y.counters + y.complement))
             << "index " << k;
+}
+
+// The cost indexes compare the combined records without building them: the
+// result must equal the comparison of the records CombineHeuristics builds,
+// for every kind and for cost vectors present, absent or of other sizes.
+TEST(Heuristics, CombinedCostComparisonsMatchTheBuiltRecords) {
+    std::vector<unsigned> seq = {0, 2, 4, 15, 7, 8, 9, 10, 11}, comb(9, 0);
+    GreaterEqualHeuristic h(seq, comb);
+    std::mt19937 rng(99);
+    auto record = [&]() {
+        static const unsigned shapes[] = {0, 2, 2, 2, 3};
+        HeuristicCounters c(shapes[rng() % 5]);
+        c.mbtEliminated = int(rng() % 3);
+        c.mbtIntroduced = int(rng() % 3);
+        c.pvcEliminated = int(rng() % 2);
+        for (unsigned& w : c.heurCost) w = rng() % 4 == 0 ? 0xfffffff0u + rng() % 16 : rng() % 3;
+        for (unsigned& w : c.elimWCCost) w = rng() % 3;
+        return c;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        HeuristicItem x, y;
+        x.counters = record();
+        x.complement = record();
+        y.counters = record();
+        y.complement = record();
+        x.hasComplement = y.hasComplement = true;
+        for (unsigned kind = 0; kind <= 9; ++kind)
+            for (unsigned k : {7u, 8u, 1007u, 1008u})
+                ASSERT_EQ(h.compareByIndex(k, kind, x, y),
+                          h.compareByIndex(k, h.CombineHeuristics(kind, x),
+                                           h.CombineHeuristics(kind, y)))
+                    << "round " << round << " kind " << kind << " index " << k;
+    }
 }
 
 TEST(Heuristics, SequencesAreValidatedWhenRead) {

@@ -19,12 +19,11 @@ class Propagation : public ::testing::TestWithParam<Step> {};
 
 TEST_P(Propagation, DerivesForcedValues) {
     Step const& s = GetParam();
-    GroundProgram p(s.program);
-    unsigned wanted = 0;
-    std::vector<unsigned> seq = {0}, comb = {0};
-    MODEL_GENERATOR g(p.rules, p.constraints, p.weakConstraints, nullptr, nullptr, nullptr, wanted,
-                      nullptr, 0, nullptr, nullptr, false, nullptr, false, false, false, false, 0,
-                      0, seq, comb);
+    TextProgram p(s.program);
+    GeneratorSettings settings;
+    settings.heuristicSequence = {0};
+    settings.combinationSequence = {0};
+    MODEL_GENERATOR g(p.ground, settings);
     GINTERPRET I(0);
     MODEL_GENERATOR::Impl& m = *g.impl;
     m.I = &I;

@@ -33,7 +33,7 @@ struct OrderCase {
 class PrintedOrder : public ::testing::TestWithParam<OrderCase> {};
 
 TEST_P(PrintedOrder, DefaultHeuristics) {
-    GroundProgram p(GetParam().program);
+    TextProgram p(GetParam().program);
     EXPECT_EQ(show(runGenerator(p).models), GetParam().expected);
 }
 
@@ -58,9 +58,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Search, WithoutHeuristicsTheFirstRuleDecidesTheOrder) {
     OptionGuard guard;
     OptionUseHeuristics = false;
-    GroundProgram p("a v b.");
+    TextProgram p("a v b.");
     EXPECT_EQ(show(runGenerator(p).models), "{a}{b}");
-    GroundProgram q("a :- not b. b :- not a.");
+    TextProgram q("a :- not b. b :- not a.");
     EXPECT_EQ(show(runGenerator(q).models).size(), std::string("{a}{b}").size());
 }
 
@@ -68,20 +68,20 @@ TEST(Search, NoCacheSizeLosesAnswerSets) {
     OptionGuard guard;
     for (int size : {0, 1, 5}) {
         OptionPTCacheSize = size;
-        GroundProgram p("a v b. c v d :- a.");
+        TextProgram p("a v b. c v d :- a.");
         EXPECT_EQ(runGenerator(p).models.size(), 3u) << "cache " << size;
     }
 }
 
 TEST(Search, ModelsWantedStopsTheSearch) {
-    GroundProgram p("a v b v c.");
+    TextProgram p("a v b v c.");
     RunOptions o;
     o.modelsWanted = 2;
     EXPECT_EQ(runGenerator(p, o).models.size(), 2u);
 }
 
 TEST(Search, SecondRunFindsTheSameAnswerSets) {
-    GroundProgram p("a v b. c :- a, not d. d :- not c. :- b, d.");
+    TextProgram p("a v b. c :- a, not d. d :- not c. :- b, d.");
     RunResult first = runGenerator(p);
     RunResult second = runGenerator(p);
     EXPECT_EQ(show(first.models), show(second.models));
@@ -93,7 +93,7 @@ TEST(Search, SecondRunFindsTheSameAnswerSets) {
 // ---------------------------------------------------------------------------
 
 TEST(WeakConstraints, OnlyOptimalModelsAreReported) {
-    GroundProgram p("a v b. c v d. :~ a. [2:1] :~ b. [1:1] :~ c. [1:1] :~ d. [1:1]");
+    TextProgram p("a v b. c v d. :~ a. [2:1] :~ b. [1:1] :~ c. [1:1] :~ d. [1:1]");
     RunResult r = runGenerator(p);
     ASSERT_EQ(r.models.size(), 2u);
     for (auto const& m : r.models)
@@ -102,14 +102,14 @@ TEST(WeakConstraints, OnlyOptimalModelsAreReported) {
 }
 
 TEST(WeakConstraints, HigherLevelDominates) {
-    GroundProgram p("a v b. :~ a. [5:1] :~ b. [1:2]");
+    TextProgram p("a v b. :~ a. [5:1] :~ b. [1:2]");
     RunResult r = runGenerator(p);
     ASSERT_EQ(r.models.size(), 1u);
     EXPECT_EQ(show(r.models), "{a}");
 }
 
 TEST(WeakConstraints, CostBoundReportsEveryModelWithinIt) {
-    GroundProgram p("a v b v c. :~ a. [1:1] :~ b. [2:1] :~ c. [3:1]");
+    TextProgram p("a v b v c. :~ a. [1:1] :~ b. [2:1] :~ c. [3:1]");
     RunOptions o;
     o.costBound = true;
     o.bound = {2};
@@ -118,7 +118,7 @@ TEST(WeakConstraints, CostBoundReportsEveryModelWithinIt) {
 }
 
 TEST(WeakConstraints, FirstOptimalModelWithOneWanted) {
-    GroundProgram p("a v b. c v d. :~ a. [1:1] :~ c. [1:1]");
+    TextProgram p("a v b. c v d. :~ a. [1:1] :~ c. [1:1]");
     RunOptions o;
     o.modelsWanted = 1;
     RunResult r = runGenerator(p, o);
@@ -222,7 +222,7 @@ void differential(unsigned seed, bool heuristics, bool disjunctive) {
         std::string program = text(rules);
         if (getenv("VELMOR_TRACE"))
             fprintf(stderr, "%s\n", program.c_str());
-        GroundProgram p(program);
+        TextProgram p(program);
         RunResult got = runGenerator(p);
         std::set<std::set<std::string> > found(got.models.begin(), got.models.end());
         EXPECT_EQ(found.size(), got.models.size()) << "duplicates for " << program;
@@ -245,7 +245,7 @@ TEST(WeakConstraints, NoCostLevelsIgnoresTheWeights) {
     // A generator built without cost levels (as nested checks are) over a
     // program with weak constraints: weights have nowhere to go, every model
     // is reported.
-    GroundProgram p("a v b. :~ a. [1:1] :~ b, not c. [1:1] c :- not a.");
+    TextProgram p("a v b. :~ a. [1:1] :~ b, not c. [1:1] c :- not a.");
     RunOptions o;
     o.levels = 0;
     EXPECT_EQ(runGenerator(p, o).models.size(), 2u);
@@ -267,7 +267,7 @@ TEST(Statistics, RecursionLevelReportsTheOutcome) {
          "Maximum recursion level   : n/a (inconsistency in well-founded computation)\n"},
     };
     for (Case const& c : cases) {
-        GroundProgram p(c.program);
+        TextProgram p(c.program);
         RunOptions o;
         o.detcons = c.detcons;
         testing::internal::CaptureStdout();

@@ -29,7 +29,7 @@ inline void ReadProgram(const std::string &text) {
 // Grounds the program read last; returns Ground's result.
 inline bool GroundProgram(bool instantiate = false, GROUNDING **keep = nullptr) {
     NONGROUND_DEPGRAPH graph(IDB, std::vector<TCONSTRAINT<TLITERAL<ATOM>>>(), 65537);
-    GROUNDING g(&graph, instantiate);
+    GROUNDING g(&graph, GroundingInput{IDB, Constraints, WConstraints, EDB}, TheGroundProgram, instantiate);
     g.init();
     return g.Ground();
 }

@@ -109,7 +109,7 @@ TEST(Grounder, ConstraintsAreInstantiatedAfterAllComponents) {
     // a constraint whose body is decided true stops grounding
     ReadProgram("a(1). b(X) :- a(X). :- b(1).");
     NONGROUND_DEPGRAPH graph(IDB, std::vector<TCONSTRAINT<TLITERAL<ATOM>>>(), 65537);
-    GROUNDING g(&graph, false);
+    GROUNDING g(&graph, GroundingInput{IDB, Constraints, WConstraints, EDB}, TheGroundProgram, false);
     g.init();
     EXPECT_FALSE(g.Ground());
     EXPECT_EQ(g.status, 1);
@@ -151,7 +151,7 @@ TEST(Grounder, ProgramErrorsStopGroundingAsUserErrors) {
     for (const char *text : programs) {
         ReadProgram(text);
         NONGROUND_DEPGRAPH graph(IDB, std::vector<TCONSTRAINT<TLITERAL<ATOM>>>(), 65537);
-        GROUNDING g(&graph, true);   // -instantiate: the driver ends the run
+        GROUNDING g(&graph, GroundingInput{IDB, Constraints, WConstraints, EDB}, TheGroundProgram, true);  // -instantiate: the driver ends the run
         g.init();
         testing::internal::CaptureStderr();
         EXPECT_FALSE(g.Ground()) << text;

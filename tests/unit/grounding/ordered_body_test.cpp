@@ -18,7 +18,7 @@ std::string Order(const std::string &program, std::vector<std::pair<const char *
     for (auto &c : counts) sizes[ATOM::Predicates.find(c.first).first] = c.second;
     std::unique_ptr<bool[]> solved(new bool[n]());
     for (unsigned p = 0; p < n; ++p) solved[p] = true;
-    DBDICTIONARY dict;
+    DBDICTIONARY dict(EDB, I);
     DBDICTIONARY *saved = dictionary;
     dictionary = &dict;
     const RULE &r = IDB.back();

@@ -1,0 +1,248 @@
+#!/usr/bin/env bash
+# Database servers and ODBC configuration for the tests and for trying the
+# database directives by hand. Installs nothing (scripts/setup.sh does).
+#
+#   dbservers.sh run [DIR] -- COMMAND...   start both servers, run COMMAND with
+#                                          the configuration, stop the servers
+#                                          however COMMAND ends
+#   dbservers.sh start DIR                 start both servers, write DIR/odbc
+#   dbservers.sh stop DIR                  stop the servers started in DIR
+#   dbservers.sh embedded DIR              write DIR/odbc with SQLite data
+#                                          sources only (no server)
+#
+# The servers listen on 127.0.0.1 at free private ports, keep their data in
+# DIR/pg and DIR/maria, and are stopped by the process ids they wrote, after
+# checking that the process is the one serving DIR. The configuration folder
+# DIR/odbc holds odbcinst.ini (absolute driver paths) and odbc.ini with the
+# data sources:
+#   velmor_sqlite   SQLite file DIR/velmor.db
+#   velmor_pg       PostgreSQL database velmor        (servers only)
+#   velmor_maria    MariaDB database velmor           (servers only)
+#   dbsupport       the default working database: velmor_pg's database with
+#                   servers, a SQLite file DIR/dbsupport.db without
+# Use it with: export ODBCSYSINI=DIR/odbc ODBCINI=DIR/odbc/odbc.ini
+# Both servers know the user velmordb with the password of the build setting
+# VELMOR_DEFAULT_DB_PASSWORD (environment VELMOR_DB_TEST_PASSWORD, default
+# the build's default); the password is never printed.
+set -eu
+
+db_user=velmordb
+db_password=${VELMOR_DB_TEST_PASSWORD:-kruph}
+db_name=velmor
+
+die() { echo "dbservers: $*" >&2; exit 1; }
+
+driver_path() {  # the first existing library of the given names
+  local name d
+  for name in "$@"; do
+    for d in /usr/lib/x86_64-linux-gnu/odbc /usr/lib/aarch64-linux-gnu/odbc /usr/lib/odbc /usr/lib64 /usr/local/lib; do
+      [ -f "$d/$name" ] && { echo "$d/$name"; return 0; }
+    done
+  done
+  return 1
+}
+
+free_port() {  # a port on 127.0.0.1 that nothing listens on
+  local p tries=0
+  while [ $tries -lt 200 ]; do
+    p=$(( 20000 + (RANDOM * 32768 + RANDOM) % 30000 ))
+    if ! (exec 3<>/dev/tcp/127.0.0.1/$p) 2>/dev/null; then echo $p; return 0; fi
+    tries=$((tries + 1))
+  done
+  die "no free port found"
+}
+
+# Stops the process whose id is in FILE when its command line names DIR.
+stop_pid() {
+  local file=$1 dir=$2 pid i
+  [ -f "$file" ] || return 0
+  pid=$(head -n1 "$file" | tr -dc '0-9')
+  [ -n "$pid" ] || return 0
+  if [ -r "/proc/$pid/cmdline" ] && tr '\0' ' ' <"/proc/$pid/cmdline" | grep -qF -- "$dir"; then
+    kill -TERM "$pid" 2>/dev/null || true
+    for i in $(seq 1 100); do
+      [ -r "/proc/$pid/cmdline" ] && tr '\0' ' ' <"/proc/$pid/cmdline" | grep -qF -- "$dir" || break
+      sleep 0.1
+    done
+  fi
+  rm -f "$file"
+}
+
+write_sqlite_config() {
+  local dir=$1 sqlite
+  sqlite=$(driver_path libsqlite3odbc.so) || die "the SQLite ODBC driver is not installed (scripts/setup.sh)"
+  mkdir -p "$dir/odbc"
+  cat >"$dir/odbc/odbcinst.ini" <<EOF
+[VelmorSQLite]
+Driver = $sqlite
+
+EOF
+  cat >"$dir/odbc/odbc.ini" <<EOF
+[velmor_sqlite]
+Driver = VelmorSQLite
+Database = $dir/velmor.db
+
+EOF
+}
+
+start_postgres() {
+  local dir=$1 bin port
+  bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n1)
+  [ -x "$bin/initdb" ] || die "PostgreSQL is not installed (scripts/setup.sh)"
+  rm -rf "$dir/pg" && mkdir -p "$dir/pg/sock"
+  chown -R postgres:postgres "$dir/pg"
+  local pwfile="$dir/pg/pw"
+  (umask 077; printf '%s\n' "$db_password" >"$pwfile")
+  chown postgres "$pwfile"
+  runuser -u postgres -- "$bin/initdb" -D "$dir/pg/data" -U postgres --auth-local=trust --auth-host=scram-sha-256 \
+    -E UTF8 --locale=C.UTF-8 >"$dir/pg/initdb.log" 2>&1 || { cat "$dir/pg/initdb.log" >&2; die "initdb failed"; }
+  port=$(free_port)
+  runuser -u postgres -- "$bin/pg_ctl" -D "$dir/pg/data" -l "$dir/pg/server.log" -w \
+    -o "-c listen_addresses=127.0.0.1 -c port=$port -c unix_socket_directories=$dir/pg/sock" start >/dev/null \
+    || { cat "$dir/pg/server.log" >&2; die "PostgreSQL did not start"; }
+  head -n1 "$dir/pg/data/postmaster.pid" >"$dir/pg.pid"
+  # The password goes in through a psql variable read from a file, so it
+  # appears on no command line.
+  runuser -u postgres -- psql -q -v ON_ERROR_STOP=1 -h "$dir/pg/sock" -p "$port" -U postgres -d postgres \
+    >/dev/null <<EOF
+\\set pw \`cat $pwfile\`
+CREATE ROLE $db_user LOGIN PASSWORD :'pw';
+CREATE DATABASE $db_name OWNER $db_user;
+EOF
+  rm -f "$pwfile"
+  echo "$port" >"$dir/pg.port"
+}
+
+start_mariadb() {
+  local dir=$1 port i
+  command -v mariadbd >/dev/null || [ -x /usr/sbin/mariadbd ] || die "MariaDB is not installed (scripts/setup.sh)"
+  local server=/usr/sbin/mariadbd
+  command -v mariadbd >/dev/null && server=$(command -v mariadbd)
+  rm -rf "$dir/maria" && mkdir -p "$dir/maria"
+  mariadb-install-db --no-defaults --datadir="$dir/maria/data" --user=root --auth-root-authentication-method=socket \
+    --skip-test-db >"$dir/maria/install.log" 2>&1 || { cat "$dir/maria/install.log" >&2; die "mariadb-install-db failed"; }
+  port=$(free_port)
+  "$server" --no-defaults --user=root --datadir="$dir/maria/data" --socket="$dir/maria/sock" --port="$port" \
+    --bind-address=127.0.0.1 --pid-file="$dir/maria.pid" --log-error="$dir/maria/server.log" --skip-name-resolve \
+    --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci >/dev/null 2>&1 &
+  for i in $(seq 1 300); do
+    mariadb-admin --no-defaults --socket="$dir/maria/sock" -u root ping >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+  mariadb-admin --no-defaults --socket="$dir/maria/sock" -u root ping >/dev/null 2>&1 \
+    || { cat "$dir/maria/server.log" >&2; die "MariaDB did not start"; }
+  local quoted=${db_password//\\/\\\\}
+  quoted=${quoted//\'/\'\'}
+  mariadb --no-defaults --socket="$dir/maria/sock" -u root <<EOF
+CREATE DATABASE $db_name CHARACTER SET utf8mb4;
+CREATE USER '$db_user'@'127.0.0.1' IDENTIFIED BY '$quoted';
+CREATE USER '$db_user'@'localhost' IDENTIFIED BY '$quoted';
+GRANT ALL ON $db_name.* TO '$db_user'@'127.0.0.1';
+GRANT ALL ON $db_name.* TO '$db_user'@'localhost';
+EOF
+  echo "$port" >"$dir/maria.port"
+}
+
+write_server_config() {
+  local dir=$1 pg maria
+  pg=$(driver_path psqlodbca.so) || die "psqlODBC is not installed (scripts/setup.sh)"
+  maria=$(driver_path libmaodbc.so) || die "the MariaDB ODBC driver is not installed (scripts/setup.sh)"
+  cat >>"$dir/odbc/odbcinst.ini" <<EOF
+[VelmorPostgreSQL]
+Driver = $pg
+
+[VelmorMariaDB]
+Driver = $maria
+
+EOF
+  cat >>"$dir/odbc/odbc.ini" <<EOF
+[velmor_pg]
+Driver = VelmorPostgreSQL
+Servername = 127.0.0.1
+Port = $(cat "$dir/pg.port")
+Database = $db_name
+
+[dbsupport]
+Driver = VelmorPostgreSQL
+Servername = 127.0.0.1
+Port = $(cat "$dir/pg.port")
+Database = $db_name
+
+[velmor_maria]
+Driver = VelmorMariaDB
+Server = 127.0.0.1
+Port = $(cat "$dir/maria.port")
+Database = $db_name
+
+EOF
+}
+
+stop_all() {
+  local dir=$1
+  stop_pid "$dir/maria.pid" "$dir/maria/data"
+  stop_pid "$dir/pg.pid" "$dir/pg/data"
+}
+
+start_all() {
+  local dir=$1
+  mkdir -p "$dir"
+  chmod 755 "$dir"
+  stop_all "$dir"
+  write_sqlite_config "$dir"
+  start_postgres "$dir"
+  start_mariadb "$dir"
+  write_server_config "$dir"
+}
+
+absolute() { mkdir -p "$1" && (cd "$1" && pwd -P); }
+
+cmd=${1:-}
+[ $# -gt 0 ] && shift
+case "$cmd" in
+  start)
+    [ $# -ge 1 ] || die "usage: dbservers.sh start DIR"
+    dir=$(absolute "$1")
+    start_all "$dir" || { stop_all "$dir"; exit 1; }
+    echo "export ODBCSYSINI=$dir/odbc ODBCINI=$dir/odbc/odbc.ini VELMOR_DB_CONFIG=$dir/odbc"
+    ;;
+  stop)
+    [ $# -ge 1 ] || die "usage: dbservers.sh stop DIR"
+    stop_all "$(absolute "$1")"
+    ;;
+  embedded)
+    [ $# -ge 1 ] || die "usage: dbservers.sh embedded DIR"
+    dir=$(absolute "$1")
+    write_sqlite_config "$dir"
+    cat >>"$dir/odbc/odbc.ini" <<EOF
+[dbsupport]
+Driver = VelmorSQLite
+Database = $dir/dbsupport.db
+
+EOF
+    echo "export ODBCSYSINI=$dir/odbc ODBCINI=$dir/odbc/odbc.ini"
+    ;;
+  run)
+    dir=""
+    if [ $# -gt 0 ] && [ "$1" != "--" ]; then dir=$1; shift; fi
+    [ $# -gt 0 ] && [ "$1" = "--" ] && shift
+    [ $# -gt 0 ] || die "usage: dbservers.sh run [DIR] -- COMMAND..."
+    if [ -z "$dir" ]; then
+      dir=$(mktemp -d /tmp/velmor-db.XXXXXX)
+      remove=1
+    else
+      dir=$(absolute "$dir")
+      remove=0
+    fi
+    trap 'stop_all "$dir"; [ "$remove" = 1 ] && rm -rf "$dir"' EXIT
+    trap 'exit 130' INT TERM
+    start_all "$dir"
+    export ODBCSYSINI="$dir/odbc" ODBCINI="$dir/odbc/odbc.ini" VELMOR_DB_CONFIG="$dir/odbc"
+    status=0
+    "$@" || status=$?
+    exit $status
+    ;;
+  *)
+    sed -n '2,/^set -eu/p' "$0" | sed '$d' | sed 's/^# \{0,1\}//' >&2
+    exit 2
+    ;;
+esac

@@ -1,0 +1,32 @@
+// The one end of a run, shared by every folder.
+//
+// How it works: a stage that meets a user error deep inside its own work
+// (a grounding error, a failed #import, an empty constraint found by a
+// rewriting) cannot hand a status back through its callers, so it ends the
+// run here. EndRun hands the exit code and the kind of end to the hook the
+// driver installed; the hook does the end-of-run work (final statistics,
+// query verdict, the -wait pause, removal of the result file) and exits.
+// Without a hook (unit tests, benchmarks of one stage) the streams are
+// flushed and the process exits with the code.
+//
+// Two kinds of end: an ordinary end (SafeExit) goes through all of the
+// end-of-run work; a direct end (DirectExit: ".sql"/".plan" input without
+// its front-end, --depgraph, no residual rule in database-support mode,
+// user errors found while reading a name or a list term) skips the verdict,
+// the pause and the removal of the result file.
+//
+// Invariants: EndRun never returns. Only the driver installs a hook.
+#pragma once
+
+enum class RunEnd { kOrdinary, kDirect };
+
+// The driver's end-of-run work; it must end the process.
+using EndOfRunHook = void (*)(int code, RunEnd kind);
+void SetEndOfRunHook(EndOfRunHook hook);
+
+[[noreturn]] void EndRun(int code, RunEnd kind);
+
+// The ordinary end of a run with the given exit code.
+[[noreturn]] inline void SafeExit(int code) { EndRun(code, RunEnd::kOrdinary); }
+// The direct end: no verdict, no -wait pause, no removal of the result file.
+[[noreturn]] inline void DirectExit(int code) { EndRun(code, RunEnd::kDirect); }

@@ -1,0 +1,31 @@
+// The ground program: what the grounder hands to the rest of a run.
+//
+// How it works: grounding fills `rules`, `constraints` and `weakConstraints`
+// with the residual program (the part it could not decide), moves the weak
+// constraints whose body it found true into `violatedWeakConstraints`, and
+// leaves in `decided` the atoms it decided: the true part holds every atom
+// derived true, the undefined part exactly the head atoms of the residual
+// rules. The model generator searches the residual program, the stability
+// check and the printers read it; the driver owns the run's one instance
+// (core/state.h), whose members are the global names GroundIDB,
+// GroundConstraints, GroundWConstraints, ViolatedWConstraints and I.
+//
+// Invariants: every atom in the residual program is a ground atom of the
+// interning table; an atom that is in neither part of `decided` is false.
+// While a model generator runs over the program it has exclusive use of it
+// (the generator keeps its counters inside the rules and constraints).
+#pragma once
+
+#include "core/interpret.h"
+#include "core/rule.h"
+
+struct GroundProgram {
+    GRULES rules;
+    GCONSTRAINTS constraints;
+    GWEAKCONSTRAINTS weakConstraints;
+    GWEAKCONSTRAINTS violatedWeakConstraints;
+    INTERPRET decided;
+
+    // True when grounding decided every atom: no residual rule is left.
+    bool solved() const { return rules.empty(); }
+};

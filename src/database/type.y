@@ -1,0 +1,363 @@
+/* Grammar of the database-support directives file (".typ").
+ *
+ * How it works: one USEDB directive, then USEFUNCTION directives, USE and
+ * CREATE directives in any mix, at most one QUERY directive, and OUTPUT and
+ * DBOUTPUT directives in any mix. Each accepted directive goes into the
+ * directive store `ad` after its consistency check; each directive has an
+ * error production that prints its usage text and skips to the directive's
+ * closing ".", so one bad directive costs one counted error and parsing goes
+ * on with the next.
+ *
+ * Invariants:
+ *  - attrList and cursor belong to one USE or CREATE directive: both are
+ *    reset when the directive ends, however it ends, and when a parse starts.
+ *  - data source, user and password reach the store without the double
+ *    quotes a quoted STRING carries.
+ *  - every error except "syntax error" and "Type definition error" is
+ *    counted in type_parser_error, a parser stack overflow included.
+ */
+%define api.prefix {typeyy}
+%define api.token.prefix {TT_}
+
+%code top {
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+}
+
+%code requires {
+#include <string>
+#include "database/directives.h"
+}
+
+%code {
+extern FILE *typeyyin;
+int typeyylex();
+void typeyyrestart(FILE *file);
+
+namespace {
+
+std::vector<TableAttribute> attrList;
+unsigned cursor = 0;
+
+// A parser stack overflow is an error of the file like any other: counted,
+// so that a partly read file is not used.
+const char *ParserMessage(const char *text) {
+    if (std::strcmp(text, "memory exhausted") == 0) {
+        ++type_parser_error;
+        return "parser stack overflow";
+    }
+    return text;
+}
+
+// A quoted STRING without its quotes.
+std::string Unquoted(const std::string &text) {
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
+        return text.substr(1, text.size() - 2);
+    return text;
+}
+
+// Takes the text of a semantic value and frees it.
+std::string Take(std::string *text) {
+    std::string value = text ? *text : std::string();
+    delete text;
+    return value;
+}
+
+SourceDB *Source(std::string *source, std::string *user, std::string *password) {
+    return new SourceDB{Unquoted(Take(source)), Unquoted(Take(user)), Unquoted(Take(password))};
+}
+
+void EndTableDirective() {
+    attrList.clear();
+    cursor = 0;
+}
+
+void Count(const char *message) {
+    typeyyerror(message);
+    ++type_parser_error;
+}
+
+void Usage(const char *usage) {
+    std::ostringstream msg;
+    msg << "Directive is defined as: \n\t" << usage;
+    Count(msg.str().c_str());
+}
+
+void AddType(const std::string &type) {
+    if (cursor < attrList.size())
+        attrList[cursor++].type = type;
+    else
+        typeyyerror("Type definition error\n");
+}
+
+// A USE or CREATE mapping; stored when it passes its check.
+void StoreTable(bool edb, std::string tableName, std::string alias, std::string sql, bool view, bool keep,
+                const SourceDB &source) {
+    Table table;
+    table.setName(tableName);
+    table.alias = alias.empty() ? tableName : alias;
+    table.sql = sql;
+    table.isView = view;
+    table.keep = keep;
+    table.attributes = attrList;
+    table.sourceDB = source;
+    auto &tables = edb ? ad->EDBTables : ad->IDBTables;
+    if (typeConsistency(table, tables, cursor))
+        tables[table.alias] = table;
+    else
+        Count(edb ? "Error in USE directive" : "Error in CREATE directive");
+    EndTableDirective();
+}
+
+void StoreOutput(OutputDirective directive, const char *rejection) {
+    if (outConsistency(directive, ad->outDirectives))
+        ad->setOutDirective(directive);
+    else
+        Count(rejection);
+}
+
+}  // namespace
+
+#define YY_(Msgid) ParserMessage(Msgid)
+#define YYINITDEPTH 200
+#define YYMAXDEPTH 10000
+}
+
+%union {
+    std::string *text;
+    SourceDB *source;
+    bool flag;
+}
+
+%token USEDB USEFUNCTION USE CREATE VIEW QUERY AS FROM MAPTO KEEP_AFTER_EXECUTION
+%token OUTPUT DBOUTPUT APPEND OVERWRITE IN LIKE POSTGRES ORACLE DB2 SQLSERVER MYSQL
+%token PRIMARY KEY BAD_CHARACTER
+%token <text> STRING HASHID
+
+%type <text> likeclause as mapto outas typename
+%type <source> from in
+%type <flag> view keepclause mode
+
+%destructor { delete $$; } <text> <source>
+
+%initial-action {
+    typeyyrestart(typeyyin);
+    EndTableDirective();
+}
+
+%%
+
+directives
+    : usedb usefunctions tables query outputs
+    | error
+        {
+            // Nothing can be resynchronised at this level: the rest of the
+            // file is skipped, counted once.
+            ++type_parser_error;
+            YYACCEPT;
+        }
+    ;
+
+usedb
+    : USEDB STRING ':' STRING ':' STRING likeclause '.'
+        {
+            SourceDB *source = Source($2, $4, $6);
+            ad->sourceDB = *source;
+            delete source;
+            ad->dialect = Take($7);
+        }
+    | USEDB error '.'
+        { Usage("USEDB DataSourceName:UserName:Password \n\t\t[LIKE {POSTGRES | ORACLE | DB2 | SQLSERVER | MYSQL}]."); }
+    ;
+
+likeclause
+    : %empty            { $$ = new std::string("POSTGRES"); }
+    | LIKE POSTGRES     { $$ = new std::string("POSTGRES"); }
+    | LIKE ORACLE       { $$ = new std::string("ORACLE"); }
+    | LIKE DB2          { $$ = new std::string("DB2"); }
+    | LIKE SQLSERVER    { $$ = new std::string("SQLSERVER"); }
+    | LIKE MYSQL        { $$ = new std::string("MYSQL"); }
+    ;
+
+tables
+    : %empty
+    | tables table
+    ;
+
+table
+    : use
+    | create
+    ;
+
+usefunctions
+    : %empty
+    | usefunctions function
+    ;
+
+function
+    : USEFUNCTION HASHID MAPTO HASHID '.'
+        {
+            Function f;
+            f.dbName = Take($2);
+            f.progName = Take($4);
+            ad->functions[f.progName] = f;
+        }
+    ;
+
+query
+    : %empty
+    | QUERY STRING '.'
+        {
+            Table t;
+            t.setName(Take($2));
+            t.alias = "#query";
+            t.keep = true;
+            ad->IDBTables["#query"] = t;
+        }
+    | QUERY error '.'           { Usage("QUERY TableName."); }
+    ;
+
+use
+    : USE STRING attributeclause as from mapto '.'
+        {
+            const bool keep = keepEDB;
+            StoreTable(true, Take($2), Take($6), Take($4), false, keep, *$5);
+            delete $5;
+        }
+    | USE error '.'
+        {
+            Usage("USE TableName [( AttributeList )] \n\t\t[AS ( \"SQL-stm\" )] [FROM DataSourceName:UserName:Password] \n\t\tMAPTO EdbPredName [( TypeList )].");
+            EndTableDirective();
+        }
+    ;
+
+create
+    : CREATE view STRING attributeclause as mapto keepclause '.'
+        { StoreTable(false, Take($3), Take($6), Take($5), $2, $7, SourceDB()); }
+    | CREATE error '.'
+        {
+            Usage("CREATE [VIEW] TableName [( AttributeList )] [AS ( \"SQL-stm\" )] \n\t\tMAPTO IdbPredName [( TypeList )] [KEEP_AFTER_EXECUTION].");
+            EndTableDirective();
+        }
+    ;
+
+view
+    : %empty            { $$ = false; }
+    | VIEW              { $$ = true; }
+    ;
+
+attributeclause
+    : %empty
+    | '(' attributelist ')'
+    ;
+
+attributelist
+    : STRING                    { attrList.emplace_back(Take($1), ""); }
+    | attributelist ',' STRING  { attrList.emplace_back(Take($3), ""); }
+    ;
+
+as
+    : %empty                    { $$ = new std::string(); }
+    | AS '(' STRING ')'
+        {
+            const std::string text = Take($3);
+            $$ = new std::string(text.size() >= 2 ? text.substr(1, text.size() - 2) : std::string());
+        }
+    ;
+
+from
+    : %empty
+        {
+            $$ = new SourceDB(ad->sourceDB);
+            keepEDB = true;
+        }
+    | FROM STRING ':' STRING ':' STRING
+        {
+            $$ = Source($2, $4, $6);
+            keepEDB = $$->dataSource == ad->sourceDB.dataSource;
+        }
+    ;
+
+mapto
+    : %empty                        { $$ = new std::string(); }
+    | MAPTO STRING                  { $$ = $2; }
+    | MAPTO STRING '(' typelist ')' { $$ = $2; }
+    ;
+
+typelist
+    : typename                  { AddType(Take($1)); }
+    | typelist ',' typename     { AddType(Take($3)); }
+    ;
+
+typename
+    : STRING                    { $$ = $1; }
+    | STRING '(' STRING ')'
+        {
+            $$ = new std::string(Take($1) + "(" + Take($3) + ")");
+        }
+    ;
+
+keepclause
+    : %empty                    { $$ = false; }
+    | KEEP_AFTER_EXECUTION      { $$ = true; }
+    ;
+
+outputs
+    : %empty
+    | outputs output
+    ;
+
+output
+    : dboutput
+    | out
+    ;
+
+dboutput
+    : DBOUTPUT STRING ':' STRING ':' STRING '.'
+        {
+            OutputDirective d;
+            d.predName = "#ALL#";
+            SourceDB *source = Source($2, $4, $6);
+            d.sourceDB = *source;
+            delete source;
+            d.overwrite = true;
+            StoreOutput(d, "Error in DBOUTPUT directive");
+        }
+    | DBOUTPUT error '.'        { Usage("DBOUTPUT DataSourceName:UserName:Password."); }
+    ;
+
+out
+    : OUTPUT mode STRING outas in '.'
+        {
+            OutputDirective d;
+            d.predName = Take($3);
+            const std::string as = Take($4);
+            d.tableName = as.empty() ? d.predName : as;
+            d.sourceDB = *$5;
+            delete $5;
+            d.overwrite = $2;
+            StoreOutput(d, "Error in OUTPUT directive");
+        }
+    | OUTPUT error '.'
+        { Usage("OUTPUT [{APPEND | OVERWRITE}] PredName \n\t\t[AS TableName] IN DataSourceName:UserName:Password."); }
+    ;
+
+mode
+    : %empty            { $$ = true; }
+    | APPEND            { $$ = false; }
+    | OVERWRITE         { $$ = true; }
+    ;
+
+outas
+    : %empty            { $$ = new std::string(); }
+    | AS STRING         { $$ = $2; }
+    ;
+
+in
+    : IN STRING ':' STRING ':' STRING   { $$ = Source($2, $4, $6); }
+    ;
+
+%%

@@ -1,0 +1,386 @@
+// Built-in literals in SQL: the classification of predicate names, the pass
+// over a rule's positive body that prepares each built-in, and the
+// translation of one built-in into conditions or computing expressions.
+#include <cstring>
+#include <iostream>
+
+#include "core/end_of_run.h"
+#include "core/options.h"
+#include "dbeval/sql_generator.h"
+
+namespace {
+
+bool endsWith(const std::string &s, const char *suffix) {
+    size_t n = std::strlen(suffix);
+    return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
+}
+
+bool contains(const std::string &s, const char *part) { return s.find(part) != std::string::npos; }
+
+std::string placeholder(bool external, unsigned i, unsigned j) {
+    return std::string(external ? "externalBuiltInAlias" : "builtInAlias") + std::to_string(i) + "_" +
+           std::to_string(j) + ".a1";
+}
+
+unsigned positionOf(const ATOM &a, const TERM &t) {
+    const std::vector<TERM> *params = a.getParams();
+    if (!params)
+        return 0;
+    for (unsigned k = 0; k < params->size(); ++k)
+        if ((*params)[k] == t)
+            return k + 1;
+    return 0;
+}
+
+bool isExternalKind(T_BUILTIN k) { return k == BI_EXTERNAL || k == BI_LIST; }
+
+}  // namespace
+
+T_BUILTIN SqlStatementGenerator::isBuiltIn(const std::string &name) const {
+    static const std::pair<const char *, T_BUILTIN> exact[] = {
+        {"#succ", BI_SUCC}, {"#int", BI_INT},          {"+", BI_PLUS},   {"*", BI_TIMES},
+        {"<", BI_LESS},     {">", BI_GREATER},         {"<=", BI_LESS_EQ}, {">=", BI_GREATER_EQ},
+        {"==", BI_EQUAL},   {"!=", BI_UNEQUAL}};
+    for (const auto &e : exact)
+        if (name == e.first)
+            return e.second;
+    if (name.size() >= 2 && name[0] == '#') {
+        if (name.size() > 3) {
+            static const char *const endings[] = {"head", "tail", "pack", "cat", "memberNth", "packHTok", "unpack",
+                                                  "packDummy"};
+            for (const char *e : endings)
+                if (endsWith(name, e))
+                    return BI_LIST;
+        }
+        if (externalFunctions) {
+            const std::string rest = name.substr(1);
+            for (const std::string &f : *externalFunctions)
+                if (f == rest)
+                    return BI_EXTERNAL;
+        }
+    }
+    return BI_NONE;
+}
+
+bool BuiltinReplacement::updateReplacement(std::string text, std::string replacement) {
+    bool changed = false;
+    for (auto &entry : *this) {
+        if (entry.second == text) {
+            std::string copy = text;
+            if (replaceAll(copy, entry.first, replacement) > 0) {
+                entry.second = copy;
+                changed = true;
+            }
+        } else {
+            std::string copy = entry.second;
+            if (replaceAll(copy, text, replacement) > 0) {
+                entry.second = copy;
+                changed = true;
+            }
+        }
+    }
+    return changed;
+}
+
+bool SqlStatementGenerator::finalizeStatement(std::string *text, BuiltinReplacement replacements) const {
+    if (!contains(*text, "externalBuiltInAlias"))
+        return false;
+    bool any = false;
+    // Expressions that name each other in a ring would never settle: the
+    // passes are bounded by the number of entries.
+    for (size_t pass = 0; pass <= replacements.size(); ++pass) {
+        bool replaced = false;
+        for (const auto &entry : replacements)
+            if (entry.second.find(entry.first) == std::string::npos && contains(entry.first, "."))
+                if (replaceAll(*text, entry.first, entry.second) > 0)
+                    replaced = true;
+        any = any || replaced;
+        if (!replaced || !contains(*text, "externalBuiltInAlias"))
+            break;
+    }
+    return any;
+}
+
+int SqlStatementGenerator::searchElement(const Rule &rule, const TERM &term, unsigned i, unsigned j,
+                                         std::string &out, T_BUILTIN kind, std::string *type) const {
+    out = placeholder(isExternalKind(kind), i, j);
+    int result = 0;
+    const Body &body = *rule.body;
+    for (size_t b = 0; b < body.separator; ++b) {
+        const ATOM &a = body[b].atom;
+        if (a.isAggregate())
+            continue;
+        const unsigned p = static_cast<unsigned>(b + 1);
+        const T_BUILTIN k = isBuiltIn(a.getPredName());
+        if (k == BI_NONE) {
+            if (a.getArity() == 0)
+                continue;
+            unsigned kp = positionOf(a, term);
+            if (!kp)
+                continue;
+            out = sqlName(alias(getTableName(a.getPredName()), p, ALIAS_POSITIVE, 0)) + "." +
+                  sqlName(attributeName(a.getPredName(), kp));
+            if (type)
+                *type = attributeType(a.getPredName(), kp);
+            return 1;
+        }
+        if (p >= i || result == 2)
+            continue;
+        unsigned kp = positionOf(a, term);
+        if (!kp && isExternalKind(k) && term.isXVariable() && a.getParams()) {
+            const std::vector<TERM> &params = *a.getParams();
+            for (unsigned q = 0; q < params.size() && !kp; ++q)
+                if (params[q].isVariable() && params[q].index == term.index)
+                    kp = q + 1;
+        }
+        if (kp) {
+            out = placeholder(isExternalKind(k), p, kp);
+            if (type)
+                *type = isExternalKind(k) ? "" : "INTEGER";
+            result = 2;
+        }
+    }
+    return result;
+}
+
+bool SqlStatementGenerator::testEqual(const Rule &rule, size_t literal) const {
+    const Body &body = *rule.body;
+    const ATOM &self = body[literal].atom;
+    if (!isExternalKind(isBuiltIn(self.getPredName())) || self.getArity() == 0)
+        return false;
+    const TERM &r = self.getParam(self.getArity() - 1);
+    bool equality = false;
+    for (size_t b = 0; b < body.separator; ++b) {
+        if (b == literal)
+            continue;
+        const ATOM &a = body[b].atom;
+        if (a.isAggregate())
+            continue;
+        if (isBuiltIn(a.getPredName()) == BI_EQUAL) {
+            if (a.getArity() == 2 && a.getParam(1) == r)
+                equality = true;
+        } else if (positionOf(a, r)) {
+            return false;
+        }
+    }
+    return equality;
+}
+
+BuiltinReplacement SqlStatementGenerator::resolveBuiltInAtom(Rule rule) {
+    BuiltinReplacement replacements;
+    arithmeticPlaceholders.clear();
+    const Body &body = *rule.body;
+    for (size_t b = 0; b < body.separator; ++b) {
+        const ATOM &a = body[b].atom;
+        if (a.isAggregate())
+            continue;
+        const T_BUILTIN kind = isBuiltIn(a.getPredName());
+        if (kind == BI_NONE)
+            continue;
+        const unsigned i = static_cast<unsigned>(b + 1);
+        std::vector<std::string> arguments;
+        std::string binding;
+        std::vector<bool> textArguments;
+        for (unsigned j = 1; j <= a.getArity(); ++j) {
+            const TERM &t = a.getParam(j - 1);
+            if (t.isConstant()) {
+                arguments.push_back(sqlString(constantText(t)));
+                binding += '1';
+                textArguments.push_back(true);
+            } else if (t.isInt()) {
+                arguments.push_back(std::to_string(t.getInt()));
+                binding += '1';
+                textArguments.push_back(false);
+            } else if (t.isVariable() || t.isXVariable()) {
+                std::string out, type;
+                int found = searchElement(rule, t, i, j, out, kind, &type);
+                arguments.push_back(out);
+                binding += static_cast<char>('0' + found);
+                textArguments.push_back(found == 1 && !isNumericType(type));
+                if (found == 0 && !isExternalKind(kind) && kind != BI_EQUAL)
+                    fromText += (fromText.empty() ? " FROM " : ", ") + sqlName(integerTable) + " " +
+                                alias("", i, ALIAS_BUILTIN, j);
+            } else {
+                std::cerr << "Wrong params type." << std::endl;
+            }
+        }
+        makeBuiltIn(body[b], kind, arguments, binding, replacements, testEqual(rule, b), textArguments);
+    }
+    // Computed values that reach the head stay within 0..MaxInteger, as the
+    // integers do. Function results are no arithmetic, whatever the name
+    // of their database function.
+    for (const auto &entry : replacements) {
+        const std::string &e = entry.second;
+        if (selectText.find(e) == std::string::npos || !arithmeticPlaceholders.count(entry.first))
+            continue;
+        if (MaxInteger < 0)
+            reportMissingBound();
+        whereText += (whereText.empty() ? " WHERE (" : " AND (") + e + " >= 0 AND " + e +
+                     " <= " + std::to_string(MaxInteger) + ")";
+    }
+    return replacements;
+}
+
+void SqlStatementGenerator::makeBuiltIn(Literal literal, T_BUILTIN kind, std::vector<std::string> a,
+                                        std::string binding, BuiltinReplacement &replacements, bool equality,
+                                        std::vector<bool> textArguments) {
+    const char bound = isExternalKind(kind) ? '1' : '2';
+    for (size_t p = 0; p < a.size() && p < binding.size(); ++p)
+        if (binding[p] == bound) {
+            auto e = replacements.find(a[p]);
+            if (e != replacements.end())
+                a[p] = e->second;
+        }
+    std::vector<size_t> unbound;
+    for (size_t p = 0; p < binding.size(); ++p)
+        if (binding[p] == '0')
+            unbound.push_back(p);
+    auto P = [this]() { return whereText.empty() ? " WHERE (" : " AND ("; };
+    auto arg = [&a](size_t k) { return k < a.size() ? a[k] : std::string(); };
+    auto isText = [&textArguments](size_t k) { return k < textArguments.size() && textArguments[k]; };
+
+    // Successor and addition compute their first unbound argument that
+    // reaches the head, or else hold as a condition.
+    auto compute = [&](const std::string &held, auto expression) {
+        for (size_t u : unbound) {
+            const std::string &placeholderText = a[u];
+            size_t at = selectText.find(placeholderText);
+            if (at == std::string::npos)
+                continue;
+            std::string E = expression(u);
+            replacements[placeholderText] = E;
+            arithmeticPlaceholders.insert(placeholderText);
+            selectText.replace(at, placeholderText.size(), E);
+            std::string aliasPart = placeholderText.substr(0, placeholderText.rfind('.'));
+            std::string entry = sqlName(integerTable) + " " + aliasPart;
+            size_t f = fromText.find(entry);
+            if (f != std::string::npos)
+                fromText.erase(f, entry.size());
+            normalizeFrom();
+            return;
+        }
+        whereText += P() + held + ")";
+    };
+
+    switch (kind) {
+    case BI_SUCC:
+        compute(arg(0) + " = " + arg(1) + " - 1",
+                [&](size_t u) { return u == 0 ? "(" + arg(1) + " - 1)" : "(" + arg(0) + " + 1)"; });
+        return;
+    case BI_PLUS:
+        compute(arg(0) + " + " + arg(1) + " = " + arg(2), [&](size_t u) {
+            if (u == 0)
+                return "(" + arg(2) + " - " + arg(1) + ")";
+            if (u == 1)
+                return "(" + arg(2) + " - " + arg(0) + ")";
+            return "(" + arg(0) + " + " + arg(1) + ")";
+        });
+        return;
+    case BI_INT: {
+        if (contains(arg(0), "builtInAlias"))
+            return;
+        if (MaxInteger < 0)
+            reportMissingBound();
+        const std::string x = isText(0) ? numeric(arg(0)) : arg(0);
+        whereText += P() + x + " >= 0 AND " + x + " <= " + std::to_string(MaxInteger) + ")";
+        return;
+    }
+    case BI_TIMES:
+        whereText += P() + arg(0) + " * " + arg(1) + " = " + arg(2) + ")";
+        return;
+    case BI_LESS:
+        whereText += P() + arg(0) + " < " + arg(1) + ")";
+        return;
+    case BI_GREATER:
+        whereText += P() + arg(0) + " > " + arg(1) + ")";
+        return;
+    case BI_LESS_EQ:
+        whereText += P() + arg(0) + " <= " + arg(1) + ")";
+        return;
+    case BI_GREATER_EQ:
+        whereText += P() + arg(0) + " >= " + arg(1) + ")";
+        return;
+    case BI_UNEQUAL:
+        whereText += P() + arg(0) + " <> " + arg(1) + ")";
+        return;
+    case BI_EQUAL: {
+        if (binding.size() < 2 || arg(0) == arg(1))
+            return;
+        const TERM &first = literal.atom.getParam(0);
+        bool firstIsVariable = first.isVariable() || first.isXVariable();
+        if (binding[0] != '0' && binding[1] != '0') {
+            // Both sides have values: they must agree, also when the first
+            // side is a variable.
+            whereText += P() + arg(0) + " = " + arg(1) + ")";
+        } else if (binding[0] == '0' && binding[1] != '0' && firstIsVariable) {
+            // X == value with X bound nowhere else: X is that value.
+            replacements[a[0]] = arg(1);
+            replaceAll(selectText, a[0], arg(1));
+        } else if (!firstIsVariable) {
+            whereText += P() + arg(0) + " = " + arg(1) + ")";
+        }
+        return;
+    }
+    case BI_EXTERNAL:
+    case BI_LIST: {
+        const std::string name = literal.atom.getPredName();
+        auto f = ad->functions.find(name);
+        if (f == ad->functions.end()) {
+            std::cerr << (kind == BI_EXTERNAL ? "Error0: " : "Error1: ") << name << " not exists" << std::endl;
+            return;
+        }
+        std::string fname = f->second.dbName.empty() ? "" : f->second.dbName.substr(1);
+        bool dummy = false;
+        if (kind == BI_LIST && fname.size() > 8 && endsWith(fname, "packDummy")) {
+            fname.erase(fname.size() - 5);
+            dummy = true;
+        }
+        std::string call = fname + "(";
+        for (size_t k = 0; k + 1 < a.size(); ++k)
+            call += (k ? ", " : "") + a[k];
+        if (dummy)
+            call += a.size() > 1 ? ", '[]'" : "'[]'";
+        call += ")";
+        const std::string r = a.empty() ? std::string() : a.back();
+        std::string pending;  // a condition without its opening
+        auto record = [&]() {
+            if (!contains(r, "externalBuiltInAlias"))
+                return;
+            auto e = replacements.find(r);
+            if (e == replacements.end())
+                replacements[r] = call;
+            else
+                pending = e->second + " = " + call;
+        };
+        if (kind == BI_EXTERNAL) {
+            record();
+            finalizeStatement(&call, replacements);
+        } else {
+            finalizeStatement(&call, replacements);
+            record();
+        }
+        bool replaced = contains(r, ".") && replaceAll(whereText, r, call) > 0;
+        if (replaced) {
+            if (!contains(r, "externalBuiltInAlias"))
+                whereText += P() + r + " = " + call + ")";
+        } else if (contains(r, "externalBuiltInAlias") || equality) {
+            if (!replacements.updateReplacement(r, call))
+                replacements[r] = call;
+        } else {
+            pending = r + " = " + call;
+        }
+        if (contains(r, "."))
+            replaceAll(selectText, r, call);
+        if (!pending.empty())
+            whereText += P() + pending + ")";
+        if (contains(r, ".")) {
+            replaceAll(fromText, sqlName(integerTable) + " " + r.substr(0, r.rfind('.')), "");
+            normalizeFrom();
+        }
+        return;
+    }
+    default:
+        std::cerr << "Unhandled built-in" << std::endl;
+        SafeExit(0);
+    }
+}

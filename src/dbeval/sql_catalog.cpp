@@ -1,0 +1,13 @@
+#include "dbeval/sql_catalog.h"
+
+#include "database/dbmanager.h"
+
+int DBManagerCatalog::existTable(const std::string &name, unsigned &arity) {
+    return db->existTable(name.c_str(), arity);
+}
+
+std::vector<TableAttribute> DBManagerCatalog::getColumns(const std::string &name, unsigned count) {
+    return db->getColumns(name.c_str(), count);
+}
+
+bool DBManagerCatalog::executeUpdate(const std::string &statement) { return db->executeUpdate(statement.c_str()); }

@@ -1,0 +1,531 @@
+// A rule as one SQL statement: head, positive body, FROM clause with its
+// semi-naive variants, negated literals, the filter of rows already present,
+// and the pre and post statements that set up and rotate the tables.
+#include <cstring>
+#include <iostream>
+
+#include "core/internal_error.h"
+#include "core/end_of_run.h"
+#include "core/options.h"
+#include "dbeval/sql_generator.h"
+
+namespace {
+
+bool startsWith(const std::string &s, const char *prefix) { return s.compare(0, std::strlen(prefix), prefix) == 0; }
+
+std::string placeholder(bool external, unsigned i, unsigned j) {
+    return std::string(external ? "externalBuiltInAlias" : "builtInAlias") + std::to_string(i) + "_" +
+           std::to_string(j) + ".a1";
+}
+
+// The first argument position (from 1) of the atom holding the term, or 0.
+unsigned positionOf(const ATOM &a, const TERM &t) {
+    const std::vector<TERM> *params = a.getParams();
+    if (!params)
+        return 0;
+    for (unsigned k = 0; k < params->size(); ++k)
+        if ((*params)[k] == t)
+            return k + 1;
+    return 0;
+}
+
+}  // namespace
+
+bool SqlStatementGenerator::isOrdinary(const ATOM &a) const {
+    return !a.isAggregate() && isBuiltIn(a.getPredName()) == BI_NONE;
+}
+
+bool SqlStatementGenerator::isRecursiveLiteral(const std::string &q) const {
+    if (!currentComponent)
+        return false;
+    if (isWorkPredicate(q) && startsWith(q, "grule"))
+        return true;
+    std::string base = isWorkPredicate(q) && startsWith(q, "u_") ? q.substr(2) : q;
+    const auto &rules = currentComponent->rules;
+    for (size_t k = currentComponent->separator; k < rules.size(); ++k) {
+        const Rule *r = rules[k];
+        if (r && r->head)
+            for (const ATOM &h : *r->head)
+                if (base == h.getPredName())
+                    return true;
+    }
+    return false;
+}
+
+int SqlStatementGenerator::tableState(const std::string &table) const {
+    int s = 0;
+    if (exitStatements)
+        for (const StmSQL &st : *exitStatements)
+            if (st.targetTable == table)
+                s = 1;
+    if (recursiveStatements)
+        for (const StmSQL &st : *recursiveStatements)
+            if (st.targetTable == table)
+                return 2;
+    return s;
+}
+
+void SqlStatementGenerator::checkFreshVariables(const Rule &rule) const {
+    auto check = [](const ATOM &a) {
+        const std::vector<TERM> *params = a.getParams();
+        if (params)
+            for (const TERM &t : *params)
+                if ((t.isVariable() || t.isXVariable()) && t.index >= FreshVariable)
+                    InternalError("a rule reaches the variables the SQL generator makes");
+    };
+    if (rule.head)
+        for (const ATOM &h : *rule.head)
+            check(h);
+    if (rule.body)
+        for (const Literal &l : *rule.body)
+            check(l.atom);
+}
+
+void SqlStatementGenerator::reportMissingBound() {
+    if (boundReported)
+        return;
+    boundReported = true;
+    ++errors;
+    std::cerr << "Arithmetic built-ins used but no upper integer bound (option -N) given" << std::endl;
+}
+
+std::vector<std::string> SqlStatementGenerator::integerTableRows(int bound) const {
+    std::vector<std::string> rows;
+    if (bound < 0)
+        return rows;
+    std::string t = sqlName(integerTable);
+    rows.push_back("INSERT INTO " + t + " VALUES(0)");
+    // The table holds 0..c-1; one statement adds c..2c-1 (up to the bound).
+    for (long long c = 1; c <= bound; c *= 2)
+        rows.push_back("INSERT INTO " + t +
+                       frameQuery("SELECT a1 + " + std::to_string(c) + " FROM " + t + " WHERE a1 <= " +
+                                  std::to_string(bound - c)));
+    return rows;
+}
+
+void SqlStatementGenerator::addIntegerTable(StmSQL *stm) {
+    if (integerTableCreated)
+        return;
+    stm->pre.push_back("CREATE TABLE " + sqlName(integerTable) + " ( a1 INTEGER" + tableEnd());
+    integerTableCreated = true;
+    dropStatements.push_back("DROP TABLE " + sqlName(integerTable));
+    if (MaxInteger < 0)
+        reportMissingBound();
+    for (std::string &s : integerTableRows(MaxInteger))
+        stm->pre.push_back(std::move(s));
+}
+
+void SqlStatementGenerator::addConstTable(StmSQL *stm) {
+    if (constTableCreated)
+        return;
+    stm->pre.push_back("CREATE TABLE " + sqlName(constTable) + " ( a1 " + columnType + tableEnd());
+    constTableCreated = true;
+    dropStatements.push_back("DROP TABLE " + sqlName(constTable));
+    stm->pre.push_back("INSERT INTO " + sqlName(constTable) + " VALUES('1')");
+}
+
+void SqlStatementGenerator::createStatement(Rule rule, StmSQL *stm, bool recursive) {
+    setDifference = isOracle() ? " MINUS " : isMySQL() ? " NOT EXISTS " : " EXCEPT ";
+    if (!rule.hasHead() || !rule.hasBody())
+        return;
+    checkFreshVariables(rule);
+    resolveAggregateAtom(rule, stm);
+    whereText.clear();
+    fromText.clear();
+    selectText.clear();
+
+    const ATOM &head = rule.head->front();
+    const std::string P = head.getPredName();
+    const unsigned n = head.getArity();
+    const std::string T = getTableName(P);
+    auto found = ad->IDBTables.find(P);
+    Table *M = found != ad->IDBTables.end() ? &found->second : nullptr;
+    if (!(M && M->isView) || recursive)
+        createPreStatement(rule, stm, recursive);
+
+    bool ground = resolveHeadAtom(rule, stm);
+    std::string bodyList = resolvePositiveBodyAtom(rule);
+    bool wrap = ground && !bodyList.empty() && !isMySQL();
+    std::string headSelect, headFrom;
+    if (wrap) {
+        headSelect = selectText;
+        headFrom = fromText;
+        selectText = "SELECT DISTINCT " + bodyList;
+        fromText.clear();
+    }
+    BuiltinReplacement replacements = resolveBuiltInAtom(rule);
+
+    unsigned r = 0;
+    for (size_t k = 0; k < rule.body->separator; ++k) {
+        const ATOM &a = (*rule.body)[k].atom;
+        if (isOrdinary(a) && isRecursiveLiteral(a.getPredName()))
+            ++r;
+    }
+    const bool semi = semiNaive && recursive;
+    std::vector<std::string> froms;
+    if (semi && r > 0) {
+        for (unsigned m = 1; m < (1u << r); ++m)
+            froms.push_back(createFromStatement(rule, m));
+    } else {
+        froms.push_back(createFromStatement(rule, 0));
+    }
+    std::string Q;
+    for (size_t k = 0; k < froms.size(); ++k)
+        Q += (k ? " UNION " : "") + selectText + froms[k] + whereText;
+
+    const std::string before = Q;
+    std::string negated = resolveNegativeBodyAtom(rule, froms, replacements, &Q);
+
+    // The filter of rows already present.
+    std::string filter;
+    if (!(M && M->isView)) {
+        const std::string dT = deltaPrefix + T, d1T = previousDeltaPrefix + T;
+        if (isMySQL()) {
+            std::vector<std::string> items = split2(selectText.size() > 16 ? selectText.substr(16) : "");
+            std::string cond;
+            for (size_t u = 0; u < items.size(); ++u)
+                cond += (u ? " AND (" : " WHERE (") + sqlName(attributeName(P, static_cast<unsigned>(u + 1))) +
+                        " = " + items[u] + ")";
+            std::string intro = !whereText.empty() || !negated.empty() ? " AND" : " WHERE";
+            if (semi)
+                filter = intro + setDifference + "(SELECT * FROM " + sqlName(d1T) + cond + ") AND" + setDifference +
+                         "(SELECT * FROM " + sqlName(T) + cond + ") AND" + setDifference + "(SELECT * FROM " +
+                         sqlName(dT) + cond + ")";
+            else
+                filter = intro + setDifference + "(SELECT * FROM " + sqlName(T) + cond + ")";
+        } else if (semi) {
+            filter = setDifference + "(SELECT * FROM " + sqlName(d1T) + ")" + setDifference + "(SELECT * FROM " +
+                     sqlName(T) + ")" + setDifference + "(SELECT * FROM " + sqlName(dT) + ")";
+        } else {
+            filter = setDifference + "(SELECT * FROM " + sqlName(T) + ")";
+        }
+    }
+
+    if (isMySQL() && froms.size() > 1 && Q == before) {
+        // NOT EXISTS conditions bind to one select only: every variant of
+        // the union gets the negated literals and the filter.
+        Q.clear();
+        for (size_t k = 0; k < froms.size(); ++k)
+            Q += (k ? " UNION " : "") + selectText + froms[k] + whereText + negated + filter;
+    } else {
+        Q += negated;
+        if (wrap)
+            Q = headSelect + headFrom + " WHERE ( SELECT COUNT (*) FROM ( " + Q + ") dummy ) > 0";
+        Q += filter;
+    }
+
+    std::string statement;
+    if (!(M && M->isView)) {
+        statement = "INSERT INTO " + sqlName(semi ? deltaPrefix + T : T) + frameQuery(Q);
+        if (semi)
+            createPostStatement(P, n, stm);
+    } else {
+        if (!M->sql.empty())
+            M->sql += " UNION ";
+        M->sql += Q;
+        statement = createView(M, n);
+    }
+    if (statement.find(sqlName(integerTable) + " builtInAlias") != std::string::npos)
+        addIntegerTable(stm);
+    stm->stmt = statement;
+    stm->lastCount = 0;
+    stm->targetTable = T;
+}
+
+bool SqlStatementGenerator::resolveHeadAtom(const Rule &rule, StmSQL *stm) {
+    const ATOM &h = rule.head->front();
+    const std::string P = h.getPredName();
+    if (h.getArity() == 0) {
+        selectText = "SELECT DISTINCT 'true'";
+        fromText = " FROM " + sqlName(constTable);
+        addConstTable(stm);
+        return true;
+    }
+    bool allConstant = true;
+    const Body &body = *rule.body;
+    for (unsigned k = 1; k <= h.getArity(); ++k) {
+        const std::string sep = selectText.empty() ? "SELECT DISTINCT " : ", ";
+        const TERM &t = h.getParam(k - 1);
+        if (t.isVariable()) {
+            allConstant = false;
+            std::string item;
+            bool ordinary = false;
+            for (size_t b = 0; b < body.separator && !ordinary; ++b) {
+                const ATOM &a = body[b].atom;
+                unsigned kp = positionOf(a, t);
+                if (!kp)
+                    continue;
+                T_BUILTIN kind = isBuiltIn(a.getPredName());
+                unsigned i = static_cast<unsigned>(b + 1);
+                if (kind == BI_NONE && !a.isAggregate()) {
+                    item = sep + sqlName(alias(getTableName(a.getPredName()), i, ALIAS_POSITIVE, 0)) + "." +
+                           sqlName(attributeName(a.getPredName(), kp));
+                    ordinary = true;
+                } else if (kind != BI_NONE && item.empty()) {
+                    item = sep + placeholder(kind == BI_EXTERNAL || kind == BI_LIST, i, kp);
+                }
+            }
+            selectText += item;
+        } else if (t.isConstant() || t.isInt()) {
+            selectText += sep;
+            std::string v = t.isInt() ? std::to_string(t.getInt()) : constantText(t);
+            std::string type = attributeType(P, k);
+            if (v != "NULL")
+                selectText += isMySQL() ? sqlString(v) : "CAST(" + sqlString(v) + " AS " + type + ")";
+            else
+                selectText += dialect == "POSTGRES" ? "CAST(NULL AS " + type + ")" : "NULL";
+        } else {
+            // A list or functional term has no value of its own here.
+            selectText += sep + "NULL";
+        }
+    }
+    if (allConstant) {
+        fromText = " FROM " + sqlName(constTable);
+        addConstTable(stm);
+        return true;
+    }
+    return false;
+}
+
+std::string SqlStatementGenerator::resolvePositiveBodyAtom(const Rule &rule) {
+    std::string list;
+    unsigned c = 0;
+    const Body &body = *rule.body;
+    auto sepW = [this]() { return whereText.empty() ? " WHERE (" : " AND ("; };
+    for (size_t b = 0; b < body.separator; ++b) {
+        const ATOM &a = body[b].atom;
+        if (!isOrdinary(a) || a.getArity() == 0)
+            continue;
+        const std::string Q = a.getPredName();
+        const std::string A = sqlName(alias(getTableName(Q), static_cast<unsigned>(b + 1), ALIAS_POSITIVE, 0));
+        for (unsigned k = 1; k <= a.getArity(); ++k) {
+            const TERM &t = a.getParam(k - 1);
+            const std::string col = A + "." + sqlName(attributeName(Q, k));
+            if (t.isVariable()) {
+                list += (list.empty() ? "" : ", ") + col + " AS a" + std::to_string(c++);
+                for (unsigned k2 = k + 1; k2 <= a.getArity(); ++k2)
+                    if (a.getParam(k2 - 1) == t)
+                        whereText += sepW() + col + "=" + A + "." + sqlName(attributeName(Q, k2)) + ")";
+                for (size_t b2 = b + 1; b2 < body.separator; ++b2) {
+                    const ATOM &a2 = body[b2].atom;
+                    if (!isOrdinary(a2) || a2.getArity() == 0)
+                        continue;
+                    unsigned kp = positionOf(a2, t);
+                    if (!kp)
+                        continue;
+                    whereText += sepW() + col + "=" +
+                                 sqlName(alias(getTableName(a2.getPredName()), static_cast<unsigned>(b2 + 1),
+                                               ALIAS_POSITIVE, 0)) +
+                                 "." + sqlName(attributeName(a2.getPredName(), kp)) + ")";
+                    break;
+                }
+            } else if (t.isConstant()) {
+                whereText += sepW() + col + "=" + sqlString(constantText(t)) + ")";
+            } else if (t.isInt()) {
+                // Bare against a numeric column, as text against a text one.
+                std::string v = std::to_string(t.getInt());
+                whereText += sepW() + col + "=" + (isNumericType(attributeType(Q, k)) ? v : sqlString(v)) + ")";
+            }
+        }
+    }
+    return list;
+}
+
+std::string SqlStatementGenerator::createFromStatement(const Rule &rule, unsigned mask) const {
+    std::string text = fromText;
+    const std::string headName = rule.head->front().getPredName();
+    const bool unsolvedHead = isWorkPredicate(headName) && startsWith(headName, "u_");
+    const Body &body = *rule.body;
+    for (size_t b = 0; b < body.separator; ++b) {
+        const ATOM &a = body[b].atom;
+        if (!isOrdinary(a))
+            continue;
+        const std::string T = getTableName(a.getPredName());
+        std::string prefix;
+        if (mask != 0 && isRecursiveLiteral(a.getPredName())) {
+            if (mask & 1u)
+                prefix = unsolvedHead ? deltaPrefix : previousDeltaPrefix;
+            mask >>= 1;
+        }
+        text += (text.empty() ? " FROM " : ", ") + sqlName(prefix + T) + " " +
+                sqlName(alias(T, static_cast<unsigned>(b + 1), ALIAS_POSITIVE, 0));
+    }
+    return text;
+}
+
+void SqlStatementGenerator::createPreStatement(Rule rule, StmSQL *stm, bool recursive) {
+    const ATOM &head = rule.head->front();
+    const std::string N = head.getPredName();
+    unsigned n = head.getArity();
+    const std::string T = getTableName(N);
+    auto found = ad->IDBTables.find(N);
+    Table *M = found != ad->IDBTables.end() ? &found->second : nullptr;
+    SqlCatalog *db = catalogue();
+
+    unsigned asked = n;
+    int rc = db ? db->existTable(T, asked) : 0;
+    if (rc == 1)
+        n = asked;
+    const int s = tableState(T);
+    std::vector<std::string> made;
+    if (!semiNaive || !recursive) {
+        if (s == 0 && rc == 0)
+            made.push_back(createTable("", N, n));
+    } else if (s == 0 && rc == 0) {
+        if (M)
+            M->isView = false;
+        made.push_back(createTable(deltaPrefix, N, n));
+        made.push_back(createTable(previousDeltaPrefix, N, n));
+        made.push_back(createTable("", N, n));
+        cleanStatement(previousDeltaPrefix + T, false);
+        cleanStatement(deltaPrefix + T, false);
+    } else if (s == 1 || s == 0) {
+        if (s == 1 && M && M->isView) {
+            std::string drop = "DROP VIEW " + sqlName(M->name);
+            made.push_back(drop);
+            for (auto it = dropStatements.begin(); it != dropStatements.end(); ++it)
+                if (*it == drop) {
+                    dropStatements.erase(it);
+                    break;
+                }
+            made.push_back(createTable("", N, n));
+            made.push_back("INSERT INTO " + sqlName(M->name) + frameQuery(M->sql));
+            M->isView = false;
+        }
+        made.push_back(renameTable(T, previousDeltaPrefix + T));
+        made.push_back(createTable(deltaPrefix, N, n));
+        made.push_back(createTable("", N, n));
+        cleanStatement(previousDeltaPrefix + T, false);
+        cleanStatement(deltaPrefix + T, false);
+    }
+
+    // Views that the body reads are made now, before the statement runs.
+    const Body &body = *rule.body;
+    auto makeView = [&](const ATOM &a) {
+        if (a.isAggregate() || a.getKind() == PREDICATE_NAMES::PRED_EDB)
+            return;
+        auto v = ad->IDBTables.find(a.getPredName());
+        if (v == ad->IDBTables.end() || !v->second.isView || v->second.sql.empty())
+            return;
+        unsigned count = static_cast<unsigned>(v->second.attributes.size());
+        int exists = db ? db->existTable(v->second.name, count) : 0;
+        if (exists == 0) {
+            std::string create = createView(&v->second, static_cast<unsigned>(v->second.attributes.size()));
+            if (db)
+                db->executeUpdate(create);
+            cleanStatement(v->second.name, true);
+        } else if (exists == -1) {
+            std::cerr << "la vista esiste con differente arita':" << v->second.name << std::endl;
+        }
+    };
+    for (size_t b = 0; b < body.separator; ++b)
+        makeView(body[b].atom);
+    for (size_t b = body.separator; b < body.size(); ++b)
+        makeView(body[b].atom);
+    for (std::string &m : made)
+        stm->pre.push_back(std::move(m));
+}
+
+void SqlStatementGenerator::createPostStatement(const std::string &N, unsigned n, StmSQL *stm) {
+    const std::string T = getTableName(N);
+    if (tableState(T) == 2) {
+        stm->post.clear();
+        return;
+    }
+    const std::string d1T = previousDeltaPrefix + T, dT = deltaPrefix + T;
+    stm->post = {"INSERT INTO " + sqlName(T) + frameQuery("SELECT * FROM " + sqlName(d1T)),
+                 "DROP TABLE " + sqlName(d1T), renameTable(dT, d1T), createTable(deltaPrefix, N, n)};
+}
+
+std::string SqlStatementGenerator::resolveNegativeBodyAtom(Rule &rule, std::vector<std::string> fromTexts,
+                                                           BuiltinReplacement replacements, std::string *query) {
+    std::string result;
+    const Body &body = *rule.body;
+    unsigned j = 0;
+    for (size_t idx = body.separator; idx < body.size(); ++idx) {
+        const ATOM &N = body[idx].atom;
+        ++j;
+        const std::string pred = N.getPredName();
+        const std::string TN = getTableName(pred);
+        const std::string rawAlias = alias(TN, j, ALIAS_NEGATIVE, 0);
+        const std::string AN = sqlName(rawAlias);
+        std::string cond;
+        auto add = [&cond](const std::string &part) { cond += (cond.empty() ? "(" : " AND (") + part + ")"; };
+        for (unsigned k = 1; k <= N.getArity(); ++k) {
+            const TERM &t = N.getParam(k - 1);
+            const std::string col = AN + "." + sqlName(attributeName(pred, k));
+            if (t.isConstant()) {
+                add(col + "=" + sqlString(constantText(t)));
+                continue;
+            }
+            if (!t.isVariable() && !t.isXVariable()) {
+                add(col + "=" + sqlString(std::to_string(t.getInt())));
+                continue;
+            }
+            std::string u;
+            bool builtinBound = false;
+            for (size_t b = 0; b < body.separator; ++b) {
+                const ATOM &a = body[b].atom;
+                unsigned kp = positionOf(a, t);
+                if (!kp || a.isAggregate())
+                    continue;
+                const unsigned i = static_cast<unsigned>(b + 1);
+                T_BUILTIN kind = isBuiltIn(a.getPredName());
+                if (kind == BI_NONE) {
+                    u = col + "=" + sqlName(alias(getTableName(a.getPredName()), i, ALIAS_POSITIVE, 0)) + "." +
+                        sqlName(attributeName(a.getPredName(), kp));
+                    break;
+                }
+                if (builtinBound)
+                    continue;
+                builtinBound = true;
+                if (kind == BI_EXTERNAL || kind == BI_LIST) {
+                    u.clear();
+                    const std::string R0 = placeholder(true, i, kp);
+                    auto e = replacements.find(R0);
+                    const std::string E = e != replacements.end() ? e->second : R0;
+                    std::string key, value;
+                    if (E != R0 && E.find(R0) != std::string::npos) {
+                        key = R0;
+                        value = E;
+                        replaceAll(value, R0, col);
+                    } else {
+                        key = E;
+                        value = col;
+                    }
+                    if (key.find('.') != std::string::npos) {
+                        replaceAll(whereText, key, value);
+                        replaceAll(selectText, key, value);
+                        if (replaceAll(*query, key, value) > 0) {
+                            replaceAll(*query, AN, sqlName(rawAlias + "r"));
+                            replaceAll(*query, "FROM", "FROM " + sqlName(TN) + " " + sqlName(rawAlias + "r") + ",");
+                        }
+                    }
+                } else {
+                    std::string R = placeholder(false, i, kp);
+                    auto e = replacements.find(R);
+                    if (e != replacements.end())
+                        R = e->second;
+                    u = col + "=" + R;
+                }
+            }
+            if (!u.empty())
+                add(u);
+        }
+        if (isMySQL()) {
+            result += (!whereText.empty() || !result.empty() ? " AND" : " WHERE") + setDifference + "(SELECT * FROM " +
+                      sqlName(TN) + " " + AN + (cond.empty() ? "" : " WHERE " + cond) + ")";
+        } else {
+            result += setDifference + "(";
+            for (size_t f = 0; f < fromTexts.size(); ++f) {
+                result += selectText + fromTexts[f] + ", " + sqlName(TN) + " " + AN + whereText;
+                if (!cond.empty())
+                    result += (whereText.empty() ? " WHERE " : " AND ") + cond;
+                if (f + 1 < fromTexts.size())
+                    result += " UNION ";
+            }
+            result += ")";
+        }
+    }
+    return result;
+}

@@ -1,0 +1,332 @@
+// Tables, views and fact rows of the SQL statement generator, and the table
+// mappings that every predicate of a rule gets before the rule is
+// translated.
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <sstream>
+
+#include "core/aggregate.h"
+#include "core/end_of_run.h"
+#include "core/print.h"
+#include "dbeval/sql_generator.h"
+
+namespace {
+
+std::string columnList(const SqlStatementGenerator &g, const std::vector<TableAttribute> &columns) {
+    std::string out;
+    for (size_t k = 0; k < columns.size(); ++k)
+        out += (k ? ", " : "") + g.sqlName(columns[k].name) + " " + columns[k].type;
+    return out;
+}
+
+bool startsWith(const std::string &s, const char *prefix) { return s.compare(0, std::strlen(prefix), prefix) == 0; }
+
+// The rule in the rule language's text form, without the final ".".
+std::string ruleText(const SqlStatementGenerator::Rule &rule) {
+    std::ostringstream out;
+    if (rule.head)
+        for (size_t k = 0; k < rule.head->size(); ++k)
+            out << (k ? " v " : "") << (*rule.head)[k];
+    if (rule.hasBody()) {
+        out << " :- ";
+        for (size_t k = 0; k < rule.body->size(); ++k)
+            out << (k ? ", " : "") << (*rule.body)[k];
+    }
+    return out.str();
+}
+
+}  // namespace
+
+std::string SqlStatementGenerator::createTable(const std::string &predicate, const std::string &tableName) {
+    const Table *m = mappingOf(predicate);
+    if (!m)
+        std::cerr << "Predicate doesn't exist:" << predicate << std::endl;
+    return "CREATE TABLE " + sqlName(tableName) + " ( " + (m ? columnList(*this, m->attributes) : "") + tableEnd();
+}
+
+std::string SqlStatementGenerator::createTable(const std::string &prefix, const std::string &predicate,
+                                               unsigned arity) {
+    const Table *m = mappingOf(predicate);
+    std::string name = prefix + (m ? m->name : defaultTableName(predicate));
+    std::string columns;
+    if (m && !m->attributes.empty()) {
+        columns = columnList(*this, m->attributes);
+    } else {
+        for (unsigned i = 1; i <= arity; ++i)
+            columns += (i > 1 ? ", " : "") + std::string("a") + std::to_string(i) + " " + columnType;
+    }
+    return "CREATE TABLE " + sqlName(name) + " ( " + columns + tableEnd();
+}
+
+std::string SqlStatementGenerator::createDefaultTable(const std::string &tableName, unsigned arity,
+                                                      std::vector<TableAttribute> &columns,
+                                                      const std::vector<std::string> *types) {
+    std::string list;
+    for (unsigned i = 1; i <= arity; ++i) {
+        std::string type = types && i <= types->size() && !(*types)[i - 1].empty() ? (*types)[i - 1] : columnType;
+        TableAttribute a("a" + std::to_string(i), type);
+        list += (i > 1 ? ", " : "") + a.name + " " + a.type;
+        columns.push_back(a);
+    }
+    return "CREATE TABLE " + sqlName(tableName) + " ( " + list + tableEnd();
+}
+
+std::vector<std::string> SqlStatementGenerator::valueColumnTypes(
+    unsigned arity, const std::vector<const std::vector<TERM> *> &rows) const {
+    std::vector<std::string> types(arity, "INTEGER");
+    std::vector<bool> seen(arity, false);
+    for (const std::vector<TERM> *row : rows) {
+        if (!row)
+            continue;
+        for (unsigned k = 0; k < arity && k < row->size(); ++k) {
+            seen[k] = true;
+            if (!(*row)[k].isInt())
+                types[k] = columnType;
+        }
+    }
+    for (unsigned k = 0; k < arity; ++k)
+        if (!seen[k])
+            types[k] = columnType;
+    return types;
+}
+
+std::string SqlStatementGenerator::createView(Table *mapping, unsigned arity) {
+    std::string list;
+    if (!mapping->attributes.empty()) {
+        for (size_t k = 0; k < mapping->attributes.size(); ++k)
+            list += (k ? ", " : "") + sqlName(mapping->attributes[k].name);
+    } else {
+        for (unsigned i = 1; i <= arity; ++i)
+            list += (i > 1 ? ", " : "") + std::string("a") + std::to_string(i);
+    }
+    std::string query = isMySQL() ? mapping->sql : "( " + mapping->sql + " )";
+    return "CREATE VIEW " + sqlName(mapping->name) + " ( " + list + " ) AS " + query;
+}
+
+void SqlStatementGenerator::checkIDBType(Rule rule, bool alsoNegatedIDB) {
+    defineMapping(rule, alsoNegatedIDB);
+    if (!rule.head)
+        return;
+    for (const ATOM &h : *rule.head) {
+        std::string p = h.getPredName();
+        auto m = ad->IDBTables.find(p);
+        if (m != ad->IDBTables.end()) {
+            if (m->second.attributes.empty())
+                m->second.attributes = searchAttributes(h, rule);
+            continue;
+        }
+        Table t;
+        if (startsWith(p, "aux#"))
+            t.name = auxTablePrefix + std::to_string(auxCounter++);
+        else
+            t.name = defaultTableName(p);
+        t.alias = p;
+        t.attributes = searchAttributes(h, rule);
+        ad->setIDBTablesValue(t);
+    }
+}
+
+std::string SqlStatementGenerator::insertValues(const std::string &table, const std::vector<TERM> *arguments) const {
+    std::string out = "INSERT INTO " + sqlName(table) + " VALUES(";
+    bool first = true;
+    if (arguments)
+        for (const TERM &t : *arguments) {
+            if (!t.isConstant() && !t.isInt()) {
+                std::cerr << "Wrong terms type." << std::endl;
+                continue;
+            }
+            out += (first ? "" : ", ") + valueLiteral(t);
+            first = false;
+        }
+    return out + ")";
+}
+
+std::string SqlStatementGenerator::insertValues(const std::string &table,
+                                                const std::vector<const char *> &values) const {
+    std::string out = "INSERT INTO " + sqlName(table) + " VALUES(";
+    for (size_t k = 0; k < values.size(); ++k)
+        out += (k ? ", " : "") + sqlString(values[k] ? values[k] : "");
+    return out + ")";
+}
+
+// --- table mapping ----------------------------------------------------------
+
+void SqlStatementGenerator::defineMapping(Rule rule, bool alsoNegatedIDB) {
+    if (!rule.hasBody())
+        return;
+    SqlCatalog *db = catalogue();
+    const Body &body = *rule.body;
+    auto mapPositive = [&](const ATOM &a) {
+        std::string n = a.getPredName();
+        unsigned arity = a.getArity();
+        auto kind = a.getKind();
+        if (kind == PREDICATE_NAMES::PRED_EDB || kind == PREDICATE_NAMES::PRED_UNDEF) {
+            auto &map = kind == PREDICATE_NAMES::PRED_EDB ? ad->EDBTables : ad->IDBTables;
+            if (map.count(n))
+                return;
+            // A table without columns cannot be made: a propositional
+            // predicate has its one column, as its facts are stored.
+            if (arity == 0 && !a.isAggregate())
+                arity = 1;
+            Table t;
+            t.name = defaultTableName(n);
+            t.alias = n;
+            unsigned found = arity;
+            int rc = db ? db->existTable(t.name, found) : 0;
+            if (rc == 0) {
+                std::string create = createDefaultTable(t.name, arity, t.attributes);
+                if (db)
+                    db->executeUpdate(create);
+                t.keep = false;
+            } else if (rc == 1) {
+                t.attributes = db->getColumns(t.name, found);
+                t.keep = true;
+            } else {
+                std::cerr << "EDB atom is present on DB with different arity: " << n << std::endl;
+                SafeExit(0);
+            }
+            if (kind == PREDICATE_NAMES::PRED_EDB)
+                ad->setEDBTablesValue(t);
+            else
+                ad->setIDBTablesValue(t);
+            return;
+        }
+        if (!(startsWith(n, "u_") && isWorkPredicate(n)))
+            return;
+        std::string x = n.substr(2);
+        Table copy;
+        auto own = ad->IDBTables.find(n);
+        if (own != ad->IDBTables.end()) {
+            copy = own->second;
+            copy.keep = false;
+        } else {
+            auto base = ad->IDBTables.find(x);
+            if (base == ad->IDBTables.end())
+                return;  // the unsolved part maps every such table first
+            copy = base->second;
+            copy.setName("u_" + base->second.name);
+            copy.alias = n;
+            copy.keep = false;
+            ad->setIDBTablesValue(copy);
+        }
+        unsigned count = static_cast<unsigned>(copy.attributes.size());
+        if (db && db->existTable(copy.name, count) == 0)
+            db->executeUpdate(createTable("", n, static_cast<unsigned>(copy.attributes.size())));
+    };
+    for (size_t k = 0; k < body.separator; ++k) {
+        const ATOM &a = body[k].atom;
+        // The predicate an aggregate reads needs its table as much as a
+        // literal of the body.
+        if (a.isAggregate()) {
+            const AGGREGATEATOM &g = a.getAggregate();
+            if (g.hasFunction() && !g.getAggregateFunction().conjunction.empty())
+                mapPositive(g.getAggregateFunction().getAtom());
+            continue;
+        }
+        mapPositive(a);
+    }
+    for (size_t k = body.separator; k < body.size(); ++k) {
+        const ATOM &a = body[k].atom;
+        auto kind = a.getKind();
+        bool considered = kind == PREDICATE_NAMES::PRED_EDB || kind == PREDICATE_NAMES::PRED_UNDEF ||
+                          (kind == PREDICATE_NAMES::PRED_IDB && alsoNegatedIDB);
+        if (!considered)
+            continue;
+        std::string n = a.getPredName();
+        auto &map = kind == PREDICATE_NAMES::PRED_EDB ? ad->EDBTables : ad->IDBTables;
+        if (map.count(n))
+            continue;
+        unsigned arity = a.getArity();
+        if (arity == 0 && !a.isAggregate())
+            arity = 1;
+        Table t;
+        t.name = defaultTableName(n);
+        t.alias = n;
+        unsigned found = arity;
+        int rc = db ? db->existTable(t.name, found) : 0;
+        if (rc == -1) {
+            std::cerr << (kind == PREDICATE_NAMES::PRED_EDB ? "EDB" : kind == PREDICATE_NAMES::PRED_IDB ? "IDB"
+                                                                                                          : "Undef atom")
+                      << " atom is present on DB with different arity: " << n << std::endl;
+            SafeExit(0);
+        }
+        if (rc == 1) {
+            t.attributes = db->getColumns(t.name, found);
+            t.keep = kind == PREDICATE_NAMES::PRED_EDB;
+        } else if (rc == 0) {
+            std::string create = createDefaultTable(t.name, arity, t.attributes);
+            if (db)
+                db->executeUpdate(create);
+            t.keep = false;
+        } else {
+            continue;
+        }
+        if (kind == PREDICATE_NAMES::PRED_EDB)
+            ad->setEDBTablesValue(t);
+        else
+            ad->setIDBTablesValue(t);
+    }
+}
+
+std::vector<TableAttribute> SqlStatementGenerator::searchAttributes(const ATOM &head, const Rule &rule) {
+    std::string h = head.getPredName();
+    unsigned n = head.getArity();
+    std::string table = getTableName(h);
+    SqlCatalog *db = catalogue();
+    unsigned found = n;
+    if (db && db->existTable(table, found) != 0)
+        return db->getColumns(table, found);
+    if (n == 0)
+        return {TableAttribute("a1", columnType)};
+    std::vector<TableAttribute> columns;
+    for (unsigned k = 1; k <= n; ++k) {
+        const TERM &t = head.getParam(k - 1);
+        std::string type;
+        if (t.isInt()) {
+            type = "INTEGER";
+        } else if (!t.isVariable()) {
+            type = columnType;
+        } else {
+            bool settled = false, found = false;
+            if (rule.body)
+                for (size_t b = 0; b < rule.body->separator && !settled; ++b) {
+                    const ATOM &a = (*rule.body)[b].atom;
+                    if (a.isAggregate()) {
+                        // The variable an aggregate assigns or bounds holds
+                        // its value.
+                        const AGGREGATEATOM &g = a.getAggregate();
+                        if (g.lower == t || g.upper == t) {
+                            if (!found || type != "INTEGER")
+                                type = g.getKind() == AGGR_AVG ? "VARCHAR(40)" : "INTEGER";
+                            found = true;
+                        }
+                        continue;
+                    }
+                    const std::vector<TERM> *params = a.getParams();
+                    if (!params)
+                        continue;
+                    T_BUILTIN kind = isBuiltIn(a.getPredName());
+                    for (unsigned p = 0; p < params->size(); ++p) {
+                        if ((*params)[p] != t)
+                            continue;
+                        if (kind == BI_NONE) {
+                            type = attributeType(a.getPredName(), p + 1);
+                            settled = true;
+                        } else if (kind == BI_LIST) {
+                            if (!found)
+                                type = "VARCHAR(255)";
+                        } else {
+                            type = "INTEGER";
+                        }
+                        found = true;
+                        break;
+                    }
+                }
+            if (!found)
+                std::cerr << "Matching not found: unsafe rule! -> " << ruleText(rule) << "." << std::endl;
+        }
+        columns.emplace_back("a" + std::to_string(k), type);
+    }
+    return columns;
+}

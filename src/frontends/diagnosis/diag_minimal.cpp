@@ -1,0 +1,272 @@
+// The subset-minimality rewriting (see diag_rewrite.h).
+//
+// Copies: the copy of an atom p(t1..tm) in copy j is "=p"(t1..tm, J) with
+// the copy index J a variable of the copied rule.  J is numbered just above
+// the rule's own variables, so it never meets one of them; a rule that
+// already uses every variable number the grounder allows is refused.  A body
+// literal over a fact-defined (EDB) or built-in predicate is shared by all
+// copies and taken over unchanged; an aggregate literal is copied by copying
+// the literal inside its set, so the aggregate counts over copy j.
+#include <algorithm>
+#include <initializer_list>
+#include <iostream>
+#include <string>
+
+#include "core/aggregate.h"
+#include "core/end_of_run.h"
+#include "core/options.h"
+#include "core/print.h"
+#include "core/state.h"
+#include "frontends/diagnosis/diag_rewrite.h"
+#include "grounding/grounding.h"
+
+const char* const HYP = "_hyp";
+const char* const SUCC = "_succ";
+const char* const FACT = "_fact";
+const char* const EQ = "_eq";
+const char* const SOL1 = "_sol1";
+const char* const NOTOBS = "_notobs";
+const char* const ISNTSOL = "_isntsol";
+
+using namespace velmor::diagnosis;
+
+namespace {
+
+using Body = TCONJUNCTION<TLITERAL<ATOM> >;
+using Head = TDISJUNCTION<ATOM>;
+using Literal = TLITERAL<ATOM>;
+
+TERM V(unsigned n) { return TERM::variable(n); }
+
+Literal Pos(ATOM atom) { return Literal(false, std::move(atom)); }
+Literal Neg(ATOM atom) { return Literal(true, std::move(atom)); }
+
+Body MakeBody(std::initializer_list<Literal> literals) {
+    Body body;
+    for (const Literal& l : literals) body.add(l);
+    return body;
+}
+
+// --- variable numbers ----------------------------------------------------------
+
+void RaiseTo(const TERM& t, unsigned& next) {
+    if (t.isVariable()) next = std::max(next, t.index + 1);
+}
+
+void RaiseTo(const ATOM& atom, unsigned& next);
+
+void RaiseTo(const Body& body, unsigned& next) {
+    for (const Literal& l : body) RaiseTo(l.atom, next);
+}
+
+void RaiseTo(const ATOM& atom, unsigned& next) {
+    if (atom.isAggregate()) {
+        const AGGREGATEATOM& aggregate = atom.getAggregate();
+        RaiseTo(aggregate.lower, next);
+        RaiseTo(aggregate.upper, next);
+        if (const AGGREGATEFUNCTION* f = aggregate.func) {
+            for (const TERM& t : f->variables) RaiseTo(t, next);
+            RaiseTo(f->conjunction, next);
+        }
+        return;
+    }
+    if (const std::vector<TERM>* args = atom.getParams())
+        for (const TERM& t : *args) RaiseTo(t, next);
+}
+
+// The copy index of a rule or constraint: the first variable number it does
+// not use.  Ends the run when the grounder has no slot left for it.
+template <class ITEM>
+unsigned CopyIndexOf(const ITEM& item, const Head* head, const Body* body, unsigned next = 0) {
+    if (head)
+        for (const ATOM& a : *head) RaiseTo(a, next);
+    if (body) RaiseTo(*body, next);
+    if (next >= GROUNDING::SLOTS) {
+        std::cerr << "Cannot perform subset minimal diagnostic reasoning: a theory rule or constraint may use at most "
+                  << GROUNDING::SLOTS - 1 << " variables, one is needed for its copies:" << std::endl
+                  << item << std::endl;
+        SafeExit(1);
+    }
+    return next;
+}
+
+// --- copies ----------------------------------------------------------------------
+
+bool SharedByCopies(const ATOM& atom) {
+    const PREDICATE_NAMES::TYPE kind = atom.getKind();
+    return kind == PREDICATE_NAMES::PRED_EDB || kind == PREDICATE_NAMES::PRED_BUILTIN ||
+           kind == PREDICATE_NAMES::PRED_FUNCTION;
+}
+
+ATOM CopyOf(const ATOM& atom, const TERM& index) {
+    const std::string name = std::string("=") + atom.getPredName();
+    std::vector<TERM> args;
+    if (const std::vector<TERM>* own = atom.getParams()) args = *own;
+    args.push_back(index);
+    return ATOM(name.c_str(), &args, PREDICATE_NAMES::PRED_IDB);
+}
+
+ATOM CopyOfBodyAtom(const ATOM& atom, const TERM& index) {
+    if (!atom.isAggregate()) return SharedByCopies(atom) ? atom : CopyOf(atom, index);
+    ATOM copy(atom);
+    if (AGGREGATEFUNCTION* f = copy.getAggregate().func)
+        for (Literal& inner : f->conjunction)
+            if (!inner.atom.isAggregate() && !SharedByCopies(inner.atom)) inner.atom = CopyOf(inner.atom, index);
+    return copy;
+}
+
+// B' followed by _hyp(J): the body copied into copy J.
+Body CopiedBody(const Body* body, const TERM& index) {
+    Body copy;
+    if (body)
+        for (const Literal& l : *body) copy.add(Literal(l.negative, CopyOfBodyAtom(l.atom, index)));
+    copy.add(Pos(ReservedAtom(HYP, {index})));
+    return copy;
+}
+
+void AddRule(DiagRules& rules, Head head, const Body* body) { rules.emplace_back(&head, body); }
+
+void AddRule(DiagRules& rules, Head head, Body body) {
+    body.compute_separator();
+    rules.emplace_back(&head, &body);
+}
+
+// Step 1: copy(H) :- B', _hyp(J). for every theory rule.
+void CopyTheoryRules(DiagRules& rules, std::size_t theoryRules) {
+    for (std::size_t i = 0; i < theoryRules; ++i) {
+        const unsigned index = CopyIndexOf(rules[i], rules[i].head, rules[i].body);
+        Head head;
+        if (rules[i].head)
+            for (const ATOM& a : *rules[i].head) head.push_back(CopyOf(a, V(index)));
+        Body body = CopiedBody(rules[i].body, V(index));
+        AddRule(rules, std::move(head), std::move(body));
+    }
+}
+
+// _notobs(J) :- B', _hyp(J). for every theory constraint: copy J violates it.
+void RewriteConstraints(DiagRules& rules, const DiagConstraints& constraints, std::size_t theoryConstraints) {
+    for (std::size_t i = 0; i < theoryConstraints; ++i) {
+        const unsigned index = CopyIndexOf(constraints[i], nullptr, &constraints[i]);
+        AddRule(rules, Head{ReservedAtom(NOTOBS, {V(index)})}, CopiedBody(&constraints[i], V(index)));
+    }
+}
+
+// _notobs(J) :- =p(X..,J), =-p(X..,J), _hyp(J). for every strongly negated
+// predicate -p whose p exists: copy J that derives an atom together with its
+// strong negation is inconsistent, so it is no diagnosis.  The driver adds
+// the constraints :- p(X..), -p(X..). of the program itself only later.
+void RewriteStrongNegation(DiagRules& rules) {
+    for (unsigned negated : NegativeAtoms) {
+        const char* name = ATOM::Predicates.getName(negated);
+        if (name[0] != '-') continue;
+        const std::pair<unsigned, bool> positive = ATOM::Predicates.find(name + 1);
+        if (!positive.second) continue;
+        const unsigned arity = ATOM::Predicates.arityOf(negated);
+        std::vector<TERM> args;
+        for (unsigned i = 0; i < arity; ++i) args.push_back(V(i));
+        const ATOM p = ATOM::fromIndex(positive.first, &args), minus = ATOM::fromIndex(negated, &args);
+        const TERM index = V(CopyIndexOf(p, nullptr, nullptr, arity));
+        AddRule(rules, Head{ReservedAtom(NOTOBS, {index})},
+                MakeBody({Pos(CopyOfBodyAtom(p, index)), Pos(CopyOfBodyAtom(minus, index)), Pos(ReservedAtom(HYP, {index}))}));
+    }
+}
+
+// Steps 2 to 7: which hypotheses copy j assumes, and the chain over j.
+void AddChainRules(DiagRules& rules) {
+    AddRule(rules, Head{ReservedAtom(SOL1, {V(28), V(27)})},
+            MakeBody({Pos(ReservedAtom(SOL, {V(28)})), Pos(ReservedAtom(HYP, {V(27)})),
+                 Neg(ReservedAtom(EQ, {V(28), V(27)}))}));
+    AddRule(rules, Head{ReservedAtom(EQ, {V(29), V(29)})}, MakeBody({Pos(ReservedAtom(HYP, {V(29)}))}));
+    AddRule(rules, Head{ReservedAtom(FACT, {HypothesisNumber(0)})}, nullptr);
+    AddRule(rules, Head{ReservedAtom(ISNTSOL, {V(26)})}, MakeBody({Pos(ReservedAtom(FACT, {V(26)}))}));
+    AddRule(rules, Head{ReservedAtom(ISNTSOL, {V(27)})},
+            MakeBody({Pos(ReservedAtom(ISNTSOL, {V(28)})), Pos(ReservedAtom(SUCC, {V(28), V(27)})),
+                 Pos(ReservedAtom(NOTOBS, {V(27)}))}));
+    AddRule(rules, Head{ReservedAtom(ISNTSOL, {V(27)})},
+            MakeBody({Pos(ReservedAtom(ISNTSOL, {V(28)})), Pos(ReservedAtom(SUCC, {V(28), V(27)})),
+                 Neg(ReservedAtom(SOL, {V(27)}))}));
+}
+
+// Step 8: the chain must reach the last hypothesis.
+void Constraint2(const DiagHypotheses& hypotheses, DiagConstraints& constraints) {
+    Body body = MakeBody({Neg(ReservedAtom(ISNTSOL, {HypothesisNumber(static_cast<unsigned>(hypotheses.size()))}))});
+    constraints.emplace_back(std::move(body));
+}
+
+// Abductive: copy j is no diagnosis when an observation fails in it.
+void CreateNewRule3(DiagRules& rules, const DiagObservations& observations) {
+    for (const Literal& o : observations)
+        AddRule(rules, Head{ReservedAtom(NOTOBS, {V(27)})},
+                MakeBody({Pos(ReservedAtom(HYP, {V(27)})), Neg(CopyOf(o.atom, V(27)))}));
+}
+
+// Reiter: observations hold in every copy; a negative one is violated there.
+void CreateNewRule3a(DiagRules& rules, const DiagObservations& observations) {
+    for (const Literal& o : observations) {
+        if (o.isPositive())
+            AddRule(rules, Head{CopyOf(o.atom, V(27))}, MakeBody({Pos(ReservedAtom(HYP, {V(27)}))}));
+        else
+            AddRule(rules, Head{ReservedAtom(NOTOBS, {V(27)})},
+                    MakeBody({Pos(ReservedAtom(HYP, {V(27)})), Pos(CopyOf(o.atom, V(27)))}));
+    }
+}
+
+// Reiter: an "ab" atom of copy j that copy j does not assume.
+void MinimalityReiterConstraints(DiagRules& rules, const DiagHypotheses& hypotheses) {
+    for (unsigned k = 1; k <= hypotheses.size(); ++k)
+        AddRule(rules, Head{ReservedAtom(NOTOBS, {V(27)})},
+                MakeBody({Pos(CopyOf(hypotheses[k - 1].atom, V(27))), Pos(ReservedAtom(HYP, {V(27)})),
+                     Neg(ReservedAtom(SOL1, {HypothesisNumber(k), V(27)}))}));
+}
+
+void AddHyp_AddSucc(DiagRules& rules, const DiagHypotheses& hypotheses) {
+    for (unsigned k = 1; k <= hypotheses.size(); ++k) {
+        AddRule(rules, Head{ReservedAtom(HYP, {HypothesisNumber(k)})}, nullptr);
+        AddRule(rules, Head{ReservedAtom(SUCC, {HypothesisNumber(k - 1), HypothesisNumber(k)})}, nullptr);
+    }
+}
+
+// Copy j assumes hypothesis k when it is chosen and k differs from j.
+void RewriteRules(DiagRules& rules, const DiagHypotheses& hypotheses) {
+    for (unsigned k = 1; k <= hypotheses.size(); ++k)
+        AddRule(rules, Head{CopyOf(hypotheses[k - 1].atom, V(27))},
+                MakeBody({Pos(ReservedAtom(SOL1, {HypothesisNumber(k), V(27)}))}));
+}
+
+}  // namespace
+
+void CreateMinDiagnosis(DiagRules& rules, std::size_t theoryRules, const DiagHypotheses& hypotheses,
+                        const DiagObservations& observations, DiagConstraints& constraints,
+                        std::size_t theoryConstraints) {
+    bool disjunctive = false, negative = false;
+    for (std::size_t i = 0; i < theoryRules && !(disjunctive && negative); ++i) {
+        disjunctive = disjunctive || rules[i].isDisjunctive();
+        negative = negative || (rules[i].body != nullptr && rules[i].body->negativeCount() != 0);
+    }
+    if (disjunctive)
+        DiagnosisError("Cannot perform minimal diagnostic reasoning for disjunctive theories -- that task is "
+                       "$Sigma^P_3$ hard!");
+    for (const Literal& o : observations) negative = negative || o.negative;
+    if (negative)
+        DiagnosisError("Minimal diagnostic reasoning not yet implemented for theories with negation or negative "
+                       "observations.");
+    RewritePos(rules, theoryRules, hypotheses, observations, constraints, theoryConstraints);
+}
+
+void RewritePos(DiagRules& rules, std::size_t theoryRules, const DiagHypotheses& hypotheses,
+                const DiagObservations& observations, DiagConstraints& constraints, std::size_t theoryConstraints) {
+    CopyTheoryRules(rules, theoryRules);
+    AddChainRules(rules);
+    Constraint2(hypotheses, constraints);
+    if (OptionFrontend == Frontend::kReiterDiagnosis)
+        CreateNewRule3a(rules, observations);
+    else
+        CreateNewRule3(rules, observations);
+    // Both families: copy j violating a theory constraint, or deriving an
+    // atom and its strong negation, is no diagnosis.
+    RewriteConstraints(rules, constraints, theoryConstraints);
+    RewriteStrongNegation(rules);
+    if (OptionFrontend == Frontend::kReiterDiagnosis) MinimalityReiterConstraints(rules, hypotheses);
+    AddHyp_AddSucc(rules, hypotheses);
+    RewriteRules(rules, hypotheses);
+}

@@ -1,0 +1,49 @@
+// Printing every answer set of a diagnosis program as one diagnosis: the
+// hypotheses whose _sol atom is true in it.
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
+
+#include "core/options.h"
+#include "core/print.h"
+#include "core/state.h"
+#include "frontends/diagnosis/diag.h"
+#include "frontends/diagnosis/diag_rewrite.h"
+#include "generator/generate.h"
+
+namespace {
+
+// Prints hypothesis k, read from the text of the _sol atom's argument.
+void PrintChosenHypothesis(const ATOM& sol) {
+    if (sol.getArity() != 1 || !sol.getParam(0).isConstant()) return;
+    const unsigned long k = std::strtoul(sol.getParam(0).getText(), nullptr, 10);
+    if (k >= 1 && k <= diagH.size()) std::cout << ' ' << diagH[k - 1];
+}
+
+// The search stops once the number of models asked for has been printed.
+void CountDiagnosis(MODEL_GENERATOR& generator) {
+    generator.countPrintedModel();
+}
+
+}  // namespace
+
+bool DiagCallback(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model) {
+    std::cout << "Diagnosis:";
+    const std::pair<unsigned, bool> sol = ATOM::Predicates.find(SOL);
+    if (sol.second) {
+        if (facts != nullptr && sol.first < facts->positive.size())
+            for (const ATOM& atom : facts->positive[sol.first]) PrintChosenHypothesis(atom);
+        if (model != nullptr) {
+            const unsigned size = std::min<unsigned>(GINTERPRET::SIZE, static_cast<unsigned>(model->values.size()));
+            for (unsigned i = 0; i < size; ++i) {
+                if (model->values[i] <= 3) continue;
+                const ATOM& atom = GATOM::fromIndex(i).getTheRealOne();
+                if (atom.pred == sol.first) PrintChosenHypothesis(atom);
+            }
+        }
+    }
+    std::cout << '\n';
+    if (!OptionSilent) std::cout << '\n';
+    if (generator != nullptr) CountDiagnosis(*generator);
+    return true;
+}

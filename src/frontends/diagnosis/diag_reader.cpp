@@ -1,0 +1,105 @@
+// Storing the entries of hypotheses and observations files.
+#include "frontends/diagnosis/diag_reader.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "core/options.h"
+#include "core/state.h"
+#include "frontends/diagnosis/diag.h"
+#include "language/parser.h"
+
+void setAtomIDB(ATOM& atom) {
+    const unsigned pred = atom.getIndex();
+    PREDICATE_NAMES::TYPE& kind = ATOM::Predicates.kinds[pred];
+    if (kind == PREDICATE_NAMES::PRED_IDB) return;
+    const PREDICATE_NAMES::TYPE old = kind;
+    kind = PREDICATE_NAMES::PRED_IDB;
+    if (old == PREDICATE_NAMES::PRED_UNDEF || pred >= EDB.size()) return;
+    ATOMSET& facts = EDB[pred];
+    for (const ATOM& fact : facts) {
+        TDISJUNCTION<ATOM> head;
+        head.push_back(fact);
+        IDB.emplace_back(&head, nullptr);
+    }
+    facts.clear();
+}
+
+void diagyyerror(const char* message) {
+    yyerror(message);
+    ++parser_errors;
+}
+
+namespace velmor::diagnosis {
+
+namespace {
+
+bool MinimalCostSelected() { return OptionFrontend == Frontend::kAbductiveDiagnosis && FDiag == 3; }
+
+void StoreObservation(TLITERAL<ATOM>&& literal, const std::string* weight) {
+    if (weight != nullptr) {
+        ReaderError("Weights are not allowed in observations");
+        return;
+    }
+    diagO.push_back(std::move(literal));
+}
+
+// The weight of a hypothesis entry, or false after reporting why it cannot
+// be taken.
+bool HypothesisWeight(const std::string* weight, unsigned& value) {
+    value = 0;
+    if (weight == nullptr) {
+        if (!MinimalCostSelected()) return true;
+        ReaderError("-FDmincost selected but unweighted hypothesis encountered.");
+        return false;
+    }
+    if (!MinimalCostSelected()) {
+        if (const char* option = SelectedDiagnosisOption())
+            ReaderError(std::string(option) + " selected but weighted hypothesis encountered; only -FDmincost takes weights");
+        else
+            ReaderError("weighted hypothesis encountered but no diagnosis front-end is selected; weights need -FDmincost");
+        return false;
+    }
+    // The scanner hands over at most 9 digits, so this cannot overflow.
+    const unsigned long read = std::strtoul(weight->c_str(), nullptr, 10);
+    if (read > kMaxHypothesisWeight) {
+        ReaderError("weight " + *weight + " is too large; a hypothesis weight may be at most " +
+                    std::to_string(kMaxHypothesisWeight));
+        return false;
+    }
+    value = static_cast<unsigned>(read);
+    return true;
+}
+
+}  // namespace
+
+void ReaderError(const std::string& message) {
+    yyerror(message.c_str());
+    ++parser_errors;
+}
+
+const char* SelectedDiagnosisOption() {
+    static const char* const abductive[] = {"-FD", "-FDmin", "-FDsingle", "-FDmincost"};
+    static const char* const reiter[] = {"-FR", "-FRmin", "-FRsingle"};
+    if (OptionFrontend == Frontend::kAbductiveDiagnosis && FDiag >= 0 && FDiag <= 3) return abductive[FDiag];
+    if (OptionFrontend == Frontend::kReiterDiagnosis && FDiag >= 0 && FDiag <= 2) return reiter[FDiag];
+    return nullptr;
+}
+
+void StoreEntry(TLITERAL<ATOM>* literal, const std::string* weight, int line) {
+    // The parser has read one token past the entry; its messages name the
+    // entry's own line.
+    const int current = parser_line;
+    parser_line = line;
+    if (diagParseLiterals) {
+        StoreObservation(std::move(*literal), weight);
+    } else {
+        unsigned value = 0;
+        // A negation in a hypotheses file is dropped: "not a." is the hypothesis a.
+        if (HypothesisWeight(weight, value)) diagH.emplace_back(literal->atom, value);
+    }
+    parser_line = current;
+    delete literal;
+}
+
+}  // namespace velmor::diagnosis

@@ -1,0 +1,179 @@
+// The diagnosis rewriting of both families (see diag_rewrite.h).
+#include "frontends/diagnosis/diag_rewrite.h"
+
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+#include "core/end_of_run.h"
+#include "core/options.h"
+#include "core/state.h"
+#include "frontends/diagnosis/diag.h"
+
+const char* const SOL = "_sol";
+const char* const NOT_SOL = "_notsol";
+const char* const AB = "ab";
+
+namespace velmor::diagnosis {
+
+TERM HypothesisNumber(unsigned k) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%u", k);
+    return TERM(text);
+}
+
+ATOM ReservedAtom(const char* name, std::vector<TERM> args) {
+    return ATOM(name, &args, PREDICATE_NAMES::PRED_IDB);
+}
+
+void DiagnosisError(const char* message) {
+    std::cerr << message << std::endl;
+    SafeExit(1);
+}
+
+}  // namespace velmor::diagnosis
+
+using namespace velmor::diagnosis;
+
+namespace {
+
+using Body = TCONJUNCTION<TLITERAL<ATOM> >;
+using Head = TDISJUNCTION<ATOM>;
+
+ATOM Sol(unsigned k) { return ReservedAtom(SOL, {HypothesisNumber(k)}); }
+
+void AddRule(Head head, const Body* body) { IDB.emplace_back(&head, body); }
+
+void AddConstraint(Body body) {
+    body.compute_separator();
+    Constraints.emplace_back(std::move(body));
+}
+
+bool IsAb(const ATOM& atom) { return std::strcmp(atom.getPredName(), AB) == 0; }
+
+// The Reiter family's checks, in order; the first offending item ends the run.
+void CheckReiterTheory(const DiagRules& rules, std::size_t theoryRules, const DiagHypotheses& hypotheses,
+                       std::size_t theoryConstraints) {
+    for (const WEIGHTEDATOM& h : hypotheses)
+        if (!IsAb(h.atom))
+            DiagnosisError("Cannot perform Reiter diagnostic reasoning for hypotheses with predicate different from \"ab\".");
+    const bool minimal = FDiag == 1;
+    for (std::size_t i = 0; i < theoryRules; ++i) {
+        const TRULE<ATOM, TLITERAL<ATOM> >& rule = rules[i];
+        if (minimal && rule.isDisjunctive())
+            DiagnosisError("Cannot perform Reiter subset minimal diagnostic reasoning on disjunctive theories.");
+        if (minimal && rule.hasHead() && IsAb(rule.head->front()))
+            DiagnosisError("\"ab\" may not be used as a head literal for Reiter subset minimal diagnostic reasoning.");
+        if (!rule.hasBody()) continue;
+        for (auto it = rule.body->pos_begin(); minimal && it != rule.body->pos_end(); ++it)
+            if (IsAb(it->atom))
+                DiagnosisError("\"ab\" may not be used in the positive body for Reiter subset minimal diagnostic reasoning.");
+        for (auto it = rule.body->neg_begin(); it != rule.body->neg_end(); ++it)
+            if (!IsAb(it->atom))
+                DiagnosisError("Cannot perform Reiter diagnostic reasoning for theories with negative body literals "
+                               "different from \"ab\".");
+    }
+    for (std::size_t i = 0; i < theoryConstraints; ++i) {
+        const TCONSTRAINT<TLITERAL<ATOM> >& constraint = Constraints[i];
+        for (auto it = constraint.neg_begin(); it != constraint.neg_end(); ++it)
+            if (!IsAb(it->atom))
+                DiagnosisError("Cannot perform Reiter diagnostic reasoning for theories with constraints with negative "
+                               "body literals different from \"ab\".");
+    }
+}
+
+// Reiter: a positive observation is added to the theory as a fact, a
+// negative one forbids its atom.
+void AddReiterObservations(const DiagObservations& observations) {
+    for (const TLITERAL<ATOM>& o : observations) {
+        if (o.isPositive()) {
+            AddRule(Head{o.atom}, nullptr);
+        } else {
+            Body body;
+            body.add(TLITERAL<ATOM>(false, o.atom));
+            AddConstraint(std::move(body));
+        }
+    }
+}
+
+}  // namespace
+
+void CreateGeneralRule(const DiagHypotheses& hypotheses) {
+    for (unsigned k = 1; k <= hypotheses.size(); ++k) {
+        Body body;
+        body.add(TLITERAL<ATOM>(false, Sol(k)));
+        AddRule(Head{hypotheses[k - 1].atom}, &body);
+    }
+}
+
+void CreateGeneralGuess(const DiagHypotheses& hypotheses) {
+    for (unsigned k = 1; k <= hypotheses.size(); ++k)
+        AddRule(Head{Sol(k), ReservedAtom(NOT_SOL, {HypothesisNumber(k)})}, nullptr);
+}
+
+void CreateSingleErrorGuess(const DiagHypotheses& hypotheses) {
+    if (hypotheses.empty()) DiagnosisError("Cannot perform single error diagnostic reasoning without hypotheses.");
+    Head head;
+    for (unsigned k = 1; k <= hypotheses.size(); ++k) head.push_back(Sol(k));
+    AddRule(std::move(head), nullptr);
+}
+
+void CreateWeakConstraints(const DiagHypotheses& hypotheses) {
+    // The reader keeps every weight small enough for the product to fit.
+    for (const WEIGHTEDATOM& h : hypotheses) {
+        Body body;
+        body.add(TLITERAL<ATOM>(false, h.atom));
+        body.compute_separator();
+        WConstraints.emplace_back(std::move(body), TERM(static_cast<int>(h.weight * 1000u), 0), TERM(1, 0));
+    }
+}
+
+void CreateReiterConstraints(const DiagHypotheses& hypotheses) {
+    for (unsigned k = 1; k <= hypotheses.size(); ++k) {
+        Body body;
+        body.add(TLITERAL<ATOM>(false, hypotheses[k - 1].atom));
+        body.add(TLITERAL<ATOM>(true, Sol(k)));
+        AddConstraint(std::move(body));
+    }
+}
+
+void CreateGeneralConstraints(const DiagObservations& observations) {
+    for (const TLITERAL<ATOM>& o : observations) {
+        Body body;
+        body.add(TLITERAL<ATOM>(!o.negative, o.atom));
+        AddConstraint(std::move(body));
+    }
+}
+
+void CreateDiagnosis(std::vector<TRULE<ATOM, TLITERAL<ATOM> > >& rules, const std::vector<WEIGHTEDATOM>& hypotheses,
+                     const std::vector<TLITERAL<ATOM> >& observations) {
+    const std::size_t theoryRules = rules.size();
+    const std::size_t theoryConstraints = Constraints.size();
+    if (Query != nullptr) DiagnosisError("Cannot perform diagnostic reasoning in the presence of a query.");
+    if (OptionFrontend == Frontend::kAbductiveDiagnosis) {
+        CreateGeneralRule(hypotheses);
+        CreateGeneralConstraints(observations);
+        if (FDiag == 2) {
+            CreateSingleErrorGuess(hypotheses);
+            return;
+        }
+        CreateGeneralGuess(hypotheses);
+        if (FDiag == 3) {
+            CreateWeakConstraints(hypotheses);
+        } else if (FDiag == 1) {
+            CreateMinDiagnosis(rules, theoryRules, hypotheses, observations, Constraints, theoryConstraints);
+        }
+        return;
+    }
+    CheckReiterTheory(rules, theoryRules, hypotheses, theoryConstraints);
+    AddReiterObservations(observations);
+    CreateGeneralRule(hypotheses);
+    CreateReiterConstraints(hypotheses);
+    if (FDiag == 2) {
+        CreateSingleErrorGuess(hypotheses);
+        return;
+    }
+    CreateGeneralGuess(hypotheses);
+    if (FDiag == 1) RewritePos(rules, theoryRules, hypotheses, observations, Constraints, theoryConstraints);
+}

@@ -1,0 +1,76 @@
+// Rewriting a diagnosis problem into a program whose answer sets are its
+// diagnoses.
+//
+// How it works: CreateDiagnosis (diag.h) counts the theory (the rules in
+// IDB and the constraints in Constraints read so far), checks it for the
+// selected family and appends the rules of the variant:
+//   hypothesis rule   h_k :- _sol(k).             (chosen hypotheses hold)
+//   guess rule        _sol(k) v _notsol(k).
+//   single guess      _sol(1) v ... v _sol(n).    (-FDsingle, -FRsingle)
+//   abductive obs.    :- not o.   /   :- o.  for an observation not o
+//   Reiter obs.       o.          /   :- o.
+//   Reiter constraint :- h_k, not _sol(k).
+//   weight            :~ h_k. [w_k:1]             (-FDmincost)
+// Hypothesis k is the symbolic constant whose text is the decimal k.  The
+// subset-minimal variants go on in RewritePos: every theory predicate p
+// gets a copy "=p" with one more argument, the copy index j, and copy j of
+// the theory assumes the chosen diagnosis without hypothesis j; a chain
+// _isntsol(0..n) then forbids answer sets from which one chosen hypothesis
+// could be dropped.
+//
+// Invariants: the checks of a family run before anything is added; every
+// rule added here is safe and uses fewer variables than the grounder's
+// limit (a copied rule that would not is refused); the reserved names begin
+// with "_" or "=", which the readers never produce.
+#ifndef VELMOR_FRONTENDS_DIAGNOSIS_DIAG_REWRITE_H
+#define VELMOR_FRONTENDS_DIAGNOSIS_DIAG_REWRITE_H
+
+#include <cstddef>
+#include <vector>
+
+#include "core/rule.h"
+#include "core/weighted_atom.h"
+
+extern const char* const SOL;      // "_sol"
+extern const char* const NOT_SOL;  // "_notsol"
+extern const char* const AB;       // "ab"
+extern const char* const HYP;      // "_hyp"
+extern const char* const SUCC;     // "_succ"
+extern const char* const FACT;     // "_fact"
+extern const char* const EQ;       // "_eq"
+extern const char* const SOL1;     // "_sol1"
+extern const char* const NOTOBS;   // "_notobs"
+extern const char* const ISNTSOL;  // "_isntsol"
+
+using DiagRules = std::vector<TRULE<ATOM, TLITERAL<ATOM> > >;
+using DiagHypotheses = std::vector<WEIGHTEDATOM>;
+using DiagObservations = std::vector<TLITERAL<ATOM> >;
+using DiagConstraints = std::vector<TCONSTRAINT<TLITERAL<ATOM> > >;
+
+void CreateGeneralRule(const DiagHypotheses& hypotheses);
+void CreateGeneralGuess(const DiagHypotheses& hypotheses);
+void CreateSingleErrorGuess(const DiagHypotheses& hypotheses);
+void CreateWeakConstraints(const DiagHypotheses& hypotheses);
+void CreateReiterConstraints(const DiagHypotheses& hypotheses);
+void CreateGeneralConstraints(const DiagObservations& observations);
+
+// The subset-minimal rewriting: CreateMinDiagnosis checks an abductive
+// theory and calls RewritePos; the Reiter family calls RewritePos directly.
+void CreateMinDiagnosis(DiagRules& rules, std::size_t theoryRules, const DiagHypotheses& hypotheses,
+                        const DiagObservations& observations, DiagConstraints& constraints,
+                        std::size_t theoryConstraints);
+void RewritePos(DiagRules& rules, std::size_t theoryRules, const DiagHypotheses& hypotheses,
+                const DiagObservations& observations, DiagConstraints& constraints, std::size_t theoryConstraints);
+
+namespace velmor::diagnosis {
+
+// The symbolic constant of hypothesis number k.
+TERM HypothesisNumber(unsigned k);
+// An atom of a reserved predicate (made rule-defined).
+ATOM ReservedAtom(const char* name, std::vector<TERM> args);
+// Ends the run: the message on standard error, exit code 1.
+[[noreturn]] void DiagnosisError(const char* message);
+
+}  // namespace velmor::diagnosis
+
+#endif

@@ -1,0 +1,468 @@
+/* Grammar of planning problem files (".plan").
+ *
+ * How it works: an LALR(1) parser over the tokens of plan_scanner.l.  It
+ * builds no rules: every declaration goes to processDecl and every
+ * statement to processRule (plan_records.h); the statements with a shape of
+ * their own (nonexecutable, executable, inertial, total, default) are
+ * checked and recorded here as the plain statements they stand for.  The
+ * goal is kept in Goal.  The only error recovery point is the whole file.
+ *
+ * Invariants:
+ *  - every semantic value is owned by its stack entry until an action
+ *    consumes it; the %destructor declarations release what error recovery
+ *    drops;
+ *  - every error reported here is counted in parser_errors, a stack
+ *    overflow included, so a file read only in part stops the run.
+ */
+%define api.prefix {planyy}
+
+%code requires {
+#include <string>
+#include <vector>
+#include "frontends/planning/plan_records.h"
+
+struct PlanCondition {
+    KLITERALS* ifPart = nullptr;
+    KLITERALS* afterPart = nullptr;
+};
+}
+
+%code {
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <sstream>
+
+#include "core/options.h"
+#include "frontends/planning/plan.h"
+#include "language/parser.h"
+
+int planyylex();
+
+#define YYINITDEPTH 200
+#define YYMAXDEPTH 10000
+/* The messages bison produces itself, in this program's words. */
+#define YY_(msg) PlanParserMessage(msg)
+static const char* PlanParserMessage(const char* msg) {
+    if (std::strcmp(msg, "memory exhausted") == 0) return "parser stack overflow";
+    return msg;
+}
+
+namespace {
+
+void Report(const char* message) {
+    yyerror(message);
+    ++parser_errors;
+}
+
+// Literals joined by "," for the messages about goals.
+std::string LiteralsText(const KLITERALS* literals) {
+    std::ostringstream out;
+    if (literals != nullptr) print_list(out, *literals, ",");
+    return out.str();
+}
+
+KLITERALS* TakeList(KLITERALS* list) {
+    if (list != nullptr && list->empty()) {
+        delete list;
+        return nullptr;
+    }
+    return list;
+}
+
+// The literal "not" plus the complement of `literal` (its strong negation
+// flipped); under -FPc the literal itself, which the translation turns
+// into the same literal.
+KLITERAL InertiaLiteral(const KLITERAL& literal) {
+    if (OptionFrontend == Frontend::kPlanningC) return literal;
+    KLITERAL result(true, literal.atom);
+    result.atom.negative = !literal.atom.negative;
+    return result;
+}
+
+void Nonexecutable(KLITERALS* list, PlanCondition* cond) {
+    if (cond->afterPart != nullptr) Report("No after part allowed in nonexecutable statements");
+    KLITERALS after;
+    if (cond->ifPart != nullptr) after = *cond->ifPart;
+    if (list != nullptr) {
+        for (const KLITERAL& a : *list) {
+            if (a.naf)
+                Report("Negation as failure not allowed for A in rule: nonexecutable A if B");
+            else if (!isAction(a.atom.name))
+                Report("Only actions allowed for A in rule: nonexecutable A if B");
+            after.push_back(a);
+        }
+    }
+    processRule(nullptr, nullptr, &after, false);
+}
+
+void Executable(KATOM* atom, PlanCondition* cond) {
+    if (OptionFrontend == Frontend::kPlanningC)
+        Report("Executable not allowed in Frontend -FPc");
+    else if (!isAction(atom->name))
+        Report("Only actions allowed for A in rule: executable A if B");
+    if (cond->afterPart != nullptr) Report("No after part allowed in executable statements");
+    const bool saved = init;
+    init = false;
+    processRule(atom, cond->ifPart, nullptr, true);
+    init = saved;
+}
+
+void Inertial(KLITERALS* list, PlanCondition* cond) {
+    if (OptionFrontend == Frontend::kPlanningC && (cond->ifPart != nullptr || cond->afterPart != nullptr))
+        Report("inertial ... if... after ... not allowed in Frontend -FPc");
+    KLITERALS ifPart, afterPart;
+    if (cond->ifPart != nullptr) ifPart = *cond->ifPart;
+    if (cond->afterPart != nullptr) afterPart = *cond->afterPart;
+    if (list == nullptr) return;
+    for (const KLITERAL& a : *list) {
+        if (a.naf) Report("Negation as failure not allowed for A in rule: inertial A if B after C");
+        ifPart.push_back(InertiaLiteral(a));
+        afterPart.push_back(a);
+        processRule(&a.atom, &ifPart, &afterPart, false);
+    }
+}
+
+void Total(KATOM* atom, PlanCondition* cond) {
+    if (atom->negative) Report("True negation not allowed for A in rule: total A if B after C");
+    if (OptionFrontend == Frontend::kPlanningC)
+        Report("Total not allowed in Frontend -FPc");
+    else if (!isFluent(atom->name))
+        Report("Only fluents allowed for A in rule: total A if B");
+    processRule(atom, cond->ifPart, cond->afterPart, true);
+}
+
+void Default(KLITERALS* list) {
+    if (list == nullptr) return;
+    for (const KLITERAL& a : *list) {
+        if (a.naf) Report("Negation as failure not allowed for A in rule: default A");
+        KLITERALS ifPart(1, InertiaLiteral(a));
+        processRule(&a.atom, &ifPart, nullptr, false);
+    }
+}
+
+// After a syntax error the rest of the file is skipped: its tokens are
+// read (lexical errors are still reported, lines still counted) and
+// dropped, and the parse ends, so one error is one recovery.
+void SkipRestOfFile(int& lookahead) {
+    if (lookahead == PLANYYEOF) return;
+    if (lookahead == PTOK_ID || lookahead == PTOK_NUMBER) delete planyylval.text;
+    for (int token = planyylex(); token != 0; token = planyylex())
+        if (token == PTOK_ID || token == PTOK_NUMBER) delete planyylval.text;
+    lookahead = PLANYYEOF;
+}
+
+// A goal query; `written` is the length in the file, -1 for none.
+void GoalQuery(KLITERALS* literals, int written) {
+    if (Goal) {
+        const int newLength = maxPlanLength >= 0 ? maxPlanLength : (written >= 0 ? written : 0);
+        const int oldLength = maxPlanLength >= 0 ? maxPlanLength : (maxPlanLengthParsed > 0 ? maxPlanLengthParsed : 0);
+        std::cerr << "Warning: goal: " << LiteralsText(literals) << "? (" << newLength
+                  << (written >= 0 ? ") replaces goal: " : ") replaces goal:") << LiteralsText(Goal.get())
+                  << "? (" << oldLength << ")" << std::endl;
+        Goal.reset();
+    }
+    if (written >= 0) {
+        if (maxPlanLength < 0) maxPlanLengthParsed = written;
+    } else {
+        maxPlanLengthParsed = -1;
+    }
+    if (literals != nullptr) Goal.reset(new KLITERALS(*literals));
+}
+
+// An integer of the file: checked against the integer bound.
+int CheckedNumber(int value) {
+    if (MaxInteger != -1 && value > MaxInteger) Report("number outside of given integer range");
+    return value;
+}
+
+int MaxintValue() {
+    if (MaxInteger == -1) {
+        Report("#maxint used but no upper integer bound (option -N) given");
+        return -1;
+    }
+    return MaxInteger;
+}
+
+std::string* Identifier(std::string* text) {
+    if (text->size() >= 1002) {
+        text->resize(1001);
+        Report("identifier too long, truncated to 1001 characters");
+    }
+    return text;
+}
+
+KLITERAL* Builtin(const char* name, std::vector<std::string>* params) {
+    KLITERAL* literal = new KLITERAL(false, KATOM(false, name, std::move(*params)));
+    delete params;
+    return literal;
+}
+
+std::vector<std::string>* Params(std::string* a, std::string* b = nullptr, std::string* c = nullptr) {
+    auto* params = new std::vector<std::string>();
+    for (std::string* p : {a, b, c}) {
+        if (p == nullptr) continue;
+        params->push_back(std::move(*p));
+        delete p;
+    }
+    return params;
+}
+
+}  // namespace
+}
+
+%union {
+    std::string* text;
+    int num;
+    const char* op;
+    KATOM* atom;
+    KLITERAL* literal;
+    KLITERALS* literals;
+    std::vector<std::string>* terms;
+    PlanCondition* cond;
+}
+
+%token <text> PTOK_ID PTOK_NUMBER
+%token PTOK_ERROR
+%token PTOK_INITIALLY PTOK_GOAL PTOK_CAUSED PTOK_IF PTOK_AFTER PTOK_ACTIONS PTOK_FLUENTS
+%token PTOK_NONEXECUTABLE PTOK_EXECUTABLE PTOK_NOCONCURRENCY PTOK_SECUREPLAN PTOK_INERTIAL
+%token PTOK_ALWAYS PTOK_DEFAULT PTOK_REQUIRES PTOK_COSTS PTOK_WHERE PTOK_TOTAL PTOK_FORBIDDEN
+%token PTOK_TIME PTOK_FALSE PTOK_NOT
+%token PTOK_COMMA PTOK_DOT PTOK_COLON PTOK_PLUS PTOK_STAR PTOK_EQUAL PTOK_LPAREN PTOK_RPAREN
+%token PTOK_EQ PTOK_NE PTOK_LT PTOK_GT PTOK_LE PTOK_GE PTOK_QUERY PTOK_ANON PTOK_BAR PTOK_NEG
+%token PTOK_MAXINT PTOK_INT PTOK_SUCC
+
+%type <text> identifier term cost_value cost_spec
+%type <num> integer number
+%type <op> comparison arithmetic
+%type <atom> atom simple_atom caused_head
+%type <literal> literal builtin
+%type <literals> literal_list requires_part where_part
+%type <terms> term_list
+%type <cond> condition_part
+
+%destructor { delete $$; } <text> <atom> <literal> <literals> <terms>
+%destructor { if ($$) { delete $$->ifPart; delete $$->afterPart; delete $$; } } <cond>
+
+%%
+
+plan_file
+    : sections
+    | error                             { ++parser_errors; SkipRestOfFile(yychar); }
+    ;
+
+sections
+    : %empty
+    | sections declaration_section
+    | sections statement_section
+    ;
+
+declaration_section
+    : PTOK_ACTIONS { declType = 0; } PTOK_COLON declarations
+    | PTOK_FLUENTS { declType = 1; } PTOK_COLON declarations
+    ;
+
+declarations
+    : declaration
+    | declarations declaration
+    ;
+
+declaration
+    : atom requires_part PTOK_DOT
+        {
+            processDecl($1, $2, nullptr, nullptr);
+            if (OptionFrontend == Frontend::kPlanningC) {
+                const bool saved = init;
+                init = (declType == 1);
+                processRule($1, $2, nullptr, true);
+                init = saved;
+            }
+            delete $1; delete $2;
+        }
+    | atom requires_part PTOK_COSTS cost_spec { timeAllowed = true; } where_part { timeAllowed = false; } PTOK_DOT
+        {
+            if (OptionFrontend == Frontend::kPlanningC) Report("Costs not allowed inPlanning Language C");
+            processDecl($1, $2, $4, $6);
+            delete $1; delete $2; delete $4; delete $6;
+        }
+    ;
+
+requires_part
+    : %empty                            { $$ = nullptr; }
+    | PTOK_REQUIRES literal_list        { $$ = $2; }
+    ;
+
+where_part
+    : %empty                            { $$ = nullptr; }
+    | PTOK_WHERE literal_list           { $$ = $2; }
+    ;
+
+cost_spec
+    : cost_value                        { costsUsed = true; $$ = $1; $$->append(":1"); }
+    | cost_value PTOK_COLON cost_value  { costsUsed = costLevelsUsed = true;
+                                          $$ = $1; $$->append(":"); $$->append(*$3); delete $3; }
+    ;
+
+cost_value
+    : PTOK_TIME                         { $$ = new std::string("T$1"); }
+    | integer                           { $$ = new std::string(std::to_string($1)); }
+    | identifier                        { if (!std::isupper(static_cast<unsigned char>((*$1)[0])))
+                                              Report("Action costs or cost levels should be 'time', a number, or a variable");
+                                          $$ = $1; }
+    ;
+
+statement_section
+    : PTOK_INITIALLY { init = true; } PTOK_COLON statements
+    | PTOK_ALWAYS { init = false; } PTOK_COLON statements
+    | PTOK_GOAL PTOK_COLON goal_query
+    ;
+
+statements
+    : statement PTOK_DOT
+    | statements statement PTOK_DOT
+    ;
+
+caused_head
+    : atom                              { $$ = $1; }
+    | PTOK_FALSE                        { $$ = nullptr; }
+    ;
+
+condition_part
+    : %empty                            { $$ = new PlanCondition(); }
+    | PTOK_IF literal_list              { $$ = new PlanCondition(); $$->ifPart = TakeList($2); }
+    | PTOK_AFTER literal_list           { $$ = new PlanCondition(); $$->afterPart = TakeList($2); }
+    | PTOK_IF literal_list PTOK_AFTER literal_list
+                                        { $$ = new PlanCondition(); $$->ifPart = TakeList($2);
+                                          $$->afterPart = TakeList($4); }
+    ;
+
+statement
+    : PTOK_CAUSED caused_head condition_part
+        { processRule($2, $3->ifPart, $3->afterPart, false); delete $2; delete $3->ifPart; delete $3->afterPart; delete $3; }
+    | atom
+        { processRule($1, nullptr, nullptr, false); delete $1; }
+    | PTOK_NONEXECUTABLE literal_list condition_part
+        { Nonexecutable($2, $3); delete $2; delete $3->ifPart; delete $3->afterPart; delete $3; }
+    | PTOK_FORBIDDEN literal_list
+        { processRule(nullptr, $2, nullptr, false); delete $2; }
+    | PTOK_FORBIDDEN literal_list PTOK_AFTER literal_list
+        { processRule(nullptr, $2, $4, false); delete $2; delete $4; }
+    | PTOK_EXECUTABLE atom condition_part
+        { Executable($2, $3); delete $2; delete $3->ifPart; delete $3->afterPart; delete $3; }
+    | PTOK_INERTIAL literal_list condition_part
+        { Inertial($2, $3); delete $2; delete $3->ifPart; delete $3->afterPart; delete $3; }
+    | PTOK_TOTAL atom condition_part
+        { Total($2, $3); delete $2; delete $3->ifPart; delete $3->afterPart; delete $3; }
+    | PTOK_DEFAULT literal_list
+        { Default($2); delete $2; }
+    | PTOK_NOCONCURRENCY
+        { if (minActions == 0 && maxActions == 0) maxActions = 1; }
+    | PTOK_SECUREPLAN
+        { if (OptionFrontend == Frontend::kPlanningC) Report("Secure Planning not allowed in Frontend -FPc");
+          if ((FPlan & 2) == 0) FPlan |= 1; }
+    ;
+
+simple_atom
+    : identifier                        { $$ = new KATOM(false, std::move(*$1)); delete $1; }
+    | PTOK_NEG identifier               { $$ = new KATOM(true, std::move(*$2)); delete $2; }
+    ;
+
+integer
+    : number                            { $$ = CheckedNumber($1); }
+    | PTOK_MAXINT                       { $$ = MaxintValue(); }
+    ;
+
+number
+    : PTOK_NUMBER                       { $$ = static_cast<int>(std::strtoul($1->c_str(), nullptr, 10));
+                                          if ($$ > MaxIntegerSeen) MaxIntegerSeen = $$;
+                                          delete $1; }
+    ;
+
+literal_list
+    : %empty                            { $$ = nullptr; }
+    | literal                           { $$ = new KLITERALS(); $$->push_back(std::move(*$1)); delete $1; }
+    | literal_list PTOK_COMMA literal   { $$ = $1 ? $1 : new KLITERALS(); $$->push_back(std::move(*$3)); delete $3; }
+    ;
+
+literal
+    : atom                              { $$ = new KLITERAL(false, std::move(*$1)); delete $1; }
+    | PTOK_NOT atom                     { if (OptionFrontend == Frontend::kPlanningC) Report("Negation as failure not allowed in Planning Language C");
+                                          $$ = new KLITERAL(true, std::move(*$2)); delete $2; }
+    | builtin                           { $$ = $1; }
+    ;
+
+goal_query
+    : literal_list PTOK_QUERY PTOK_LPAREN number PTOK_RPAREN
+                                        { GoalQuery($1, $4); delete $1; }
+    | literal_list PTOK_QUERY           { GoalQuery($1, -1); delete $1; }
+    ;
+
+atom
+    : simple_atom                       { $$ = $1; }
+    | identifier PTOK_LPAREN term_list PTOK_RPAREN
+                                        { $$ = new KATOM(false, std::move(*$1), std::move(*$3)); delete $1; delete $3; }
+    | PTOK_NEG identifier PTOK_LPAREN term_list PTOK_RPAREN
+                                        { $$ = new KATOM(true, std::move(*$2), std::move(*$4)); delete $2; delete $4; }
+    ;
+
+builtin
+    : PTOK_INT PTOK_LPAREN term PTOK_RPAREN
+                                        { $$ = Builtin("#int", Params($3)); }
+    | PTOK_SUCC PTOK_LPAREN term PTOK_COMMA term PTOK_RPAREN
+                                        { $$ = Builtin("#succ", Params($3, $5)); }
+    | comparison PTOK_LPAREN term PTOK_COMMA term PTOK_RPAREN
+                                        { $$ = Builtin($1, Params($3, $5)); }
+    | term comparison term              { $$ = Builtin($2, Params($1, $3)); }
+    | arithmetic PTOK_LPAREN term PTOK_COMMA term PTOK_COMMA term PTOK_RPAREN
+                                        { $$ = Builtin($1, Params($3, $5, $7)); }
+    | term PTOK_EQUAL term arithmetic term
+                                        { $$ = Builtin($4, Params($3, $5, $1)); }
+    ;
+
+term_list
+    : term                              { $$ = Params($1); }
+    | term_list PTOK_COMMA term         { $$ = $1; $$->push_back(std::move(*$3)); delete $3; }
+    ;
+
+comparison
+    : PTOK_EQ                           { $$ = "=="; }
+    | PTOK_NE                           { $$ = "!="; }
+    | PTOK_LT                           { $$ = "<"; }
+    | PTOK_GT                           { $$ = ">"; }
+    | PTOK_LE                           { $$ = "<="; }
+    | PTOK_GE                           { $$ = ">="; }
+    ;
+
+arithmetic
+    : PTOK_PLUS                         { $$ = "+"; }
+    | PTOK_STAR                         { $$ = "*"; }
+    ;
+
+identifier
+    : PTOK_ID                           { $$ = Identifier($1); }
+    ;
+
+term
+    : identifier                        { $$ = $1; }
+    | integer                           { $$ = new std::string(std::to_string($1)); }
+    | PTOK_ANON                         { $$ = new std::string("_"); }
+    | PTOK_TIME                         { if (!timeAllowed) Report("Keyword 'time' not allowed here");
+                                          $$ = new std::string("T$1"); }
+    ;
+
+%%
+
+/* The generated parser calls planyyerror under the name yyerror; from here
+ * on yyerror is the shared error routine again. */
+#undef yyerror
+int yyerror(const char* message);
+
+int planyyerror(const char* message) {
+    yyerror(message);
+    // A stack overflow ends the parse with the rest of the file unread: it
+    // must stop the run like any other error.
+    if (std::strcmp(message, "parser stack overflow") == 0) ++parser_errors;
+    return 0;
+}

@@ -1,0 +1,214 @@
+#include "frontends/planning/plan_records.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <ostream>
+
+#include "core/options.h"
+#include "core/state.h"
+#include "language/parser.h"
+#include "language/reader_state.h"
+
+PLAN_NAMES actions;
+PLAN_NAMES fluents;
+std::vector<KRULE> declarations;
+std::vector<KRULE> krules;
+
+std::unique_ptr<KLITERALS> Goal;
+bool init = false;
+int declType = 0;
+bool timeAllowed = false;
+bool costsUsed = false;
+bool costLevelsUsed = false;
+int maxActionArity = 0;
+bool execCyclic = false;
+int maxPlanLengthParsed = -1;
+
+std::unique_ptr<GATOMSET> actionGatoms;
+std::unique_ptr<GATOMSET> fluentGatoms;
+std::unique_ptr<GATOMSET> costGatoms;
+std::vector<std::vector<const GRULE*> > causationRules;
+std::vector<std::vector<std::vector<unsigned> > > mutexLists;
+std::set<GATOMSET> collectedPrintedPlans;
+
+// ---------------------------------------------------------------------------
+// Records.
+
+KRULE::KRULE(const KATOM* h, const KLITERALS* ifp, const KLITERALS* after, bool init, bool isGuess, bool isDecl,
+             const std::string* costText)
+    : initial(init), guess(isGuess), declaration(isDecl), hasCosts(costText != nullptr) {
+    if (h != nullptr) head.reset(new KATOM(*h));
+    if (ifp != nullptr) ifPart = *ifp;
+    if (after != nullptr) afterPart = *after;
+    if (costText != nullptr) costs = *costText;
+}
+
+KRULE::KRULE(const KRULE& o)
+    : initial(o.initial), guess(o.guess), declaration(o.declaration), hasCosts(o.hasCosts), costs(o.costs),
+      head(o.head ? new KATOM(*o.head) : nullptr), ifPart(o.ifPart), afterPart(o.afterPart) {}
+
+KRULE& KRULE::operator=(const KRULE& o) {
+    if (this != &o) {
+        KRULE copy(o);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+// ---------------------------------------------------------------------------
+// Text forms.
+
+void print_list(std::ostream& out, const KPARAMS& params, const char* separator) {
+    for (std::size_t i = 0; i < params.size(); ++i) {
+        if (i != 0) out << separator;
+        out << params[i];
+    }
+}
+
+void print_list(std::ostream& out, const KLITERALS& literals, const char* separator) {
+    for (std::size_t i = 0; i < literals.size(); ++i) {
+        if (i != 0) out << separator;
+        out << literals[i];
+    }
+}
+
+std::ostream& operator<<(std::ostream& out, const KATOM& atom) {
+    if (atom.negative) out << '-';
+    out << atom.name;
+    if (!atom.params.empty()) {
+        out << '(';
+        print_list(out, atom.params, ",");
+        out << ')';
+    }
+    return out;
+}
+
+std::ostream& operator<<(std::ostream& out, const KLITERAL& literal) {
+    if (literal.naf) out << "not ";
+    return out << literal.atom;
+}
+
+std::ostream& operator<<(std::ostream& out, const KRULE& rule) {
+    if (rule.head) {
+        const bool fluent = isFluent(rule.head->name);
+        if (rule.declaration)
+            out << (fluent ? "fluents: " : "actions: ");
+        else if (rule.guess)
+            out << (fluent ? "total " : "executable ");
+        else
+            out << "caused ";
+        out << *rule.head;
+    } else {
+        out << "caused false";
+    }
+    if (!rule.ifPart.empty()) {
+        out << (rule.declaration ? " requires " : " if ");
+        print_list(out, rule.ifPart, ",");
+    }
+    if (rule.declaration && rule.hasCosts) {
+        out << " costs ";
+        if (costLevelsUsed)
+            out << rule.costs;
+        else
+            out << rule.costs.substr(0, rule.costs.find(':'));
+    }
+    if (!rule.afterPart.empty()) {
+        out << (rule.declaration ? " where " : " after ");
+        print_list(out, rule.afterPart, ",");
+    }
+    return out << '.';
+}
+
+// ---------------------------------------------------------------------------
+// Recording.
+
+namespace {
+
+void Report(const char* message) {
+    yyerror(message);
+    ++parser_errors;
+}
+
+}  // namespace
+
+void processRule(const KATOM* head, const KLITERALS* ifPart, const KLITERALS* afterPart, bool guess) {
+    const bool hasIf = ifPart != nullptr && !ifPart->empty();
+    const bool hasAfter = afterPart != nullptr && !afterPart->empty();
+    if (head == nullptr && !hasIf && !hasAfter) Report("Empty rules not allowed");
+    if (init && hasAfter) Report("No dynamic rules allowed in initial section");
+    if (head != nullptr && !guess && !isFluent(head->name)) Report("Only fluents can be caused");
+    krules.emplace_back(head, ifPart, afterPart, init, guess, false, nullptr);
+    LocalVariables.reset();
+}
+
+void processDecl(const KATOM* atom, const KLITERALS* requires, const std::string* costs, const KLITERALS* where) {
+    if (costs != nullptr && declType == 1) Report("Costs not allowed for fluents");
+    for (const std::string& p : atom->params)
+        if (p.empty() || !std::isupper(static_cast<unsigned char>(p[0])))
+            Report("Only variables allowed in action/fluent declaration");
+    if (isFluent(atom->name) || isAction(atom->name)) Report("Action/Fluent name already in use");
+    const unsigned arity = static_cast<unsigned>(atom->params.size()) + 1;
+    if (declType == 0) {
+        actions.emplace(atom->name, arity);
+        if (static_cast<int>(atom->params.size()) > maxActionArity)
+            maxActionArity = static_cast<int>(atom->params.size());
+    } else {
+        fluents.emplace(atom->name, arity);
+    }
+    declarations.emplace_back(atom, requires, where, false, true, true, costs);
+    LocalVariables.reset();
+}
+
+// ---------------------------------------------------------------------------
+// Ground helpers.
+
+namespace {
+
+GATOM PropositionalGroundAtom(const char* name) {
+    ATOM atom(name, nullptr, PREDICATE_NAMES::PRED_IDB);
+    std::pair<GATOM, bool> found = GATOM::find(atom);
+    if (found.second) return found.first;
+    return GATOM(atom);
+}
+
+}  // namespace
+
+GATOM AbnormalityAtom() { return PropositionalGroundAtom("$abs"); }
+GATOM GoalAtom() { return PropositionalGroundAtom("$goal"); }
+
+bool AbnormalityDecided(const INTERPRET* facts) {
+    if (facts == nullptr) return false;
+    std::pair<unsigned, bool> pred = ATOM::Predicates.find("$abs");
+    if (!pred.second) return false;
+    return !facts->positive.getSet(pred.first).empty();
+}
+
+int getLastParamAsInt(const ATOM& atom) {
+    const std::vector<TERM>* params = atom.getParams();
+    if (params == nullptr || params->empty()) return 0;
+    const TERM& last = params->back();
+    if (!last.isGround()) return 0;
+    return std::atoi(last.getText());
+}
+
+void ResetPlanningState() {
+    actions.clear();
+    fluents.clear();
+    declarations.clear();
+    krules.clear();
+    Goal.reset();
+    init = false;
+    declType = 0;
+    timeAllowed = false;
+    costsUsed = false;
+    costLevelsUsed = false;
+    maxActionArity = 0;
+    execCyclic = false;
+    maxPlanLengthParsed = -1;
+    actionGatoms.reset();
+    fluentGatoms.reset();
+    costGatoms.reset();
+    causationRules.clear();
+    mutexLists.clear();
+    collectedPrintedPlans.clear();
+}

@@ -1,0 +1,187 @@
+#include "frontends/planning/plan_secure.h"
+
+#include <deque>
+#include <map>
+
+#include "core/state.h"
+#include "frontends/planning/plan_records.h"
+#include "generator/generate.h"
+
+namespace {
+
+struct PlanCache {
+    std::map<GATOMSET, bool> results;
+    std::deque<GATOMSET> order;  // newest at the front
+};
+
+PlanCache collectedPlans[2];
+
+bool IsAction(const GATOM& atom) { return actionGatoms && actionGatoms->contains(atom); }
+bool IsFluent(const GATOM& atom) { return fluentGatoms && fluentGatoms->contains(atom); }
+
+// The truth of an action literal when the plan fixes every action.
+bool TrueUnderPlan(const GLITERAL& literal, const GATOMSET& plan) {
+    return plan.contains(literal.atom) != literal.negative;
+}
+
+GCONJUNCTION Body(std::initializer_list<GLITERAL> literals) {
+    GCONJUNCTION body;
+    for (const GLITERAL& l : literals) body.add(l);
+    return body;
+}
+
+void AddRule(GRULES& rules, const GATOM& head, const GCONJUNCTION& body) {
+    GDISJUNCTION h;
+    h.push_back(head);
+    rules.emplace_back(&h, &body);
+}
+
+// A ground rule of the search program as it reads under the plan: dropped
+// (false), copied unchanged, or reduced to the chosen action.
+void AddCheckRule(GRULES& out, const GRULE& rule, const GINTERPRET* model, const GATOMSET& plan) {
+    if (!rule.hasHead()) {
+        out.push_back(rule);
+        return;
+    }
+    const GATOM& h = rule.head->front();
+    if (!IsAction(h)) {
+        if (rule.body != nullptr) {
+            for (const GLITERAL& l : *rule.body) {
+                if (!IsAction(l.atom)) continue;
+                if (!l.negative && !plan.contains(l.atom)) return;
+                if (l.negative && model != nullptr &&
+                    (model->isTrue(l.atom) || model->isMustBeTrue(l.atom)))
+                    return;
+            }
+        }
+        out.push_back(rule);
+        return;
+    }
+    if (!plan.contains(h)) return;
+    GDISJUNCTION head;
+    head.push_back(h);
+    out.emplace_back(&head, rule.body);
+}
+
+}  // namespace
+
+GATOMSET ActionSetOf(const GINTERPRET* model) {
+    GATOMSET set;
+    if (model == nullptr || !actionGatoms) return set;
+    const unsigned n = std::min<unsigned>(set.size(), static_cast<unsigned>(model->values.size()));
+    for (unsigned i = 0; i < n; ++i)
+        if (actionGatoms->contains(i) && model->values[i] > 3) set.add(i);
+    return set;
+}
+
+bool checkPlan(const GINTERPRET* model, const GRULES& rules, const GCONSTRAINTS& constraints, int method) {
+    ++planCheckCounter;
+    PlanCache& cache = collectedPlans[method == 1 ? 1 : 0];
+    GATOMSET plan = ActionSetOf(model);
+    auto hit = cache.results.find(plan);
+    if (hit != cache.results.end()) {
+        ++planCacheHit;
+        return hit->second;
+    }
+
+    const GATOM abs = AbnormalityAtom();
+    const GATOM goal = GoalAtom();
+    GRULES checkRules;
+    GCONSTRAINTS checkConstraints;
+    for (unsigned i = 0; i < plan.size(); ++i)
+        if (plan.contains(i)) AddRule(checkRules, abs, Body({GLITERAL(true, GATOM::fromIndex(i))}));
+    for (const GRULE& rule : rules) AddCheckRule(checkRules, rule, model, plan);
+
+    bool goalFound = false;
+    for (const GCONSTRAINT& c : constraints) {
+        if (c.empty()) {
+            checkConstraints.push_back(c);
+            continue;
+        }
+        const GATOM& first = c.front().atom;
+        if (first == goal) {
+            goalFound = true;
+            continue;
+        }
+        if (first == abs || first.isAggregate()) continue;
+        bool dynamic = false, dropped = false;
+        for (const GLITERAL& l : c) {
+            if (IsFluent(l.atom) && getLastParamAsInt(l.atom.getTheRealOne()) != 0) {
+                dynamic = true;
+                break;
+            }
+            if (IsAction(l.atom)) {
+                if (TrueUnderPlan(l, plan)) {
+                    dynamic = true;
+                } else {
+                    dropped = true;
+                }
+                break;
+            }
+        }
+        if (dropped) continue;
+        if (!dynamic) {
+            checkConstraints.push_back(c);
+        } else if (method == 0) {
+            AddRule(checkRules, abs, GCONJUNCTION(c));
+        } else {
+            GCONJUNCTION body(c);
+            body.add(GLITERAL(true, abs));
+            checkConstraints.emplace_back(std::move(body));
+        }
+    }
+    if (goalFound)
+        checkConstraints.emplace_back(Body({GLITERAL(false, goal), GLITERAL(true, abs)}));
+    else
+        checkConstraints.emplace_back(Body({GLITERAL(true, abs)}));
+
+    const bool secure = executeCheck(checkRules, checkConstraints);
+
+    cache.results.emplace(plan, secure);
+    cache.order.push_front(std::move(plan));
+    if (cache.order.size() > static_cast<std::size_t>(planCacheSize)) {
+        const std::size_t evict = static_cast<std::size_t>(planCacheSize) / 10 + 1;
+        for (std::size_t k = 0; k < evict && !cache.order.empty(); ++k) {
+            cache.results.erase(cache.order.back());
+            cache.order.pop_back();
+        }
+    }
+    return secure;
+}
+
+namespace {
+
+// The first answer set decides the check: the search stops there.
+bool StopAtFirstModel(MODEL_GENERATOR*, INTERPRET const*, GINTERPRET const*) { return false; }
+
+}  // namespace
+
+bool executeCheck(GRULES& rules, GCONSTRAINTS& constraints) {
+    GroundProgram program;
+    program.rules.swap(rules);
+    program.constraints.swap(constraints);
+    GeneratorSettings settings;
+    settings.modelsWanted = 1;
+    settings.flags = MODEL_GENERATOR::FLAG_MODELCHECK | MODEL_GENERATOR::FLAG_GUS;
+    settings.aggregateFunctionCount = AGGREGATEATOM::aggregateFunctionsCount;
+    settings.heuristicSequence = HeuristicSequence;
+    settings.combinationSequence = HeuristicCombinationSequence;
+    GeneratorCallbacks callbacks;
+    callbacks.model = StopAtFirstModel;
+    bool secure;
+    {
+        MODEL_GENERATOR generator(program, settings, callbacks);
+        generator.run();
+        secure = generator.modelsComputed == 0;
+    }
+    program.rules.swap(rules);
+    program.constraints.swap(constraints);
+    return secure;
+}
+
+void ResetPlanCaches() {
+    for (PlanCache& c : collectedPlans) {
+        c.results.clear();
+        c.order.clear();
+    }
+}

@@ -1,0 +1,32 @@
+// Security check of a plan.
+//
+// How it works: a plan found by the search reaches the goal in the one
+// trajectory the search chose.  checkPlan builds a check program from the
+// residual ground program in which the plan's actions are fixed, every
+// unexecuted plan action makes "$abs" true, and the final constraint keeps
+// only trajectories that are normal and reach the goal out: an answer set
+// of the check program is a counterexample.  A nested model generator looks
+// for one; the plan is secure when there is none.  Results are cached per
+// check method by action set.
+//
+// Invariants: the ground program is only read; each cache holds at most
+// planCacheSize entries after a check.
+#ifndef VELMOR_FRONTENDS_PLANNING_PLAN_SECURE_H
+#define VELMOR_FRONTENDS_PLANNING_PLAN_SECURE_H
+
+#include "core/interpret.h"
+#include "core/rule.h"
+
+// The action atoms true in `model` (all false for a null model).
+GATOMSET ActionSetOf(const GINTERPRET* model);
+
+// True when the plan of `model` is secure under check method 0 or 1.
+bool checkPlan(const GINTERPRET* model, const GRULES& rules, const GCONSTRAINTS& constraints, int method);
+
+// True when the ground program has no answer set.
+bool executeCheck(GRULES& rules, GCONSTRAINTS& constraints);
+
+// Empties both plan caches (tests).
+void ResetPlanCaches();
+
+#endif

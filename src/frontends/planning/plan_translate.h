@@ -1,0 +1,32 @@
+// Translation of the planning records into rules of the rule language.
+//
+// How it works: KRULE::save and KRULE::translate (plan_records.h) turn one
+// statement into one rule; the two functions below write the constraints
+// that bound the number of actions per time step.  All generated text is
+// read by the main grammar (parseStringStream) while ParserStateInternal is
+// set, so the reserved "$" names and the time variables "T$", "T$1" are
+// accepted there.
+//
+// Invariants: every generated name begins with "$" or is a variable built
+// from a declaration's variable, so it cannot meet a name of the input.
+#ifndef VELMOR_FRONTENDS_PLANNING_PLAN_TRANSLATE_H
+#define VELMOR_FRONTENDS_PLANNING_PLAN_TRANSLATE_H
+
+#include <string>
+
+#include "frontends/planning/plan_records.h"
+
+// The variable that types `variable` (local to a declaration) for the atom
+// it types: a valid variable name, different for different atoms.
+std::string TypingVariableName(const std::string& variable, const KATOM& atom);
+
+// At most one action per time step (pairwise constraints).
+void processNoConc();
+// Between minActions and maxActions actions per time step (a count).
+void constrainNumberOfActions();
+
+// A declared action name that the main grammar would read as a variable
+// (it begins with an upper-case letter), or null.
+const char* UnreadableActionName();
+
+#endif

@@ -1,0 +1,28 @@
+// What the driver calls in the SQL front-end.
+//
+// How it works: the driver opens a ".sql" file, sets sqlyyin and calls
+// sqlyyparse, which appends one rule per query block to IDB and counts
+// every syntax error in parser_errors.  The first query of every file
+// writes to its own result predicate; SQLCallback prints the result tuples
+// of these predicates from the atoms grounding decided, and
+// SQLModelCallback, the model callback for a program that grounding leaves
+// undecided, prints them for every answer set.
+#ifndef VELMOR_FRONTENDS_SQL_SQL_FRONTEND_H
+#define VELMOR_FRONTENDS_SQL_SQL_FRONTEND_H
+
+#include <cstdio>
+
+#include "core/atomset.h"
+#include "core/interpret.h"
+
+class MODEL_GENERATOR;
+
+extern FILE* sqlyyin;
+
+// Reads one file from sqlyyin: 0 when it was read whole, 1 after a syntax
+// error, 2 when the parser's stack ran out.
+int sqlyyparse();
+void SQLCallback(INTERPRET const* facts);
+bool SQLModelCallback(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model);
+
+#endif

@@ -1,0 +1,68 @@
+// Fuzz target of the hypotheses and observations reader and of the
+// diagnosis rewriting.  The first byte picks the file kind (bit 0:
+// observations) and the variant (bits 1-3: -FD, -FDmin, -FDsingle,
+// -FDmincost, -FR, -FRmin, -FRsingle, none); the rest is the file.  When
+// the file reads without errors, the program is rewritten for the variant
+// over a small theory.  Exits with code 1 (arity clashes, refused theories)
+// are taken back with a long jump so that fuzzing goes on; any other exit
+// code, a crash or a sanitizer report is a finding.
+#include <csetjmp>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "core/end_of_run.h"
+#include "core/state.h"
+#include "frontends/diagnosis/diag.h"
+#include "language/parser.h"
+#include "../support/program_reset.h"
+
+namespace {
+std::jmp_buf back;
+bool inside = false;
+
+const Frontend kFrontend[8] = {Frontend::kAbductiveDiagnosis, Frontend::kAbductiveDiagnosis,
+                               Frontend::kAbductiveDiagnosis, Frontend::kAbductiveDiagnosis,
+                               Frontend::kReiterDiagnosis,    Frontend::kReiterDiagnosis,
+                               Frontend::kReiterDiagnosis,    Frontend::kNone};
+const int kVariant[8] = {0, 1, 2, 3, 0, 1, 2, 0};
+
+const char* const kTheory =
+    "x :- in1, not ab(g1). out :- x, ab(g2). in1. p(1) :- a. o :- #count{X : p(X)} >= 1. :- q, not r.";
+}  // namespace
+
+extern "C" void __real_exit(int code);
+extern "C" void __wrap_exit(int code) {
+    if (inside && code == 1) std::longjmp(back, 1);
+    if (inside) std::abort();  // internal error (99) or scanner fatal error (2)
+    __real_exit(code);
+}
+
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    ResetProgram("fuzz.dl");
+    diagH.clear();
+    diagO.clear();
+    const unsigned pick = size > 0 ? data[0] : 0;
+    OptionFrontend = kFrontend[(pick >> 1) & 7];
+    FDiag = kVariant[(pick >> 1) & 7];
+    std::string text(reinterpret_cast<const char*>(data), size);
+    if (!text.empty()) text.erase(0, 1);
+    inside = true;
+    if (setjmp(back) == 0) {
+        ParseString(kTheory);
+        parser_file = (pick & 1) ? "fuzz.obs" : "fuzz.hyp";
+        parser_line = 1;
+        FILE* f = fmemopen(const_cast<char*>(text.data()), text.size() ? text.size() : 1, "r");
+        if (f) {
+            diagParseLiterals = (pick & 1) != 0;
+            diagyyin = f;
+            diagyyparse();
+            std::fclose(f);
+        }
+        if (parser_errors == 0 && OptionFrontend != Frontend::kNone) CreateDiagnosis(IDB, diagH, diagO);
+    }
+    inside = false;
+    return 0;
+}

@@ -1,0 +1,81 @@
+// Fuzz target of the planning reader: every input is read as a .plan file
+// and, when it was read without error, translated into rules by the
+// after-parsing hook.  Exits with code 1 (the user errors that end a run)
+// are taken back with a long jump so that fuzzing goes on; any other exit
+// code, a crash or a sanitizer report is a finding.
+//
+// Build (after the normal CMake build generated the grammars into
+// <builddir>/gen):
+//   b=build; clang++ -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined \
+//     -fno-sanitize-recover=undefined -Isrc -I$b/gen -Wno-everything \
+//     src/core/*.cpp src/database/*.cpp src/language/*.cpp src/analysis/*.cpp \
+//     src/generator/*.cpp src/checker/*.cpp src/frontends/planning/*.cpp \
+//     $b/gen/language/*.cpp $b/gen/frontends/planning/*.cpp tests/fuzz/fuzz_plan.cpp \
+//     -Wl,--wrap=exit -lodbc -o $b/fuzz_plan
+//   ASAN_OPTIONS=detect_leaks=0 $b/fuzz_plan -max_len=2048 -timeout=10 -max_total_time=600 DIR
+#include <csetjmp>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "core/end_of_run.h"
+#include "core/internal_error.h"
+#include "core/options.h"
+#include "core/state.h"
+#include "frontends/planning/plan.h"
+#include "frontends/planning/plan_records.h"
+#include "frontends/planning/plan_secure.h"
+#include "language/parser.h"
+#include "language/reader_state.h"
+#include "../support/program_reset.h"
+
+int planyylex_destroy();
+
+namespace {
+std::jmp_buf back;
+bool inside = false;
+
+const int kModes[4][2] = {{7, 2}, {7, 1}, {6, 0}, {7, 4}};  // front-end, FPlan
+}  // namespace
+
+extern "C" void __real_exit(int code);
+extern "C" void __wrap_exit(int code) {
+    if (inside && code == 1) std::longjmp(back, 1);
+    if (inside) std::abort();  // internal error (99) or scanner fatal error (2)
+    __real_exit(code);
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    ResetProgram("fuzz.plan");
+    velmor::language::Reader().weakConstraintFormat = 0;
+    ResetPlanningState();
+    ResetPlanCaches();
+    // The first byte picks the mode, the options and whether the problem is
+    // translated; the rest is the file.
+    const unsigned pick = size > 0 ? data[0] : 0;
+    OptionFrontend = static_cast<Frontend>(kModes[(pick >> 1) & 3][0]);
+    FPlan = kModes[(pick >> 1) & 3][1];
+    maxPlanLength = (pick & 8) ? 2 : -1;
+    minActions = (pick & 16) ? 1 : 0;
+    maxActions = (pick & 32) ? 2 : 0;
+    std::string text(size > 0 ? reinterpret_cast<const char*>(data) + 1 : "", size > 0 ? size - 1 : 0);
+    FILE* file = fmemopen(const_cast<char*>(text.data()), text.size() ? text.size() : 1, "r");
+    if (file == nullptr) return 0;
+    inside = true;
+    if (setjmp(back) == 0) {
+        planyyin = file;
+        parser_line = 1;
+        planyyparse();
+        if ((pick & 1) && parser_errors == 0) {
+            ParserStateInternal = true;
+            PlanCallbackAfterParsing();
+        }
+    } else {
+        planyylex_destroy();
+        ResetScanner();
+    }
+    inside = false;
+    std::fclose(file);
+    return 0;
+}

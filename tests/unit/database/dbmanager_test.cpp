@@ -1,0 +1,133 @@
+// The connection wrapper against each available backend: catalogue
+// look-ups, column descriptions, statements, and rows read whole, with a
+// NULL and a long value in one row.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "database/dbmanager.h"
+#include "odbc_fixture.h"
+
+namespace {
+
+class DBManagerTest : public ::testing::TestWithParam<std::string> {
+protected:
+    DBManager db;
+
+    void SetUp() override {
+        const Backend &b = BackendNamed(GetParam());
+        ASSERT_TRUE(db.createConnection(b.dataSource.c_str(), b.user.c_str(), b.password.c_str()));
+        for (const char *t : {"u_emp_v"}) db.executeUpdate((std::string("DROP VIEW IF EXISTS ") + t).c_str());
+        for (const char *t : {"u_emp", "u_employee", "u_rows"})
+            db.executeUpdate((std::string("DROP TABLE IF EXISTS ") + t).c_str());
+    }
+};
+
+TEST_P(DBManagerTest, ExistTableAnswersForArityCaseAndPrefix) {
+    ASSERT_TRUE(db.executeUpdate("CREATE TABLE u_employee (id INTEGER, name VARCHAR(20), note VARCHAR(5))"));
+    unsigned arity = 0;
+    EXPECT_EQ(db.existTable("u_emp", arity), 0) << "a longer catalogue name is no match";
+    EXPECT_EQ(arity, 0u);
+    ASSERT_TRUE(db.executeUpdate("CREATE TABLE u_emp (id INTEGER, name VARCHAR(20))"));
+    ASSERT_TRUE(db.executeUpdate("CREATE VIEW u_emp_v AS SELECT id FROM u_emp"));
+
+    struct Case { const char *name; unsigned asked; int result; unsigned after; };
+    const Case cases[] = {
+        {"u_emp", 0, 1, 2}, {"u_emp", 2, 1, 2}, {"U_EMP", 0, 1, 2},
+        {"u_emp", 3, -1, 3}, {"u_emp_v", 0, 1, 1}, {"u_missing", 4, 0, 4},
+    };
+    for (const Case &c : cases) {
+        unsigned a = c.asked;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(db.existTable(c.name, a), c.result) << c.name << " asked " << c.asked;
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(a, c.after) << c.name;
+        if (c.result == -1)
+            EXPECT_EQ(err, std::string("\nError in Table definition:\n") + c.name + " exist but with different arity.\n\n");
+        else
+            EXPECT_EQ(err, "") << c.name;
+    }
+}
+
+TEST_P(DBManagerTest, GetColumnsNamesAndTypes) {
+    ASSERT_TRUE(db.executeUpdate("CREATE TABLE u_emp (id INTEGER, name VARCHAR(20))"));
+    EXPECT_TRUE(db.getColumns("u_emp", 0).empty());
+    const std::vector<TableAttribute> cols = db.getColumns("u_emp", 2);
+    ASSERT_EQ(cols.size(), 2u);
+    EXPECT_EQ(cols[0].name, "id");
+    EXPECT_EQ(cols[0].type, "INTEGER");
+    EXPECT_EQ(cols[1].name, "name");
+    EXPECT_EQ(cols[1].type, "VARCHAR(20)");
+}
+
+TEST_P(DBManagerTest, StatementsReportOnlyFailures) {
+    ASSERT_TRUE(db.executeUpdate("CREATE TABLE u_emp (id INTEGER, name VARCHAR(20))"));
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(db.executeUpdate("DELETE FROM u_emp WHERE id = 42"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(db.executeUpdate("INSERT INTO u_nowhere VALUES (1)"));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.rfind("\n---WARNING---\n\nError in Execute Update: INSERT INTO u_nowhere VALUES (1)\n DBMessage(", 0), 0u)
+        << err;
+    EXPECT_NE(err.find(") DBError("), std::string::npos);
+}
+
+// Each column has its own indicator, NULL is told from the empty text, and
+// a value longer than the row buffer arrives whole.
+TEST_P(DBManagerTest, RowsAreReadWholeWithOwnIndicators) {
+    ASSERT_TRUE(db.executeUpdate("CREATE TABLE u_rows (k INTEGER, a VARCHAR(3000), b VARCHAR(10))"));
+    const std::string longText(2500, 'x');
+    ASSERT_TRUE(db.executeUpdate(("INSERT INTO u_rows VALUES (1, '" + longText + "y', NULL)").c_str()));
+    ASSERT_TRUE(db.executeUpdate("INSERT INTO u_rows VALUES (2, '', 'b')"));
+    ASSERT_TRUE(db.sqlAllocStmtHandle());
+    ASSERT_TRUE(db.executeQuery("SELECT k, a, b FROM u_rows ORDER BY k"));
+    std::vector<char *> buffers(3, nullptr);
+    db.sqlBindCols(3, buffers);
+    ASSERT_EQ(db.sqlFetch(), 1);
+    EXPECT_STREQ(buffers[0], "1");
+    EXPECT_EQ(std::string(buffers[1]), longText + "y");
+    EXPECT_EQ(db.indicator(1), static_cast<SQLLEN>(longText.size() + 1));
+    EXPECT_TRUE(db.isNull(2));
+    ASSERT_EQ(db.sqlFetch(), 1);
+    EXPECT_STREQ(buffers[0], "2");
+    EXPECT_STREQ(buffers[1], "");
+    EXPECT_FALSE(db.isNull(1));
+    EXPECT_STREQ(buffers[2], "b");
+    EXPECT_EQ(db.sqlFetch(), 0);
+    SQLFreeHandle(SQL_HANDLE_STMT, db.hstmt);
+    db.hstmt = nullptr;
+    for (char *b : buffers) delete[] b;
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, DBManagerTest, ::testing::ValuesIn(BackendNames()),
+                         [](const ::testing::TestParamInfo<std::string> &info) { return info.param; });
+
+TEST(DBManager, FailedConnectionHoldsNothing) {
+    TestBackends();
+    testing::internal::CaptureStderr();
+    {
+        DBManager db;
+        EXPECT_FALSE(db.createConnection("velmor_no_such_source", "u", "secret-word"));
+        EXPECT_FALSE(db.connected);
+        EXPECT_EQ(db.hdbc, nullptr);
+        EXPECT_EQ(db.henv, nullptr);
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.rfind("\n---ERROR---\n\nError in DB Connection\n DBMessage(", 0), 0u) << err;
+    EXPECT_EQ(err.find("secret-word"), std::string::npos) << "the password is never printed";
+}
+
+TEST(DBManager, TypeTexts) {
+    struct Case { SQLSMALLINT type; SQLULEN size; SQLSMALLINT scale; const char *text; };
+    const Case cases[] = {
+        {2, 10, 2, "NUMERIC(10,2)"}, {2, 10, -1, "NUMERIC(10)"}, {2, 2, 5, "NUMERIC(2)"}, {2, 0, 0, "NUMERIC"},
+        {12, 255, 0, "VARCHAR(255)"}, {12, 0, 0, "VARCHAR"}, {1, 4, 0, "CHARACTER(4)"}, {3, 10, 2, "DECIMAL"},
+        {4, 10, 0, "INTEGER"}, {5, 5, 0, "SMALLINT"}, {6, 0, 0, "FLOAT"}, {7, 0, 0, "REAL"}, {91, 10, 0, "DATE"},
+        {92, 8, 0, "TIME"}, {-5, 19, 0, "BIGINT"}, {-1, 100, 0, "TEXT"}, {8, 15, 0, ""},
+    };
+    for (const Case &c : cases) EXPECT_EQ(DBManager::odbc2sqlType(c.type, c.size, c.scale), c.text) << c.type;
+}
+
+}  // namespace

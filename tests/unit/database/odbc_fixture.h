@@ -1,0 +1,79 @@
+// Data sources of the database access tests.
+//
+// How it works: before the first ODBC call the fixture points the driver
+// manager at a private configuration (ODBCSYSINI/ODBCINI in a temporary
+// folder) with one SQLite data source, "velmor_unit_sqlite", whose file
+// lives in that folder. When the project's database servers run
+// (VELMOR_DB_CONFIG names their configuration folder), that configuration's
+// "velmor_pg" and "velmor_maria" sources are added, so a case can run
+// against every backend there is.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+struct Backend {
+    std::string name;        // label in test names
+    std::string dataSource;
+    std::string user;
+    std::string password;
+};
+
+inline std::string ReadWholeFile(const std::string &path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Sets up the private configuration once; returns the backends to test.
+inline const std::vector<Backend> &TestBackends() {
+    static std::vector<Backend> backends = [] {
+        std::vector<Backend> list;
+        char pattern[] = "/tmp/velmor-unit-db.XXXXXX";
+        const char *dir = mkdtemp(pattern);
+        if (dir == nullptr) return list;
+        const std::string folder = dir;
+        const char *config = std::getenv("VELMOR_DB_CONFIG");
+        std::string inst = std::string("[SQLite3]\nDriver = ") + VELMOR_SQLITE_ODBC_DRIVER + "\n\n";
+        std::string ini = "[velmor_unit_sqlite]\nDriver = SQLite3\nDatabase = " + folder + "/unit.db\n\n";
+        if (config != nullptr && *config) {
+            inst += ReadWholeFile(std::string(config) + "/odbcinst.ini");
+            ini += ReadWholeFile(std::string(config) + "/odbc.ini");
+        }
+        std::ofstream(folder + "/odbcinst.ini") << inst;
+        std::ofstream(folder + "/odbc.ini") << ini;
+        setenv("ODBCSYSINI", folder.c_str(), 1);
+        setenv("ODBCINI", (folder + "/odbc.ini").c_str(), 1);
+        list.push_back({"sqlite", "velmor_unit_sqlite", "", ""});
+        // Where the servers are required (the project's test command) a
+        // missing configuration fails the server cases instead of dropping
+        // them.
+        const char *required = std::getenv("VELMOR_DB_REQUIRED");
+        if ((config != nullptr && *config) || (required != nullptr && std::string(required) == "1")) {
+            const char *password = std::getenv("VELMOR_DB_TEST_PASSWORD");
+            const std::string p = password ? password : "kruph";
+            list.push_back({"postgres", "velmor_pg", "velmordb", p});
+            list.push_back({"mariadb", "velmor_maria", "velmordb", p});
+        }
+        return list;
+    }();
+    return backends;
+}
+
+inline std::vector<std::string> BackendNames() {
+    std::vector<std::string> names;
+    for (const Backend &b : TestBackends()) names.push_back(b.name);
+    return names;
+}
+
+inline const Backend &BackendNamed(const std::string &name) {
+    for (const Backend &b : TestBackends())
+        if (b.name == name) return b;
+    return TestBackends().front();
+}

@@ -1,0 +1,382 @@
+// Generated statements run against real databases: SQLite always (with the
+// MYSQL forms, which its SQL reads), PostgreSQL and MariaDB when the
+// project's database servers run. Every case loads its facts the way the
+// engine's upload does, evaluates its rules in order (a recursive rule to
+// its semi-naive fixpoint) and compares the rows of the tables.
+//
+// Each case runs in a child process with a connection of its own; its
+// tables carry names of their own, and the work tables of the generator are
+// renamed for the tests, so the cases never meet other tests' tables.
+#include <algorithm>
+#include <set>
+#include <sstream>
+
+#include "database/dbmanager.h"
+#include "../database/odbc_fixture.h"
+#include "generator_fixture.h"
+
+namespace {
+
+class DbRun : public ::testing::TestWithParam<std::string> {
+protected:
+    DBManager conn;
+    std::vector<StmSQL> exits, recursives;
+    std::unique_ptr<SqlStatementGenerator> gen;
+    TPROGRAM<SqlStatementGenerator::Rule> component;
+    std::string failures;               // statements the database refused
+    std::vector<std::string> ownTables; // fact tables made by the case
+
+    bool sqlite() const { return GetParam() == "sqlite"; }
+    std::string dialect() const { return GetParam() == "postgres" ? "POSTGRES" : "MYSQL"; }
+
+    // Connects, forgets the program and the directives, and makes a
+    // generator as the engine configures it. "" or why it failed.
+    std::string Start(const std::string& program, int maxInteger, const std::vector<std::string>& tables) {
+        const Backend& b = BackendNamed(GetParam());
+        if (!conn.createConnection(b.dataSource.c_str(), b.user.c_str(), b.password.c_str()))
+            return "no connection to " + b.name + "\n";
+        ad->IDBTables.clear();
+        ad->EDBTables.clear();
+        ad->functions.clear();
+        gen = std::make_unique<SqlStatementGenerator>(&exits, &recursives, &conn);
+        gen->dialect = dialect();
+        gen->columnType = "VARCHAR(255)";
+        gen->integerTable = "sg_integers";
+        gen->constTable = "sg_const";
+        for (const std::string& t : tables) Drop(t);
+        for (const char* t : {"sg_integers", "sg_const"}) Drop(t);
+        ResetProgram();
+        MaxInteger = maxInteger;
+        ParseString(program);
+        return parser_errors ? "reader errors in " + program + "\n" : "";
+    }
+
+    // Runs a statement whose failure is expected and of no interest.
+    void Quiet(const std::string& s) {
+        testing::internal::CaptureStderr();
+        conn.executeUpdate(s.c_str());
+        testing::internal::GetCapturedStderr();
+    }
+
+    void Drop(const std::string& t) {
+        for (const char* pre : {"", "d_", "d1_"}) {
+            Quiet("DROP VIEW IF EXISTS " + std::string(pre) + t);
+            Quiet("DROP TABLE IF EXISTS " + std::string(pre) + t);
+        }
+    }
+
+    void Exec(const std::string& s) {
+        testing::internal::CaptureStderr();
+        bool ok = conn.executeUpdate(s.c_str());
+        std::string report = testing::internal::GetCapturedStderr();
+        if (!ok) failures += "refused: " + s + "\n" + report;
+    }
+
+    // The facts of a predicate in the table the upload makes for it: the
+    // default name, columns typed from the values (or all of the column
+    // type when typed is false).
+    void Facts(const std::string& predicate, const std::vector<std::vector<TERM>>& rows, bool typed = true) {
+        const unsigned arity = static_cast<unsigned>(rows.front().size());
+        std::vector<const std::vector<TERM>*> ptrs;
+        for (const auto& r : rows) ptrs.push_back(&r);
+        std::vector<std::string> types = gen->valueColumnTypes(arity, ptrs);
+        Table t;
+        t.name = gen->defaultTableName(predicate);
+        t.alias = predicate;
+        Exec(gen->createDefaultTable(t.name, arity, t.attributes, typed ? &types : nullptr));
+        for (const auto& r : rows) Exec(gen->insertValues(t.name, &r));
+        t.keep = true;
+        ad->setEDBTablesValue(t);
+        ownTables.push_back(t.name);
+    }
+
+    unsigned Count(const std::string& table) {
+        std::vector<std::string> rows = Rows(table, 1, "SELECT COUNT(*) FROM " + table);
+        return rows.empty() ? 0 : static_cast<unsigned>(std::stoul(rows.front()));
+    }
+
+    // The rows of a query (default: the whole table), each as its values
+    // joined by ",", sorted.
+    std::vector<std::string> Rows(const std::string& table, unsigned columns, std::string query = "") {
+        if (query.empty()) query = "SELECT DISTINCT * FROM " + table;
+        std::vector<std::string> out;
+        if (!conn.sqlAllocStmtHandle()) return out;
+        testing::internal::CaptureStderr();
+        bool ok = conn.executeQuery(query.c_str());
+        std::string report = testing::internal::GetCapturedStderr();
+        if (!ok) {
+            failures += "query refused: " + query + "\n" + report;
+            SQLFreeHandle(SQL_HANDLE_STMT, conn.hstmt);
+            return out;
+        }
+        std::vector<char*> buffers(columns, nullptr);
+        conn.sqlBindCols(columns, buffers);
+        while (conn.sqlFetch() == 1) {
+            std::string row;
+            for (unsigned c = 0; c < columns; ++c) row += (c ? "," : "") + (conn.isNull(c) ? "NULL" : std::string(buffers[c]));
+            out.push_back(row);
+        }
+        SQLFreeHandle(SQL_HANDLE_STMT, conn.hstmt);
+        for (char* b : buffers) delete[] b;
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    // Translates rule i of IDB and runs it: an exit rule once, a recursive
+    // rule to its fixpoint.
+    // run false: only the pre statements (the engine runs the statement of
+    // the last of consecutive rules of a view only).
+    StmSQL Run(size_t i, bool recursive = false, bool run = true) {
+        StmSQL s;
+        if (recursive) {
+            component.addRecursive(&IDB[i]);
+            gen->currentComponent = &component;
+        }
+        gen->checkIDBType(IDB[i], false);
+        gen->createStatement(IDB[i], &s, recursive);
+        for (const std::string& p : s.pre) Exec(p);
+        if (!recursive) {
+            if (run) Exec(s.stmt);
+            exits.push_back(s);
+            return s;
+        }
+        const std::string d1 = gen->previousDeltaPrefix + s.targetTable;
+        for (int round = 0; round < 50; ++round) {
+            Exec(s.stmt);
+            for (const std::string& p : s.post) Exec(p);
+            if (Count(d1) == 0) break;
+        }
+        recursives.push_back(s);
+        return s;
+    }
+
+    // Drops what the run made.
+    void Finish() {
+        for (const std::string& d : gen->dropStatements) Quiet(d);
+        for (const auto& m : ad->IDBTables)
+            if (!m.second.keep) Drop(m.second.name);
+        for (const std::string& t : ownTables) Drop(t);
+    }
+
+    std::string Expect(const std::string& what, const std::vector<std::string>& got,
+                       const std::vector<std::string>& expected) {
+        std::string g, e;
+        for (const auto& x : got) g += x + " ";
+        for (const auto& x : expected) e += x + " ";
+        return Differ(what + " on " + GetParam(), g, e);
+    }
+};
+
+std::vector<TERM> V(std::initializer_list<const char*> symbols) {
+    std::vector<TERM> v;
+    for (const char* s : symbols) v.push_back(TERM(s));
+    return v;
+}
+std::vector<TERM> N(std::initializer_list<int> numbers) {
+    std::vector<TERM> v;
+    for (int n : numbers) v.push_back(TERM(n, 0));
+    return v;
+}
+
+// The forms of the golden table and the other statement shapes, run for
+// real; every statement must be accepted and every table right.
+TEST_P(DbRun, EveryStatementShapeRunsAndComputes) {
+    Isolated([&]() -> std::string {
+        std::string e = Start(
+            "sgj(X, Y) :- sgq(X, Z), sgr(Z, Y).\n"            // 0 join
+            "sgk(X) :- sgt(X, a, 5).\n"                       // 1 constants
+            "sgs(X) :- sgq(X, X).\n"                          // 2 repeated variable
+            "sgh :- sgq(X, Y).\n"                             // 3 propositional head
+            "sgc(a, 1) :- sgq(X, Y).\n"                       // 4 constant head
+            "sgn(X) :- sgq(X, Y), not sgr(X, b), not sgnone.\n"  // 5 negation
+            "sgp(X, Y) :- sge(X, Y).\n"                       // 6 exit rule
+            "sgp(X, Y) :- sgp(X, Z), sge(Z, Y).\n"            // 7 recursive
+            "sgtc(X, Z) :- sgtc(X, Y), sgtc(Y, Z).\n"         // 8 two recursive literals
+            "sgsu(Y) :- sgm(X), #succ(X, Y).\n"               // 9 successor
+            "sgpl(Z) :- sgm(X), sgm(Y), +(X, Y, Z).\n"        // 10 addition
+            "sgti(Z) :- sgm(X), sgm(Y), *(X, Y, Z).\n"        // 11 product
+            "sgin(X) :- #int(X), X < 3.\n"                    // 12 integers
+            "sgct(N) :- N = #count{X : sgm(X)}.\n"            // 13 count
+            "sgsm :- 2 < #sum{X : sgm(X)}.\n",                // 14 sum
+            6,
+            {"sgj", "sgq", "sgr", "sgk", "sgt", "sgs", "sgh", "sgc", "sgn", "sgnone", "sgp", "sge", "sgtc",
+             "sgsu", "sgm", "sgpl", "sgti", "sgin", "sgct", "sgsm", "agr_t0", "agr_t1"});
+        if (!e.empty()) return e;
+        Facts("sgq", {V({"x", "x"}), V({"y", "z"}), V({"z", "y"})});
+        Facts("sgr", {V({"x", "b"}), V({"z", "c"})});
+        Facts("sgt", {{TERM("k"), TERM("a"), TERM(5, 0)}, {TERM("l"), TERM("a"), TERM(6, 0)}});
+        Facts("sge", {V({"1", "2"}), V({"2", "3"}), V({"3", "4"})});
+        Facts("sgtc", {N({1, 2}), N({2, 3}), N({3, 4}), N({4, 5})});
+        Facts("sgm", {N({1}), N({2})});
+        for (size_t i = 0; i <= 6; ++i) Run(i);
+        Run(7, true);
+        component = TPROGRAM<SqlStatementGenerator::Rule>();
+        exits.clear();
+        recursives.clear();
+        // sgtc's facts are its first delta, as an exit rule's rows are.
+        exits.push_back(StmSQL{"", {}, {}, 0, "sgtc"});
+        Run(8, true);
+        for (size_t i = 9; i < IDB.size(); ++i) Run(i);
+        e += Expect("join", Rows("sgj", 2), {"x,b", "y,c"});
+        e += Expect("constants", Rows("sgk", 1), {"k"});
+        e += Expect("repeated variable", Rows("sgs", 1), {"x"});
+        e += Expect("propositional head", Rows("sgh", 1), {"true"});
+        e += Expect("constant head", Rows("sgc", 2), {"a,1"});
+        e += Expect("negation", Rows("sgn", 1), {"y", "z"});
+        e += Expect("recursion", Rows("sgp", 2), {"1,2", "1,3", "1,4", "2,3", "2,4", "3,4"});
+        e += Expect("two recursive literals", Rows("sgtc", 2),
+                    {"1,2", "1,3", "1,4", "1,5", "2,3", "2,4", "2,5", "3,4", "3,5", "4,5"});
+        e += Expect("successor", Rows("sgsu", 1), {"2", "3"});
+        e += Expect("addition", Rows("sgpl", 1), {"2", "3", "4"});
+        e += Expect("product", Rows("sgti", 1), {"1", "2", "4"});
+        e += Expect("integers", Rows("sgin", 1), {"0", "1", "2"});
+        e += Expect("count", Rows("sgct", 1), {"2"});
+        e += Expect("sum", Rows("sgsm", 1), {"true"});
+        e += failures;
+        Finish();
+        return e;
+    });
+}
+
+// Groups without elements get the empty value through a parenthesised
+// member of a union, which SQLite does not read.
+TEST_P(DbRun, GroupedAggregates) {
+    if (sqlite()) GTEST_SKIP() << "SQLite reads no parenthesised member of a union";
+    Isolated([&]() -> std::string {
+        std::string e = Start("sgmx(Y) :- sgg(Y), #max{X : sgw(X, Y)} > 2.\n"
+                              "sgcn(Y, N) :- sgg(Y), N = #count{X : sgw(X, Y)}.\n",
+                              -1, {"sgmx", "sgcn", "sgg", "sgw", "aux_t0", "aux_t1", "agr_t0", "agr_t1"});
+        if (!e.empty()) return e;
+        Facts("sgg", {V({"g"}), V({"h"}), V({"i"})});
+        Facts("sgw", {{TERM(1, 0), TERM("g")}, {TERM(3, 0), TERM("g")}, {TERM(1, 0), TERM("h")}});
+        for (size_t i = 0; i < IDB.size(); ++i) Run(i);
+        e += Expect("grouped max", Rows("sgmx", 1), {"g"});
+        // i has no element: its count is 0.
+        e += Expect("grouped count", Rows("sgcn", 2), {"g,2", "h,1", "i,0"});
+        e += failures;
+        Finish();
+        return e;
+    });
+}
+
+TEST_P(DbRun, ViewsOverRulesAndViewsTurnedTables) {
+    Isolated([&]() -> std::string {
+        std::string e = Start("sgv(X) :- sgq(X). sgv(X) :- sgr(X). sgu(X) :- sgv(X).\n"
+                              "sgx(X, Y) :- sge(X, Y). sgx(X, Y) :- sgx(X, Z), sge(Z, Y).",
+                              -1, {"sgv", "sgq", "sgr", "sgu", "sgx", "sge"});
+        if (!e.empty()) return e;
+        Facts("sgq", {V({"a"})});
+        Facts("sgr", {V({"b"})});
+        Facts("sge", {V({"1", "2"}), V({"2", "3"})});
+        for (const char* v : {"sgv", "sgx"}) {
+            Table t;
+            t.name = t.alias = v;
+            t.isView = true;
+            ad->setIDBTablesValue(t);
+        }
+        Run(0, false, false);
+        Run(1);
+        Run(2);
+        // The view a recursive rule needs becomes a table of its rows.
+        Run(3);
+        gen->cleanStatement("sgx", true);
+        Run(4, true);
+        e += Expect("view", Rows("sgv", 1), {"a", "b"});
+        e += Expect("rule over the view", Rows("sgu", 1), {"a", "b"});
+        e += Expect("view turned table", Rows("sgx", 2), {"1,2", "1,3", "2,3"});
+        e += failures;
+        Finish();
+        return e;
+    });
+}
+
+// #int over a text column: as text, '20' <= '5' would hold.
+TEST_P(DbRun, FaultIntegerRangeComparedAsNumbers) {
+    if (sqlite()) GTEST_SKIP() << "SQLite has no regular expressions";
+    Isolated([&]() -> std::string {
+        std::string e = Start("sgi(X) :- sgn(X), #int(X).", 5, {"sgi", "sgn"});
+        if (!e.empty()) return e;
+        Facts("sgn", {N({3}), N({20}), V({"abc"})}, false);
+        Run(0);
+        e += Expect("rows", Rows("sgi", 1), {"3"});
+        e += failures;
+        Finish();
+        return e;
+    });
+}
+
+// Integer facts in integer columns: comparison and arithmetic work, and the
+// derived column is an integer too.
+TEST_P(DbRun, FaultDefaultColumnsTypedFromValues) {
+    Isolated([&]() -> std::string {
+        std::string e = Start("sgb(X) :- sgm(X), X > 5. sgd(Y) :- sgb(X), +(X, 1, Y).", 30, {"sgb", "sgm", "sgd"});
+        if (!e.empty()) return e;
+        Facts("sgm", {N({3}), N({20})});
+        Run(0);
+        Run(1);
+        e += Expect("comparison", Rows("sgb", 1), {"20"});
+        e += Expect("arithmetic", Rows("sgd", 1), {"21"});
+        e += Differ("derived type", ad->IDBTables.at("sgb").attributes.at(0).type, "INTEGER");
+        e += failures;
+        Finish();
+        return e;
+    });
+}
+
+// A strongly negated predicate lives in its "tn" table.
+TEST_P(DbRun, FaultStrongNegationGetsItsTable) {
+    Isolated([&]() -> std::string {
+        std::string e = Start("sgo(X) :- sgl(X), not -sgl(X). -sgl(b) :- sgl(b).", -1, {"sgo", "sgl", "tnsgl"});
+        if (!e.empty()) return e;
+        Facts("sgl", {V({"a"}), V({"b"})});
+        Run(1);
+        Run(0);
+        e += Expect("negated table", Rows("tnsgl", 1), {"b"});
+        e += Expect("rows", Rows("sgo", 1), {"a"});
+        e += failures;
+        Finish();
+        return e;
+    });
+}
+
+// A user predicate named like the delta table of another keeps its rows,
+// and the recursion is not disturbed by them.
+TEST_P(DbRun, FaultUserPredicatesAvoidWorkTables) {
+    Isolated([&]() -> std::string {
+        std::string e = Start("sgr(X, Y) :- sge(X, Y). sgr(X, Y) :- sgr(X, Z), sge(Z, Y). sgout(X, Y) :- d_sgr(X, Y).",
+                              -1, {"sgr", "sge", "sgout", "v_d_sgr"});
+        if (!e.empty()) return e;
+        Facts("sge", {V({"1", "2"}), V({"2", "3"})});
+        Facts("d_sgr", {V({"k", "k"})});
+        Run(0);
+        Run(1, true);
+        Run(2);
+        e += Expect("recursion", Rows("sgr", 2), {"1,2", "1,3", "2,3"});
+        e += Expect("user rows", Rows("sgout", 2), {"k,k"});
+        e += Differ("user table", ad->EDBTables.at("d_sgr").name, "v_d_sgr");
+        e += failures;
+        Finish();
+        return e;
+    });
+}
+
+// The integer table is filled by a few statements.
+TEST_P(DbRun, FaultIntegerTableFilledInFewStatements) {
+    Isolated([&]() -> std::string {
+        std::string e = Start("sgz(X) :- #int(X).", 1000, {"sgz"});
+        if (!e.empty()) return e;
+        StmSQL s = Run(0);
+        e += Differ("statements", std::to_string(s.pre.size()), "13");  // two CREATE, 11 INSERT
+        e += Differ("integers", std::to_string(Count("sg_integers")), "1001");
+        e += Differ("rows", std::to_string(Count("sgz")), "1001");
+        e += Expect("ends", Rows("sgz", 2, "SELECT MIN(a1), MAX(a1) FROM sgz"), {"0,1000"});
+        e += failures;
+        Finish();
+        return e;
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, DbRun, ::testing::ValuesIn(BackendNames()),
+                         [](const auto& info) { return info.param; });
+
+}  // namespace

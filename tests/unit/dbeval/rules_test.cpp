@@ -1,0 +1,322 @@
+// Table mappings, pre and post statements, built-ins and aggregates of
+// translated rules, and the generator's loud failures.
+#include <sstream>
+
+#include "core/end_of_run.h"
+#include "generator_fixture.h"
+
+namespace {
+
+std::string Lines(const std::vector<std::string>& v) {
+    std::string out;
+    for (const std::string& s : v) out += s + "\n";
+    return out;
+}
+
+class Rules : public GeneratorTest {};
+
+TEST_F(Rules, BodyPredicatesGetDefaultTables) {
+    Isolated([&]() -> std::string {
+        std::string e = Read("p(a, b). r(X) :- p(X, Y), not q, not -s(Y).");
+        gen->checkIDBType(IDB[0], false);
+        const Table& p = ad->EDBTables.at("p");
+        e += Differ("p", p.name + (p.keep ? " kept" : " dropped"), "p dropped");
+        // A negated propositional predicate is asked with one column; a
+        // strongly negated one lands in its "tn" table.
+        e += Differ("created", Lines(db.executed),
+                    "CREATE TABLE p ( a1 VARCHAR(255), a2 VARCHAR(255) ) \n"
+                    "CREATE TABLE q ( a1 VARCHAR(255) ) \n"
+                    "CREATE TABLE tns ( a1 VARCHAR(255) ) \n");
+        e += Differ("-s", ad->IDBTables.at("-s").name, "tns");
+        return e;
+    });
+}
+
+TEST_F(Rules, ExistingTableKeepsItsColumns) {
+    Isolated([&]() -> std::string {
+        db.tables["p"] = {{"who", "VARCHAR(9)"}, {"n", "INTEGER"}};
+        std::string e = Read("p(a, 1). r(X) :- p(X, Y).");
+        gen->checkIDBType(IDB[0], false);
+        const Table& p = ad->EDBTables.at("p");
+        e += Differ("keep", p.keep ? "kept" : "dropped", "kept");
+        e += Differ("columns", p.attributes.size() == 2 ? p.attributes[1].name + " " + p.attributes[1].type : "?",
+                    "n INTEGER");
+        e += Differ("none created", Lines(db.executed), "");
+        e += Differ("head typed from the body", ad->IDBTables.at("r").attributes.at(0).type, "VARCHAR(9)");
+        return e;
+    });
+}
+
+TEST_F(Rules, TableOfAnotherArityEndsTheRun) {
+    db.tables["p"] = {{"a1", "INTEGER"}, {"a2", "INTEGER"}, {"a3", "INTEGER"}};
+    EXPECT_EXIT(
+        {
+            Read("p(a, b). r(X) :- p(X, Y).");
+            gen->checkIDBType(IDB[0], false);
+            std::exit(5);
+        },
+        ::testing::ExitedWithCode(0), "EDB atom is present on DB with different arity: p");
+}
+
+TEST_F(Rules, NegatedIDBMappedOnlyForConstraints) {
+    Isolated([&]() -> std::string {
+        std::string e = Read("q(X) :- r(X). p(X) :- r(X), not q(X).");
+        gen->defineMapping(IDB[1], false);
+        e += Differ("rule", ad->IDBTables.count("q") ? "mapped" : "not mapped", "not mapped");
+        gen->defineMapping(IDB[1], true);
+        e += Differ("constraint", ad->IDBTables.count("q") ? "mapped" : "not mapped", "mapped");
+        return e;
+    });
+}
+
+TEST_F(Rules, HeadColumnsTypedFromTheBody) {
+    Isolated([&]() -> std::string {
+        db.tables["q"] = {{"a1", "INTEGER"}};
+        std::string e = Read("p(X, 3, a) :- q(X). s(X) :- #int(X). c(N) :- N = #count{X : q(X)}.", 10);
+        for (size_t i = 0; i < IDB.size(); ++i) gen->checkIDBType(IDB[i], false);
+        auto types = [](const char* p) {
+            std::string out;
+            for (const TableAttribute& a : ad->IDBTables.at(p).attributes) out += a.name + " " + a.type + ";";
+            return out;
+        };
+        e += Differ("p", types("p"), "a1 INTEGER;a2 INTEGER;a3 VARCHAR(255);");
+        e += Differ("s", types("s"), "a1 INTEGER;");
+        // The variable an aggregate assigns holds an integer.
+        e += Differ("c", types("c"), "a1 INTEGER;");
+        return e;
+    });
+}
+
+TEST_F(Rules, RecursiveRuleAfterAnExitRuleRotatesTheTable) {
+    const char* rename[] = {"ALTER TABLE p RENAME TO d1_p", "ALTER TABLE p RENAME TO d1_p", "RENAME p TO d1_p",
+                            "EXEC sp_rename 'p',  'd1_p'", "ALTER TABLE p RENAME TO d1_p"};
+    for (int d = 0; d < 5; ++d) Isolated([&]() -> std::string {
+        Fresh(Dialects[d]);
+        std::string e = Read("p(X, Y) :- e(X, Y). p(X, Y) :- p(X, Z), e(Z, Y). p(X, Y) :- e(X, Z), p(Z, Y).");
+        exits.push_back(Translate(0));
+        StmSQL first = Translate(1, true);
+        std::string t = d == 3 ? "VARCHAR(MAX)" : "VARCHAR(255)", end = d == 1 ? " ) NOLOGGING" : " ) ";
+        e += Differ(std::string("pre on ") + Dialects[d], Lines(first.pre),
+                    std::string(rename[d]) + "\nCREATE TABLE d_p ( a1 " + t + ", a2 " + t + end +
+                        "\nCREATE TABLE p ( a1 " + t + ", a2 " + t + end + "\n");
+        recursives.push_back(first);
+        StmSQL second = Translate(2, true);
+        e += Differ("second rule pre", Lines(second.pre), "");
+        e += Differ("second rule post", Lines(second.post), "");
+        e += Differ("cleanup", Lines(gen->dropStatements), "DROP TABLE d1_p\nDROP TABLE d_p\n");
+        return e;
+    });
+}
+
+TEST_F(Rules, ViewFilledByAnExitRuleBecomesATable) {
+    Isolated([&]() -> std::string {
+        std::string e = Read("p(X, Y) :- e(X, Y). p(X, Y) :- p(X, Z), e(Z, Y).");
+        Table v;
+        v.name = v.alias = "p";
+        v.isView = true;
+        ad->setIDBTablesValue(v);
+        gen->dropStatements.push_back("DROP VIEW p");
+        exits.push_back(Translate(0));
+        StmSQL r = Translate(1, true);
+        e += Differ("pre", Lines(r.pre),
+                    "DROP VIEW p\n"
+                    "CREATE TABLE p ( a1 VARCHAR(255), a2 VARCHAR(255) ) \n"
+                    "INSERT INTO p (SELECT DISTINCT e_p1.a1, e_p1.a2 FROM e e_p1) \n"
+                    "ALTER TABLE p RENAME TO d1_p\n"
+                    "CREATE TABLE d_p ( a1 VARCHAR(255), a2 VARCHAR(255) ) \n"
+                    "CREATE TABLE p ( a1 VARCHAR(255), a2 VARCHAR(255) ) \n");
+        e += Differ("cleanup", Lines(gen->dropStatements), "DROP TABLE d1_p\nDROP TABLE d_p\n");
+        e += Differ("no longer a view", ad->IDBTables.at("p").isView ? "view" : "table", "table");
+        return e;
+    });
+}
+
+TEST_F(Rules, BodyViewIsCreatedAtOnce) {
+    Isolated([&]() -> std::string {
+        std::string e = Read("p(X) :- w(X).");
+        Table w;
+        w.name = w.alias = "w";
+        w.isView = true;
+        w.sql = "SELECT a1 FROM base";
+        w.attributes = {{"a1", "VARCHAR(255)"}};
+        ad->setIDBTablesValue(w);
+        Translate(0);
+        e += Differ("executed", Lines(db.executed), "CREATE VIEW w ( a1 ) AS ( SELECT a1 FROM base )\n");
+        e += Differ("cleanup", gen->dropStatements.empty() ? "" : gen->dropStatements.front(), "DROP VIEW w");
+        return e;
+    });
+}
+
+TEST_F(Rules, TwoRecursiveLiteralsUniteThreeVariants) {
+    Isolated([&]() -> std::string {
+        std::string e = Read("p(X, Z) :- p(X, Y), q(Y, W), p(W, Z).");
+        StmSQL s = Translate(0, true);
+        e += Differ("stmt", s.stmt,
+                    "INSERT INTO d_p (SELECT DISTINCT p_p1.a1, p_p3.a2 FROM d1_p p_p1, q q_p2, p p_p3 WHERE (p_p1.a2=q_p2.a1) AND (q_p2.a2=p_p3.a1)"
+                    " UNION SELECT DISTINCT p_p1.a1, p_p3.a2 FROM p p_p1, q q_p2, d1_p p_p3 WHERE (p_p1.a2=q_p2.a1) AND (q_p2.a2=p_p3.a1)"
+                    " UNION SELECT DISTINCT p_p1.a1, p_p3.a2 FROM d1_p p_p1, q q_p2, d1_p p_p3 WHERE (p_p1.a2=q_p2.a1) AND (q_p2.a2=p_p3.a1)"
+                    " EXCEPT (SELECT * FROM d1_p) EXCEPT (SELECT * FROM p) EXCEPT (SELECT * FROM d_p)) ");
+        return e;
+    });
+}
+
+// NOT EXISTS binds to one select: on MYSQL every variant carries the
+// negated literals and the filter of present rows.
+TEST_F(Rules, MySQLVariantsEachCarryTheirFilter) {
+    Isolated([&]() -> std::string {
+        Fresh("MYSQL");
+        std::string e = Read("p(X, Z) :- p(X, Y), p(Y, Z), not b(X).");
+        StmSQL s = Translate(0, true);
+        const std::string tail =
+            " WHERE (p_p1.a2=p_p2.a1) AND NOT EXISTS (SELECT * FROM b b_n1 WHERE (b_n1.a1=p_p1.a1))"
+            " AND NOT EXISTS (SELECT * FROM d1_p WHERE (a1 = p_p1.a1) AND (a2 =  p_p2.a2))"
+            " AND NOT EXISTS (SELECT * FROM p WHERE (a1 = p_p1.a1) AND (a2 =  p_p2.a2))"
+            " AND NOT EXISTS (SELECT * FROM d_p WHERE (a1 = p_p1.a1) AND (a2 =  p_p2.a2))";
+        e += Differ("stmt", s.stmt,
+                    "INSERT INTO d_p SELECT DISTINCT p_p1.a1, p_p2.a2 FROM d1_p p_p1, p p_p2" + tail +
+                        " UNION SELECT DISTINCT p_p1.a1, p_p2.a2 FROM p p_p1, d1_p p_p2" + tail +
+                        " UNION SELECT DISTINCT p_p1.a1, p_p2.a2 FROM d1_p p_p1, d1_p p_p2" + tail + " ");
+        return e;
+    });
+}
+
+TEST_F(Rules, NegatedLiteralConditions) {
+    Isolated([&]() -> std::string {
+        std::string e = Read("p(X) :- q(X), not r(X, a), not s(5), not t.");
+        StmSQL s = Translate(0);
+        e += Differ("stmt", s.stmt,
+                    "INSERT INTO p (SELECT DISTINCT q_p1.a1 FROM q q_p1"
+                    " EXCEPT (SELECT DISTINCT q_p1.a1 FROM q q_p1, r r_n1 WHERE (r_n1.a1=q_p1.a1) AND (r_n1.a2='a'))"
+                    " EXCEPT (SELECT DISTINCT q_p1.a1 FROM q q_p1, s s_n2 WHERE (s_n2.a1='5'))"
+                    " EXCEPT (SELECT DISTINCT q_p1.a1 FROM q q_p1, t t_n3) EXCEPT (SELECT * FROM p)) ");
+        Fresh("MYSQL");
+        e += Read("p(X) :- q(X), not r(X, a), not s(5), not t.");
+        s = Translate(0);
+        e += Differ("mysql", s.stmt,
+                    "INSERT INTO p SELECT DISTINCT q_p1.a1 FROM q q_p1"
+                    " WHERE NOT EXISTS (SELECT * FROM r r_n1 WHERE (r_n1.a1=q_p1.a1) AND (r_n1.a2='a'))"
+                    " AND NOT EXISTS (SELECT * FROM s s_n2 WHERE (s_n2.a1='5')) AND NOT EXISTS (SELECT * FROM t t_n3)"
+                    " AND NOT EXISTS (SELECT * FROM p WHERE (a1 = q_p1.a1)) ");
+        return e;
+    });
+}
+
+TEST_F(Rules, ArithmeticBuiltIns) {
+    const std::pair<const char*, const char*> cases[] = {
+        // The sum is not computed when it does not reach the head.
+        {"p(X) :- q(X), r(Y), +(X, Y, Z), s(W), Z < 5.",
+         "INSERT INTO p (SELECT DISTINCT q_p1.a1 FROM b_integer builtInAlias3_3, q q_p1, r r_p2, s s_p4 "
+         "WHERE (q_p1.a1 + r_p2.a1 = builtInAlias3_3.a1) AND (builtInAlias3_3.a1 < 5) EXCEPT (SELECT * FROM p)) "},
+        // A product is never computed: it ranges over the integer table.
+        {"p(Z) :- q(X), r(Y), *(X, Y, Z).",
+         "INSERT INTO p (SELECT DISTINCT builtInAlias3_3.a1 FROM b_integer builtInAlias3_3, q q_p1, r r_p2 "
+         "WHERE (q_p1.a1 * r_p2.a1 = builtInAlias3_3.a1) EXCEPT (SELECT * FROM p)) "},
+        {"p(Z) :- q(X), r(Y), +(X, Y, Z).",
+         "INSERT INTO p (SELECT DISTINCT (q_p1.a1 + r_p2.a1) FROM q q_p1, r r_p2 WHERE ((q_p1.a1 + r_p2.a1) >= 0 AND "
+         "(q_p1.a1 + r_p2.a1) <= 7) EXCEPT (SELECT * FROM p)) "},
+        // The negated literal compares with the successor's expression.
+        {"p(Y) :- q(X), #succ(X, Y), not r(Y).",
+         "INSERT INTO p (SELECT DISTINCT (q_p1.a1 + 1) FROM q q_p1 WHERE ((q_p1.a1 + 1) >= 0 AND (q_p1.a1 + 1) <= 7) "
+         "EXCEPT (SELECT DISTINCT (q_p1.a1 + 1) FROM q q_p1, r r_n1 WHERE ((q_p1.a1 + 1) >= 0 AND (q_p1.a1 + 1) <= 7) "
+         "AND (r_n1.a1=(q_p1.a1 + 1))) EXCEPT (SELECT * FROM p)) "},
+        {"p(X) :- q(X), a == b.",
+         "INSERT INTO p (SELECT DISTINCT q_p1.a1 FROM q q_p1 WHERE ('a' = 'b') EXCEPT (SELECT * FROM p)) "},
+        {"p(X) :- q(X), a == a, X != \"x y\".",
+         "INSERT INTO p (SELECT DISTINCT q_p1.a1 FROM q q_p1 WHERE (q_p1.a1 <> 'x y') EXCEPT (SELECT * FROM p)) "},
+    };
+    for (const auto& c : cases) Isolated([&]() -> std::string {
+        Fresh("POSTGRES");
+        std::string e = Read(c.first, 7);
+        if (!e.empty()) return e;
+        return Differ(c.first, Translate(0).stmt, c.second);
+    });
+}
+
+TEST_F(Rules, ExternalAndListFunctions) {
+    Isolated([&]() -> std::string {
+        std::list<std::string> functions{"f"};
+        gen->externalFunctions = &functions;
+        ad->functions["#f"] = Function{"#dbf", "#f", {}, {}};
+        ad->functions["#l_packDummy"] = Function{"#l_packDummy", "#l_packDummy", {}, {}};
+        std::string e = Read("p(R) :- q(X), #f(X, R). s(L) :- q(X), #l_packDummy(X, L). u(R) :- q(X), #m_head(X, R).");
+        e += Differ("external", Translate(0).stmt,
+                    "INSERT INTO p (SELECT DISTINCT dbf(q_p1.a1) FROM q q_p1 EXCEPT (SELECT * FROM p)) ");
+        e += Differ("list", Translate(1).stmt,
+                    "INSERT INTO s (SELECT DISTINCT l_pack(q_p1.a1, '[]') FROM q q_p1 EXCEPT (SELECT * FROM s)) ");
+        testing::internal::CaptureStderr();
+        Translate(2);
+        e += Differ("unknown", testing::internal::GetCapturedStderr(), "Error1: #m_head not exists\n");
+        return e;
+    });
+}
+
+TEST_F(Rules, Aggregates) {
+    Isolated([&]() -> std::string {
+        std::string e = Read(
+            "c(N) :- N = #count{X : r(X)}.\n"
+            "s :- 2 < #sum{X : r(X)} < 5.\n"
+            "g(Y) :- q(Y), #max{X : w(X, Y)} > 1.\n");
+        StmSQL c = Translate(0);
+        e += Differ("count", Lines(c.pre),
+                    "CREATE TABLE agr_t0 ( a1 INTEGER ) \n"
+                    "INSERT INTO agr_t0 (SELECT COUNT(t.a1) FROM ( SELECT DISTINCT a1 AS a1 FROM r ) t) \n"
+                    "CREATE TABLE c ( a1 INTEGER ) \n");
+        e += Differ("assignment: no guard", c.stmt,
+                    "INSERT INTO c (SELECT DISTINCT agr_t0_p1.a1 FROM agr_t0 agr_t0_p1 EXCEPT (SELECT * FROM c)) ");
+        StmSQL s = Translate(1);
+        e += Differ("sum", s.pre.at(1),
+                    "INSERT INTO agr_t1 (SELECT SUM(t.a1) FROM ( SELECT DISTINCT a1 AS a1 FROM r UNION SELECT '0' "
+                    "FROM tmp_const ) t) ");
+        e += Differ("sum's constant table", Lines(db.executed),
+                    "CREATE TABLE r ( a1 VARCHAR(255) ) \nCREATE TABLE tmp_const ( a1 VARCHAR(255) ) \n"
+                    "INSERT INTO tmp_const VALUES('1')\n");
+        e += Differ("guards", s.stmt,
+                    "INSERT INTO s (SELECT DISTINCT 'true' FROM tmp_const WHERE ( SELECT COUNT (*) FROM ( SELECT "
+                    "DISTINCT agr_t1_p1.a1 AS a0 FROM agr_t1 agr_t1_p1 WHERE (3 <= agr_t1_p1.a1) AND "
+                    "(agr_t1_p1.a1 <= 4)) dummy ) > 0 EXCEPT (SELECT * FROM s)) ");
+        // g's aggregate reads the auxiliary table made by its first rule.
+        size_t aux = IDB.size() - 2;
+        Translate(aux);
+        StmSQL g = Translate(aux + 1);
+        e += Differ("grouped", g.pre.at(1),
+                    "INSERT INTO agr_t2 (SELECT MAX(t.a1), t.a2 FROM aux_t0 t GROUP BY t.a2 UNION (SELECT "
+                    "-2147483648, t0.a1 FROM q t0 GROUP BY t0.a1 EXCEPT SELECT -2147483648, t.a2 FROM q t0, aux_t0 t "
+                    "WHERE (t0.a1 = t.a2) GROUP BY t.a2)) ");
+        e += Differ("grouped statement", g.stmt,
+                    "INSERT INTO g (SELECT DISTINCT q_p1.a1 FROM q q_p1, agr_t2 agr_t2_p2 WHERE "
+                    "(q_p1.a1=agr_t2_p2.a2) AND (2 <= agr_t2_p2.a1) EXCEPT (SELECT * FROM g)) ");
+        // The work tables' predicates are out of any program's reach.
+        e += Differ("key", ad->IDBTables.count("#agr_t2") ? ad->IDBTables.at("#agr_t2").name : "?", "agr_t2");
+        return e;
+    });
+}
+
+TEST_F(Rules, MissingIntegerBoundIsReported) {
+    Isolated([&]() -> std::string {
+        std::string e = Read("p(X) :- q(X), #int(X). r(X) :- #int(X).", 5);
+        MaxInteger = -1;
+        testing::internal::CaptureStderr();
+        StmSQL a = Translate(0), b = Translate(1);
+        e += Differ("message", testing::internal::GetCapturedStderr(),
+                    "Arithmetic built-ins used but no upper integer bound (option -N) given\n");
+        e += Differ("errors", std::to_string(gen->errors), "1");
+        e += Differ("no rows", Lines(b.pre), "CREATE TABLE r ( a1 INTEGER ) \nCREATE TABLE b_integer ( a1 INTEGER ) \n");
+        return e;
+    });
+}
+
+TEST_F(Rules, FreshVariableRangeFailsLoudly) {
+    EXPECT_EXIT(
+        {
+            Read("p(X) :- q(X).");
+            SqlStatementGenerator::Rule r = IDB[0];
+            (*r.head)[0] = ATOM::fromIndex((*r.head)[0].pred, std::vector<TERM>{TERM::variable(100)});
+            (*r.body)[0] = TLITERAL<ATOM>(ATOM::fromIndex((*r.body)[0].atom.pred, std::vector<TERM>{TERM::variable(100)}));
+            StmSQL s;
+            gen->createStatement(r, &s, false);
+            std::exit(5);
+        },
+        ::testing::ExitedWithCode(99), "internal error");
+}
+
+}  // namespace

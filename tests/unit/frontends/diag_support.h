@@ -1,0 +1,92 @@
+// Shared helpers of the diagnosis front-end tests: read hypotheses and
+// observations text the way the driver hands a file over, read a theory,
+// and print what the front-end stored or added.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+
+#include "core/options.h"
+#include "core/print.h"
+#include "core/state.h"
+#include "frontends/diagnosis/diag.h"
+#include "language/parser.h"
+#include "../../support/program_reset.h"
+
+// Starts a case: empty program, no hypotheses or observations, the given
+// diagnosis variant (frontend 0 for none).  The predicate table is rebuilt
+// with the built-ins only, so that cases may use one name with different
+// arities.
+inline void ResetDiagnosis(int frontend = 3, int variant = 0) {
+    ResetProgram("t.dl");
+    PREDICATE_NAMES& preds = ATOM::Predicates;
+    preds.entries.clear();
+    preds.items.clear();
+    preds.next = preds.first;
+    preds.kinds.clear();
+    preds.arities.clear();
+    preds.nameHash.clear();
+    registerBuiltins();
+    diagH.clear();
+    diagO.clear();
+    OptionFrontend = static_cast<Frontend>(frontend);
+    FDiag = variant;
+}
+
+struct DiagReadResult {
+    int result = 0;
+    int errors = 0;        // parser_errors after the file
+    std::string messages;  // standard error
+};
+
+// Death tests watch standard error themselves: they switch capturing off.
+inline bool gCaptureDiagMessages = true;
+
+// Reads text as the driver reads a ".hyp" (observations false) or ".obs"
+// file; parser_errors keeps counting across calls.
+inline DiagReadResult ReadDiagFile(const std::string& text, bool observations, const char* name = "t.hyp") {
+    FILE* file = std::tmpfile();
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::rewind(file);
+    parser_file = name;
+    parser_line = 1;
+    diagParseLiterals = observations;
+    diagyyin = file;
+    if (gCaptureDiagMessages) testing::internal::CaptureStderr();
+    DiagReadResult r;
+    r.result = diagyyparse();
+    if (gCaptureDiagMessages) r.messages = testing::internal::GetCapturedStderr();
+    r.errors = parser_errors;
+    std::fclose(file);
+    return r;
+}
+
+// "atom:weight" per hypothesis, blank-separated.
+inline std::string Hypotheses() {
+    std::ostringstream out;
+    for (const WEIGHTEDATOM& h : diagH) out << (out.tellp() > 0 ? " " : "") << h.atom << ':' << h.weight;
+    return out.str();
+}
+
+inline std::string Observations() {
+    std::ostringstream out;
+    print_list(out, diagO, " ");
+    return out.str();
+}
+
+// The rules, constraints and weak constraints from position `from` on, one
+// per line.
+inline std::string ProgramFrom(std::size_t rules = 0, std::size_t constraints = 0, std::size_t weak = 0) {
+    std::ostringstream out;
+    for (std::size_t i = rules; i < IDB.size(); ++i) out << IDB[i] << '\n';
+    for (std::size_t i = constraints; i < Constraints.size(); ++i) out << Constraints[i] << '\n';
+    for (std::size_t i = weak; i < WConstraints.size(); ++i) out << WConstraints[i] << '\n';
+    return out.str();
+}
+
+inline void ReadTheory(const std::string& text) {
+    ASSERT_TRUE(ParseString(text)) << text;
+}

@@ -1,0 +1,218 @@
+// Planning front-end: the reader of .plan files and its records, the names
+// of typing variables, and the plan caches of the secure check.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+#include "core/end_of_run.h"
+#include "core/internal_error.h"
+#include "core/options.h"
+#include "core/state.h"
+#include "frontends/planning/plan.h"
+#include "frontends/planning/plan_records.h"
+#include "frontends/planning/plan_secure.h"
+#include "frontends/planning/plan_translate.h"
+#include "../../support/program_reset.h"
+
+namespace {
+
+struct PlanReader : ::testing::Test {
+    void SetUp() override {
+        ResetProgram("t.plan");
+        ResetPlanningState();
+        ResetPlanCaches();
+        OptionFrontend = Frontend::kPlanningK;
+        FPlan = 2;
+        maxPlanLength = -1;
+        minActions = maxActions = 0;
+    }
+
+    // Reads `text` as one .plan file; returns what went to standard error.
+    std::string Read(const std::string& text) {
+        std::string copy = text;
+        FILE* file = fmemopen(&copy[0], copy.size(), "r");
+        planyyin = file;
+        parser_line = 1;
+        testing::internal::CaptureStderr();
+        planyyparse();
+        std::string err = testing::internal::GetCapturedStderr();
+        std::fclose(file);
+        return err;
+    }
+
+    static std::string Text(const KRULE& r) {
+        std::ostringstream out;
+        out << r;
+        return out.str();
+    }
+};
+
+TEST_F(PlanReader, StatementsAreRecordedAsThePlainStatementsTheyStandFor) {
+    const std::string err = Read(
+        "fluents: a. b. f.\n"
+        "actions: m.\n"
+        "always: inertial a, b.\n"
+        "        nonexecutable m if f.\n"
+        "        default -f.\n"
+        "        executable m if f.\n"
+        "initially: total f.\n"
+        "goal: a? (2)\n");
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(parser_errors, 0);
+    ASSERT_EQ(krules.size(), 6u);
+    const char* expected[] = {
+        "caused a if not -a after a.",
+        "caused b if not -a,not -b after a,b.",
+        "caused false after f,m.",
+        "caused -f if not f.",
+        "executable m if f.",
+        "total f.",
+    };
+    for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(Text(krules[i]), expected[i]) << i;
+    EXPECT_FALSE(krules[4].initial);  // executable is never initial
+    EXPECT_TRUE(krules[5].initial);
+    EXPECT_EQ(maxPlanLengthParsed, 2);
+    ASSERT_TRUE(Goal);
+    EXPECT_EQ(Goal->size(), 1u);
+}
+
+TEST_F(PlanReader, BuiltinsAndCostsTakeTheirTextForms) {
+    Read("actions: a(X,Y) requires p(X), Y <> X, Z = X + Y costs 3 where q(X), time > 1.\n"
+         "fluents: f.\n"
+         "goal: f?\n");
+    EXPECT_EQ(parser_errors, 0);
+    ASSERT_EQ(declarations.size(), 2u);
+    EXPECT_EQ(Text(declarations[0]), "actions: a(X,Y) requires p(X),!=(Y,X),+(X,Y,Z) costs 3 where q(X),>(T$1,1).");
+    costLevelsUsed = true;
+    EXPECT_EQ(Text(declarations[0]), "actions: a(X,Y) requires p(X),!=(Y,X),+(X,Y,Z) costs 3:1 where q(X),>(T$1,1).");
+    EXPECT_EQ(maxActionArity, 2);
+    EXPECT_EQ(actions.at("a"), 3u);
+    EXPECT_EQ(maxPlanLengthParsed, -1);
+}
+
+TEST_F(PlanReader, ErrorsAreCountedAndNameTheirLine) {
+    struct Case {
+        const char* text;
+        int errors;
+        const char* message;
+    } cases[] = {
+        {"fluents: f.\ngoal: f? (1234567890)\n", 2,
+         "t.plan: line 2: numeric constant 1234567890 is too long.\nt.plan: line 2: syntax error.\n"},
+        // A quoted identifier spanning lines advances the line count.
+        {"fluents: g(\"a\nb\nc\").\nalways: caused h.\n", 2,
+         "t.plan: line 3: Only variables allowed in action/fluent declaration.\n"
+         "t.plan: line 4: Only fluents can be caused.\n"},
+        {"fluents: f.\nalways: caused f if time.\n", 2,
+         "t.plan: line 2: Keyword 'time' not allowed here.\nt.plan: line 2: syntax error.\n"},
+        {"fluents: f.\nactions: f.\n", 1, "t.plan: line 2: Action/Fluent name already in use.\n"},
+        {"fluents: f costs 2.\n", 1, "t.plan: line 1: Costs not allowed for fluents.\n"},
+        {"fluents: f.\nalways: f $ g.\n", 2, "t.plan: line 2: syntax error ($).\nt.plan: line 2: syntax error.\n"},
+        {"actions: fluents: f.\n", 1, "t.plan: line 1: syntax error.\n"},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        EXPECT_EQ(Read(c.text), c.message) << c.text;
+        EXPECT_EQ(parser_errors, c.errors) << c.text;
+    }
+}
+
+TEST_F(PlanReader, AStackOverflowIsCountedAsAnError) {
+    testing::internal::CaptureStderr();
+    planyyerror("parser stack overflow");
+    EXPECT_EQ(parser_errors, 1);
+    planyyerror("syntax error");  // counted by the recovery rule instead
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(parser_errors, 1);
+}
+
+TEST_F(PlanReader, StatementsThatOnlySetOptions) {
+    minActions = 2;
+    Read("fluents: f.\nalways: noConcurrency. securePlan.\ngoal: f?\n");
+    EXPECT_EQ(parser_errors, 0);
+    EXPECT_EQ(maxActions, 0);  // a bound given on the command line wins
+    EXPECT_EQ(FPlan, 2);       // optimistic plans stay optimistic
+    SetUp();
+    FPlan = 4;
+    Read("fluents: f.\nalways: noConcurrency. securePlan.\ngoal: f?\n");
+    EXPECT_EQ(maxActions, 1);
+    EXPECT_EQ(FPlan, 5);
+}
+
+TEST_F(PlanReader, EveryFileIsReadFromItsBeginning) {
+    Read("fluents: f.\n");
+    Read("fluents: g.\n");
+    EXPECT_EQ(parser_errors, 0);
+    EXPECT_TRUE(isFluent("f"));
+    EXPECT_TRUE(isFluent("g"));
+}
+
+TEST(PlanTyping, VariableNamesAreValidAndTellAtomsApart) {
+    const std::string ab_c = TypingVariableName("Z", KATOM(false, "f", {"ab", "c"}));
+    const std::string a_bc = TypingVariableName("Z", KATOM(false, "f", {"a", "bc"}));
+    const std::string quoted = TypingVariableName("Z", KATOM(false, "f", {"\"x y\"", "_"}));
+    EXPECT_NE(ab_c, a_bc);
+    EXPECT_NE(TypingVariableName("Z", KATOM(false, "f_a", {})), TypingVariableName("Z", KATOM(false, "f", {"a"})));
+    for (const std::string& name : {ab_c, a_bc, quoted}) {
+        EXPECT_EQ(name[0], 'Z');
+        for (char c : name) EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(c)) || c == '_') << name;
+    }
+}
+
+// The caches of the secure check, over actions a(0) .. a(6) and an empty
+// residual program.
+struct PlanCacheTest : ::testing::Test {
+    std::vector<GATOM> acts;
+
+    void SetUp() override {
+        ResetProgram("t.plan");
+        ResetPlanningState();
+        ResetPlanCaches();
+        actions["a"] = 2;
+        for (int i = 0; i < 7; ++i) {
+            std::vector<TERM> t{TERM(i, 0)};
+            acts.push_back(GATOM(ATOM("a", &t, PREDICATE_NAMES::PRED_IDB)));
+        }
+        AbnormalityAtom();
+        GoalAtom();
+        GATOMSET::SIZE = GINTERPRET::SIZE = GATOM::count();
+        actionGatoms.reset(new GATOMSET());
+        fluentGatoms.reset(new GATOMSET());
+        for (const GATOM& a : acts) actionGatoms->add(a);
+        planCheckCounter = planCacheHit = 0;
+    }
+
+    bool Check(int action, int method = 0) {
+        GINTERPRET model(0, FALSE);
+        model.setValue(acts[action], TRUE_FROM_UNDEFINED);
+        GRULES rules;
+        GCONSTRAINTS constraints;
+        return checkPlan(&model, rules, constraints, method);
+    }
+};
+
+TEST_F(PlanCacheTest, RepeatedActionSetsAreAnsweredFromTheCacheOfTheirMethod) {
+    // The plan's action is never executable: "$abs" holds, so the plan is
+    // not secure.
+    EXPECT_FALSE(Check(0));
+    EXPECT_FALSE(Check(0));
+    EXPECT_EQ(planCheckCounter, 2);
+    EXPECT_EQ(planCacheHit, 1);
+    EXPECT_FALSE(Check(0, 1));  // the other method has a cache of its own
+    EXPECT_EQ(planCacheHit, 1);
+}
+
+TEST_F(PlanCacheTest, AFullCacheDropsItsOldestEntries) {
+    planCacheSize = 5;
+    for (int i = 0; i < 6; ++i) Check(i);  // the sixth drops 5 / 10 + 1 = 1 entry
+    EXPECT_EQ(planCacheHit, 0);
+    Check(5);
+    EXPECT_EQ(planCacheHit, 1);
+    Check(0);  // the oldest entry is gone
+    EXPECT_EQ(planCacheHit, 1);
+    planCacheSize = 10000;
+}
+
+}  // namespace
