@@ -4,7 +4,7 @@
 set -eu
 pkgs=(g++ cmake ninja-build bison flex unixodbc-dev odbcinst libsqliteodbc
       odbc-postgresql postgresql-15 mariadb-server odbc-mariadb
-      libgtest-dev libbenchmark-dev)
+      libgtest-dev libbenchmark-dev clang libclang-rt-dev)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every unit and end-to-end test.
+# Installs what is missing, builds, and runs every unit and end-to-end test;
+# then the hardened pass (sanitizer build and fuzz runs).
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -17,3 +18,6 @@ with_databases() {
 scripts/setup.sh
 scripts/build.sh
 with_databases ctest --test-dir build --output-on-failure -j"$(nproc)"
+
+# --- hardened pass: sanitizer build and fuzz targets (scripts/test-hardened.sh)
+scripts/test-hardened.sh

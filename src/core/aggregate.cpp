@@ -9,12 +9,7 @@
 #include "core/state.h"
 
 namespace {
-// Wrapping 32-bit arithmetic: the bounds are 32-bit values and must not
-// invoke undefined behaviour when a sum leaves the range.
-inline int wrapAdd(int a, int b) { return static_cast<int>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
-inline int wrapSub(int a, int b) { return static_cast<int>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
-inline int wrapMul(int a, int b) { return static_cast<int>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b)); }
-inline int safeDiv(int a, int b) { return b == -1 ? wrapSub(0, a) : a / b; }
+inline bool isHeld(int64_t v) { return v >= kAggregateSaturation || v <= -kAggregateSaturation; }
 
 // The value of a guard after instantiation, as a 64-bit number, clamped
 // back into the 32-bit range when it is made inclusive.
@@ -139,26 +134,33 @@ void AGGREGATEFUNCTION::internGroundSet() {
 // ---------------------------------------------------------------------------
 // Bounds of the five functions
 
+int64_t saturatingProduct(int64_t a, int64_t b) {
+    int64_t r;
+    if (__builtin_mul_overflow(a, b, &r) || isHeld(r))
+        return ((a < 0) != (b < 0)) ? -kAggregateSaturation : kAggregateSaturation;
+    return r;
+}
+
 void COUNTFUNCTION::initBounds() { lower = 0; upper = 0; }
-void COUNTFUNCTION::updateBounds(const TERM &) { upper = wrapAdd(upper, 1); }
+void COUNTFUNCTION::updateBounds(const TERM &) { ++upper; }
 void COUNTFUNCTION::updateBounds(const TERM &, bool becameTrue) {
     if (becameTrue)
-        lower = wrapAdd(lower, 1);
+        ++lower;
     else
-        upper = wrapSub(upper, 1);
+        --upper;
 }
 
 void SUMFUNCTION::initBounds() { lower = 0; upper = 0; }
 void SUMFUNCTION::updateBounds(const TERM &v) {
     verifyIsInt(v);
-    upper = wrapAdd(upper, v.getInt());
+    upper += v.getInt();
 }
 void SUMFUNCTION::updateBounds(const TERM &v, bool becameTrue) {
     verifyIsInt(v);
     if (becameTrue)
-        lower = wrapAdd(lower, v.getInt());
+        lower += v.getInt();
     else
-        upper = wrapSub(upper, v.getInt());
+        upper -= v.getInt();
 }
 
 TIMESFUNCTION::TIMESFUNCTION(unsigned k, const std::vector<TERM> &vars, const TCONJUNCTION<TLITERAL<ATOM>> &conj)
@@ -174,7 +176,7 @@ void TIMESFUNCTION::updateBounds(const TERM &v) {
     verifyIsInt(v);
     int x = v.getInt();
     if (x > 0)
-        upper = wrapMul(upper, x);
+        upper = saturatingProduct(upper, x);
 }
 void TIMESFUNCTION::updateBounds(const TERM &v, bool becameTrue) {
     verifyIsInt(v);
@@ -183,13 +185,15 @@ void TIMESFUNCTION::updateBounds(const TERM &v, bool becameTrue) {
     int x = v.getInt();
     if (becameTrue) {
         if (lower != 0)
-            lower = wrapMul(lower, x);
+            lower = saturatingProduct(lower, x);
         else
-            trueProduct = wrapMul(trueProduct, x);
+            trueProduct = saturatingProduct(trueProduct, x);
         if (trueProduct == 0)
             upper = 0;
     } else if (x != 0) {
-        upper = safeDiv(upper, x);
+        // a held product stays held: dividing it would under-estimate
+        if (!isHeld(upper))
+            upper /= x;
     } else {
         lower = trueProduct;
     }

@@ -20,6 +20,14 @@
 // Kinds: 0 "#any", 1 "#avg" (a SUMFUNCTION in database-support mode only),
 // 2 "#count", 3 "#max", 4 "#min", 5 "#sum", 6 "#times".
 //
+// Bounds are 64-bit: sums of 32-bit values never wrap. Products are held
+// within +-kAggregateSaturation (2^62): a product that would go beyond is
+// held at the limit with its sign, and a held upper bound stays held when an
+// element leaves, so it still over-approximates. Every guard is a 32-bit
+// integer, so a held bound compares with a guard as the true product would;
+// a value that must become a term (an assignment) and lies outside the
+// 32-bit range is an error of the grounder.
+//
 // Invariant: an integer guard is inclusive after instantiation; a missing
 // guard is the integer 0 (lower) or 2147483647 (upper).
 #pragma once
@@ -34,6 +42,13 @@
 #include "core/atom.h"
 #include "core/conjunction.h"
 #include "core/literal.h"
+
+// The magnitude at which products of aggregate values are held.
+constexpr int64_t kAggregateSaturation = int64_t(1) << 62;
+// a * b, held within +-kAggregateSaturation.
+int64_t saturatingProduct(int64_t a, int64_t b);
+// A bound value that is a 32-bit integer, so it can become a term.
+inline bool fitsTermInteger(int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
 
 enum AGGREGATEKIND : unsigned {
     AGGR_ANY = 0,
@@ -80,8 +95,8 @@ public:
     TCONJUNCTION<TLITERAL<ATOM>> conjunction;
     unsigned setIndex = 0;
     AGGREGATESET *groundSet = nullptr;   // owned; null once interned
-    int lower = 0;
-    int upper = 0;
+    int64_t lower = 0;
+    int64_t upper = 0;
     unsigned kind = 0;
 
     static SETTABLE &h2iAggregateSetTable;
@@ -155,7 +170,7 @@ public:
 
 class TIMESFUNCTION : public AGGREGATEFUNCTION {
 public:
-    int trueProduct = 1;
+    int64_t trueProduct = 1;
 
     TIMESFUNCTION(unsigned k, const std::vector<TERM> &vars, const TCONJUNCTION<TLITERAL<ATOM>> &conj);
     TIMESFUNCTION(const AGGREGATEFUNCTION &o) : AGGREGATEFUNCTION(o) { copyExtraFrom(o); }
@@ -171,8 +186,8 @@ protected:
 
 class MAXFUNCTION : public AGGREGATEFUNCTION {
 public:
-    int undefExtreme = INT32_MIN;
-    int trueExtreme = INT32_MIN;
+    int64_t undefExtreme = INT32_MIN;
+    int64_t trueExtreme = INT32_MIN;
 
     MAXFUNCTION(unsigned k, const std::vector<TERM> &vars, const TCONJUNCTION<TLITERAL<ATOM>> &conj);
     MAXFUNCTION(const AGGREGATEFUNCTION &o) : AGGREGATEFUNCTION(o) { copyExtraFrom(o); }
@@ -180,8 +195,8 @@ public:
     void initBounds() override;
     void updateBounds(const TERM &value) override;
     void updateBounds(const TERM &value, bool becameTrue) override;
-    int getMaxUndef() const override { return undefExtreme; }
-    int getMaxTrue() const override { return trueExtreme; }
+    int getMaxUndef() const override { return int(undefExtreme); }
+    int getMaxTrue() const override { return int(trueExtreme); }
     void setMaxUndef(int v) override { undefExtreme = v; }
 
 protected:
@@ -190,8 +205,8 @@ protected:
 
 class MINFUNCTION : public AGGREGATEFUNCTION {
 public:
-    int undefExtreme = INT32_MIN;
-    int trueExtreme = INT32_MAX;
+    int64_t undefExtreme = INT32_MIN;
+    int64_t trueExtreme = INT32_MAX;
 
     MINFUNCTION(unsigned k, const std::vector<TERM> &vars, const TCONJUNCTION<TLITERAL<ATOM>> &conj);
     MINFUNCTION(const AGGREGATEFUNCTION &o) : AGGREGATEFUNCTION(o) { copyExtraFrom(o); }
@@ -199,8 +214,8 @@ public:
     void initBounds() override;
     void updateBounds(const TERM &value) override;
     void updateBounds(const TERM &value, bool becameTrue) override;
-    int getMinUndef() const override { return undefExtreme; }
-    int getMinTrue() const override { return trueExtreme; }
+    int getMinUndef() const override { return int(undefExtreme); }
+    int getMinTrue() const override { return int(trueExtreme); }
     void setMinUndef(int v) override { undefExtreme = v; }
 
 protected:

@@ -6,7 +6,7 @@
 int COST::compare(const COST &o) const {
     unsigned n = levels > o.levels ? levels : o.levels;
     for (unsigned i = n; i-- > 0;) {
-        uint32_t a = i < levels ? weights[i] : 0u, b = i < o.levels ? o.weights[i] : 0u;
+        CostWeight a = i < levels ? weights[i] : 0u, b = i < o.levels ? o.weights[i] : 0u;
         if (a != b)
             return a < b ? -1 : 1;
     }
@@ -14,10 +14,18 @@ int COST::compare(const COST &o) const {
 }
 
 bool COST::isNotZero() const {
-    for (uint32_t w : weights)
+    for (CostWeight w : weights)
         if (w != 0)
             return true;
     return false;
+}
+
+void printCostLimitError(std::ostream &out, unsigned level) {
+    char limit[32];
+    std::snprintf(limit, sizeof limit, "%llu.%03u", static_cast<unsigned long long>(kCostLevelLimit / 1000),
+                  static_cast<unsigned>(kCostLevelLimit % 1000));
+    out << "The weights of the weak constraints of level " << level << " can add up to more than " << limit
+        << ", the largest cost of a level." << std::endl;
 }
 
 std::ostream &operator<<(std::ostream &out, const COST &c) {
@@ -25,7 +33,7 @@ std::ostream &operator<<(std::ostream &out, const COST &c) {
     for (unsigned l = 0; l < c.levels; ++l) {
         if (l)
             out << ",";
-        uint32_t w = c.weights[l];
+        CostWeight w = c.weights[l];
         out << "[" << w / 1000;
         if (w % 1000) {
             char frac[8];

@@ -46,7 +46,7 @@ public:
     int mbtCount = 0;
     bool logging = false;
     std::vector<std::pair<int, TruthValue>> atomTrail;
-    std::vector<std::pair<int, unsigned>> costTrail;
+    std::vector<std::pair<int, CostWeight>> costTrail;
     COST cost;
 
     // SIZE values set to `initial`; a cost with `levels` levels, all 0.
@@ -74,7 +74,7 @@ public:
     void setValue(const GATOM &a, TruthValue v) { setValue(a.index, v); }
 
     // Adds to one cost level (0-based), recording the old weight when logging.
-    void addCost(unsigned level, uint32_t weight) {
+    void addCost(unsigned level, CostWeight weight) {
         if (logging)
             costTrail.emplace_back(static_cast<int>(level), cost.weights[level]);
         cost.weights[level] += weight;

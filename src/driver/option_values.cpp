@@ -82,7 +82,7 @@ void ParseCostBoundSpecification(const char* text, unsigned offset, std::vector<
     const char* p = text + offset;
     while (*p != '\0') {
         if (*p == '_') {
-            entries.push_back(kCostUnbounded);
+            entries.push_back(kUnboundedCostEntry);
             ++p;
         } else if (IsDigit(*p)) {
             entries.push_back(ReadDigits(p));
@@ -133,10 +133,9 @@ void ParseHeuristicSpecification(const char* text, unsigned offset, std::vector<
         warnings << "Warning: Empty heuristic specification. Using default heuristic." << std::endl;
 }
 
-unsigned CostBoundLevelValue(unsigned entry) {
-    if (entry == kCostUnbounded) return kCostUnbounded;
-    const std::uint64_t scaled = static_cast<std::uint64_t>(entry) * 1000u;
-    return scaled >= kCostUnbounded ? kCostUnbounded : static_cast<unsigned>(scaled);
+CostWeight CostBoundLevelValue(unsigned entry) {
+    if (entry == kUnboundedCostEntry) return kCostUnbounded;
+    return static_cast<CostWeight>(entry) * 1000u;
 }
 
 }  // namespace velmor::driver

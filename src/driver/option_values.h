@@ -8,11 +8,13 @@
 // Invariants:
 //  - warnings go to the stream passed in (standard error in the program);
 //    nothing here exits.
-//  - the unbounded cost-bound entry is kCostUnbounded (all 32 bits set).
+//  - the unbounded cost-bound entry is kUnboundedCostEntry (all 32 bits set).
 #ifndef VELMOR_DRIVER_OPTION_VALUES_H
 #define VELMOR_DRIVER_OPTION_VALUES_H
 
 #include <cstdint>
+
+#include "core/cost.h"
 #include <ostream>
 #include <set>
 #include <string>
@@ -20,7 +22,7 @@
 
 namespace velmor::driver {
 
-constexpr unsigned kCostUnbounded = 0xFFFFFFFFu;
+constexpr unsigned kUnboundedCostEntry = 0xFFFFFFFFu;
 
 // True when `argument` begins with `name`; then the rest is read as a
 // signed decimal integer and stored in `target` when it was consumed whole
@@ -49,8 +51,8 @@ void ParseHeuristicSpecification(const char* text, unsigned offset, std::vector<
                                  std::ostream& warnings);
 
 // The bound of one weak-constraint level for a cost-bound entry: the entry
-// in thousandths, saturating at the unbounded value.
-unsigned CostBoundLevelValue(unsigned entry);
+// in thousandths, or kCostUnbounded for the unbounded entry.
+CostWeight CostBoundLevelValue(unsigned entry);
 
 }  // namespace velmor::driver
 

@@ -54,7 +54,26 @@ int SignedCount(const char* value) {
 // Appends a --heuristic= / --cheuristic= specification to `sequence`; a
 // specification naming an unknown comparison index is reported and dropped,
 // so the sequence read so far stays as it was.
+// True when the decimal digits [p, end) make a number beyond 32 bits.
+bool BeyondUnsigned(const char* p, const char* end) {
+    while (p < end && *p == '0') ++p;
+    const std::size_t n = static_cast<std::size_t>(end - p);
+    return n > 10 || (n == 10 && std::string(p, end) > "4294967295");
+}
+
 void HeuristicOption(const char* value, std::vector<unsigned>& sequence) {
+    // An index beyond 32 bits would read as its saturated value: it is
+    // reported as written, and the specification is dropped.
+    for (const char* p = value; *p >= '0' && *p <= '9';) {
+        const char* end = p;
+        while (*end >= '0' && *end <= '9') ++end;
+        if (BeyondUnsigned(p, end)) {
+            std::cerr << std::string(p, end) << ": Invalid heuristic comparison index." << std::endl;
+            return;
+        }
+        if (*end != ',') break;
+        p = end + 1;
+    }
     const std::size_t before = sequence.size();
     ParseHeuristicSpecification(value, 0, sequence, std::cerr);
     if (!validateHeuristicSequence(sequence)) sequence.resize(before);

@@ -313,15 +313,17 @@ Grounded Ground(const RunSettings& settings, bool builtins, GroundProgram& groun
 // facts already violate; ends the run when that cost exceeds the bound.
 void ComputeCosts(const RunSettings& settings, const GroundProgram& ground, COST& bound, COST& initial) {
     const unsigned levels = MaxWeakConstraintLevel;
-    bound = COST(levels, kCostUnbounded);
+    bound = COST(levels, ::kCostUnbounded);
     initial = COST(levels, 0);
     const std::size_t given = std::min<std::size_t>(settings.costBoundEntries.size(), levels);
     for (std::size_t k = 0; k < given; ++k) bound[k] = CostBoundLevelValue(settings.costBoundEntries[k]);
     for (const TWEAKCONSTRAINT<TLITERAL<GATOM> >& weak : ground.violatedWeakConstraints) {
         const int level = weak.getLevel();
         if (level < 1 || static_cast<unsigned>(level) > levels) continue;
-        const std::uint64_t sum = static_cast<std::uint64_t>(initial[level - 1]) + static_cast<unsigned>(weak.getWeight());
-        initial[level - 1] = sum > kCostUnbounded ? kCostUnbounded : static_cast<unsigned>(sum);
+        if (!addWithinCostLimit(initial[level - 1], static_cast<unsigned>(weak.getWeight()))) {
+            printCostLimitError(std::cerr, static_cast<unsigned>(level));
+            SafeExit(1);
+        }
         if (initial > bound) {
             std::cerr << "The cost of the weak constraints violated by facts, " << initial
                       << ", exceeds the cost bound." << std::endl;
@@ -384,6 +386,35 @@ void PrintDepgraphReport(std::ostream& out, const GroundProgram& ground) {
 
 // --- the single model decided by grounding -------------------------------------------
 
+// Without residual rules grounding decided the model: an atom that is not
+// true is false. Residual weak constraints with aggregates are left to the
+// search, which also settles the aggregates' values.
+bool WeakConstraintsNeedSearch(const GroundProgram& ground) {
+    for (const TWEAKCONSTRAINT<TLITERAL<GATOM> >& weak : ground.weakConstraints)
+        for (const TLITERAL<GATOM>& literal : weak)
+            if (literal.atom.isAggregate()) return true;
+    return false;
+}
+
+// Adds the residual ground weak constraints that the decided model violates
+// to the cost of those facts violate; false when none is violated at all.
+bool CostOfDecidedModel(const GroundProgram& ground, COST& cost) {
+    bool violated = !ground.violatedWeakConstraints.empty();
+    for (const TWEAKCONSTRAINT<TLITERAL<GATOM> >& weak : ground.weakConstraints) {
+        bool holds = true;
+        for (const TLITERAL<GATOM>& literal : weak)
+            if (ground.decided.isPositive(literal.atom.getTheRealOne()) == literal.negative) holds = false;
+        const int level = weak.getLevel();
+        if (!holds || level < 1 || static_cast<unsigned>(level) > cost.levels) continue;
+        violated = true;
+        if (!addWithinCostLimit(cost[level - 1], static_cast<unsigned>(weak.getWeight()))) {
+            printCostLimitError(std::cerr, static_cast<unsigned>(level));
+            SafeExit(1);
+        }
+    }
+    return violated;
+}
+
 [[noreturn]] void ReportSingleModel(const GroundProgram& ground, const COST& initial) {
     for (const TCONSTRAINT<TLITERAL<GATOM> >& constraint : ground.constraints)
         if (constraint.positiveCount() == 0) SafeExit(0);
@@ -400,10 +431,11 @@ void PrintDepgraphReport(std::ostream& out, const GroundProgram& ground) {
         std::cout << '\n';
         if (weak) {
             std::cout << "Cost ([Weight:Level]): ";
-            if (ground.violatedWeakConstraints.empty())
+            COST cost = initial;
+            if (!CostOfDecidedModel(ground, cost))
                 std::cout << "<0>";
             else
-                std::cout << initial;
+                std::cout << cost;
             std::cout << '\n';
         }
     }
@@ -509,7 +541,7 @@ void RunPipeline(int argc, char** argv, const RunSettings& settings) {
     }
 
     const bool hcf = ground.rules.size() > 3 * IDB.size() && NonGroundProgramIsHCF();
-    if (ground.solved()) ReportSingleModel(ground, initial);
+    if (ground.solved() && !WeakConstraintsNeedSearch(ground)) ReportSingleModel(ground, initial);
 
     if (OptionVerbosity != 0) std::cout << '\n';
     PrepareHeuristics();

@@ -27,6 +27,8 @@ void MODEL_GENERATOR::Impl::cacheAggregateAtom(unsigned a) {
     info.upperGuard = ag.upper.type == TERM::INTEGER ? ag.upper.getInt() : INT_MAX;
     info.lowerInclusive = ag.lowerInclusive;
     info.upperInclusive = ag.upperInclusive;
+    if (info.upperGuard == INT_MAX && info.upperInclusive)
+        info.upperGuard = INT64_MAX;
 }
 
 MODEL_GENERATOR::Impl::AggregateSetRef MODEL_GENERATOR::Impl::setOf(unsigned f) {
@@ -236,7 +238,7 @@ void MODEL_GENERATOR::Impl::PropagateFalseTimes(unsigned g) {
         if (value(e) != V_UNDEF)
             continue;
         i64 v = s.values[k];
-        if (b.hi <= b.U && b.lo * v >= b.L) {
+        if (b.hi <= b.U && saturatingProduct(b.lo, v) >= b.L) {
             Propagate_Derive_False(e);
             continue;
         }
@@ -278,7 +280,7 @@ void MODEL_GENERATOR::Impl::PropagateMustBeTrueTimes(unsigned g) {
         if (value(e) != V_UNDEF)
             continue;
         i64 v = s.values[k];
-        if (b.lo * v > b.U) {
+        if (saturatingProduct(b.lo, v) > b.U) {
             Propagate_Derive_False(e);
             continue;
         }

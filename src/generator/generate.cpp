@@ -216,7 +216,7 @@ void MODEL_GENERATOR::Impl::undoLevel(int toLevel, size_t chosenLength) {
         in.values[e.first] = e.second;
     }
     while (!in.costTrail.empty()) {
-        std::pair<int, unsigned> e = in.costTrail.back();
+        std::pair<int, CostWeight> e = in.costTrail.back();
         in.costTrail.pop_back();
         if (e.first < 0)
             break;
@@ -261,8 +261,55 @@ int compareCost(COST const& a, COST const& b) {
 
 } // namespace
 
+// The search is a depth-first walk with one frame per open choice point,
+// kept on an explicit stack rather than the call stack, so that its depth
+// is bounded by memory alone. Opening a level (openSearchLevel) does the
+// level's checks and finds its possibly-true literals; each iteration of a
+// level assumes one literal (assumeChoice) and, when propagation succeeds,
+// opens the next level; when that level is closed the choice is undone
+// (undoChoice; assumeChoice undoes an inconsistent one itself) and the
+// level goes on with the complement of the literal
+// (continueSearchLevel). The order of these steps is that of a recursive
+// walk, so the tree and the order of the models are the same.
+struct MODEL_GENERATOR::Impl::SearchFrame {
+    std::unique_ptr<HeuristicPT> pts;
+    PTCursor cursor;
+    bool heuristics = false;
+    bool counted = false;
+    bool a = true;
+    Choice L{0, false};
+    size_t chosenLength = 0;
+    COST remembered;
+};
+
 void MODEL_GENERATOR::Impl::findModelsContaining() {
-    GINTERPRET& in = *I;
+    std::vector<SearchFrame> frames;
+    frames.emplace_back();
+    if (!openSearchLevel(frames.back()))
+        return;
+    for (;;) {
+        if (assumeChoice(frames.back())) {
+            frames.emplace_back();
+            if (openSearchLevel(frames.back()))
+                continue;
+            frames.pop_back();
+            undoChoice(frames.back());
+        }
+        // go on at this level with the complement of its literal; a level
+        // with no choice left is closed and its own choice undone
+        for (;;) {
+            SearchFrame& f = frames.back();
+            if (continueSearchLevel(f))
+                break;
+            frames.pop_back();
+            if (frames.empty())
+                return;
+            undoChoice(frames.back());
+        }
+    }
+}
+
+bool MODEL_GENERATOR::Impl::openSearchLevel(SearchFrame& f) {
     // 1. level statistics
     if (g.level > g.maxLevel) {
         g.maxLevel = g.level;
@@ -286,134 +333,157 @@ void MODEL_GENERATOR::Impl::findModelsContaining() {
             ++g.partialChecksForwardsFailed;
             g.searchState = SearchState::kBacktrack;
             g.unfoundedSetFound = true;
-            return;
+            return false;
         }
     }
 
     // 3. possibly-true literals
-    bool heuristics = OptionUseHeuristics;
-    std::unique_ptr<HeuristicPT> pts;
-    PTCursor cursor;
+    f.heuristics = OptionUseHeuristics;
     bool havePT = false;
     g.ptTimer.start();
-    if (heuristics) {
-        pts = std::make_unique<HeuristicPT>(*this, OptionPTCacheSize);
+    if (f.heuristics) {
+        f.pts = std::make_unique<HeuristicPT>(*this, OptionPTCacheSize);
         for (;;) {
             resetLookaheadMarks();
-            if (!pts->createPTs()) {
+            if (!f.pts->createPTs()) {
                 ++g.pruningLookaheads;
+                f.pts.reset();
                 g.ptTimer.stop();
-                return;
+                return false;
             }
-            if (pts->empty())
+            if (f.pts->empty())
                 break;
-            pts->getFirstRealPT();
-            if (!pts->empty())
+            f.pts->getFirstRealPT();
+            if (!f.pts->empty())
                 break;
         }
-        havePT = !pts->empty();
+        havePT = !f.pts->empty();
     } else {
         for (size_t r = 0; r < rules.size(); ++r) {
-            if (findPT(rules[r], cursor)) {
-                cursor.rule = r;
-                cursor.empty = false;
+            if (findPT(rules[r], f.cursor)) {
+                f.cursor.rule = r;
+                f.cursor.empty = false;
                 break;
             }
         }
-        havePT = !cursor.empty;
+        havePT = !f.cursor.empty;
     }
     g.ptTimer.stop();
 
     // 4. no choice left
     if (!havePT) {
-        pts.reset();
+        f.pts.reset();
         foundModelCandidate();
+        return false;
+    }
+    return true;
+}
+
+bool MODEL_GENERATOR::Impl::assumeChoice(SearchFrame& f) {
+    GINTERPRET& in = *I;
+    f.a = true;
+    if (f.heuristics) {
+        HeuristicItem const& item = f.pts->front();
+        f.L.atom = item.atom;
+        f.L.negative = item.negative;
+        if (OptionHeuristicsCanChooseComplementaryPT && item.hasComplement)
+            f.a = comparator(item.counters, item.complement);
+    } else {
+        f.L.atom = f.cursor.atom;
+        f.L.negative = !f.cursor.isHead;
+    }
+    if (!g.optimumKnown)
+        f.remembered = in.cost;
+
+    in.pushMarker();
+    f.chosenLength = chosenTrueStack.size();
+    ++g.level;
+    assumeLiteral(f.a, f.L);
+    if (Propagate()) {
+        if (!f.counted) {
+            f.counted = true;
+            ++g.internalChoicePoints;
+        }
+        return true;
+    }
+    ++g.inconsistentChoices;
+    --g.level;
+    undoLevel(g.level, f.chosenLength);
+    return false;
+}
+
+void MODEL_GENERATOR::Impl::undoChoice(SearchFrame& f) {
+    // a search that ends keeps the interpretation of its last model
+    if (g.searchState == SearchState::kStop)
         return;
+    --g.level;
+    undoLevel(g.level, f.chosenLength);
+}
+
+bool MODEL_GENERATOR::Impl::continueSearchLevel(SearchFrame& f) {
+    GINTERPRET& in = *I;
+    if (g.searchState == SearchState::kBacktrack) {
+        if ((g.flags & FLAG_MODELCHECK) && !chosenTrueStack.empty()) {
+            ++g.partialChecksBacktracking;
+            g.partialCheckTimer.start();
+            bool stable = checkModel(nullptr, nullptr);
+            g.partialCheckTimer.stop();
+            if (!stable)
+                return false;
+            g.searchState = SearchState::kGoOn;
+            lastCheckLevel = g.level;
+        } else {
+            g.searchState = SearchState::kGoOn;
+        }
+    } else if (g.searchState == SearchState::kStop) {
+        return false;
     }
 
-    // 5. one iteration per chosen literal
-    bool counted = false;
-    COST remembered;
-    for (;;) {
-        Choice L;
-        bool a = true;
-        if (heuristics) {
-            HeuristicItem const& item = pts->front();
-            L.atom = item.atom;
-            L.negative = item.negative;
-            if (OptionHeuristicsCanChooseComplementaryPT && item.hasComplement)
-                a = comparator(item.counters, item.complement);
-        } else {
-            L.atom = cursor.atom;
-            L.negative = !cursor.isHead;
-        }
-        if (!g.optimumKnown)
-            remembered = in.cost;
-
-        assumePTLiteral(counted, a, L);
-
-        if (g.searchState == SearchState::kBacktrack) {
-            if ((g.flags & FLAG_MODELCHECK) && !chosenTrueStack.empty()) {
-                ++g.partialChecksBacktracking;
-                g.partialCheckTimer.start();
-                bool stable = checkModel(nullptr, nullptr);
-                g.partialCheckTimer.stop();
-                if (!stable)
-                    break;
-                g.searchState = SearchState::kGoOn;
-                lastCheckLevel = g.level;
-            } else {
-                g.searchState = SearchState::kGoOn;
+    if (!g.optimumKnown && g.bestCost) {
+        if (compareCost(in.cost, *g.bestCost) == 0)
+            return false;
+        if (compareCost(f.remembered, *g.bestCost) > 0) {
+            for (GWEAKCONSTRAINT& w : weakConstraints) {
+                if (w.satisfied == 0 && possibleInferenceFromWeakConstraint(w, in.cost))
+                    Propagate_DeriveFromConstraint(w);
             }
-        } else if (g.searchState == SearchState::kStop) {
-            break;
-        }
-
-        if (!g.optimumKnown && g.bestCost) {
-            if (compareCost(in.cost, *g.bestCost) == 0)
-                break;
-            if (compareCost(remembered, *g.bestCost) > 0) {
-                for (GWEAKCONSTRAINT& w : weakConstraints) {
-                    if (w.satisfied == 0 && possibleInferenceFromWeakConstraint(w, in.cost))
-                        Propagate_DeriveFromConstraint(w);
-                }
-            }
-        }
-
-        if (!assumeComplementaryPTLiteral(a, L))
-            break;
-
-        g.ptTimer.start();
-        bool more;
-        if (heuristics) {
-            pts->popFront();
-            pts->getFirstRealPT();
-            bool pruned = false;
-            while (pts->empty()) {
-                resetLookaheadMarks();
-                if (!pts->createPTs()) {
-                    ++g.pruningLookaheads;
-                    pruned = true;
-                    break;
-                }
-                if (pts->empty())
-                    break;
-                pts->getFirstRealPT();
-            }
-            if (pruned) {
-                g.ptTimer.stop();
-                break;
-            }
-            more = !pts->empty();
-        } else {
-            more = advanceCursor(cursor);
-        }
-        g.ptTimer.stop();
-        if (!more) {
-            foundModelCandidate();
-            break;
         }
     }
+
+    if (!assumeComplementaryPTLiteral(f.a, f.L))
+        return false;
+
+    g.ptTimer.start();
+    bool more;
+    if (f.heuristics) {
+        f.pts->popFront();
+        f.pts->getFirstRealPT();
+        bool pruned = false;
+        while (f.pts->empty()) {
+            resetLookaheadMarks();
+            if (!f.pts->createPTs()) {
+                ++g.pruningLookaheads;
+                pruned = true;
+                break;
+            }
+            if (f.pts->empty())
+                break;
+            f.pts->getFirstRealPT();
+        }
+        if (pruned) {
+            g.ptTimer.stop();
+            return false;
+        }
+        more = !f.pts->empty();
+    } else {
+        more = advanceCursor(f.cursor);
+    }
+    g.ptTimer.stop();
+    if (!more) {
+        foundModelCandidate();
+        return false;
+    }
+    return true;
 }
 
 bool MODEL_GENERATOR::Impl::advanceCursor(PTCursor& cursor) {
@@ -457,27 +527,6 @@ void MODEL_GENERATOR::Impl::assumeLiteral(bool a, Choice const& L) {
     } else {
         assumeMustBeTrueCounted(L.atom);
     }
-}
-
-void MODEL_GENERATOR::Impl::assumePTLiteral(bool& counted, bool a, Choice const& L) {
-    GINTERPRET& in = *I;
-    in.pushMarker();
-    size_t chosenLength = chosenTrueStack.size();
-    ++g.level;
-    assumeLiteral(a, L);
-    if (Propagate()) {
-        if (!counted) {
-            counted = true;
-            ++g.internalChoicePoints;
-        }
-        findModelsContaining();
-        if (g.searchState == SearchState::kStop)
-            return;
-    } else {
-        ++g.inconsistentChoices;
-    }
-    --g.level;
-    undoLevel(g.level, chosenLength);
 }
 
 bool MODEL_GENERATOR::Impl::assumeComplementaryPTLiteral(bool a, Choice const& L) {

@@ -91,7 +91,9 @@ bool MODEL_GENERATOR::Impl::Lookahead(unsigned a, bool negative, bool asTrue) {
     }
     bool ok = Propagate();
     if (!counters.heurCost.empty() && in.cost.levels == counters.heurCost.size())
-        std::copy(in.cost.weights.begin(), in.cost.weights.end(), counters.heurCost.begin());
+        // the heuristic's 32-bit record holds a larger sum at its top value
+        std::transform(in.cost.weights.begin(), in.cost.weights.end(), counters.heurCost.begin(),
+                       [](CostWeight w) { return w > UINT_MAX ? UINT_MAX : unsigned(w); });
     --g.level;
     undoLevel(g.level, chosenTrueStack.size());
     if (!ok)

@@ -2,6 +2,10 @@
 // constraints and weak constraints.
 #include "generator/search.h"
 
+#include <iostream>
+
+#include "core/end_of_run.h"
+
 namespace {
 
 template <class V>
@@ -20,6 +24,21 @@ bool sameTerms(std::vector<TERM> const& a, std::vector<TERM> const& b) {
 }
 
 } // namespace
+
+// Every level sum of the run stays within kCostLevelLimit: the cost the run
+// starts from plus all weights of a level, were every weak constraint
+// violated at once. Checked once here, so that adding a weight during the
+// search needs no check.
+void MODEL_GENERATOR::Impl::checkCostLimit(COST const& start) const {
+    std::vector<CostWeight> total(start.weights);
+    for (size_t i = 0; i < wcWeight.size(); ++i) {
+        int l = wcLevel[i];
+        if (l < 1 || size_t(l) > total.size() || addWithinCostLimit(total[l - 1], wcWeight[i]))
+            continue;
+        printCostLimitError(std::cerr, unsigned(l));
+        SafeExit(1);
+    }
+}
 
 bool MODEL_GENERATOR::Impl::initialiseLinearDataStructures(GINTERPRET& interp) {
     size_t n = GATOMSET::SIZE;
@@ -62,6 +81,7 @@ bool MODEL_GENERATOR::Impl::initialiseLinearDataStructures(GINTERPRET& interp) {
         wcWeight[i] = uint32_t(weakConstraints[i].getWeight());
         wcLevel[i] = weakConstraints[i].getLevel();
     }
+    checkCostLimit(interp.cost);
 
     if (!initialiseRules(interp))
         return false;

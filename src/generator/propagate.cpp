@@ -205,7 +205,7 @@ int compareCostsWithAdded(COST const& a, int l, uint32_t weight, COST const& b) 
     unsigned n = a.levels < b.levels ? a.levels : b.levels;
     unsigned added = l >= 1 && unsigned(l) <= a.levels ? unsigned(l - 1) : UINT_MAX;
     for (unsigned i = n; i-- > 0;) {
-        uint32_t x = a.weights[i];
+        CostWeight x = a.weights[i];
         if (i == added)
             x += weight;
         if (x != b.weights[i])

@@ -43,7 +43,10 @@ struct AggregateOccurrence {
 // run.
 struct AggregateAtomInfo {
     unsigned function = 0;
-    int lowerGuard = 0, upperGuard = 0;
+    // 64-bit: an inclusive upper guard of 2147483647, the top of the integer
+    // range (also the guard of an aggregate written without one), is no
+    // bound at all for 64-bit sums and products, and is held as INT64_MAX.
+    int64_t lowerGuard = 0, upperGuard = 0;
     bool lowerInclusive = true, upperInclusive = true;
 };
 
@@ -71,7 +74,7 @@ struct MODEL_GENERATOR::Impl {
     STACK<uint32_t> counterUndoStack;
     STACK<uint16_t> flagUndoStack;
     STACK<unsigned> supportUndoStack;
-    STACK<int> aggregateUndoStack;
+    STACK<int64_t> aggregateUndoStack;
     NoDupComponentQueue gusComponentQueue;
 
     std::vector<GRULEPTRS> headOccurrences, posBodyOccurrences, negBodyOccurrences;
@@ -120,6 +123,7 @@ struct MODEL_GENERATOR::Impl {
 
     // ---- occurrence structures and counters (occurrences.cpp) -------------
     bool initialiseLinearDataStructures(GINTERPRET& interp);
+    void checkCostLimit(COST const& start) const;
     void freeLinearDataStructures();
     bool initialiseRules(GINTERPRET const& interp);
     bool initialiseConstraints(GINTERPRET const& interp);
@@ -138,7 +142,7 @@ struct MODEL_GENERATOR::Impl {
     void save(uint32_t& field) { counterUndoStack.push(g.level, &field); }
     void save(uint16_t& field) { flagUndoStack.push(g.level, &field); }
     void saveSupport(unsigned a) { supportUndoStack.push(g.level, &potentiallySupportingRules[a]); }
-    void saveAggregate(int& field) { aggregateUndoStack.push(g.level, &field); }
+    void saveAggregate(int64_t& field) { aggregateUndoStack.push(g.level, &field); }
     static unsigned openLiterals(GRULE const& r) {
         return r.undefHead + r.undefPosBody + r.undefNegBody - r.mbtPosBody;
     }
@@ -210,8 +214,12 @@ struct MODEL_GENERATOR::Impl {
     };
     struct PTCursor;
     class HeuristicPT;
+    struct SearchFrame;
     void findModelsContaining();
-    void assumePTLiteral(bool& counted, bool a, Choice const& L);
+    bool openSearchLevel(SearchFrame& f);
+    bool assumeChoice(SearchFrame& f);
+    void undoChoice(SearchFrame& f);
+    bool continueSearchLevel(SearchFrame& f);
     bool assumeComplementaryPTLiteral(bool a, Choice const& L);
     void assumeLiteral(bool a, Choice const& L);
     void foundModelCandidate();

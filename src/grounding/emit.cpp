@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "core/aggregate.h"
+#include "core/cost.h"
 #include "core/end_of_run.h"
 #include "core/print.h"
 #include "core/state.h"
@@ -202,6 +203,10 @@ void GROUNDING::AddToGroundWEAKCONSTRAINTS(Context &ctx) {
         const TERM v = value(w.level);
         if (!v.isInt() || v.getInt() < 1) {
             std::cerr << "Level must be a positive integer in " << w << std::endl;
+            SafeExit(1);
+        }
+        if (unsigned(v.getInt()) > kMaxCostLevel) {
+            std::cerr << "Level must be at most " << kMaxCostLevel << " in " << w << std::endl;
             SafeExit(1);
         }
         level = v;

@@ -2,6 +2,7 @@
 // ordinary literals, built-ins and aggregates.
 #include "grounding/grounding.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -690,6 +691,9 @@ void GROUNDING::aggregateRange(const AGGREGATEATOM &ag, int64_t &lo, int64_t &hi
     };
     lo = value(ag.lower) + (ag.lowerInclusive ? 0 : 1);
     hi = value(ag.upper) - (ag.upperInclusive ? 0 : 1);
+    // the top of the integer range (the guard of an aggregate written
+    // without an upper guard) bounds no 64-bit sum or product
+    if (hi == INT_MAX) hi = INT64_MAX;
 }
 
 bool GROUNDING::MatchAggregate(LITERAL &lit, cell &c, unsigned bodyIndex) {
@@ -747,7 +751,13 @@ bool GROUNDING::checkViolatedAggregate(const LITERAL &lit, cell &c, unsigned bod
             status = 2;
             return false;
         }
-        substitution[ag.lower.index] = TERM(f.lower, 0);
+        if (!fitsTermInteger(f.lower)) {
+            std::cerr << "The value of " << lit.atom << " is outside the integer range";
+            if (f.lower > -kAggregateSaturation && f.lower < kAggregateSaturation) std::cerr << " (" << f.lower << ")";
+            std::cerr << "." << std::endl;
+            SafeExit(1);
+        }
+        substitution[ag.lower.index] = TERM(int(f.lower), 0);
         c.assigned = true;
         aggAssigned[bodyIndex] = 1;
         return false;

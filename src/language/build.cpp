@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "core/cost.h"
 #include "core/print.h"
 #if __has_include("database/odbc.h")
 #include "database/odbc.h"
@@ -210,6 +211,8 @@ void newWeakConstraint(CONJ_T* body, const TERM* weight, const TERM* level) {
                 Error("Weight must be a non-negative integer.");
             } else if (level->isInt() && level->getInt() < 1) {
                 Error("Level must be a positive integer.");
+            } else if (level->isInt() && unsigned(level->getInt()) > kMaxCostLevel) {
+                Error("Level must be at most " + std::to_string(kMaxCostLevel));
             } else {
                 body->compute_separator();
                 WConstraints.emplace_back(std::move(*body), *weight, *level);

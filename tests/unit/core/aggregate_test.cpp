@@ -105,6 +105,38 @@ TEST(AggregateFunctions, TimesWithATrueZero) {
     EXPECT_EQ(f.trueProduct, 0);
 }
 
+TEST(AggregateFunctions, WideSumsAndHeldProducts) {
+    AGGREGATEATOM s = makeAggregate(AGGR_SUM);
+    s.func->initBounds();
+    for (int v : {999999999, 999999998, 999999997})
+        s.func->updateBounds(TERM(v, 0));
+    EXPECT_EQ(s.func->upper, 2999999994LL);  // no 32-bit wrap
+    EXPECT_FALSE(fitsTermInteger(s.func->upper));
+
+    AGGREGATEATOM t = makeAggregate(AGGR_TIMES);
+    auto &f = static_cast<TIMESFUNCTION &>(*t.func);
+    f.initBounds();
+    for (int v : {999999999, 999999998, 999999997})
+        f.updateBounds(TERM(v, 0));
+    EXPECT_EQ(f.upper, kAggregateSaturation);  // 10^27 is held at the limit
+    f.updateBounds(TERM(999999999, 0), false);
+    EXPECT_EQ(f.upper, kAggregateSaturation);  // and stays an upper bound
+    for (int v : {999999999, 999999998, 999999997})
+        f.updateBounds(TERM(v, 0), true);
+    EXPECT_EQ(f.trueProduct, kAggregateSaturation);
+
+    struct Case { int64_t a, b, want; };
+    const Case cases[] = {
+        {3, 4, 12},
+        {int64_t(1) << 40, int64_t(1) << 30, kAggregateSaturation},
+        {-(int64_t(1) << 40), int64_t(1) << 30, -kAggregateSaturation},
+        {kAggregateSaturation, -2, -kAggregateSaturation},
+        {kAggregateSaturation, 0, 0},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(saturatingProduct(c.a, c.b), c.want) << c.a << " * " << c.b;
+}
+
 TEST(AggregateFunctions, NonIntegerValueEndsTheRun) {
     for (unsigned kind : {AGGR_MAX, AGGR_MIN, AGGR_SUM, AGGR_TIMES}) {
         AGGREGATEATOM a = makeAggregate(kind);

@@ -9,10 +9,10 @@
 
 namespace {
 template <class T> std::string text(const T &v) { std::ostringstream s; s << v; return s.str(); }
-COST cost(std::initializer_list<uint32_t> w) {
+COST cost(std::initializer_list<CostWeight> w) {
     COST c(static_cast<unsigned>(w.size()), 0);
     unsigned i = 0;
-    for (uint32_t x : w)
+    for (CostWeight x : w)
         c[i++] = x;
     return c;
 }
@@ -27,6 +27,8 @@ TEST(Costs, TextForm) {
         {cost({999}), "<[0.999:1]>"},
         {COST(0, 0), "<>"},
         {cost({4294967295u}), "<[4294967.295:1]>"},
+        {cost({6442449000u, 4294967296u}), "<[6442449:1],[4294967.296:2]>"},
+        {cost({kCostLevelLimit}), "<[9223372036854775.807:1]>"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(text(c.c), c.want);
@@ -45,6 +47,29 @@ TEST(Costs, HigherLevelsDecideFirst) {
     COST b(a);
     b[0] = 9;
     EXPECT_EQ(a[0], 1u);
+}
+
+TEST(Costs, LevelSumsAre64BitUpToTheLimit) {
+    // sums that pass 32 bits neither wrap nor compare as small
+    EXPECT_TRUE(cost({4294967295u}) < cost({4294967296u}));
+    EXPECT_TRUE(cost({0, 1}) > cost({8589934592u, 0}));
+    struct Case { CostWeight sum, weight; bool fits; CostWeight after; };
+    const Case cases[] = {
+        {4294967295u, 1, true, 4294967296u},
+        {kCostLevelLimit - 5, 5, true, kCostLevelLimit},
+        {kCostLevelLimit - 5, 6, false, kCostLevelLimit - 5},
+        {kCostLevelLimit, 1, false, kCostLevelLimit},
+        {0, kCostUnbounded, false, 0},
+    };
+    for (const Case &c : cases) {
+        CostWeight sum = c.sum;
+        EXPECT_EQ(addWithinCostLimit(sum, c.weight), c.fits) << c.sum << " + " << c.weight;
+        EXPECT_EQ(sum, c.after);
+    }
+    std::ostringstream err;
+    printCostLimitError(err, 3);
+    EXPECT_EQ(err.str(), "The weights of the weak constraints of level 3 can add up to more than "
+                         "9223372036854775.807, the largest cost of a level.\n");
 }
 
 TEST(Timers, TextForm) {

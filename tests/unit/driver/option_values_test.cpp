@@ -85,7 +85,7 @@ TEST(FilteredPredicates, EmptyPiecesAndRepeats) {
 }
 
 TEST(CostBound, EntriesAndWarnings) {
-    const unsigned U = kCostUnbounded;
+    const unsigned U = kUnboundedCostEntry;
     struct Case {
         const char* text;
         std::vector<unsigned> expected;
@@ -118,12 +118,12 @@ TEST(CostBound, AccumulatesOverOptionsAndHonoursOffset) {
     EXPECT_TRUE(warnings.str().empty());
 }
 
-TEST(CostBound, LevelValueSaturates) {
+TEST(CostBound, LevelValueInThousandthsBeyond32Bits) {
     EXPECT_EQ(CostBoundLevelValue(0), 0u);
     EXPECT_EQ(CostBoundLevelValue(3), 3000u);
     EXPECT_EQ(CostBoundLevelValue(4294967), 4294967000u);
-    EXPECT_EQ(CostBoundLevelValue(4294968), kCostUnbounded);
-    EXPECT_EQ(CostBoundLevelValue(kCostUnbounded), kCostUnbounded);
+    EXPECT_EQ(CostBoundLevelValue(4294968), 4294968000u);
+    EXPECT_EQ(CostBoundLevelValue(kUnboundedCostEntry), kCostUnbounded);
 }
 
 TEST(HeuristicSpecification, EntriesAndWarnings) {
