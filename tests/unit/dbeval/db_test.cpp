@@ -26,6 +26,13 @@ protected:
     std::string failures;               // statements the database refused
     std::vector<std::string> ownTables; // fact tables made by the case
 
+    // A server the project's test command did not start is skipped, as in
+    // the database access tests.
+    void SetUp() override {
+        const Backend& b = BackendNamed(GetParam());
+        if (!b.configured && !ServersRequired()) GTEST_SKIP() << "no " << b.name << " server running";
+    }
+
     bool sqlite() const { return GetParam() == "sqlite"; }
     std::string dialect() const { return GetParam() == "postgres" ? "POSTGRES" : "MYSQL"; }
 
