@@ -63,7 +63,7 @@ bool BeyondUnsigned(const char* p, const char* end) {
 
 void HeuristicOption(const char* value, std::vector<unsigned>& sequence) {
     // An index beyond 32 bits would read as its saturated value: it is
-    // reported as written, and the specification is dropped.
+    // reported as written, and the whole --heuristic value is dropped.
     for (const char* p = value; *p >= '0' && *p <= '9';) {
         const char* end = p;
         while (*end >= '0' && *end <= '9') ++end;
