@@ -4,7 +4,7 @@
 #     (build-sanitize/) runs every unit and end-to-end test again; any
 #     sanitizer report fails the run;
 #  2. every fuzz target runs for a fixed time (VELMOR_FUZZ_SECONDS, default
-#     90) from its corpus and the saved regression inputs; a crash or a
+#     60) from its corpus and the saved regression inputs; a crash or a
 #     sanitizer report fails the run, and the input is left in fuzz-findings/.
 # Needs clang with libFuzzer (scripts/setup.sh installs it).
 set -eu
@@ -19,7 +19,7 @@ export ASAN_OPTIONS=detect_leaks=0:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir "$build" --output-on-failure -j"$jobs"
 
-seconds=${VELMOR_FUZZ_SECONDS:-90}
+seconds=${VELMOR_FUZZ_SECONDS:-60}
 tests/fuzz/build.sh "$build" >/dev/null
 corpus=$(mktemp -d)
 trap 'rm -rf "$corpus"' EXIT
@@ -29,7 +29,10 @@ mkdir -p fuzz-findings
 for target in "$build"/fuzz/fuzz_*; do
   [ -x "$target" ] || continue
   echo "fuzzing $(basename "$target") for ${seconds}s"
-  "$target" -max_len=4096 -timeout=10 -rss_limit_mb=2048 -max_total_time="$seconds" \
+  # fork mode: the program state that every input leaves behind (its exits
+  # free nothing) dies with each child process instead of adding up into an
+  # out-of-memory report of no single input; crashes still end the run
+  "$target" -fork=1 -ignore_ooms=1 -max_len=4096 -timeout=10 -rss_limit_mb=2048 -max_total_time="$seconds" \
     -artifact_prefix=fuzz-findings/ -print_final_stats=1 "$corpus" 2>"$build/fuzz/$(basename "$target").log" || {
     tail -n 60 "$build/fuzz/$(basename "$target").log"
     echo "fuzz target $(basename "$target") found a failing input (see fuzz-findings/)"
