@@ -39,6 +39,15 @@ bool DBManager::verifyError(const char *text) {
     return true;
 }
 
+// Frees the connection and environment handles of a connection attempt
+// that failed.
+void DBManager::freeConnectionHandles() {
+    SQLFreeHandle(SQL_HANDLE_DBC, hdbc);
+    SQLFreeHandle(SQL_HANDLE_ENV, henv);
+    hdbc = nullptr;
+    henv = nullptr;
+}
+
 bool DBManager::createConnection(const char *source, const char *user, const char *password) {
     dataSource = source;
     identifierQuote = 0;
@@ -62,10 +71,7 @@ bool DBManager::createConnection(const char *source, const char *user, const cha
     }
     retcode = SQLSetConnectAttr(hdbc, SQL_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(5), 0);
     if (verifyError("---ERROR---\n\nError in Set Timeout")) {
-        SQLFreeHandle(SQL_HANDLE_DBC, hdbc);
-        SQLFreeHandle(SQL_HANDLE_ENV, henv);
-        hdbc = nullptr;
-        henv = nullptr;
+        freeConnectionHandles();
         return false;
     }
     // Copies: the driver may keep nothing of ours, and the texts stay const.
@@ -73,10 +79,7 @@ bool DBManager::createConnection(const char *source, const char *user, const cha
     retcode = SQLConnect(hdbc, Text(s.c_str()), SQL_NTS, Text(u.c_str()), SQL_NTS, Text(p.c_str()), SQL_NTS);
     std::fill(p.begin(), p.end(), '\0');
     if (verifyError("---ERROR---\n\nError in DB Connection")) {
-        SQLFreeHandle(SQL_HANDLE_DBC, hdbc);
-        SQLFreeHandle(SQL_HANDLE_ENV, henv);
-        hdbc = nullptr;
-        henv = nullptr;
+        freeConnectionHandles();
         return false;
     }
     connected = true;

@@ -84,6 +84,7 @@ private:
     char identifierQuote = 0;             // 0 until asked of the driver
 
     void freeStatement();
+    void freeConnectionHandles();
     // Reads column i (from 0) of the fetched row whole; false on failure.
     bool readColumn(unsigned column);
     std::string currentCatalog();

@@ -12,18 +12,11 @@
 #include "core/aggregate.h"
 #include "core/end_of_run.h"
 #include "dbeval/sql_generator.h"
+#include "dbeval/sql_text.h"
 
 namespace {
 
-unsigned positionOf(const ATOM &a, const TERM &t) {
-    const std::vector<TERM> *params = a.getParams();
-    if (!params)
-        return 0;
-    for (unsigned k = 0; k < params->size(); ++k)
-        if ((*params)[k] == t)
-            return k + 1;
-    return 0;
-}
+using sqltext::positionOf;
 
 bool containsTerm(const std::vector<TERM> &terms, const TERM &t) {
     for (const TERM &x : terms)

@@ -7,8 +7,12 @@
 #include "core/end_of_run.h"
 #include "core/options.h"
 #include "dbeval/sql_generator.h"
+#include "dbeval/sql_text.h"
 
 namespace {
+
+using sqltext::placeholder;
+using sqltext::positionOf;
 
 bool endsWith(const std::string &s, const char *suffix) {
     size_t n = std::strlen(suffix);
@@ -16,21 +20,6 @@ bool endsWith(const std::string &s, const char *suffix) {
 }
 
 bool contains(const std::string &s, const char *part) { return s.find(part) != std::string::npos; }
-
-std::string placeholder(bool external, unsigned i, unsigned j) {
-    return std::string(external ? "externalBuiltInAlias" : "builtInAlias") + std::to_string(i) + "_" +
-           std::to_string(j) + ".a1";
-}
-
-unsigned positionOf(const ATOM &a, const TERM &t) {
-    const std::vector<TERM> *params = a.getParams();
-    if (!params)
-        return 0;
-    for (unsigned k = 0; k < params->size(); ++k)
-        if ((*params)[k] == t)
-            return k + 1;
-    return 0;
-}
 
 bool isExternalKind(T_BUILTIN k) { return k == BI_EXTERNAL || k == BI_LIST; }
 

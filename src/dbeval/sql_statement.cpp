@@ -8,26 +8,14 @@
 #include "core/end_of_run.h"
 #include "core/options.h"
 #include "dbeval/sql_generator.h"
+#include "dbeval/sql_text.h"
 
 namespace {
 
+using sqltext::placeholder;
+using sqltext::positionOf;
+
 bool startsWith(const std::string &s, const char *prefix) { return s.compare(0, std::strlen(prefix), prefix) == 0; }
-
-std::string placeholder(bool external, unsigned i, unsigned j) {
-    return std::string(external ? "externalBuiltInAlias" : "builtInAlias") + std::to_string(i) + "_" +
-           std::to_string(j) + ".a1";
-}
-
-// The first argument position (from 1) of the atom holding the term, or 0.
-unsigned positionOf(const ATOM &a, const TERM &t) {
-    const std::vector<TERM> *params = a.getParams();
-    if (!params)
-        return 0;
-    for (unsigned k = 0; k < params->size(); ++k)
-        if ((*params)[k] == t)
-            return k + 1;
-    return 0;
-}
 
 }  // namespace
 

@@ -77,20 +77,6 @@ void MarkCounterpartDefeasible(const ATOM& atom, unsigned oid) {
     if (Counterpart(atom, other)) set_defeasible(other, *parents);
 }
 
-// Turns the facts of an EDB predicate into rules without body.
-void PromoteToIDB(unsigned pred) {
-    PREDICATE_NAMES::TYPE kind = ATOM::Predicates.kinds[pred];
-    if (kind == PREDICATE_NAMES::PRED_IDB) return;
-    ATOM::Predicates.kinds[pred] = PREDICATE_NAMES::PRED_IDB;
-    if (kind != PREDICATE_NAMES::PRED_EDB || pred >= EDB.size()) return;
-    ATOMSET& facts = EDB[pred];
-    for (const ATOM& fact : facts) {
-        TDISJUNCTION<ATOM> head;
-        head.push_back(fact);
-        IDB.emplace_back(&head, nullptr);
-    }
-    facts.clear();
-}
 
 bool HasVariables() { return LocalVariables.count != 0; }
 
@@ -157,7 +143,7 @@ void newRule(RULE_T* rule) {
     } else if (FitsSubstitution("Rule")) {
         bool realRule = (rule->head && rule->head->size() >= 2) || rule->body;
         if (realRule) {
-            for (const ATOM& a : *rule->head) PromoteToIDB(a.getIndex());
+            for (const ATOM& a : *rule->head) velmor::language::PromoteToIDB(a.getIndex());
             if (HasVariables()) IsIDBGround = false;
             unsigned oid = CurrentOID;
             for (const ATOM& a : *rule->head) MarkCounterpartDefeasible(a, oid);
@@ -290,6 +276,21 @@ void set_defeasible(const ATOM& atom, const std::vector<unsigned>& parents) {
 
 namespace velmor {
 namespace language {
+
+// Turns the facts of an EDB predicate into rules without body.
+void PromoteToIDB(unsigned pred) {
+    PREDICATE_NAMES::TYPE kind = ATOM::Predicates.kinds[pred];
+    if (kind == PREDICATE_NAMES::PRED_IDB) return;
+    ATOM::Predicates.kinds[pred] = PREDICATE_NAMES::PRED_IDB;
+    if (kind != PREDICATE_NAMES::PRED_EDB || pred >= EDB.size()) return;
+    ATOMSET& facts = EDB[pred];
+    for (const ATOM& fact : facts) {
+        TDISJUNCTION<ATOM> head;
+        head.push_back(fact);
+        IDB.emplace_back(&head, nullptr);
+    }
+    facts.clear();
+}
 
 void DeleteWeightLevel(WeightLevel* wl) { delete wl; }
 

@@ -77,6 +77,9 @@ void QueryStatement(TCONJUNCTION<TLITERAL<ATOM> >* body);
 void MaxintStatement(TERM* value);
 WeightLevel* CheckedWeightLevel(unsigned format, TERM* weight, TERM* level);
 void AddUniqueLiteral(TCONJUNCTION<TLITERAL<ATOM> >& body, const TLITERAL<ATOM>& literal);
+// Makes a predicate rule-defined; facts read for it before become rules
+// without body.
+void PromoteToIDB(unsigned pred);
 
 void OpenObject(const char* name, std::vector<unsigned>* parents);
 void CloseObject();

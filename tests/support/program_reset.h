@@ -49,3 +49,17 @@ inline void ResetProgram(const char* file = "t.dl")
     ParserStateInternal = false;
     velmor::language::ResetStatementState();
 }
+
+// Rebuilds the predicate table with the built-ins only, so that a test may
+// use one name with different arities.
+inline void ForgetPredicateNames()
+{
+    PREDICATE_NAMES& preds = ATOM::Predicates;
+    preds.entries.clear();
+    preds.items.clear();
+    preds.next = preds.first;
+    preds.kinds.clear();
+    preds.arities.clear();
+    preds.nameHash.clear();
+    registerBuiltins();
+}

@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "core/state.h"
+#include "language/build.h"
 #include "language/reader_state.h"
 #include "language/safety.h"
 
@@ -24,21 +25,6 @@ bool IsSymbolText(const std::string& text) {
     return true;
 }
 
-// A predicate that heads a rule is rule-defined; facts read for it before
-// become rules without body.
-void PromoteToIDB(unsigned pred) {
-    const PREDICATE_NAMES::TYPE kind = ATOM::Predicates.kinds[pred];
-    if (kind == PREDICATE_NAMES::PRED_IDB) return;
-    ATOM::Predicates.kinds[pred] = PREDICATE_NAMES::PRED_IDB;
-    if (kind != PREDICATE_NAMES::PRED_EDB || pred >= EDB.size()) return;
-    ATOMSET& facts = EDB[pred];
-    for (const ATOM& fact : facts) {
-        TDISJUNCTION<ATOM> head;
-        head.push_back(fact);
-        IDB.emplace_back(&head, nullptr);
-    }
-    facts.clear();
-}
 
 TERM TermOf(const Binding& b) { return b.isVariable ? TERM::variable(b.variable) : b.constant; }
 
@@ -58,7 +44,7 @@ void FileRule(const std::string& head, std::vector<TERM>& headArgs,
               const std::vector<std::pair<std::string, std::vector<TERM>>>& body,
               const std::vector<bool>& negated) {
     ATOM headAtom(head.c_str(), &headArgs, PREDICATE_NAMES::PRED_UNDEF);
-    PromoteToIDB(headAtom.getIndex());
+    language::PromoteToIDB(headAtom.getIndex());
     RULE rule;
     rule.head = new DISJUNCTION();
     rule.head->push_back(std::move(headAtom));

@@ -22,14 +22,7 @@
 // arities.
 inline void ResetDiagnosis(int frontend = 3, int variant = 0) {
     ResetProgram("t.dl");
-    PREDICATE_NAMES& preds = ATOM::Predicates;
-    preds.entries.clear();
-    preds.items.clear();
-    preds.next = preds.first;
-    preds.kinds.clear();
-    preds.arities.clear();
-    preds.nameHash.clear();
-    registerBuiltins();
+    ForgetPredicateNames();
     diagH.clear();
     diagO.clear();
     OptionFrontend = static_cast<Frontend>(frontend);
