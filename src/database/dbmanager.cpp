@@ -5,6 +5,8 @@
 #include <cstring>
 #include <iostream>
 
+#include "core/end_of_run.h"
+
 namespace {
 
 std::string Lower(std::string text) {
@@ -229,7 +231,7 @@ std::string DBManager::catalogueName(const std::string &name) {
                         Text("TABLE,VIEW"), SQL_NTS);
     if (verifyError("---WARNING---\n\nError in getTable")) {
         std::cerr << "ERROR in existTable\n";
-        std::exit(0);
+        DirectExit(0);
     }
     const std::string wanted = Lower(name);
     std::string found;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "core/end_of_run.h"
 #include "core/state.h"
 #include "language/build.h"
 #include "language/reader_state.h"
@@ -167,7 +168,7 @@ void Translator::translateStatement(SqlQuery* query) {
     std::cout.flush();
     for (const std::string& l : lines) std::cerr << l << '\n';
     std::cerr.flush();
-    std::exit(code);
+    DirectExit(code);
 }
 
 std::string Translator::statementLine() const { return std::to_string(line_); }
