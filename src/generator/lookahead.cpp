@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/options.h"
+#include "generator/candidate_table.h"
 #include "generator/search.h"
 
 // ---------------------------------------------------------------------------
@@ -40,7 +41,7 @@ bool MODEL_GENERATOR::Impl::isNegativePT(unsigned a) const {
     return false;
 }
 
-void MODEL_GENERATOR::Impl::initialiseBinaryClauseOccurrences(unsigned a, bool positiveSide) {
+unsigned MODEL_GENERATOR::Impl::binaryOccurrences(unsigned a, bool positiveSide) const {
     unsigned n = 0;
     if (!positiveSide) {
         for (GRULE* r : posBodyOccurrences[a].rules)
@@ -49,19 +50,23 @@ void MODEL_GENERATOR::Impl::initialiseBinaryClauseOccurrences(unsigned a, bool p
         for (GCONSTRAINT* c : posConstraintOccurrences[a])
             if (binaryConstraint(*c))
                 ++n;
-        binaryNegativeOccurrences[a] += n;
-    } else {
-        for (GRULE* r : headOccurrences[a].rules)
-            if (binaryRule(*r))
-                ++n;
-        for (GRULE* r : negBodyOccurrences[a].rules)
-            if (binaryRule(*r))
-                ++n;
-        for (GCONSTRAINT* c : negConstraintOccurrences[a])
-            if (binaryConstraint(*c))
-                ++n;
-        binaryPositiveOccurrences[a] += n;
+        return n;
     }
+    for (GRULE* r : headOccurrences[a].rules)
+        if (binaryRule(*r))
+            ++n;
+    for (GRULE* r : negBodyOccurrences[a].rules)
+        if (binaryRule(*r))
+            ++n;
+    for (GCONSTRAINT* c : negConstraintOccurrences[a])
+        if (binaryConstraint(*c))
+            ++n;
+    return n;
+}
+
+void MODEL_GENERATOR::Impl::initialiseBinaryClauseOccurrences(unsigned a, bool positiveSide) {
+    (positiveSide ? binaryPositiveOccurrences : binaryNegativeOccurrences)[a] +=
+        binaryOccurrences(a, positiveSide);
 }
 
 void MODEL_GENERATOR::Impl::resetLookaheadMarks() {
@@ -77,6 +82,7 @@ void MODEL_GENERATOR::Impl::resetLookaheadMarks() {
 
 bool MODEL_GENERATOR::Impl::Lookahead(unsigned a, bool negative, bool asTrue) {
     GINTERPRET& in = *I;
+    size_t trailStart = in.atomTrail.size();
     in.pushMarker();
     ++g.level;
     counters.reset();
@@ -90,10 +96,10 @@ bool MODEL_GENERATOR::Impl::Lookahead(unsigned a, bool negative, bool asTrue) {
         assumeMustBeTrueCounted(a);
     }
     bool ok = Propagate();
+    if (candidateTable && candidateTable->recording())
+        candidateTable->recordLookahead(trailStart, g.level);
     if (!counters.heurCost.empty() && in.cost.levels == counters.heurCost.size())
-        // the heuristic's 32-bit record holds a larger sum at its top value
-        std::transform(in.cost.weights.begin(), in.cost.weights.end(), counters.heurCost.begin(),
-                       [](CostWeight w) { return w > UINT_MAX ? UINT_MAX : unsigned(w); });
+        std::copy(in.cost.weights.begin(), in.cost.weights.end(), counters.heurCost.begin());
     --g.level;
     undoLevel(g.level, chosenTrueStack.size());
     if (!ok)
@@ -227,24 +233,7 @@ bool MODEL_GENERATOR::Impl::HeuristicPT::HandlePT(unsigned a, bool negative, uns
 
     if (!complement || negative || m.potentiallySupportingRules[a] != 1)
         return true;
-    GRULE* support = nullptr;
-    for (GRULE* r : m.headOccurrences[a].rules) {
-        if ((r->trueHeadPosition != 0 && (*r->head)[r->trueHeadPosition - 1].index == a) ||
-            (r->trueHeadPosition == 0 && r->satisfaction == 0)) {
-            support = r;
-            break;
-        }
-    }
-    if (!support || support->undefHead != 2 ||
-        support->undefPosBody + support->undefNegBody != 0)
-        return true;
-    unsigned b = UINT_MAX;
-    for (GATOM const& h : *support->head) {
-        if (h.index != a && m.value(h.index) == V_UNDEF) {
-            b = h.index;
-            break;
-        }
-    }
+    unsigned b = m.binarySupportPartner(a);
     if (b == UINT_MAX || m.positiveLookaheadDone[b])
         return true;
     m.positiveLookaheadDone[b] = 1;
@@ -259,6 +248,28 @@ bool MODEL_GENERATOR::Impl::HeuristicPT::HandlePT(unsigned a, bool negative, uns
     }
     insertIntoCache(b, false, &m.complementCounters, &m.lookaheadCounters);
     return true;
+}
+
+unsigned MODEL_GENERATOR::Impl::binarySupportPartner(unsigned a) const {
+    GRULE* support = nullptr;
+    for (GRULE* r : headOccurrences[a].rules) {
+        if ((r->trueHeadPosition != 0 && (*r->head)[r->trueHeadPosition - 1].index == a) ||
+            (r->trueHeadPosition == 0 && r->satisfaction == 0)) {
+            support = r;
+            break;
+        }
+    }
+    if (!support || support->undefHead != 2 ||
+        support->undefPosBody + support->undefNegBody != 0)
+        return UINT_MAX;
+    for (GATOM const& h : *support->head)
+        if (h.index != a && value(h.index) == V_UNDEF)
+            return h.index;
+    return UINT_MAX;
+}
+
+bool MODEL_GENERATOR::Impl::fillCandidates(HeuristicPT& pts) {
+    return candidateTable->fill(pts);
 }
 
 bool MODEL_GENERATOR::Impl::HeuristicPT::createPTs() {

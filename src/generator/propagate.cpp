@@ -165,7 +165,7 @@ bool MODEL_GENERATOR::Impl::Propagate_DeriveFromConstraint(GCONSTRAINT const& c)
     return false;
 }
 
-void MODEL_GENERATOR::Impl::addWeight(GWEAKCONSTRAINT const& w, std::vector<unsigned>* into) {
+void MODEL_GENERATOR::Impl::addWeight(GWEAKCONSTRAINT const& w, std::vector<uint64_t>* into) {
     unsigned i = wcIndex(w);
     int l = wcLevel[i];
     if (into) {
