@@ -575,20 +575,21 @@ void Table::entryItem(uint32_t entry, HeuristicItem& item) const {
 
 // The best cacheSize entries, best first: a best-first walk of the tree.
 void Table::extract(HeuristicPT& pts) {
-    struct Open {
-        uint32_t entry;
-        size_t node; // 0: the entry itself
-    };
     auto worse = [&](Open const& x, Open const& y) { return better(y.entry, x.entry); };
-    std::priority_queue<Open, std::vector<Open>, decltype(worse)> open(worse);
+    auto push = [&](Open o) {
+        open.push_back(o);
+        std::push_heap(open.begin(), open.end(), worse);
+    };
+    open.clear();
     std::vector<HeuristicItem> items;
     size_t want = size_t(pts.capacity());
-    items.reserve(want);
+    items.reserve(std::min(want, size_t(running) * 3));
     if (tree[1] != kNone)
-        open.push(Open{tree[1], 1});
+        push(Open{tree[1], 1});
     while (!open.empty() && items.size() < want) {
-        Open o = open.top();
-        open.pop();
+        std::pop_heap(open.begin(), open.end(), worse);
+        Open o = open.back();
+        open.pop_back();
         if (o.node == 0) {
             items.emplace_back();
             entryItem(o.entry, items.back());
@@ -597,15 +598,15 @@ void Table::extract(HeuristicPT& pts) {
             uint16_t f = flags[a];
             uint32_t code = uint32_t(a) << 2;
             if (f & fRunsPos)
-                open.push(Open{code, 0});
+                push(Open{code, 0});
             if (f & fPartner)
-                open.push(Open{code | 1, 0});
+                push(Open{code | 1, 0});
             if (f & fRunsNeg)
-                open.push(Open{code | 2, 0});
+                push(Open{code | 2, 0});
         } else {
             for (size_t c = 2 * o.node; c <= 2 * o.node + 1; ++c)
                 if (tree[c] != kNone)
-                    open.push(Open{tree[c], c});
+                    push(Open{tree[c], c});
         }
     }
     pts.setCache(std::move(items));

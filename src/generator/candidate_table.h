@@ -108,6 +108,12 @@ private:
     std::vector<uint32_t> tree;
     size_t leaves = 0;
     HeuristicItem scratch;
+    // The open nodes of extract's best-first walk (0: an entry itself).
+    struct Open {
+        uint32_t entry;
+        size_t node;
+    };
+    std::vector<Open> open;
 
     void start();
     bool decide();

@@ -167,6 +167,9 @@ MODEL_GENERATOR::Impl::HeuristicPT::HeuristicPT(Impl& m, int size) : gen(m), cac
     // search short; it always keeps at least the best one.
     if (cacheSize < 1)
         cacheSize = 1;
+}
+
+void MODEL_GENERATOR::Impl::HeuristicPT::reserveOnce() {
     // One createPTs fills the cache with each literal at most once, so it
     // never holds more than two entries per atom, whatever --ptcache says.
     size_t most = 2 * size_t(GINTERPRET::SIZE);
@@ -184,6 +187,8 @@ bool MODEL_GENERATOR::Impl::HeuristicPT::atLeastAsGood(HeuristicItem const& x,
 void MODEL_GENERATOR::Impl::HeuristicPT::insertIntoCache(unsigned a, bool negative,
                                                          HeuristicCounters const* c,
                                                          HeuristicCounters const* cc) {
+    if (cache.capacity() == 0)
+        reserveOnce();
     HeuristicItem item;
     item.atom = a;
     item.negative = negative;

@@ -290,6 +290,7 @@ public:
 
 private:
     bool atLeastAsGood(HeuristicItem const& x, HeuristicItem const& y) const;
+    void reserveOnce();
     bool stillPT(HeuristicItem const& item) const;
     Impl& gen;
     std::vector<HeuristicItem> cache;
