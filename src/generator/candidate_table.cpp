@@ -203,19 +203,14 @@ bool Table::fill(HeuristicPT& pts) {
 // ---------------------------------------------------------------------------
 
 void Table::noteUndo(int toLevel) {
+    if (!usable)
+        return;
     GINTERPRET const& in = *m.I;
-    size_t i = in.atomTrail.size();
-    size_t before = i;
-    while (i > 0 && in.atomTrail[i - 1].first >= 0)
-        --i;
-    if (i > 0)
-        --i; // the level's marker
-    changesSinceFill += before - i;
+    trailBeforeUndo = in.atomTrail.size();
     if (!tracking)
         return;
-    for (size_t k = before; k-- > i;)
-        if (in.atomTrail[k].first >= 0)
-            changed.push_back(unsigned(in.atomTrail[k].first));
+    for (size_t k = trailBeforeUndo; k-- > 0 && in.atomTrail[k].first >= 0;)
+        changed.push_back(unsigned(in.atomTrail[k].first));
     unsigned const* base = m.potentiallySupportingRules.data();
     m.supportUndoStack.forEachAbove(toLevel, [&](unsigned const* p) {
         changed.push_back(unsigned(p - base));
@@ -223,7 +218,11 @@ void Table::noteUndo(int toLevel) {
 }
 
 void Table::noteUndone() {
-    trailSeen = std::min(trailSeen, m.I->atomTrail.size());
+    if (!usable)
+        return;
+    size_t now = m.I->atomTrail.size();
+    changesSinceFill += trailBeforeUndo > now ? trailBeforeUndo - now : 0;
+    trailSeen = std::min(trailSeen, now);
     supportSeen = std::min(supportSeen, m.supportUndoStack.size());
 }
 

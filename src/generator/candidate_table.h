@@ -90,7 +90,7 @@ private:
     unsigned n = 0, keyLength = 0, threshold = 0;
     unsigned count = 0, sum = 0;          // the walk's first pass over every candidate
     uint64_t lookaheads = 0, running = 0; // lookaheads and entering steps of the walk
-    size_t trailSeen = 0, supportSeen = 0;
+    size_t trailSeen = 0, supportSeen = 0, trailBeforeUndo = 0;
     uint32_t recordingMemo = kNone;
     // The policy: the last fill's lookaheads and changes seen since.
     uint64_t lastLookaheads = 0;
