@@ -201,9 +201,11 @@ bool GROUNDING::Ground() {
 void GROUNDING::publishTrueAtoms() {
     trueA.clear();
     trueB.clear();
+    ATOMSET *to = nullptr;
+    unsigned last = 0;
     trueI.drain([&](unsigned p, ATOM &&a) {
-        ATOMSET &to = I.positive.setFor(p);
-        to.insert(to.end(), std::move(a));
+        if (!to || p != last) to = &I.positive.setFor(last = p);
+        to->insert(to->end(), std::move(a));
     });
 }
 
