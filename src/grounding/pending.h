@@ -82,6 +82,34 @@ private:
             return k[2] < o.k[2];
         }
     };
+    // The same order packed into two words when every field fits: the
+    // predicate (22 bits), the arity (2), each argument key (36) and the
+    // position (28), so a compare is two word compares and a record moves
+    // as 16 bytes.
+    struct PackedKey {
+        uint64_t hi, lo;
+        bool operator<(const PackedKey &o) const { return hi != o.hi ? hi < o.hi : lo < o.lo; }
+    };
+    bool sortPacked(std::vector<uint32_t> &order) const {
+        constexpr uint64_t kArg = uint64_t(1) << 36;
+        if (atoms.size() >= (size_t(1) << 28)) return false;
+        std::vector<PackedKey> keys(atoms.size());
+        for (size_t i = 0; i < atoms.size(); ++i) {
+            const ATOM &a = atoms[i];
+            if (a.isAggregate() || a.pred >= (1u << 22)) return false;
+            const std::vector<TERM> *ps = a.getParams();
+            const size_t n = ps ? ps->size() : 0;
+            if (n > 2) return false;
+            const uint64_t k1 = n > 0 ? termKey((*ps)[0]) : 0;
+            const uint64_t k2 = n > 1 ? termKey((*ps)[1]) : 0;
+            if (k1 >= kArg || k2 >= kArg) return false;
+            keys[i].hi = (uint64_t(a.pred) << 38) | (uint64_t(n) << 36) | k1;
+            keys[i].lo = (k2 << 28) | i;
+        }
+        if (!std::is_sorted(keys.begin(), keys.end())) std::sort(keys.begin(), keys.end());
+        for (size_t i = 0; i < keys.size(); ++i) order[i] = uint32_t(keys[i].lo & ((uint64_t(1) << 28) - 1));
+        return true;
+    }
     bool sortShort(std::vector<uint32_t> &order) const {
         std::vector<ShortKey> keys(atoms.size());
         for (size_t i = 0; i < atoms.size(); ++i) {
@@ -104,7 +132,7 @@ private:
         return true;
     }
     void sortByAtomOrder(std::vector<uint32_t> &order) const {
-        if (sortShort(order)) return;
+        if (sortPacked(order) || sortShort(order)) return;
         std::vector<uint64_t> keys;
         std::vector<uint32_t> offset(atoms.size() + 1);
         for (size_t i = 0; i < atoms.size(); ++i) {

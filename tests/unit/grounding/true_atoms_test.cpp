@@ -43,8 +43,11 @@ TEST(TrueAtoms, SameContentsAndOrderAsAnOrderedSet) {
         std::vector<TERM> args;
         const unsigned arity = pred == p1 ? 1 : pred == p2 ? 2 : 3;
         for (unsigned i = 0; i < arity; ++i) {
-            if (pred == p3 && i == 1) args.push_back(symbols[rng() % 3]);
-            else args.push_back(TERM(int(rng() % 40), 0));
+            if (pred == p3 && i == 1) {
+                args.push_back(symbols[rng() % 3]);
+            } else {
+                args.push_back(TERM(int(rng() % 40), 0));
+            }
         }
         return Make(pred, std::move(args));
     };
@@ -66,8 +69,9 @@ TEST(TrueAtoms, SameContentsAndOrderAsAnOrderedSet) {
                 }
             }
             flat.endRound();
-            if (readEveryRound || round % 13 == 12)
+            if (readEveryRound || round % 13 == 12) {
                 for (unsigned k = 0; k < 3; ++k) ASSERT_EQ(Text(flat.sorted(preds[k])), Text(reference[k])) << round;
+            }
             for (int probe = 0; probe < 30; ++probe) {
                 const unsigned k = rng() % 3;
                 const ATOM a = randomAtom(preds[k]);
