@@ -20,6 +20,7 @@
 
 #include "core/atomset.h"
 #include "grounding/atom_filter.h"
+#include "grounding/atom_key.h"
 #include "grounding/true_atoms.h"
 
 class PendingAtoms {
@@ -63,14 +64,9 @@ public:
     }
 
 private:
-    // The atom order (predicate, arity, then the arguments in term order:
-    // kind first, integers by value, other kinds by index) as flat keys,
-    // so sorting compares machine words instead of walking atoms.
-    static uint64_t termKey(const TERM &t) {
-        uint64_t v = t.type == TERM::INTEGER ? uint64_t(int64_t(t.getInt()) + 2147483648LL)
-                   : t.type == TERM::NULLTERM || t.type > TERM::XVARIABLE ? 0 : t.index;
-        return (uint64_t(t.type) << 33) | v;
-    }
+    // Sorting compares flat keys of the atoms (atom_key.h): two words per
+    // atom when it packs, else one word per field.
+    static uint64_t termKey(const TERM &t) { return atomkey::termKey(t); }
     // Atoms of at most two arguments (the common case) sort as fixed-size
     // records, compared and moved without any indirection.
     struct ShortKey {
@@ -82,32 +78,13 @@ private:
             return k[2] < o.k[2];
         }
     };
-    // The same order packed into two words when every field fits: the
-    // predicate (22 bits), the arity (2), each argument key (36) and the
-    // position (28), so a compare is two word compares and a record moves
-    // as 16 bytes.
-    struct PackedKey {
-        uint64_t hi, lo;
-        bool operator<(const PackedKey &o) const { return hi != o.hi ? hi < o.hi : lo < o.lo; }
-    };
     bool sortPacked(std::vector<uint32_t> &order) const {
-        constexpr uint64_t kArg = uint64_t(1) << 36;
-        if (atoms.size() >= (size_t(1) << 28)) return false;
-        std::vector<PackedKey> keys(atoms.size());
-        for (size_t i = 0; i < atoms.size(); ++i) {
-            const ATOM &a = atoms[i];
-            if (a.isAggregate() || a.pred >= (1u << 22)) return false;
-            const std::vector<TERM> *ps = a.getParams();
-            const size_t n = ps ? ps->size() : 0;
-            if (n > 2) return false;
-            const uint64_t k1 = n > 0 ? termKey((*ps)[0]) : 0;
-            const uint64_t k2 = n > 1 ? termKey((*ps)[1]) : 0;
-            if (k1 >= kArg || k2 >= kArg) return false;
-            keys[i].hi = (uint64_t(a.pred) << 38) | (uint64_t(n) << 36) | k1;
-            keys[i].lo = (k2 << 28) | i;
-        }
+        if (atoms.size() >= atomkey::kMaxPositions) return false;
+        std::vector<atomkey::Packed> keys(atoms.size());
+        for (size_t i = 0; i < atoms.size(); ++i)
+            if (!atomkey::pack(atoms[i], i, keys[i])) return false;
         if (!std::is_sorted(keys.begin(), keys.end())) std::sort(keys.begin(), keys.end());
-        for (size_t i = 0; i < keys.size(); ++i) order[i] = uint32_t(keys[i].lo & ((uint64_t(1) << 28) - 1));
+        for (size_t i = 0; i < keys.size(); ++i) order[i] = keys[i].position();
         return true;
     }
     bool sortShort(std::vector<uint32_t> &order) const {

@@ -30,6 +30,7 @@
 #include "core/atomset.h"
 #include "grounding/atom_filter.h"
 #include "grounding/atom_index.h"
+#include "grounding/atom_key.h"
 
 class TrueAtoms {
 public:
@@ -74,14 +75,23 @@ public:
     }
 
     // Hands every atom over in atom order, predicate by predicate, as
-    // f(pred, ATOM &&), then holds nothing.
+    // f(pred, ATOM &&), then holds nothing. The hash table goes first, and
+    // a predicate's atoms are first moved into a second arena in atom order
+    // and handed over from its front, so the storage shrinks while the
+    // receiver grows.
     template <class F>
     void drain(F &&f) {
+        index.clear();
         for (unsigned q = 0; q < preds.size(); ++q) {
             Pred &p = preds[q];
             if (p.order.empty()) continue;
-            for (const ATOM *x : sorted(q)) f(q, std::move(*const_cast<ATOM *>(x)));
+            std::deque<ATOM> inOrder;
+            for (const ATOM *x : sorted(q)) inOrder.push_back(std::move(*const_cast<ATOM *>(x)));
             p = Pred();
+            while (!inOrder.empty()) {
+                f(q, std::move(inOrder.front()));
+                inOrder.pop_front();
+            }
         }
         clear();
     }
@@ -119,22 +129,47 @@ private:
     }
     static bool less(const ATOM *x, const ATOM *y) { return *x < *y; }
 
-    void merge(Pred &p) {
-        std::vector<size_t> bounds{0};
-        for (size_t s : p.runs) bounds.push_back(s);
-        bounds.push_back(p.order.size());
-        auto at = [&](size_t i) { return p.order.begin() + long(i); };
+    // Merges the sorted runs [bounds[i], bounds[i+1]) of `v` pairwise until
+    // one is left.
+    template <class T, class LESS>
+    static void mergeRuns(std::vector<T> &v, std::vector<size_t> bounds, LESS lt) {
+        auto at = [&](size_t i) { return v.begin() + long(i); };
         while (bounds.size() > 2) {
             std::vector<size_t> next{0};
             size_t i = 0;
             for (; i + 2 < bounds.size(); i += 2) {
-                std::inplace_merge(at(bounds[i]), at(bounds[i + 1]), at(bounds[i + 2]), less);
+                std::inplace_merge(at(bounds[i]), at(bounds[i + 1]), at(bounds[i + 2]), lt);
                 next.push_back(bounds[i + 2]);
             }
             if (i + 1 < bounds.size()) next.push_back(bounds[i + 1]);
             bounds.swap(next);
         }
+    }
+
+    // Short atoms merge as packed keys (no atom is read while merging);
+    // others through their pointers.
+    void merge(Pred &p) {
+        std::vector<size_t> bounds{0};
+        for (size_t s : p.runs) bounds.push_back(s);
+        bounds.push_back(p.order.size());
         p.runs.clear();
+        std::vector<atomkey::Packed> keys;
+        if (p.order.size() < atomkey::kMaxPositions) {
+            keys.resize(p.order.size());
+            for (size_t i = 0; i < keys.size(); ++i)
+                if (!atomkey::pack(*p.order[i], i, keys[i])) {
+                    keys.clear();
+                    break;
+                }
+        }
+        if (keys.empty()) {
+            mergeRuns(p.order, bounds, less);
+            return;
+        }
+        mergeRuns(keys, bounds, [](const atomkey::Packed &x, const atomkey::Packed &y) { return x < y; });
+        Order merged(keys.size());
+        for (size_t i = 0; i < keys.size(); ++i) merged[i] = p.order[keys[i].position()];
+        p.order.swap(merged);
     }
 
     void catchUp(Pred &p) {
