@@ -9,16 +9,19 @@
 // Without a hook (unit tests, benchmarks of one stage) the streams are
 // flushed and the process exits with the code.
 //
-// Two kinds of end: an ordinary end (SafeExit) goes through all of the
+// Three kinds of end: an ordinary end (SafeExit) goes through all of the
 // end-of-run work; a direct end (DirectExit: ".sql"/".plan" input without
 // its front-end, --depgraph, no residual rule in database-support mode,
 // user errors found while reading a name or a list term) skips the verdict,
-// the pause and the removal of the result file.
+// the pause and the removal of the result file; a failed end (the run
+// cannot go on: memory ran out) only removes the result file and flushes
+// the streams, and runs no destructor, as the program state may be caught
+// in the middle of a change.
 //
 // Invariants: EndRun never returns. Only the driver installs a hook.
 #pragma once
 
-enum class RunEnd { kOrdinary, kDirect };
+enum class RunEnd { kOrdinary, kDirect, kFailure };
 
 // The driver's end-of-run work; it must end the process.
 using EndOfRunHook = void (*)(int code, RunEnd kind);
