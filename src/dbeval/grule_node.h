@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+class Table;
+
 // One aggregate literal of a template.
 struct AggrInfo {
     std::string functionName;
@@ -41,4 +43,13 @@ struct GRuleNode {
 
     // The text form of one fetched row.
     std::string printGRule(const std::vector<std::string> &row) const;
+    // The SELECT of the rows none of whose head atoms is already a row of its
+    // head table. setDifference is the generator's set-difference text;
+    // " NOT EXISTS " gives the form with correlated NOT EXISTS sub-queries.
+    std::string getQuery(const Table &tableEntry, const std::string &setDifference) const;
+    // The columns of the ground-rule table tableName that hold the arguments
+    // of unstratified literal j, as a list; literalTable and literalColumns
+    // receive that literal's table and its columns.
+    std::string getUnstratAttrList(const std::string &tableName, unsigned j, std::string &literalTable,
+                                   std::string &literalColumns) const;
 };

@@ -11,6 +11,7 @@
 
 #include <list>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,46 @@ public:
     Solver(const Solver &) = delete;
     Solver &operator=(const Solver &) = delete;
     ~Solver();
+
+    // --- unsolved remainder (dbeval/remainder*.cpp, grule_*.cpp) ----------
+    // Rules the database cannot decide store their ground instances in
+    // ground-rule tables "grule<n>" (see dbeval/remainder.h).
+    using Rule = TRULE<ATOM, TLITERAL<ATOM>>;
+    using PredicateSet = std::set<std::string, hFunction>;
+
+    // Files one statement: the generator builds it, its pre statements run
+    // at once, and it joins the constraint, recursive or exit statements.
+    void makeSQLStatement(const Rule &rule, bool recursive, bool constraint);
+    // Turns a rule with a disjunctive head or unsolved body literals into
+    // the statements that fill its ground-rule table and the "u_" tables of
+    // its head predicates; positive, negative and aggregates count its
+    // unsolved literals; component is -1 for constraints.
+    void makeUnsolvedRule(const Rule &rule, StmSQL *statement, unsigned positive, unsigned negative,
+                          unsigned aggregates, bool recursive, bool unstratified, int component, bool constraint);
+    // Builds the template of the ground-rule table named by gruleAtom's
+    // predicate: gruleAtom holds the value-column terms first (flagStart of
+    // them), then the flags, the flags text and the count.
+    void makeGRule(const Rule &rule, const ATOM &gruleAtom, unsigned flagStart, bool isConstraint);
+    // The literal over "u_" + the atom's predicate with the same arguments;
+    // registers the "u_" table mapping when missing.
+    TLITERAL<ATOM> makeUPred(const ATOM &atom, bool negative);
+    // Deletes the rows that need not be read: those whose kept unstratified
+    // negation turned false, and those subsumed by a row that leaves more
+    // literals undecided.
+    void cleanGRules();
+    // Reads every ground-rule table into GroundIDB / GroundConstraints and
+    // marks head and aggregate atoms undefined in I. Returns the predicates
+    // whose decided atoms were added as fact rules. Must run before the
+    // ground atoms are frozen.
+    PredicateSet addGRulesToGroundIDB();
+    // Adds every row of the tables of the given predicates as a fact rule.
+    void addSolvedToGroundIDB(const PredicateSet &predicates);
+    // The term a column text of a predicate's table stands for.
+    TERM getTerm(const std::string &predicate, int position, const char *value);
+    // Prints every stored ground rule whose head is not already true, one a
+    // line on standard output (-instantiate).
+    void printGProgram();
+    // --- end of the unsolved remainder -------------------------------------
 };
 
 // The single engine, built on first use (after the program state and the
