@@ -19,7 +19,6 @@ TERM termOfColumn(const Table *, unsigned, const char *value) { return TERM(valu
 
 }  // namespace remainder
 
-void Solver::makeSQLStatement(const Rule &, bool, bool) {}
 void Solver::makeUnsolvedRule(const Rule &, StmSQL *, unsigned, unsigned, unsigned, bool, bool, int, bool) {}
 void Solver::makeGRule(const Rule &, const ATOM &, unsigned, bool) {}
 TLITERAL<ATOM> Solver::makeUPred(const ATOM &atom, bool negative) { return TLITERAL<ATOM>(negative, atom); }

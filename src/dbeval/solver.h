@@ -45,6 +45,43 @@ public:
 
     Solver();
 
+    // --- evaluation in the database (dbeval/dbground.cpp, db_*.cpp) -------
+    // Upload: the tables of USE directives and of the facts, in batches.
+    void uploadEDB(VATOMSET *facts);
+    void uploadFacts(const ATOMSET &atoms);
+    void checkFunction();
+    // Which predicates the database cannot decide completely.
+    void uploadPredInfo(const DEPGRAPH<ATOM> &graph);
+    bool hasUnsolvedBody(const TRULE<ATOM, TLITERAL<ATOM>> &rule, unsigned component);
+    bool nUnsolved(const TCONJUNCTION<TLITERAL<ATOM>> *body, unsigned &positive, unsigned &negative,
+                   unsigned &aggregates, int component);
+    std::string isMagicRule(const TRULE<ATOM, TLITERAL<ATOM>> &rule, std::string &adornment) const;
+    void makeMagicTable(const std::string &base, const std::string &adornment);
+    // The exit rules and the recursive rules of one component.
+    void acyclicGround(const TPROGRAM<TRULE<ATOM, TLITERAL<ATOM>>> &program, unsigned component);
+    void cyclicGround(const TPROGRAM<TRULE<ATOM, TLITERAL<ATOM>>> &program, unsigned component);
+    void instantiateRule(bool recursive, bool constraints);
+    bool storeModification(bool recursive);
+    void constraintsGround(const std::vector<TCONSTRAINT<TLITERAL<ATOM>>> &constraints);
+    void checkConstraintViolation(bool &violated, bool &queryViolated);
+    // Results, export and clean-up.
+    void printResults(bool listing, bool toFile, bool violated, bool queryViolated,
+                      const std::set<std::string, hFunction> *leftOut);
+    void outputDirectives();
+    void exportData(const std::string &predicate, const std::vector<OutputDirective> &directives);
+    void exportData(const std::string &predicate, const std::vector<OutputDirective> &directives,
+                    std::vector<DBManager *> &connections);
+    // Drops what the run created; safe to call on every way out of the run.
+    void cleanDB();
+
+    // True from the connection to the clean-up: the database holds tables
+    // of this run that must go however the run ends.
+    bool databaseInUse = false;
+    // The tables and views present before the run (lower case, sorted):
+    // they are never dropped, and facts never go into them.
+    std::vector<std::string> tablesBefore;
+    bool existedBefore(const std::string &table) const;
+
     // Evaluates the program inside the working database in place of the
     // grounder. Fills GroundIDB and GroundConstraints with the unsolved
     // remainder; when none remains it has printed the result itself.

@@ -5,9 +5,8 @@
 // below it, passes here. An ordinary end prints the final statistics when
 // the run reached a report (EndWithStatistics) and -stats is on, prints the
 // verdict of brave or cautious reasoning for exit code 0 (unless the run
-// did no search, SuppressVerdict), waits for Return under -wait and removes
-// the result file of the database-support mode; a direct end does none of
-// this. Both flush the streams and exit with the code.
+// did no search, SuppressVerdict) and waits for Return under -wait; a
+// direct end does none of this. Both flush the streams and exit with the code.
 //
 // Invariants: the process ends only here (or in InternalError).
 #ifndef VELMOR_DRIVER_END_OF_RUN_H

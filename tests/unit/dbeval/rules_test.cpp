@@ -47,7 +47,7 @@ TEST_F(Rules, ExistingTableKeepsItsColumns) {
     });
 }
 
-TEST_F(Rules, TableOfAnotherArityEndsTheRun) {
+TEST_F(Rules, TableOfAnotherArityEndsTheRunWithCode1) {
     db.tables["p"] = {{"a1", "INTEGER"}, {"a2", "INTEGER"}, {"a3", "INTEGER"}};
     EXPECT_EXIT(
         {
@@ -55,7 +55,7 @@ TEST_F(Rules, TableOfAnotherArityEndsTheRun) {
             gen->checkIDBType(IDB[0], false);
             std::exit(5);
         },
-        ::testing::ExitedWithCode(0), "EDB atom is present on DB with different arity: p");
+        ::testing::ExitedWithCode(1), "EDB atom is present on DB with different arity: p");
 }
 
 TEST_F(Rules, NegatedIDBMappedOnlyForConstraints) {
