@@ -1,0 +1,28 @@
+# The cases of the database-backed evaluation: NAME.dl with NAME.out beside
+# it, run by run_dbeval_case.sh once per backend of NAME.backends (default:
+# sqlite pg maria) and per fixpoint mode of NAME.modes (default: semi
+# naive), each on a database of its own.
+file(GLOB dbeval_case_programs CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.dl)
+foreach(program ${dbeval_case_programs})
+  get_filename_component(name ${program} NAME_WE)
+  set(backends sqlite pg maria)
+  if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/${name}.backends)
+    file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/${name}.backends backends)
+    string(REPLACE " " ";" backends "${backends}")
+  endif()
+  set(modes semi naive)
+  if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/${name}.modes)
+    file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/${name}.modes modes)
+    string(REPLACE " " ";" modes "${modes}")
+  endif()
+  foreach(backend ${backends})
+    foreach(mode ${modes})
+      set(tname "e2e.dbeval.${name}.${backend}.${mode}")
+      add_test(NAME ${tname}
+               COMMAND ${CMAKE_CURRENT_LIST_DIR}/run_dbeval_case.sh $<TARGET_FILE:velmor>
+                       $<TARGET_FILE:velmor_dbtool> ${VELMOR_E2E_SQLITE_ODBC} ${CMAKE_CURRENT_LIST_DIR} ${name}
+                       ${backend} ${mode})
+      set_tests_properties(${tname} PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)
+    endforeach()
+  endforeach()
+endforeach()
