@@ -203,14 +203,6 @@ bool Solver::nUnsolved(const TCONJUNCTION<TLITERAL<ATOM>> *body, unsigned &posit
 
 // --- statements of a component --------------------------------------------
 
-void Solver::makeSQLStatement(const Rule &rule, bool recursive, bool constraint) {
-    StmSQL statement;
-    generator->createStatement(rule, &statement, recursive);
-    for (const std::string &pre : statement.pre) connection->executeUpdate(pre.c_str());
-    (constraint ? constraintStatements : recursive ? recursiveStatements : exitStatements)
-        .push_back(std::move(statement));
-}
-
 void Solver::acyclicGround(const Program &program, unsigned k) {
     std::string lastView;
     for (size_t r = 0; r < program.exitCount(); ++r) {

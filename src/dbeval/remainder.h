@@ -29,7 +29,7 @@
 
 class SqlStatementGenerator;
 
-namespace remainder {
+namespace residue {
 
 // The constant a column text stands for: an integer for a column whose type
 // contains "int" or "INT" (leading digits, 0 when there are none), otherwise
@@ -37,8 +37,12 @@ namespace remainder {
 // constant name.
 TERM termOfColumn(const Table *mapping, unsigned position, const char *value);
 
+// The spelling of a stored symbolic value as a program constant: bare when it
+// is a plain constant name or an integer, else in double quotes.
+std::string constantSpelling(const std::string &value);
+
 // The mapping of a predicate: the EDB table map first, then the IDB map;
 // null when neither has one.
 const Table *mappingOf(const std::string &predicate);
 
-}  // namespace remainder
+}  // namespace residue
