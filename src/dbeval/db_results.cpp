@@ -15,31 +15,12 @@
 #include "core/options.h"
 #include "core/print.h"
 #include "core/state.h"
+#include "dbeval/remainder.h"
 #include "dbeval/solver.h"
 
 namespace {
 
 bool startsWith(const std::string &s, const char *prefix) { return s.rfind(prefix, 0) == 0; }
-
-// A value read back from a table as the rule language writes it: a text
-// that is neither a number nor a plain constant name was a quoted constant.
-std::string valueText(const char *value) {
-    const std::string v = value;
-    if (v.empty())
-        return "\"\"";
-    size_t k = (v[0] == '-' && v.size() > 1) ? 1 : 0;
-    bool digits = true;
-    for (size_t i = k; i < v.size(); ++i)
-        if (!std::isdigit(static_cast<unsigned char>(v[i])))
-            digits = false;
-    if (digits)
-        return v;
-    bool plain = std::islower(static_cast<unsigned char>(v[0])) != 0;
-    for (char c : v)
-        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_'))
-            plain = false;
-    return plain ? v : "\"" + v + "\"";
-}
 
 // The rows of a query, each handed to visit as its column texts.
 template <class Visit>
@@ -95,14 +76,6 @@ std::string sqlLiteral(const char *value) {
 
 void closeConnection(DBManager *db) { delete db; }
 
-const Table *tableOf(const std::string &predicate) {
-    auto e = ad->EDBTables.find(predicate);
-    if (e != ad->EDBTables.end())
-        return &e->second;
-    auto i = ad->IDBTables.find(predicate);
-    return i != ad->IDBTables.end() ? &i->second : nullptr;
-}
-
 void insertRow(DBManager &target, const std::string &tableName, const std::vector<char *> &row, unsigned n,
                const SqlStatementGenerator &g) {
     std::string s = "INSERT INTO " + g.sqlName(tableName) + " VALUES(";
@@ -148,7 +121,7 @@ void Solver::printResults(bool listing, bool toFile, bool violated, bool queryVi
             const unsigned n = static_cast<unsigned>(q->second.attributes.size());
             eachRow(*connection, orderedSelect(*generator, q->second.name, n, false), n,
                     [&](const std::vector<char *> &row) {
-                        for (unsigned k = 0; k < n; ++k) text += (k ? ", " : "") + valueText(row[k]);
+                        for (unsigned k = 0; k < n; ++k) text += (k ? ", " : "") + residue::constantSpelling(row[k]);
                         text += "\n";
                     });
         }
@@ -177,7 +150,7 @@ void Solver::printResults(bool listing, bool toFile, bool violated, bool queryVi
             text += p;
             if (!propositional) {
                 text += "(";
-                for (unsigned k = 0; k < n; ++k) text += (k ? "," : "") + valueText(row[k]);
+                for (unsigned k = 0; k < n; ++k) text += (k ? "," : "") + residue::constantSpelling(row[k]);
                 text += ")";
             }
             if (listing)
@@ -224,7 +197,7 @@ void Solver::outputDirectives() {
 }
 
 void Solver::exportData(const std::string &predicate, const std::vector<OutputDirective> &directives) {
-    const Table *source = tableOf(predicate);
+    const Table *source = residue::mappingOf(predicate);
     if (!source) {
         std::cerr << "Error in table mapping for export." << std::endl;
         return;
@@ -258,7 +231,7 @@ void Solver::exportData(const std::string &predicate, const std::vector<OutputDi
 
 void Solver::exportData(const std::string &predicate, const std::vector<OutputDirective> &directives,
                         std::vector<DBManager *> &connections) {
-    const Table *source = tableOf(predicate);
+    const Table *source = residue::mappingOf(predicate);
     if (!source) {
         std::cerr << "Error in table mapping for export." << std::endl;
         return;

@@ -310,8 +310,8 @@ TEST_F(Rules, FreshVariableRangeFailsLoudly) {
         {
             Read("p(X) :- q(X).");
             SqlStatementGenerator::Rule r = IDB[0];
-            (*r.head)[0] = ATOM::fromIndex((*r.head)[0].pred, std::vector<TERM>{TERM::variable(100)});
-            (*r.body)[0] = TLITERAL<ATOM>(ATOM::fromIndex((*r.body)[0].atom.pred, std::vector<TERM>{TERM::variable(100)}));
+            (*r.head)[0] = ATOM::fromIndex((*r.head)[0].pred, std::vector<TERM>{TERM::variable(SqlStatementGenerator::FreshVariable)});
+            (*r.body)[0] = TLITERAL<ATOM>(ATOM::fromIndex((*r.body)[0].atom.pred, std::vector<TERM>{TERM::variable(SqlStatementGenerator::FreshVariable)}));
             StmSQL s;
             gen->createStatement(r, &s, false);
             std::exit(5);

@@ -12,7 +12,9 @@
 #   NAME.setup   SQL run before         NAME.check  SQL run after
 #   NAME.out     expected stdout        NAME.err    expected stderr
 #   NAME.code    expected exit code     NAME.tables expected listing: the
-#                                       tables, then the output of .check
+#                                       tables, then the output of .check,
+#                                       then files left in the working folder
+#   NAME.workdir names of files put into the working folder before the run
 # The data source "dbsupport" (the default working database, used when
 # there is no NAME.typ) and @DSN@ both name the case's own database;
 # @USER@, @PASSWORD@ and @DIALECT@ (MYSQL on sqlite and maria, POSTGRES on
@@ -93,6 +95,11 @@ argsfile=$(pick args)
 typ=$(pick typ)
 if [ -n "$typ" ]; then fill "$typ" "$tmp/$name.typ"; args+=("$tmp/$name.typ"); fi
 fill "$(pick dl)" "$tmp/$name.dl"
+workdir=$(pick workdir)
+kept=()
+if [ -n "$workdir" ]; then
+  while read -r file; do [ -n "$file" ] && echo "a file of the user" >"$tmp/$file" && kept+=(-e "$file"); done <"$workdir"
+fi
 (cd "$tmp" && "$velmor" "${args[@]}" "$name.dl" </dev/null >"$tmp/out" 2>"$tmp/err")
 code=$?
 {
@@ -106,8 +113,13 @@ code=$?
   fi
 } >"$tmp/tables"
 # No file of the working directory is left behind.
-ls -A "$tmp" | grep -v -x -e odbc -e out -e err -e tables -e stmts.sql -e setup.sql -e check.sql -e "$name.dl" \
+ls -A "$tmp" | grep -v -x "${kept[@]}" -e odbc -e out -e err -e tables -e stmts.sql -e setup.sql -e check.sql -e "$name.dl" \
   -e "$name.typ" -e case.db | sed 's/^/left in the working directory: /' >>"$tmp/tables"
+for ((k = 1; k < ${#kept[@]}; k += 2)); do
+  file=${kept[k]}
+  if [ -f "$tmp/$file" ] && [ "$(cat "$tmp/$file")" = "a file of the user" ]; then echo "kept unchanged: $file"
+  else echo "changed or removed: $file"; fi >>"$tmp/tables"
+done
 
 if [ "${VELMOR_E2E_UPDATE:-0}" = 1 ]; then
   out=$(pick out); cp "$tmp/out" "${out:-$name.out}"
