@@ -218,8 +218,17 @@ void Solver::uploadEDB(VATOMSET *facts) {
             } else if (r == -1) {
                 fatal("EXIT: Table " + name + " with different arity.");
             }
-            if (!t.sql.empty())
-                connection->executeUpdate(generator->insertSQL(name, t.sql).c_str());
+            if (!t.sql.empty()) {
+                // The rows of the query go into a table of the run, never
+                // into one that was there before.
+                if (existedBefore(name)) {
+                    t.name = freeTableName(*this, "v_" + generator->defaultTableName(t.alias));
+                    t.keep = false;
+                    ad->setEDBTablesValue(t);
+                    connection->executeUpdate(generator->createTable(t.alias, t.name).c_str());
+                }
+                connection->executeUpdate(generator->insertSQL(t.name, t.sql).c_str());
+            }
             continue;
         }
         // A table of another data source: its rows are copied into a table
