@@ -2,6 +2,7 @@
 // statement per combination of undefined and decided unsolved literals
 // filling the rule's ground-rule table, and the statements that put the
 // possibly true head atoms into the "u_" tables.
+#include <algorithm>
 #include <iostream>
 #include <set>
 
@@ -240,12 +241,23 @@ void Solver::makeUnsolvedRule(const Rule &rule, StmSQL *statement, unsigned posi
 
     if (constraint)
         return;
+    // The columns that hold no variable of the rule are matched by fresh
+    // variables numbered after the rule's own (the term set holds every
+    // variable of the heads), below the generator's own numbers.
+    unsigned fresh = 0;
+    for (const TERM &t : terms)
+        if (t.isVariable())
+            fresh = std::max(fresh, t.index + 1);
     std::vector<TERM> V;
-    unsigned fresh = 1000;
     for (const TERM &t : terms)
         V.push_back(t.isVariable() ? t : TERM::variable(fresh++));
     for (unsigned k = 0; k < flagCount + 2; ++k)
-        V.push_back(TERM::variable(100 + k));
+        V.push_back(TERM::variable(fresh++));
+    if (fresh > SqlStatementGenerator::FreshVariable) {
+        std::cerr << "A rule with more than " << SqlStatementGenerator::FreshVariable
+                  << " variables and undecided literals cannot be evaluated with -DBSupport." << std::endl;
+        SafeExit(1);
+    }
     ATOM source(table.c_str(), &V, PREDICATE_NAMES::PRED_IDB);
     for (const ATOM &h : head) {
         const std::string u = "u_" + std::string(h.getPredName());
