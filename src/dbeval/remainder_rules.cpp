@@ -44,7 +44,9 @@ void Solver::makeUnsolvedRule(const Rule &rule, StmSQL *statement, unsigned posi
     const Body &body = rule.body ? *rule.body : noBody;
     const bool disjunctive = head.size() > 1;
     auto unsolved = [&](const ATOM &a) { return unsolvedMap.count(a.getPredName()) != 0; };
-    auto unsolvedAggregate = [&](const ATOM &a) { return a.isAggregate() && unsolved(innerOf(a)); };
+    auto unsolvedAggregate = [&](const ATOM &a) {
+        return a.isAggregate() && a.getAggregate().hasFunction() && unsolved(innerOf(a));
+    };
     auto unsolvedOrdinary = [&](const ATOM &a) { return !a.isAggregate() && !isBuiltin(a) && unsolved(a); };
 
     if (positive + negative > kMaxUnsolvedLiterals) {
@@ -65,13 +67,16 @@ void Solver::makeUnsolvedRule(const Rule &rule, StmSQL *statement, unsigned posi
         return b;
     };
 
-    if (disjunctive) {
+    // The head tables exist before any statement reads them: a head that no
+    // all-decided statement fills gets its table here.
+    if (!constraint && (disjunctive || aggregates > 0 || unstratified))
         for (const ATOM &h : head) {
             const std::string name = generator->getTableName(h.getPredName());
             unsigned arity = h.getArity();
             if (connection->existTable(name.c_str(), arity) == 0)
                 connection->executeUpdate(generator->createTable("", h.getPredName(), h.getArity()).c_str());
         }
+    if (disjunctive) {
         if (statement)
             for (const ATOM &h : head) {
                 StmSQL s;

@@ -231,6 +231,50 @@ TEST_P(RemainderRun, DisjunctiveRemainderComesBackWithQuotedConstants) {
     });
 }
 
+// The aggregates of a row are instantiated over the true and the possible
+// atoms of their predicate: a true element counts towards both bounds. The
+// listing shows the aggregate literals of the rows.
+TEST_P(RemainderRun, AggregatesOverUndecidedAtoms) {
+    Isolated([&]() -> std::string {
+        std::string e = Start("rmp(X) v rmq(X) :- rmr(X).\n"
+                              "rmk(X) :- rms(X), 4 <= #count{Y : rmp(Y)}.\n"
+                              "rmm(X) :- rms(X), 5 <= #count{Y : rmp(Y)}.\n"
+                              "rmn(X) :- rms(X), #count{Y : rmp(Y)} <= 0.\n",
+                              {"rmp", "rmq", "rmr", "rms", "rmk", "rmm", "rmn"});
+        if (!e.empty()) return e;
+        Facts("rmr", {{TERM("a")}, {TERM("c")}, {TERM("d")}});
+        Facts("rms", {{TERM("a")}});
+        Evaluate({});
+        Exec("INSERT INTO rmp VALUES('b')");
+        std::string listing = Listing();
+        std::string got = GroundRules();
+        return failures +
+               Differ("listing on " + GetParam(), listing,
+                      "rmp(a) v rmq(a).\nrmp(c) v rmq(c).\nrmp(d) v rmq(d).\n"
+                      "rmk(a) :- 4 <= #count{X0 : rmp(X0)}.\n"
+                      "rmm(a) :- 5 <= #count{X0 : rmp(X0)}.\n"
+                      "rmn(a) :- #count{X0 : rmp(X0)} <= 0.\n") +
+               Differ("ground rules on " + GetParam(), got,
+                      "rmk(a) :- 4 <= #count{<a,rmp(a)>,<c,rmp(c)>,<d,rmp(d)>} <= 2147483647.\n"
+                      "rmp(a) v rmq(a).\nrmp(c) v rmq(c).\nrmp(d) v rmq(d).\n");
+    });
+}
+
+TEST(RemainderRules, AverageOverUndecidedAtomsIsRejected) {
+    EXPECT_EXIT(
+        {
+            ResetProgram();
+            ad->IDBTables.clear();
+            DatabaseSupport = true;
+            ParseString("rmv(X) :- rmr(X), 1 <= #avg{Y : rmp(Y)}.\n");
+            solver.unsolvedMap["rmp"] = "u_rmp";
+            std::vector<TERM> columns{IDB.front().head->front().getParam(0)};
+            solver.makeGRule(IDB.front(), ATOM("grule0", &columns), 1, false);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(1), "Aggregate #avg over a predicate that the database cannot decide");
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, RemainderRun, ::testing::ValuesIn(BackendNames()),
                          [](const auto& info) { return info.param; });
 
