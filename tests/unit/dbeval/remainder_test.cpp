@@ -192,22 +192,27 @@ protected:
         testing::internal::CaptureStderr();
         solver.addGRulesToGroundIDB();
         failures += testing::internal::GetCapturedStderr();
+        std::ostringstream s;
+        for (const GRULE& r : GroundIDB) s << r << "\n";
+        return SortedLines(s.str());
+    }
+
+    // The -instantiate listing, sorted (the rows of one table come in the
+    // database's order).
+    std::string Listing() {
+        testing::internal::CaptureStdout();
+        solver.printGProgram();
+        return SortedLines(testing::internal::GetCapturedStdout());
+    }
+
+    static std::string SortedLines(const std::string& text) {
         std::vector<std::string> lines;
-        for (const GRULE& r : GroundIDB) {
-            std::ostringstream s;
-            s << r;
-            lines.push_back(s.str());
-        }
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
         std::sort(lines.begin(), lines.end());
         std::string out;
         for (const std::string& l : lines) out += l + "\n";
         return out;
-    }
-
-    std::string Listing() {
-        testing::internal::CaptureStdout();
-        solver.printGProgram();
-        return testing::internal::GetCapturedStdout();
     }
 };
 
@@ -250,10 +255,10 @@ TEST_P(RemainderRun, AggregatesOverUndecidedAtoms) {
         std::string got = GroundRules();
         return failures +
                Differ("listing on " + GetParam(), listing,
-                      "rmp(a) v rmq(a).\nrmp(c) v rmq(c).\nrmp(d) v rmq(d).\n"
                       "rmk(a) :- 4 <= #count{X0 : rmp(X0)}.\n"
                       "rmm(a) :- 5 <= #count{X0 : rmp(X0)}.\n"
-                      "rmn(a) :- #count{X0 : rmp(X0)} <= 0.\n") +
+                      "rmn(a) :- #count{X0 : rmp(X0)} <= 0.\n"
+                      "rmp(a) v rmq(a).\nrmp(c) v rmq(c).\nrmp(d) v rmq(d).\n") +
                Differ("ground rules on " + GetParam(), got,
                       "rmk(a) :- 4 <= #count{<a,rmp(a)>,<c,rmp(c)>,<d,rmp(d)>} <= 2147483647.\n"
                       "rmp(a) v rmq(a).\nrmp(c) v rmq(c).\nrmp(d) v rmq(d).\n");
