@@ -168,9 +168,12 @@ protected:
 
     // Hands every rule of the program, in order, to the remainder with the
     // counts of its unsolved literals and runs the statements filed.
-    void Evaluate(const std::vector<std::string>& unsolved) {
+    // after(i), when given, runs once the statements of rule i ran.
+    void Evaluate(const std::vector<std::string>& unsolved,
+                  const std::function<void(size_t)>& after = nullptr) {
         for (const std::string& p : unsolved) solver.unsolvedMap[p] = "u_" + p;
-        for (RULE& rule : IDB) {
+        for (size_t r = 0; r < IDB.size(); ++r) {
+            RULE& rule = IDB[r];
             unsigned p = 0, n = 0, a = 0;
             for (const LITERAL& l : *rule.body) {
                 const ATOM& atom = l.atom.isAggregate() ? l.atom.getAggregate().getAggregateFunction().getAtom() : l.atom;
@@ -183,6 +186,7 @@ protected:
             size_t from = solver.exitStatements.size();
             solver.makeUnsolvedRule(rule, nullptr, p, n, a, false, false, 0, false);
             for (size_t i = from; i < solver.exitStatements.size(); ++i) Exec(solver.exitStatements[i].stmt);
+            if (after) after(r);
         }
     }
 
@@ -233,6 +237,27 @@ TEST_P(RemainderRun, DisjunctiveRemainderComesBackWithQuotedConstants) {
                                  "rms(\"a b\") :- not rmp(\"a b\").\n"
                                  "rms(a) :- not rmp(a).\n"
                                  "rms(c) :- not rmp(c).\n");
+    });
+}
+
+// A row that keeps every literal another row of the same table keeps, and
+// more, is deleted before reading: rmt(c) comes back once, without the
+// literal rmp(c) the database found true.
+TEST_P(RemainderRun, SubsumedRowsAreDeleted) {
+    Isolated([&]() -> std::string {
+        std::string e = Start("rmp(X) v rmq(X) :- rmr(X).\n"
+                              "rmt(X) :- rmr(X), rmp(X), not rmq(X).\n",
+                              {"rmp", "rmq", "rmr", "rmt"});
+        if (!e.empty()) return e;
+        Facts("rmr", {{TERM("c")}});
+        Evaluate({}, [&](size_t r) {
+            if (r == 0) Exec("INSERT INTO rmp VALUES('c')");
+        });
+        std::string listing = Listing();
+        std::string got = GroundRules();
+        return failures +
+               Differ("listing on " + GetParam(), listing, "rmt(c) :- not rmq(c).\nrmt(c) :- rmp(c), not rmq(c).\n") +
+               Differ("ground rules on " + GetParam(), got, "rmt(c) :- not rmq(c).\n");
     });
 }
 
