@@ -131,12 +131,16 @@ void Solver::makeGRule(const Rule &rule, const ATOM &gruleAtom, unsigned flagSta
         const ATOM &a = it->atom;
         if (a.isAggregate()) {
             const AGGREGATEATOM &ag = a.getAggregate();
+            if (!ag.hasFunction())
+                continue;
             const AGGREGATEFUNCTION &f = ag.getAggregateFunction();
             const ATOM &inner = f.getAtom();
             if (!unsolvedMap.count(inner.getPredName()))
                 continue;
             AggrInfo info;
             info.functionName = aggregateKindName(f.kind);
+            // An average cannot be rebuilt from the bounds of a sum, and
+            // "#any" has no function to rebuild.
             if (f.kind == AGGR_AVG || f.kind == AGGR_ANY)
                 rejectAggregate(info.functionName);
             info.predicateName = inner.getPredName();

@@ -102,14 +102,20 @@ void Solver::cleanGRules() {
             continue;
         const size_t n = mapping->attributes.size();
         auto col = [&](size_t c) { return generator->sqlName(mapping->attributes[c].name); };
+        // A row goes when another row of the table (g2) has the same values
+        // wherever g2 has one and keeps only literals the row keeps as well,
+        // fewer of them: g2's ground rule has a smaller body and the same
+        // head, so it says all the row says. (A decided positive literal is
+        // true in the database but not part of the ground program, so the
+        // row that still keeps it must be the one to go.)
         const std::string L = col(n - 1);
-        std::string s = "DELETE FROM " + T + " WHERE EXISTS ( SELECT 1 FROM " + T + " g2 WHERE " + T + "." + L +
-                        " < g2." + L;
+        std::string s = "DELETE FROM " + T + " WHERE EXISTS ( SELECT 1 FROM " + T + " g2 WHERE g2." + L + " < " + T +
+                        "." + L;
         for (size_t c = 0; c < g.flagStart && c < n; ++c)
-            s += " AND ( " + T + "." + col(c) + " IS NULL OR ( g2." + col(c) + " IS NOT NULL AND " + T + "." + col(c) +
+            s += " AND ( g2." + col(c) + " IS NULL OR ( " + T + "." + col(c) + " IS NOT NULL AND " + T + "." + col(c) +
                  " = g2." + col(c) + " ) )";
         for (size_t c = g.flagStart; c + 2 < n; ++c)
-            s += " AND ( " + T + "." + col(c) + " = '0' OR ( " + T + "." + col(c) + " = '1' AND g2." + col(c) +
+            s += " AND ( g2." + col(c) + " = '0' OR ( g2." + col(c) + " = '1' AND " + T + "." + col(c) +
                  " = '1' ) )";
         s += " )";
         connection->executeUpdate(s.c_str());

@@ -2,6 +2,7 @@
 // statement per combination of undefined and decided unsolved literals
 // filling the rule's ground-rule table, and the statements that put the
 // possibly true head atoms into the "u_" tables.
+#include <algorithm>
 #include <iostream>
 #include <set>
 
@@ -43,7 +44,9 @@ void Solver::makeUnsolvedRule(const Rule &rule, StmSQL *statement, unsigned posi
     const Body &body = rule.body ? *rule.body : noBody;
     const bool disjunctive = head.size() > 1;
     auto unsolved = [&](const ATOM &a) { return unsolvedMap.count(a.getPredName()) != 0; };
-    auto unsolvedAggregate = [&](const ATOM &a) { return a.isAggregate() && unsolved(innerOf(a)); };
+    auto unsolvedAggregate = [&](const ATOM &a) {
+        return a.isAggregate() && a.getAggregate().hasFunction() && unsolved(innerOf(a));
+    };
     auto unsolvedOrdinary = [&](const ATOM &a) { return !a.isAggregate() && !isBuiltin(a) && unsolved(a); };
 
     if (positive + negative > kMaxUnsolvedLiterals) {
@@ -64,13 +67,16 @@ void Solver::makeUnsolvedRule(const Rule &rule, StmSQL *statement, unsigned posi
         return b;
     };
 
-    if (disjunctive) {
+    // The head tables exist before any statement reads them: a head that no
+    // all-decided statement fills gets its table here.
+    if (!constraint && (disjunctive || aggregates > 0 || unstratified))
         for (const ATOM &h : head) {
             const std::string name = generator->getTableName(h.getPredName());
             unsigned arity = h.getArity();
             if (connection->existTable(name.c_str(), arity) == 0)
                 connection->executeUpdate(generator->createTable("", h.getPredName(), h.getArity()).c_str());
         }
+    if (disjunctive) {
         if (statement)
             for (const ATOM &h : head) {
                 StmSQL s;
@@ -240,12 +246,23 @@ void Solver::makeUnsolvedRule(const Rule &rule, StmSQL *statement, unsigned posi
 
     if (constraint)
         return;
+    // The columns that hold no variable of the rule are matched by fresh
+    // variables numbered after the rule's own (the term set holds every
+    // variable of the heads), below the generator's own numbers.
+    unsigned fresh = 0;
+    for (const TERM &t : terms)
+        if (t.isVariable())
+            fresh = std::max(fresh, t.index + 1);
     std::vector<TERM> V;
-    unsigned fresh = 1000;
     for (const TERM &t : terms)
         V.push_back(t.isVariable() ? t : TERM::variable(fresh++));
     for (unsigned k = 0; k < flagCount + 2; ++k)
-        V.push_back(TERM::variable(100 + k));
+        V.push_back(TERM::variable(fresh++));
+    if (fresh > SqlStatementGenerator::FreshVariable) {
+        std::cerr << "A rule with more than " << SqlStatementGenerator::FreshVariable
+                  << " variables and undecided literals cannot be evaluated with -DBSupport." << std::endl;
+        SafeExit(1);
+    }
     ATOM source(table.c_str(), &V, PREDICATE_NAMES::PRED_IDB);
     for (const ATOM &h : head) {
         const std::string u = "u_" + std::string(h.getPredName());
