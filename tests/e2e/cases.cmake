@@ -18,5 +18,16 @@ foreach(out ${e2e_outs})
   set_tests_properties(${tname} PROPERTIES TIMEOUT 120)
 endforeach()
 
+# The words of a case's list file (NAME.backends, NAME.modes), or the
+# defaults when the case has none.
+function(velmor_case_words out file)
+  set(words ${ARGN})
+  if(EXISTS ${file})
+    file(STRINGS ${file} words)
+    string(REPLACE " " ";" words "${words}")
+  endif()
+  set(${out} ${words} PARENT_SCOPE)
+endfunction()
+
 include(${CMAKE_SOURCE_DIR}/tests/e2e/cases/database/cases.cmake)
 include(${CMAKE_SOURCE_DIR}/tests/e2e/cases/dbeval/cases.cmake)
