@@ -31,20 +31,12 @@ void WaitForReturn() {
     if (std::fgets(line, sizeof line, stdin) == nullptr) line[0] = '\0';
 }
 
-void RemoveResultFile() {
-    if (FILE* result = std::fopen("MODEL.OUTPUT.TXT", "r")) {
-        std::fclose(result);
-        if (std::remove("MODEL.OUTPUT.TXT") != 0) std::cerr << "Error deleting file MODEL.OUTPUT.TXT" << std::endl;
-    }
-}
-
 void FinishRun(int code, RunEnd kind) {
     if (kind == RunEnd::kOrdinary) {
         if (gStatisticsDue && OptionStatsLevel != 0) PrintFinalStatistics(gStatisticsGenerator);
         if (code == 0 && !gVerdictSuppressed) PrintVerdict(std::cout);
         if (OptionWait) WaitForReturn();
     }
-    if (kind != RunEnd::kDirect && DatabaseSupport) RemoveResultFile();
     code = CheckOutputAtEnd(code);
     std::cerr.flush();
     if (kind == RunEnd::kFailure) std::_Exit(code);

@@ -5,9 +5,8 @@
 // below it, passes here. An ordinary end prints the final statistics when
 // the run reached a report (EndWithStatistics) and -stats is on, prints the
 // verdict of brave or cautious reasoning for exit code 0 (unless the run
-// did no search, SuppressVerdict), waits for Return under -wait and removes
-// the result file of the database-support mode; a direct end does none of
-// this; a failed end only removes the result file. Every end flushes the
+// did no search, SuppressVerdict) and waits for Return under -wait;
+// a direct end and a failed end do none of this. Every end flushes the
 // streams and checks that standard output took what was written
 // (output_check.h) before it exits with the code.
 //
