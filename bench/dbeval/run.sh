@@ -8,7 +8,7 @@
 #   scripts/dbservers.sh run /tmp/dbs-bench -- bench/dbeval/run.sh
 # The "Database:" line of -stats gives the statements issued and the rows
 # read and written. "same" says the database run printed the atoms of the
-# memory run.
+# memory run. A run is stopped after TIMEOUT seconds (default 600).
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$here/../..
@@ -58,7 +58,7 @@ for f in $families; do
     esac
     walls=() users=()
     for _ in $(seq "$runs"); do
-      env "${env[@]}" /usr/bin/time -f '%e %U' -o "$tmp/time" "$velmor" -stats "${args[@]}" "$tmp/$f.dl" \
+      env "${env[@]}" /usr/bin/time -f '%e %U' -o "$tmp/time" timeout "${TIMEOUT:-600}" "$velmor" -stats "${args[@]}" "$tmp/$f.dl" \
         >"$tmp/out" 2>"$tmp/err" || true
       read -r w u < <(tail -n1 "$tmp/time")
       walls+=("$w") users+=("$u")
@@ -69,6 +69,7 @@ for f in $families; do
     [ -s "$tmp/$f.$b.atoms" ] || same=none
     traffic=$(grep -m1 '^Database:' "$tmp/err" | sed 's/^Database: //' || true)
     [ "$b" = memory ] && { same=-; traffic=-; }
+    grep -q 'exited with non-zero status 124' "$tmp/time" && traffic="(stopped after ${TIMEOUT:-600} s)"
     [ -n "$traffic" ] || traffic="(exit: $(head -c 200 "$tmp/err" | tr '\n' ' '))"
     printf '%-8s %-7s %8s %8s  %-5s %s\n' "$f" "$b" "$(printf '%s\n' "${walls[@]}" | median)" \
       "$(printf '%s\n' "${users[@]}" | median)" "$same" "$traffic"
