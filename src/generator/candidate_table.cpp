@@ -185,7 +185,7 @@ bool Table::fill(HeuristicPT& pts) {
     tableValid = true;
     if (running > 0)
         ++m.g.choicePoints;
-    m.g.lookaheadsPerformed += int(lookaheads);
+    m.g.lookaheadsPerformed += int64_t(lookaheads);
     lastLookaheads = lookaheads;
     // Steps redone for most atoms: the plain walk is cheaper.
     if (!evalAll && walked * 4 > running + 16) {
