@@ -77,6 +77,10 @@ bool Table::decide() {
     if (!usable)
         return false;
     if (!tracking) {
+        if (fills < offUntil && !alwaysForTests) {
+            syncPositions();
+            return false;
+        }
         size_t pushed = m.I->atomTrail.size() > trailSeen ? m.I->atomTrail.size() - trailSeen : 0;
         size_t changes = changesSinceFill + pushed;
         if (!alwaysForTests && (lastLookaheads < 64 || changes * 16 >= lastLookaheads)) {
@@ -95,6 +99,8 @@ void Table::start() {
     dirtyPasses = 0;
     n = GINTERPRET::SIZE;
     flags.assign(n, 0);
+    stepLooks.assign(n, 0);
+    pending.clear();
     binaries.assign(n, 0);
     sumPart.assign(n, 0);
     partnerOf.assign(n, kNone);
@@ -120,13 +126,19 @@ void Table::start() {
 }
 
 bool Table::fill(HeuristicPT& pts) {
+    ++fills;
     if (!decide())
         return legacy(pts);
+    computed = 0;
+    for (unsigned a : pending)
+        markDirty(a);
+    pending.clear();
     collectChanges();
-    aborted = false;
+    inconsistent = forcedInFill = false;
     evalAll = !tableValid;
     if (evalAll) {
         std::fill(flags.begin(), flags.end(), uint16_t(0));
+        std::fill(stepLooks.begin(), stepLooks.end(), uint8_t(0));
         std::fill(markedBy.begin(), markedBy.end(), kNone);
         std::fill(partnerOf.begin(), partnerOf.end(), kNone);
         std::fill(sumPart.begin(), sumPart.end(), 0u);
@@ -145,57 +157,116 @@ bool Table::fill(HeuristicPT& pts) {
     if (t != threshold)
         evalAll = true;
     threshold = t;
+    // From here on a dirty mark means: reached by a change forced in this
+    // fill (see absorb).
+    for (unsigned a : dirty) {
+        flags[a] &= uint16_t(~fDirty);
+        queue(a);
+    }
+    dirty.clear();
 
     size_t walked = 0;
+    unsigned last = 0; // the step that made the interpretation inconsistent
     if (evalAll) {
-        for (unsigned a = 0; a < n && !aborted; ++a)
+        for (unsigned a = 0; a < n && !inconsistent; ++a) {
             evaluate(a);
+            last = a;
+        }
         walked = n;
     } else {
-        for (unsigned a : dirty)
-            queue(a);
-        while (!heap.empty() && !aborted) {
+        while (!heap.empty() && !inconsistent) {
             std::pop_heap(heap.begin(), heap.end(), std::greater<unsigned>());
             unsigned a = heap.back();
             heap.pop_back();
             flags[a] &= uint16_t(~fQueued);
             evaluate(a);
             updateLeaf(a);
+            last = a;
             ++walked;
         }
     }
     for (unsigned a : dirty)
         flags[a] &= uint16_t(~fDirty);
     dirty.clear();
-    for (unsigned a : heap)
+    for (unsigned a : heap) {
         flags[a] &= uint16_t(~fQueued);
+        pending.push_back(a); // not walked: an inconsistency ended the fill
+    }
     heap.clear();
-
     syncPositions();
-    if (aborted) {
-        // A failed lookahead forces its complement in the middle of the walk;
-        // the full walk does that in its own order.
-        m.lookaheadQueue.clear();
-        tableValid = false;
-        tracking = false;
-        return legacy(pts);
+
+    if (inconsistent) {
+        // The full walk stops here: what the steps up to this one did counts.
+        uint64_t done = 0;
+        bool ran = false;
+        for (unsigned a = 0; a <= last; ++a) {
+            done += stepLooks[a];
+            ran = ran || (flags[a] & fRan);
+        }
+        if (ran)
+            ++m.g.choicePoints;
+        m.g.lookaheadsPerformed += int64_t(done);
+        lastLookaheads = done;
+        // The steps after this one were not walked: the next fill walks
+        // them.
+        if (evalAll) {
+            for (unsigned a = last + 1; a < n; ++a)
+                pending.push_back(a);
+            rebuildTree();
+        }
+        tableValid = true;
+        judge(done, false);
+        return false;
     }
     if (evalAll)
         rebuildTree();
+    if (forcedInFill && tree[1] == kNone)
+        return startOver(pts);
     tableValid = true;
     if (running > 0)
         ++m.g.choicePoints;
     m.g.lookaheadsPerformed += int64_t(lookaheads);
     lastLookaheads = lookaheads;
-    // Steps redone for most atoms: the plain walk is cheaper.
-    if (!evalAll && walked * 4 > running + 16) {
-        if (++dirtyPasses >= 3 && !alwaysForTests)
-            tracking = false;
-    } else {
-        dirtyPasses = 0;
-    }
+    judge(lookaheads, !evalAll && walked * 4 > running + 16);
     extract(pts);
     return true;
+}
+
+// The policy after a fill whose walk counts `counted` lookaheads: three
+// fills in a row that redo most steps, or most lookaheads, turn the table
+// off, and it stays off for a number of fills that doubles each time.
+void Table::judge(uint64_t counted, bool mostStepsRedone) {
+    bool poor = mostStepsRedone || computed * 2 > counted + 16;
+    if (!poor) {
+        dirtyPasses = 0;
+        return;
+    }
+    if (++dirtyPasses < 3 || alwaysForTests)
+        return;
+    tracking = false;
+    offUntil = fills + backoff;
+    backoff = std::min<uint64_t>(backoff * 2, 1u << 14);
+}
+
+// A walk that forced literals and found no candidate: the full walk runs
+// its passes again with the marks and counts of this one.
+bool Table::startOver(HeuristicPT& pts) {
+    if (running > 0)
+        ++m.g.choicePoints;
+    m.g.lookaheadsPerformed += int64_t(lookaheads);
+    m.resetLookaheadMarks();
+    for (unsigned a = 0; a < n; ++a) {
+        m.positiveLookaheadDone[a] = markedBy[a] != kNone;
+        m.negativeLookaheadDone[a] = (flags[a] & fRanNeg) != 0;
+        // only the sum of the two counts is ever read
+        m.binaryNegativeOccurrences[a] = binaries[a];
+    }
+    tableValid = false;
+    uint64_t before = uint64_t(m.g.lookaheadsPerformed);
+    bool ok = pts.walkAgain(running > 0);
+    lastLookaheads = lookaheads + (uint64_t(m.g.lookaheadsPerformed) - before);
+    // the changes of the passes run here are read by the next fill
+    return ok;
 }
 
 // ---------------------------------------------------------------------------
@@ -371,13 +442,14 @@ uint32_t Table::memoId(unsigned a, Kind k) {
 }
 
 // The memo of one lookahead, computed when void; false when the lookahead
-// fails (the walk would force the complement here).
+// fails (its complement is then queued for force).
 bool Table::ensure(unsigned a, Kind k) {
     uint32_t id = memoId(a, k);
     if (memos[id].state == kInvalid) {
         ++memos[id].version;
         recordingMemo = id;
         size_t chosen = m.chosenTrueStack.size();
+        ++computed;
         bool failed = m.Lookahead(a, kCalls[k].negative, kCalls[k].asTrue);
         m.shrinkChosenTrue(chosen);
         recordingMemo = kNone;
@@ -385,12 +457,38 @@ bool Table::ensure(unsigned a, Kind k) {
         mm.state = failed ? kFailed : kValid;
         if (!failed)
             toInts(m.counters, mm.c);
+        return !failed;
     }
     if (memos[id].state == kFailed) {
-        aborted = true;
+        m.lookaheadQueue.push(kCalls[k].negative ? V_MBT : V_FALSE, a);
         return false;
     }
     return true;
+}
+
+// Step u's lookahead failed: its complement is forced as the full walk
+// forces it, and the steps the changes reach are walked again.
+bool Table::force(unsigned u) {
+    ++m.g.inconsistentLookaheads;
+    forcedInFill = true;
+    bool ok = m.LookaheadPropagate();
+    absorb(u);
+    return ok;
+}
+
+// The changes made since the positions last read: steps after u are walked
+// in this fill (in the new state), and every step reached at the next one.
+void Table::absorb(unsigned u) {
+    size_t from = dirty.size();
+    collectChanges();
+    trailSeen = m.I->atomTrail.size();
+    supportSeen = m.supportUndoStack.size();
+    for (size_t i = from; i < dirty.size(); ++i) {
+        unsigned a = dirty[i];
+        pending.push_back(a);
+        if (a > u)
+            queue(a);
+    }
 }
 
 void Table::wakeReaders(unsigned x, unsigned u) {
@@ -417,43 +515,72 @@ void Table::setMark(unsigned x, unsigned u, bool on) {
     }
 }
 
-void Table::evaluate(unsigned a) {
+// One step of the walk, as HandlePT does it on the atom's literals; false
+// when a forced complement made the interpretation inconsistent.
+bool Table::evaluate(unsigned a) {
     uint16_t f = flags[a];
     bool complement = OptionHeuristicsConsiderComplementaryPT;
+    // after a forced literal the first pass's candidate flags may be stale;
+    // its binary counts and threshold stay, as in the full walk
+    bool posPT = forcedInFill ? m.isPositivePT(a) : (f & fPosPT) != 0;
     bool markedBefore = markedBy[a] != kNone && markedBy[a] < a;
-    bool runsPos = (f & fPosPT) && binaries[a] >= threshold && !markedBefore;
-    bool runsNeg = (f & fNegPT) && binaries[a] >= threshold;
-    unsigned oldPartner = (f & fPartner) ? partnerOf[a] : kNone;
-    unsigned oldLooks = 0;
-    if (f & fRunsPos)
-        oldLooks += complement ? 2 : 1;
-    if ((f & fPartner) && !(f & fSwap))
-        ++oldLooks;
-    if (f & fRunsNeg)
-        oldLooks += complement ? 2 : 1;
-
+    bool runsPos = posPT && binaries[a] >= threshold && !markedBefore;
+    unsigned oldPartner = (f & fEntry1) ? partnerOf[a] : kNone;
     unsigned looks = 0, candidate = kNone, partner = kNone;
-    bool swap = false;
+    uint16_t made = 0;
+    bool ok = true;
     if (runsPos) {
-        looks += complement ? 2 : 1;
-        if (!ensure(a, kTrue) || (complement && !ensure(a, kFalse)))
-            return;
-        if (complement && m.potentiallySupportingRules[a] == 1)
-            candidate = m.binarySupportPartner(a);
-        if (candidate != kNone && !(markedBy[candidate] != kNone && markedBy[candidate] < a)) {
-            partner = candidate;
-            swap = m.potentiallySupportingRules[partner] == 1;
-            if (!swap) {
-                ++looks;
-                if (!ensure(partner, kFalse))
-                    return;
+        made |= fRan;
+        ++looks;
+        bool good = ensure(a, kTrue);
+        if (good && complement) {
+            ++looks;
+            good = ensure(a, kFalse);
+        }
+        if (!good) {
+            ok = force(a);
+        } else {
+            made |= fEntry0;
+            setKey(a, 0, memoId(a, kTrue), complement ? memoId(a, kFalse) : kNone);
+            if (complement && m.potentiallySupportingRules[a] == 1)
+                candidate = m.binarySupportPartner(a);
+            if (candidate != kNone &&
+                !(markedBy[candidate] != kNone && markedBy[candidate] < a)) {
+                partner = candidate;
+                made |= fEntry1;
+                // the partner's literal is the complement of a's; a failed
+                // partner lookahead leaves the counters of a's own
+                uint32_t second = memoId(a, kTrue);
+                bool partnerGood = true;
+                if (m.potentiallySupportingRules[partner] != 1) {
+                    ++looks;
+                    partnerGood = ensure(partner, kFalse);
+                    if (partnerGood)
+                        second = memoId(partner, kFalse);
+                }
+                setKey(a, 1, memoId(a, kFalse), second);
+                if (!partnerGood)
+                    ok = force(a);
             }
         }
     }
-    if (runsNeg) {
-        looks += complement ? 2 : 1;
-        if (!ensure(a, kFalse) || (complement && !ensure(a, kMustBeTrue)))
-            return;
+    if (ok) {
+        bool negPT = forcedInFill ? m.isNegativePT(a) : (f & fNegPT) != 0;
+        if (negPT && binaries[a] >= threshold) {
+            made |= fRan | fRanNeg;
+            ++looks;
+            bool good = ensure(a, kFalse);
+            if (good && complement) {
+                ++looks;
+                good = ensure(a, kMustBeTrue);
+            }
+            if (!good) {
+                ok = force(a);
+            } else {
+                made |= fEntry2;
+                setKey(a, 2, memoId(a, kFalse), complement ? memoId(a, kMustBeTrue) : kNone);
+            }
+        }
     }
 
     if (candidate != partnerOf[a]) {
@@ -467,22 +594,14 @@ void Table::evaluate(unsigned a) {
     if (partner != kNone)
         setMark(partner, a, true);
 
-    lookaheads = lookaheads - oldLooks + looks;
-    running = running - uint64_t((f & (fRunsPos | fRunsNeg)) != 0) +
-              uint64_t(runsPos || runsNeg);
-    f &= uint16_t(~(fRunsPos | fRunsNeg | fPartner | fSwap));
-    f |= uint16_t((runsPos ? fRunsPos : 0) | (runsNeg ? fRunsNeg : 0) |
-                  (partner != kNone ? fPartner : 0) | (swap ? fSwap : 0));
-    flags[a] = f;
-
-    // the keys of the entries, in the order the walk offers them
-    uint32_t none = kNone;
-    if (runsPos)
-        setKey(a, 0, memoId(a, kTrue), complement ? memoId(a, kFalse) : none);
-    if (partner != kNone)
-        setKey(a, 1, memoId(a, kFalse), swap ? memoId(a, kTrue) : memoId(partner, kFalse));
-    if (runsNeg)
-        setKey(a, 2, memoId(a, kFalse), complement ? memoId(a, kMustBeTrue) : none);
+    lookaheads = lookaheads - stepLooks[a] + looks;
+    stepLooks[a] = uint8_t(looks);
+    running = running - uint64_t((f & fRan) != 0) + uint64_t((made & fRan) != 0);
+    f &= uint16_t(~(kEntries | fRan | fRanNeg));
+    flags[a] = uint16_t(f | made);
+    if (!ok)
+        inconsistent = true;
+    return ok;
 }
 
 void Table::memoCounters(uint32_t memo, HeuristicCounters& c) const {
@@ -492,13 +611,17 @@ void Table::memoCounters(uint32_t memo, HeuristicCounters& c) const {
 void Table::setKey(unsigned a, unsigned slot, uint32_t first, uint32_t second) {
     if (keyBase[a] == kNone) {
         keyBase[a] = uint32_t(keys.size());
-        keys.resize(keys.size() + 3 * size_t(keyLength));
+        keys.resize(keys.size() + 3 * size_t(slotStride()));
     }
+    int* out = &keys[keyBase[a] + slot * slotStride()];
     memoCounters(first, scratch.counters);
+    std::copy(memos[first].c, memos[first].c + 10, out + keyLength);
     scratch.hasComplement = second != kNone;
-    if (second != kNone)
+    if (second != kNone) {
         memoCounters(second, scratch.complement);
-    m.comparator.sequenceKey(scratch, scratch.hasComplement, &keys[keyBase[a] + slot * keyLength]);
+        std::copy(memos[second].c, memos[second].c + 10, out + keyLength + 10);
+    }
+    m.comparator.sequenceKey(scratch, scratch.hasComplement, out);
 }
 
 // ---------------------------------------------------------------------------
@@ -511,8 +634,8 @@ bool Table::better(uint32_t x, uint32_t y) const {
         return x != kNone;
     if (x == kNone)
         return false;
-    int const* kx = &keys[keyBase[x >> 2] + (x & 3) * keyLength];
-    int const* ky = &keys[keyBase[y >> 2] + (y & 3) * keyLength];
+    int const* kx = slotData(x >> 2, x & 3);
+    int const* ky = slotData(y >> 2, y & 3);
     for (unsigned i = 0; i < keyLength; ++i)
         if (kx[i] != ky[i])
             return kx[i] > ky[i];
@@ -525,11 +648,11 @@ uint32_t Table::bestOf(unsigned a) const {
     uint16_t f = flags[a];
     uint32_t best = kNone;
     uint32_t code = uint32_t(a) << 2;
-    if (f & fRunsPos)
+    if (f & fEntry0)
         best = code;
-    if ((f & fPartner) && better(code | 1, best))
+    if ((f & fEntry1) && better(code | 1, best))
         best = code | 1;
-    if ((f & fRunsNeg) && better(code | 2, best))
+    if ((f & fEntry2) && better(code | 2, best))
         best = code | 2;
     return best;
 }
@@ -554,21 +677,14 @@ void Table::rebuildTree() {
 
 void Table::entryItem(uint32_t entry, HeuristicItem& item) const {
     unsigned a = entry >> 2, slot = entry & 3;
-    bool complement = OptionHeuristicsConsiderComplementaryPT;
     item = HeuristicItem();
     item.negative = slot == 2;
     item.atom = slot == 1 ? partnerOf[a] : a;
-    uint32_t base = memoBase[a];
-    uint32_t first = slot == 0 ? base + kTrue : base + kFalse;
-    uint32_t second = kNone;
-    if (slot == 1)
-        second = (flags[a] & fSwap) ? base + kTrue : memoBase[partnerOf[a]] + kFalse;
-    else if (complement)
-        second = slot == 0 ? base + kFalse : base + kMustBeTrue;
-    memoCounters(first, item.counters);
-    if (second != kNone) {
+    int const* d = slotData(a, slot);
+    fromInts(d + keyLength, item.counters);
+    if (slot == 1 || OptionHeuristicsConsiderComplementaryPT) {
         item.hasComplement = true;
-        memoCounters(second, item.complement);
+        fromInts(d + keyLength + 10, item.complement);
     }
 }
 
@@ -596,11 +712,11 @@ void Table::extract(HeuristicPT& pts) {
             unsigned a = unsigned(o.node - leaves);
             uint16_t f = flags[a];
             uint32_t code = uint32_t(a) << 2;
-            if (f & fRunsPos)
+            if (f & fEntry0)
                 push(Open{code, 0});
-            if (f & fPartner)
+            if (f & fEntry1)
                 push(Open{code | 1, 0});
-            if (f & fRunsNeg)
+            if (f & fEntry2)
                 push(Open{code | 2, 0});
         } else {
             for (size_t c = 2 * o.node; c <= 2 * o.node + 1; ++c)

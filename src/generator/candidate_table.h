@@ -30,15 +30,22 @@
 // point gets is therefore the one the full walk builds, the lookaheads
 // counted are the ones it would do, and the search is unchanged.
 //
+// A lookahead that fails forces its complement in the middle of the walk,
+// as the full walk does: the steps after it see the new state (the forced
+// changes are absorbed at once, so the steps they reach are walked again
+// in this fill, with the candidate test read live and the binary counts of
+// the first pass), the steps before it keep the entries they made, and
+// every step the forced changes reach is walked again at the next fill.
+// Entries therefore keep their own copy of the counters they were made
+// with.  A walk that forces something and finds no candidate starts over
+// as the full walk does, by the full walk itself.
+//
 // Invariants: used only when nothing but the rules and constraints of the
 // changed atoms feeds a lookahead (no weak constraints, no aggregates, no
-// unfounded-set components) and the heuristic sequence is keyComparable.  A
-// lookahead that fails, which would force its complement in the middle of
-// the walk, drops the table: that fill runs the full walk, and the next one
-// rebuilds the table (keeping the memos still valid).  Whether the table is
-// kept at all is a matter of speed only: it is turned on when a fill sees
-// few changes against many lookaheads, and off when most steps come out
-// dirty.
+// unfounded-set components) and the heuristic sequence is keyComparable.
+// Whether the table is kept at all is a matter of speed only: it is turned
+// on when a fill sees few changes against many lookaheads, and off when
+// most steps come out dirty.
 #ifndef VELMOR_GENERATOR_CANDIDATE_TABLE_H
 #define VELMOR_GENERATOR_CANDIDATE_TABLE_H
 
@@ -70,10 +77,14 @@ private:
     static constexpr uint32_t kNone = UINT32_MAX;
     enum Kind : unsigned { kTrue = 0, kFalse = 1, kMustBeTrue = 2 };
     enum : uint8_t { kInvalid = 0, kValid = 1, kFailed = 2 };
+    // fEntry0..2: the step offered its positive literal, its partner (then
+    // partnerOf holds it), its negative literal; fRan: it looked ahead at
+    // all; fRanNeg: on its negative literal.
     enum Flag : uint16_t {
-        fPosPT = 1, fNegPT = 2, fRunsPos = 4, fRunsNeg = 8, fPartner = 16, fSwap = 32,
-        fDirty = 64, fQueued = 128
+        fPosPT = 1, fNegPT = 2, fEntry0 = 4, fEntry1 = 8, fEntry2 = 16, fRan = 32,
+        fRanNeg = 64, fDirty = 128, fQueued = 256
     };
+    static constexpr unsigned kEntries = fEntry0 | fEntry1 | fEntry2;
     struct Memo {
         int c[10];
         uint32_t version = 0;
@@ -86,7 +97,9 @@ private:
     Impl& m;
     bool usable;
     bool tracking = false, tableValid = false;
-    bool aborted = false, evalAll = false;
+    bool inconsistent = false, evalAll = false;
+    // A lookahead failed in this fill: candidate tests are read live.
+    bool forcedInFill = false;
     unsigned n = 0, keyLength = 0, threshold = 0;
     unsigned count = 0, sum = 0;          // the walk's first pass over every candidate
     uint64_t lookaheads = 0, running = 0; // lookaheads and entering steps of the walk
@@ -96,9 +109,15 @@ private:
     uint64_t lastLookaheads = 0;
     size_t changesSinceFill = 0;
     unsigned dirtyPasses = 0;
+    // lookaheads run (not reused) in this fill; fills so far; the table
+    // stays off before fill offUntil, for backoff fills after the next stop
+    uint64_t computed = 0, fills = 0, offUntil = 0, backoff = 32;
 
     std::vector<unsigned> changed, dirty, heap;
+    // Steps reached by changes forced during a fill: walked again next fill.
+    std::vector<unsigned> pending;
     std::vector<uint16_t> flags;
+    std::vector<uint8_t> stepLooks;
     std::vector<unsigned> binaries, sumPart, partnerOf, markedBy;
     std::vector<uint32_t> memoBase, memoOwner, keyBase, depHead, readerHead;
     std::vector<Memo> memos;
@@ -123,11 +142,21 @@ private:
     void voidDependents(unsigned z);
     void status(unsigned a);
     void queue(unsigned a);
-    void evaluate(unsigned a);
+    bool evaluate(unsigned a);
     bool ensure(unsigned a, Kind k);
+    bool force(unsigned u);
+    void absorb(unsigned u);
+    bool startOver(HeuristicPT& pts);
+    void judge(uint64_t counted, bool mostStepsRedone);
     void setMark(unsigned x, unsigned u, bool on);
     void wakeReaders(unsigned x, unsigned u);
     void setKey(unsigned a, unsigned slot, uint32_t first, uint32_t second);
+    int const* slotData(unsigned a, unsigned slot) const {
+        return &keys[keyBase[a] + slot * slotStride()];
+    }
+    // One entry's slot: its key, then the counters of its literal and of
+    // the complement.
+    unsigned slotStride() const { return keyLength + 20; }
     void updateLeaf(unsigned a);
     uint32_t bestOf(unsigned a) const;
     bool better(uint32_t x, uint32_t y) const;

@@ -278,10 +278,13 @@ bool MODEL_GENERATOR::Impl::fillCandidates(HeuristicPT& pts) {
 }
 
 bool MODEL_GENERATOR::Impl::HeuristicPT::createPTs() {
-    Impl& m = gen;
     itemCount = 0;
     cache.clear();
-    bool choiceCounted = false;
+    return walkAgain(false);
+}
+
+bool MODEL_GENERATOR::Impl::HeuristicPT::walkAgain(bool choiceCounted) {
+    Impl& m = gen;
     unsigned n = GINTERPRET::SIZE;
     for (;;) {
         unsigned found = 0, forced = 0, count = 0, sum = 0;

@@ -294,6 +294,9 @@ class MODEL_GENERATOR::Impl::HeuristicPT {
 public:
     HeuristicPT(Impl& gen, int cacheSize);
     bool createPTs();
+    // The walk of createPTs from its next pass on, with the marks, counts and
+    // cache as they stand: after a pass that forced literals and found none.
+    bool walkAgain(bool choiceCounted);
     bool HandlePT(unsigned a, bool negative, unsigned& found, unsigned& forced);
     void insertIntoCache(unsigned a, bool negative, HeuristicCounters const* counters,
                          HeuristicCounters const* complementCounters);

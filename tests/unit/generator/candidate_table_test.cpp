@@ -86,6 +86,62 @@ TEST(CandidateTable, SameSearchAsTheFullWalk) {
     }
 }
 
+// Graph colouring with extra rules: lookaheads fail in the middle of the
+// walk, the complement is forced there, and the walk goes on in the new
+// state (and sometimes finds no candidate and starts over).
+std::string randomColouring(std::mt19937& rng, int& nodes, bool large) {
+    nodes = large ? 30 + int(rng() % 40) : 5 + int(rng() % 14);
+    int colours = large ? 3 : 2 + int(rng() % 2);
+    std::string s;
+    for (int x = 0; x < nodes; ++x) {
+        for (int c = 0; c < colours; ++c)
+            s += std::string(c ? " v " : "") + "c" + std::to_string(x) + "_" + std::to_string(c);
+        s += ". ";
+    }
+    int edges = large ? 2 * nodes + int(rng() % nodes) : nodes + int(rng() % (2 * nodes));
+    for (int e = 0; e < edges; ++e) {
+        int x = int(rng() % nodes), y = int(rng() % nodes);
+        if (x == y)
+            continue;
+        for (int c = 0; c < colours; ++c)
+            s += ":- c" + std::to_string(x) + "_" + std::to_string(c) + ", c" +
+                 std::to_string(y) + "_" + std::to_string(c) + ". ";
+    }
+    // a derived atom read under negation, for the negative candidates
+    int x = int(rng() % nodes);
+    s += "q :- c" + std::to_string(x) + "_0, not c" + std::to_string((x + 1) % nodes) + "_1. ";
+    s += ":- not q, c" + std::to_string(int(rng() % nodes)) + "_1. ";
+    return s;
+}
+
+TEST(CandidateTable, SameSearchWithFailingLookaheads) {
+    Restore restore;
+    OptionStatsLevel = 2;
+    Settings settings[] = {{true, true, 5}, {true, false, 5}, {false, true, 5}, {true, true, 1}};
+    std::mt19937 rng(11);
+    int failing = 0;
+    for (Settings const& s : settings) {
+        OptionHeuristicsConsiderComplementaryPT = s.complement;
+        OptionUseOldPTs = s.oldPTs;
+        OptionPTCacheSize = s.cache;
+        for (int round = 0; round < 300; ++round) {
+            // the larger graphs make the table reuse steps after a force
+            bool large = round % 10 == 0;
+            int nodes = 0;
+            std::string program = randomColouring(rng, nodes, large);
+            unsigned wanted = nodes <= 10 && round % 3 == 0 ? 0 : 1 + round % 2;
+            std::string expected = outcome(program, false, wanted);
+            ASSERT_EQ(outcome(program, true, wanted), expected)
+                << program << " complement " << s.complement << " negative PTs " << s.oldPTs
+                << " cache " << s.cache;
+            if (expected.find("Inconsistent lookaheads  : 0\n") == std::string::npos)
+                ++failing;
+        }
+    }
+    // the programs do exercise failing lookaheads
+    EXPECT_GT(failing, 200);
+}
+
 // Many independent choices: the table is what makes them linear, and the
 // choice made at each of them is the full walk's.
 TEST(CandidateTable, IndependentChoices) {
