@@ -14,6 +14,9 @@
 // the slice bounds of the atom, then the item's counter, instead of a
 // pointer into a large rule object.
 //
+// The atoms of rules and constraints stand in the same kind of array, so
+// deriving a value from an item reads no rule object either.
+//
 // Invariants: built once per run, after the pointer lists it mirrors (same
 // items, same order, so the propagation visits them as before) and never
 // changed while the run lasts; the counter arrays have one entry per item
@@ -55,10 +58,48 @@ struct ConjunctionState {
     uint32_t open() const { return undefBody[0] + undefBody[1]; }
 };
 
-// Item numbers of every atom's occurrences, in one array.
-class FlatOccurrences {
+// Numbers in one array, cut into a fixed number of parts per owner: part p
+// of owner i is one slice.  Owners and parts are added in order.
+class FlatLists {
 public:
-    // The slices of one atom, in storage order.
+    struct Slice {
+        uint32_t const* first;
+        uint32_t const* last;
+        uint32_t const* begin() const { return first; }
+        uint32_t const* end() const { return last; }
+        bool empty() const { return first == last; }
+        uint32_t operator[](size_t i) const { return first[i]; }
+    };
+
+    explicit FlatLists(unsigned partsPerOwner) : parts(partsPerOwner) {}
+
+    void clear() {
+        bounds.clear();
+        items.clear();
+    }
+    // Building: add the numbers of the next part, then close it.
+    void add(uint32_t item) { items.push_back(item); }
+    void closePart() {
+        if (bounds.empty())
+            bounds.push_back(0);
+        bounds.push_back(uint32_t(items.size()));
+    }
+
+    Slice of(unsigned owner, unsigned part) const {
+        uint32_t const* b = bounds.data() + size_t(owner) * parts + part;
+        return Slice{items.data() + b[0], items.data() + b[1]};
+    }
+
+private:
+    unsigned parts;
+    std::vector<uint32_t> bounds; // `parts` per owner, plus the end
+    std::vector<uint32_t> items;
+};
+
+// Item numbers of every atom's occurrences.
+class FlatOccurrences : public FlatLists {
+public:
+    // The parts of one atom, in storage order.
     enum Kind : unsigned {
         kHead = 0,
         kBodyRules = 1,       // + sign
@@ -67,31 +108,7 @@ public:
         kKinds = 7
     };
 
-    struct Slice {
-        uint32_t const* first;
-        uint32_t const* last;
-        uint32_t const* begin() const { return first; }
-        uint32_t const* end() const { return last; }
-        bool empty() const { return first == last; }
-    };
-
-    void clear() {
-        bounds.clear();
-        items.clear();
-    }
-    // Building: for every atom in order, for every kind in order, add its
-    // items, then close the kind.
-    void add(uint32_t item) { items.push_back(item); }
-    void closeSlice() {
-        if (bounds.empty())
-            bounds.push_back(0);
-        bounds.push_back(uint32_t(items.size()));
-    }
-
-    Slice of(unsigned atom, unsigned kind) const {
-        uint32_t const* b = bounds.data() + size_t(atom) * kKinds + kind;
-        return Slice{items.data() + b[0], items.data() + b[1]};
-    }
+    FlatOccurrences() : FlatLists(kKinds) {}
     Slice head(unsigned atom) const { return of(atom, kHead); }
     Slice bodyRules(unsigned atom, unsigned sign) const { return of(atom, kBodyRules + sign); }
     Slice constraints(unsigned atom, unsigned sign) const {
@@ -100,38 +117,20 @@ public:
     Slice weakConstraints(unsigned atom, unsigned sign) const {
         return of(atom, kWeakConstraints + sign);
     }
-
-private:
-    std::vector<uint32_t> bounds; // kKinds per atom, plus the end
-    std::vector<uint32_t> items;
 };
 
-// The atoms of every constraint (or every weak constraint), item after
-// item, positive literals first, in the order of the item's literals.
-class FlatConjunctions {
+// The atoms of every rule (head, positive body, negative body) or every
+// constraint (positive, negative literals), in the item's own order.
+class FlatAtoms : public FlatLists {
 public:
-    void clear() {
-        start.clear();
-        separator.clear();
-        atoms.clear();
-    }
-    // Building: add the atoms of one item, then close it.
-    void add(uint32_t atom) { atoms.push_back(atom); }
-    void markSeparator() { separator.push_back(uint32_t(atoms.size())); }
-    void close() {
-        if (start.empty())
-            start.push_back(0);
-        start.push_back(uint32_t(atoms.size()));
-    }
-
-    uint32_t const* first(unsigned item) const { return atoms.data() + start[item]; }
-    uint32_t const* negatives(unsigned item) const { return atoms.data() + separator[item]; }
-    uint32_t const* last(unsigned item) const { return atoms.data() + start[item + 1]; }
+    enum : unsigned { kHead = 0 };
+    // Rules have a head part before the body parts; constraints do not.
+    explicit FlatAtoms(bool withHead) : FlatLists(withHead ? 3 : 2), bodyPart(withHead ? 1 : 0) {}
+    Slice head(unsigned item) const { return of(item, kHead); }
+    Slice body(unsigned item, unsigned sign) const { return of(item, bodyPart + sign); }
 
 private:
-    std::vector<uint32_t> start;     // one per item, plus the end
-    std::vector<uint32_t> separator; // first negative literal of each item
-    std::vector<uint32_t> atoms;
+    unsigned bodyPart;
 };
 
 #endif

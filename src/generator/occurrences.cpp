@@ -97,47 +97,59 @@ bool MODEL_GENERATOR::Impl::initialiseLinearDataStructures(GINTERPRET& interp) {
 // their order: the propagation visits occurrences as the lists hold them.
 namespace {
 
-void addConjunction(FlatConjunctions& into, GCONSTRAINT const& c) {
-    for (size_t i = 0; i < c.size(); ++i) {
-        if (i == c.separator)
-            into.markSeparator();
-        into.add(c[i].atom.index);
+// The positive and the negative part of a body (none: two empty parts).
+void addBody(FlatAtoms& into, GCONJUNCTION const* body) {
+    size_t n = body ? body->size() : 0, separator = body ? body->separator : 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (i == separator)
+            into.closePart();
+        into.add((*body)[i].atom.index);
     }
-    if (c.separator >= c.size())
-        into.markSeparator();
-    into.close();
+    if (separator >= n)
+        into.closePart();
+    into.closePart();
 }
 
 } // namespace
 
 void MODEL_GENERATOR::Impl::buildFlatOccurrences() {
+    ruleAtoms.clear();
+    for (GRULE const& r : rules) {
+        if (r.head)
+            for (GATOM const& h : *r.head)
+                ruleAtoms.add(h.index);
+        ruleAtoms.closePart();
+        addBody(ruleAtoms, r.body);
+    }
     constraintAtoms.clear();
     for (GCONSTRAINT const& c : constraints)
-        addConjunction(constraintAtoms, c);
+        addBody(constraintAtoms, &c);
     weakAtoms.clear();
     for (GWEAKCONSTRAINT const& w : weakConstraints)
-        addConjunction(weakAtoms, w);
+        addBody(weakAtoms, &w);
     flat.clear();
     size_t n = GATOMSET::SIZE;
+    aggregateElement.assign(n, 0);
     for (size_t a = 0; a < n; ++a) {
+        aggregateElement[a] = !aggregateOccurrences[a].empty();
         for (GRULE* r : headOccurrences[a].rules)
             flat.add(ruleNumber(*r));
-        flat.closeSlice();
+        flat.closePart();
         for (GRULEPTRS const* list : {&posBodyOccurrences[a], &negBodyOccurrences[a]}) {
             for (GRULE* r : list->rules)
                 flat.add(ruleNumber(*r));
-            flat.closeSlice();
+            flat.closePart();
         }
         for (auto const* list : {&posConstraintOccurrences[a], &negConstraintOccurrences[a]}) {
             for (GCONSTRAINT* c : *list)
                 flat.add(uint32_t(c - constraints.data()));
-            flat.closeSlice();
+            flat.closePart();
         }
         for (auto const* list :
              {&posWeakConstraintOccurrences[a], &negWeakConstraintOccurrences[a]}) {
             for (GWEAKCONSTRAINT* w : *list)
                 flat.add(uint32_t(wcIndex(*w)));
-            flat.closeSlice();
+            flat.closePart();
         }
     }
 }
@@ -154,8 +166,10 @@ void MODEL_GENERATOR::Impl::freeLinearDataStructures() {
     aggregateOccurrences.clear();
     aggregateAtomsOfFunction.clear();
     flat.clear();
+    ruleAtoms.clear();
     constraintAtoms.clear();
     weakAtoms.clear();
+    aggregateElement.clear();
     ruleState.clear();
     constraintState.clear();
     weakState.clear();

@@ -132,21 +132,21 @@ bool MODEL_GENERATOR::Impl::constraintCount(unsigned c, unsigned sign) {
 
 // One open literal left in a constraint (or a weak constraint the bound
 // forbids to violate): its complement is forced.
-bool MODEL_GENERATOR::Impl::deriveFromConjunction(FlatConjunctions const& items, unsigned c,
+bool MODEL_GENERATOR::Impl::deriveFromConjunction(FlatAtoms const& items, unsigned c,
                                                   ConjunctionState const& st) {
     if (st.undefPosBody() == 1) {
-        for (uint32_t const *p = items.first(c), *e = items.negatives(c); p != e; ++p) {
-            if (value(*p) == V_UNDEF) {
-                Propagate_Derive_False(*p);
+        for (unsigned x : items.body(c, 0)) {
+            if (value(x) == V_UNDEF) {
+                Propagate_Derive_False(x);
                 break;
             }
         }
         return true;
     }
     if (st.undefNegBody() == 1) {
-        for (uint32_t const *p = items.negatives(c), *e = items.last(c); p != e; ++p) {
-            if (value(*p) == V_UNDEF) {
-                Propagate_Derive_MustBeTrue(*p);
+        for (unsigned x : items.body(c, 1)) {
+            if (value(x) == V_UNDEF) {
+                Propagate_Derive_MustBeTrue(x);
                 break;
             }
         }
@@ -247,7 +247,7 @@ bool MODEL_GENERATOR::Impl::weakCount(unsigned wi, unsigned sign) {
 // ---------------------------------------------------------------------------
 
 bool MODEL_GENERATOR::Impl::loseSupport(GRULE const& r, RuleState& st) {
-    unsigned b = (*r.head)[st.trueHeadPosition - 1].index;
+    unsigned b = ruleAtoms.head(ruleNumber(r))[st.trueHeadPosition - 1];
     saveSupport(b);
     --potentiallySupportingRules[b];
     pushComponentOf(b);
@@ -284,11 +284,9 @@ bool MODEL_GENERATOR::Impl::ruleSatisfied(unsigned ri, uint16_t bit, unsigned co
 
 bool MODEL_GENERATOR::Impl::Propagate_RuleSatisfaction_AdjustPotentialSupport(
     GRULE const& r, RuleState& st, unsigned const* t) {
-    if (!r.head)
-        return true;
-    TDISJUNCTION<GATOM> const& head = *r.head;
-    for (unsigned pos = 0; pos < head.size(); ++pos) {
-        unsigned h = head[pos].index;
+    FlatAtoms::Slice head = ruleAtoms.head(ruleNumber(r));
+    for (unsigned pos = 0; pos < unsigned(head.end() - head.begin()); ++pos) {
+        unsigned h = head[pos];
         if (t && h == *t) {
             save(st.trueHeadPosition);
             st.trueHeadPosition = pos + 1;
@@ -337,26 +335,23 @@ bool MODEL_GENERATOR::Impl::Propagate_OnePotentiallySupportingRule(unsigned a) {
             support = &rules[ri];
             break;
         }
-        if (st.trueHeadPosition != 0 && (*rules[ri].head)[st.trueHeadPosition - 1].index == a) {
+        if (st.trueHeadPosition != 0 && ruleAtoms.head(ri)[st.trueHeadPosition - 1] == a) {
             support = &rules[ri];
             break;
         }
     }
     if (!support)
         return false;
-    GRULE const& r = *support;
-    if (rs(r).mbtHead > 1)
+    unsigned ri = ruleNumber(*support);
+    if (ruleState[ri].mbtHead > 1)
         return false;
-    if (r.body) {
-        GCONJUNCTION const& b = *r.body;
-        for (size_t i = 0; i < b.size(); ++i) {
-            uint8_t v = value(b[i].atom.index);
-            if (i < b.separator ? v == V_FALSE : (v == V_MBT || isTrueV(v)))
-                return false;
-        }
-    }
-    for (GATOM const& hg : *r.head) {
-        unsigned h = hg.index;
+    for (unsigned x : ruleAtoms.body(ri, 0))
+        if (value(x) == V_FALSE)
+            return false;
+    for (unsigned x : ruleAtoms.body(ri, 1))
+        if (value(x) == V_MBT || isTrueV(value(x)))
+            return false;
+    for (unsigned h : ruleAtoms.head(ri)) {
         if (h == a)
             continue;
         uint8_t v = value(h);
@@ -365,19 +360,14 @@ bool MODEL_GENERATOR::Impl::Propagate_OnePotentiallySupportingRule(unsigned a) {
         if (v == V_UNDEF)
             Propagate_Derive_False(h);
     }
-    if (!r.body)
-        return true;
-    GCONJUNCTION const& b = *r.body;
-    for (size_t i = 0; i < b.separator; ++i) {
-        unsigned x = b[i].atom.index;
+    for (unsigned x : ruleAtoms.body(ri, 0)) {
         uint8_t v = value(x);
         if (v == V_FALSE)
             return false;
         if (v == V_UNDEF)
             Propagate_Derive_MustBeTrue(x);
     }
-    for (size_t i = b.separator; i < b.size(); ++i) {
-        unsigned x = b[i].atom.index;
+    for (unsigned x : ruleAtoms.body(ri, 1)) {
         uint8_t v = value(x);
         if (v == V_MBT || isTrueV(v))
             return false;
@@ -388,34 +378,33 @@ bool MODEL_GENERATOR::Impl::Propagate_OnePotentiallySupportingRule(unsigned a) {
 }
 
 bool MODEL_GENERATOR::Impl::Propagate_DeriveFromRule(GRULE const& r, RuleState const& st) {
+    unsigned ri = ruleNumber(r);
     if (st.mbtPosBody > 0) {
         if (st.undefHead == 1) {
-            for (GATOM const& h : *r.head) {
-                if (value(h.index) == V_UNDEF) {
-                    Propagate_Derive_MustBeTrue(h.index);
+            for (unsigned h : ruleAtoms.head(ri)) {
+                if (value(h) == V_UNDEF) {
+                    Propagate_Derive_MustBeTrue(h);
                     break;
                 }
             }
             return true;
         }
     } else if (st.undefHead == 1) {
-        for (GATOM const& h : *r.head) {
-            uint8_t v = value(h.index);
+        for (unsigned h : ruleAtoms.head(ri)) {
+            uint8_t v = value(h);
             if (v == V_UNDEF) {
-                deriveTrueFromUndefined(h.index);
+                deriveTrueFromUndefined(h);
                 break;
             }
             if (v == V_MBT) {
-                deriveTrueFromMustBeTrue(h.index);
+                deriveTrueFromMustBeTrue(h);
                 break;
             }
         }
         return true;
     }
-    GCONJUNCTION const* b = r.body;
     if (st.undefPosBody() - st.mbtPosBody == 1) {
-        for (size_t i = 0; i < b->separator; ++i) {
-            unsigned x = (*b)[i].atom.index;
+        for (unsigned x : ruleAtoms.body(ri, 0)) {
             if (value(x) == V_UNDEF) {
                 Propagate_Derive_False(x);
                 break;
@@ -424,8 +413,7 @@ bool MODEL_GENERATOR::Impl::Propagate_DeriveFromRule(GRULE const& r, RuleState c
         return true;
     }
     if (st.undefNegBody() == 1) {
-        for (size_t i = b->separator; i < b->size(); ++i) {
-            unsigned x = (*b)[i].atom.index;
+        for (unsigned x : ruleAtoms.body(ri, 1)) {
             if (value(x) == V_UNDEF) {
                 Propagate_Derive_MustBeTrue(x);
                 break;
@@ -438,9 +426,9 @@ bool MODEL_GENERATOR::Impl::Propagate_DeriveFromRule(GRULE const& r, RuleState c
 
 bool MODEL_GENERATOR::Impl::Propagate_DeriveMBTFromHead(GRULE const& r, RuleState const& st) {
     unsigned m = UINT_MAX;
-    for (GATOM const& h : *r.head) {
-        if (value(h.index) == V_MBT) {
-            m = h.index;
+    for (unsigned h : ruleAtoms.head(ruleNumber(r))) {
+        if (value(h) == V_MBT) {
+            m = h;
             break;
         }
     }
@@ -551,7 +539,7 @@ bool MODEL_GENERATOR::Impl::PropagateNegative(unsigned a) {
     if (aggregateAtom[a]) {
         if (!aggregateFalseInference(a))
             return false;
-    } else if (!aggregateOccurrences[a].empty() && !PropagateInAggregate(a, false)) {
+    } else if (aggregateElement[a] && !PropagateInAggregate(a, false)) {
         return false;
     }
     if (!literalFailsInRules(a, kPositive))
@@ -577,7 +565,7 @@ bool MODEL_GENERATOR::Impl::PropagateMustBeTrue(unsigned a) {
     if (aggregateAtom[a]) {
         if (!aggregateMustBeTrueInference(a))
             return false;
-    } else if (!aggregateOccurrences[a].empty() && !PropagateInAggregate(a, true)) {
+    } else if (aggregateElement[a] && !PropagateInAggregate(a, true)) {
         return false;
     }
     if (!literalFailsInRules(a, kNegative))
@@ -620,7 +608,7 @@ bool MODEL_GENERATOR::Impl::PropagatePositiveFromMustBeTrue(unsigned a) {
 }
 
 bool MODEL_GENERATOR::Impl::PropagatePositiveFromUndefined(unsigned a) {
-    if (!aggregateOccurrences[a].empty() && !PropagateInAggregate(a, true))
+    if (aggregateElement[a] && !PropagateInAggregate(a, true))
         return false;
     if (!literalFailsInRules(a, kNegative))
         return false;

@@ -85,7 +85,10 @@ struct MODEL_GENERATOR::Impl {
     // The propagation's view of the lists above, and its counters, by item
     // number (flat_occurrences.h).
     FlatOccurrences flat;
-    FlatConjunctions constraintAtoms, weakAtoms;
+    FlatAtoms ruleAtoms{true}, constraintAtoms{false}, weakAtoms{false};
+    // Per atom: it is an element of some aggregate's ground set (its list
+    // in aggregateOccurrences is not empty), one byte for the hot test.
+    std::vector<char> aggregateElement;
     std::vector<RuleState> ruleState;
     std::vector<ConjunctionState> constraintState, weakState;
     std::vector<unsigned> potentiallySupportingRules;
@@ -194,8 +197,7 @@ struct MODEL_GENERATOR::Impl {
     bool Propagate_DeriveFromConstraint(GWEAKCONSTRAINT const& w) {
         return deriveFromConjunction(weakAtoms, wcIndex(w), ws(w));
     }
-    bool deriveFromConjunction(FlatConjunctions const& items, unsigned i,
-                               ConjunctionState const& st);
+    bool deriveFromConjunction(FlatAtoms const& items, unsigned i, ConjunctionState const& st);
     bool ruleSatisfied(unsigned rule, uint16_t bit, unsigned const* trueHead);
     bool Propagate_RuleSatisfaction_AdjustPotentialSupport(GRULE const& r, RuleState& st,
                                                           unsigned const* t);
