@@ -263,7 +263,8 @@ bool MODEL_GENERATOR::Impl::loseSupport(GRULE const& r, RuleState& st) {
 // takes the rule's support from every other head atom; a later one only
 // adds its bit, and a rule that still supported its one true head atom
 // (only when satisfied by the head alone) stops supporting it.
-bool MODEL_GENERATOR::Impl::ruleSatisfied(unsigned ri, uint16_t bit, unsigned const* trueHead) {
+[[gnu::always_inline]] inline bool MODEL_GENERATOR::Impl::ruleSatisfied(unsigned ri, uint16_t bit,
+                                                                      unsigned const* trueHead) {
     RuleState& st = ruleState[ri];
     if (st.satisfaction == 0) {
         ++counters.clausesSatisfied;
