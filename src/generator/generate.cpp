@@ -24,7 +24,6 @@ MODEL_GENERATOR::Impl::~Impl() {
     destroyGroundGraph(groundGraph);
     delete chosenTrueSet;
     delete unfoundedSetOut;
-    delete gusInterpretation;
 }
 
 MODEL_GENERATOR::MODEL_GENERATOR(GroundProgram& program, GeneratorSettings settings,
@@ -45,7 +44,6 @@ MODEL_GENERATOR::MODEL_GENERATOR(GroundProgram& program, GeneratorSettings setti
                                   std::move(settings.heuristicSequence),
                                   std::move(settings.combinationSequence));
     impl->unfoundedSetOut = new GATOMSET();
-    impl->gusInterpretation = new GINTERPRET(costLevels);
     costBound = std::make_unique<COST>(settings.costBound ? *settings.costBound : COST(0, 0));
     lowerBound = std::make_unique<COST>(initialCost);
 

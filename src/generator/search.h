@@ -118,7 +118,18 @@ struct MODEL_GENERATOR::Impl {
     bool weakConstraintRecheck = false;
 
     HeuristicCounters counters, lookaheadCounters, complementCounters;
-    GINTERPRET* gusInterpretation = nullptr;
+
+    // Unfounded-set check (wellfounded.cpp).  Per atom while components are
+    // checked: the rule that founded it at its component's last check (null:
+    // not founded), its depth in the sources and its mark within a check.
+    // Scratch of one check: the atoms examined again, those left unfounded
+    // (increasing), the atoms whose sources are being dropped and the rules
+    // waiting for body atoms.
+    std::vector<GRULE*> gusSource;
+    std::vector<unsigned> gusDepth;
+    std::vector<uint8_t> gusMark;
+    std::vector<unsigned> gusLost, gusUnfounded, gusWork;
+    std::vector<GRULE*> gusActiveRules;
 
     Impl(MODEL_GENERATOR& owner, GRULES& r, GCONSTRAINTS& c, GWEAKCONSTRAINTS& w, bool aggs,
          unsigned aggCount, std::vector<unsigned> seq, std::vector<unsigned> comb);
@@ -239,10 +250,23 @@ struct MODEL_GENERATOR::Impl {
     bool ComputeWellFounded(GINTERPRET& interp);
     void queueAllGusComponents();
     void queueGusComponentsAgain();
+    // The check of component c: its unfounded atoms become false; false
+    // when one of them is true or must-be-true.
     bool computeGUS(unsigned c);
-    bool propagateGUS(unsigned c);
-    unsigned countPosBodyOccInC(unsigned c, GRULE const& r) const;
+    // The unfounded atoms of c in the current interpretation, into
+    // gusUnfounded; updates the sources and nothing else.
+    void findUnfounded(unsigned c);
+    void propagateGUS(unsigned c);
+    bool canFound(GRULE const& r, unsigned c) const;
     bool trueByExternal(GRULE const& r, unsigned c) const;
+    unsigned headInComponent(GRULE const& r, unsigned c) const;
+    unsigned unfoundedBodyAtomsInC(unsigned c, GRULE const& r) const;
+    void markLost(unsigned x);
+    bool foundsBelow(GRULE const& r, unsigned depth, unsigned c) const;
+    GRULE* sourceBelow(unsigned x, unsigned c) const;
+    void loseSource(unsigned x, unsigned c);
+    unsigned foundedBodyDepth(GRULE const& r, unsigned c) const;
+    void foundNow(unsigned x, GRULE* r, unsigned c);
     bool occursInSomeBody(unsigned a) const;
 
     // ---- search (generate.cpp) --------------------------------------------

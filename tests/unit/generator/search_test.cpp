@@ -196,7 +196,7 @@ std::string text(std::vector<Rule> const& rules) {
     return s;
 }
 
-void differential(unsigned seed, bool heuristics, bool disjunctive) {
+void differential(unsigned seed, bool heuristics, bool disjunctive, unsigned flags = 2) {
     OptionGuard guard;
     OptionUseHeuristics = heuristics;
     std::mt19937 rng(seed);
@@ -223,7 +223,9 @@ void differential(unsigned seed, bool heuristics, bool disjunctive) {
         if (getenv("VELMOR_TRACE"))
             fprintf(stderr, "%s\n", program.c_str());
         TextProgram p(program);
-        RunResult got = runGenerator(p);
+        RunOptions options;
+        options.flags = flags;
+        RunResult got = runGenerator(p, options);
         std::set<std::set<std::string> > found(got.models.begin(), got.models.end());
         EXPECT_EQ(found.size(), got.models.size()) << "duplicates for " << program;
         std::set<std::set<std::string> > expected = bruteForce(rules, n);
@@ -236,6 +238,13 @@ TEST(Differential, NormalProgramsWithHeuristics) { differential(1, true, false);
 TEST(Differential, NormalProgramsWithoutHeuristics) { differential(2, false, false); }
 TEST(Differential, DisjunctiveProgramsWithHeuristics) { differential(3, true, true); }
 TEST(Differential, DisjunctiveProgramsWithoutHeuristics) { differential(4, false, true); }
+// With the unfounded-set check of head-cycle-free loops during the search.
+TEST(Differential, NormalProgramsWithUnfoundedSetChecks) {
+    differential(5, true, false, MODEL_GENERATOR::FLAG_MODELCHECK | MODEL_GENERATOR::FLAG_GUS);
+}
+TEST(Differential, DisjunctiveProgramsWithUnfoundedSetChecks) {
+    differential(6, true, true, MODEL_GENERATOR::FLAG_MODELCHECK | MODEL_GENERATOR::FLAG_GUS);
+}
 
 } // namespace
 
