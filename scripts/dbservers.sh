@@ -23,7 +23,8 @@
 # Use it with: export ODBCSYSINI=DIR/odbc ODBCINI=DIR/odbc/odbc.ini
 # Both servers know the user velmordb with the password of the build setting
 # VELMOR_DEFAULT_DB_PASSWORD (environment VELMOR_DB_TEST_PASSWORD, default
-# the build's default); the password is never printed.
+# the build's default); the password is never printed. The user may create
+# databases named velmor_... (test cases that need a database of their own).
 set -eu
 
 db_user=velmordb
@@ -106,7 +107,7 @@ start_postgres() {
   runuser -u postgres -- psql -q -v ON_ERROR_STOP=1 -h "$dir/pg/sock" -p "$port" -U postgres -d postgres \
     >/dev/null <<EOF
 \\set pw \`cat $pwfile\`
-CREATE ROLE $db_user LOGIN PASSWORD :'pw';
+CREATE ROLE $db_user LOGIN CREATEDB PASSWORD :'pw';
 CREATE DATABASE $db_name OWNER $db_user;
 EOF
   rm -f "$pwfile"
@@ -139,6 +140,8 @@ CREATE USER '$db_user'@'127.0.0.1' IDENTIFIED BY '$quoted';
 CREATE USER '$db_user'@'localhost' IDENTIFIED BY '$quoted';
 GRANT ALL ON $db_name.* TO '$db_user'@'127.0.0.1';
 GRANT ALL ON $db_name.* TO '$db_user'@'localhost';
+GRANT ALL ON \`${db_name}\\_%\`.* TO '$db_user'@'127.0.0.1';
+GRANT ALL ON \`${db_name}\\_%\`.* TO '$db_user'@'localhost';
 EOF
   echo "$port" >"$dir/maria.port"
 }

@@ -3,9 +3,11 @@
 #  1. a second build with the address and undefined-behaviour sanitizers
 #     (build-sanitize/) runs every unit and end-to-end test again; any
 #     sanitizer report fails the run;
-#  2. every fuzz target runs for a fixed time (VELMOR_FUZZ_SECONDS, default
-#     60) from its corpus and the saved regression inputs; a crash or a
-#     sanitizer report fails the run, and the input is left in fuzz-findings/.
+#  2. every fuzz target (the rule-language, hypotheses/observations,
+#     planning and SQL readers) runs for a fixed time (VELMOR_FUZZ_SECONDS,
+#     default 45) from its seed inputs and the saved regression inputs; a
+#     crash or a sanitizer report fails the run, and the input is left in
+#     fuzz-findings/<target>-*.
 # Needs clang with libFuzzer (scripts/setup.sh installs it).
 set -eu
 cd "$(dirname "$0")/.."
@@ -19,24 +21,39 @@ export ASAN_OPTIONS=detect_leaks=0:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir "$build" --output-on-failure -j"$jobs"
 
-seconds=${VELMOR_FUZZ_SECONDS:-60}
-tests/fuzz/build.sh "$build" >/dev/null
-corpus=$(mktemp -d)
-trap 'rm -rf "$corpus"' EXIT
-cp tests/fuzz/corpus/* "$corpus"/
-cp tests/fuzz/regressions/*.dl "$corpus"/
+seconds=${VELMOR_FUZZ_SECONDS:-45}
+VELMOR_FUZZ_JOBS=$jobs tests/fuzz/build.sh "$build" >/dev/null
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
 mkdir -p fuzz-findings
-for target in "$build"/fuzz/fuzz_*; do
-  [ -x "$target" ] || continue
-  echo "fuzzing $(basename "$target") for ${seconds}s"
+
+# The seed inputs of each target: its corpus, the end-to-end inputs of its
+# kind, and the inputs that once failed it.
+seeds() {
+  case $1 in
+    fuzz_reader) ls tests/fuzz/corpus/* tests/fuzz/regressions/*.dl ;;
+    fuzz_diag) ls tests/fuzz/corpus_diag/* ;;
+    fuzz_plan) ls tests/e2e/cases/planning/*.plan ;;
+    fuzz_sql) ls tests/e2e/cases/sql/*.sql ;;
+  esac
+  [ -d "tests/fuzz/regressions/$1" ] && ls "tests/fuzz/regressions/$1"/* || true
+}
+
+for target in fuzz_reader fuzz_diag fuzz_plan fuzz_sql; do
+  corpus=$work/$target
+  mkdir -p "$corpus"
+  seeds "$target" | while read -r file; do cp "$file" "$corpus/"; done
+  log=$build/fuzz/$target.log
+  echo "fuzzing $target for ${seconds}s"
   # fork mode: the program state that every input leaves behind (its exits
   # free nothing) dies with each child process instead of adding up into an
   # out-of-memory report of no single input; crashes still end the run
-  "$target" -fork=1 -ignore_ooms=1 -max_len=4096 -timeout=10 -rss_limit_mb=2048 -max_total_time="$seconds" \
-    -artifact_prefix=fuzz-findings/ -print_final_stats=1 "$corpus" 2>"$build/fuzz/$(basename "$target").log" || {
-    tail -n 60 "$build/fuzz/$(basename "$target").log"
-    echo "fuzz target $(basename "$target") found a failing input (see fuzz-findings/)"
+  "$build/fuzz/$target" -fork=1 -ignore_ooms=1 -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
+    -max_total_time="$seconds" -artifact_prefix="fuzz-findings/$target-" -print_final_stats=1 \
+    "$corpus" 2>"$log" || {
+    tail -n 60 "$log"
+    echo "fuzz target $target found a failing input (see fuzz-findings/)"
     exit 1
   }
-  grep -E "stat::number_of_executed_units" "$build/fuzz/$(basename "$target").log" || true
+  grep -E "^#[0-9]+: +cov:" "$log" | tail -n 1 || true
 done

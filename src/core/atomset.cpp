@@ -5,13 +5,11 @@ const ATOMSET &VATOMSET::emptySet() {
     return empty;
 }
 
-ATOMSET &VATOMSET::setFor(unsigned pred) {
-    if (pred >= size()) {
-        size_t want = ATOM::Predicates.size();
-        if (want <= pred)
-            want = pred + 1;
-        resize(want);
-    }
+ATOMSET &VATOMSET::grow(unsigned pred) {
+    size_t want = ATOM::Predicates.size();
+    if (want <= pred)
+        want = pred + 1;
+    resize(want);
     return (*this)[pred];
 }
 

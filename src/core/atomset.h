@@ -44,7 +44,7 @@ public:
     const ATOMSET &getSet(unsigned pred) const { return pred < size() ? (*this)[pred] : emptySet(); }
     // The set of one predicate, extending the vector up to the number of
     // predicates (and at least to pred) first.
-    ATOMSET &setFor(unsigned pred);
+    ATOMSET &setFor(unsigned pred) { return pred < size() ? (*this)[pred] : grow(pred); }
 
     // Fills `result` with the range of the atom's predicate.
     void find(const ATOM &atom, ATOMSET::FIND_RESULT &result) const;
@@ -58,6 +58,9 @@ public:
     size_t count() const;
 
     static const ATOMSET &emptySet();
+
+private:
+    ATOMSET &grow(unsigned pred);
 };
 
 class INTERPRET {

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <iostream>
 
 #include "core/end_of_run.h"
@@ -221,7 +222,7 @@ std::string DBManager::currentCatalog() {
     return reinterpret_cast<char *>(catalog);
 }
 
-std::string DBManager::catalogueName(const std::string &name) {
+bool DBManager::forEachTable(const std::function<bool(const char *)> &visit, bool fatal) {
     retcode = SQLAllocHandle(SQL_HANDLE_STMT, hdbc, &hstmt);
     if (verifyError("---WARNING---\n\nError In Allocate Statement Handle"))
         hstmt = nullptr;
@@ -230,11 +231,13 @@ std::string DBManager::catalogueName(const std::string &name) {
     retcode = SQLTables(hstmt, catalogText, catalog.empty() ? 0 : SQL_NTS, nullptr, 0, nullptr, 0,
                         Text("TABLE,VIEW"), SQL_NTS);
     if (verifyError("---WARNING---\n\nError in getTable")) {
+        if (!fatal) {
+            freeStatement();
+            return false;
+        }
         std::cerr << "ERROR in existTable\n";
-        DirectExit(0);
+        DirectExit(1);
     }
-    const std::string wanted = Lower(name);
-    std::string found;
     std::vector<char *> buffers;
     rowBuffers = &buffers;
     buffers.assign(1, nullptr);
@@ -254,16 +257,39 @@ std::string DBManager::catalogueName(const std::string &name) {
             continue;
         if (ind != SQL_NO_TOTAL && ind >= size)
             continue;  // longer than any buffer-sized name we look for
-        if (Lower(buffer) == wanted) {
-            found = buffer;
+        if (!visit(buffer))
             break;
-        }
     }
     delete[] buffers[0];
     rowBuffers = nullptr;
     indicators.clear();
     freeStatement();
+    return true;
+}
+
+std::string DBManager::catalogueName(const std::string &name) {
+    const std::string wanted = Lower(name);
+    std::string found;
+    forEachTable([&](const char *table) {
+        if (Lower(table) != wanted)
+            return true;
+        found = table;
+        return false;
+    });
     return found;
+}
+
+std::vector<std::string> DBManager::tableNames(bool *ok) {
+    std::vector<std::string> names;
+    const bool listed = forEachTable(
+        [&](const char *table) {
+            names.push_back(Lower(table));
+            return true;
+        },
+        ok == nullptr);
+    if (ok != nullptr)
+        *ok = listed;
+    return names;
 }
 
 int DBManager::existTable(const char *name, unsigned &arity) {

@@ -20,6 +20,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,10 @@ public:
     // apart from letter case; empty when there is none. fatal: a failing
     // catalogue call ends the process ("ERROR in existTable").
     std::string catalogueName(const std::string &name);
+    // The names of all tables and views the catalogue lists, in lower case.
+    // Without ok a failing catalogue call ends the process; with it the
+    // failure is reported through *ok.
+    std::vector<std::string> tableNames(bool *ok = nullptr);
 
 private:
     std::vector<SQLLEN> indicators;       // one per column of the current query
@@ -88,4 +93,8 @@ private:
     // Reads column i (from 0) of the fetched row whole; false on failure.
     bool readColumn(unsigned column);
     std::string currentCatalog();
+    // Calls visit with the name of every table and view of the catalogue
+    // until it returns false. A failing catalogue call ends the process
+    // when fatal, else makes the result false.
+    bool forEachTable(const std::function<bool(const char *)> &visit, bool fatal = true);
 };

@@ -1,15 +1,376 @@
-// Entry point of the database-backed evaluation. The evaluation itself
-// (upload, component-wise evaluation, unsolved remainder) is not built yet:
-// a run in database-support mode stops here with a clear message.
-#include <cstdlib>
+// The database-backed evaluation: connect, upload, evaluate component by
+// component, check the constraints, report, export, clean up.
+//
+// Every way out of a run that has touched the working database passes the
+// clean-up: a fatal error ends the process through the end of run, and the
+// engine's destructor (run by the exit of the process) drops what the run
+// created when DBGround did not get there itself.
+#include <algorithm>
+#include <cctype>
 #include <iostream>
 
 #include "core/end_of_run.h"
+#include "core/options.h"
+#include "core/state.h"
 #include "dbeval/solver.h"
 
-void Solver::DBGround(DEPGRAPH<ATOM> &, VATOMSET *, std::vector<TWEAKCONSTRAINT<TLITERAL<ATOM>>> &, bool,
+namespace {
+
+std::string lower(std::string text) {
+    for (char &c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// A fatal error of the evaluation: the message and exit code 1; the
+// clean-up runs on the way out.
+[[noreturn]] void fatal(const std::string &message) {
+    std::cerr << message << std::endl;
+    SafeExit(1);
+}
+
+// Statements longer than this are split, so no driver meets a huge text.
+constexpr size_t kBatchText = 256 * 1024;
+constexpr size_t kBatchRows = 1000;
+
+// Collects rows of one table into multi-row INSERT statements.
+class RowBatch {
+public:
+    RowBatch(DBManager &db, const std::string &prefix, bool oneRowEach)
+        : db(db), prefix(prefix), oneRowEach(oneRowEach) {}
+    ~RowBatch() { flush(); }
+    // row is the text "(v1, v2, ...)".
+    void add(const std::string &row) {
+        if (oneRowEach) {
+            db.executeUpdate((prefix + row).c_str());
+            return;
+        }
+        if (rows == 0)
+            text = prefix;
+        else
+            text += ", ";
+        text += row;
+        if (++rows >= kBatchRows || text.size() >= kBatchText)
+            flush();
+    }
+    void flush() {
+        if (rows == 0)
+            return;
+        db.executeUpdate(text.c_str());
+        rows = 0;
+        text.clear();
+    }
+
+private:
+    DBManager &db;
+    std::string prefix;
+    bool oneRowEach;
+    std::string text;
+    size_t rows = 0;
+};
+
+// The "(v1, ...)" part of the generator's INSERT statement for the table.
+std::string valuesPart(const std::string &insert, size_t prefixLength) { return insert.substr(prefixLength); }
+
+}  // namespace
+
+bool Solver::existedBefore(const std::string &table) const {
+    return std::binary_search(tablesBefore.begin(), tablesBefore.end(), lower(table));
+}
+
+// A name for a work table of this run: base, or base with a number, that no
+// table of the database and no mapping of the store holds.
+static std::string freeTableName(const Solver &s, const std::string &base) {
+    auto used = [&](const std::string &name) {
+        if (s.existedBefore(name))
+            return true;
+        for (auto *map : {&ad->EDBTables, &ad->IDBTables})
+            for (const auto &entry : *map)
+                if (lower(entry.second.name) == lower(name))
+                    return true;
+        return false;
+    };
+    if (!used(base))
+        return base;
+    for (unsigned k = 1;; ++k)
+        if (!used(base + "_" + std::to_string(k)))
+            return base + "_" + std::to_string(k);
+}
+
+void Solver::DBGround(DEPGRAPH<ATOM> &g, VATOMSET *facts,
+                      std::vector<TWEAKCONSTRAINT<TLITERAL<ATOM>>> &weakConstraints, bool instantiateOnly,
                       bool isGround) {
     queryIsGround = isGround;
-    std::cerr << "Database-backed evaluation is not available in this build." << std::endl;
-    DirectExit(1);
+    graph = &g;
+    if (!weakConstraints.empty())
+        fatal("Weak constraints cannot be evaluated with -DBSupport: drop them or run without it.");
+
+    const SourceDB &source = ad->sourceDB;
+    if (!connection->createConnection(source.dataSource.c_str(), source.userName.c_str(),
+                                      source.password.c_str())) {
+        std::cerr << "ERROR in DB Connection\n";
+        delete generator;
+        generator = nullptr;
+        delete connection;
+        connection = nullptr;
+        SafeExit(1);
+    }
+    tablesBefore = connection->tableNames();
+    std::sort(tablesBefore.begin(), tablesBefore.end());
+    databaseInUse = true;
+
+    generator->dialect = ad->dialect;
+    generator->columnType = ad->dialect == "SQLSERVER" ? "VARCHAR(MAX)" : "VARCHAR(255)";
+    generator->setDifference = ad->dialect == "ORACLE" ? " MINUS " : ad->dialect == "MYSQL" ? " NOT EXISTS " : " EXCEPT ";
+    generator->semiNaive = SemiNaiveMetod;
+
+    uploadEDB(facts);
+    checkFunction();
+    generator->externalFunctions = &externalFunctions;
+    uploadPredInfo(g);
+
+    // Tables that directives name but nothing has built yet.
+    auto buildMissing = [&](const Table &t) {
+        unsigned n = static_cast<unsigned>(t.attributes.size());
+        int r = connection->existTable(t.name.c_str(), n);
+        if (r == 0)
+            connection->executeUpdate(generator->createTable("", t.alias, n).c_str());
+        else if (r == -1)
+            std::cerr << "la tabella esiste con differente arita':" << t.name << std::endl;
+    };
+    for (const auto &entry : ad->EDBTables) buildMissing(entry.second);
+    for (const auto &entry : ad->IDBTables)
+        if (!entry.second.isView)
+            buildMissing(entry.second);
+
+    for (unsigned i = 0; i < g.getNumberOfComponents(); ++i) {
+        const TPROGRAM<TRULE<ATOM, TLITERAL<ATOM>>> &program = g.getSubprogram(i);
+        if (program.rules.empty())
+            continue;
+        acyclicGround(program, i);
+        generator->currentComponent = const_cast<TPROGRAM<TRULE<ATOM, TLITERAL<ATOM>>> *>(&program);
+        cyclicGround(program, i);
+        exitStatements.clear();
+        recursiveStatements.clear();
+        if (generator->errors != 0)
+            SafeExit(1);
+    }
+    constraintsGround(Constraints);
+    if (generator->errors != 0)
+        SafeExit(1);
+
+    bool violated = false, queryViolated = false;
+    checkConstraintViolation(violated, queryViolated);
+
+    if (instantiateOnly) {
+        printResults(true, false, violated, queryViolated, nullptr);
+        std::cout << std::endl;
+        printGProgram();
+    } else {
+        PredicateSet solved;
+        if (!violated && !queryViolated) {
+            cleanGRules();
+            solved = addGRulesToGroundIDB();
+        }
+        const bool remainder = !GroundIDB.empty();
+        printResults(false, remainder, violated, queryViolated, remainder ? &solved : nullptr);
+        // The directives export the answer set that was printed: none for
+        // a program without one, and none here when the model generator
+        // still decides the answer sets.
+        if (!violated && !queryViolated) {
+            if (!remainder)
+                outputDirectives();
+            else if (!ad->outDirectives.empty())
+                std::cerr << "OUTPUT and DBOUTPUT directives are not run: the answer sets are decided by the model "
+                             "generator, not by the database."
+                          << std::endl;
+        }
+    }
+    cleanDB();
+    exitStatements.clear();
+    recursiveStatements.clear();
+    constraintStatements.clear();
+    delete generator;
+    generator = nullptr;
+    delete connection;  // disconnects
+    connection = nullptr;
+}
+
+// --- upload --------------------------------------------------------------
+
+void Solver::uploadEDB(VATOMSET *facts) {
+    const std::string working = ad->sourceDB.dataSource;
+    std::vector<Table> entries;
+    for (const auto &entry : ad->EDBTables) entries.push_back(entry.second);
+    for (Table t : entries) {
+        const std::string name = t.name;
+        unsigned n = static_cast<unsigned>(t.attributes.size());
+        if (t.sourceDB.dataSource == working) {
+            int r = connection->existTable(name.c_str(), n);
+            if (t.attributes.empty()) {
+                if (r == 0)
+                    fatal("EXIT: Table " + name + " not exist in db " + t.sourceDB.dataSource);
+                if (r == -1)
+                    fatal("EXIT: Table " + name + " with different arity.");
+                t.attributes = connection->getColumns(name.c_str(), n);
+                ad->setEDBTablesValue(t);
+            } else if (r == 0) {
+                connection->executeUpdate(generator->createTable("", t.alias, n).c_str());
+            } else if (r == -1) {
+                fatal("EXIT: Table " + name + " with different arity.");
+            }
+            if (!t.sql.empty()) {
+                // The rows of the query go into a table of the run, never
+                // into one that was there before.
+                if (existedBefore(name)) {
+                    t.name = freeTableName(*this, "v_" + generator->defaultTableName(t.alias));
+                    t.keep = false;
+                    ad->setEDBTablesValue(t);
+                    connection->executeUpdate(generator->createTable(t.alias, t.name).c_str());
+                }
+                connection->executeUpdate(generator->insertSQL(t.name, t.sql).c_str());
+            }
+            continue;
+        }
+        // A table of another data source: its rows are copied into a table
+        // of the working database.
+        DBManager other;
+        other.createConnection(t.sourceDB.dataSource.c_str(), t.sourceDB.userName.c_str(),
+                               t.sourceDB.password.c_str());
+        if (!other.connected)
+            fatal("EXIT: Table " + name + " not exist in db " + t.sourceDB.dataSource);
+        int r = other.existTable(name.c_str(), n);
+        std::string query;
+        if (!t.attributes.empty() && !t.sql.empty()) {
+            query = t.sql;
+        } else if (r == 1) {
+            if (t.attributes.empty())
+                t.attributes = other.getColumns(name.c_str(), n);
+            query = "SELECT * FROM " + other.quoteIdentifier(other.catalogueName(name));
+        } else if (r == 0) {
+            fatal("EXIT: Table " + name + " not exist in db " + t.sourceDB.dataSource);
+        } else {
+            fatal("EXIT: Table " + name + " with different arity.");
+        }
+        n = static_cast<unsigned>(t.attributes.size());
+        t.setName(t.sourceDB.dataSource + "_" + name);
+        t.name = freeTableName(*this, generator->defaultTableName(t.name));
+        t.keep = false;
+        ad->setEDBTablesValue(t);
+        connection->executeUpdate(generator->createTable("", t.alias, n).c_str());
+        const std::string prefix = generator->insertValues(t.name, std::vector<const char *>());
+        const size_t cut = prefix.size() - 2;  // before "()"
+        RowBatch batch(*connection, prefix.substr(0, cut), ad->dialect == "ORACLE");
+        std::vector<char *> buffers;
+        if (other.sqlAllocStmtHandle()) {
+            other.sqlBindCols(n, buffers);
+            if (other.executeQuery(query.c_str())) {
+                std::vector<const char *> values(n);
+                while (other.sqlFetch() == 1) {
+                    for (unsigned k = 0; k < n; ++k) values[k] = buffers[k];
+                    batch.add(valuesPart(generator->insertValues(t.name, values), cut));
+                }
+            }
+            SQLFreeHandle(SQL_HANDLE_STMT, other.hstmt);
+            other.hstmt = nullptr;
+        }
+        batch.flush();
+        for (char *b : buffers) delete[] b;
+    }
+    for (const ATOMSET &atoms : *facts)
+        if (!atoms.empty())
+            uploadFacts(atoms);
+}
+
+// The facts of one predicate. Only the first fact of a predicate creates
+// or inspects its table; the rows go in as multi-row INSERT statements. A
+// table that existed before the run is never written: its rows are copied
+// into a work table of the run, which also takes the facts.
+void Solver::uploadFacts(const ATOMSET &atoms) {
+    const ATOM &first = *atoms.begin();
+    const std::string p = first.getPredName();
+    const bool propositional = !first.isAggregate() && first.getArity() == 0;
+    unsigned n = propositional ? 1 : first.getArity();
+    auto entry = ad->EDBTables.find(p);
+    if (entry == ad->EDBTables.end()) {
+        Table t;
+        t.name = generator->defaultTableName(p);
+        t.alias = p;
+        t.sourceDB = ad->sourceDB;
+        unsigned found = first.getArity();
+        const int r = connection->existTable(t.name.c_str(), found);
+        if (r == -1 || (r == 1 && found != n))
+            fatal("EXIT: Table with different arity.");
+        if (r == 1) {
+            const std::string user = connection->catalogueName(t.name);
+            t.attributes = connection->getColumns(t.name.c_str(), n);
+            t.name = freeTableName(*this, "v_" + generator->defaultTableName(p));
+            ad->setEDBTablesValue(t);
+            connection->executeUpdate(generator->createTable(p, t.name).c_str());
+            connection->executeUpdate(
+                ("INSERT INTO " + generator->sqlName(t.name) + " SELECT * FROM " + connection->quoteIdentifier(user))
+                    .c_str());
+        } else {
+            std::vector<const std::vector<TERM> *> rows;
+            if (!propositional)
+                for (const ATOM &a : atoms) rows.push_back(a.getParams());
+            const std::vector<std::string> types = generator->valueColumnTypes(n, rows);
+            connection->executeUpdate(generator->createDefaultTable(t.name, n, t.attributes, &types).c_str());
+            ad->setEDBTablesValue(t);
+        }
+        entry = ad->EDBTables.find(p);
+    } else if (existedBefore(entry->second.name) && entry->second.sourceDB.dataSource == ad->sourceDB.dataSource) {
+        // A table a USE directive names: the run works on a copy.
+        Table t = entry->second;
+        const std::string user = connection->catalogueName(t.name);
+        t.name = freeTableName(*this, "v_" + generator->defaultTableName(p));
+        t.keep = false;
+        ad->setEDBTablesValue(t);
+        connection->executeUpdate(generator->createTable(p, t.name).c_str());
+        connection->executeUpdate(
+            ("INSERT INTO " + generator->sqlName(t.name) + " SELECT * FROM " + connection->quoteIdentifier(user))
+                .c_str());
+        entry = ad->EDBTables.find(p);
+    }
+    const std::string table = entry->second.name;
+    const std::string prefix = generator->insertValues(table, nullptr);
+    const size_t cut = prefix.size() - 2;
+    RowBatch batch(*connection, prefix.substr(0, cut), ad->dialect == "ORACLE");
+    for (const ATOM &a : atoms) {
+        if (propositional)
+            batch.add("('true')");
+        else
+            batch.add(valuesPart(generator->insertValues(table, a.getParams()), cut));
+    }
+}
+
+void Solver::checkFunction() {
+    for (unsigned i = 0; i < ATOM::Predicates.size(); ++i) {
+        if (ATOM::Predicates.kindOf(i) != PREDICATE_NAMES::PRED_FUNCTION)
+            continue;
+        const std::string name = ATOM::Predicates.getName(i);
+        const std::string bare = name.substr(1);
+        auto mapped = ad->functions.find(name);
+        if (mapped == ad->functions.end()) {
+            externalFunctions.push_back(bare);
+            Function f;
+            f.progName = name;
+            f.dbName = (ad->dialect == "SQLSERVER" ? "#dbo." : "#") + bare;
+            ad->functions[name] = f;
+            continue;
+        }
+        // A function a directive maps: the catalogue is asked for it.
+        if (!connection->sqlAllocStmtHandle())
+            fatal("ERROR in existFunction");
+        std::string procedure = bare;
+        connection->retcode = SQLProcedures(connection->hstmt, nullptr, 0, nullptr, 0,
+                                            reinterpret_cast<SQLCHAR *>(&procedure[0]), SQL_NTS);
+        if (connection->verifyError("---WARNING---\n\nError in checkFunctionName")) {
+            SQLFreeHandle(SQL_HANDLE_STMT, connection->hstmt);
+            connection->hstmt = nullptr;
+            fatal("ERROR in existFunction");
+        }
+        SQLFreeHandle(SQL_HANDLE_STMT, connection->hstmt);
+        connection->hstmt = nullptr;
+        externalFunctions.push_back(bare);
+    }
 }

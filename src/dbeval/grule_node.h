@@ -1,5 +1,9 @@
 // Templates of the ground-rule tables of the unsolved remainder.
 //
+// Invariant: entry j of bodyLiterals belongs to the flag column flagStart + j;
+// a flag text "0" means the literal is decided and left out, anything else
+// keeps it.
+//
 // How it works: every unsolved rule or constraint stores its ground
 // instances as rows of a table "grule<n>"; its GRuleNode tells how a row
 // becomes a ground rule: which value columns hold the arguments of the head
@@ -11,6 +15,9 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+class Table;
+class SqlStatementGenerator;
 
 // One aggregate literal of a template.
 struct AggrInfo {
@@ -25,6 +32,8 @@ struct AggrInfo {
     unsigned upperGuard = 0;
     std::vector<unsigned> variablePositions;
     std::vector<std::pair<unsigned, unsigned>> columnBindings;
+    // Number of arguments of the inner literal (for the text form).
+    unsigned innerArity = 0;
 };
 
 struct GRuleNode {
@@ -39,6 +48,20 @@ struct GRuleNode {
     unsigned flagStart = 0;
     bool isConstraint = false;
 
-    // The text form of one fetched row.
+    // The text form of one fetched row: the ground rule or constraint with
+    // the undecided body literals, the aggregate literals included.
     std::string printGRule(const std::vector<std::string> &row) const;
+    // The SELECT of the rows none of whose head atoms is already a row of its
+    // head table. setDifference is the generator's set-difference text;
+    // " NOT EXISTS " gives the form with correlated NOT EXISTS sub-queries.
+    // A constraint has no head atoms to test: every row is selected. names,
+    // when given, writes the table and column names as its dialect reads
+    // them.
+    std::string getQuery(const Table &tableEntry, const std::string &setDifference,
+                         const SqlStatementGenerator *names = nullptr) const;
+    // The columns of the ground-rule table tableName that hold the arguments
+    // of unstratified literal j, as a list; literalTable and literalColumns
+    // receive that literal's table and its columns.
+    std::string getUnstratAttrList(const std::string &tableName, unsigned j, std::string &literalTable,
+                                   std::string &literalColumns) const;
 };

@@ -7,6 +7,9 @@ Solver::Solver() : connection(new DBManager()) {
 }
 
 Solver::~Solver() {
+    // A run that ended before the evaluation finished still drops what it
+    // made in the working database.
+    cleanDB();
     delete[] resultBuffer;
     resultBuffer = nullptr;
     // The evaluation releases the connection and the generator when it ends;

@@ -11,6 +11,7 @@
 
 #include <list>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,43 @@ public:
 
     Solver();
 
+    // --- evaluation in the database (dbeval/dbground.cpp, db_*.cpp) -------
+    // Upload: the tables of USE directives and of the facts, in batches.
+    void uploadEDB(VATOMSET *facts);
+    void uploadFacts(const ATOMSET &atoms);
+    void checkFunction();
+    // Which predicates the database cannot decide completely.
+    void uploadPredInfo(const DEPGRAPH<ATOM> &graph);
+    bool hasUnsolvedBody(const TRULE<ATOM, TLITERAL<ATOM>> &rule, unsigned component);
+    bool nUnsolved(const TCONJUNCTION<TLITERAL<ATOM>> *body, unsigned &positive, unsigned &negative,
+                   unsigned &aggregates, int component);
+    std::string isMagicRule(const TRULE<ATOM, TLITERAL<ATOM>> &rule, std::string &adornment) const;
+    void makeMagicTable(const std::string &base, const std::string &adornment);
+    // The exit rules and the recursive rules of one component.
+    void acyclicGround(const TPROGRAM<TRULE<ATOM, TLITERAL<ATOM>>> &program, unsigned component);
+    void cyclicGround(const TPROGRAM<TRULE<ATOM, TLITERAL<ATOM>>> &program, unsigned component);
+    void instantiateRule(bool recursive, bool constraints);
+    bool storeModification(bool recursive);
+    void constraintsGround(const std::vector<TCONSTRAINT<TLITERAL<ATOM>>> &constraints);
+    void checkConstraintViolation(bool &violated, bool &queryViolated);
+    // Results, export and clean-up.
+    void printResults(bool listing, bool toFile, bool violated, bool queryViolated,
+                      const std::set<std::string, hFunction> *leftOut);
+    void outputDirectives();
+    void exportData(const std::string &predicate, const std::vector<OutputDirective> &directives);
+    void exportData(const std::string &predicate, const std::vector<OutputDirective> &directives,
+                    std::vector<DBManager *> &connections);
+    // Drops what the run created; safe to call on every way out of the run.
+    void cleanDB();
+
+    // True from the connection to the clean-up: the database holds tables
+    // of this run that must go however the run ends.
+    bool databaseInUse = false;
+    // The tables and views present before the run (lower case, sorted):
+    // they are never dropped, and facts never go into them.
+    std::vector<std::string> tablesBefore;
+    bool existedBefore(const std::string &table) const;
+
     // Evaluates the program inside the working database in place of the
     // grounder. Fills GroundIDB and GroundConstraints with the unsolved
     // remainder; when none remains it has printed the result itself.
@@ -54,6 +92,46 @@ public:
     Solver(const Solver &) = delete;
     Solver &operator=(const Solver &) = delete;
     ~Solver();
+
+    // --- unsolved remainder (dbeval/remainder*.cpp, grule_*.cpp) ----------
+    // Rules the database cannot decide store their ground instances in
+    // ground-rule tables "grule<n>" (see dbeval/remainder.h).
+    using Rule = TRULE<ATOM, TLITERAL<ATOM>>;
+    using PredicateSet = std::set<std::string, hFunction>;
+
+    // Files one statement: the generator builds it, its pre statements run
+    // at once, and it joins the constraint, recursive or exit statements.
+    void makeSQLStatement(const Rule &rule, bool recursive, bool constraint);
+    // Turns a rule with a disjunctive head or unsolved body literals into
+    // the statements that fill its ground-rule table and the "u_" tables of
+    // its head predicates; positive, negative and aggregates count its
+    // unsolved literals; component is -1 for constraints.
+    void makeUnsolvedRule(const Rule &rule, StmSQL *statement, unsigned positive, unsigned negative,
+                          unsigned aggregates, bool recursive, bool unstratified, int component, bool constraint);
+    // Builds the template of the ground-rule table named by gruleAtom's
+    // predicate: gruleAtom holds the value-column terms first (flagStart of
+    // them), then the flags, the flags text and the count.
+    void makeGRule(const Rule &rule, const ATOM &gruleAtom, unsigned flagStart, bool isConstraint);
+    // The literal over "u_" + the atom's predicate with the same arguments;
+    // registers the "u_" table mapping when missing.
+    TLITERAL<ATOM> makeUPred(const ATOM &atom, bool negative);
+    // Deletes the rows that need not be read: those whose kept unstratified
+    // negation turned false, and those subsumed by a row that leaves more
+    // literals undecided.
+    void cleanGRules();
+    // Reads every ground-rule table into GroundIDB / GroundConstraints and
+    // marks head and aggregate atoms undefined in I. Returns the predicates
+    // whose decided atoms were added as fact rules. Must run before the
+    // ground atoms are frozen.
+    PredicateSet addGRulesToGroundIDB();
+    // Adds every row of the tables of the given predicates as a fact rule.
+    void addSolvedToGroundIDB(const PredicateSet &predicates);
+    // The term a column text of a predicate's table stands for.
+    TERM getTerm(const std::string &predicate, int position, const char *value);
+    // Prints every stored ground rule whose head is not already true, one a
+    // line on standard output (-instantiate).
+    void printGProgram();
+    // --- end of the unsolved remainder -------------------------------------
 };
 
 // The single engine, built on first use (after the program state and the

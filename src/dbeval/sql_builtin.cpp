@@ -370,6 +370,6 @@ void SqlStatementGenerator::makeBuiltIn(Literal literal, T_BUILTIN kind, std::ve
     }
     default:
         std::cerr << "Unhandled built-in" << std::endl;
-        SafeExit(0);
+        SafeExit(1);
     }
 }

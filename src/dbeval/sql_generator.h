@@ -90,8 +90,9 @@ public:
     enum ALIAS_TYPE { ALIAS_POSITIVE = 0, ALIAS_NEGATIVE = 1, ALIAS_BUILTIN = 2, ALIAS_EXTERNAL = 3 };
 
     // Variables numbered from here on are made by the generator (the value
-    // of an aggregate); rules read from input stay far below.
-    static constexpr unsigned FreshVariable = 100;
+    // of an aggregate); rules read from input, and the rules the unsolved
+    // remainder builds (variables from 100 and from 1000 on), stay far below.
+    static constexpr unsigned FreshVariable = 1u << 20;
     // The longest name every dialect keeps whole (PostgreSQL cuts at 63).
     static constexpr size_t MaxNameLength = 63;
 

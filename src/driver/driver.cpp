@@ -3,8 +3,10 @@
 #include <iostream>
 
 #include "driver/banner.h"
+#include "driver/end_of_run.h"
 #include "driver/globals_bridge.h"
 #include "driver/options.h"
+#include "driver/output_check.h"
 #include "driver/pipeline.h"
 
 namespace velmor::driver {
@@ -18,9 +20,10 @@ int ShortUsage() {
     return -1;
 }
 
-}  // namespace
-
-int DriverMain(int argc, char** argv) {
+// Reads the arguments and runs the pipeline, which ends the process; the
+// runs that end before it (usage, help, licence, no input) return their
+// exit code.
+int RunFromArguments(int argc, char** argv) {
     gWhoAmI = argc > 0 ? argv[0] : "";
     SetProgramName(gWhoAmI);
     RunSettings settings;
@@ -49,6 +52,13 @@ int DriverMain(int argc, char** argv) {
         return ShortUsage();
     }
     RunPipeline(argc, argv, settings);  // ends the process
+}
+
+}  // namespace
+
+int DriverMain(int argc, char** argv) {
+    InstallOutOfMemoryEnd();
+    return CheckOutputAtEnd(RunFromArguments(argc, argv));
 }
 
 }  // namespace velmor::driver

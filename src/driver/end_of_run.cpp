@@ -1,10 +1,14 @@
 #include "driver/end_of_run.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <new>
 
 #include "driver/globals_bridge.h"
+#include "driver/output_check.h"
 #include "driver/query.h"
 #include "driver/stats.h"
 
@@ -16,17 +20,15 @@ bool gVerdictSuppressed = false;
 bool gStatisticsDue = false;
 const MODEL_GENERATOR* gStatisticsGenerator = nullptr;
 
+// Memory set aside at the start of the run and given back when memory runs
+// out, so that the end of the run has room for its few allocations.
+constexpr std::size_t kReserveBytes = 256 * 1024;
+char* gReserve = nullptr;
+
 void WaitForReturn() {
     std::cout << std::endl;
     char line[1024];
     if (std::fgets(line, sizeof line, stdin) == nullptr) line[0] = '\0';
-}
-
-void RemoveResultFile() {
-    if (FILE* result = std::fopen("MODEL.OUTPUT.TXT", "r")) {
-        std::fclose(result);
-        if (std::remove("MODEL.OUTPUT.TXT") != 0) std::cerr << "Error deleting file MODEL.OUTPUT.TXT" << std::endl;
-    }
 }
 
 void FinishRun(int code, RunEnd kind) {
@@ -34,16 +36,41 @@ void FinishRun(int code, RunEnd kind) {
         if (gStatisticsDue && OptionStatsLevel != 0) PrintFinalStatistics(gStatisticsGenerator);
         if (code == 0 && !gVerdictSuppressed) PrintVerdict(std::cout);
         if (OptionWait) WaitForReturn();
-        if (DatabaseSupport) RemoveResultFile();
     }
-    std::cout.flush();
+    code = CheckOutputAtEnd(code);
     std::cerr.flush();
+    if (kind == RunEnd::kFailure) std::_Exit(code);
     std::exit(code);
 }
+
+// The new-handler: operator new calls it when an allocation fails.
+void OnAllocationFailure() { EndOutOfMemory(); }
 
 }  // namespace
 
 void InstallEndOfRun() { SetEndOfRunHook(FinishRun); }
+
+void InstallOutOfMemoryEnd() {
+    if (gReserve == nullptr) gReserve = new char[kReserveBytes];
+    std::set_new_handler(OnAllocationFailure);
+}
+
+void EndOutOfMemory() {
+    static const char kMessage[] = "Error: out of memory.\n";
+    static bool ending = false;
+    if (ending) std::_Exit(kExitOutOfMemory);  // the end itself found no memory
+    ending = true;
+    delete[] gReserve;
+    gReserve = nullptr;
+    // What was printed so far stays printed; the message is written without
+    // allocating.
+    std::cout.flush();
+    std::cerr.flush();
+    if (::write(STDERR_FILENO, kMessage, sizeof kMessage - 1) < 0) {
+        // nothing more can be said
+    }
+    EndRun(kExitOutOfMemory, RunEnd::kFailure);
+}
 
 void SuppressVerdict() { gVerdictSuppressed = true; }
 

@@ -5,9 +5,15 @@
 // below it, passes here. An ordinary end prints the final statistics when
 // the run reached a report (EndWithStatistics) and -stats is on, prints the
 // verdict of brave or cautious reasoning for exit code 0 (unless the run
-// did no search, SuppressVerdict), waits for Return under -wait and removes
-// the result file of the database-support mode; a direct end does none of
-// this. Both flush the streams and exit with the code.
+// did no search, SuppressVerdict) and waits for Return under -wait;
+// a direct end and a failed end do none of this. Every end flushes the
+// streams and checks that standard output took what was written
+// (output_check.h) before it exits with the code.
+//
+// Running out of memory is a failed end: InstallOutOfMemoryEnd sets aside a
+// small reserve and installs a new-handler; when an allocation fails, the
+// handler frees the reserve, writes "Error: out of memory." on standard
+// error without allocating, and ends the run with kExitOutOfMemory.
 //
 // Invariants: the process ends only here (or in InternalError).
 #ifndef VELMOR_DRIVER_END_OF_RUN_H
@@ -19,7 +25,17 @@ class MODEL_GENERATOR;
 
 namespace velmor::driver {
 
+// The exit code of a run that ran out of memory.
+constexpr int kExitOutOfMemory = 2;
+
 void InstallEndOfRun();
+
+// Called first in a run: from here on an allocation that fails ends the run
+// through EndOutOfMemory instead of aborting it.
+void InstallOutOfMemoryEnd();
+
+// The failed end of a run that ran out of memory.
+[[noreturn]] void EndOutOfMemory();
 
 // The run did no search: there is no verdict to print.
 void SuppressVerdict();

@@ -62,39 +62,13 @@ void WriteModelAtom(std::ostream& out, const ATOM& atom) {
         out << atom;
 }
 
-// Copies "MODEL.OUTPUT.TXT" of the database-support mode.  A file of at
-// most 100 MiB is read once into the engine's cache and served from memory
-// afterwards; a larger one is streamed in pieces of that size for every
-// model and never held whole.
+// Copies the atoms the database decided in database-support mode: the
+// engine keeps their text in memory, so no file of the working directory
+// is read (a file of that name may be the user's).
 bool CopyResultFile(std::ostream& out) {
-    constexpr std::size_t kPiece = 104857600;
-    if (solver.resultLoaded) {
-        out.write(solver.resultBuffer, solver.resultSize);
-        return solver.resultSize != 0;
-    }
-    std::ifstream file("MODEL.OUTPUT.TXT", std::ios::binary);
-    if (!file) return false;
-    file.seekg(0, std::ios::end);
-    const std::streamoff size = file.tellg();
-    file.seekg(0, std::ios::beg);
-    if (size < 0) return false;
-    if (static_cast<std::uint64_t>(size) <= kPiece) {
-        delete[] solver.resultBuffer;
-        solver.resultBuffer = new char[static_cast<std::size_t>(size) + 1];
-        file.read(solver.resultBuffer, size);
-        solver.resultSize = static_cast<unsigned>(file.gcount());
-        solver.resultBuffer[solver.resultSize] = '\0';
-        solver.resultLoaded = true;
-        out.write(solver.resultBuffer, solver.resultSize);
-        return solver.resultSize != 0;
-    }
-    std::vector<char> piece(kPiece);
-    bool wrote = false;
-    while (file.read(piece.data(), kPiece) || file.gcount() > 0) {
-        out.write(piece.data(), file.gcount());
-        wrote = true;
-    }
-    return wrote;
+    if (!solver.resultLoaded) return false;
+    out.write(solver.resultBuffer, solver.resultSize);
+    return solver.resultSize != 0;
 }
 
 }  // namespace velmor::driver

@@ -22,6 +22,7 @@
 #include "driver/globals_bridge.h"
 #include "driver/option_values.h"
 #include "driver/output.h"
+#include "driver/output_check.h"
 #include "driver/query.h"
 #include "driver/stats.h"
 #include "frontends/diagnosis/diag.h"
@@ -37,8 +38,20 @@ namespace velmor::driver {
 
 namespace {
 
-// The model and check callbacks chosen by the front-end.
+// The model and check callbacks chosen by the front-end; the model
+// callback the search calls is WatchOutput, which calls the chosen one.
 GeneratorCallbacks gCallbacks;
+MODEL_CALLBACK gChosenModelCallback = nullptr;
+
+// Hands each model to the front-end's callback and stops the search as soon
+// as standard output refuses what it writes: nobody reads the models any
+// more, and the end of the run reports the loss.
+bool WatchOutput(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model) {
+    const bool goOn = gChosenModelCallback(generator, facts, model);
+    if (!OutputLost()) return goOn;
+    if (generator != nullptr) generator->requestStop();
+    return false;
+}
 
 bool EndsWith(const char* name, const char* suffix) {
     const std::size_t n = std::strlen(name), s = std::strlen(suffix);
@@ -167,6 +180,8 @@ void ChooseCallbacks() {
             gCallbacks.model = SQLModelCallback;
             break;
     }
+    gChosenModelCallback = gCallbacks.model;
+    if (gChosenModelCallback != nullptr) gCallbacks.model = WatchOutput;
     if (CallbackAfterParsing != nullptr) CallbackAfterParsing();
 }
 

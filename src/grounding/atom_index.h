@@ -11,14 +11,15 @@
 // whose tag matches (should an atom ever live above 2^48, that table drops
 // the tags and compares every atom met).
 //
-// Invariants: the table of a predicate holds exactly the atoms of that
-// predicate's set in the mirrored VATOMSET; those atoms never move or leave
-// the set while the index is in use (set nodes are stable; atoms are only
-// added).
+// Invariants: the table of a predicate holds exactly the atoms recorded for
+// it (those of the mirrored set); those atoms never move or leave their
+// storage while the index is in use (set nodes and the arena of TrueAtoms
+// are stable; atoms are only added).
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 #include "core/atom.h"
@@ -50,7 +51,12 @@ public:
     }
 
     // Records an atom just inserted into `set` (the VATOMSET mirrored).
-    void add(const ATOM &a, uint64_t hash, const VATOMSET &set) {
+    void add(const ATOM &a, uint64_t hash, const VATOMSET &set) { add(a, hash, set.getSet(a.pred)); }
+    // Records an atom of a predicate whose indexed atoms, `a` included, are
+    // `atoms` (atoms or pointers to them; read only when the table switches
+    // to pointers).
+    template <class ATOMS>
+    void add(const ATOM &a, uint64_t hash, const ATOMS &atoms) {
         Table &t = tableFor(a.pred);
         if (t.mode == PACKED) {
             uint64_t key;
@@ -58,7 +64,7 @@ public:
                 t.insert(key, mix(key));
                 return;
             }
-            t.toPointers(set.getSet(a.pred));   // `a` included: it is in the set
+            t.toPointers(atoms);
             return;
         }
         t.insertAtom(a, hash);
@@ -151,14 +157,17 @@ private:
             for (uint64_t e : old)
                 if (e != 0) place(e, hashOfEntry(e));
         }
-        // Re-fills the table with pointers to every atom of `set`.
-        void toPointers(const ATOMSET &set) {
+        static const ATOM &deref(const ATOM &x) { return x; }
+        static const ATOM &deref(const ATOM *x) { return *x; }
+        // Re-fills the table with pointers to every atom of `atoms`.
+        template <class ATOMS>
+        void toPointers(const ATOMS &atoms) {
             size_t size = 64;
-            while (set.size() * 4 > size * 3) size *= 2;
+            while (size_t(std::distance(atoms.begin(), atoms.end())) * 4 > size * 3) size *= 2;
             slots.assign(size, 0);
             count = 0;
             mode = TAGGED;
-            for (const ATOM &x : set) insertAtom(x, AtomFilter::hashOf(x));
+            for (const auto &x : atoms) insertAtom(deref(x), AtomFilter::hashOf(deref(x)));
         }
     };
 

@@ -44,12 +44,8 @@ bool GROUNDING::trueHead(const RULE &rule, const INTERPRET *readDelta, const INT
     for (const ATOM &h : *rule.head) {
         const ATOM &g = ground(h, scratchB);
         const uint64_t hash = AtomFilter::hashOf(g);
-        if (trueIndex.contains(g, hash)) return true;
-        auto inDelta = [&](const INTERPRET *d) {
-            if (d != &deltaA && d != &deltaB) return inSet(d->positive, g);
-            if (deltaFilter(d).mayContainHash(hash) && inSet(d->positive, g)) return true;
-            return pendingOf(d).contains(g, hash);
-        };
+        if (trueI.contains(g, hash)) return true;
+        auto inDelta = [&](const INTERPRET *d) { return trueOf(d).contains(g, hash) || pendingOf(d).contains(g, hash); };
         if (readDelta && inDelta(readDelta)) return true;
         if (writeDelta && inDelta(writeDelta)) return true;
     }
@@ -271,47 +267,25 @@ bool GROUNDING::ignoreConstraint(const CONSTRAINT &constraint) const {
 // I
 
 void GROUNDING::UpdateI(INTERPRET &delta, std::vector<unsigned> &counts) {
-    indexes.dropSet(delta.positive);
+    TrueAtoms &from = trueOf(&delta);
+    indexes.dropSet(from);
     indexes.dropSet(delta.undefined);
     // The delta is emptied before it is written again, so its atoms move
-    // into I without a copy.
-    for (unsigned p = 0; p < delta.positive.size(); ++p) {
-        ATOMSET &from = delta.positive[p];
-        if (from.empty()) continue;
-        ATOMSET &to = I.positive.setFor(p);
-        trueIndex.reserve(p, from.size());
-        ATOMSET *undef = p < I.undefined.size() ? &I.undefined[p] : nullptr;
-        // The delta is walked in order, so the place after the atom inserted
-        // last is the right hint whenever the new atoms do not interleave.
-        // A hint that missed once means the atoms interleave with those of
-        // I: the rest go in without one. While it holds, the hint stays the
-        // same place (each atom goes in just before it).
-        const auto hint = to.end();
-        bool hinted = true;
-        while (!from.empty()) {
-            auto node = from.extract(from.begin());
-            ++atomCount[p];
-            counts[p] = 0;
-            if (undef && !undef->empty()) {
-                auto u = undef->find(node.value());
-                if (u != undef->end()) {
-                    indexes.dropPredicate(I.undefined, p);
-                    undef->erase(u);
-                }
-            }
-            ATOMSET::iterator at;
-            if (hinted) {
-                at = to.insert(hint, std::move(node));
-                hinted = at == std::prev(to.end());   // the last node: O(1), no climb
-            } else {
-                at = to.insert(std::move(node)).position;
-            }
-            if (!node) {
-                indexes.added(I.positive, *at);
-                trueIndex.add(*at, AtomFilter::hashOf(*at), I.positive);
+    // into I without a copy, as one sorted batch.
+    from.drain([&](unsigned p, ATOM &&a) {
+        ++atomCount[p];
+        counts[p] = 0;
+        if (p < I.undefined.size() && !I.undefined[p].empty()) {
+            ATOMSET &undef = I.undefined[p];
+            auto u = undef.find(a);
+            if (u != undef.end()) {
+                indexes.dropPredicate(I.undefined, p);
+                undef.erase(u);
             }
         }
-    }
+        indexes.added(trueI, trueI.add(std::move(a)));
+    });
+    trueI.endRound();
     for (unsigned p = 0; p < delta.undefined.size(); ++p) {
         ATOMSET &from = delta.undefined[p];
         if (from.empty()) continue;
@@ -338,10 +312,10 @@ void GROUNDING::SimplifyGroundIDB() {
         bool satisfied = false;
         if (r.head)
             for (const GATOM &h : *r.head)
-                if (I.positive.contains(h.getTheRealOne())) satisfied = true;
+                if (inTrueI(h.getTheRealOne())) satisfied = true;
         if (!satisfied && r.body)
             for (size_t k = r.body->separator; k < r.body->size(); ++k)
-                if (I.positive.contains((*r.body)[k].atom.getTheRealOne())) satisfied = true;
+                if (inTrueI((*r.body)[k].atom.getTheRealOne())) satisfied = true;
         if (satisfied) {
             unordered_erase(GroundIDB, i);
             continue;
@@ -355,7 +329,7 @@ void GROUNDING::SimplifyGroundIDB() {
             GCONJUNCTION &b = *r.body;
             size_t k = 0;
             while (k < b.separator) {
-                if (I.positive.contains(b[k].atom.getTheRealOne())) {
+                if (inTrueI(b[k].atom.getTheRealOne())) {
                     b.erase(b.begin() + long(k));
                     --b.separator;
                 } else {

@@ -2,6 +2,7 @@
 // ordinary literals, built-ins and aggregates.
 #include "grounding/grounding.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -72,13 +73,15 @@ void GROUNDING::init() {
     prepareSets(I);
     prepareSets(deltaA);
     prepareSets(deltaB);
-    trueIndex.clear();
-    for (unsigned p = 0; p < I.positive.size(); ++p) {
-        const ATOMSET &s = I.positive[p];
-        if (s.empty()) continue;
-        trueIndex.reserve(p, s.size());
-        for (const ATOM &a : s) trueIndex.add(a, AtomFilter::hashOf(a), I.positive);
-    }
+    dictionary->trueAtoms = &trueI;
+    // The true atoms known before grounding join the flat storage as its
+    // first batch (they are in order); I.positive gets them back at the end.
+    trueI.clear();
+    trueA.clear();
+    trueB.clear();
+    for (ATOMSET &s : I.positive)
+        while (!s.empty()) trueI.add(std::move(s.extract(s.begin()).value()));
+    trueI.endRound();
     scratchA = ATOM::fromIndex(0, std::vector<TERM>());
     scratchB = ATOM::fromIndex(0, std::vector<TERM>());
     errorStop = false;
@@ -114,11 +117,10 @@ bool GROUNDING::failedInstantiation(const ITEM &item) {
 }
 
 void GROUNDING::clearDelta(INTERPRET &d) {
-    indexes.dropSet(d.positive);
+    indexes.dropSet(trueOf(&d));
     indexes.dropSet(d.undefined);
-    for (ATOMSET &s : d.positive) s.clear();
+    trueOf(&d).clear();
     for (ATOMSET &s : d.undefined) s.clear();
-    deltaFilter(&d).clear();
     pendingOf(&d).clear();
 }
 
@@ -189,6 +191,25 @@ void GROUNDING::checkListBuiltins() {
 }
 
 bool GROUNDING::Ground() {
+    const bool ok = groundComponents();
+    publishTrueAtoms();
+    return ok;
+}
+
+// I.positive receives the true atoms in order, each appended at the end of
+// its predicate's set; the flat storage is released as it empties.
+void GROUNDING::publishTrueAtoms() {
+    trueA.clear();
+    trueB.clear();
+    ATOMSET *to = nullptr;
+    unsigned last = 0;
+    trueI.drain([&](unsigned p, ATOM &&a) {
+        if (!to || p != last) to = &I.positive.setFor(last = p);
+        to->insert(to->end(), std::move(a));
+    });
+}
+
+bool GROUNDING::groundComponents() {
     checkListBuiltins();
     const unsigned components = graph ? graph->getNumberOfComponents() : 0;
     for (unsigned c = 0; c < components; ++c) {
@@ -238,7 +259,7 @@ bool GROUNDING::Ground() {
             if (node < atomCount.size()) solved[node] = true;
     }
 
-    if (I.positive.count() > 0) {
+    if (trueI.total() > 0) {
         timer[TIMER_POSTPROCESSING].start();
         SimplifyGroundIDB();
         timer[TIMER_POSTPROCESSING].stop();
@@ -457,7 +478,7 @@ const ATOM &GROUNDING::ground(const ATOM &atom, ATOM &scratch) const {
 }
 
 // True in I: one probe of the hash index beside the ordered sets.
-bool GROUNDING::inTrueI(const ATOM &atom) { return trueIndex.contains(atom, AtomFilter::hashOf(atom)); }
+bool GROUNDING::inTrueI(const ATOM &atom) { return trueI.contains(atom, AtomFilter::hashOf(atom)); }
 
 void GROUNDING::listBuiltinError(const ATOM &atom) {
     std::cerr << "Error: the list built-in " << atom.getPredName()
@@ -465,9 +486,66 @@ void GROUNDING::listBuiltinError(const ATOM &atom) {
     SafeExit(1);
 }
 
-void GROUNDING::addSources(cell &c, const ATOM &atom, const VATOMSET &set, bool isTrue, unsigned depth) {
-    const ATOMSET &s = set.getSet(atom.pred);
-    if (s.empty()) return;
+namespace {
+
+// The atoms of one predicate as a cursor reads them, from an ordered set or
+// from the flat true-atom storage: its size, the run [lo, hi) (or the one
+// atom equal to `lo`), and all of it.
+struct SetView {
+    const ATOMSET &s;
+    size_t size() const { return s.size(); }
+    void range(cell::Source &src, const ATOM &lo, const ATOM &hi, bool exact) const {
+        src.list = false;
+        if (exact) {
+            src.it = s.find(lo);
+            src.end = src.it;
+            if (src.end != s.end()) ++src.end;
+        } else {
+            src.it = s.lower_bound(lo);
+            src.end = s.lower_bound(hi);
+        }
+    }
+    void all(cell::Source &src) const {
+        src.list = false;
+        src.it = s.begin();
+        src.end = s.end();
+    }
+};
+
+struct FlatView {
+    const TrueAtoms::Order &v;
+    size_t size() const { return v.size(); }
+    static bool before(const ATOM *x, const ATOM &key) { return *x < key; }
+    void range(cell::Source &src, const ATOM &lo, const ATOM &hi, bool exact) const {
+        src.list = true;
+        auto first = std::lower_bound(v.begin(), v.end(), lo, before);
+        auto last = first;
+        if (exact) {
+            if (last != v.end() && **last == lo) ++last;
+        } else {
+            last = std::lower_bound(first, v.end(), hi, before);
+        }
+        src.pit = v.data() + (first - v.begin());
+        src.pend = v.data() + (last - v.begin());
+    }
+    void all(cell::Source &src) const {
+        src.list = true;
+        src.pit = v.data();
+        src.pend = v.data() + v.size();
+    }
+};
+
+SetView viewOf(const VATOMSET &set, unsigned pred) { return SetView{set.getSet(pred)}; }
+FlatView viewOf(TrueAtoms &set, unsigned pred) { return FlatView{set.sorted(pred)}; }
+
+bool sourceEmpty(const cell::Source &src) { return src.done(); }
+
+}  // namespace
+
+template <class STORE>
+void GROUNDING::addSources(cell &c, const ATOM &atom, STORE &set, bool isTrue, unsigned depth) {
+    const auto s = viewOf(set, atom.pred);
+    if (s.size() == 0) return;
     cell::Source &src = c.sources[c.sourceCount];
     src.list = false;
     const std::vector<TERM> *ps = atom.getParams();
@@ -499,15 +577,8 @@ void GROUNDING::addSources(cell &c, const ATOM &atom, const VATOMSET &set, bool 
                 hv[i] = TERM::make(TERM::XVARIABLE, 0);   // above every constant
             }
         }
-        if (prefix == arity) {
-            src.it = s.find(lo);
-            src.end = src.it;
-            if (src.end != s.end()) ++src.end;
-        } else {
-            src.it = s.lower_bound(lo);
-            src.end = s.lower_bound(hi);
-        }
-        if (src.it == src.end) return;
+        s.range(src, lo, hi, prefix == arity);
+        if (sourceEmpty(src)) return;
     } else {
         // a bound argument further on: its index, the smallest list if several
         unsigned bestArg = arity;
@@ -533,8 +604,7 @@ void GROUNDING::addSources(cell &c, const ATOM &atom, const VATOMSET &set, bool 
             src.pit = l->data();
             src.pend = l->data() + l->size();
         } else {
-            src.it = s.begin();
-            src.end = s.end();
+            s.all(src);
         }
     }
     c.sourceTrue[c.sourceCount] = isTrue;
@@ -569,11 +639,11 @@ void GROUNDING::makeCell(cell &c, const ATOM &atom, Range range, const INTERPRET
         break;
     default:
         if (range & RANGE_OLD) {
-            addSources(c, atom, I.positive, true, depth);
+            addSources(c, atom, trueI, true, depth);
             addSources(c, atom, I.undefined, false, depth);
         }
         if ((range & RANGE_DELTA) && readDelta) {
-            addSources(c, atom, readDelta->positive, true, depth);
+            addSources(c, atom, trueOf(readDelta), true, depth);
             addSources(c, atom, readDelta->undefined, false, depth);
         }
         break;

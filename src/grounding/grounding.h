@@ -16,12 +16,14 @@
 // Matching never scans all atoms of a predicate when arguments are bound: a
 // bound prefix of the arguments is a sub-range of the ordered atom set, and
 // any other bound argument is looked up in a per-argument index (index.h)
-// that yields the atoms in the same order the set would. Membership in the
-// true atoms of I is one probe of a hash index beside the ordered sets
-// (atom_index.h); in the deltas it goes through bit filters before any set
-// is searched (atom_filter.h); atoms derived true in an
-// iteration are buffered and enter the write delta sorted (pending.h). None
-// of this changes an observable order.
+// that yields the atoms in the same order the set would. The true atoms of
+// I and of the deltas are held flat (true_atoms.h): sorted pointer vectors
+// over stable arenas, each round's atoms appended as one sorted batch and
+// merged only when the order is read; membership is one probe of an exact
+// hash table. Atoms derived true in an iteration are buffered and enter the
+// write delta sorted (pending.h). I.positive, the ordered sets the rest of
+// the system reads, is filled once when grounding ends. None of this changes
+// an observable order.
 //
 // Ground atoms are interned when a residual rule, constraint, weak
 // constraint or aggregate set needs them; an atom derived true (a fact) is
@@ -60,6 +62,7 @@
 #include "grounding/index.h"
 #include "grounding/ordered_body.h"
 #include "grounding/pending.h"
+#include "grounding/true_atoms.h"
 
 // The cursor of one body literal during the join.
 struct cell {
@@ -67,7 +70,7 @@ struct cell {
     // list of atoms from an argument index.
     struct Source {
         bool list = false;
-        ATOMSET::const_iterator it, end;
+        ATOMSET::const_iterator it, end;   // a set range, or (list) pointers in order
         const ATOM *const *pit = nullptr;
         const ATOM *const *pend = nullptr;
         bool done() const { return list ? pit == pend : it == end; }
@@ -190,7 +193,8 @@ private:
 
     // cursors
     void makeCell(cell &c, const ATOM &atom, Range range, const INTERPRET *readDelta, unsigned depth);
-    void addSources(cell &c, const ATOM &atom, const VATOMSET &set, bool isTrue, unsigned depth);
+    template <class STORE>
+    void addSources(cell &c, const ATOM &atom, STORE &set, bool isTrue, unsigned depth);
     bool Match(const ATOM &atom, cell &c);
     bool MatchBuiltin(const ATOM &atom, cell &c);
     bool MatchComparison(const ATOM &atom, cell &c);
@@ -221,6 +225,8 @@ private:
     bool inTrueI(const ATOM &atom);
 
     void prepareSets(INTERPRET &interp);
+    bool groundComponents();
+    void publishTrueAtoms();
     void checkListBuiltins();
     [[noreturn]] void listBuiltinError(const ATOM &atom);
 
@@ -233,16 +239,15 @@ private:
     ATOM scratchA, scratchB;           // membership tests
     std::vector<unsigned char> aggAssigned;   // by body index: assignment made by this instance
     std::vector<unsigned char> matchedTrue;   // by body index: matched to an atom of a true range
-    AtomIndex trueIndex;                      // mirrors I.positive
-    AtomFilter deltaTrueA, deltaTrueB;        // mirror deltaA.positive, deltaB.positive
-    AtomFilter &deltaFilter(const INTERPRET *d) { return d == &deltaA ? deltaTrueA : deltaTrueB; }
+    // The true atoms of I and of the two deltas while grounding runs (the
+    // `positive` parts of I, deltaA and deltaB stay empty until the end,
+    // when I's true atoms move into I.positive).
+    TrueAtoms trueI, trueA, trueB;
+    TrueAtoms &trueOf(const INTERPRET *d) { return d == &deltaA ? trueA : trueB; }
     PendingAtoms pendingA, pendingB;          // atoms derived true, not yet in deltaA / deltaB
     PendingAtoms &pendingOf(const INTERPRET *d) { return d == &deltaA ? pendingA : pendingB; }
-    void flushDelta(INTERPRET &d) { pendingOf(&d).flush(d.positive, deltaFilter(&d)); }
-    bool inDeltaTrue(const INTERPRET *d, const ATOM &atom) {
-        return (d == &deltaA || d == &deltaB) ? deltaFilter(d).mayContain(atom) && inSet(d->positive, atom)
-                                              : inSet(d->positive, atom);
-    }
+    void flushDelta(INTERPRET &d) { pendingOf(&d).flush(trueOf(&d)); }
+    bool inDeltaTrue(const INTERPRET *d, const ATOM &atom) { return trueOf(d).contains(atom, AtomFilter::hashOf(atom)); }
     void clearDelta(INTERPRET &d);
     const RULE *currentRule = nullptr;
 };

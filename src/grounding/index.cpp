@@ -5,37 +5,34 @@
 namespace {
 
 bool atomLess(const ATOM *a, const ATOM *b) { return *a < *b; }
+const ATOM &deref(const ATOM &a) { return a; }
+const ATOM &deref(const ATOM *a) { return *a; }
 
 }  // namespace
 
-IndexRegistry::Index *IndexRegistry::find(const VATOMSET &set, unsigned pred, unsigned arg, bool create) {
-    auto it = indexes.find(Key{&set, pred, arg});
-    if (it != indexes.end()) return it->second.get();
-    if (!create) return nullptr;
-    return &build(set, pred, arg);
-}
-
-IndexRegistry::Index &IndexRegistry::build(const VATOMSET &set, unsigned pred, unsigned arg) {
+template <class ATOMS>
+IndexRegistry::Index &IndexRegistry::indexOf(const void *owner, unsigned pred, unsigned arg, const ATOMS &atoms) {
+    auto it = indexes.find(Key{owner, pred, arg});
+    if (it != indexes.end()) return *it->second;
     auto idx = std::make_unique<Index>();
-    for (const ATOM &a : set.getSet(pred)) {
+    for (const auto &x : atoms) {
+        const ATOM &a = deref(x);
         if (arg >= a.getArity()) continue;
-        Bucket &b = idx->buckets[a.getParam(arg).index];
-        b.atoms.push_back(&a);
+        idx->buckets[a.getParam(arg).index].atoms.push_back(&a);
     }
     for (auto &kv : idx->buckets) kv.second.sorted = kv.second.atoms.size();
     Index &ref = *idx;
-    indexes.emplace(Key{&set, pred, arg}, std::move(idx));
-    indexedArgs[Key{&set, pred, 0}].push_back(arg);
+    indexes.emplace(Key{owner, pred, arg}, std::move(idx));
+    indexedArgs[Key{owner, pred, 0}].push_back(arg);
     return ref;
 }
 
-const IndexRegistry::List *IndexRegistry::lookup(const VATOMSET &set, unsigned pred, unsigned arg, unsigned value) {
-    Index *idx = find(set, pred, arg, true);
-    auto it = idx->buckets.find(value);
-    if (it == idx->buckets.end()) return nullptr;
+const IndexRegistry::List *IndexRegistry::listOf(Index &idx, unsigned value) {
+    auto it = idx.buckets.find(value);
+    if (it == idx.buckets.end()) return nullptr;
     Bucket &b = it->second;
     if (b.sorted < b.atoms.size()) {
-        auto mid = b.atoms.begin() + b.sorted;
+        auto mid = b.atoms.begin() + long(b.sorted);
         std::sort(mid, b.atoms.end(), atomLess);
         std::inplace_merge(b.atoms.begin(), mid, b.atoms.end(), atomLess);
         b.sorted = b.atoms.size();
@@ -43,20 +40,35 @@ const IndexRegistry::List *IndexRegistry::lookup(const VATOMSET &set, unsigned p
     return &b.atoms;
 }
 
-size_t IndexRegistry::countOf(const VATOMSET &set, unsigned pred, unsigned arg, unsigned value) {
-    Index *idx = find(set, pred, arg, true);
-    auto it = idx->buckets.find(value);
-    return it == idx->buckets.end() ? 0 : it->second.atoms.size();
+size_t IndexRegistry::countIn(const Index &idx, unsigned value) {
+    auto it = idx.buckets.find(value);
+    return it == idx.buckets.end() ? 0 : it->second.atoms.size();
 }
 
-void IndexRegistry::added(const VATOMSET &set, const ATOM &atom) {
+const IndexRegistry::List *IndexRegistry::lookup(const VATOMSET &set, unsigned pred, unsigned arg, unsigned value) {
+    return listOf(indexOf(&set, pred, arg, set.getSet(pred)), value);
+}
+
+const IndexRegistry::List *IndexRegistry::lookup(TrueAtoms &set, unsigned pred, unsigned arg, unsigned value) {
+    return listOf(indexOf(&set, pred, arg, set.sorted(pred)), value);
+}
+
+size_t IndexRegistry::countOf(const VATOMSET &set, unsigned pred, unsigned arg, unsigned value) {
+    return countIn(indexOf(&set, pred, arg, set.getSet(pred)), value);
+}
+
+size_t IndexRegistry::countOf(TrueAtoms &set, unsigned pred, unsigned arg, unsigned value) {
+    return countIn(indexOf(&set, pred, arg, set.sorted(pred)), value);
+}
+
+void IndexRegistry::addedTo(const void *owner, const ATOM &atom) {
     if (indexes.empty()) return;
-    auto args = indexedArgs.find(Key{&set, atom.pred, 0});
+    auto args = indexedArgs.find(Key{owner, atom.pred, 0});
     if (args == indexedArgs.end()) return;
     for (unsigned arg : args->second) {
         if (arg >= atom.getArity()) continue;
-        Index *idx = find(set, atom.pred, arg, false);
-        if (idx) idx->buckets[atom.getParam(arg).index].atoms.push_back(&atom);
+        auto it = indexes.find(Key{owner, atom.pred, arg});
+        if (it != indexes.end()) it->second->buckets[atom.getParam(arg).index].atoms.push_back(&atom);
     }
 }
 
@@ -67,13 +79,13 @@ void IndexRegistry::dropPredicate(const VATOMSET &set, unsigned pred) {
     indexedArgs.erase(args);
 }
 
-void IndexRegistry::dropSet(const VATOMSET &set) {
+void IndexRegistry::dropOwner(const void *owner) {
     for (auto it = indexes.begin(); it != indexes.end();) {
-        if (it->first.set == &set) it = indexes.erase(it);
+        if (it->first.set == owner) it = indexes.erase(it);
         else ++it;
     }
     for (auto it = indexedArgs.begin(); it != indexedArgs.end();) {
-        if (it->first.set == &set) it = indexedArgs.erase(it);
+        if (it->first.set == owner) it = indexedArgs.erase(it);
         else ++it;
     }
 }

@@ -24,6 +24,9 @@ bool hasArgs(const LITERAL &l) { return !l.atom.isAggregate() && l.atom.getParam
 // range of 0 only) counts as 1.
 double divisor(double d) { return d > 0 ? d : 1.0; }
 
+const ATOM &atomOf(const ATOM &a) { return a; }
+const ATOM &atomOf(const ATOM *a) { return *a; }
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -60,15 +63,18 @@ void DBDICTIONARY::computeSelectivity(const ATOM &atom, const bool *solved, unsi
     }
     // Distinct values per argument position over the known atoms.
     std::vector<std::vector<unsigned>> columns(arity);
-    auto scan = [&](const ATOMSET &set) {
-        for (const ATOM &x : set)
+    auto scan = [&](const auto &atoms) {
+        for (const auto &e : atoms) {
+            const ATOM &x = atomOf(e);
             for (unsigned a = 0; a < arity && a < x.getArity(); ++a) columns[a].push_back(x.getParam(a).index);
+        }
     };
     if (edb) {
         scan(facts->getSet(pred));
     } else {
         scan(decided->undefined.getSet(pred));
-        scan(decided->positive.getSet(pred));
+        if (trueAtoms) scan(trueAtoms->sorted(pred));
+        else scan(decided->positive.getSet(pred));
     }
     computed[pred] = true;
     for (unsigned a = 0; a < arity; ++a) {

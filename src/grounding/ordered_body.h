@@ -28,6 +28,7 @@
 #include "core/literal.h"
 #include "core/conjunction.h"
 #include "core/atomset.h"
+#include "grounding/true_atoms.h"
 
 // Which atoms a positive body literal is matched against: bit 1 the
 // interpretation I (or EDB), bit 2 the delta of the previous iteration.
@@ -54,6 +55,10 @@ public:
     // I), or estimated as base^(1/arity) for any other predicate.
     double get(const ATOM &atom, unsigned arg, const bool *solved, unsigned base);
     void computeSelectivity(const ATOM &atom, const bool *solved, unsigned base);
+
+    // The grounder's flat true atoms of I, read instead of
+    // decided->positive when set (the grounder holds them there meanwhile).
+    TrueAtoms *trueAtoms = nullptr;
 
 private:
     const VATOMSET *facts = nullptr;

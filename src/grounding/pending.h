@@ -1,16 +1,16 @@
 // The atoms derived true during one iteration, before they enter the write
-// delta's ordered sets.
+// delta's storage.
 //
 // How it works: derivations arrive in join order, which is rarely atom order,
-// and inserting each one into a large ordered set costs a full descent. The
+// and inserting each one into a large ordered storage costs a search. The
 // iteration only ever asks whether an atom was derived already, so the atoms
 // are kept in a vector with an open-addressing hash table of their positions.
-// When the iteration ends, flush() sorts them into atom order and appends
-// each one at the end of its predicate's set, which costs constant time per
-// atom.
+// When the iteration ends, flush() sorts them into atom order and hands them
+// to the write delta's flat storage as one sorted batch, which costs constant
+// time per atom.
 //
 // Invariants: no atom is held twice; after flush() the buffer is empty and
-// every atom it held is in the target set.
+// every atom it held is in the target storage.
 #pragma once
 
 #include <algorithm>
@@ -20,6 +20,8 @@
 
 #include "core/atomset.h"
 #include "grounding/atom_filter.h"
+#include "grounding/atom_key.h"
+#include "grounding/true_atoms.h"
 
 class PendingAtoms {
 public:
@@ -44,18 +46,14 @@ public:
         place(uint32_t(atoms.size()), hash);
     }
 
-    // Moves every atom into `set` in atom order and records it in `filter`.
-    void flush(VATOMSET &set, AtomFilter &filter) {
+    // Moves every atom into `set` in atom order, as one batch.
+    void flush(TrueAtoms &set) {
         if (atoms.empty()) return;
         std::vector<uint32_t> order(atoms.size());
         std::iota(order.begin(), order.end(), 0u);
         sortByAtomOrder(order);
-        filter.reserve(atoms.size(), set);
-        for (uint32_t i : order) {
-            ATOMSET &s = set.setFor(atoms[i].pred);
-            auto at = s.insert(s.end(), std::move(atoms[i]));
-            filter.add(*at, set);
-        }
+        for (uint32_t i : order) set.add(std::move(atoms[i]));
+        set.endRound();
         clear();
     }
 
@@ -66,14 +64,9 @@ public:
     }
 
 private:
-    // The atom order (predicate, arity, then the arguments in term order:
-    // kind first, integers by value, other kinds by index) as flat keys,
-    // so sorting compares machine words instead of walking atoms.
-    static uint64_t termKey(const TERM &t) {
-        uint64_t v = t.type == TERM::INTEGER ? uint64_t(int64_t(t.getInt()) + 2147483648LL)
-                   : t.type == TERM::NULLTERM || t.type > TERM::XVARIABLE ? 0 : t.index;
-        return (uint64_t(t.type) << 33) | v;
-    }
+    // Sorting compares flat keys of the atoms (atom_key.h): two words per
+    // atom when it packs, else one word per field.
+    static uint64_t termKey(const TERM &t) { return atomkey::termKey(t); }
     // Atoms of at most two arguments (the common case) sort as fixed-size
     // records, compared and moved without any indirection.
     struct ShortKey {
@@ -85,6 +78,15 @@ private:
             return k[2] < o.k[2];
         }
     };
+    bool sortPacked(std::vector<uint32_t> &order) const {
+        if (atoms.size() >= atomkey::kMaxPositions) return false;
+        std::vector<atomkey::Packed> keys(atoms.size());
+        for (size_t i = 0; i < atoms.size(); ++i)
+            if (!atomkey::pack(atoms[i], i, keys[i])) return false;
+        if (!std::is_sorted(keys.begin(), keys.end())) std::sort(keys.begin(), keys.end());
+        for (size_t i = 0; i < keys.size(); ++i) order[i] = keys[i].position();
+        return true;
+    }
     bool sortShort(std::vector<uint32_t> &order) const {
         std::vector<ShortKey> keys(atoms.size());
         for (size_t i = 0; i < atoms.size(); ++i) {
@@ -100,12 +102,14 @@ private:
             k.k[2] = n > 1 ? termKey((*ps)[1]) : 0;
             k.at = uint32_t(i);
         }
-        std::sort(keys.begin(), keys.end());
+        // derivations often come in atom order already (a join over sorted
+        // sources): one pass tells, and saves the sort
+        if (!std::is_sorted(keys.begin(), keys.end())) std::sort(keys.begin(), keys.end());
         for (size_t i = 0; i < keys.size(); ++i) order[i] = keys[i].at;
         return true;
     }
     void sortByAtomOrder(std::vector<uint32_t> &order) const {
-        if (sortShort(order)) return;
+        if (sortPacked(order) || sortShort(order)) return;
         std::vector<uint64_t> keys;
         std::vector<uint32_t> offset(atoms.size() + 1);
         for (size_t i = 0; i < atoms.size(); ++i) {

@@ -5,6 +5,10 @@
 # In CASEDIR:
 #   NAME.args  arguments (shell words, file names relative to CASEDIR);
 #              without it the program is run on NAME.dl
+#   NAME.sh    a bash script run instead of the program, for what arguments
+#              cannot say (limits, redirections, signals); it gets the
+#              program as $VELMOR, and its output and exit code are
+#              compared; its exit code 77 skips the case
 #   NAME.in    standard input (default: empty)
 #   NAME.out   expected standard output (required: it names the case)
 #   NAME.err   expected standard error (default: empty)
@@ -22,8 +26,14 @@ input=/dev/null
 [ -f "$name.in" ] && input="$name.in"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-"$velmor" "${args[@]}" <"$input" >"$tmp/out" 2>"$tmp/err"
-code=$?
+if [ -f "$name.sh" ]; then
+  VELMOR=$velmor bash "$name.sh" <"$input" >"$tmp/out" 2>"$tmp/err"
+  code=$?
+  [ "$code" = 77 ] && { echo "skipped: $(cat "$tmp/err")"; exit 77; }
+else
+  "$velmor" "${args[@]}" <"$input" >"$tmp/out" 2>"$tmp/err"
+  code=$?
+fi
 if [ "${VELMOR_E2E_UPDATE:-0}" = 1 ]; then
   cp "$tmp/out" "$name.out"
   if [ -s "$tmp/err" ]; then cp "$tmp/err" "$name.err"; else rm -f "$name.err"; fi

@@ -1,16 +1,36 @@
 #!/bin/sh
-# Builds the reader's fuzz target with clang's libFuzzer and the address and
-# undefined-behaviour sanitizers.  Usage: tests/fuzz/build.sh [builddir]
-# The grammar and scanner are generated into <builddir>/gen by the normal
-# CMake build (ninja -C <builddir> velmor_language) before this runs.
+# Builds the fuzz targets with clang's libFuzzer and the address and
+# undefined-behaviour sanitizers.
+#   Usage: tests/fuzz/build.sh [builddir] [target...]
+# Targets: fuzz_reader fuzz_diag fuzz_plan fuzz_sql (default: all).  The
+# grammars and scanners are generated into <builddir>/gen by the normal
+# CMake build (ninja -C <builddir>) before this runs.  Every source below
+# src/ except the driver is compiled once into <builddir>/fuzz/objects and
+# kept in one archive, from which each target links what its harness needs.
 set -e
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
-build=${1:-$root/build-language}
+build=${1:-$root/build}
+[ $# -gt 0 ] && shift
+targets=${*:-fuzz_reader fuzz_diag fuzz_plan fuzz_sql}
 out=$build/fuzz
-mkdir -p "$out"
-flags="-std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -I$root/src -I$build/gen"
-srcs="$root/src/core/*.cpp $root/src/database/*.cpp $root/src/language/*.cpp \
-      $build/gen/language/grammar.tab.cpp $build/gen/language/scanner.lex.cpp"
-clang++ $flags -Wno-everything $srcs "$here/fuzz_reader.cpp" -Wl,--wrap=exit -lodbc -o "$out/fuzz_reader"
-echo "$out/fuzz_reader"
+objects=$out/objects
+mkdir -p "$objects"
+flags="-std=c++17 -g -O1 -fsanitize=address,undefined -fno-sanitize-recover=undefined -Wno-everything \
+       -I$root/src -I$build/gen"
+jobs=${VELMOR_FUZZ_JOBS:-3}
+
+# One object per source, rebuilt when the source is newer; the object's name
+# is its path with "/" turned into "_".
+find "$root/src" "$build/gen" -name '*.cpp' ! -path "$root/src/driver/*" | while read -r src; do
+  obj=$objects/$(echo "${src#"$root"/}" | sed 's|^/||; s|/|_|g').o
+  [ "$obj" -nt "$src" ] || echo "$src $obj"
+done | xargs -r -n 2 -P "$jobs" sh -c 'clang++ $0 -fsanitize=fuzzer-no-link -c "$1" -o "$2"' "$flags"
+rm -f "$out/libvelmor_fuzz.a"
+ar qc "$out/libvelmor_fuzz.a" "$objects"/*.o
+
+for target in $targets; do
+  clang++ $flags -fsanitize=fuzzer "$here/$target.cpp" "$out/libvelmor_fuzz.a" -Wl,--wrap=exit -lodbc \
+    -o "$out/$target"
+  echo "$out/$target"
+done

@@ -4,15 +4,7 @@
 // are taken back with a long jump so that fuzzing goes on; any other exit
 // code, a crash or a sanitizer report is a finding.
 //
-// Build (after the normal CMake build generated the grammars into
-// <builddir>/gen):
-//   b=build; clang++ -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined \
-//     -fno-sanitize-recover=undefined -Isrc -I$b/gen -Wno-everything \
-//     src/core/*.cpp src/database/*.cpp src/language/*.cpp src/analysis/*.cpp \
-//     src/generator/*.cpp src/checker/*.cpp src/frontends/planning/*.cpp \
-//     $b/gen/language/*.cpp $b/gen/frontends/planning/*.cpp tests/fuzz/fuzz_plan.cpp \
-//     -Wl,--wrap=exit -lodbc -o $b/fuzz_plan
-//   ASAN_OPTIONS=detect_leaks=0 $b/fuzz_plan -max_len=2048 -timeout=10 -max_total_time=600 DIR
+// Build: tests/fuzz/build.sh BUILDDIR fuzz_plan (see README.md).
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>

@@ -4,17 +4,7 @@
 // jump so that fuzzing goes on.  Any other exit, a crash or a sanitizer
 // report is a finding.
 //
-// Build (after `ninja -C build-sql velmor_frontends` generated the
-// grammars and scanners into build-sql/gen):
-//   b=build-sql; clang++ -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined \
-//     -fno-sanitize-recover=undefined -Isrc -I$b/gen -Wno-everything \
-//     src/core/*.cpp src/database/*.cpp src/language/*.cpp \
-//     $b/gen/language/grammar.tab.cpp $b/gen/language/scanner.lex.cpp \
-//     src/frontends/sql/sql_translate.cpp src/frontends/sql/sql_reader.cpp \
-//     $b/gen/frontends/sql/sql.tab.cpp $b/gen/frontends/sql/sql_scanner.lex.cpp \
-//     tests/fuzz/fuzz_sql.cpp -Wl,--wrap=exit -lodbc -o $b/fuzz_sql
-//   mkdir -p /tmp/sqlcorpus && cp tests/e2e/cases/sql/*.sql /tmp/sqlcorpus/
-//   ASAN_OPTIONS=detect_leaks=0 $b/fuzz_sql -max_len=4096 -timeout=10 /tmp/sqlcorpus
+// Build: tests/fuzz/build.sh BUILDDIR fuzz_sql (see README.md).
 // Leak detection is off because a taken-back exit leaves the parse half done.
 #include <csetjmp>
 #include <cstdint>

@@ -47,7 +47,7 @@ TEST_F(Rules, ExistingTableKeepsItsColumns) {
     });
 }
 
-TEST_F(Rules, TableOfAnotherArityEndsTheRun) {
+TEST_F(Rules, TableOfAnotherArityEndsTheRunWithCode1) {
     db.tables["p"] = {{"a1", "INTEGER"}, {"a2", "INTEGER"}, {"a3", "INTEGER"}};
     EXPECT_EXIT(
         {
@@ -55,7 +55,7 @@ TEST_F(Rules, TableOfAnotherArityEndsTheRun) {
             gen->checkIDBType(IDB[0], false);
             std::exit(5);
         },
-        ::testing::ExitedWithCode(0), "EDB atom is present on DB with different arity: p");
+        ::testing::ExitedWithCode(1), "EDB atom is present on DB with different arity: p");
 }
 
 TEST_F(Rules, NegatedIDBMappedOnlyForConstraints) {
@@ -310,8 +310,8 @@ TEST_F(Rules, FreshVariableRangeFailsLoudly) {
         {
             Read("p(X) :- q(X).");
             SqlStatementGenerator::Rule r = IDB[0];
-            (*r.head)[0] = ATOM::fromIndex((*r.head)[0].pred, std::vector<TERM>{TERM::variable(100)});
-            (*r.body)[0] = TLITERAL<ATOM>(ATOM::fromIndex((*r.body)[0].atom.pred, std::vector<TERM>{TERM::variable(100)}));
+            (*r.head)[0] = ATOM::fromIndex((*r.head)[0].pred, std::vector<TERM>{TERM::variable(SqlStatementGenerator::FreshVariable)});
+            (*r.body)[0] = TLITERAL<ATOM>(ATOM::fromIndex((*r.body)[0].atom.pred, std::vector<TERM>{TERM::variable(SqlStatementGenerator::FreshVariable)}));
             StmSQL s;
             gen->createStatement(r, &s, false);
             std::exit(5);

@@ -8,11 +8,7 @@ find_library(VELMOR_E2E_SQLITE_ODBC NAMES sqlite3odbc libsqlite3odbc.so
 file(GLOB db_case_programs CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.dl)
 foreach(program ${db_case_programs})
   get_filename_component(name ${program} NAME_WE)
-  set(backends sqlite pg maria)
-  if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/${name}.backends)
-    file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/${name}.backends backends)
-    string(REPLACE " " ";" backends "${backends}")
-  endif()
+  velmor_case_words(backends ${CMAKE_CURRENT_LIST_DIR}/${name}.backends sqlite pg maria)
   foreach(backend ${backends})
     set(tname "e2e.database.${name}.${backend}")
     add_test(NAME ${tname}

@@ -1,0 +1,367 @@
+// Component-wise evaluation in the database, and the constraints.
+//
+// How it works: uploadPredInfo finds, to a fixpoint, the predicates the
+// database cannot decide (heads of disjunctive rules, of rules over
+// unsolved predicates or over a negation that is not stratified). Each
+// component's exit rules become statements that run once, its recursive
+// rules statements that run until an iteration changes nothing: naively
+// when no target's row count changed, semi-naively when every delta table
+// is empty. Rules over unsolved literals go to the unsolved remainder. The
+// constraints become rules with the head t_constr("false"); a row in that
+// table means a violated constraint.
+#include <cstdlib>
+#include <iostream>
+
+#include "core/end_of_run.h"
+#include "core/options.h"
+#include "core/state.h"
+#include "dbeval/solver.h"
+
+namespace {
+
+using Rule = TRULE<ATOM, TLITERAL<ATOM>>;
+using Program = TPROGRAM<Rule>;
+
+bool startsWith(const std::string &s, const char *prefix) { return s.rfind(prefix, 0) == 0; }
+
+bool isQueryHead(const Rule &rule) {
+    return rule.head && rule.head->size() == 1 && std::string((*rule.head)[0].getPredName()) == "#query";
+}
+
+// Reads the single number a count query answers; ends the run with
+// `failure` when there is none.
+uint32_t readCount(DBManager &db, const std::string &query, const char *failure) {
+    std::vector<char *> buffers;
+    bool ok = db.sqlAllocStmtHandle();
+    uint32_t count = 0;
+    if (ok) {
+        db.sqlBindCols(1, buffers);
+        ok = db.executeQuery(query.c_str()) && db.sqlFetch() == 1;
+        if (ok)
+            count = static_cast<uint32_t>(std::strtoul(buffers[0], nullptr, 10));
+        SQLFreeHandle(SQL_HANDLE_STMT, db.hstmt);
+        db.hstmt = nullptr;
+    }
+    for (char *b : buffers) delete[] b;
+    if (!ok) {
+        std::cerr << failure << std::endl;
+        SafeExit(1);
+    }
+    return count;
+}
+
+// A constraint the driver made from the query: under cautious reasoning
+// the query's literals, otherwise one complemented ground query literal.
+bool isQueryConstraint(const TCONSTRAINT<TLITERAL<ATOM>> &c) {
+    if (Query == nullptr || !IsQueryGround)
+        return false;
+    if (OptionFrontend == Frontend::kCautious)
+        return c.size() == Query->size() && std::equal(c.begin(), c.end(), Query->begin(), [](const auto &a, const auto &b) {
+                   return a.negative == b.negative && a.atom == b.atom;
+               });
+    if (c.size() != 1)
+        return false;
+    for (const TLITERAL<ATOM> &q : *Query)
+        if (q.negative != c[0].negative && q.atom == c[0].atom)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+// --- which predicates are unsolved ----------------------------------------
+
+std::string Solver::isMagicRule(const Rule &rule, std::string &adornment) const {
+    adornment.clear();
+    if (!rule.head || rule.head->size() != 1)
+        return std::string();
+    const std::string name = (*rule.head)[0].getPredName();
+    if (!startsWith(name, "magic_"))
+        return std::string();
+    const size_t hash = name.find('#', 7);
+    if (hash == std::string::npos)
+        return std::string();
+    adornment = name.substr(hash + 1);
+    return name.substr(6, hash - 6);
+}
+
+void Solver::makeMagicTable(const std::string &base, const std::string &adornment) {
+    const std::string alias = "magic_" + base + "#" + adornment;
+    if (ad->IDBTables.count(alias))
+        return;
+    Table t;
+    t.name = "magic_" + base + adornment;
+    t.alias = alias;
+    auto b = ad->IDBTables.find(base);
+    if (b != ad->IDBTables.end())
+        for (size_t k = 0; k < adornment.size() && k < b->second.attributes.size(); ++k)
+            if (adornment[k] == 'b')
+                t.attributes.push_back(b->second.attributes[k]);
+    ad->setIDBTablesValue(t);
+}
+
+bool Solver::hasUnsolvedBody(const Rule &rule, unsigned component) {
+    if (!rule.hasBody())
+        return false;
+    const TCONJUNCTION<TLITERAL<ATOM>> &body = *rule.body;
+    for (size_t k = 0; k < body.size(); ++k) {
+        const ATOM &a = body[k].atom;
+        const auto kind = a.getKind();
+        if (a.isAggregate() || kind == PREDICATE_NAMES::PRED_AGGREGATE || kind == PREDICATE_NAMES::PRED_EDB)
+            continue;
+        const std::string p = a.getPredName();
+        if (k < body.separator) {
+            if (generator->isBuiltIn(p) == BI_NONE && unsolvedMap.count(p))
+                return true;
+            continue;
+        }
+        if (unsolvedMap.count(p))
+            return true;
+        auto c = componentMap.find(p);
+        if (c == componentMap.end() || c->second == static_cast<unsigned>(-1) ||
+            static_cast<int>(c->second) >= static_cast<int>(component))
+            return true;
+    }
+    return false;
+}
+
+void Solver::uploadPredInfo(const DEPGRAPH<ATOM> &g) {
+    // A derived predicate whose default table a user's table already has
+    // gets a work table of its own: derived rows never go into, and never
+    // come from, a table of someone else.
+    for (unsigned k = 0; k < g.getNumberOfComponents(); ++k)
+        for (const Rule *rule : g.getSubprogram(k).rules)
+            if (rule->head)
+                for (const ATOM &h : *rule->head) {
+                    const std::string p = h.getPredName();
+                    if (p == "#query" || ad->IDBTables.count(p) || ad->EDBTables.count(p))
+                        continue;
+                    const std::string table = generator->defaultTableName(p);
+                    if (!existedBefore(table))
+                        continue;
+                    Table t;
+                    t.alias = p;
+                    t.name = "v_" + table;
+                    for (unsigned n = 1; existedBefore(t.name); ++n) t.name = "v_" + table + "_" + std::to_string(n);
+                    ad->setIDBTablesValue(t);
+                }
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (unsigned k = 0; k < g.getNumberOfComponents(); ++k) {
+            for (const Rule *rule : g.getSubprogram(k).rules) {
+                std::string adornment;
+                if (!isQueryHead(*rule) && isMagicRule(*rule, adornment).empty())
+                    generator->checkIDBType(*rule, false);
+                const bool unsolved = rule->isDisjunctive() || hasUnsolvedBody(*rule, k);
+                if (!rule->head)
+                    continue;
+                for (const ATOM &h : *rule->head) {
+                    const std::string q = h.getPredName();
+                    if (unsolved && !unsolvedMap.count(q)) {
+                        unsolvedMap[q] = "u_" + q;
+                        changed = true;
+                    }
+                    componentMap[q] = k;
+                }
+            }
+        }
+    }
+}
+
+bool Solver::nUnsolved(const TCONJUNCTION<TLITERAL<ATOM>> *body, unsigned &positive, unsigned &negative,
+                       unsigned &aggregates, int component) {
+    positive = negative = aggregates = 0;
+    bool result = false;
+    if (!body)
+        return false;
+    for (size_t k = 0; k < body->separator; ++k) {
+        const ATOM &a = (*body)[k].atom;
+        if (a.isAggregate()) {
+            const AGGREGATEATOM &g = a.getAggregate();
+            if (g.hasFunction() && !g.getAggregateFunction().conjunction.empty() &&
+                unsolvedMap.count(g.getAggregateFunction().getAtom().getPredName()))
+                ++aggregates;
+            continue;
+        }
+        if (unsolvedMap.count(a.getPredName()))
+            ++positive;
+    }
+    for (size_t k = body->separator; k < body->size(); ++k) {
+        const std::string p = (*body)[k].atom.getPredName();
+        if (component != -1) {
+            auto c = componentMap.find(p);
+            if (c != componentMap.end() && static_cast<int>(c->second) >= component) {
+                result = true;
+                unsolvedMap[p] = "u_" + p;
+            }
+        }
+        if (unsolvedMap.count(p))
+            ++negative;
+    }
+    return result;
+}
+
+// --- statements of a component --------------------------------------------
+
+void Solver::acyclicGround(const Program &program, unsigned k) {
+    std::string lastView;
+    for (size_t r = 0; r < program.exitCount(); ++r) {
+        Rule rule(*program.rules[r]);
+        bool earlier = false;
+        if (rule.head)
+            for (const ATOM &h : *rule.head)
+                if (graph->isNode(h.pred) && graph->getComponentOf(h.pred) < k)
+                    earlier = true;
+        if (earlier)
+            continue;
+        std::string adornment;
+        const std::string base = isMagicRule(rule, adornment);
+        if (!base.empty()) {
+            makeMagicTable(base, adornment);
+        } else if (isQueryHead(rule) && !ad->IDBTables.count("#query")) {
+            Table t;
+            t.setName("#query");
+            t.alias = "#query";
+            ad->setIDBTablesValue(t);
+        }
+        if (!rule.body)
+            rule.body = new TCONJUNCTION<TLITERAL<ATOM>>();
+        generator->checkIDBType(rule, false);
+        unsigned p = 0, n = 0, a = 0;
+        const bool u = nUnsolved(rule.body, p, n, a, static_cast<int>(k));
+        if (rule.isDisjunctive() || p + n + a > 0) {
+            makeUnsolvedRule(rule, nullptr, p, n, a, false, u, static_cast<int>(k), false);
+            continue;
+        }
+        makeSQLStatement(rule, false, false);
+        const std::string name = base.empty() ? std::string((*rule.head)[0].getPredName()) : base;
+        auto entry = ad->IDBTables.find(name);
+        if (entry == ad->IDBTables.end() || !entry->second.isView)
+            continue;
+        if (entry->second.alias != lastView) {
+            generator->cleanStatement(entry->second.name, true);
+        } else if (exitStatements.size() >= 2) {
+            // The new CREATE VIEW covers the rules of the view so far.
+            exitStatements.erase(exitStatements.end() - 2);
+        }
+        lastView = entry->second.alias;
+    }
+    if (!exitStatements.empty())
+        instantiateRule(false, false);
+}
+
+void Solver::cyclicGround(const Program &program, unsigned k) {
+    StmSQL gathered;
+    for (size_t r = program.exitCount(); r < program.rules.size(); ++r) {
+        Rule rule(*program.rules[r]);
+        std::string adornment;
+        const std::string base = isMagicRule(rule, adornment);
+        if (!base.empty())
+            makeMagicTable(base, adornment);
+        if (!rule.body)
+            rule.body = new TCONJUNCTION<TLITERAL<ATOM>>();
+        generator->checkIDBType(rule, false);
+        unsigned p = 0, n = 0, a = 0;
+        const bool u = nUnsolved(rule.body, p, n, a, static_cast<int>(k));
+        if (rule.isDisjunctive() || p + n + a > 0)
+            makeUnsolvedRule(rule, &gathered, p, n, a, true, u, static_cast<int>(k), false);
+        else
+            makeSQLStatement(rule, true, false);
+    }
+    for (const std::string &pre : gathered.pre) connection->executeUpdate(pre.c_str());
+    recursiveStatements.push_back(std::move(gathered));
+    if (!recursiveStatements.empty())
+        instantiateRule(true, false);
+}
+
+void Solver::instantiateRule(bool recursive, bool constraints) {
+    if (!generator->semiNaive && recursive)
+        for (StmSQL &s : recursiveStatements)
+            if (!s.targetTable.empty())
+                s.lastCount = readCount(*connection, "SELECT count(*) FROM " + generator->sqlName(s.targetTable),
+                                        "EXIT: storeActualDimension.");
+    auto runAll = [&](std::vector<StmSQL> &list) {
+        for (const StmSQL &s : list)
+            if (!s.stmt.empty())
+                connection->executeUpdate(s.stmt.c_str());
+    };
+    auto runPost = [&]() {
+        if (!generator->semiNaive)
+            return;
+        for (const StmSQL &s : recursiveStatements)
+            for (const std::string &post : s.post) connection->executeUpdate(post.c_str());
+    };
+    runAll(constraints ? constraintStatements : recursive ? recursiveStatements : exitStatements);
+    bool changed = storeModification(recursive);
+    runPost();
+    while (recursive && changed) {
+        runAll(recursiveStatements);
+        changed = storeModification(true);
+        runPost();
+    }
+}
+
+bool Solver::storeModification(bool recursive) {
+    if (!recursive)
+        return false;
+    bool changed = false;
+    for (StmSQL &s : recursiveStatements) {
+        if (s.targetTable.empty())
+            continue;
+        const std::string table = generator->semiNaive ? generator->deltaPrefix + s.targetTable : s.targetTable;
+        const uint32_t count =
+            readCount(*connection, "SELECT count(*) FROM " + generator->sqlName(table), "EXIT: storeModification.");
+        if (generator->semiNaive) {
+            if (static_cast<int32_t>(count) > 0)
+                changed = true;
+        } else if (count != s.lastCount) {
+            changed = true;
+            s.lastCount = count;
+        }
+    }
+    return changed;
+}
+
+// --- constraints -----------------------------------------------------------
+
+void Solver::constraintsGround(const std::vector<TCONSTRAINT<TLITERAL<ATOM>>> &constraints) {
+    const std::vector<TERM> value{TERM("false")};
+    for (const TCONSTRAINT<TLITERAL<ATOM>> &c : constraints) {
+        TDISJUNCTION<ATOM> head;
+        head.push_back(ATOM(isQueryConstraint(c) ? "t_q_constr" : "t_constr", &value, PREDICATE_NAMES::PRED_IDB));
+        const TCONJUNCTION<TLITERAL<ATOM>> &body = c;
+        Rule rule(&head, &body);
+        generator->checkIDBType(rule, true);
+        unsigned p = 0, n = 0, a = 0;
+        nUnsolved(rule.body, p, n, a, -1);
+        if (p + n + a > 0)
+            makeUnsolvedRule(rule, nullptr, p, n, a, false, false, -1, true);
+        else
+            makeSQLStatement(rule, false, true);
+    }
+    if (!constraintStatements.empty())
+        instantiateRule(false, true);
+}
+
+void Solver::checkConstraintViolation(bool &violated, bool &queryViolated) {
+    violated = queryViolated = false;
+    auto anyRow = [&](const std::string &predicate) {
+        auto entry = ad->IDBTables.find(predicate);
+        if (entry == ad->IDBTables.end())
+            return false;
+        std::vector<char *> buffers;
+        bool row = false;
+        if (connection->sqlAllocStmtHandle()) {
+            connection->sqlBindCols(1, buffers);
+            const std::string query = "SELECT * FROM " + generator->sqlName(entry->second.name);
+            row = connection->executeQuery(query.c_str()) && connection->sqlFetch() == 1;
+            SQLFreeHandle(SQL_HANDLE_STMT, connection->hstmt);
+            connection->hstmt = nullptr;
+        }
+        for (char *b : buffers) delete[] b;
+        return row;
+    };
+    violated = anyRow("t_constr");
+    if (queryIsGround)
+        queryViolated = anyRow("t_q_constr");
+}

@@ -1,0 +1,302 @@
+// Results of the database-backed evaluation: the listing of the decided
+// atoms, the export to other data sources, and the clean-up.
+//
+// How it works: printResults writes the decided atoms in the answer-set
+// format to standard output, or, when ground rules remain for the model
+// generator, into the engine's result text, which every printed model
+// copies. The text stays in memory: no file of the working directory is
+// written or removed. cleanDB drops what the run created and never a table
+// that was there before the run.
+#include <algorithm>
+#include <cctype>
+#include <iostream>
+#include <sstream>
+
+#include "core/options.h"
+#include "core/print.h"
+#include "core/state.h"
+#include "dbeval/remainder.h"
+#include "dbeval/solver.h"
+
+namespace {
+
+bool startsWith(const std::string &s, const char *prefix) { return s.rfind(prefix, 0) == 0; }
+
+// The rows of a query, each handed to visit as its column texts.
+template <class Visit>
+void eachRow(DBManager &db, const std::string &query, unsigned columns, Visit visit) {
+    std::vector<char *> buffers;
+    if (db.sqlAllocStmtHandle()) {
+        db.sqlBindCols(columns, buffers);
+        if (db.executeQuery(query.c_str()))
+            while (db.sqlFetch() == 1) visit(buffers);
+        SQLFreeHandle(SQL_HANDLE_STMT, db.hstmt);
+        db.hstmt = nullptr;
+    }
+    for (char *b : buffers) delete[] b;
+}
+
+std::string orderedSelect(const SqlStatementGenerator &g, const std::string &table, unsigned columns, bool distinct) {
+    std::string q = std::string("SELECT ") + (distinct ? "DISTINCT " : "") + "* FROM " + g.sqlName(table);
+    for (unsigned k = 1; k <= columns; ++k) q += (k == 1 ? " ORDER BY " : ", ") + std::to_string(k);
+    return q;
+}
+
+std::string queryLiterals() {
+    std::ostringstream out;
+    if (Query)
+        print_list(out, *Query, ", ");
+    return out.str();
+}
+
+std::string unquoted(std::string name) {
+    if (name.size() >= 2 && (name[0] == '"' || name[0] == '`') && name.back() == name[0]) {
+        const char q = name[0];
+        std::string out;
+        for (size_t k = 1; k + 1 < name.size(); ++k) {
+            out += name[k];
+            if (name[k] == q && name[k + 1] == q)
+                ++k;
+        }
+        name = out;
+    }
+    for (char &c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name;
+}
+
+std::string sqlLiteral(const char *value) {
+    std::string out = "'";
+    for (const char *c = value; *c; ++c) {
+        out += *c;
+        if (*c == '\'')
+            out += '\'';
+    }
+    return out + "'";
+}
+
+void closeConnection(DBManager *db) { delete db; }
+
+void insertRow(DBManager &target, const std::string &tableName, const std::vector<char *> &row, unsigned n,
+               const SqlStatementGenerator &g) {
+    std::string s = "INSERT INTO " + g.sqlName(tableName) + " VALUES(";
+    for (unsigned k = 0; k < n; ++k) s += (k ? ", " : "") + sqlLiteral(row[k]);
+    target.executeUpdate((s + ")").c_str());
+}
+
+}  // namespace
+
+// --- listing -------------------------------------------------------------------
+
+void Solver::printResults(bool listing, bool toFile, bool violated, bool queryViolated,
+                          const std::set<std::string, hFunction> *leftOut) {
+    if (queryIsGround && Query && (violated || queryViolated)) {
+        if (OptionFrontend == Frontend::kCautious)
+            std::cout << queryLiterals() << " is cautiously true." << std::endl;
+        else if (OptionFrontend == Frontend::kBrave)
+            std::cout << queryLiterals() << " is bravely false." << std::endl;
+        if (IsQueryReasoning(OptionFrontend))
+            return;
+    }
+    std::string text;
+    auto finish = [&]() {
+        if (toFile) {
+            delete[] resultBuffer;
+            resultBuffer = new char[text.size() + 1];
+            std::copy(text.begin(), text.end(), resultBuffer);
+            resultBuffer[text.size()] = '\0';
+            resultSize = static_cast<unsigned>(text.size());
+            resultLoaded = true;
+        } else {
+            std::cout << text;
+            std::cout.flush();
+        }
+    };
+    if (violated) {
+        finish();
+        return;
+    }
+    if (!queryIsGround) {
+        auto q = ad->IDBTables.find("#query");
+        if (q != ad->IDBTables.end()) {
+            const unsigned n = static_cast<unsigned>(q->second.attributes.size());
+            eachRow(*connection, orderedSelect(*generator, q->second.name, n, false), n,
+                    [&](const std::vector<char *> &row) {
+                        for (unsigned k = 0; k < n; ++k) text += (k ? ", " : "") + residue::constantSpelling(row[k]);
+                        text += "\n";
+                    });
+        }
+        finish();
+        return;
+    }
+    if (queryViolated || OptionFrontend == Frontend::kCautious) {
+        finish();
+        return;
+    }
+    const bool brave = OptionFrontend == Frontend::kBrave && Query;
+    if (!toFile && !listing)
+        text += brave ? queryLiterals() + " is bravely true, evidenced by {" : std::string("{");
+    bool firstAtom = true;
+    auto list = [&](const Table &t) {
+        const std::string &p = t.alias;
+        if ((!PredFilter.empty() || !PredPFilter.empty()) && !PredFilter.count(p) && !PredPFilter.count(p))
+            return;
+        const std::pair<unsigned, bool> known = ATOM::Predicates.find(p.c_str());
+        const bool propositional = known.second && ATOM::Predicates.arityOf(known.first) == 0;
+        const unsigned n = static_cast<unsigned>(t.attributes.size());
+        eachRow(*connection, orderedSelect(*generator, t.name, n, true), n, [&](const std::vector<char *> &row) {
+            if (!firstAtom)
+                text += listing ? "\n" : ", ";
+            firstAtom = false;
+            text += p;
+            if (!propositional) {
+                text += "(";
+                for (unsigned k = 0; k < n; ++k) text += (k ? "," : "") + residue::constantSpelling(row[k]);
+                text += ")";
+            }
+            if (listing)
+                text += ".";
+        });
+    };
+    if (OptionPrintFacts)
+        for (const auto &entry : ad->EDBTables) list(entry.second);
+    for (const auto &entry : ad->IDBTables) {
+        const Table &t = entry.second;
+        if (startsWith(t.name, "aux_t") || startsWith(t.name, "agr_t") || startsWith(t.name, "t_") ||
+            startsWith(t.name, "u_") || startsWith(t.name, "grule") || entry.first == "#query" ||
+            generator->isWorkPredicate(entry.first))
+            continue;
+        if (leftOut && leftOut->count(entry.first))
+            continue;
+        list(t);
+    }
+    if (!toFile && !listing)
+        text += "}\n";
+    finish();
+}
+
+// --- export ----------------------------------------------------------------------
+
+void Solver::outputDirectives() {
+    for (const auto &entry : ad->outDirectives) {
+        if (entry.first != "#ALL#") {
+            exportData(entry.first, entry.second);
+            continue;
+        }
+        std::vector<DBManager *> connections;
+        for (const OutputDirective &d : entry.second) {
+            auto *db = new DBManager();
+            if (!db->createConnection(d.sourceDB.dataSource.c_str(), d.sourceDB.userName.c_str(),
+                                      d.sourceDB.password.c_str()))
+                std::cerr << "CONNECTION ERROR ON DB: " << d.sourceDB.dataSource << std::endl;
+            connections.push_back(db);
+        }
+        for (auto *map : {&ad->EDBTables, &ad->IDBTables})
+            for (const auto &table : *map) exportData(table.first, entry.second, connections);
+        for (DBManager *db : connections) closeConnection(db);
+    }
+}
+
+void Solver::exportData(const std::string &predicate, const std::vector<OutputDirective> &directives) {
+    const Table *source = residue::mappingOf(predicate);
+    if (!source) {
+        std::cerr << "Error in table mapping for export." << std::endl;
+        return;
+    }
+    const unsigned n = static_cast<unsigned>(source->attributes.size());
+    std::vector<DBManager *> connections;
+    for (const OutputDirective &d : directives) {
+        auto *db = new DBManager();
+        connections.push_back(db);
+        if (!db->createConnection(d.sourceDB.dataSource.c_str(), d.sourceDB.userName.c_str(),
+                                  d.sourceDB.password.c_str())) {
+            std::cerr << "CONNECTION ERROR ON DB: " << d.sourceDB.dataSource << std::endl;
+            continue;
+        }
+        unsigned count = n;
+        const int r = db->existTable(d.tableName.c_str(), count);
+        if (r == 1 && d.overwrite)
+            db->executeUpdate(("DELETE FROM " + generator->sqlName(d.tableName)).c_str());
+        else if (r == -1)
+            std::cerr << "Error: output table exists but with different arity." << std::endl;
+        else if (r == 0)
+            db->executeUpdate(generator->createTable(predicate, d.tableName).c_str());
+    }
+    eachRow(*connection, "SELECT * FROM " + generator->sqlName(source->name), n, [&](const std::vector<char *> &row) {
+        for (size_t k = 0; k < directives.size(); ++k)
+            if (connections[k]->connected)
+                insertRow(*connections[k], directives[k].tableName, row, n, *generator);
+    });
+    for (DBManager *db : connections) closeConnection(db);
+}
+
+void Solver::exportData(const std::string &predicate, const std::vector<OutputDirective> &directives,
+                        std::vector<DBManager *> &connections) {
+    const Table *source = residue::mappingOf(predicate);
+    if (!source) {
+        std::cerr << "Error in table mapping for export." << std::endl;
+        return;
+    }
+    const unsigned n = static_cast<unsigned>(source->attributes.size());
+    std::vector<bool> ready(directives.size(), false);
+    for (size_t k = 0; k < directives.size() && k < connections.size(); ++k) {
+        DBManager &db = *connections[k];
+        if (!db.connected)
+            continue;
+        unsigned count = n;
+        const int r = db.existTable(source->name.c_str(), count);
+        if (r == 1) {
+            db.executeUpdate(("DELETE FROM " + generator->sqlName(source->name)).c_str());
+        } else if (r == -1) {
+            std::cerr << "Error: output table exists but with different arity." << std::endl;
+            continue;
+        } else {
+            db.executeUpdate(generator->createTable(predicate, source->name).c_str());
+        }
+        ready[k] = true;
+    }
+    eachRow(*connection, "SELECT * FROM " + generator->sqlName(source->name), n, [&](const std::vector<char *> &row) {
+        for (size_t k = 0; k < ready.size(); ++k)
+            if (ready[k])
+                insertRow(*connections[k], source->name, row, n, *generator);
+    });
+}
+
+// --- clean-up ----------------------------------------------------------------------
+
+void Solver::cleanDB() {
+    if (!databaseInUse || !connection || !generator)
+        return;
+    databaseInUse = false;  // a fault during the clean-up does not start it again
+    if (connection->hstmt != nullptr) {
+        SQLFreeHandle(SQL_HANDLE_STMT, connection->hstmt);
+        connection->hstmt = nullptr;
+    }
+    std::vector<std::string> drops = generator->dropStatements;
+    for (const auto &entry : ad->EDBTables) {
+        const Table &t = entry.second;
+        if (t.keep)
+            continue;
+        if (t.isView)
+            drops.insert(drops.begin(), "DROP VIEW " + generator->sqlName(t.name));
+        else
+            drops.push_back("DROP TABLE " + generator->sqlName(t.name));
+    }
+    for (const auto &entry : ad->IDBTables)
+        if (!entry.second.keep && !entry.second.isView)
+            drops.push_back("DROP TABLE " + generator->sqlName(entry.second.name));
+    bool listed = false;
+    const std::vector<std::string> present = connection->tableNames(&listed);
+    std::set<std::string> done;
+    for (const std::string &s : drops) {
+        const size_t at = startsWith(s, "DROP VIEW ") ? 10 : startsWith(s, "DROP TABLE ") ? 11 : 0;
+        const std::string name = unquoted(s.substr(at));
+        // A table that was there before the run is the user's; one named
+        // twice goes once.
+        if (at == 0 || existedBefore(name) || !done.insert(name).second)
+            continue;
+        if (listed && std::find(present.begin(), present.end(), name) == present.end())
+            continue;
+        connection->executeUpdate(s.c_str());
+    }
+    generator->dropStatements.clear();
+}

@@ -1,0 +1,168 @@
+// The read-only operations of a ground-rule template: the text form of a
+// row, the query of the rows still to be read, and the columns of an
+// unstratified literal.
+#include "dbeval/grule_node.h"
+
+#include <cstdlib>
+#include <iostream>
+
+#include "database/directives.h"
+#include "dbeval/remainder.h"
+#include "dbeval/sql_generator.h"
+
+namespace {
+
+const std::string &at(const std::vector<std::string> &row, const std::string &column) {
+    static const std::string none;
+    size_t c = std::strtoul(column.c_str(), nullptr, 10);
+    return c < row.size() ? row[c] : none;
+}
+
+// name(v1,...,vn) with the row's values at the entry's columns.
+void printEntry(std::string &out, const std::vector<std::string> &entry, const std::vector<std::string> &row) {
+    out += entry.front();
+    if (entry.size() < 2)
+        return;
+    out += "(";
+    for (size_t k = 1; k < entry.size(); ++k) {
+        if (k > 1)
+            out += ",";
+        out += residue::constantSpelling(at(row, entry[k]));
+    }
+    out += ")";
+}
+
+// A guard: the row's value at its column for a variable, else its value.
+std::string guardText(bool isVariable, unsigned guard, const std::vector<std::string> &row) {
+    if (!isVariable)
+        return std::to_string(static_cast<int>(guard));
+    return guard < row.size() ? row[guard] : std::string();
+}
+
+// L <= #f{X1,... : p(...)} <= U with the row's values for the bound
+// arguments of the inner literal; a missing guard (0 below, the largest
+// integer above, both inclusive) is left out.
+void printAggregate(std::string &out, const AggrInfo &a, const std::vector<std::string> &row) {
+    const bool lower = a.lowerIsVariable || static_cast<int>(a.lowerGuard) != 0 || !a.lowerInclusive;
+    const bool upper = a.upperIsVariable || static_cast<int>(a.upperGuard) != 2147483647 || !a.upperInclusive;
+    if (lower)
+        out += guardText(a.lowerIsVariable, a.lowerGuard, row) + (a.lowerInclusive ? " <= " : " < ");
+    out += a.functionName + "{";
+    for (size_t k = 0; k < a.variablePositions.size(); ++k)
+        out += (k ? "," : "") + std::string("X") + std::to_string(a.variablePositions[k]);
+    out += " : " + a.predicateName;
+    if (a.innerArity > 0) {
+        out += "(";
+        for (unsigned i = 0; i < a.innerArity; ++i) {
+            if (i)
+                out += ",";
+            std::string value = "X" + std::to_string(i);
+            for (const auto &b : a.columnBindings)
+                if (b.first == i && b.second < row.size()) {
+                    value = residue::constantSpelling(row[b.second]);
+                    break;
+                }
+            out += value;
+        }
+        out += ")";
+    }
+    out += "}";
+    if (upper)
+        out += (a.upperInclusive ? " <= " : " < ") + guardText(a.upperIsVariable, a.upperGuard, row);
+}
+
+std::string plainName(const std::string &name, const SqlStatementGenerator *names) {
+    return names ? names->sqlName(name) : name;
+}
+
+std::string columnName(const Table &t, size_t c, const SqlStatementGenerator *names) {
+    return plainName(c < t.attributes.size() ? t.attributes[c].name : "a" + std::to_string(c + 1), names);
+}
+
+}  // namespace
+
+std::string GRuleNode::printGRule(const std::vector<std::string> &row) const {
+    std::string out;
+    if (!isConstraint)
+        for (size_t h = 0; h < headLiterals.size(); ++h) {
+            if (h)
+                out += " v ";
+            printEntry(out, headLiterals[h], row);
+        }
+    std::string body;
+    for (size_t j = 0; j < bodyLiterals.size(); ++j) {
+        size_t flag = flagStart + j;
+        if (flag < row.size() && row[flag] == "0")
+            continue;
+        if (!body.empty())
+            body += ", ";
+        printEntry(body, bodyLiterals[j], row);
+    }
+    for (const AggrInfo &a : aggregateInfos) {
+        if (!body.empty())
+            body += ", ";
+        printAggregate(body, a, row);
+    }
+    if (!body.empty())
+        out += (isConstraint ? ":- " : " :- ") + body;
+    return out + ".";
+}
+
+std::string GRuleNode::getQuery(const Table &tableEntry, const std::string &setDifference,
+                                const SqlStatementGenerator *names) const {
+    const std::string T = plainName(tableEntry.name, names);
+    const std::string base = "SELECT t.* FROM " + T + " t";
+    const bool notExists = setDifference == " NOT EXISTS ";
+    std::string text = base;
+    if (isConstraint)
+        return text;
+    for (size_t i = 0; i < headLiterals.size(); ++i) {
+        const std::vector<std::string> &entry = headLiterals[i];
+        auto m = ad->IDBTables.find(entry.front());
+        const Table *head = m != ad->IDBTables.end() ? &m->second : nullptr;
+        const std::string H = plainName(head ? head->name : entry.front(), names);
+        const std::string ti = "t" + std::to_string(i);
+        std::string condition;
+        for (size_t k = 1; k < entry.size(); ++k) {
+            size_t c = std::strtoul(entry[k].c_str(), nullptr, 10);
+            condition += k == 1 ? " WHERE t." : " AND t.";
+            if (head)
+                condition += columnName(tableEntry, c, names) + "=" + ti + "." + columnName(*head, k - 1, names);
+            else
+                condition += "a" + std::to_string(c + 1) + "=" + ti + ".a" + std::to_string(k);
+        }
+        if (notExists)
+            text += std::string(i == 0 ? " WHERE" : " AND") + " NOT EXISTS ( SELECT 1 FROM " + H + " " + ti +
+                    condition + " )";
+        else
+            text += setDifference + base + ", " + H + " " + ti + condition;
+    }
+    return text;
+}
+
+std::string GRuleNode::getUnstratAttrList(const std::string &tableName, unsigned j, std::string &literalTable,
+                                          std::string &literalColumns) const {
+    std::string result;
+    literalColumns.clear();
+    auto g = ad->IDBTables.find(tableName);
+    if (g == ad->IDBTables.end()) {
+        std::cerr << "getUnstratAttrList: " << tableName << " not present in IDBTables" << std::endl;
+        return result;
+    }
+    if (j >= unstratifiedLiterals.size() || unstratifiedLiterals[j].second >= bodyLiterals.size())
+        return result;
+    const std::string &q = unstratifiedLiterals[j].first;
+    const std::vector<std::string> &e = bodyLiterals[unstratifiedLiterals[j].second];
+    auto m = ad->IDBTables.find(q);
+    if (m == ad->IDBTables.end()) {
+        std::cerr << "getUnstratAttrList: Predicato " << q << " non presente in IDBTables";
+        return result;
+    }
+    literalTable = m->second.name;
+    for (size_t k = 1; k < e.size(); ++k) {
+        const char *sep = k == 1 ? "" : ", ";
+        result += sep + columnName(g->second, std::strtoul(e[k].c_str(), nullptr, 10), nullptr);
+        literalColumns += sep + columnName(m->second, k - 1, nullptr);
+    }
+    return result;
+}

@@ -1,0 +1,195 @@
+// The unsolved remainder: the templates and "u_" literals of unsolved
+// rules, turning column texts back into terms, and the statement filing
+// shared with the component evaluation.
+#include "dbeval/remainder.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <iostream>
+
+#include "core/aggregate.h"
+#include "core/end_of_run.h"
+#include "core/state.h"
+#include "dbeval/solver.h"
+
+namespace residue {
+
+namespace {
+bool plainName(const std::string &v) {
+    if (v.empty() || !std::islower(static_cast<unsigned char>(v[0])))
+        return false;
+    for (char c : v)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_')
+            return false;
+    return true;
+}
+
+bool integerText(const std::string &v) {
+    size_t i = (!v.empty() && v[0] == '-') ? 1 : 0;
+    if (i >= v.size())
+        return false;
+    for (; i < v.size(); ++i)
+        if (!std::isdigit(static_cast<unsigned char>(v[i])))
+            return false;
+    return true;
+}
+
+bool isIntegerType(const std::string &type) {
+    return type.find("int") != std::string::npos || type.find("INT") != std::string::npos;
+}
+}  // namespace
+
+std::string constantSpelling(const std::string &value) {
+    if (plainName(value) || integerText(value) || value.empty() || value.find('"') != std::string::npos)
+        return value;
+    return "\"" + value + "\"";
+}
+
+const Table *mappingOf(const std::string &predicate) {
+    auto e = ad->EDBTables.find(predicate);
+    if (e != ad->EDBTables.end())
+        return &e->second;
+    auto i = ad->IDBTables.find(predicate);
+    return i != ad->IDBTables.end() ? &i->second : nullptr;
+}
+
+TERM termOfColumn(const Table *mapping, unsigned position, const char *value) {
+    if (mapping && position < mapping->attributes.size() && isIntegerType(mapping->attributes[position].type))
+        return TERM(static_cast<int>(std::strtol(value, nullptr, 10)), 0);
+    return TERM(constantSpelling(value).c_str());
+}
+
+}  // namespace residue
+
+TERM Solver::getTerm(const std::string &predicate, int position, const char *value) {
+    const Table *mapping = residue::mappingOf(predicate);
+    if (!mapping)
+        std::cerr << predicate << " not present in map" << std::endl;
+    return residue::termOfColumn(mapping, static_cast<unsigned>(position), value);
+}
+
+void Solver::makeSQLStatement(const Rule &rule, bool recursive, bool constraint) {
+    StmSQL statement;
+    generator->createStatement(rule, &statement, recursive);
+    for (const std::string &pre : statement.pre)
+        connection->executeUpdate(pre.c_str());
+    if (constraint)
+        constraintStatements.push_back(std::move(statement));
+    else if (recursive)
+        recursiveStatements.push_back(std::move(statement));
+    else
+        exitStatements.push_back(std::move(statement));
+}
+
+namespace {
+
+// Index of the first of the first `limit` arguments of atom equal to t, or
+// `limit` when none is.
+unsigned firstEqual(const ATOM &atom, const TERM &t, unsigned limit) {
+    for (unsigned k = 0; k < limit && k < atom.getArity(); ++k)
+        if (atom.getParam(k) == t)
+            return k;
+    return limit;
+}
+
+// The entry of an atom: its name (prefixed), then the column of each
+// argument among the first `limit` arguments of the ground-rule atom.
+std::vector<std::string> entryOf(const std::string &name, const ATOM &atom, const ATOM &gruleAtom, unsigned limit) {
+    std::vector<std::string> entry{name};
+    for (unsigned k = 0; k < atom.getArity(); ++k) {
+        unsigned c = firstEqual(gruleAtom, atom.getParam(k), limit);
+        if (c < limit)
+            entry.push_back(std::to_string(c));
+    }
+    return entry;
+}
+
+[[noreturn]] void rejectAggregate(const std::string &function) {
+    std::cerr << "Aggregate " << function
+              << " over a predicate that the database cannot decide is not supported with -DBSupport." << std::endl;
+    SafeExit(1);
+}
+
+// A constant guard as the integer it stands for.
+unsigned guardValue(const TERM &guard) { return static_cast<unsigned>(guard.isInt() ? guard.getInt() : 0); }
+
+}  // namespace
+
+void Solver::makeGRule(const Rule &rule, const ATOM &gruleAtom, unsigned flagStart, bool isConstraint) {
+    GRuleNode &g = templateMap[gruleAtom.getPredName()];
+    g = GRuleNode();
+    g.flagStart = flagStart;
+    g.isConstraint = isConstraint;
+    const unsigned all = gruleAtom.getArity();
+    if (rule.head)
+        for (const ATOM &h : *rule.head)
+            g.headLiterals.push_back(entryOf(h.getPredName(), h, gruleAtom, flagStart));
+    if (!rule.body)
+        return;
+    const auto &body = *rule.body;
+    for (auto it = body.pos_begin(); it != body.pos_end(); ++it) {
+        const ATOM &a = it->atom;
+        if (a.isAggregate()) {
+            const AGGREGATEATOM &ag = a.getAggregate();
+            if (!ag.hasFunction())
+                continue;
+            const AGGREGATEFUNCTION &f = ag.getAggregateFunction();
+            const ATOM &inner = f.getAtom();
+            if (!unsolvedMap.count(inner.getPredName()))
+                continue;
+            AggrInfo info;
+            info.functionName = aggregateKindName(f.kind);
+            // An average cannot be rebuilt from the bounds of a sum, and
+            // "#any" has no function to rebuild.
+            if (f.kind == AGGR_AVG || f.kind == AGGR_ANY)
+                rejectAggregate(info.functionName);
+            info.predicateName = inner.getPredName();
+            info.lowerIsVariable = ag.lower.isVariable();
+            info.upperIsVariable = ag.upper.isVariable();
+            info.lowerInclusive = ag.lowerInclusive;
+            info.upperInclusive = ag.upperInclusive;
+            info.assignment = ag.assignment;
+            info.lowerGuard = info.lowerIsVariable ? firstEqual(gruleAtom, ag.lower, all) : guardValue(ag.lower);
+            info.upperGuard = info.upperIsVariable ? firstEqual(gruleAtom, ag.upper, all) : guardValue(ag.upper);
+            const unsigned n = inner.getArity();
+            info.innerArity = n;
+            for (const TERM &v : f.variables) {
+                unsigned k = firstEqual(inner, v, n);
+                if (k < n)
+                    info.variablePositions.push_back(k);
+            }
+            for (unsigned i = 0; i < n; ++i) {
+                unsigned c = firstEqual(gruleAtom, inner.getParam(i), all);
+                if (c < all)
+                    info.columnBindings.emplace_back(i, c);
+            }
+            g.aggregateInfos.push_back(std::move(info));
+        } else if (unsolvedMap.count(a.getPredName())) {
+            g.bodyLiterals.push_back(entryOf(a.getPredName(), a, gruleAtom, all));
+        }
+    }
+    for (auto it = body.neg_begin(); it != body.neg_end(); ++it)
+        if (!it->atom.isAggregate() && unsolvedMap.count(it->atom.getPredName()))
+            g.bodyLiterals.push_back(
+                entryOf(std::string("not ") + it->atom.getPredName(), it->atom, gruleAtom, all));
+}
+
+TLITERAL<ATOM> Solver::makeUPred(const ATOM &atom, bool negative) {
+    const std::string p = atom.getPredName();
+    const std::string u = "u_" + p;
+    generator->registerWorkPredicate(u);
+    ATOM result(u.c_str(), atom.getParams(), PREDICATE_NAMES::PRED_IDB);
+    if (!ad->IDBTables.count(u)) {
+        auto base = ad->IDBTables.find(p);
+        if (base == ad->IDBTables.end()) {
+            std::cerr << "Predicate already processed!" << std::endl;
+        } else {
+            Table copy = base->second;
+            copy.setName("u_" + base->second.name);
+            copy.alias = u;
+            copy.keep = false;
+            ad->setIDBTablesValue(copy);
+        }
+    }
+    return TLITERAL<ATOM>(negative, std::move(result));
+}

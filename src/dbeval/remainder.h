@@ -1,0 +1,48 @@
+// The unsolved remainder of the database-backed evaluation.
+//
+// How it works: a rule the database cannot decide completely (a disjunctive
+// head, an ordinary body literal over an unsolved predicate, an unstratified
+// negation, an aggregate over an unsolved predicate) stores its ground
+// instances as rows of a table "grule<n>": value columns for the rule's
+// terms, one flag column per unsolved ordinary body literal (1: the literal
+// stays in the ground rule, 0: it is decided), the flags as text and their
+// count. The possibly true atoms of an unsolved predicate p live in the
+// table "u_" + p. After the evaluation the rows are read back, with the
+// template (GRuleNode) of their table, into GroundIDB and GroundConstraints,
+// or printed under -instantiate.
+//
+// The Solver members that do this are declared in the marked block at the
+// end of class Solver (dbeval/solver.h); this header holds the free helpers
+// they share, so the tests can reach them without a database.
+//
+// Invariants: a symbolic constant goes into a table without its enclosing
+// double quotes; reading it back restores them whenever the text is not a
+// plain constant name, so p("a b") comes back as "a b". Every value that
+// reaches SQL text is quoted with the generator's sqlString.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/term.h"
+#include "database/directives.h"
+
+class SqlStatementGenerator;
+
+namespace residue {
+
+// The constant a column text stands for: an integer for a column whose type
+// contains "int" or "INT" (leading digits, 0 when there are none), otherwise
+// a symbol, given back its double quotes when the text is not a plain
+// constant name.
+TERM termOfColumn(const Table *mapping, unsigned position, const char *value);
+
+// The spelling of a stored symbolic value as a program constant: bare when it
+// is a plain constant name or an integer, else in double quotes.
+std::string constantSpelling(const std::string &value);
+
+// The mapping of a predicate: the EDB table map first, then the IDB map;
+// null when neither has one.
+const Table *mappingOf(const std::string &predicate);
+
+}  // namespace residue

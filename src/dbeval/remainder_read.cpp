@@ -1,0 +1,310 @@
+// Reading the ground-rule tables back: clean-up of rows that need not be
+// read, the rows as ground rules and constraints of the ground program, the
+// rows of solved predicates as facts, and the -instantiate listing.
+#include <cstdlib>
+#include <functional>
+#include <iostream>
+
+#include "core/aggregate.h"
+#include "core/end_of_run.h"
+#include "core/state.h"
+#include "dbeval/remainder.h"
+#include "dbeval/solver.h"
+
+namespace {
+
+using Row = std::vector<std::string>;
+
+// Runs a query on a connection and hands every row, one text per column
+// (empty for NULL), to each; failures are reported by the connection and
+// deliver no rows.
+void forEachRow(DBManager &db, const std::string &query, unsigned columns, const std::function<void(const Row &)> &each) {
+    if (!db.sqlAllocStmtHandle())
+        return;
+    std::vector<char *> buffers(columns, nullptr);
+    db.sqlBindCols(columns, buffers);
+    if (db.executeQuery(query.c_str())) {
+        Row row(columns);
+        while (db.sqlFetch() == 1) {
+            for (unsigned c = 0; c < columns; ++c)
+                row[c] = db.isNull(c) ? std::string() : std::string(buffers[c]);
+            each(row);
+        }
+    }
+    SQLFreeHandle(SQL_HANDLE_STMT, db.hstmt);
+    db.hstmt = nullptr;
+    for (char *b : buffers)
+        delete[] b;
+}
+
+unsigned columnCount(const Table &t) { return static_cast<unsigned>(t.attributes.size()); }
+
+const Table *idbMapping(const std::string &name) {
+    auto m = ad->IDBTables.find(name);
+    return m != ad->IDBTables.end() ? &m->second : nullptr;
+}
+
+// The atom of a predicate over terms, without touching its recorded kind.
+ATOM atomOf(const std::string &name, std::vector<TERM> &&terms) {
+    auto found = ATOM::Predicates.find(name.c_str());
+    if (found.second)
+        return ATOM::fromIndex(found.first, std::move(terms));
+    return ATOM(name.c_str(), &terms, PREDICATE_NAMES::PRED_IDB);
+}
+
+int readInt(const std::string &text) { return static_cast<int>(std::strtol(text.c_str(), nullptr, 10)); }
+
+// The aggregate kind of a template's function name; the kinds without a
+// sound reading-back end the run.
+unsigned aggregateKindOf(const std::string &name) {
+    for (unsigned k : {AGGR_COUNT, AGGR_MAX, AGGR_MIN, AGGR_SUM})
+        if (name == aggregateKindName(k))
+            return k;
+    if (name == aggregateKindName(AGGR_TIMES)) {
+        std::cerr << "WARNING: Aggregate type not supported yet" << std::endl;
+        return AGGR_TIMES;
+    }
+    if (name == aggregateKindName(AGGR_AVG) || name == aggregateKindName(AGGR_ANY))
+        std::cerr << "Aggregate " << name
+                  << " over a predicate that the database cannot decide is not supported with -DBSupport."
+                  << std::endl;
+    else
+        std::cerr << "Wrong aggregate type" << std::endl;
+    SafeExit(1);
+}
+
+// A guard of a row as an inclusive integer bound.
+int guardOf(bool isVariable, unsigned guard, bool inclusive, int strictStep, const Row &row) {
+    int value = isVariable ? (guard < row.size() ? readInt(row[guard]) : 0) : static_cast<int>(guard);
+    return inclusive ? value : value + strictStep;
+}
+
+}  // namespace
+
+void Solver::cleanGRules() {
+    for (const auto &entry : templateMap) {
+        const std::string &G = entry.first;
+        const GRuleNode &g = entry.second;
+        const Table *mapping = idbMapping(G);
+        if (!mapping) {
+            std::cerr << "Ground rule " << G << " not present in map!" << std::endl;
+            continue;
+        }
+        const std::string T = generator->sqlName(mapping->name);
+        for (unsigned j = 0; j < g.unstratifiedLiterals.size(); ++j) {
+            std::string table, columns;
+            std::string own = g.getUnstratAttrList(G, j, table, columns);
+            if (table.empty() || own.empty())
+                continue;
+            connection->executeUpdate(generator->deleteSQL(mapping->name, own, generator->sqlName(table), columns).c_str());
+        }
+        if (g.isConstraint || mapping->attributes.size() < 2)
+            continue;
+        const size_t n = mapping->attributes.size();
+        auto col = [&](size_t c) { return generator->sqlName(mapping->attributes[c].name); };
+        // A row goes when another row of the table (g2) has the same values
+        // wherever g2 has one and keeps only literals the row keeps as well,
+        // fewer of them: g2's ground rule has a smaller body and the same
+        // head, so it says all the row says. (A decided positive literal is
+        // true in the database but not part of the ground program, so the
+        // row that still keeps it must be the one to go.)
+        const std::string L = col(n - 1);
+        std::string s = "DELETE FROM " + T + " WHERE EXISTS ( SELECT 1 FROM " + T + " g2 WHERE g2." + L + " < " + T +
+                        "." + L;
+        for (size_t c = 0; c < g.flagStart && c < n; ++c)
+            s += " AND ( g2." + col(c) + " IS NULL OR ( " + T + "." + col(c) + " IS NOT NULL AND " + T + "." + col(c) +
+                 " = g2." + col(c) + " ) )";
+        for (size_t c = g.flagStart; c + 2 < n; ++c)
+            s += " AND ( g2." + col(c) + " = '0' OR ( g2." + col(c) + " = '1' AND " + T + "." + col(c) +
+                 " = '1' ) )";
+        s += " )";
+        connection->executeUpdate(s.c_str());
+    }
+}
+
+namespace {
+
+// Turns the rows of ground-rule tables into ground rules; the aggregates of
+// a row are instantiated over a second connection while the first one is
+// still delivering rows.
+class RowReader {
+public:
+    RowReader(Solver &s, DBManager &second) : solver(s), aggregates(second) {}
+
+    void read(const GRuleNode &g, const Row &row) {
+        GDISJUNCTION head;
+        GCONJUNCTION body;
+        if (!g.isConstraint)
+            for (const auto &entry : g.headLiterals) {
+                GATOM a = groundAtom(entry.front(), entry, 1, row);
+                bool seen = false;
+                for (const GATOM &h : head)
+                    seen = seen || h == a;
+                if (!seen)
+                    head.push_back(a);
+            }
+        for (size_t j = 0; j < g.bodyLiterals.size(); ++j) {
+            size_t flag = g.flagStart + j;
+            if (flag < row.size() && row[flag] == "0")
+                continue;
+            const auto &entry = g.bodyLiterals[j];
+            const bool negative = entry.front().compare(0, 4, "not ") == 0;
+            const std::string name = negative ? entry.front().substr(4) : entry.front();
+            body.addUnique(GLITERAL(negative, groundAtom(name, entry, 1, row)));
+        }
+        for (const AggrInfo &a : g.aggregateInfos)
+            if (!addAggregate(a, row, body))
+                return;  // the aggregate is false: the row holds no rule
+        if (g.isConstraint) {
+            GroundConstraints.emplace_back(std::move(body));
+            return;
+        }
+        for (const GATOM &h : head)
+            markUndefined(h);
+        for (auto it = body.pos_begin(); it != body.pos_end(); ++it)
+            if (it->atom.isAggregate())
+                markUndefined(it->atom);
+        GroundIDB.emplace_back(&head, body.empty() ? nullptr : &body);
+    }
+
+private:
+    Solver &solver;
+    DBManager &aggregates;
+
+    GATOM groundAtom(const std::string &name, const std::vector<std::string> &entry, size_t from, const Row &row) {
+        std::vector<TERM> terms;
+        for (size_t k = from; k < entry.size(); ++k) {
+            size_t c = std::strtoul(entry[k].c_str(), nullptr, 10);
+            terms.push_back(solver.getTerm(name, static_cast<int>(k - from), c < row.size() ? row[c].c_str() : ""));
+        }
+        return GATOM(atomOf(name, std::move(terms)));
+    }
+
+    void markUndefined(const GATOM &a) {
+        I.addUndefined(a.getTheRealOne());
+    }
+
+    std::vector<TERM> tupleOf(const AggrInfo &a, const std::string &P, const Row &row) {
+        std::vector<TERM> terms;
+        for (unsigned p : a.variablePositions)
+            terms.push_back(solver.getTerm(P, static_cast<int>(p), p < row.size() ? row[p].c_str() : ""));
+        return terms;
+    }
+
+    bool addAggregate(const AggrInfo &a, const Row &row, GCONJUNCTION &body) {
+        const std::string &P = a.predicateName;
+        const Table *mapping = residue::mappingOf(P);
+        if (!mapping) {
+            std::cerr << "ERROR: " << P << " atom not present in map." << std::endl;
+            SafeExit(1);
+        }
+        const unsigned kind = aggregateKindOf(a.functionName);
+        const unsigned n = columnCount(*mapping);
+        const int lo = guardOf(a.lowerIsVariable, a.lowerGuard, a.lowerInclusive, 1, row);
+        const int hi = guardOf(a.upperIsVariable, a.upperGuard, a.upperInclusive, -1, row);
+
+        std::vector<TERM> variables;
+        for (unsigned p : a.variablePositions)
+            variables.push_back(TERM::variable(p));
+        std::vector<TERM> all;
+        for (unsigned i = 0; i < n; ++i)
+            all.push_back(TERM::variable(i));
+        TCONJUNCTION<TLITERAL<ATOM>> conjunction;
+        conjunction.add(TLITERAL<ATOM>(atomOf(P, std::move(all))));
+        AGGREGATEATOM *aggregate =
+            new AGGREGATEATOM({TERM(lo, 0), true}, {TERM(hi, 0), true}, AGGREGATEPRED(kind, variables, conjunction));
+        ATOM atom = ATOM::makeAggregate(aggregateKindName(kind), aggregate);
+        AGGREGATEFUNCTION &f = aggregate->getAggregateFunction();
+        f.initBounds();
+
+        std::string where;
+        for (size_t k = 0; k < a.columnBindings.size(); ++k) {
+            const auto &b = a.columnBindings[k];
+            const std::string column = b.first < n ? mapping->attributes[b.first].name : "a" + std::to_string(b.first + 1);
+            where += (k == 0 ? " WHERE (" : " AND (") + solver.generator->sqlName(column) + " = " +
+                     solver.generator->sqlString(b.second < row.size() ? row[b.second] : "") + ")";
+        }
+        auto first = [](const std::vector<TERM> &t) { return t.empty() ? TERM() : t.front(); };
+        // A true element raises the lower bound and, being possible as
+        // well, the upper one: the bounds always enclose the value.
+        forEachRow(aggregates, "SELECT DISTINCT * FROM " + solver.generator->sqlName(mapping->name) + where, n,
+                   [&](const Row &r) {
+                       std::vector<TERM> t = tupleOf(a, P, r);
+                       f.updateBounds(first(t), true);
+                       f.updateBounds(first(t));
+                   });
+        forEachRow(aggregates, solver.generator->sqlExcept("", "u_" + P, where, P, where), n, [&](const Row &r) {
+            std::vector<TERM> t = tupleOf(a, P, r);
+            std::vector<TERM> args;
+            for (unsigned k = 0; k < n; ++k)
+                args.push_back(solver.getTerm(P, static_cast<int>(k), r[k].c_str()));
+            GATOM element(atomOf(P, std::move(args)));
+            if (!f.groundSet)
+                f.groundSet = new AGGREGATESET();
+            TERM value = first(t);
+            f.groundSet->emplace(std::move(t), element);
+            f.updateBounds(value);
+        });
+        f.finishBounds();
+        if (hi < lo || f.upper < lo || hi < f.lower)
+            return false;
+        aggregate->internFunction();
+        body.addUnique(GLITERAL(false, GATOM(std::move(atom))));
+        return true;
+    }
+};
+
+}  // namespace
+
+Solver::PredicateSet Solver::addGRulesToGroundIDB() {
+    PredicateSet solved;
+    DBManager second;
+    if (!second.createConnection(ad->sourceDB.dataSource.c_str(), ad->sourceDB.userName.c_str(),
+                                 ad->sourceDB.password.c_str())) {
+        std::cerr << "ERROR in DB Connection\n";
+        SafeExit(1);
+    }
+    RowReader reader(*this, second);
+    for (const auto &entry : templateMap) {
+        const Table *mapping = idbMapping(entry.first);
+        if (!mapping) {
+            std::cerr << "Ground rule not present in map!" << std::endl;
+            continue;
+        }
+        forEachRow(*connection, entry.second.getQuery(*mapping, generator->setDifference, generator),
+                   columnCount(*mapping), [&](const Row &row) { reader.read(entry.second, row); });
+    }
+    addSolvedToGroundIDB(solved);
+    return solved;
+}
+
+void Solver::addSolvedToGroundIDB(const PredicateSet &predicates) {
+    for (const std::string &Q : predicates) {
+        const Table *mapping = idbMapping(Q);
+        if (!mapping) {
+            std::cerr << "Ground rule not present in map!" << std::endl;
+            continue;
+        }
+        const unsigned n = columnCount(*mapping);
+        forEachRow(*connection, "SELECT * FROM " + generator->sqlName(mapping->name), n, [&](const Row &row) {
+            std::vector<TERM> terms;
+            for (unsigned k = 0; k < n; ++k)
+                terms.push_back(getTerm(Q, static_cast<int>(k), row[k].c_str()));
+            GDISJUNCTION head{GATOM(atomOf(Q, std::move(terms)))};
+            GroundIDB.emplace_back(&head, nullptr);
+        });
+    }
+}
+
+void Solver::printGProgram() {
+    for (const auto &entry : templateMap) {
+        const Table *mapping = idbMapping(entry.first);
+        if (!mapping) {
+            std::cerr << "Ground rule not present in map!" << std::endl;
+            continue;
+        }
+        forEachRow(*connection, entry.second.getQuery(*mapping, generator->setDifference, generator),
+                   columnCount(*mapping), [&](const Row &row) { std::cout << entry.second.printGRule(row) << '\n'; });
+    }
+    std::cout.flush();
+}

@@ -1,0 +1,275 @@
+// The statements of an unsolved rule: the all-decided statement, one
+// statement per combination of undefined and decided unsolved literals
+// filling the rule's ground-rule table, and the statements that put the
+// possibly true head atoms into the "u_" tables.
+#include <algorithm>
+#include <iostream>
+#include <set>
+
+#include "core/aggregate.h"
+#include "core/end_of_run.h"
+#include "core/state.h"
+#include "dbeval/solver.h"
+
+namespace {
+
+using Rule = Solver::Rule;
+using Body = TCONJUNCTION<TLITERAL<ATOM>>;
+
+// Every combination of p + n unsolved literals is one statement: past this
+// many literals the statements would not end in reasonable time.
+constexpr unsigned kMaxUnsolvedLiterals = 16;
+
+bool isBuiltin(const ATOM &a) { return a.getKind() == PREDICATE_NAMES::PRED_BUILTIN; }
+
+const ATOM &innerOf(const ATOM &aggregate) { return aggregate.getAggregate().getAggregateFunction().getAtom(); }
+
+Rule ruleOf(const ATOM &head, const Body &body) {
+    DISJUNCTION h{head};
+    return Rule(&h, &body);
+}
+
+void addArguments(std::set<TERM> &to, const ATOM &a) {
+    if (const std::vector<TERM> *args = a.getParams())
+        to.insert(args->begin(), args->end());
+}
+
+}  // namespace
+
+void Solver::makeUnsolvedRule(const Rule &rule, StmSQL *statement, unsigned positive, unsigned negative,
+                              unsigned aggregates, bool recursive, bool unstratified, int component,
+                              bool constraint) {
+    const DISJUNCTION &head = *rule.head;
+    static const Body noBody;
+    const Body &body = rule.body ? *rule.body : noBody;
+    const bool disjunctive = head.size() > 1;
+    auto unsolved = [&](const ATOM &a) { return unsolvedMap.count(a.getPredName()) != 0; };
+    auto unsolvedAggregate = [&](const ATOM &a) {
+        return a.isAggregate() && a.getAggregate().hasFunction() && unsolved(innerOf(a));
+    };
+    auto unsolvedOrdinary = [&](const ATOM &a) { return !a.isAggregate() && !isBuiltin(a) && unsolved(a); };
+
+    if (positive + negative > kMaxUnsolvedLiterals) {
+        std::cerr << "A rule with more than " << kMaxUnsolvedLiterals
+                  << " undecided body literals cannot be evaluated with -DBSupport." << std::endl;
+        SafeExit(1);
+    }
+
+    // The body with every unsolved negation also requiring its atom to be
+    // absent from the "u_" table.
+    auto decidedBody = [&]() {
+        Body b;
+        for (const auto &l : body) {
+            b.add(l);
+            if (l.negative && unsolvedOrdinary(l.atom))
+                b.add(makeUPred(l.atom, true));
+        }
+        return b;
+    };
+
+    // The head tables exist before any statement reads them: a head that no
+    // all-decided statement fills gets its table here.
+    if (!constraint && (disjunctive || aggregates > 0 || unstratified))
+        for (const ATOM &h : head) {
+            const std::string name = generator->getTableName(h.getPredName());
+            unsigned arity = h.getArity();
+            if (connection->existTable(name.c_str(), arity) == 0)
+                connection->executeUpdate(generator->createTable("", h.getPredName(), h.getArity()).c_str());
+        }
+    if (disjunctive) {
+        if (statement)
+            for (const ATOM &h : head) {
+                StmSQL s;
+                generator->createPreStatement(ruleOf(h, body), &s, recursive);
+                generator->createPostStatement(h.getPredName(), h.getArity(), &s);
+                statement->pre.insert(statement->pre.end(), s.pre.begin(), s.pre.end());
+                statement->post.insert(statement->post.end(), s.post.begin(), s.post.end());
+            }
+    } else if (!unstratified && aggregates == 0) {
+        makeSQLStatement(ruleOf(head.front(), decidedBody()), recursive, constraint);
+    } else if (!constraint && unstratified && recursive && negative > 0) {
+        StmSQL s;
+        generator->createStatement(ruleOf(head.front(), decidedBody()), &s, true);
+        s.stmt.clear();
+        for (const std::string &pre : s.pre)
+            connection->executeUpdate(pre.c_str());
+        recursiveStatements.push_back(std::move(s));
+    }
+
+    if (!constraint)
+        for (const ATOM &h : head) {
+            const std::string p = h.getPredName(), u = "u_" + p;
+            unsolvedMap[p] = u;
+            generator->registerWorkPredicate(u);
+            if (ad->IDBTables.count(u))
+                continue;
+            auto base = ad->IDBTables.find(p);
+            Table t;
+            if (base != ad->IDBTables.end()) {
+                t = base->second;
+                t.setName("u_" + base->second.name);
+            } else {
+                t.setName(u);
+            }
+            t.alias = u;
+            t.keep = false;
+            ad->setIDBTablesValue(t);
+        }
+
+    // The head terms and the term set of the rule.
+    std::set<TERM> headTerms, terms;
+    for (const ATOM &h : head) {
+        if (h.getArity() == 0)
+            headTerms.insert(TERM("true"));
+        else
+            addArguments(headTerms, h);
+    }
+    terms = headTerms;
+    for (const auto &l : body) {
+        const ATOM &a = l.atom;
+        if (!l.negative && unsolvedAggregate(a)) {
+            const AGGREGATEATOM &ag = a.getAggregate();
+            const AGGREGATEFUNCTION &f = ag.getAggregateFunction();
+            if (ag.lower.isVariable())
+                terms.insert(ag.lower);
+            if (ag.upper.isVariable() && !ag.assignment)
+                terms.insert(ag.upper);
+            if (std::string(f.getAtom().getPredName()).compare(0, 4, "aux#") == 0)
+                for (unsigned k = 0; k < f.getAtom().getArity(); ++k) {
+                    const TERM &t = f.getAtom().getParam(k);
+                    bool aggregated = false;
+                    for (const TERM &v : f.variables)
+                        aggregated = aggregated || v == t;
+                    if (!aggregated)
+                        terms.insert(t);
+                }
+        } else if (unsolvedOrdinary(a)) {
+            addArguments(terms, a);
+        }
+    }
+
+    const std::string table = "grule" + std::to_string(groundRuleCounter++);
+    generator->registerWorkPredicate(table);
+    const unsigned lowest = (disjunctive || aggregates > 0 || unstratified) ? 0 : 1;
+    if (lowest == 0 && constraint) {
+        unsigned one = 1;
+        if (connection->existTable("t_constr", one) == 0)
+            connection->executeUpdate(
+                generator->createTable("", head.front().getPredName(), head.front().getArity()).c_str());
+    }
+
+    const unsigned literals = positive + negative;
+    const unsigned top = (1u << literals) - 1;
+    std::vector<std::pair<std::string, unsigned>> kept;
+    unsigned flagCount = 0;
+    for (unsigned m = top + 1; m-- > lowest;) {
+        std::string flags;
+        std::vector<TERM> flagList;
+        unsigned count = 0, j = 0;
+        std::set<TERM> bound = headTerms;
+        Body b;
+        auto flag = [&](bool undefined) {
+            flags += undefined ? '1' : '0';
+            flagList.push_back(TERM(undefined ? 1 : 0, 0));
+            count += undefined;
+        };
+        auto bind = [&](const ATOM &a) {
+            if (a.getArity() > 0)
+                addArguments(bound, a);
+        };
+        for (auto it = body.pos_begin(); it != body.pos_end(); ++it) {
+            const ATOM &a = it->atom;
+            if (unsolvedAggregate(a)) {
+                const AGGREGATEATOM &ag = a.getAggregate();
+                for (const TERM &t : terms)
+                    if (t == ag.lower || (t == ag.upper && !ag.assignment))
+                        bound.insert(t);
+                if (std::string(innerOf(a).getPredName()).compare(0, 4, "aux#") == 0)
+                    bind(innerOf(a));
+            } else if (unsolvedOrdinary(a)) {
+                const bool undefined = j < literals && ((m >> j) & 1u);
+                ++j;
+                flag(undefined);
+                if (undefined) {
+                    b.add(makeUPred(a, false));
+                    bind(a);
+                } else {
+                    b.add(*it);
+                }
+            } else {
+                b.add(*it);
+            }
+        }
+        for (auto it = body.neg_begin(); it != body.neg_end(); ++it) {
+            const ATOM &a = it->atom;
+            if (!unsolvedOrdinary(a)) {
+                b.add(*it);
+                continue;
+            }
+            const bool undefined = j < literals && ((m >> j) & 1u);
+            auto c = componentMap.find(a.getPredName());
+            const long qComponent = c != componentMap.end() ? static_cast<long>(c->second) : -1;
+            if (undefined) {
+                flag(true);
+                b.add(makeUPred(a, false));
+                bind(a);
+            } else if (unstratified && component != -1 && m == lowest && qComponent >= component) {
+                flag(true);
+                bind(a);
+                kept.emplace_back(a.getPredName(), j);
+            } else {
+                flag(false);
+                b.add(*it);
+                b.add(makeUPred(a, true));
+            }
+            ++j;
+        }
+        flagCount = static_cast<unsigned>(flagList.size());
+        std::vector<TERM> select;
+        for (const TERM &t : terms)
+            select.push_back(bound.count(t) ? t : TERM("NULL"));
+        select.insert(select.end(), flagList.begin(), flagList.end());
+        select.push_back(TERM(flags.empty() ? "no_flag" : flags.c_str()));
+        select.push_back(TERM(static_cast<int>(count), 0));
+        ATOM gruleAtom(table.c_str(), &select, PREDICATE_NAMES::PRED_IDB);
+        Rule stmRule = ruleOf(gruleAtom, b);
+        if (m == top) {
+            makeGRule(rule, gruleAtom, static_cast<unsigned>(terms.size()), constraint);
+            generator->checkIDBType(stmRule, false);
+        }
+        makeSQLStatement(stmRule, recursive, constraint);
+    }
+    if (!kept.empty()) {
+        auto &unstratifiedLiterals = templateMap[table].unstratifiedLiterals;
+        unstratifiedLiterals.insert(unstratifiedLiterals.end(), kept.begin(), kept.end());
+    }
+
+    if (constraint)
+        return;
+    // The columns that hold no variable of the rule are matched by fresh
+    // variables numbered after the rule's own (the term set holds every
+    // variable of the heads), below the generator's own numbers.
+    unsigned fresh = 0;
+    for (const TERM &t : terms)
+        if (t.isVariable())
+            fresh = std::max(fresh, t.index + 1);
+    std::vector<TERM> V;
+    for (const TERM &t : terms)
+        V.push_back(t.isVariable() ? t : TERM::variable(fresh++));
+    for (unsigned k = 0; k < flagCount + 2; ++k)
+        V.push_back(TERM::variable(fresh++));
+    if (fresh > SqlStatementGenerator::FreshVariable) {
+        std::cerr << "A rule with more than " << SqlStatementGenerator::FreshVariable
+                  << " variables and undecided literals cannot be evaluated with -DBSupport." << std::endl;
+        SafeExit(1);
+    }
+    ATOM source(table.c_str(), &V, PREDICATE_NAMES::PRED_IDB);
+    for (const ATOM &h : head) {
+        const std::string u = "u_" + std::string(h.getPredName());
+        ATOM uHead(u.c_str(), h.getParams(), PREDICATE_NAMES::PRED_IDB);
+        Body b;
+        b.add(TLITERAL<ATOM>(source));
+        b.add(TLITERAL<ATOM>(true, h));
+        makeSQLStatement(ruleOf(uHead, b), false, false);
+    }
+}

@@ -1,0 +1,20 @@
+# The cases of the database-backed evaluation: NAME.dl with NAME.out beside
+# it, run by run_dbeval_case.sh once per backend of NAME.backends (default:
+# sqlite pg maria) and per fixpoint mode of NAME.modes (default: semi
+# naive), each on a database of its own.
+file(GLOB dbeval_case_programs CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.dl)
+foreach(program ${dbeval_case_programs})
+  get_filename_component(name ${program} NAME_WE)
+  velmor_case_words(backends ${CMAKE_CURRENT_LIST_DIR}/${name}.backends sqlite pg maria)
+  velmor_case_words(modes ${CMAKE_CURRENT_LIST_DIR}/${name}.modes semi naive)
+  foreach(backend ${backends})
+    foreach(mode ${modes})
+      set(tname "e2e.dbeval.${name}.${backend}.${mode}")
+      add_test(NAME ${tname}
+               COMMAND ${CMAKE_CURRENT_LIST_DIR}/run_dbeval_case.sh $<TARGET_FILE:velmor>
+                       $<TARGET_FILE:velmor_dbtool> ${VELMOR_E2E_SQLITE_ODBC} ${CMAKE_CURRENT_LIST_DIR} ${name}
+                       ${backend} ${mode})
+      set_tests_properties(${tname} PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)
+    endforeach()
+  endforeach()
+endforeach()

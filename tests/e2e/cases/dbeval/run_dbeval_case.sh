@@ -1,0 +1,145 @@
+#!/usr/bin/env bash
+# Runs one case of the database-backed evaluation against one backend, in
+# one fixpoint mode, on a database of its own, and then lists the tables
+# the database holds, so a case also checks what the run left behind.
+#   run_dbeval_case.sh VELMOR DBTOOL SQLITE_DRIVER CASEDIR NAME BACKEND MODE
+# BACKEND: sqlite (a fresh file), pg or maria (the servers of
+# scripts/dbservers.sh through VELMOR_DB_CONFIG; without them the case is
+# skipped, exit 77, unless VELMOR_DB_REQUIRED=1). MODE: semi or naive
+# (-Naive). In CASEDIR, every file X may have a backend's own NAME.BACKEND.X:
+#   NAME.dl      the program            NAME.typ    directives file (with
+#   NAME.args    arguments before them               it the working source)
+#   NAME.setup   SQL run before         NAME.check  SQL run after
+#   NAME.out     expected stdout        NAME.err    expected stderr
+#   NAME.code    expected exit code     NAME.tables expected listing: the
+#                                       tables, then the output of .check,
+#                                       then files left in the working folder
+#   NAME.workdir names of files put into the working folder before the run
+# The data source "dbsupport" (the default working database, used when
+# there is no NAME.typ) and @DSN@ both name the case's own database;
+# @USER@, @PASSWORD@ and @DIALECT@ (MYSQL on sqlite and maria, POSTGRES on
+# pg) are replaced in every file. With VELMOR_E2E_UPDATE=1 the expected
+# files are rewritten from this run.
+set -u
+velmor=$1 dbtool=$2 sqlite=$3 dir=$4 name=$5 backend=$6 mode=$7
+cd "$dir" || exit 2
+tmp=$(mktemp -d)
+password=${VELMOR_DB_TEST_PASSWORD:-kruph}
+database=velmor_ev_${name}_${mode}
+case $backend in
+  sqlite) server= user=velmordb dialect=MYSQL
+          list="SELECT name FROM sqlite_master WHERE type IN ('table','view') ORDER BY name" ;;
+  pg) server=velmor_pg user=velmordb dialect=POSTGRES
+      list="SELECT table_name FROM information_schema.tables WHERE table_schema = 'public' ORDER BY table_name" ;;
+  maria) server=velmor_maria user=velmordb dialect=MYSQL
+         list="SELECT table_name FROM information_schema.tables WHERE table_schema = DATABASE() ORDER BY table_name" ;;
+  *) echo "unknown backend $backend"; exit 2 ;;
+esac
+config=${VELMOR_DB_CONFIG:-}
+if [ -n "$server" ] && { [ -z "$config" ] || ! grep -q "^\[$server\]" "$config/odbc.ini" 2>/dev/null; }; then
+  rm -rf "$tmp"
+  if [ "${VELMOR_DB_REQUIRED:-0}" = 1 ]; then echo "no $backend server configured"; exit 1; fi
+  echo "skipped: no $backend server (scripts/dbservers.sh run -- ctest ...)"
+  exit 77
+fi
+
+# The case's own data source, under two names.
+mkdir -p "$tmp/odbc"
+{ printf '[VelmorCaseSQLite]\nDriver = %s\n\n' "$sqlite"; [ -n "$config" ] && cat "$config/odbcinst.ini"; } >"$tmp/odbc/odbcinst.ini"
+section() {  # the server's section renamed to $1, on the case's database
+  awk -v want="[$server]" -v name="[$1]" -v db="$database" '
+    /^\[/ { on = ($0 == want); if (on) print name; next }
+    on && /^Database *=/ { print "Database = " db; next }
+    on { print }' "$config/odbc.ini"
+  echo
+}
+if [ -z "$server" ]; then
+  for dsn in velmor_case dbsupport; do
+    printf '[%s]\nDriver = VelmorCaseSQLite\nDatabase = %s\n\n' "$dsn" "$tmp/case.db"
+  done >"$tmp/odbc/odbc.ini"
+else
+  { cat "$config/odbc.ini"; echo; section velmor_case; section dbsupport; } >"$tmp/odbc/odbc.ini"
+fi
+export ODBCSYSINI="$tmp/odbc" ODBCINI="$tmp/odbc/odbc.ini"
+sql() {  # runs the statements given as arguments on data source $1
+  local dsn=$1; shift
+  printf '%s\n' "$@" >"$tmp/stmts.sql"
+  "$dbtool" "$dsn" "$user" "$password" "$tmp/stmts.sql"
+}
+if [ -n "$server" ]; then
+  sql "$server" "DROP DATABASE IF EXISTS $database" "CREATE DATABASE $database" >/dev/null || { rm -rf "$tmp"; echo "--- cannot create $database"; exit 1; }
+fi
+finish() {
+  [ -n "$server" ] && sql "$server" "DROP DATABASE IF EXISTS $database" >/dev/null
+  rm -rf "$tmp"
+}
+trap finish EXIT
+
+pick() {  # the backend's own file of kind $1, else the common one
+  if [ -f "$name.$backend.$1" ]; then echo "$name.$backend.$1"; elif [ -f "$name.$1" ]; then echo "$name.$1"; fi
+}
+fill() {
+  sed -e "s|@DSN@|velmor_case|g" -e "s|@USER@|$user|g" -e "s|@PASSWORD@|$password|g" -e "s|@DIALECT@|$dialect|g" "$1" >"$2"
+}
+
+status=0
+setup=$(pick setup)
+if [ -n "$setup" ]; then
+  fill "$setup" "$tmp/setup.sql"
+  "$dbtool" velmor_case "$user" "$password" "$tmp/setup.sql" >/dev/null || { echo "--- setup failed"; exit 1; }
+fi
+args=(-silent -DBSupport)
+[ "$mode" = naive ] && args+=(-Naive)
+argsfile=$(pick args)
+[ -n "$argsfile" ] && eval "args+=($(cat "$argsfile"))"
+typ=$(pick typ)
+if [ -n "$typ" ]; then fill "$typ" "$tmp/$name.typ"; args+=("$tmp/$name.typ"); fi
+fill "$(pick dl)" "$tmp/$name.dl"
+workdir=$(pick workdir)
+kept=()
+if [ -n "$workdir" ]; then
+  while read -r file; do [ -n "$file" ] && echo "a file of the user" >"$tmp/$file" && kept+=(-e "$file"); done <"$workdir"
+fi
+(cd "$tmp" && "$velmor" "${args[@]}" "$name.dl" </dev/null >"$tmp/out" 2>"$tmp/err")
+code=$?
+{
+  echo "-- tables"
+  sql velmor_case "$list" 2>&1
+  check=$(pick check)
+  if [ -n "$check" ]; then
+    echo "-- check"
+    fill "$check" "$tmp/check.sql"
+    "$dbtool" velmor_case "$user" "$password" "$tmp/check.sql" 2>&1
+  fi
+} >"$tmp/tables"
+# No file of the working directory is left behind.
+ls -A "$tmp" | grep -v -x "${kept[@]}" -e odbc -e out -e err -e tables -e stmts.sql -e setup.sql -e check.sql -e "$name.dl" \
+  -e "$name.typ" -e case.db | sed 's/^/left in the working directory: /' >>"$tmp/tables"
+for ((k = 1; k < ${#kept[@]}; k += 2)); do
+  file=${kept[k]}
+  if [ -f "$tmp/$file" ] && [ "$(cat "$tmp/$file")" = "a file of the user" ]; then echo "kept unchanged: $file"
+  else echo "changed or removed: $file"; fi >>"$tmp/tables"
+done
+
+if [ "${VELMOR_E2E_UPDATE:-0}" = 1 ]; then
+  out=$(pick out); cp "$tmp/out" "${out:-$name.out}"
+  err=$(pick err); err=${err:-$name.err}
+  if [ -s "$tmp/err" ]; then cp "$tmp/err" "$err"; else rm -f "$err"; fi
+  codefile=$(pick code); codefile=${codefile:-$name.code}
+  if [ "$code" != 0 ]; then echo "$code" >"$codefile"; else rm -f "$codefile"; fi
+  tables=$(pick tables); cp "$tmp/tables" "${tables:-$name.tables}"
+  exit 0
+fi
+
+compare() {  # expected-file actual label
+  local expected=${1:-/dev/null}
+  if ! diff -u "$expected" "$2" >"$tmp/diff"; then echo "--- $3 differs:"; cat "$tmp/diff"; status=1; fi
+}
+compare "$(pick out)" "$tmp/out" "standard output"
+compare "$(pick err)" "$tmp/err" "standard error"
+compare "$(pick tables)" "$tmp/tables" "tables after the run"
+expected_code=0
+codefile=$(pick code)
+[ -n "$codefile" ] && expected_code=$(tr -d '[:space:]' <"$codefile")
+if [ "$code" != "$expected_code" ]; then echo "--- exit code $code, expected $expected_code"; status=1; fi
+exit $status

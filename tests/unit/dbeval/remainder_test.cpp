@@ -1,0 +1,311 @@
+// The unsolved remainder: the text form and queries of ground-rule
+// templates, terms read back from column texts, and whole runs in SQLite
+// (always) and PostgreSQL / MariaDB (when the project's servers run): the
+// statements of unsolved rules fill their tables, and the rows come back as
+// the ground rules of the ground program.
+#include <algorithm>
+#include <sstream>
+
+#include "core/print.h"
+#include "database/dbmanager.h"
+#include "dbeval/remainder.h"
+#include "dbeval/solver.h"
+#include "../database/odbc_fixture.h"
+#include "generator_fixture.h"
+
+namespace {
+
+// A template with head entries p(X), q(Y) and body entries r(X), not s(Y):
+// X in column 0, Y in column 1, flags in 2 and 3.
+GRuleNode TwoHeadTemplate() {
+    GRuleNode g;
+    g.headLiterals = {{"p", "0"}, {"q", "1"}};
+    g.bodyLiterals = {{"r", "0"}, {"not s", "1"}};
+    g.flagStart = 2;
+    return g;
+}
+
+TEST(GRuleText, RowsPrintAsGroundRules) {
+    GRuleNode g = TwoHeadTemplate();
+    GRuleNode constraint = g;
+    constraint.isConstraint = true;
+    GRuleNode propositional;
+    propositional.headLiterals = {{"h"}};
+    propositional.flagStart = 1;
+    GRuleNode aggregate = propositional;
+    AggrInfo count;
+    count.functionName = "#count";
+    count.predicateName = "e";
+    count.lowerIsVariable = false;
+    count.lowerGuard = 2;
+    count.lowerInclusive = true;
+    count.upperGuard = 2147483647;
+    count.upperInclusive = true;
+    count.variablePositions = {0};
+    count.columnBindings = {{1, 0}};
+    count.innerArity = 2;
+    aggregate.aggregateInfos = {count};
+    AggrInfo strict = count;
+    strict.lowerIsVariable = true;
+    strict.lowerGuard = 1;
+    strict.lowerInclusive = false;
+    strict.upperGuard = 3;
+    strict.upperInclusive = false;
+    GRuleNode both = aggregate;
+    both.aggregateInfos.push_back(strict);
+    struct Case { const GRuleNode* g; std::vector<std::string> row; const char* text; };
+    const Case cases[] = {
+        {&g, {"a", "b", "1", "1", "11", "2"}, "p(a) v q(b) :- r(a), not s(b)."},
+        {&g, {"a", "b", "1", "0", "10", "1"}, "p(a) v q(b) :- r(a)."},
+        {&g, {"a", "b", "0", "0", "00", "0"}, "p(a) v q(b)."},
+        {&g, {"a b", "B", "0", "1", "01", "1"}, "p(\"a b\") v q(\"B\") :- not s(\"B\")."},
+        {&constraint, {"a", "b", "1", "0", "10", "1"}, ":- r(a)."},
+        {&propositional, {"true", "no_flag", "0"}, "h."},
+        {&aggregate, {"k", "no_flag", "0"}, "h :- 2 <= #count{X0 : e(X0,k)}."},
+        {&both, {"k", "no_flag", "0"}, "h :- 2 <= #count{X0 : e(X0,k)}, no_flag < #count{X0 : e(X0,k)} < 3."},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.g->printGRule(c.row), c.text);
+}
+
+TEST(GRuleText, QueriesSelectRowsWhoseHeadsAreNotTrue) {
+    ResetProgram();
+    ad->IDBTables.clear();
+    GRuleNode g;
+    g.headLiterals = {{"p", "0"}, {"q", "2"}, {"h"}};
+    Table grule;
+    grule.name = "grule3";
+    grule.attributes = {{"a1", ""}, {"a2", ""}, {"a3", ""}};
+    EXPECT_EQ(g.getQuery(grule, " EXCEPT "),
+              "SELECT t.* FROM grule3 t EXCEPT SELECT t.* FROM grule3 t, p t0 WHERE t.a1=t0.a1"
+              " EXCEPT SELECT t.* FROM grule3 t, q t1 WHERE t.a3=t1.a1 EXCEPT SELECT t.* FROM grule3 t, h t2");
+    Table p;
+    p.name = "ptab";
+    p.alias = "p";
+    p.attributes = {{"x", ""}};
+    ad->setIDBTablesValue(p);
+    EXPECT_EQ(g.getQuery(grule, " NOT EXISTS "),
+              "SELECT t.* FROM grule3 t WHERE NOT EXISTS ( SELECT 1 FROM ptab t0 WHERE t.a1=t0.x )"
+              " AND NOT EXISTS ( SELECT 1 FROM q t1 WHERE t.a3=t1.a1 ) AND NOT EXISTS ( SELECT 1 FROM h t2 )");
+    g.isConstraint = true;
+    EXPECT_EQ(g.getQuery(grule, " EXCEPT "), "SELECT t.* FROM grule3 t");
+}
+
+TEST(GRuleText, ColumnTextsBecomeTerms) {
+    ResetProgram();
+    Table t;
+    t.attributes = {{"a1", "INTEGER"}, {"a2", "integer"}, {"a3", "BIGINT"}, {"a4", "VARCHAR(255)"}, {"a5", "Integer"}};
+    struct Case { unsigned column; const char* value; TERM expected; };
+    const Case cases[] = {
+        {0, "12", TERM(12, 0)},          {1, "-3", TERM(-3, 0)},         {2, "x", TERM(0, 0)},
+        {3, "12", TERM("12")},           {4, "7", TERM("7")},            {3, "abc", TERM("abc")},
+        {3, "a b", TERM("\"a b\"")},     {3, "Abc", TERM("\"Abc\"")},    {3, "it's", TERM("\"it's\"")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(residue::termOfColumn(&t, c.column, c.value), c.expected) << c.column << " " << c.value;
+}
+
+// Whole runs of unsolved rules in a database.
+class RemainderRun : public ::testing::TestWithParam<std::string> {
+protected:
+    std::string failures;
+
+    void SetUp() override {
+        const Backend& b = BackendNamed(GetParam());
+        if (!b.configured && !ServersRequired()) GTEST_SKIP() << "no " << b.name << " server running";
+    }
+
+    DBManager& db() { return *solver.connection; }
+
+    std::string Start(const std::string& program, const std::vector<std::string>& tables) {
+        const Backend& b = BackendNamed(GetParam());
+        if (!db().createConnection(b.dataSource.c_str(), b.user.c_str(), b.password.c_str()))
+            return "no connection to " + b.name + "\n";
+        ad->IDBTables.clear();
+        ad->EDBTables.clear();
+        ad->sourceDB = {b.dataSource, b.user, b.password};
+        SqlStatementGenerator& gen = *solver.generator;
+        gen.dialect = GetParam() == "postgres" ? "POSTGRES" : "MYSQL";
+        gen.setDifference = GetParam() == "postgres" ? " EXCEPT " : " NOT EXISTS ";
+        gen.columnType = "VARCHAR(255)";
+        gen.integerTable = "rm_integers";
+        gen.constTable = "rm_const";
+        for (const std::string& t : tables)
+            for (const char* pre : {"", "u_"}) Quiet("DROP TABLE IF EXISTS " + std::string(pre) + t);
+        for (int i = 0; i < 8; ++i) Quiet("DROP TABLE IF EXISTS grule" + std::to_string(i));
+        for (const char* t : {"rm_integers", "rm_const", "t_constr"}) Quiet(std::string("DROP TABLE IF EXISTS ") + t);
+        ResetProgram();
+        ParseString(program);
+        return parser_errors ? "reader errors in " + program + "\n" : "";
+    }
+
+    void Quiet(const std::string& s) {
+        testing::internal::CaptureStderr();
+        db().executeUpdate(s.c_str());
+        testing::internal::GetCapturedStderr();
+    }
+
+    void Exec(const std::string& s) {
+        if (s.empty()) return;
+        testing::internal::CaptureStderr();
+        bool ok = db().executeUpdate(s.c_str());
+        std::string report = testing::internal::GetCapturedStderr();
+        if (!ok) failures += "refused: " + s + "\n" + report;
+    }
+
+    void Facts(const std::string& predicate, const std::vector<std::vector<TERM>>& rows) {
+        SqlStatementGenerator& gen = *solver.generator;
+        const unsigned arity = static_cast<unsigned>(rows.front().size());
+        std::vector<const std::vector<TERM>*> ptrs;
+        for (const auto& r : rows) ptrs.push_back(&r);
+        std::vector<std::string> types = gen.valueColumnTypes(arity, ptrs);
+        Table t;
+        t.name = gen.defaultTableName(predicate);
+        t.alias = predicate;
+        Exec(gen.createDefaultTable(t.name, arity, t.attributes, &types));
+        for (const auto& r : rows) Exec(gen.insertValues(t.name, &r));
+        ad->setEDBTablesValue(t);
+    }
+
+    // Hands every rule of the program, in order, to the remainder with the
+    // counts of its unsolved literals and runs the statements filed.
+    // after(i), when given, runs once the statements of rule i ran.
+    void Evaluate(const std::vector<std::string>& unsolved,
+                  const std::function<void(size_t)>& after = nullptr) {
+        for (const std::string& p : unsolved) solver.unsolvedMap[p] = "u_" + p;
+        for (size_t r = 0; r < IDB.size(); ++r) {
+            RULE& rule = IDB[r];
+            unsigned p = 0, n = 0, a = 0;
+            for (const LITERAL& l : *rule.body) {
+                const ATOM& atom = l.atom.isAggregate() ? l.atom.getAggregate().getAggregateFunction().getAtom() : l.atom;
+                if (!solver.unsolvedMap.count(atom.getPredName())) continue;
+                if (l.atom.isAggregate()) ++a;
+                else if (l.negative) ++n;
+                else ++p;
+            }
+            solver.generator->checkIDBType(rule, false);
+            size_t from = solver.exitStatements.size();
+            solver.makeUnsolvedRule(rule, nullptr, p, n, a, false, false, 0, false);
+            for (size_t i = from; i < solver.exitStatements.size(); ++i) Exec(solver.exitStatements[i].stmt);
+            if (after) after(r);
+        }
+    }
+
+    // The ground rules read back, sorted, each as printed.
+    std::string GroundRules() {
+        solver.cleanGRules();
+        testing::internal::CaptureStderr();
+        solver.addGRulesToGroundIDB();
+        failures += testing::internal::GetCapturedStderr();
+        std::ostringstream s;
+        for (const GRULE& r : GroundIDB) s << r << "\n";
+        return SortedLines(s.str());
+    }
+
+    // The -instantiate listing, sorted (the rows of one table come in the
+    // database's order).
+    std::string Listing() {
+        testing::internal::CaptureStdout();
+        solver.printGProgram();
+        return SortedLines(testing::internal::GetCapturedStdout());
+    }
+
+    static std::string SortedLines(const std::string& text) {
+        std::vector<std::string> lines;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        std::sort(lines.begin(), lines.end());
+        std::string out;
+        for (const std::string& l : lines) out += l + "\n";
+        return out;
+    }
+};
+
+TEST_P(RemainderRun, DisjunctiveRemainderComesBackWithQuotedConstants) {
+    Isolated([&]() -> std::string {
+        std::string e = Start("rmp(X) v rmq(X) :- rmr(X).\n"
+                              "rms(X) :- rmr(X), not rmp(X).\n",
+                              {"rmp", "rmq", "rmr", "rms"});
+        if (!e.empty()) return e;
+        Facts("rmr", {{TERM("a")}, {TERM("\"a b\"")}, {TERM("c")}});
+        Evaluate({});
+        // rmp(c) became true after its row was stored: that row is not read.
+        Exec("INSERT INTO rmp VALUES('c')");
+        std::string got = GroundRules();
+        return failures + Differ("ground rules on " + GetParam(), got,
+                                 "rmp(\"a b\") v rmq(\"a b\").\n"
+                                 "rmp(a) v rmq(a).\n"
+                                 "rms(\"a b\") :- not rmp(\"a b\").\n"
+                                 "rms(a) :- not rmp(a).\n"
+                                 "rms(c) :- not rmp(c).\n");
+    });
+}
+
+// A row that keeps every literal another row of the same table keeps, and
+// more, is deleted before reading: rmt(c) comes back once, without the
+// literal rmp(c) the database found true.
+TEST_P(RemainderRun, SubsumedRowsAreDeleted) {
+    Isolated([&]() -> std::string {
+        std::string e = Start("rmp(X) v rmq(X) :- rmr(X).\n"
+                              "rmt(X) :- rmr(X), rmp(X), not rmq(X).\n",
+                              {"rmp", "rmq", "rmr", "rmt"});
+        if (!e.empty()) return e;
+        Facts("rmr", {{TERM("c")}});
+        Evaluate({}, [&](size_t r) {
+            if (r == 0) Exec("INSERT INTO rmp VALUES('c')");
+        });
+        std::string listing = Listing();
+        std::string got = GroundRules();
+        return failures +
+               Differ("listing on " + GetParam(), listing, "rmt(c) :- not rmq(c).\nrmt(c) :- rmp(c), not rmq(c).\n") +
+               Differ("ground rules on " + GetParam(), got, "rmt(c) :- not rmq(c).\n");
+    });
+}
+
+// The aggregates of a row are instantiated over the true and the possible
+// atoms of their predicate: a true element counts towards both bounds. The
+// listing shows the aggregate literals of the rows.
+TEST_P(RemainderRun, AggregatesOverUndecidedAtoms) {
+    Isolated([&]() -> std::string {
+        std::string e = Start("rmp(X) v rmq(X) :- rmr(X).\n"
+                              "rmk(X) :- rms(X), 4 <= #count{Y : rmp(Y)}.\n"
+                              "rmm(X) :- rms(X), 5 <= #count{Y : rmp(Y)}.\n"
+                              "rmn(X) :- rms(X), #count{Y : rmp(Y)} <= 0.\n",
+                              {"rmp", "rmq", "rmr", "rms", "rmk", "rmm", "rmn"});
+        if (!e.empty()) return e;
+        Facts("rmr", {{TERM("a")}, {TERM("c")}, {TERM("d")}});
+        Facts("rms", {{TERM("a")}});
+        Evaluate({});
+        Exec("INSERT INTO rmp VALUES('b')");
+        std::string listing = Listing();
+        std::string got = GroundRules();
+        return failures +
+               Differ("listing on " + GetParam(), listing,
+                      "rmk(a) :- 4 <= #count{X0 : rmp(X0)}.\n"
+                      "rmm(a) :- 5 <= #count{X0 : rmp(X0)}.\n"
+                      "rmn(a) :- #count{X0 : rmp(X0)} <= 0.\n"
+                      "rmp(a) v rmq(a).\nrmp(c) v rmq(c).\nrmp(d) v rmq(d).\n") +
+               Differ("ground rules on " + GetParam(), got,
+                      "rmk(a) :- 4 <= #count{<a,rmp(a)>,<c,rmp(c)>,<d,rmp(d)>} <= 2147483647.\n"
+                      "rmp(a) v rmq(a).\nrmp(c) v rmq(c).\nrmp(d) v rmq(d).\n");
+    });
+}
+
+TEST(RemainderRules, AverageOverUndecidedAtomsIsRejected) {
+    EXPECT_EXIT(
+        {
+            ResetProgram();
+            ad->IDBTables.clear();
+            DatabaseSupport = true;
+            ParseString("rmv(X) :- rmr(X), 1 <= #avg{Y : rmp(Y)}.\n");
+            solver.unsolvedMap["rmp"] = "u_rmp";
+            std::vector<TERM> columns{IDB.front().head->front().getParam(0)};
+            solver.makeGRule(IDB.front(), ATOM("grule0", &columns), 1, false);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(1), "Aggregate #avg over a predicate that the database cannot decide");
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, RemainderRun, ::testing::ValuesIn(BackendNames()),
+                         [](const auto& info) { return info.param; });
+
+}  // namespace
