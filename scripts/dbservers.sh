@@ -21,6 +21,9 @@
 #   dbsupport       the default working database: velmor_pg's database with
 #                   servers, a SQLite file DIR/dbsupport.db without
 # Use it with: export ODBCSYSINI=DIR/odbc ODBCINI=DIR/odbc/odbc.ini
+# Every working database gets the list functions of src/dbeval/sql: the
+# servers' database velmor runs their SQL files, and the SQLite data sources
+# load the extension built from sqlite_lists.c into DIR/velmor_lists.so.
 # Both servers know the user velmordb with the password of the build setting
 # VELMOR_DEFAULT_DB_PASSWORD (environment VELMOR_DB_TEST_PASSWORD, default
 # the build's default); the password is never printed. The user may create
@@ -30,6 +33,8 @@ set -eu
 db_user=velmordb
 db_password=${VELMOR_DB_TEST_PASSWORD:-kruph}
 db_name=velmor
+
+sql_dir=$(cd "$(dirname "$0")/../src/dbeval/sql" && pwd -P)
 
 die() { echo "dbservers: $*" >&2; exit 1; }
 
@@ -69,10 +74,25 @@ stop_pid() {
   rm -f "$file"
 }
 
+# The line that makes a SQLite data source load the list functions; empty
+# (with a warning) when the extension cannot be built.
+sqlite_lists_line() {
+  local dir=$1 cc=${CC:-cc}
+  if [ ! -f "$dir/velmor_lists.so" ] || [ "$sql_dir/sqlite_lists.c" -nt "$dir/velmor_lists.so" ]; then
+    "$cc" -shared -fPIC -O2 -o "$dir/velmor_lists.so" "$sql_dir/sqlite_lists.c" 2>"$dir/velmor_lists.log" || {
+      echo "dbservers: the SQLite list functions were not built (see $dir/velmor_lists.log)" >&2
+      rm -f "$dir/velmor_lists.so"
+      return 0
+    }
+  fi
+  echo "LoadExt = $dir/velmor_lists.so"
+}
+
 write_sqlite_config() {
   local dir=$1 sqlite
   sqlite=$(driver_path libsqlite3odbc.so) || die "the SQLite ODBC driver is not installed (scripts/setup.sh)"
   mkdir -p "$dir/odbc"
+  sqlite_lists=$(sqlite_lists_line "$dir")
   cat >"$dir/odbc/odbcinst.ini" <<EOF
 [VelmorSQLite]
 Driver = $sqlite
@@ -82,6 +102,7 @@ EOF
 [velmor_sqlite]
 Driver = VelmorSQLite
 Database = $dir/velmor.db
+$sqlite_lists
 
 EOF
 }
@@ -111,6 +132,9 @@ CREATE ROLE $db_user LOGIN CREATEDB PASSWORD :'pw';
 CREATE DATABASE $db_name OWNER $db_user;
 EOF
   rm -f "$pwfile"
+  { echo "SET ROLE $db_user;"; cat "$sql_dir/lists_postgres.sql"; } \
+    | runuser -u postgres -- psql -q -v ON_ERROR_STOP=1 -h "$dir/pg/sock" -p "$port" -U postgres -d "$db_name" >/dev/null \
+    || die "the list functions were not loaded into PostgreSQL"
   echo "$port" >"$dir/pg.port"
 }
 
@@ -143,6 +167,8 @@ GRANT ALL ON $db_name.* TO '$db_user'@'localhost';
 GRANT ALL ON \`${db_name}\\_%\`.* TO '$db_user'@'127.0.0.1';
 GRANT ALL ON \`${db_name}\\_%\`.* TO '$db_user'@'localhost';
 EOF
+  mariadb --no-defaults --socket="$dir/maria/sock" -u root "$db_name" <"$sql_dir/lists_mariadb.sql" \
+    || die "the list functions were not loaded into MariaDB"
   echo "$port" >"$dir/maria.port"
 }
 
@@ -220,6 +246,7 @@ case "$cmd" in
 [dbsupport]
 Driver = VelmorSQLite
 Database = $dir/dbsupport.db
+$sqlite_lists
 
 EOF
     echo "export ODBCSYSINI=$dir/odbc ODBCINI=$dir/odbc/odbc.ini"

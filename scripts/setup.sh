@@ -2,7 +2,7 @@
 # Installs from Debian's packages whatever the build and the tests need and is
 # missing; does nothing when everything is present.
 set -eu
-pkgs=(g++ cmake ninja-build bison flex unixodbc-dev odbcinst libsqliteodbc
+pkgs=(g++ cmake ninja-build bison flex unixodbc-dev odbcinst libsqliteodbc libsqlite3-dev
       odbc-postgresql postgresql-15 mariadb-server odbc-mariadb
       libgtest-dev libbenchmark-dev clang libclang-rt-dev)
 missing=()

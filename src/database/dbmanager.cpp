@@ -1,12 +1,14 @@
 #include "database/dbmanager.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <iostream>
 
 #include "core/end_of_run.h"
+#include "core/options.h"
 
 namespace {
 
@@ -51,7 +53,28 @@ void DBManager::freeConnectionHandles() {
     henv = nullptr;
 }
 
+DBTraffic DBManager::traffic;
+
+std::string DBManager::trafficReport() {
+    return "Database: " + std::to_string(traffic.statements) + " statements, " + std::to_string(traffic.rowsRead) +
+           " rows read, " + std::to_string(traffic.rowsWritten) + " rows written";
+}
+
+namespace {
+void PrintTraffic() { std::fprintf(stderr, "%s\n", DBManager::trafficReport().c_str()); }
+
+// The report is printed once per process, under -stats, at its end.
+void ReportTrafficAtExit() {
+    static bool registered = false;
+    if (registered || OptionStatsLevel == 0)
+        return;
+    registered = true;
+    std::atexit(PrintTraffic);
+}
+}  // namespace
+
 bool DBManager::createConnection(const char *source, const char *user, const char *password) {
+    ReportTrafficAtExit();
     dataSource = source;
     identifierQuote = 0;
     retcode = SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &henv);
@@ -107,6 +130,7 @@ bool DBManager::sqlAllocStmtHandle() {
 }
 
 bool DBManager::executeQuery(const char *query) {
+    ++traffic.statements;
     retcode = SQLExecDirect(hstmt, Text(query), SQL_NTS);
     const std::string text = std::string("---WARNING---\n\nError in Execute Query: ") + query;
     return !verifyError(text.c_str());
@@ -167,6 +191,7 @@ int DBManager::sqlFetch() {
         return -1;
     if (retcode == SQL_NO_DATA)
         return 0;
+    ++traffic.rowsRead;
     if (rowBuffers != nullptr)
         for (unsigned i = 0; i < indicators.size(); ++i)
             if (!readColumn(i))
@@ -180,9 +205,13 @@ bool DBManager::executeUpdate(const char *statement) {
         hstmt = nullptr;
         return false;
     }
+    ++traffic.statements;
     retcode = SQLExecDirect(hstmt, Text(statement), SQL_NTS);
     const std::string text = std::string("---WARNING---\n\nError in Execute Update: ") + statement;
     const bool failed = verifyError(text.c_str());
+    SQLLEN changed = 0;
+    if (!failed && SQL_SUCCEEDED(SQLRowCount(hstmt, &changed)) && changed > 0)
+        traffic.rowsWritten += static_cast<unsigned long long>(changed);
     freeStatement();
     return !failed;
 }

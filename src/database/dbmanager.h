@@ -11,6 +11,12 @@
 // text, and no column overwrites another's length), and a value longer than
 // its buffer is read in pieces into a larger buffer instead of being cut.
 //
+// Every wrapper of the process adds to one traffic count: the statements it
+// executed, the rows it fetched and the rows its updates changed (as the
+// driver reports them). Under -stats the count is printed to standard error
+// when the process ends, after the last wrapper's work but before the
+// clean-up run by static destructors.
+//
 // Invariants: a wrapper has one current statement handle; callers finish a
 // query and free its handle before the next operation. Names handed to the
 // catalogue operations reach SQL only as the catalogue spells them, quoted
@@ -26,8 +32,18 @@
 
 #include "database/directives.h"
 
+// Database traffic of the whole process.
+struct DBTraffic {
+    unsigned long long statements = 0;
+    unsigned long long rowsRead = 0;
+    unsigned long long rowsWritten = 0;
+};
+
 class DBManager {
 public:
+    static DBTraffic traffic;
+    // "Database: S statements, R rows read, W rows written".
+    static std::string trafficReport();
     // Size of the row buffers that sqlBindCols allocates; longer values grow
     // their buffer.
     static constexpr SQLLEN kColumnBuffer = 1001;

@@ -111,6 +111,26 @@ TEST_P(DBManagerTest, RowsAreReadWholeWithOwnIndicators) {
     for (char *b : buffers) delete[] b;
 }
 
+// The traffic count behind the -stats line: statements, rows fetched, rows
+// changed by updates (a multi-row INSERT counts all its rows).
+TEST_P(DBManagerTest, TrafficCountsStatementsAndRows) {
+    Fresh({"u5_t"});
+    ASSERT_TRUE(db.executeUpdate("CREATE TABLE u5_t (a INTEGER)"));
+    DBManager::traffic = DBTraffic{};
+    ASSERT_TRUE(db.executeUpdate("INSERT INTO u5_t VALUES (1), (2), (3)"));
+    ASSERT_TRUE(db.executeUpdate("DELETE FROM u5_t WHERE a = 2"));
+    ASSERT_TRUE(db.sqlAllocStmtHandle());
+    ASSERT_TRUE(db.executeQuery("SELECT a FROM u5_t"));
+    std::vector<char *> buffers;
+    db.sqlBindCols(1, buffers);
+    while (db.sqlFetch() == 1) {
+    }
+    SQLFreeHandle(SQL_HANDLE_STMT, db.hstmt);
+    for (char *b : buffers) delete[] b;
+    EXPECT_EQ(DBManager::trafficReport(), "Database: 3 statements, 2 rows read, 4 rows written");
+    Fresh({"u5_t"});
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, DBManagerTest, ::testing::ValuesIn(BackendNames()),
                          [](const ::testing::TestParamInfo<std::string> &info) { return info.param; });
 

@@ -50,7 +50,11 @@ inline const std::vector<Backend> &TestBackends() {
         const std::string folder = dir;
         const char *config = std::getenv("VELMOR_DB_CONFIG");
         std::string inst = std::string("[SQLite3]\nDriver = ") + VELMOR_SQLITE_ODBC_DRIVER + "\n\n";
-        std::string ini = "[velmor_unit_sqlite]\nDriver = SQLite3\nDatabase = " + folder + "/unit.db\n\n";
+        std::string ini = "[velmor_unit_sqlite]\nDriver = SQLite3\nDatabase = " + folder + "/unit.db\n";
+#ifdef VELMOR_SQLITE_LISTS
+        ini += std::string("LoadExt = ") + VELMOR_SQLITE_LISTS + "\n";  // the list functions
+#endif
+        ini += "\n";
         if (config != nullptr && *config) {
             inst += ReadWholeFile(std::string(config) + "/odbcinst.ini");
             ini += ReadWholeFile(std::string(config) + "/odbc.ini");

@@ -383,6 +383,85 @@ TEST_P(DbRun, FaultIntegerTableFilledInFewStatements) {
     });
 }
 
+// The list functions shipped for the working databases (src/dbeval/sql):
+// each backend computes the same value for every call, as the list texts
+// are defined ("[]", "[e1,...,en]" with commas outside brackets and double
+// quotes separating the elements; anything else is no list).
+TEST_P(DbRun, ListFunctionsComputeTheListValues) {
+    Isolated([&]() -> std::string {
+        std::string e = Start("", -1, {});
+        if (!e.empty()) return e;
+        static const std::pair<const char*, const char*> cases[] = {
+            {"head('[a,b]')", "a"},
+            {"head('[[a,b],c]')", "[a,b]"},
+            {"head('[\"x,y\",z]')", "\"x,y\""},
+            {"head('[]')", "NULL"},
+            {"head('a')", "NULL"},
+            {"head('[a,,b]')", "NULL"},
+            {"head('[a]]')", "NULL"},
+            {"head('[\"a]')", "NULL"},
+            {"head(7)", "NULL"},
+            {"tail('[a,b,c]')", "[b,c]"},
+            {"tail('[a]')", "[]"},
+            {"tail('[[a,b],c]')", "[c]"},
+            {"tail('[]')", "NULL"},
+            {"memberNth('[a,[b,c],d]', 2)", "[b,c]"},
+            {"memberNth('[4,5]', 2)", "5"},
+            {"memberNth('[a,b]', 3)", "NULL"},
+            {"memberNth('[a,b]', 0)", "NULL"},
+            {"unpack('[a]')", "true"},
+            {"unpack('[]')", "false"},
+            {"unpack('x')", "false"},
+            {"packHTok('[]')", "true"},
+            {"packHTok('[a,[b]]')", "true"},
+            {"packHTok('b')", "false"},
+            {"pack('a', '[]')", "[a]"},
+            {"pack('a', '[b,c]')", "[a,b,c]"},
+            {"pack('[x]', '[y]')", "[[x],y]"},
+            {"pack('a,b', '[]')", "[a,b]"},  // #packDummy of joined constants
+            {"pack(1, '[]')", "[1]"},
+            {"pack('a', 'b')", "NULL"},
+            {"pack('', '[]')", "NULL"},
+            {"cat('[a,', 'b')", "[a,b"},
+            {"cat('[', 5)", "[5"},
+            {"head(NULL)", "NULL"},
+        };
+        for (const auto& c : cases) {
+            std::vector<std::string> got = Rows("", 1, std::string("SELECT ") + c.first);
+            e += Expect(c.first, got, {c.second});
+        }
+        e += failures;
+        return e;
+    });
+}
+
+// List terms of a program go through the generated statements and the
+// database functions: facts and heads build lists, bodies take them apart.
+TEST_P(DbRun, ListTermsEvaluateInTheDatabase) {
+    Isolated([&]() -> std::string {
+        std::string e = Start("sll([a,b]). sll([c]). sll([[d,e],f]).\n"
+                              "slf(X) :- sll([X|T]).\n"
+                              "slr(T) :- sll([X|T]).\n"
+                              "slw([X|T]) :- slq(X), sls(T).\n"
+                              "slb([a,X,b]) :- slq(X).\n",
+                              -1, {"sll", "slf", "slr", "slw", "slb", "slq", "sls"});
+        if (!e.empty()) return e;
+        for (const char* f : {"#head", "#tail", "#unpack", "#pack", "#packHTok", "#cat", "#memberNth", "#packDummy"})
+            ad->functions[f] = Function{f, f, {}, {}};
+        Facts("slq", {V({"x"}), V({"y"})});
+        Facts("sls", {V({"[]"}), V({"[z]"}), V({"w"})});
+        for (size_t i = 0; i < IDB.size(); ++i) Run(i);
+        e += Expect("built from constants", Rows("sll", 1), {"[[d,e],f]", "[a,b]", "[c]"});
+        e += Expect("head", Rows("slf", 1), {"[d,e]", "a", "c"});
+        e += Expect("tail", Rows("slr", 1), {"[]", "[b]", "[f]"});
+        e += Expect("head and tail built", Rows("slw", 1), {"[x,z]", "[x]", "[y,z]", "[y]"});
+        e += Expect("elements built", Rows("slb", 1), {"[a,x,b]", "[a,y,b]"});
+        e += failures;
+        Finish();
+        return e;
+    });
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, DbRun, ::testing::ValuesIn(BackendNames()),
                          [](const auto& info) { return info.param; });
 

@@ -1,0 +1,67 @@
+#!/usr/bin/env python3
+"""Instances of the database-evaluation benchmarks (deterministic per seed).
+
+    gen.py join [--facts N] [--seed S]      stratified join over N facts
+    gen.py closure [--nodes N] [--seed S]   recursive closure over N nodes
+
+join: employees in departments, departments in regions, and salaries for
+most employees (N facts in all, split 60/1/39 per cent); a join stratum
+(works_in) under a negation stratum (unpaid) and a join back to the facts
+(colleague pairs are left out: they would be quadratic).
+closure: a random digraph with two edges per node plus a ring through all
+nodes, so every node reaches every other (N*N path atoms).
+"""
+import argparse
+import random
+
+
+def join(facts, rng):
+    depts = max(1, facts // 100)
+    emps = facts * 60 // 100
+    paid = facts - emps - depts
+    out = []
+    for d in range(depts):
+        out.append(f"dept(d{d}, r{rng.randrange(max(1, depts // 10))}).")
+    for e in range(emps):
+        out.append(f"emp(e{e}, d{rng.randrange(depts)}).")
+    for e in rng.sample(range(emps), min(paid, emps)):
+        out.append(f"salary(e{e}, {rng.randrange(1, 10)}).")
+    out += [
+        "works_in(E, R) :- emp(E, D), dept(D, R).",
+        "paid(E) :- salary(E, S).",
+        "unpaid(E, R) :- works_in(E, R), not paid(E).",
+        "band(E, S) :- salary(E, S), works_in(E, R), S > 5.",
+    ]
+    return out
+
+
+def closure(nodes, rng):
+    out = [f"edge({i}, {(i + 1) % nodes})." for i in range(nodes)]
+    seen = set()
+    for i in range(nodes):
+        for _ in range(2):
+            j = rng.randrange(nodes)
+            if j != i and (i, j) not in seen and j != (i + 1) % nodes:
+                seen.add((i, j))
+                out.append(f"edge({i}, {j}).")
+    out += [
+        "path(X, Y) :- edge(X, Y).",
+        "path(X, Z) :- path(X, Y), edge(Y, Z).",
+    ]
+    return out
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("family", choices=["join", "closure"])
+    p.add_argument("--facts", type=int, default=100000)
+    p.add_argument("--nodes", type=int, default=300)
+    p.add_argument("--seed", type=int, default=1)
+    a = p.parse_args()
+    rng = random.Random(a.seed)
+    lines = join(a.facts, rng) if a.family == "join" else closure(a.nodes, rng)
+    print("\n".join(lines))
+
+
+if __name__ == "__main__":
+    main()
