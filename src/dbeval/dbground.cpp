@@ -373,4 +373,46 @@ void Solver::checkFunction() {
         connection->hstmt = nullptr;
         externalFunctions.push_back(bare);
     }
+    checkFunctionsExist();
+}
+
+// A "#" function without its database function would make every statement
+// that calls it fail with a warning, and its rules would end with no rows.
+// So each one is called once, with NULL arguments, as the statements call
+// it, before any rule runs; a missing one ends the run.
+void Solver::checkFunctionsExist() {
+    for (unsigned i = 0; i < ATOM::Predicates.size(); ++i) {
+        if (ATOM::Predicates.kindOf(i) != PREDICATE_NAMES::PRED_FUNCTION)
+            continue;
+        const std::string name = ATOM::Predicates.getName(i);
+        const T_BUILTIN kind = generator->isBuiltIn(name);
+        if (kind != BI_LIST && kind != BI_EXTERNAL)
+            continue;
+        auto f = ad->functions.find(name);
+        if (f == ad->functions.end() || f->second.dbName.size() < 2)
+            continue;  // the statement generator reports these itself
+        std::string call = f->second.dbName.substr(1);
+        unsigned arguments = ATOM::Predicates.arityOf(i);
+        arguments = arguments > 0 ? arguments - 1 : 0;  // the last one is the result
+        // "#packDummy" is called as "pack" with an empty list as its tail.
+        const std::string dummy = "packDummy";
+        if (kind == BI_LIST && call.size() >= dummy.size() &&
+            call.compare(call.size() - dummy.size(), dummy.size(), dummy) == 0) {
+            call.erase(call.size() - 5);
+            ++arguments;
+        }
+        std::string probe = "SELECT " + call + "(";
+        for (unsigned k = 0; k < arguments; ++k)
+            probe += k ? ", NULL" : "NULL";
+        probe += ")";
+        bool found = false;
+        if (connection->sqlAllocStmtHandle()) {
+            const SQLRETURN rc = SQLExecDirect(connection->hstmt, reinterpret_cast<SQLCHAR *>(&probe[0]), SQL_NTS);
+            found = SQL_SUCCEEDED(rc);
+            SQLFreeHandle(SQL_HANDLE_STMT, connection->hstmt);
+            connection->hstmt = nullptr;
+        }
+        if (!found)
+            fatal((kind == BI_LIST ? "Error1: " : "Error0: ") + name + " not exists");
+    }
 }

@@ -254,6 +254,22 @@ private:
     }
 };
 
+// Visits every row still to read of every ground-rule table, with the
+// template that turns it into a ground rule.
+template <typename Visit>
+void forEachGRuleRow(Solver &solver, Visit visit) {
+    for (const auto &entry : solver.templateMap) {
+        const Table *mapping = idbMapping(entry.first);
+        if (!mapping) {
+            std::cerr << "Ground rule not present in map!" << std::endl;
+            continue;
+        }
+        forEachRow(*solver.connection,
+                   entry.second.getQuery(*mapping, solver.generator->setDifference, solver.generator),
+                   columnCount(*mapping), [&](const Row &row) { visit(entry.second, row); });
+    }
+}
+
 }  // namespace
 
 Solver::PredicateSet Solver::addGRulesToGroundIDB() {
@@ -265,15 +281,7 @@ Solver::PredicateSet Solver::addGRulesToGroundIDB() {
         SafeExit(1);
     }
     RowReader reader(*this, second);
-    for (const auto &entry : templateMap) {
-        const Table *mapping = idbMapping(entry.first);
-        if (!mapping) {
-            std::cerr << "Ground rule not present in map!" << std::endl;
-            continue;
-        }
-        forEachRow(*connection, entry.second.getQuery(*mapping, generator->setDifference, generator),
-                   columnCount(*mapping), [&](const Row &row) { reader.read(entry.second, row); });
-    }
+    forEachGRuleRow(*this, [&](const GRuleNode &node, const Row &row) { reader.read(node, row); });
     addSolvedToGroundIDB(solved);
     return solved;
 }
@@ -297,14 +305,6 @@ void Solver::addSolvedToGroundIDB(const PredicateSet &predicates) {
 }
 
 void Solver::printGProgram() {
-    for (const auto &entry : templateMap) {
-        const Table *mapping = idbMapping(entry.first);
-        if (!mapping) {
-            std::cerr << "Ground rule not present in map!" << std::endl;
-            continue;
-        }
-        forEachRow(*connection, entry.second.getQuery(*mapping, generator->setDifference, generator),
-                   columnCount(*mapping), [&](const Row &row) { std::cout << entry.second.printGRule(row) << '\n'; });
-    }
+    forEachGRuleRow(*this, [](const GRuleNode &node, const Row &row) { std::cout << node.printGRule(row) << '\n'; });
     std::cout.flush();
 }

@@ -50,6 +50,7 @@ public:
     void uploadEDB(VATOMSET *facts);
     void uploadFacts(const ATOMSET &atoms);
     void checkFunction();
+    void checkFunctionsExist();
     // Which predicates the database cannot decide completely.
     void uploadPredInfo(const DEPGRAPH<ATOM> &graph);
     bool hasUnsolvedBody(const TRULE<ATOM, TLITERAL<ATOM>> &rule, unsigned component);

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "core/options.h"
+#include "generator/candidate_table.h"
 #include "generator/ground_graph.h"
 #include "generator/search.h"
 
@@ -173,10 +174,13 @@ bool MODEL_GENERATOR::Impl::init(GINTERPRET& interp) {
     delete chosenTrueSet;
     chosenTrueSet = new GATOMSET();
     chosenTrueStack.clear();
-    return initialiseLinearDataStructures(interp);
+    bool ok = initialiseLinearDataStructures(interp);
+    candidateTable = std::make_unique<CandidateTable>(*this);
+    return ok;
 }
 
 void MODEL_GENERATOR::Impl::done() {
+    candidateTable.reset();
     freeLinearDataStructures();
     delete chosenTrueSet;
     chosenTrueSet = nullptr;
@@ -342,8 +346,7 @@ bool MODEL_GENERATOR::Impl::openSearchLevel(SearchFrame& f) {
     if (f.heuristics) {
         f.pts = std::make_unique<HeuristicPT>(*this, OptionPTCacheSize);
         for (;;) {
-            resetLookaheadMarks();
-            if (!f.pts->createPTs()) {
+            if (!fillCandidates(*f.pts)) {
                 ++g.pruningLookaheads;
                 f.pts.reset();
                 g.ptTimer.stop();
@@ -406,7 +409,7 @@ bool MODEL_GENERATOR::Impl::assumeChoice(SearchFrame& f) {
     }
     ++g.inconsistentChoices;
     --g.level;
-    undoLevel(g.level, f.chosenLength);
+    undoSearchLevel(f.chosenLength);
     return false;
 }
 
@@ -415,7 +418,15 @@ void MODEL_GENERATOR::Impl::undoChoice(SearchFrame& f) {
     if (g.searchState == SearchState::kStop)
         return;
     --g.level;
-    undoLevel(g.level, f.chosenLength);
+    undoSearchLevel(f.chosenLength);
+}
+
+void MODEL_GENERATOR::Impl::undoSearchLevel(size_t chosenLength) {
+    if (candidateTable)
+        candidateTable->noteUndo(g.level);
+    undoLevel(g.level, chosenLength);
+    if (candidateTable)
+        candidateTable->noteUndone();
 }
 
 bool MODEL_GENERATOR::Impl::continueSearchLevel(SearchFrame& f) {
@@ -458,8 +469,7 @@ bool MODEL_GENERATOR::Impl::continueSearchLevel(SearchFrame& f) {
         f.pts->getFirstRealPT();
         bool pruned = false;
         while (f.pts->empty()) {
-            resetLookaheadMarks();
-            if (!f.pts->createPTs()) {
+            if (!fillCandidates(*f.pts)) {
                 ++g.pruningLookaheads;
                 pruned = true;
                 break;

@@ -27,6 +27,7 @@
 #ifndef VELMOR_GENERATOR_GENERATE_H
 #define VELMOR_GENERATOR_GENERATE_H
 
+#include <cstdint>
 #include <iosfwd>
 #include <memory>
 #include <vector>
@@ -136,7 +137,8 @@ public:
     bool groundWeakConstraintsExist, nonGroundWeakConstraintsExist;
     bool traceWeakConstraints, costBoundGiven;
 
-    int inconsistentChoices = 0, choicePoints = 0, internalChoicePoints = 0, candidates = 0,
+    // 64-bit: a long search makes billions of lookaheads.
+    int64_t inconsistentChoices = 0, choicePoints = 0, internalChoicePoints = 0, candidates = 0,
         modelChecks = 0, partialChecksForwards = 0, partialChecksForwardsFailed = 0,
         partialChecksBacktracking = 0, quickBacktrackingChecks = 0, modelsComputed = 0,
         modelsPrinted = 0, lookaheadsPerformed = 0, inconsistentLookaheads = 0,

@@ -34,7 +34,9 @@ void HeuristicCounters::assign(HeuristicCounters const& o) {
 namespace {
 
 // Applies f field by field to two records; a cost vector present in both is
-// combined level by level, otherwise the result has none.
+// combined level by level, otherwise the result has none.  f is called on
+// ints for the counters and on 64-bit costs for the cost levels, whose
+// arithmetic is modulo 2^64 (the counters' own is that of int).
 template <class F>
 HeuristicCounters zipWith(HeuristicCounters const& a, HeuristicCounters const& b, F f) {
     HeuristicCounters r(0);
@@ -48,13 +50,13 @@ HeuristicCounters zipWith(HeuristicCounters const& a, HeuristicCounters const& b
     r.pvcEliminated = f(a.pvcEliminated, b.pvcEliminated);
     r.pvcIntroduced = f(a.pvcIntroduced, b.pvcIntroduced);
     r.undefinedEliminated = f(a.undefinedEliminated, b.undefinedEliminated);
-    auto costs = [&](std::vector<unsigned> const& x, std::vector<unsigned> const& y,
-                     std::vector<unsigned>& out) {
+    auto costs = [&](std::vector<uint64_t> const& x, std::vector<uint64_t> const& y,
+                     std::vector<uint64_t>& out) {
         if (x.empty() || y.empty() || x.size() != y.size())
             return;
         out.resize(x.size());
         for (size_t i = 0; i < x.size(); ++i)
-            out[i] = unsigned(f(int(x[i]), int(y[i])));
+            out[i] = uint64_t(f(x[i], y[i]));
     };
     costs(a.heurCost, b.heurCost, r.heurCost);
     costs(a.elimWCCost, b.elimWCCost, r.elimWCCost);
@@ -63,7 +65,7 @@ HeuristicCounters zipWith(HeuristicCounters const& a, HeuristicCounters const& b
 
 template <class F>
 HeuristicCounters mapEach(HeuristicCounters const& a, F f) {
-    return zipWith(a, a, [&](int x, int) { return f(x); });
+    return zipWith(a, a, [&](auto x, auto) { return f(x); });
 }
 
 int T0(HeuristicCounters const& c) { return c.mbtEliminated - c.mbtIntroduced; }
@@ -73,7 +75,7 @@ int T16(HeuristicCounters const& c) { return c.pvcEliminated - c.pvcIntroduced; 
 
 // -1, 0, +1 comparison of cost vectors from the highest level down; 0 when
 // either is absent.
-int compareCosts(std::vector<unsigned> const& x, std::vector<unsigned> const& y) {
+int compareCosts(std::vector<uint64_t> const& x, std::vector<uint64_t> const& y) {
     if (x.empty() || y.empty())
         return 0;
     for (size_t i = std::min(x.size(), y.size()); i-- > 0;) {
@@ -100,11 +102,11 @@ bool linearIndex(unsigned k) {
 } // namespace
 
 HeuristicCounters HeuristicCounters::operator+(HeuristicCounters const& o) const {
-    return zipWith(*this, o, [](int a, int b) { return a + b; });
+    return zipWith(*this, o, [](auto a, auto b) { return a + b; });
 }
 
 HeuristicCounters HeuristicCounters::operator*(int k) const {
-    return mapEach(*this, [k](int a) { return a * k; });
+    return mapEach(*this, [k](auto a) { return a * decltype(a)(k); });
 }
 
 bool isValidHeuristicIndex(unsigned k) {
@@ -195,9 +197,9 @@ HeuristicCounters GreaterEqualHeuristic::CombineHeuristics(unsigned kind,
     HeuristicCounters const& B = item.complement;
     switch (kind) {
     case 0: return A + B;
-    case 1: return zipWith(A, B, [](int a, int b) { return a * b; });
-    case 2: return zipWith(A, B, [](int a, int b) { return a + b + 1024 * a * b; });
-    case 3: return zipWith(A, B, [](int a, int b) { return (a + 1) * (b + 1); });
+    case 1: return zipWith(A, B, [](auto a, auto b) { return a * b; });
+    case 2: return zipWith(A, B, [](auto a, auto b) { return a + b + decltype(a)(1024) * a * b; });
+    case 3: return zipWith(A, B, [](auto a, auto b) { return (a + 1) * (b + 1); });
     case 4: return A * 2 + B;
     case 5: return compareSequence(B, A) < 0 ? B : A;
     case 6: return compareSequence(B, A) >= 0 ? B : A;
@@ -300,32 +302,32 @@ namespace {
 // Level i of a cost vector of CombineHeuristics(kind, item), read from the
 // item's two records.  The combined vector exists only when every record
 // it is made of has one, all of the same size (the shape zipWith gives);
-// the arithmetic wraps as the int arithmetic of the records does.
+// the arithmetic is that of zipWith on costs (modulo 2^64).
 struct CombinedCosts {
-    std::vector<unsigned> const* a = nullptr;  // counters' vector
-    std::vector<unsigned> const* b = nullptr;  // complement's vector
-    std::vector<unsigned> const* c = nullptr;  // the record kinds 5 to 8 pick
+    std::vector<uint64_t> const* a = nullptr;  // counters' vector
+    std::vector<uint64_t> const* b = nullptr;  // complement's vector
+    std::vector<uint64_t> const* c = nullptr;  // the record kinds 5 to 8 pick
     unsigned kind = 0;
     bool present = false;
 
     size_t size() const { return present ? (c ? c->size() : a->size()) : 0; }
-    unsigned at(size_t i) const {
+    uint64_t at(size_t i) const {
         if (kind == 5 || kind == 6)
             return (*c)[i];
-        unsigned x = (*a)[i], y = (*b)[i];
+        uint64_t x = (*a)[i], y = (*b)[i];
         switch (kind) {
         case 0: return x + y;
         case 1: return x * y;
-        case 2: return x + y + 1024u * x * y;
+        case 2: return x + y + 1024 * x * y;
         case 3: return (x + 1) * (y + 1);
-        case 4: return 2u * x + y;
-        case 7: return (*c)[i] + 2u * x + 2u * y;
-        default: return (*c)[i] + 3u * x + 3u * y;
+        case 4: return 2 * x + y;
+        case 7: return (*c)[i] + 2 * x + 2 * y;
+        default: return (*c)[i] + 3 * x + 3 * y;
         }
     }
 };
 
-bool sameShape(std::vector<unsigned> const& x, std::vector<unsigned> const& y) {
+bool sameShape(std::vector<uint64_t> const& x, std::vector<uint64_t> const& y) {
     return !x.empty() && !y.empty() && x.size() == y.size();
 }
 
@@ -333,7 +335,7 @@ bool sameShape(std::vector<unsigned> const& x, std::vector<unsigned> const& y) {
 
 int GreaterEqualHeuristic::compareCombinedCosts(unsigned kind, HeuristicItem const& x,
                                                 HeuristicItem const& y,
-                                                std::vector<unsigned> HeuristicCounters::*v) const {
+                                                std::vector<uint64_t> HeuristicCounters::*v) const {
     auto combined = [&](HeuristicItem const& it) {
         CombinedCosts r;
         r.kind = kind;
@@ -360,7 +362,7 @@ int GreaterEqualHeuristic::compareCombinedCosts(unsigned kind, HeuristicItem con
     if (!cx.present || !cy.present)
         return 0;
     for (size_t i = std::min(cx.size(), cy.size()); i-- > 0;) {
-        unsigned p = cx.at(i), q = cy.at(i);
+        uint64_t p = cx.at(i), q = cy.at(i);
         if (p != q)
             return p < q ? -1 : 1;
     }
@@ -389,4 +391,25 @@ int GreaterEqualHeuristic::compareSequence(HeuristicItem const& x, HeuristicItem
 bool GreaterEqualHeuristic::operator()(HeuristicCounters const& x,
                                        HeuristicCounters const& y) const {
     return compareSequence(x, y) >= 0;
+}
+
+bool GreaterEqualHeuristic::keyComparable() const {
+    for (unsigned k : heuristicSequence) {
+        unsigned base = k >= 1000 ? k - 1000 : k;
+        // 1, 3 and 5 compare only when both or neither eliminate a
+        // must-be-true atom, and 12 walks a sequence of its own: neither is
+        // a difference of two numbers.
+        if (!isValidHeuristicIndex(k) || base == 1 || base == 3 || base == 5 || base == 12)
+            return false;
+    }
+    return true;
+}
+
+void GreaterEqualHeuristic::sequenceKey(HeuristicItem const& x, bool combined, int* out) const {
+    // Every index left is x's number minus y's, so comparing against a fixed
+    // record gives x's number up to a constant shared by every key.
+    static const HeuristicItem zero;
+    for (unsigned i = 0; i < heuristicSequence.size(); ++i)
+        out[i] = combined ? compareByIndex(heuristicSequence[i], kindAt(i), x, zero)
+                          : compareByIndex(heuristicSequence[i], x.counters, zero.counters);
 }

@@ -15,6 +15,7 @@
 #ifndef VELMOR_GENERATOR_HEURISTICS_H
 #define VELMOR_GENERATOR_HEURISTICS_H
 
+#include <cstdint>
 #include <vector>
 
 struct HeuristicCounters {
@@ -29,10 +30,11 @@ struct HeuristicCounters {
     int pvcIntroduced = 0;
     int undefinedEliminated = 0;
     // Cost of the interpretation at the end of the lookahead, level l at l-1;
-    // empty when the program has no cost levels.
-    std::vector<unsigned> heurCost;
+    // empty when the program has no cost levels.  64-bit like the costs of
+    // the search: a sum of 32-bit weights fits whole.
+    std::vector<uint64_t> heurCost;
     // Summed weights of the weak constraints that became satisfied.
-    std::vector<unsigned> elimWCCost;
+    std::vector<uint64_t> elimWCCost;
 
     explicit HeuristicCounters(unsigned levels = 0);
 
@@ -79,12 +81,20 @@ public:
     // compareCosts of one cost vector of the two combined records, without
     // building them.
     int compareCombinedCosts(unsigned kind, HeuristicItem const& x, HeuristicItem const& y,
-                             std::vector<unsigned> HeuristicCounters::*v) const;
+                             std::vector<uint64_t> HeuristicCounters::*v) const;
     bool exactlyOneHCHasNoMBTEliminated(unsigned kind, HeuristicItem const& x,
                                         HeuristicItem const& y) const;
 
     // x is at least as good as y under the plain comparison.
     bool operator()(HeuristicCounters const& x, HeuristicCounters const& y) const;
+    // True when every index of the sequence compares two candidates by the
+    // difference of one number computed from each alone, so that the walk
+    // of the sequence is a total preorder that sequenceKey reproduces.
+    bool keyComparable() const;
+    // The numbers of x, one per index of the sequence, for keyComparable
+    // sequences: compareSequence(x, y) and the lexicographic comparison of
+    // the two keys have the same sign.  `combined`: with complements.
+    void sequenceKey(HeuristicItem const& x, bool combined, int* out) const;
     // Walk of the whole sequence: the first non-zero result, 0 when none.
     int compareSequence(HeuristicCounters const& x, HeuristicCounters const& y) const;
     int compareSequence(HeuristicItem const& x, HeuristicItem const& y) const;

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/options.h"
+#include "generator/candidate_table.h"
 #include "generator/search.h"
 
 // ---------------------------------------------------------------------------
@@ -40,7 +41,7 @@ bool MODEL_GENERATOR::Impl::isNegativePT(unsigned a) const {
     return false;
 }
 
-void MODEL_GENERATOR::Impl::initialiseBinaryClauseOccurrences(unsigned a, bool positiveSide) {
+unsigned MODEL_GENERATOR::Impl::binaryOccurrences(unsigned a, bool positiveSide) const {
     unsigned n = 0;
     if (!positiveSide) {
         for (GRULE* r : posBodyOccurrences[a].rules)
@@ -49,19 +50,23 @@ void MODEL_GENERATOR::Impl::initialiseBinaryClauseOccurrences(unsigned a, bool p
         for (GCONSTRAINT* c : posConstraintOccurrences[a])
             if (binaryConstraint(*c))
                 ++n;
-        binaryNegativeOccurrences[a] += n;
-    } else {
-        for (GRULE* r : headOccurrences[a].rules)
-            if (binaryRule(*r))
-                ++n;
-        for (GRULE* r : negBodyOccurrences[a].rules)
-            if (binaryRule(*r))
-                ++n;
-        for (GCONSTRAINT* c : negConstraintOccurrences[a])
-            if (binaryConstraint(*c))
-                ++n;
-        binaryPositiveOccurrences[a] += n;
+        return n;
     }
+    for (GRULE* r : headOccurrences[a].rules)
+        if (binaryRule(*r))
+            ++n;
+    for (GRULE* r : negBodyOccurrences[a].rules)
+        if (binaryRule(*r))
+            ++n;
+    for (GCONSTRAINT* c : negConstraintOccurrences[a])
+        if (binaryConstraint(*c))
+            ++n;
+    return n;
+}
+
+void MODEL_GENERATOR::Impl::initialiseBinaryClauseOccurrences(unsigned a, bool positiveSide) {
+    (positiveSide ? binaryPositiveOccurrences : binaryNegativeOccurrences)[a] +=
+        binaryOccurrences(a, positiveSide);
 }
 
 void MODEL_GENERATOR::Impl::resetLookaheadMarks() {
@@ -77,6 +82,7 @@ void MODEL_GENERATOR::Impl::resetLookaheadMarks() {
 
 bool MODEL_GENERATOR::Impl::Lookahead(unsigned a, bool negative, bool asTrue) {
     GINTERPRET& in = *I;
+    size_t trailStart = in.atomTrail.size();
     in.pushMarker();
     ++g.level;
     counters.reset();
@@ -90,10 +96,10 @@ bool MODEL_GENERATOR::Impl::Lookahead(unsigned a, bool negative, bool asTrue) {
         assumeMustBeTrueCounted(a);
     }
     bool ok = Propagate();
+    if (candidateTable && candidateTable->recording())
+        candidateTable->recordLookahead(trailStart, g.level);
     if (!counters.heurCost.empty() && in.cost.levels == counters.heurCost.size())
-        // the heuristic's 32-bit record holds a larger sum at its top value
-        std::transform(in.cost.weights.begin(), in.cost.weights.end(), counters.heurCost.begin(),
-                       [](CostWeight w) { return w > UINT_MAX ? UINT_MAX : unsigned(w); });
+        std::copy(in.cost.weights.begin(), in.cost.weights.end(), counters.heurCost.begin());
     --g.level;
     undoLevel(g.level, chosenTrueStack.size());
     if (!ok)
@@ -161,6 +167,9 @@ MODEL_GENERATOR::Impl::HeuristicPT::HeuristicPT(Impl& m, int size) : gen(m), cac
     // search short; it always keeps at least the best one.
     if (cacheSize < 1)
         cacheSize = 1;
+}
+
+void MODEL_GENERATOR::Impl::HeuristicPT::reserveOnce() {
     // One createPTs fills the cache with each literal at most once, so it
     // never holds more than two entries per atom, whatever --ptcache says.
     size_t most = 2 * size_t(GINTERPRET::SIZE);
@@ -178,6 +187,8 @@ bool MODEL_GENERATOR::Impl::HeuristicPT::atLeastAsGood(HeuristicItem const& x,
 void MODEL_GENERATOR::Impl::HeuristicPT::insertIntoCache(unsigned a, bool negative,
                                                          HeuristicCounters const* c,
                                                          HeuristicCounters const* cc) {
+    if (cache.capacity() == 0)
+        reserveOnce();
     HeuristicItem item;
     item.atom = a;
     item.negative = negative;
@@ -227,25 +238,7 @@ bool MODEL_GENERATOR::Impl::HeuristicPT::HandlePT(unsigned a, bool negative, uns
 
     if (!complement || negative || m.potentiallySupportingRules[a] != 1)
         return true;
-    GRULE* support = nullptr;
-    for (GRULE* r : m.headOccurrences[a].rules) {
-        RuleState const& st = m.rs(*r);
-        if ((st.trueHeadPosition != 0 && (*r->head)[st.trueHeadPosition - 1].index == a) ||
-            (st.trueHeadPosition == 0 && st.satisfaction == 0)) {
-            support = r;
-            break;
-        }
-    }
-    if (!support || m.rs(*support).undefHead != 2 ||
-        m.rs(*support).undefPosBody() + m.rs(*support).undefNegBody() != 0)
-        return true;
-    unsigned b = UINT_MAX;
-    for (GATOM const& h : *support->head) {
-        if (h.index != a && m.value(h.index) == V_UNDEF) {
-            b = h.index;
-            break;
-        }
-    }
+    unsigned b = m.binarySupportPartner(a);
     if (b == UINT_MAX || m.positiveLookaheadDone[b])
         return true;
     m.positiveLookaheadDone[b] = 1;
@@ -260,6 +253,29 @@ bool MODEL_GENERATOR::Impl::HeuristicPT::HandlePT(unsigned a, bool negative, uns
     }
     insertIntoCache(b, false, &m.complementCounters, &m.lookaheadCounters);
     return true;
+}
+
+unsigned MODEL_GENERATOR::Impl::binarySupportPartner(unsigned a) const {
+    GRULE* support = nullptr;
+    for (GRULE* r : headOccurrences[a].rules) {
+        RuleState const& st = rs(*r);
+        if ((st.trueHeadPosition != 0 && (*r->head)[st.trueHeadPosition - 1].index == a) ||
+            (st.trueHeadPosition == 0 && st.satisfaction == 0)) {
+            support = r;
+            break;
+        }
+    }
+    if (!support || rs(*support).undefHead != 2 ||
+        rs(*support).undefPosBody() + rs(*support).undefNegBody() != 0)
+        return UINT_MAX;
+    for (GATOM const& h : *support->head)
+        if (h.index != a && value(h.index) == V_UNDEF)
+            return h.index;
+    return UINT_MAX;
+}
+
+bool MODEL_GENERATOR::Impl::fillCandidates(HeuristicPT& pts) {
+    return candidateTable->fill(pts);
 }
 
 bool MODEL_GENERATOR::Impl::HeuristicPT::createPTs() {

@@ -155,7 +155,7 @@ bool MODEL_GENERATOR::Impl::deriveFromConjunction(FlatAtoms const& items, unsign
     return false;
 }
 
-void MODEL_GENERATOR::Impl::addWeight(GWEAKCONSTRAINT const& w, std::vector<unsigned>* into) {
+void MODEL_GENERATOR::Impl::addWeight(GWEAKCONSTRAINT const& w, std::vector<uint64_t>* into) {
     unsigned i = wcIndex(w);
     int l = wcLevel[i];
     if (into) {

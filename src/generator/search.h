@@ -17,6 +17,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/aggregate.h"
@@ -217,7 +218,7 @@ struct MODEL_GENERATOR::Impl {
     bool constraintCount(unsigned c, unsigned sign);
     void weakSatisfied(unsigned w);
     bool weakCount(unsigned w, unsigned sign);
-    void addWeight(GWEAKCONSTRAINT const& w, std::vector<unsigned>* into);
+    void addWeight(GWEAKCONSTRAINT const& w, std::vector<uint64_t>* into);
     bool costExceedsBest(COST const& cost) const;
     bool possibleInferenceFromWeakConstraint(GWEAKCONSTRAINT const& w, COST const& cost) const;
     unsigned wcIndex(GWEAKCONSTRAINT const& w) const {
@@ -302,13 +303,27 @@ struct MODEL_GENERATOR::Impl {
         ConjunctionState const& st = cs(c);
         return st.satisfied == 0 && st.open() == 2;
     }
+    // Binary rules and constraints in which a's literal of the given side
+    // is open.
+    unsigned binaryOccurrences(unsigned a, bool positiveSide) const;
     void initialiseBinaryClauseOccurrences(unsigned a, bool positiveSide);
+    // The other open head atom of a's only potential support when that rule
+    // has exactly two open head atoms and no open body literal; UINT_MAX
+    // when there is none.
+    unsigned binarySupportPartner(unsigned a) const;
     bool CalculateHeuristicValue(unsigned a, bool negative, HeuristicCounters* counters,
                                  HeuristicCounters* complementCounters);
     bool Lookahead(unsigned a, bool negative, bool asTrue);
     bool LookaheadPropagate();
     void assumeMustBeTrueCounted(unsigned a);
     void resetLookaheadMarks();
+    // Candidates reused between choice points (candidate_table.h): fills a
+    // choice point's cache as createPTs does after resetting the marks.
+    class CandidateTable;
+    std::unique_ptr<CandidateTable> candidateTable;
+    bool fillCandidates(HeuristicPT& pts);
+    // Undoes the newest search level (the caller has decreased g.level).
+    void undoSearchLevel(size_t chosenLength);
     bool findPT(GRULE const& rule, PTCursor& cursor) const;
     bool findPTAfter(GRULE const& rule, PTCursor& cursor) const;
     bool advanceCursor(PTCursor& cursor);
@@ -330,9 +345,16 @@ public:
         --itemCount;
     }
     bool noPT = false;
+    int capacity() const { return cacheSize; }
+    // The cache a full createPTs would have built, best first.
+    void setCache(std::vector<HeuristicItem>&& items) {
+        cache = std::move(items);
+        itemCount = int(cache.size());
+    }
 
 private:
     bool atLeastAsGood(HeuristicItem const& x, HeuristicItem const& y) const;
+    void reserveOnce();
     bool stillPT(HeuristicItem const& item) const;
     Impl& gen;
     std::vector<HeuristicItem> cache;

@@ -87,6 +87,30 @@ public:
     int level() const { return recordedLevel; }
     size_t size() const { return top; }
 
+    // Calls f(address) for each saved entry that popTo(level) would
+    // restore, newest first.
+    template <class F>
+    void forEachAbove(int level, F f) const {
+        ELEMENT const* base = elements.data();
+        size_t i = top;
+        for (int l = recordedLevel; l > level && i > 0; --l) {
+            while (i > 0) {
+                ELEMENT const& e = base[--i];
+                if (e.address == nullptr)
+                    break;
+                f(e.address);
+            }
+        }
+    }
+    // Calls f(address) for each saved entry from position `from` (a value
+    // of size()) to the top; markers are skipped.
+    template <class F>
+    void forEachFrom(size_t from, F f) const {
+        for (size_t i = from; i < top; ++i)
+            if (elements[i].address != nullptr)
+                f(elements[i].address);
+    }
+
 private:
     ELEMENT& slot() {
         if (top == elements.size())

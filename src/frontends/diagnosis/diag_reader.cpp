@@ -7,23 +7,10 @@
 #include "core/options.h"
 #include "core/state.h"
 #include "frontends/diagnosis/diag.h"
+#include "language/build.h"
 #include "language/parser.h"
 
-void setAtomIDB(ATOM& atom) {
-    const unsigned pred = atom.getIndex();
-    PREDICATE_NAMES::TYPE& kind = ATOM::Predicates.kinds[pred];
-    if (kind == PREDICATE_NAMES::PRED_IDB) return;
-    const PREDICATE_NAMES::TYPE old = kind;
-    kind = PREDICATE_NAMES::PRED_IDB;
-    if (old == PREDICATE_NAMES::PRED_UNDEF || pred >= EDB.size()) return;
-    ATOMSET& facts = EDB[pred];
-    for (const ATOM& fact : facts) {
-        TDISJUNCTION<ATOM> head;
-        head.push_back(fact);
-        IDB.emplace_back(&head, nullptr);
-    }
-    facts.clear();
-}
+void setAtomIDB(ATOM& atom) { velmor::language::PromoteToIDB(atom.getIndex()); }
 
 void diagyyerror(const char* message) {
     yyerror(message);

@@ -34,6 +34,12 @@ TEST(Heuristics, SingleIndexes) {
     EXPECT_EQ(h.compareByIndex(7, cheap, dear), 1) << "level 2 dominates level 1";
     dear.elimWCCost = {0, 1};
     EXPECT_EQ(h.compareByIndex(8, dear, cheap), 1);
+    // costs past 32 bits still tell two candidates apart
+    HeuristicCounters low(1), high(1);
+    low.heurCost = {uint64_t(1) << 32};
+    high.heurCost = {(uint64_t(1) << 32) + 1};
+    EXPECT_EQ(h.compareByIndex(7, low, high), 1);
+    EXPECT_EQ(h.compareByIndex(7, high, low), -1);
 }
 
 TEST(Heuristics, EqualRecordsAreAtLeastAsGoodBothWays) {
@@ -85,8 +91,17 @@ TEST(Heuristics, CombinedCostComparisonsMatchTheBuiltRecords) {
         c.mbtEliminated = int(rng() % 3);
         c.mbtIntroduced = int(rng() % 3);
         c.pvcEliminated = int(rng() % 2);
-        for (unsigned& w : c.heurCost) w = rng() % 4 == 0 ? 0xfffffff0u + rng() % 16 : rng() % 3;
-        for (unsigned& w : c.elimWCCost) w = rng() % 3;
+        // small costs, costs past 32 bits, and costs at the top of the
+        // 64-bit range, where the combined arithmetic wraps
+        auto weight = [&]() -> uint64_t {
+            switch (rng() % 4) {
+            case 0: return UINT64_MAX - rng() % 16;
+            case 1: return (uint64_t(1) << 32) + rng() % 3;
+            default: return rng() % 3;
+            }
+        };
+        for (uint64_t& w : c.heurCost) w = weight();
+        for (uint64_t& w : c.elimWCCost) w = rng() % 3;
         return c;
     };
     for (int round = 0; round < 3000; ++round) {

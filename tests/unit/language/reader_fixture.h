@@ -12,6 +12,7 @@
 #include "core/state.h"
 #include "language/parser.h"
 #include "language/reader_state.h"
+#include "../../support/program_reset.h"
 
 struct ReadResult {
     std::string program;  // EDB facts, IDB rules, constraints, weak constraints, query
@@ -19,39 +20,12 @@ struct ReadResult {
     int errors = 0;
 };
 
-// Every case starts from an empty program: the program lists are emptied
-// and the predicate table is rebuilt with the built-ins only, so that cases
-// may use one name with different arities.
-inline void ResetProgram() {
-    EDB.clear();
-    IDB.clear();
-    PREDICATE_NAMES& preds = ATOM::Predicates;
-    preds.entries.clear();
-    preds.items.clear();
-    preds.next = preds.first;
-    preds.kinds.clear();
-    preds.arities.clear();
-    preds.nameHash.clear();
-    registerBuiltins();
-    ObjectIDs.clear();
-    ObjectIDs.emplace_back(TERM("#defaultobject"), nullptr, &EDB, &IDB, nullptr);
-    IDB.clear();
-    Constraints.clear();
-    WConstraints.clear();
-    delete Query;
-    Query = nullptr;
-    ObjectIDs.resize(1);
-    NegativeAtoms.clear();
-    CurrentOID = 0;
-    StrictRulesExist = false;
-    IsIDBGround = IsConstraintsGround = IsWConstraintsGround = true;
-    MaxInteger = -1;
-    MaxIntegerSeen = -1;
-    parser_errors = 0;
-    parser_line = 1;
-    parser_file = "t.dl";
-    ParserStateInternal = false;
-    velmor::language::ResetStatementState();
+// Every case starts from an empty program, and the predicate table is
+// rebuilt with the built-ins only, so that cases may use one name with
+// different arities.
+inline void ResetReaderProgram() {
+    ResetProgram();
+    ForgetPredicateNames();
     velmor::language::Reader().weakConstraintFormat = 0;
 }
 
@@ -72,7 +46,7 @@ inline std::string PrintProgram() {
 // Reads text as a file would be read (messages with "t.dl: line N").
 // Death tests pass capture = false: the death test watches stderr itself.
 inline ReadResult Read(const std::string& text, bool capture = true) {
-    ResetProgram();
+    ResetReaderProgram();
     if (capture) testing::internal::CaptureStderr();
     ParseString(text);
     ReadResult r;

@@ -172,7 +172,7 @@ TEST(Reader, LongIdentifiersAreCut) {
 TEST(Reader, DollarNamesOnlyInGeneratedText) {
     ReadResult r = Read("a$b.");
     EXPECT_EQ(r.messages, "t.dl: line 1: identifier starts with '$'.\nt.dl: line 1: syntax error.\n");
-    ResetProgram();
+    ResetReaderProgram();
     ParserStateInternal = true;
     EXPECT_TRUE(ParseString("$ab. X$y :- $ab."));
     EXPECT_EQ(PrintProgram(), "$ab.\nX$y :- $ab.\n");
@@ -185,7 +185,7 @@ TEST(Reader, SecondQueryReplacesTheFirst) {
 }
 
 TEST(Reader, GeneratedTextReportsAsInternalInvocation) {
-    ResetProgram();
+    ResetReaderProgram();
     ParserStateInternal = true;
     testing::internal::CaptureStderr();
     bool ok = ParseString("p :- .\n$a(X) :- q(X).\nq(");
@@ -201,7 +201,7 @@ TEST(Reader, GeneratedTextReportsAsInternalInvocation) {
 }
 
 TEST(Reader, VerboseMessagesNameTheProgram) {
-    ResetProgram();
+    ResetReaderProgram();
     OptionVerbosity = 1;
     WhoAmI = "velmor";
     testing::internal::CaptureStderr();
@@ -210,7 +210,7 @@ TEST(Reader, VerboseMessagesNameTheProgram) {
     OptionVerbosity = 0;
     EXPECT_EQ(messages, "velmor (t.dl: line 1): Rule is not safe.\n");
 
-    ResetProgram();
+    ResetReaderProgram();
     parser_file = "";
     testing::internal::CaptureStderr();
     ParseString("q(X) :- not p(X).");

@@ -15,6 +15,7 @@
 # source and credentials. With VELMOR_E2E_UPDATE=1 the expected files are
 # rewritten from this run.
 set -u
+. "$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/case_results.sh"
 velmor=$1 dbtool=$2 sqlite=$3 dir=$4 name=$5 backend=$6
 cd "$dir" || exit 2
 tmp=$(mktemp -d)
@@ -65,24 +66,13 @@ if [ -n "$check" ]; then
 fi
 
 if [ "${VELMOR_E2E_UPDATE:-0}" = 1 ]; then
-  out=$(pick out); out=${out:-$name.out}; cp "$tmp/out" "$out"
-  err=$(pick err); err=${err:-$name.err}
-  if [ -s "$tmp/err" ]; then cp "$tmp/err" "$err"; else rm -f "$err"; fi
-  codefile=$(pick code); codefile=${codefile:-$name.code}
-  if [ "$code" != 0 ]; then echo "$code" >"$codefile"; else rm -f "$codefile"; fi
+  update_results
   if [ -n "$check" ]; then tables=$(pick tables); cp "$tmp/tables" "${tables:-$name.tables}"; fi
   exit 0
 fi
 
-compare() {  # expected-file actual label
-  local expected=${1:-/dev/null}
-  if ! diff -u "$expected" "$2" >"$tmp/diff"; then echo "--- $3 differs:"; cat "$tmp/diff"; status=1; fi
-}
 compare "$(pick out)" "$tmp/out" "standard output"
 compare "$(pick err)" "$tmp/err" "standard error"
 [ -n "$check" ] && compare "$(pick tables)" "$tmp/tables" "database contents"
-expected_code=0
-codefile=$(pick code)
-[ -n "$codefile" ] && expected_code=$(tr -d '[:space:]' <"$codefile")
-if [ "$code" != "$expected_code" ]; then echo "--- exit code $code, expected $expected_code"; status=1; fi
+compare_code
 exit $status

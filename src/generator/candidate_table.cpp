@@ -1,0 +1,612 @@
+// The candidate table: the walk of createPTs redone only where the search
+// changed something (see candidate_table.h).
+#include "generator/candidate_table.h"
+
+#include <algorithm>
+#include <queue>
+
+#include "core/options.h"
+
+using Impl = MODEL_GENERATOR::Impl;
+using Table = Impl::CandidateTable;
+
+namespace {
+
+// Lookahead kinds: the literal assumed and how Lookahead is called.
+struct LookaheadCall {
+    bool negative, asTrue;
+};
+constexpr LookaheadCall kCalls[3] = {{false, true}, {true, false}, {false, false}};
+
+void toInts(HeuristicCounters const& c, int* out) {
+    out[0] = c.mbtEliminated;
+    out[1] = c.mbt2Eliminated;
+    out[2] = c.mbt3Eliminated;
+    out[3] = c.mbtIntroduced;
+    out[4] = c.mbt2Introduced;
+    out[5] = c.mbt3Introduced;
+    out[6] = c.clausesSatisfied;
+    out[7] = c.pvcEliminated;
+    out[8] = c.pvcIntroduced;
+    out[9] = c.undefinedEliminated;
+}
+
+void fromInts(int const* in, HeuristicCounters& c) {
+    c.mbtEliminated = in[0];
+    c.mbt2Eliminated = in[1];
+    c.mbt3Eliminated = in[2];
+    c.mbtIntroduced = in[3];
+    c.mbt2Introduced = in[4];
+    c.mbt3Introduced = in[5];
+    c.clausesSatisfied = in[6];
+    c.pvcEliminated = in[7];
+    c.pvcIntroduced = in[8];
+    c.undefinedEliminated = in[9];
+}
+
+} // namespace
+
+Table::CandidateTable(Impl& gen) : m(gen) {
+    usable = OptionUseHeuristics && !m.hasAggregates && !m.gusComponentsExist &&
+             m.g.costLevels == 0 && m.weakConstraints.empty() && m.comparator.keyComparable();
+    keyLength = unsigned(m.heuristicSequence.size());
+}
+
+// ---------------------------------------------------------------------------
+// Filling a cache
+// ---------------------------------------------------------------------------
+
+bool Table::legacy(HeuristicPT& pts) {
+    m.resetLookaheadMarks();
+    uint64_t before = uint64_t(m.g.lookaheadsPerformed);
+    bool ok = pts.createPTs();
+    lastLookaheads = uint64_t(m.g.lookaheadsPerformed) - before;
+    return ok;
+}
+
+void Table::syncPositions() {
+    trailSeen = m.I->atomTrail.size();
+    supportSeen = m.supportUndoStack.size();
+    changesSinceFill = 0;
+}
+
+// Whether this fill uses the table.  Exactness does not depend on it; only
+// the cost does: a full walk with few changes since the last one is better
+// redone in part.
+bool Table::decide() {
+    if (!usable)
+        return false;
+    if (!tracking) {
+        size_t pushed = m.I->atomTrail.size() > trailSeen ? m.I->atomTrail.size() - trailSeen : 0;
+        size_t changes = changesSinceFill + pushed;
+        if (!alwaysForTests && (lastLookaheads < 64 || changes * 16 >= lastLookaheads)) {
+            syncPositions();
+            return false;
+        }
+        start();
+    }
+    return true;
+}
+
+// Turns the table on: nothing of an earlier use is trusted.
+void Table::start() {
+    tracking = true;
+    tableValid = false;
+    dirtyPasses = 0;
+    n = GINTERPRET::SIZE;
+    flags.assign(n, 0);
+    binaries.assign(n, 0);
+    sumPart.assign(n, 0);
+    partnerOf.assign(n, kNone);
+    markedBy.assign(n, kNone);
+    memoBase.assign(n, kNone);
+    keyBase.assign(n, kNone);
+    depHead.assign(n, kNone);
+    readerHead.assign(n, kNone);
+    memos.clear();
+    memoOwner.clear();
+    keys.clear();
+    links.clear();
+    freeLinks = kNone;
+    changed.clear();
+    dirty.clear();
+    heap.clear();
+    leaves = 1;
+    while (leaves < n)
+        leaves *= 2;
+    tree.assign(2 * leaves, kNone);
+    scratch = HeuristicItem();
+    syncPositions();
+}
+
+bool Table::fill(HeuristicPT& pts) {
+    if (!decide())
+        return legacy(pts);
+    collectChanges();
+    aborted = false;
+    evalAll = !tableValid;
+    if (evalAll) {
+        std::fill(flags.begin(), flags.end(), uint16_t(0));
+        std::fill(markedBy.begin(), markedBy.end(), kNone);
+        std::fill(partnerOf.begin(), partnerOf.end(), kNone);
+        std::fill(sumPart.begin(), sumPart.end(), 0u);
+        count = sum = 0;
+        lookaheads = running = 0;
+        for (unsigned a = 0; a < n; ++a)
+            status(a);
+        dirty.clear();
+    } else {
+        for (unsigned a : dirty)
+            status(a);
+    }
+    unsigned t = 0;
+    if (count > 0 && m.g.level > 1)
+        t = (sum > 0 && sum < count) ? 1 : sum / count;
+    if (t != threshold)
+        evalAll = true;
+    threshold = t;
+
+    size_t walked = 0;
+    if (evalAll) {
+        for (unsigned a = 0; a < n && !aborted; ++a)
+            evaluate(a);
+        walked = n;
+    } else {
+        for (unsigned a : dirty)
+            queue(a);
+        while (!heap.empty() && !aborted) {
+            std::pop_heap(heap.begin(), heap.end(), std::greater<unsigned>());
+            unsigned a = heap.back();
+            heap.pop_back();
+            flags[a] &= uint16_t(~fQueued);
+            evaluate(a);
+            updateLeaf(a);
+            ++walked;
+        }
+    }
+    for (unsigned a : dirty)
+        flags[a] &= uint16_t(~fDirty);
+    dirty.clear();
+    for (unsigned a : heap)
+        flags[a] &= uint16_t(~fQueued);
+    heap.clear();
+
+    syncPositions();
+    if (aborted) {
+        // A failed lookahead forces its complement in the middle of the walk;
+        // the full walk does that in its own order.
+        m.lookaheadQueue.clear();
+        tableValid = false;
+        tracking = false;
+        return legacy(pts);
+    }
+    if (evalAll)
+        rebuildTree();
+    tableValid = true;
+    if (running > 0)
+        ++m.g.choicePoints;
+    m.g.lookaheadsPerformed += int64_t(lookaheads);
+    lastLookaheads = lookaheads;
+    // Steps redone for most atoms: the plain walk is cheaper.
+    if (!evalAll && walked * 4 > running + 16) {
+        if (++dirtyPasses >= 3 && !alwaysForTests)
+            tracking = false;
+    } else {
+        dirtyPasses = 0;
+    }
+    extract(pts);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Changes of the search
+// ---------------------------------------------------------------------------
+
+void Table::noteUndo(int toLevel) {
+    if (!usable)
+        return;
+    GINTERPRET const& in = *m.I;
+    trailBeforeUndo = in.atomTrail.size();
+    if (!tracking)
+        return;
+    for (size_t k = trailBeforeUndo; k-- > 0 && in.atomTrail[k].first >= 0;)
+        changed.push_back(unsigned(in.atomTrail[k].first));
+    unsigned const* base = m.potentiallySupportingRules.data();
+    m.supportUndoStack.forEachAbove(toLevel, [&](unsigned const* p) {
+        changed.push_back(unsigned(p - base));
+    });
+}
+
+void Table::noteUndone() {
+    if (!usable)
+        return;
+    size_t now = m.I->atomTrail.size();
+    changesSinceFill += trailBeforeUndo > now ? trailBeforeUndo - now : 0;
+    trailSeen = std::min(trailSeen, now);
+    supportSeen = std::min(supportSeen, m.supportUndoStack.size());
+}
+
+void Table::collectChanges() {
+    GINTERPRET const& in = *m.I;
+    for (size_t k = trailSeen; k < in.atomTrail.size(); ++k)
+        if (in.atomTrail[k].first >= 0)
+            changed.push_back(unsigned(in.atomTrail[k].first));
+    unsigned const* base = m.potentiallySupportingRules.data();
+    if (supportSeen < m.supportUndoStack.size())
+        m.supportUndoStack.forEachFrom(supportSeen, [&](unsigned const* p) {
+            changed.push_back(unsigned(p - base));
+        });
+    if (tableValid || !memos.empty())
+        for (unsigned y : changed)
+            around(y);
+    changed.clear();
+}
+
+// Everything a change of y can reach: the atoms of y's rules and
+// constraints, and the memos whose lookahead changed one of them.
+void Table::around(unsigned y) {
+    auto touch = [&](unsigned z) {
+        markDirty(z);
+        voidDependents(z);
+    };
+    touch(y);
+    auto rule = [&](GRULE const* r) {
+        if (r->head)
+            for (GATOM const& h : *r->head)
+                touch(h.index);
+        if (r->body)
+            for (auto const& l : *r->body)
+                touch(l.atom.index);
+    };
+    auto constraint = [&](GCONSTRAINT const* c) {
+        for (auto const& l : *c)
+            touch(l.atom.index);
+    };
+    for (GRULE const* r : m.headOccurrences[y].rules)
+        rule(r);
+    for (GRULE const* r : m.posBodyOccurrences[y].rules)
+        rule(r);
+    for (GRULE const* r : m.negBodyOccurrences[y].rules)
+        rule(r);
+    for (GCONSTRAINT const* c : m.posConstraintOccurrences[y])
+        constraint(c);
+    for (GCONSTRAINT const* c : m.negConstraintOccurrences[y])
+        constraint(c);
+}
+
+void Table::markDirty(unsigned a) {
+    if (flags[a] & fDirty)
+        return;
+    flags[a] |= fDirty;
+    dirty.push_back(a);
+}
+
+void Table::voidDependents(unsigned z) {
+    uint32_t l = depHead[z];
+    depHead[z] = kNone;
+    while (l != kNone) {
+        Link& e = links[l];
+        Memo& mm = memos[e.item];
+        if (mm.version == e.version && mm.state != kInvalid) {
+            mm.state = kInvalid;
+            unsigned owner = memoOwner[e.item / 3];
+            markDirty(owner);
+            // the steps that entered (or read) owner as their partner
+            for (uint32_t r = readerHead[owner]; r != kNone; r = links[r].next)
+                if (partnerOf[links[r].item] == owner)
+                    markDirty(links[r].item);
+        }
+        uint32_t next = e.next;
+        e.next = freeLinks;
+        freeLinks = l;
+        l = next;
+    }
+}
+
+void Table::recordLookahead(size_t trailStart, int lookaheadLevel) {
+    GINTERPRET const& in = *m.I;
+    uint32_t memo = recordingMemo;
+    uint32_t version = memos[memo].version;
+    for (size_t k = trailStart; k < in.atomTrail.size(); ++k) {
+        int a = in.atomTrail[k].first;
+        if (a >= 0)
+            depHead[a] = link(depHead[a], memo, version);
+    }
+    unsigned const* base = m.potentiallySupportingRules.data();
+    m.supportUndoStack.forEachAbove(lookaheadLevel - 1, [&](unsigned const* p) {
+        unsigned a = unsigned(p - base);
+        depHead[a] = link(depHead[a], memo, version);
+    });
+}
+
+uint32_t Table::link(uint32_t head, uint32_t item, uint32_t version) {
+    uint32_t l;
+    if (freeLinks != kNone) {
+        l = freeLinks;
+        freeLinks = links[l].next;
+    } else {
+        l = uint32_t(links.size());
+        links.emplace_back();
+    }
+    links[l] = Link{item, version, head};
+    return l;
+}
+
+// ---------------------------------------------------------------------------
+// The steps of the walk
+// ---------------------------------------------------------------------------
+
+// The first pass of the walk: candidate flags and binary counts, and their
+// share of the threshold's count and sum.
+void Table::status(unsigned a) {
+    uint16_t f = flags[a];
+    count -= unsigned((f & fPosPT) != 0) + unsigned((f & fNegPT) != 0);
+    sum -= sumPart[a];
+    bool pos = m.isPositivePT(a), neg = m.isNegativePT(a);
+    unsigned bn = pos ? m.binaryOccurrences(a, false) : 0;
+    unsigned bp = neg ? m.binaryOccurrences(a, true) : 0;
+    binaries[a] = bn + bp;
+    sumPart[a] = (pos ? bn : 0) + (neg ? bn + bp : 0);
+    count += unsigned(pos) + unsigned(neg);
+    sum += sumPart[a];
+    f &= uint16_t(~(fPosPT | fNegPT));
+    flags[a] = uint16_t(f | (pos ? fPosPT : 0) | (neg ? fNegPT : 0));
+}
+
+void Table::queue(unsigned a) {
+    if (evalAll || (flags[a] & fQueued))
+        return;
+    flags[a] |= fQueued;
+    heap.push_back(a);
+    std::push_heap(heap.begin(), heap.end(), std::greater<unsigned>());
+}
+
+uint32_t Table::memoId(unsigned a, Kind k) {
+    if (memoBase[a] == kNone) {
+        memoBase[a] = uint32_t(memos.size());
+        memos.resize(memos.size() + 3);
+        memoOwner.push_back(a);
+    }
+    return memoBase[a] + k;
+}
+
+// The memo of one lookahead, computed when void; false when the lookahead
+// fails (the walk would force the complement here).
+bool Table::ensure(unsigned a, Kind k) {
+    uint32_t id = memoId(a, k);
+    if (memos[id].state == kInvalid) {
+        ++memos[id].version;
+        recordingMemo = id;
+        size_t chosen = m.chosenTrueStack.size();
+        bool failed = m.Lookahead(a, kCalls[k].negative, kCalls[k].asTrue);
+        m.shrinkChosenTrue(chosen);
+        recordingMemo = kNone;
+        Memo& mm = memos[id];
+        mm.state = failed ? kFailed : kValid;
+        if (!failed)
+            toInts(m.counters, mm.c);
+    }
+    if (memos[id].state == kFailed) {
+        aborted = true;
+        return false;
+    }
+    return true;
+}
+
+void Table::wakeReaders(unsigned x, unsigned u) {
+    if (x > u)
+        queue(x);
+    for (uint32_t r = readerHead[x]; r != kNone; r = links[r].next) {
+        unsigned v = links[r].item;
+        if (v > u && partnerOf[v] == x)
+            queue(v);
+    }
+}
+
+// Unit u marks x as done (its own literal, or its partner), or stops doing
+// so; the later steps that read x's mark are walked again.
+void Table::setMark(unsigned x, unsigned u, bool on) {
+    if (on) {
+        if (markedBy[x] != kNone && markedBy[x] <= u)
+            return;
+        markedBy[x] = u;
+        wakeReaders(x, u);
+    } else if (markedBy[x] == u) {
+        markedBy[x] = kNone;
+        wakeReaders(x, u);
+    }
+}
+
+void Table::evaluate(unsigned a) {
+    uint16_t f = flags[a];
+    bool complement = OptionHeuristicsConsiderComplementaryPT;
+    bool markedBefore = markedBy[a] != kNone && markedBy[a] < a;
+    bool runsPos = (f & fPosPT) && binaries[a] >= threshold && !markedBefore;
+    bool runsNeg = (f & fNegPT) && binaries[a] >= threshold;
+    unsigned oldPartner = (f & fPartner) ? partnerOf[a] : kNone;
+    unsigned oldLooks = 0;
+    if (f & fRunsPos)
+        oldLooks += complement ? 2 : 1;
+    if ((f & fPartner) && !(f & fSwap))
+        ++oldLooks;
+    if (f & fRunsNeg)
+        oldLooks += complement ? 2 : 1;
+
+    unsigned looks = 0, candidate = kNone, partner = kNone;
+    bool swap = false;
+    if (runsPos) {
+        looks += complement ? 2 : 1;
+        if (!ensure(a, kTrue) || (complement && !ensure(a, kFalse)))
+            return;
+        if (complement && m.potentiallySupportingRules[a] == 1)
+            candidate = m.binarySupportPartner(a);
+        if (candidate != kNone && !(markedBy[candidate] != kNone && markedBy[candidate] < a)) {
+            partner = candidate;
+            swap = m.potentiallySupportingRules[partner] == 1;
+            if (!swap) {
+                ++looks;
+                if (!ensure(partner, kFalse))
+                    return;
+            }
+        }
+    }
+    if (runsNeg) {
+        looks += complement ? 2 : 1;
+        if (!ensure(a, kFalse) || (complement && !ensure(a, kMustBeTrue)))
+            return;
+    }
+
+    if (candidate != partnerOf[a]) {
+        partnerOf[a] = candidate;
+        if (candidate != kNone)
+            readerHead[candidate] = link(readerHead[candidate], a, 0);
+    }
+    setMark(a, a, runsPos);
+    if (oldPartner != partner && oldPartner != kNone)
+        setMark(oldPartner, a, false);
+    if (partner != kNone)
+        setMark(partner, a, true);
+
+    lookaheads = lookaheads - oldLooks + looks;
+    running = running - uint64_t((f & (fRunsPos | fRunsNeg)) != 0) +
+              uint64_t(runsPos || runsNeg);
+    f &= uint16_t(~(fRunsPos | fRunsNeg | fPartner | fSwap));
+    f |= uint16_t((runsPos ? fRunsPos : 0) | (runsNeg ? fRunsNeg : 0) |
+                  (partner != kNone ? fPartner : 0) | (swap ? fSwap : 0));
+    flags[a] = f;
+
+    // the keys of the entries, in the order the walk offers them
+    uint32_t none = kNone;
+    if (runsPos)
+        setKey(a, 0, memoId(a, kTrue), complement ? memoId(a, kFalse) : none);
+    if (partner != kNone)
+        setKey(a, 1, memoId(a, kFalse), swap ? memoId(a, kTrue) : memoId(partner, kFalse));
+    if (runsNeg)
+        setKey(a, 2, memoId(a, kFalse), complement ? memoId(a, kMustBeTrue) : none);
+}
+
+void Table::memoCounters(uint32_t memo, HeuristicCounters& c) const {
+    fromInts(memos[memo].c, c);
+}
+
+void Table::setKey(unsigned a, unsigned slot, uint32_t first, uint32_t second) {
+    if (keyBase[a] == kNone) {
+        keyBase[a] = uint32_t(keys.size());
+        keys.resize(keys.size() + 3 * size_t(keyLength));
+    }
+    memoCounters(first, scratch.counters);
+    scratch.hasComplement = second != kNone;
+    if (second != kNone)
+        memoCounters(second, scratch.complement);
+    m.comparator.sequenceKey(scratch, scratch.hasComplement, &keys[keyBase[a] + slot * keyLength]);
+}
+
+// ---------------------------------------------------------------------------
+// The tournament tree and the cache
+// ---------------------------------------------------------------------------
+
+// x is before y in the cache: better by the key, or as good and later.
+bool Table::better(uint32_t x, uint32_t y) const {
+    if (y == kNone)
+        return x != kNone;
+    if (x == kNone)
+        return false;
+    int const* kx = &keys[keyBase[x >> 2] + (x & 3) * keyLength];
+    int const* ky = &keys[keyBase[y >> 2] + (y & 3) * keyLength];
+    for (unsigned i = 0; i < keyLength; ++i)
+        if (kx[i] != ky[i])
+            return kx[i] > ky[i];
+    return x > y;
+}
+
+// Entries are coded atom * 4 + slot: slot 0 the positive literal, 1 the
+// partner, 2 the negative literal; the code order is the walk's order.
+uint32_t Table::bestOf(unsigned a) const {
+    uint16_t f = flags[a];
+    uint32_t best = kNone;
+    uint32_t code = uint32_t(a) << 2;
+    if (f & fRunsPos)
+        best = code;
+    if ((f & fPartner) && better(code | 1, best))
+        best = code | 1;
+    if ((f & fRunsNeg) && better(code | 2, best))
+        best = code | 2;
+    return best;
+}
+
+void Table::updateLeaf(unsigned a) {
+    size_t i = leaves + a;
+    tree[i] = bestOf(a);
+    for (i /= 2; i >= 1; i /= 2) {
+        uint32_t l = tree[2 * i], r = tree[2 * i + 1];
+        tree[i] = better(l, r) ? l : r;
+    }
+}
+
+void Table::rebuildTree() {
+    for (unsigned a = 0; a < n; ++a)
+        tree[leaves + a] = bestOf(a);
+    for (size_t i = leaves; i-- > 1;) {
+        uint32_t l = tree[2 * i], r = tree[2 * i + 1];
+        tree[i] = better(l, r) ? l : r;
+    }
+}
+
+void Table::entryItem(uint32_t entry, HeuristicItem& item) const {
+    unsigned a = entry >> 2, slot = entry & 3;
+    bool complement = OptionHeuristicsConsiderComplementaryPT;
+    item = HeuristicItem();
+    item.negative = slot == 2;
+    item.atom = slot == 1 ? partnerOf[a] : a;
+    uint32_t base = memoBase[a];
+    uint32_t first = slot == 0 ? base + kTrue : base + kFalse;
+    uint32_t second = kNone;
+    if (slot == 1)
+        second = (flags[a] & fSwap) ? base + kTrue : memoBase[partnerOf[a]] + kFalse;
+    else if (complement)
+        second = slot == 0 ? base + kFalse : base + kMustBeTrue;
+    memoCounters(first, item.counters);
+    if (second != kNone) {
+        item.hasComplement = true;
+        memoCounters(second, item.complement);
+    }
+}
+
+// The best cacheSize entries, best first: a best-first walk of the tree.
+void Table::extract(HeuristicPT& pts) {
+    auto worse = [&](Open const& x, Open const& y) { return better(y.entry, x.entry); };
+    auto push = [&](Open o) {
+        open.push_back(o);
+        std::push_heap(open.begin(), open.end(), worse);
+    };
+    open.clear();
+    std::vector<HeuristicItem> items;
+    size_t want = size_t(pts.capacity());
+    items.reserve(std::min(want, size_t(running) * 3));
+    if (tree[1] != kNone)
+        push(Open{tree[1], 1});
+    while (!open.empty() && items.size() < want) {
+        std::pop_heap(open.begin(), open.end(), worse);
+        Open o = open.back();
+        open.pop_back();
+        if (o.node == 0) {
+            items.emplace_back();
+            entryItem(o.entry, items.back());
+        } else if (o.node >= leaves) {
+            unsigned a = unsigned(o.node - leaves);
+            uint16_t f = flags[a];
+            uint32_t code = uint32_t(a) << 2;
+            if (f & fRunsPos)
+                push(Open{code, 0});
+            if (f & fPartner)
+                push(Open{code | 1, 0});
+            if (f & fRunsNeg)
+                push(Open{code | 2, 0});
+        } else {
+            for (size_t c = 2 * o.node; c <= 2 * o.node + 1; ++c)
+                if (tree[c] != kNone)
+                    push(Open{tree[c], c});
+        }
+    }
+    pts.setCache(std::move(items));
+}

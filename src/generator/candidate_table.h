@@ -1,0 +1,144 @@
+// Possibly-true literals kept from one choice point to the next.
+//
+// How it works: filling the candidate cache of a choice point walks every
+// atom in index order; the step of an atom decides whether its literals are
+// candidates (and pass the threshold of binary occurrences), looks ahead on
+// them, may enter the other head atom of a binary support as a partner
+// (which later steps then skip), and offers each entry to the bounded sorted
+// cache.  Between two choice points the search changes only a few atoms, so
+// most steps would do exactly what they did the last time.  The table keeps
+// what each step did (candidate flags, binary counts, its partner, the keys
+// of its entries), the result of every lookahead (a memo) together with the
+// atoms that lookahead changed, and a tournament tree over the atoms holding
+// the best entry of each.
+//
+// Propagation from an atom reads only the rules and constraints the atom
+// occurs in (their counters, the values and supports of their atoms).  So
+// when the search changes an atom (value or support count), every atom that
+// shares a rule or constraint with it is marked dirty, and every memo whose
+// lookahead changed one of those atoms is voided (its owner is then dirty
+// too, and so is every step that used it as a partner's).  The changes are
+// read off the interpretation's trail and the support undo stack since the
+// last fill, and collected from both before the search undoes a level.  Only
+// the dirty steps are walked again, in index order: a step reads which
+// earlier steps entered a partner, so a step whose marks change wakes the
+// later steps that read them.
+//
+// With a comparison that is a total preorder, inserting every entry in walk
+// order into the bounded cache keeps the best `cacheSize` entries, ties going
+// to the later entry; the tree yields exactly those.  The cache a choice
+// point gets is therefore the one the full walk builds, the lookaheads
+// counted are the ones it would do, and the search is unchanged.
+//
+// Invariants: used only when nothing but the rules and constraints of the
+// changed atoms feeds a lookahead (no weak constraints, no aggregates, no
+// unfounded-set components) and the heuristic sequence is keyComparable.  A
+// lookahead that fails, which would force its complement in the middle of
+// the walk, drops the table: that fill runs the full walk, and the next one
+// rebuilds the table (keeping the memos still valid).  Whether the table is
+// kept at all is a matter of speed only: it is turned on when a fill sees
+// few changes against many lookaheads, and off when most steps come out
+// dirty.
+#ifndef VELMOR_GENERATOR_CANDIDATE_TABLE_H
+#define VELMOR_GENERATOR_CANDIDATE_TABLE_H
+
+#include <cstdint>
+#include <vector>
+
+#include "generator/search.h"
+
+class MODEL_GENERATOR::Impl::CandidateTable {
+public:
+    explicit CandidateTable(Impl& m);
+    // Tests: use the table at every fill the program allows, whatever the
+    // cost (the choices must come out the same either way).
+    static inline bool alwaysForTests = false;
+
+    // Fills the candidate cache of a choice point as createPTs does (with
+    // the lookahead marks reset first); false when a forced complement
+    // made the interpretation inconsistent.
+    bool fill(HeuristicPT& pts);
+    // Called before the search undoes the levels above `toLevel`.
+    void noteUndo(int toLevel);
+    // Called after it.
+    void noteUndone();
+    // Called by a lookahead before it is undone: the atoms it changed.
+    void recordLookahead(size_t trailStart, int lookaheadLevel);
+    bool recording() const { return recordingMemo != kNone; }
+
+private:
+    static constexpr uint32_t kNone = UINT32_MAX;
+    enum Kind : unsigned { kTrue = 0, kFalse = 1, kMustBeTrue = 2 };
+    enum : uint8_t { kInvalid = 0, kValid = 1, kFailed = 2 };
+    enum Flag : uint16_t {
+        fPosPT = 1, fNegPT = 2, fRunsPos = 4, fRunsNeg = 8, fPartner = 16, fSwap = 32,
+        fDirty = 64, fQueued = 128
+    };
+    struct Memo {
+        int c[10];
+        uint32_t version = 0;
+        uint8_t state = kInvalid;
+    };
+    struct Link {
+        uint32_t item, version, next;
+    };
+
+    Impl& m;
+    bool usable;
+    bool tracking = false, tableValid = false;
+    bool aborted = false, evalAll = false;
+    unsigned n = 0, keyLength = 0, threshold = 0;
+    unsigned count = 0, sum = 0;          // the walk's first pass over every candidate
+    uint64_t lookaheads = 0, running = 0; // lookaheads and entering steps of the walk
+    size_t trailSeen = 0, supportSeen = 0, trailBeforeUndo = 0;
+    uint32_t recordingMemo = kNone;
+    // The policy: the last fill's lookaheads and changes seen since.
+    uint64_t lastLookaheads = 0;
+    size_t changesSinceFill = 0;
+    unsigned dirtyPasses = 0;
+
+    std::vector<unsigned> changed, dirty, heap;
+    std::vector<uint16_t> flags;
+    std::vector<unsigned> binaries, sumPart, partnerOf, markedBy;
+    std::vector<uint32_t> memoBase, memoOwner, keyBase, depHead, readerHead;
+    std::vector<Memo> memos;
+    std::vector<int> keys;
+    std::vector<Link> links;
+    uint32_t freeLinks = kNone;
+    std::vector<uint32_t> tree;
+    size_t leaves = 0;
+    HeuristicItem scratch;
+    // The open nodes of extract's best-first walk (0: an entry itself).
+    struct Open {
+        uint32_t entry;
+        size_t node;
+    };
+    std::vector<Open> open;
+
+    void start();
+    bool decide();
+    void collectChanges();
+    void around(unsigned y);
+    void markDirty(unsigned a);
+    void voidDependents(unsigned z);
+    void status(unsigned a);
+    void queue(unsigned a);
+    void evaluate(unsigned a);
+    bool ensure(unsigned a, Kind k);
+    void setMark(unsigned x, unsigned u, bool on);
+    void wakeReaders(unsigned x, unsigned u);
+    void setKey(unsigned a, unsigned slot, uint32_t first, uint32_t second);
+    void updateLeaf(unsigned a);
+    uint32_t bestOf(unsigned a) const;
+    bool better(uint32_t x, uint32_t y) const;
+    void rebuildTree();
+    void extract(HeuristicPT& pts);
+    void entryItem(uint32_t entry, HeuristicItem& item) const;
+    void memoCounters(uint32_t memo, HeuristicCounters& c) const;
+    uint32_t memoId(unsigned a, Kind k);
+    uint32_t link(uint32_t head, uint32_t item, uint32_t version);
+    bool legacy(HeuristicPT& pts);
+    void syncPositions();
+};
+
+#endif
