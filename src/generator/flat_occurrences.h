@@ -89,6 +89,16 @@ public:
         uint32_t const* b = bounds.data() + size_t(owner) * parts + part;
         return Slice{items.data() + b[0], items.data() + b[1]};
     }
+    // Every part of one owner from one read of its bounds: part p is
+    // [at[p], at[p + 1]).
+    struct Parts {
+        uint32_t const* items;
+        uint32_t const* at;
+        Slice operator[](unsigned p) const { return Slice{items + at[p], items + at[p + 1]}; }
+    };
+    Parts all(unsigned owner) const {
+        return Parts{items.data(), bounds.data() + size_t(owner) * parts};
+    }
 
 private:
     unsigned parts;

@@ -246,8 +246,8 @@ bool MODEL_GENERATOR::Impl::weakCount(unsigned wi, unsigned sign) {
 // Rules: satisfaction and support
 // ---------------------------------------------------------------------------
 
-bool MODEL_GENERATOR::Impl::loseSupport(GRULE const& r, RuleState& st) {
-    unsigned b = ruleAtoms.head(ruleNumber(r))[st.trueHeadPosition - 1];
+bool MODEL_GENERATOR::Impl::loseSupport(unsigned ri, RuleState& st) {
+    unsigned b = ruleAtoms.head(ri)[st.trueHeadPosition - 1];
     saveSupport(b);
     --potentiallySupportingRules[b];
     pushComponentOf(b);
@@ -272,7 +272,7 @@ bool MODEL_GENERATOR::Impl::loseSupport(GRULE const& r, RuleState& st) {
             ++counters.pvcEliminated;
         save(st.satisfaction);
         st.satisfaction = bit;
-        return Propagate_RuleSatisfaction_AdjustPotentialSupport(rules[ri], st, trueHead);
+        return Propagate_RuleSatisfaction_AdjustPotentialSupport(ri, st, trueHead);
     }
     if ((st.satisfaction & bit) == 0) {
         save(st.satisfaction);
@@ -280,12 +280,12 @@ bool MODEL_GENERATOR::Impl::loseSupport(GRULE const& r, RuleState& st) {
     }
     if (st.trueHeadPosition == 0)
         return true;
-    return loseSupport(rules[ri], st);
+    return loseSupport(ri, st);
 }
 
 bool MODEL_GENERATOR::Impl::Propagate_RuleSatisfaction_AdjustPotentialSupport(
-    GRULE const& r, RuleState& st, unsigned const* t) {
-    FlatAtoms::Slice head = ruleAtoms.head(ruleNumber(r));
+    unsigned ri, RuleState& st, unsigned const* t) {
+    FlatAtoms::Slice head = ruleAtoms.head(ri);
     for (unsigned pos = 0; pos < unsigned(head.end() - head.begin()); ++pos) {
         unsigned h = head[pos];
         if (t && h == *t) {
@@ -329,30 +329,27 @@ bool MODEL_GENERATOR::Impl::Propagate_RuleSatisfaction_AdjustPotentialSupport(
 }
 
 bool MODEL_GENERATOR::Impl::Propagate_OnePotentiallySupportingRule(unsigned a) {
-    GRULE const* support = nullptr;
-    for (unsigned ri : flat.head(a)) {
-        RuleState const& st = ruleState[ri];
-        if (st.satisfaction == 0 && st.trueHeadPosition == 0) {
-            support = &rules[ri];
-            break;
-        }
-        if (st.trueHeadPosition != 0 && ruleAtoms.head(ri)[st.trueHeadPosition - 1] == a) {
-            support = &rules[ri];
+    unsigned ri = UINT_MAX;
+    for (unsigned r : flat.head(a)) {
+        RuleState const& st = ruleState[r];
+        if (st.trueHeadPosition == 0 ? st.satisfaction == 0
+                                     : ruleAtoms.head(r)[st.trueHeadPosition - 1] == a) {
+            ri = r;
             break;
         }
     }
-    if (!support)
+    if (ri == UINT_MAX || ruleState[ri].mbtHead > 1)
         return false;
-    unsigned ri = ruleNumber(*support);
-    if (ruleState[ri].mbtHead > 1)
-        return false;
-    for (unsigned x : ruleAtoms.body(ri, 0))
+    FlatAtoms::Parts parts = ruleAtoms.all(ri);
+    FlatAtoms::Slice head = parts[FlatAtoms::kHead], pos = parts[FlatAtoms::kHead + 1],
+                     neg = parts[FlatAtoms::kHead + 2];
+    for (unsigned x : pos)
         if (value(x) == V_FALSE)
             return false;
-    for (unsigned x : ruleAtoms.body(ri, 1))
+    for (unsigned x : neg)
         if (value(x) == V_MBT || isTrueV(value(x)))
             return false;
-    for (unsigned h : ruleAtoms.head(ri)) {
+    for (unsigned h : head) {
         if (h == a)
             continue;
         uint8_t v = value(h);
@@ -361,14 +358,14 @@ bool MODEL_GENERATOR::Impl::Propagate_OnePotentiallySupportingRule(unsigned a) {
         if (v == V_UNDEF)
             Propagate_Derive_False(h);
     }
-    for (unsigned x : ruleAtoms.body(ri, 0)) {
+    for (unsigned x : pos) {
         uint8_t v = value(x);
         if (v == V_FALSE)
             return false;
         if (v == V_UNDEF)
             Propagate_Derive_MustBeTrue(x);
     }
-    for (unsigned x : ruleAtoms.body(ri, 1)) {
+    for (unsigned x : neg) {
         uint8_t v = value(x);
         if (v == V_MBT || isTrueV(v))
             return false;
@@ -378,8 +375,7 @@ bool MODEL_GENERATOR::Impl::Propagate_OnePotentiallySupportingRule(unsigned a) {
     return true;
 }
 
-bool MODEL_GENERATOR::Impl::Propagate_DeriveFromRule(GRULE const& r, RuleState const& st) {
-    unsigned ri = ruleNumber(r);
+bool MODEL_GENERATOR::Impl::deriveFromRule(unsigned ri, RuleState const& st) {
     if (st.mbtPosBody > 0) {
         if (st.undefHead == 1) {
             for (unsigned h : ruleAtoms.head(ri)) {
@@ -425,9 +421,9 @@ bool MODEL_GENERATOR::Impl::Propagate_DeriveFromRule(GRULE const& r, RuleState c
     return false;
 }
 
-bool MODEL_GENERATOR::Impl::Propagate_DeriveMBTFromHead(GRULE const& r, RuleState const& st) {
+bool MODEL_GENERATOR::Impl::deriveMBTFromHead(unsigned ri, RuleState const& st) {
     unsigned m = UINT_MAX;
-    for (unsigned h : ruleAtoms.head(ruleNumber(r))) {
+    for (unsigned h : ruleAtoms.head(ri)) {
         if (value(h) == V_MBT) {
             m = h;
             break;
@@ -505,10 +501,10 @@ enum : unsigned { kPositive = 0, kNegative = 1 };
             --st.mbtPosBody;
         }
         if (st.openLiterals() < 2) {
-            if (!Propagate_DeriveFromRule(rules[ri], st))
+            if (!deriveFromRule(ri, st))
                 return false;
         } else if (st.undefPosBody() == 0 && st.undefNegBody() == 0 && st.mbtHead != 0) {
-            if (!Propagate_DeriveMBTFromHead(rules[ri], st))
+            if (!deriveMBTFromHead(ri, st))
                 return false;
         }
         if (!fromMustBeTrue && st.undefPosBody() + st.undefNegBody() == st.mbtPosBody)
@@ -554,7 +550,7 @@ bool MODEL_GENERATOR::Impl::PropagateNegative(unsigned a) {
             continue;
         save(st.undefHead);
         --st.undefHead;
-        if (st.openLiterals() < 2 && !Propagate_DeriveFromRule(rules[ri], st))
+        if (st.openLiterals() < 2 && !deriveFromRule(ri, st))
             return false;
         if (st.undefHead == 0)
             ++counters.pvcIntroduced;
@@ -581,7 +577,7 @@ bool MODEL_GENERATOR::Impl::PropagateMustBeTrue(unsigned a) {
         save(st.mbtHead);
         ++st.mbtHead;
         if (st.undefPosBody() == 0 && st.undefNegBody() == 0 &&
-            !Propagate_DeriveMBTFromHead(rules[ri], st))
+            !deriveMBTFromHead(ri, st))
             return false;
     }
     for (unsigned ri : flat.bodyRules(a, kPositive)) {
@@ -590,7 +586,7 @@ bool MODEL_GENERATOR::Impl::PropagateMustBeTrue(unsigned a) {
             continue;
         save(st.mbtPosBody);
         ++st.mbtPosBody;
-        if (st.openLiterals() < 2 && !Propagate_DeriveFromRule(rules[ri], st))
+        if (st.openLiterals() < 2 && !deriveFromRule(ri, st))
             return false;
         if (st.undefPosBody() + st.undefNegBody() == st.mbtPosBody)
             ++counters.pvcIntroduced;

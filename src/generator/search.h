@@ -199,9 +199,13 @@ struct MODEL_GENERATOR::Impl {
     bool literalHoldsInRules(unsigned a, unsigned sign, bool fromMustBeTrue);
     bool literalHoldsInConstraints(unsigned a, unsigned sign);
     bool headAtomHolds(unsigned a);
-    bool Propagate_DeriveFromRule(GRULE const& r) { return Propagate_DeriveFromRule(r, rs(r)); }
-    bool Propagate_DeriveFromRule(GRULE const& r, RuleState const& st);
-    bool Propagate_DeriveMBTFromHead(GRULE const& r, RuleState const& st);
+    bool Propagate_DeriveFromRule(GRULE const& r) {
+        unsigned ri = ruleNumber(r);
+        return deriveFromRule(ri, ruleState[ri]);
+    }
+    // Rules are reached by number in the event handlers.
+    bool deriveFromRule(unsigned ri, RuleState const& st);
+    bool deriveMBTFromHead(unsigned ri, RuleState const& st);
     bool Propagate_DeriveFromConstraint(GCONSTRAINT const& c) {
         unsigned i = unsigned(&c - constraints.data());
         return deriveFromConjunction(constraintAtoms, i, constraintState[i]);
@@ -211,10 +215,10 @@ struct MODEL_GENERATOR::Impl {
     }
     bool deriveFromConjunction(FlatAtoms const& items, unsigned i, ConjunctionState const& st);
     bool ruleSatisfied(unsigned rule, uint16_t bit, unsigned const* trueHead);
-    bool Propagate_RuleSatisfaction_AdjustPotentialSupport(GRULE const& r, RuleState& st,
+    bool Propagate_RuleSatisfaction_AdjustPotentialSupport(unsigned ri, RuleState& st,
                                                           unsigned const* t);
     bool Propagate_OnePotentiallySupportingRule(unsigned a);
-    bool loseSupport(GRULE const& r, RuleState& st);
+    bool loseSupport(unsigned ri, RuleState& st);
     bool constraintCount(unsigned c, unsigned sign);
     void weakSatisfied(unsigned w);
     bool weakCount(unsigned w, unsigned sign);

@@ -195,6 +195,24 @@ TEST_P(FlatCounters, AgreeWithARecountAndUndoToTheStart) {
                         "neg weak" + at);
     }
 
+    // A rule's parts read at once give the atoms its own head and body hold.
+    for (size_t i = 0; i < p.rules.size(); ++i) {
+        GRULE const& r = m.rules[i];
+        std::vector<unsigned> want[3];
+        if (r.head)
+            for (GATOM const& h : *r.head)
+                want[0].push_back(h.index);
+        if (r.body)
+            for (size_t k = 0; k < r.body->size(); ++k)
+                want[k < r.body->separator ? 1 : 2].push_back((*r.body)[k].atom.index);
+        FlatAtoms::Parts parts = m.ruleAtoms.all(unsigned(i));
+        for (unsigned part = 0; part < 3; ++part) {
+            FlatAtoms::Slice s = parts[part];
+            EXPECT_EQ(std::vector<unsigned>(s.begin(), s.end()), want[part])
+                << "rule " << i << " part " << part;
+        }
+    }
+
     std::vector<RuleState> startRules = m.ruleState;
     std::vector<ConjunctionState> startConstraints = m.constraintState, startWeak = m.weakState;
     auto recount = [&](std::string const& where) {
