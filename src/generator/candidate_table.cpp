@@ -515,6 +515,23 @@ void Table::setMark(unsigned x, unsigned u, bool on) {
     }
 }
 
+// A literal of a as CalculateHeuristicValue looks at it (first, then the
+// complement when complements count), its entry keyed into `slot`; false
+// when a lookahead failed.
+bool Table::offer(unsigned a, unsigned slot, Kind first, Kind second, unsigned& looks) {
+    bool complement = OptionHeuristicsConsiderComplementaryPT;
+    ++looks;
+    if (!ensure(a, first))
+        return false;
+    if (complement) {
+        ++looks;
+        if (!ensure(a, second))
+            return false;
+    }
+    setKey(a, slot, memoId(a, first), complement ? memoId(a, second) : kNone);
+    return true;
+}
+
 // One step of the walk, as HandlePT does it on the atom's literals; false
 // when a forced complement made the interpretation inconsistent.
 bool Table::evaluate(unsigned a) {
@@ -531,17 +548,10 @@ bool Table::evaluate(unsigned a) {
     bool ok = true;
     if (runsPos) {
         made |= fRan;
-        ++looks;
-        bool good = ensure(a, kTrue);
-        if (good && complement) {
-            ++looks;
-            good = ensure(a, kFalse);
-        }
-        if (!good) {
+        if (!offer(a, 0, kTrue, kFalse, looks)) {
             ok = force(a);
         } else {
             made |= fEntry0;
-            setKey(a, 0, memoId(a, kTrue), complement ? memoId(a, kFalse) : kNone);
             if (complement && m.potentiallySupportingRules[a] == 1)
                 candidate = m.binarySupportPartner(a);
             if (candidate != kNone &&
@@ -568,18 +578,10 @@ bool Table::evaluate(unsigned a) {
         bool negPT = forcedInFill ? m.isNegativePT(a) : (f & fNegPT) != 0;
         if (negPT && binaries[a] >= threshold) {
             made |= fRan | fRanNeg;
-            ++looks;
-            bool good = ensure(a, kFalse);
-            if (good && complement) {
-                ++looks;
-                good = ensure(a, kMustBeTrue);
-            }
-            if (!good) {
+            if (!offer(a, 2, kFalse, kMustBeTrue, looks))
                 ok = force(a);
-            } else {
+            else
                 made |= fEntry2;
-                setKey(a, 2, memoId(a, kFalse), complement ? memoId(a, kMustBeTrue) : kNone);
-            }
         }
     }
 

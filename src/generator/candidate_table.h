@@ -144,6 +144,7 @@ private:
     void queue(unsigned a);
     bool evaluate(unsigned a);
     bool ensure(unsigned a, Kind k);
+    bool offer(unsigned a, unsigned slot, Kind first, Kind second, unsigned& looks);
     bool force(unsigned u);
     void absorb(unsigned u);
     bool startOver(HeuristicPT& pts);
