@@ -33,7 +33,11 @@ struct Region {
 #if VELMOR_SMALL_ALLOC
         void *p = mmap(nullptr, kStretch * kClasses, PROT_READ | PROT_WRITE,
                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-        if (p != MAP_FAILED) base = reinterpret_cast<std::uintptr_t>(p);
+        if (p != MAP_FAILED) {
+            base = reinterpret_cast<std::uintptr_t>(p);
+            // large pages: one fault per 2 MiB instead of one per 4 KiB
+            madvise(p, kStretch * kClasses, MADV_HUGEPAGE);
+        }
 #endif
         for (std::size_t c = 0; c < kClasses; ++c) next[c].store(base + c * kStretch, std::memory_order_relaxed);
     }
@@ -56,8 +60,6 @@ struct Cache {
 };
 thread_local Cache cache;
 
-inline std::size_t classOf(std::size_t n) { return n == 0 ? 0 : (n - 1) / kGrain; }
-
 inline bool inRegion(const Region &r, const void *p) {
     return reinterpret_cast<std::uintptr_t>(p) - r.base < kStretch * kClasses && r.base != 0;
 }
@@ -65,7 +67,7 @@ inline bool inRegion(const Region &r, const void *p) {
 // A new block of class c from the thread's chunk, claiming a new chunk when
 // the current one is used up; null when the class's stretch is exhausted.
 void *carve(Region &r, Cache &k, std::size_t c) {
-    const std::uintptr_t size = (c + 1) * kGrain;
+    const std::uintptr_t size = classSize(c);
     if (k.cur[c] + size > k.end[c]) {
         const std::uintptr_t start = r.next[c].fetch_add(kChunk, std::memory_order_relaxed);
         const std::uintptr_t limit = r.base + (c + 1) * kStretch;
@@ -78,9 +80,28 @@ void *carve(Region &r, Cache &k, std::size_t c) {
     return p;
 }
 
+// A block of several MiB (a hash table, a sort buffer) is filled soon after
+// it is made: large pages for the aligned part of it save most of its faults.
+constexpr std::size_t kLargePage = std::size_t(1) << 21;
+constexpr std::size_t kHugeBlock = 4 * kLargePage;
+
+void adviseLargePages(void *p, std::size_t n) {
+#if VELMOR_SMALL_ALLOC
+    const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(p) + kLargePage - 1) & ~(kLargePage - 1);
+    const std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(p) + n) & ~(kLargePage - 1);
+    if (from < to) madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
+#else
+    (void)p;
+    (void)n;
+#endif
+}
+
 void *largeAllocation(std::size_t n) {
     for (;;) {
-        if (void *p = std::malloc(n ? n : 1)) return p;
+        if (void *p = std::malloc(n ? n : 1)) {
+            if (n >= kHugeBlock) adviseLargePages(p, n);
+            return p;
+        }
         std::new_handler h = std::get_new_handler();
         if (!h) throw std::bad_alloc();
         h();
@@ -126,7 +147,7 @@ bool owns(const void *p) { return inRegion(region(), p); }
 std::size_t blockSize(const void *p) {
     const Region &r = region();
     if (!inRegion(r, p)) return 0;
-    return (((reinterpret_cast<std::uintptr_t>(p) - r.base) >> kStretchBits) + 1) * kGrain;
+    return classSize((reinterpret_cast<std::uintptr_t>(p) - r.base) >> kStretchBits);
 }
 
 }  // namespace smallalloc

@@ -22,14 +22,18 @@ TEST(SmallAlloc, SizesClassesAndAlignment) {
     if (!smallalloc::active()) GTEST_SKIP() << "the system allocator is in use";
     std::vector<std::pair<char *, size_t>> live;
     for (size_t n : {size_t(0), size_t(1), size_t(15), size_t(16), size_t(17), size_t(48), size_t(127),
-                     size_t(128), size_t(129), size_t(4096)})
+                     size_t(128), size_t(129), size_t(256), size_t(257), size_t(512), size_t(513),
+                     size_t(4096)})
         for (int i = 0; i < 50; ++i) {
             char *p = static_cast<char *>(::operator new(n));
             ASSERT_TRUE(aligned16(p)) << n;
             if (n <= smallalloc::kMaxSmall) {
                 ASSERT_TRUE(smallalloc::owns(p)) << n;
-                EXPECT_GE(smallalloc::blockSize(p), n);
-                EXPECT_LT(smallalloc::blockSize(p), n + smallalloc::kGrain + (n == 0 ? 1 : 0));
+                // the smallest class that holds n
+                const size_t c = smallalloc::classOf(n);
+                EXPECT_EQ(smallalloc::blockSize(p), smallalloc::classSize(c));
+                EXPECT_GE(smallalloc::classSize(c), n);
+                if (c > 0) EXPECT_LT(smallalloc::classSize(c - 1), n);
             } else {
                 EXPECT_FALSE(smallalloc::owns(p)) << n;
             }
