@@ -16,6 +16,7 @@ struct Scratch {
     std::vector<unsigned> support;  // per waiting rule: its only true head atom
     std::vector<unsigned> queue;    // atoms found supported
     std::vector<int> varNumber;     // per atom: variable number (from 1), 0 for none
+    RecentModels recent;            // unfounded sets the search found lately
 };
 
 Scratch& scratch() {
@@ -318,8 +319,13 @@ bool searchGuess(const RULES& rules, const GINTERPRET& I, const GATOMSET& S, con
             if (mcIsTrue(I, h)) lits.push_back(-s.varNumber[h.index]);
         start.push_back((int)lits.size());
     }
-    std::vector<char> model;
-    const bool sat = satz::solve((int)atomOf.size(), lits, start, out ? &model : nullptr);
+    static std::vector<char> model;
+    const int nbVar = (int)atomOf.size();
+    bool sat = s.recent.find(s.varNumber, nbVar, lits, start, model);
+    if (!sat) {
+        sat = satz::solve(nbVar, lits, start, &model);
+        if (sat) s.recent.remember(atomOf, model);
+    }
     if (sat && out) {
         out->clear();
         for (size_t k = 0; k < atomOf.size(); ++k)
@@ -330,6 +336,8 @@ bool searchGuess(const RULES& rules, const GINTERPRET& I, const GATOMSET& S, con
 }
 
 }  // namespace
+
+RecentModels& RecentUnfoundedSets() { return scratch().recent; }
 
 bool SearchUnfoundedSet(const GRULES& rules, const GINTERPRET& I, const GATOMSET& S, const GATOMSET& X,
                         GATOMSET* out, const std::vector<unsigned>* domain) {
