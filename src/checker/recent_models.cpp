@@ -12,7 +12,12 @@ bool RecentModels::satisfies(const std::vector<int>& lits, const std::vector<int
     const int nbVar = (int)model.size() - 1;
     const int* lit = lits.data();
     const char* value = model.data();
-    for (std::size_t j = 0; j + 1 < start.size(); ++j) {
+    // From the last clause back: the order changes only the cost, and a
+    // kept set is mostly falsified by one of the last rules written (in the
+    // programs measured, the rules near the end are the ones whose bodies
+    // change between nearby candidates).
+    if (start.empty()) return true;
+    for (std::size_t j = start.size() - 1; j-- > 0;) {
         bool satisfied = false;
         for (int k = start[j], e = start[j + 1]; k < e; ++k) {
             const int l = lit[k];
