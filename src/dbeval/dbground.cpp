@@ -281,6 +281,14 @@ void Solver::uploadEDB(VATOMSET *facts) {
             uploadFacts(atoms);
 }
 
+void Solver::markTablePredicatesDefined() {
+    for (const auto &entry : ad->EDBTables) {
+        const auto found = ATOM::Predicates.lookup(entry.first.c_str());
+        if (found.second && ATOM::Predicates.kinds[found.first] == PREDICATE_NAMES::PRED_UNDEF)
+            ATOM::Predicates.kinds[found.first] = PREDICATE_NAMES::PRED_EDB;
+    }
+}
+
 // The facts of one predicate. Only the first fact of a predicate creates
 // or inspects its table; the rows go in as multi-row INSERT statements. A
 // table that existed before the run is never written: its rows are copied

@@ -34,13 +34,28 @@ bool integerText(const std::string &v) {
     return true;
 }
 
+// The text of a list value as the list functions write it: "[" ... "]"
+// with balanced brackets, e.g. "[a,[b,c]]" or "[]".
+bool listText(const std::string &v) {
+    if (v.size() < 2 || v.front() != '[' || v.back() != ']')
+        return false;
+    int depth = 0;
+    for (size_t i = 0; i < v.size(); ++i) {
+        depth += v[i] == '[' ? 1 : v[i] == ']' ? -1 : 0;
+        if (depth == 0 && i + 1 < v.size())
+            return false;
+    }
+    return depth == 0;
+}
+
 bool isIntegerType(const std::string &type) {
     return type.find("int") != std::string::npos || type.find("INT") != std::string::npos;
 }
 }  // namespace
 
 std::string constantSpelling(const std::string &value) {
-    if (plainName(value) || integerText(value) || value.empty() || value.find('"') != std::string::npos)
+    if (plainName(value) || integerText(value) || listText(value) || value.empty() ||
+        value.find('"') != std::string::npos)
         return value;
     return "\"" + value + "\"";
 }

@@ -83,6 +83,12 @@ public:
     std::vector<std::string> tablesBefore;
     bool existedBefore(const std::string &table) const;
 
+    // A predicate that only a USE directive provides (no facts, no rules)
+    // is a fact predicate of the program: its rows come from the table.
+    // Runs before the rewriting, which deletes rules over predicates that
+    // nothing defines.
+    void markTablePredicatesDefined();
+
     // Evaluates the program inside the working database in place of the
     // grounder. Fills GroundIDB and GroundConstraints with the unsolved
     // remainder; when none remains it has printed the result itself.

@@ -53,9 +53,11 @@ std::string upper(std::string s) {
 }
 
 // Words that the five dialects reserve; a name spelled like one is written
-// delimited.
+// delimited.  The set is never destroyed: the engine's clean-up names
+// tables while the program exits, after function-local statics made later
+// than the engine are gone.
 bool isKeyword(const std::string &name) {
-    static const std::set<std::string> words = {
+    static const std::set<std::string> &words = *new std::set<std::string>{
         "ALL",     "ALTER",     "AND",        "ANY",      "AS",          "ASC",      "BETWEEN", "BY",
         "CASE",    "CAST",      "CHECK",      "COLUMN",   "CONSTRAINT",  "CREATE",   "CROSS",   "CURRENT",
         "CURRENT_DATE", "CURRENT_TIME", "CURRENT_TIMESTAMP", "CURRENT_USER", "DEFAULT", "DELETE", "DESC",

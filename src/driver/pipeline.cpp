@@ -220,6 +220,7 @@ void Rewrite(bool& builtins, bool& aggregates) {
     if (ObjectsExist) InheritanceRewriting(ObjectIDs);
     timer[TIMER_PARSING].stop();
     if (!ODBC_Imports.empty()) odbcImport();
+    if (DatabaseSupport) solver.markTablePredicatesDefined();
     timer[TIMER_REWRITING_BASIC].start();
     BasicRewriting(IDB, Constraints, builtins, aggregates);
     timer[TIMER_REWRITING_BASIC].stop();
