@@ -133,7 +133,7 @@ void Solver::DBGround(DEPGRAPH<ATOM> &g, VATOMSET *facts,
         unsigned n = static_cast<unsigned>(t.attributes.size());
         int r = connection->existTable(t.name.c_str(), n);
         if (r == 0)
-            connection->executeUpdate(generator->createTable("", t.alias, n).c_str());
+            makePredicateTable(t.alias, n);
         else if (r == -1)
             std::cerr << "la tabella esiste con differente arita':" << t.name << std::endl;
     };
@@ -214,7 +214,7 @@ void Solver::uploadEDB(VATOMSET *facts) {
                 t.attributes = connection->getColumns(name.c_str(), n);
                 ad->setEDBTablesValue(t);
             } else if (r == 0) {
-                connection->executeUpdate(generator->createTable("", t.alias, n).c_str());
+                makePredicateTable(t.alias, n);
             } else if (r == -1) {
                 fatal("EXIT: Table " + name + " with different arity.");
             }
@@ -256,7 +256,7 @@ void Solver::uploadEDB(VATOMSET *facts) {
         t.name = freeTableName(*this, generator->defaultTableName(t.name));
         t.keep = false;
         ad->setEDBTablesValue(t);
-        connection->executeUpdate(generator->createTable("", t.alias, n).c_str());
+        makePredicateTable(t.alias, n);
         const std::string prefix = generator->insertValues(t.name, std::vector<const char *>());
         const size_t cut = prefix.size() - 2;  // before "()"
         RowBatch batch(*connection, prefix.substr(0, cut), ad->dialect == "ORACLE");
@@ -281,6 +281,13 @@ void Solver::uploadEDB(VATOMSET *facts) {
             uploadFacts(atoms);
 }
 
+void Solver::makePredicateTable(const std::string &predicate, unsigned arity) {
+    connection->executeUpdate(generator->createTable("", predicate, arity).c_str());
+    const std::string index = generator->createIndex("", predicate, arity);
+    if (!index.empty())
+        connection->executeUpdate(index.c_str());
+}
+
 void Solver::markTablePredicatesDefined() {
     for (const auto &entry : ad->EDBTables) {
         const auto found = ATOM::Predicates.lookup(entry.first.c_str());
@@ -299,6 +306,12 @@ void Solver::uploadFacts(const ATOMSET &atoms) {
     const bool propositional = !first.isAggregate() && first.getArity() == 0;
     unsigned n = propositional ? 1 : first.getArity();
     auto entry = ad->EDBTables.find(p);
+    // Negated fact predicates are looked up row by row: their tables get
+    // an index (see SqlStatementGenerator::createIndex).
+    auto index = [&](const Table &t) {
+        const std::string first = t.attributes.empty() ? std::string("a1") : t.attributes.front().name;
+        connection->executeUpdate(generator->createIndex(t.name, first).c_str());
+    };
     if (entry == ad->EDBTables.end()) {
         Table t;
         t.name = generator->defaultTableName(p);
@@ -314,6 +327,7 @@ void Solver::uploadFacts(const ATOMSET &atoms) {
             t.name = freeTableName(*this, "v_" + generator->defaultTableName(p));
             ad->setEDBTablesValue(t);
             connection->executeUpdate(generator->createTable(p, t.name).c_str());
+            index(t);
             connection->executeUpdate(
                 ("INSERT INTO " + generator->sqlName(t.name) + " SELECT * FROM " + connection->quoteIdentifier(user))
                     .c_str());
@@ -323,6 +337,7 @@ void Solver::uploadFacts(const ATOMSET &atoms) {
                 for (const ATOM &a : atoms) rows.push_back(a.getParams());
             const std::vector<std::string> types = generator->valueColumnTypes(n, rows);
             connection->executeUpdate(generator->createDefaultTable(t.name, n, t.attributes, &types).c_str());
+            index(t);
             ad->setEDBTablesValue(t);
         }
         entry = ad->EDBTables.find(p);
@@ -334,6 +349,7 @@ void Solver::uploadFacts(const ATOMSET &atoms) {
         t.keep = false;
         ad->setEDBTablesValue(t);
         connection->executeUpdate(generator->createTable(p, t.name).c_str());
+        index(t);
         connection->executeUpdate(
             ("INSERT INTO " + generator->sqlName(t.name) + " SELECT * FROM " + connection->quoteIdentifier(user))
                 .c_str());

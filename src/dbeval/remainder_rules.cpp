@@ -74,7 +74,7 @@ void Solver::makeUnsolvedRule(const Rule &rule, StmSQL *statement, unsigned posi
             const std::string name = generator->getTableName(h.getPredName());
             unsigned arity = h.getArity();
             if (connection->existTable(name.c_str(), arity) == 0)
-                connection->executeUpdate(generator->createTable("", h.getPredName(), h.getArity()).c_str());
+                makePredicateTable(h.getPredName(), h.getArity());
         }
     if (disjunctive) {
         if (statement)

@@ -88,6 +88,9 @@ public:
     // Runs before the rewriting, which deletes rules over predicates that
     // nothing defines.
     void markTablePredicatesDefined();
+    // Creates the work table of a predicate with its index (see
+    // SqlStatementGenerator::createIndex).
+    void makePredicateTable(const std::string &predicate, unsigned arity);
 
     // Evaluates the program inside the working database in place of the
     // grounder. Fills GroundIDB and GroundConstraints with the unsolved

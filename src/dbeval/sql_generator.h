@@ -108,6 +108,7 @@ public:
     bool constTableCreated = false;
     unsigned aggregateCounter = 0;
     unsigned auxCounter = 0;
+    unsigned indexCounter = 0;
     TPROGRAM<Rule> *currentComponent = nullptr;
     std::vector<StmSQL> *exitStatements = nullptr;
     std::vector<StmSQL> *recursiveStatements = nullptr;
@@ -172,6 +173,14 @@ public:
     // --- tables, views, fact rows -----------------------------------------
     std::string createTable(const std::string &predicate, const std::string &tableName);
     std::string createTable(const std::string &prefix, const std::string &predicate, unsigned arity);
+    // An index on the first column of a predicate's table (empty for a
+    // table without columns). The tables are read by the NOT EXISTS tests
+    // of negation and of the duplicate check; without an index a database
+    // that plans them as nested scans (SQLite) is quadratic in the rows.
+    // Names are unique within the run, so an index that follows a renamed
+    // table never clashes with the index of the table made in its place.
+    std::string createIndex(const std::string &tableName, const std::string &firstColumn);
+    std::string createIndex(const std::string &prefix, const std::string &predicate, unsigned arity);
     // Default columns a1..an of columnType, or of types[i] where given (the
     // types of the values the table will hold).
     std::string createDefaultTable(const std::string &tableName, unsigned arity, std::vector<TableAttribute> &columns,

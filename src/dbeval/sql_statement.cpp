@@ -356,15 +356,21 @@ void SqlStatementGenerator::createPreStatement(Rule rule, StmSQL *stm, bool recu
         n = asked;
     const int s = tableState(T);
     std::vector<std::string> made;
+    auto makeTable = [&]() {
+        made.push_back(createTable("", N, n));
+        std::string index = createIndex("", N, n);
+        if (!index.empty())
+            made.push_back(std::move(index));
+    };
     if (!semiNaive || !recursive) {
         if (s == 0 && rc == 0)
-            made.push_back(createTable("", N, n));
+            makeTable();
     } else if (s == 0 && rc == 0) {
         if (M)
             M->isView = false;
         made.push_back(createTable(deltaPrefix, N, n));
         made.push_back(createTable(previousDeltaPrefix, N, n));
-        made.push_back(createTable("", N, n));
+        makeTable();
         cleanStatement(previousDeltaPrefix + T, false);
         cleanStatement(deltaPrefix + T, false);
     } else if (s == 1 || s == 0) {
@@ -376,13 +382,13 @@ void SqlStatementGenerator::createPreStatement(Rule rule, StmSQL *stm, bool recu
                     dropStatements.erase(it);
                     break;
                 }
-            made.push_back(createTable("", N, n));
+            makeTable();
             made.push_back("INSERT INTO " + sqlName(M->name) + frameQuery(M->sql));
             M->isView = false;
         }
         made.push_back(renameTable(T, previousDeltaPrefix + T));
         made.push_back(createTable(deltaPrefix, N, n));
-        made.push_back(createTable("", N, n));
+        makeTable();
         cleanStatement(previousDeltaPrefix + T, false);
         cleanStatement(deltaPrefix + T, false);
     }

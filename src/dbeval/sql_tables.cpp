@@ -1,6 +1,7 @@
 // Tables, views and fact rows of the SQL statement generator, and the table
 // mappings that every predicate of a rule gets before the rule is
 // translated.
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -57,6 +58,25 @@ std::string SqlStatementGenerator::createTable(const std::string &prefix, const 
             columns += (i > 1 ? ", " : "") + std::string("a") + std::to_string(i) + " " + columnType;
     }
     return "CREATE TABLE " + sqlName(name) + " ( " + columns + tableEnd();
+}
+
+std::string SqlStatementGenerator::createIndex(const std::string &tableName, const std::string &firstColumn) {
+    if (firstColumn.empty())
+        return "";
+    std::string base;
+    for (char c : tableName)
+        base += std::isalnum(static_cast<unsigned char>(c)) ? static_cast<char>(std::tolower(static_cast<unsigned char>(c))) : '_';
+    const std::string name = "vix" + std::to_string(++indexCounter) + "_" + base.substr(0, 40);
+    return "CREATE INDEX " + sqlName(name) + " ON " + sqlName(tableName) + " (" + sqlName(firstColumn) + ")";
+}
+
+std::string SqlStatementGenerator::createIndex(const std::string &prefix, const std::string &predicate,
+                                               unsigned arity) {
+    const Table *m = mappingOf(predicate);
+    const std::string name = prefix + (m ? m->name : defaultTableName(predicate));
+    if (m && !m->attributes.empty())
+        return createIndex(name, m->attributes.front().name);
+    return createIndex(name, arity > 0 ? "a1" : "");
 }
 
 std::string SqlStatementGenerator::createDefaultTable(const std::string &tableName, unsigned arity,
