@@ -356,21 +356,15 @@ void SqlStatementGenerator::createPreStatement(Rule rule, StmSQL *stm, bool recu
         n = asked;
     const int s = tableState(T);
     std::vector<std::string> made;
-    auto makeTable = [&]() {
-        made.push_back(createTable("", N, n));
-        std::string index = createIndex("", N, n);
-        if (!index.empty())
-            made.push_back(std::move(index));
-    };
     if (!semiNaive || !recursive) {
         if (s == 0 && rc == 0)
-            makeTable();
+            made.push_back(createTable("", N, n));
     } else if (s == 0 && rc == 0) {
         if (M)
             M->isView = false;
         made.push_back(createTable(deltaPrefix, N, n));
         made.push_back(createTable(previousDeltaPrefix, N, n));
-        makeTable();
+        made.push_back(createTable("", N, n));
         cleanStatement(previousDeltaPrefix + T, false);
         cleanStatement(deltaPrefix + T, false);
     } else if (s == 1 || s == 0) {
@@ -382,13 +376,13 @@ void SqlStatementGenerator::createPreStatement(Rule rule, StmSQL *stm, bool recu
                     dropStatements.erase(it);
                     break;
                 }
-            makeTable();
+            made.push_back(createTable("", N, n));
             made.push_back("INSERT INTO " + sqlName(M->name) + frameQuery(M->sql));
             M->isView = false;
         }
         made.push_back(renameTable(T, previousDeltaPrefix + T));
         made.push_back(createTable(deltaPrefix, N, n));
-        makeTable();
+        made.push_back(createTable("", N, n));
         cleanStatement(previousDeltaPrefix + T, false);
         cleanStatement(deltaPrefix + T, false);
     }

@@ -77,49 +77,75 @@ using namespace velmor::driver;
 
 namespace {
 
-// Appends the text of an ordinary atom (no aggregate, no object identifier)
-// to `buf`, exactly as operator<< writes it; false when the atom holds a
-// term kind this path does not handle.
-bool AppendPlainAtom(std::string& buf, const ATOM& atom) {
-    buf += atom.getPredName();
-    const std::vector<TERM>* ps = atom.getParams();
-    if (ps == nullptr || ps->empty()) return true;
-    buf += '(';
-    bool first = true;
-    for (const TERM& t : *ps) {
-        if (!first) buf += ',';
-        first = false;
-        if (t.type == TERM::CONSTANT) {
-            buf += t.getText();
-        } else if (t.type == TERM::INTEGER) {
-            char digits[16];
-            const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, t.getInt());
-            buf.append(digits, r.ptr);
-        } else {
-            return false;
-        }
-    }
-    buf += ')';
+// An ordinary atom (no aggregate) whose arguments are all constants or
+// integers: the text the buffered path writes.
+bool IsPlainAtom(const ATOM& atom) {
+    if (atom.isAggregate()) return false;
+    if (const std::vector<TERM>* ps = atom.getParams())
+        for (const TERM& t : *ps)
+            if (t.type != TERM::CONSTANT && t.type != TERM::INTEGER) return false;
     return true;
 }
 
 }  // namespace
 
-// Each atom goes to the stream in one write: a model of millions of atoms
-// would otherwise pay several formatted insertions per atom.
+// Plain atoms are written into the buffer; it goes out when the next piece
+// would not fit, so the stream sees few large writes.
+static constexpr size_t kPrintChunk = size_t(1) << 16;
+
+void ATOMSET::printFilter::put(const char* text, size_t n) {
+    if (used + n > buffer.size()) {
+        if (buffer.empty()) buffer.resize(kPrintChunk);
+        if (used + n > buffer.size()) flush();
+        if (n > buffer.size()) {
+            out.write(text, static_cast<std::streamsize>(n));
+            return;
+        }
+    }
+    std::memcpy(&buffer[used], text, n);
+    used += n;
+}
+
+// The text of a plain atom exactly as operator<< writes it.
+void ATOMSET::printFilter::putPlainAtom(const ATOM& atom) {
+    const char* name = atom.getPredName();
+    put(name, std::strlen(name));
+    const std::vector<TERM>* ps = atom.getParams();
+    if (ps == nullptr || ps->empty()) return;
+    char sign = '(';
+    for (const TERM& t : *ps) {
+        put(&sign, 1);
+        sign = ',';
+        if (t.type == TERM::CONSTANT) {
+            const char* text = t.getText();
+            put(text, std::strlen(text));
+        } else {
+            char digits[16];
+            const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, t.getInt());
+            put(digits, size_t(r.ptr - digits));
+        }
+    }
+    put(")", 1);
+}
+
 void ATOMSET::printFilter::operator()(const ATOM& atom) {
     if (!PredicateIsVisible(atom.pred)) return;
-    static std::string buf;
-    buf.clear();
-    if (separatorDue) buf += ", ";
-    if (ObjectsExist || atom.isAggregate() || !AppendPlainAtom(buf, atom)) {
+    if (ObjectsExist || !IsPlainAtom(atom)) {
+        flush();
         if (separatorDue) out << ", ";
         WriteModelAtom(out, atom);
     } else {
-        out.write(buf.data(), static_cast<std::streamsize>(buf.size()));
+        if (separatorDue) put(", ", 2);
+        putPlainAtom(atom);
     }
     separatorDue = true;
     printedSomething = true;
+}
+
+void ATOMSET::printFilter::flush() {
+    if (used == 0) return;
+    out.write(buffer.data(), static_cast<std::streamsize>(used));
+    used = 0;
 }
 
 void ATOMSET::printFilter::apply(const VATOMSET& atoms) {
@@ -128,6 +154,7 @@ void ATOMSET::printFilter::apply(const VATOMSET& atoms) {
         if (set.empty() || !PredicateIsVisible(pred)) continue;
         for (const ATOM& atom : set) (*this)(atom);
     }
+    flush();
 }
 
 namespace velmor::driver {
@@ -148,6 +175,7 @@ void printModel(std::ostream& out, const INTERPRET* facts, const GINTERPRET* mod
             filter(GATOM::fromIndex(i).getTheRealOne());
         }
     }
+    filter.flush();
     out << '}';
     if (gModelExportDue) {
         gModelExportDue = false;

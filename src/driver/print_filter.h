@@ -36,17 +36,33 @@ void WriteModelAtom(std::ostream& out, const ATOM& atom);
 
 }  // namespace velmor::driver
 
+// The text of plain atoms collects in a buffer that goes to the stream in
+// large writes (a model of millions of atoms would otherwise pay one stream
+// call per atom); anything written to the stream directly goes after a
+// flush(), so the order of the text is kept. The destructor flushes.
 struct ATOMSET::printFilter {
     std::ostream& out;
     bool separatorDue = false;
     bool printedSomething = false;
 
     explicit printFilter(std::ostream& stream, bool separator = false) : out(stream), separatorDue(separator) {}
+    printFilter(const printFilter&) = delete;
+    printFilter& operator=(const printFilter&) = delete;
+    ~printFilter() { flush(); }
 
     // Applied to the atoms of one set in order.
     void operator()(const ATOM& atom);
-    // Applied to all atoms of a VATOMSET, predicate by predicate.
+    // Applied to all atoms of a VATOMSET, predicate by predicate; flushes.
     void apply(const VATOMSET& atoms);
+    // Hands the buffered text to the stream.
+    void flush();
+
+private:
+    void put(const char* text, size_t n);
+    void putPlainAtom(const ATOM& atom);
+
+    std::string buffer;   // storage; [0, used) is text not written yet
+    size_t used = 0;
 };
 
 #endif

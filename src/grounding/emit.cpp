@@ -52,6 +52,36 @@ bool GROUNDING::trueHead(const RULE &rule, const INTERPRET *readDelta, const INT
     return false;
 }
 
+// An exit rule with one head that holds every variable of its body gives
+// each substitution its own head atom, and one pass of the join meets each
+// substitution once; so when nothing of the head's predicate is true yet
+// and no atom is waiting in either delta, no instance of the rule can find
+// its head true. (Aggregates can bind variables of their own, so a body
+// with one keeps the check.)
+bool GROUNDING::headsAreNew(const RULE &rule, bool exit) const {
+    if (!exit || !rule.head || rule.head->size() != 1 || !rule.body) return false;
+    const ATOM &head = (*rule.head)[0];
+    if (head.isAggregate() || head.getKind() == PREDICATE_NAMES::PRED_EDB) return false;
+    const unsigned p = head.pred;
+    if (!EDB.getSet(p).empty() || trueI.size(p) || trueA.size(p) || trueB.size(p) || !pendingA.empty() ||
+        !pendingB.empty())
+        return false;
+    const std::vector<TERM> *hs = head.getParams();
+    auto inHead = [&](const TERM &v) {
+        if (hs)
+            for (const TERM &t : *hs)
+                if (t.isVariable() && t.index == v.index) return true;
+        return false;
+    };
+    for (const LITERAL &lit : *rule.body) {
+        if (lit.atom.isAggregate()) return false;
+        if (const std::vector<TERM> *ps = lit.atom.getParams())
+            for (const TERM &t : *ps)
+                if (t.isVariable() && !inHead(t)) return false;
+    }
+    return true;
+}
+
 bool GROUNDING::isMagic(const RULE &rule) const {
     if (!rule.head || rule.head->empty() || rule.head->size() >= 2) return false;
     return ATOM::Predicates.getItem((*rule.head)[0].pred).magic;
@@ -119,7 +149,7 @@ void GROUNDING::fillGConjunction(GCONJUNCTION &out, const CONJUNCTION &body, con
 
 void GROUNDING::AddToGroundIDB(Context &ctx) {
     const RULE &rule = *static_cast<const RULE *>(ctx.item);
-    if (trueHead(rule, ctx.readDelta, ctx.writeDelta)) return;
+    if (!ctx.freshHeads && trueHead(rule, ctx.readDelta, ctx.writeDelta)) return;
     GCONJUNCTION gbody;
     if (rule.body && !rule.body->empty()) fillGConjunction(gbody, *rule.body, ctx.readDelta);
     const bool hasBody = !gbody.empty();

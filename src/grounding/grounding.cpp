@@ -324,7 +324,8 @@ bool GROUNDING::hasUnstratifiedAggregates(const RULE &rule, unsigned component) 
 void GROUNDING::InstantiateRule(RULE &rule, bool exit, bool &changed, INTERPRET &readDelta, INTERPRET &writeDelta,
                                 std::vector<unsigned> &readCounts, std::vector<unsigned> &writeCounts,
                                 unsigned iteration, unsigned component) {
-    Context ctx{ItemKind::RULE, exit, &rule, rule.body, &changed, &readDelta, &writeDelta, &writeCounts, component};
+    Context ctx{ItemKind::RULE, exit, &rule, rule.body, &changed, &readDelta, &writeDelta, &writeCounts, component,
+                headsAreNew(rule, exit)};
     if (!rule.body || rule.body->empty()) {
         AddToGroundIDB(ctx);
         return;

@@ -183,6 +183,9 @@ private:
         INTERPRET *writeDelta;
         std::vector<unsigned> *writeCounts;
         unsigned component;
+        // No instance of this rule can find its head true already (see
+        // headsAreNew): the duplicate check is skipped.
+        bool freshHeads = false;
     };
 
     void InstantiateRule(RULE &rule, bool exit, bool &changed, INTERPRET &readDelta, INTERPRET &writeDelta,
@@ -215,6 +218,7 @@ private:
     void AddToGroundWEAKCONSTRAINTS(Context &ctx);
     void fillGConjunction(GCONJUNCTION &out, const CONJUNCTION &body, const INTERPRET *delta);
     bool trueHead(const RULE &rule, const INTERPRET *readDelta, const INTERPRET *writeDelta);
+    bool headsAreNew(const RULE &rule, bool exit) const;
     bool isMagic(const RULE &rule) const;
     void makeTrue(const ATOM &atom, Context &ctx);
     void addToDelta(VATOMSET &set, const ATOM &atom);

@@ -77,12 +77,26 @@ void DBDICTIONARY::computeSelectivity(const ATOM &atom, const bool *solved, unsi
         else scan(decided->positive.getSet(pred));
     }
     computed[pred] = true;
-    for (unsigned a = 0; a < arity; ++a) {
-        if (!atom.getParam(a).isVariable()) continue;
-        std::vector<unsigned> &c = columns[a];
-        std::sort(c.begin(), c.end());
-        at(pred, a) = double(std::unique(c.begin(), c.end()) - c.begin());
+    for (unsigned a = 0; a < arity; ++a)
+        if (atom.getParam(a).isVariable()) at(pred, a) = double(countDistinct(columns[a]));
+}
+
+// Constant indexes are dense (the constants table), so a column usually
+// counts with one mark per index; sparse columns are sorted instead.
+size_t DBDICTIONARY::countDistinct(std::vector<unsigned> &column) {
+    if (column.empty()) return 0;
+    const unsigned top = *std::max_element(column.begin(), column.end());
+    if (size_t(top) > 4 * column.size() + 4096) {
+        std::sort(column.begin(), column.end());
+        return size_t(std::unique(column.begin(), column.end()) - column.begin());
     }
+    std::vector<unsigned char> seen(size_t(top) + 1, 0);
+    size_t distinct = 0;
+    for (unsigned v : column) {
+        distinct += seen[v] == 0;
+        seen[v] = 1;
+    }
+    return distinct;
 }
 
 // ---------------------------------------------------------------------------

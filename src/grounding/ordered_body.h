@@ -55,6 +55,8 @@ public:
     // I), or estimated as base^(1/arity) for any other predicate.
     double get(const ATOM &atom, unsigned arg, const bool *solved, unsigned base);
     void computeSelectivity(const ATOM &atom, const bool *solved, unsigned base);
+    // The number of different values in `column` (which it may reorder).
+    static size_t countDistinct(std::vector<unsigned> &column);
 
     // The grounder's flat true atoms of I, read instead of
     // decided->positive when set (the grounder holds them there meanwhile).

@@ -68,3 +68,22 @@ TEST(OrderedBody, NoNaNWithRangeZero) {
 }
 
 }  // namespace
+
+// Distinct values of a selectivity column, dense (marked) and sparse (sorted).
+TEST(OrderedBody, DistinctValuesOfAColumn) {
+    const struct {
+        std::vector<unsigned> column;
+        size_t distinct;
+    } cases[] = {
+        {{}, 0},
+        {{7}, 1},
+        {{3, 1, 3, 2, 1, 3}, 3},
+        {{0, 0, 0}, 1},
+        {{5, 4000000000u, 5, 17, 4000000000u}, 3},   // sparse: sorted
+        {{100000, 1, 100000}, 2},                      // sparse for its length
+    };
+    for (const auto &c : cases) {
+        std::vector<unsigned> column = c.column;
+        EXPECT_EQ(DBDICTIONARY::countDistinct(column), c.distinct) << ::testing::PrintToString(c.column);
+    }
+}

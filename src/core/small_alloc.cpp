@@ -1,0 +1,180 @@
+#include "core/small_alloc.h"
+
+#include <sys/mman.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VELMOR_SMALL_ALLOC 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define VELMOR_SMALL_ALLOC 0
+#endif
+#endif
+#ifndef VELMOR_SMALL_ALLOC
+#define VELMOR_SMALL_ALLOC 1
+#endif
+
+namespace smallalloc {
+namespace {
+
+constexpr std::uintptr_t kStretchBits = 32;  // 4 GiB of address space per class
+constexpr std::uintptr_t kStretch = std::uintptr_t(1) << kStretchBits;
+constexpr std::uintptr_t kChunk = std::uintptr_t(1) << 18;  // claimed by a thread at a time
+
+struct Region {
+    std::uintptr_t base = 0;  // 0: not reserved
+    std::atomic<std::uintptr_t> next[kClasses];
+
+    Region() {
+#if VELMOR_SMALL_ALLOC
+        void *p = mmap(nullptr, kStretch * kClasses, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (p != MAP_FAILED) {
+            base = reinterpret_cast<std::uintptr_t>(p);
+            // large pages: one fault per 2 MiB instead of one per 4 KiB
+            madvise(p, kStretch * kClasses, MADV_HUGEPAGE);
+        }
+#endif
+        for (std::size_t c = 0; c < kClasses; ++c) next[c].store(base + c * kStretch, std::memory_order_relaxed);
+    }
+};
+
+Region &region() {
+    static Region r;
+    return r;
+}
+
+struct FreeBlock {
+    FreeBlock *next;
+};
+
+// Per thread: trivially constructed, so reaching it costs no initialiser call.
+struct Cache {
+    FreeBlock *free[kClasses];
+    std::uintptr_t cur[kClasses];
+    std::uintptr_t end[kClasses];
+};
+thread_local Cache cache;
+
+inline bool inRegion(const Region &r, const void *p) {
+    return reinterpret_cast<std::uintptr_t>(p) - r.base < kStretch * kClasses && r.base != 0;
+}
+
+// A new block of class c from the thread's chunk, claiming a new chunk when
+// the current one is used up; null when the class's stretch is exhausted.
+void *carve(Region &r, Cache &k, std::size_t c) {
+    const std::uintptr_t size = classSize(c);
+    if (k.cur[c] + size > k.end[c]) {
+        const std::uintptr_t start = r.next[c].fetch_add(kChunk, std::memory_order_relaxed);
+        const std::uintptr_t limit = r.base + (c + 1) * kStretch;
+        if (start + kChunk > limit) return nullptr;
+        k.cur[c] = start;
+        k.end[c] = start + kChunk;
+    }
+    void *p = reinterpret_cast<void *>(k.cur[c]);
+    k.cur[c] += size;
+    return p;
+}
+
+// A block of several MiB (a hash table, a sort buffer) is filled soon after
+// it is made: large pages for the aligned part of it save most of its faults.
+constexpr std::size_t kLargePage = std::size_t(1) << 21;
+constexpr std::size_t kHugeBlock = 4 * kLargePage;
+
+void adviseLargePages(void *p, std::size_t n) {
+#if VELMOR_SMALL_ALLOC
+    const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(p) + kLargePage - 1) & ~(kLargePage - 1);
+    const std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(p) + n) & ~(kLargePage - 1);
+    if (from < to) madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
+#else
+    (void)p;
+    (void)n;
+#endif
+}
+
+void *largeAllocation(std::size_t n) {
+    for (;;) {
+        if (void *p = std::malloc(n ? n : 1)) {
+            if (n >= kHugeBlock) adviseLargePages(p, n);
+            return p;
+        }
+        std::new_handler h = std::get_new_handler();
+        if (!h) throw std::bad_alloc();
+        h();
+    }
+}
+
+inline void *allocate(std::size_t n) {
+    if (n <= kMaxSmall) {
+        Region &r = region();
+        if (r.base != 0) {
+            const std::size_t c = classOf(n);
+            Cache &k = cache;
+            if (FreeBlock *b = k.free[c]) {
+                k.free[c] = b->next;
+                return b;
+            }
+            if (void *p = carve(r, k, c)) return p;
+        }
+    }
+    return largeAllocation(n);
+}
+
+inline void release(void *p) {
+    if (!p) return;
+    Region &r = region();
+    if (inRegion(r, p)) {
+        const std::size_t c = (reinterpret_cast<std::uintptr_t>(p) - r.base) >> kStretchBits;
+        FreeBlock *b = static_cast<FreeBlock *>(p);
+        Cache &k = cache;
+        b->next = k.free[c];
+        k.free[c] = b;
+        return;
+    }
+    std::free(p);
+}
+
+}  // namespace
+
+bool active() { return region().base != 0; }
+
+bool owns(const void *p) { return inRegion(region(), p); }
+
+std::size_t blockSize(const void *p) {
+    const Region &r = region();
+    if (!inRegion(r, p)) return 0;
+    return classSize((reinterpret_cast<std::uintptr_t>(p) - r.base) >> kStretchBits);
+}
+
+}  // namespace smallalloc
+
+#if VELMOR_SMALL_ALLOC
+
+void *operator new(std::size_t n) { return smallalloc::allocate(n); }
+void *operator new[](std::size_t n) { return smallalloc::allocate(n); }
+void *operator new(std::size_t n, const std::nothrow_t &) noexcept {
+    try {
+        return smallalloc::allocate(n);
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
+}
+void *operator new[](std::size_t n, const std::nothrow_t &) noexcept {
+    try {
+        return smallalloc::allocate(n);
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
+}
+void operator delete(void *p) noexcept { smallalloc::release(p); }
+void operator delete[](void *p) noexcept { smallalloc::release(p); }
+void operator delete(void *p, std::size_t) noexcept { smallalloc::release(p); }
+void operator delete[](void *p, std::size_t) noexcept { smallalloc::release(p); }
+void operator delete(void *p, const std::nothrow_t &) noexcept { smallalloc::release(p); }
+void operator delete[](void *p, const std::nothrow_t &) noexcept { smallalloc::release(p); }
+
+#endif

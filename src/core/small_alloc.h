@@ -1,0 +1,54 @@
+// The program's allocator for small blocks (global operator new/delete).
+//
+// How it works: the grounder and the search make millions of blocks of a few
+// dozen bytes each (an atom's argument vector and its terms, the nodes of
+// the ordered atom sets) and keep most of them to the end of the run; the
+// general-purpose allocator spends a header per block and a search of its
+// bins on each. Here a request of at most kMaxSmall bytes is rounded up to a
+// class size (multiples of 16 up to 128, then 256 and 512) and served from
+// that class: every class owns a contiguous stretch of one virtual region
+// reserved once (the kernel backs it with large pages, and only where
+// touched), carved from the front in chunks, and a freed block goes on a
+// free list of its class, from which the next request of that class is
+// served first. A thread keeps its own free lists and its own current chunk
+// (a chunk is claimed with one atomic step), so threads never share a list;
+// a block freed by another thread than the one that made it simply joins
+// the freeing thread's list. Larger requests, requests once a class's
+// stretch is used up, and every request when the region cannot be reserved
+// (or under a sanitizer, which has its own allocator) go to malloc; a block
+// of several MiB from there gets large pages for its aligned part. The class
+// of a block is told by its address alone, so unsized and sized deletes are
+// the same.
+//
+// Invariants: blocks are 16-byte aligned; a block inside the region belongs
+// to exactly one class (its address's stretch) and is never handed to
+// free(); memory of the region is reused by its class, never returned.
+#pragma once
+
+#include <cstddef>
+
+namespace smallalloc {
+
+// Classes 16, 32, ..., 128 bytes, then 256 and 512 (the blocks of the
+// deques that hold atoms).
+constexpr std::size_t kGrain = 16;
+constexpr std::size_t kFineClasses = 8;
+constexpr std::size_t kClasses = kFineClasses + 2;
+constexpr std::size_t kMaxSmall = 512;
+
+constexpr std::size_t classSize(std::size_t c) {
+    return c < kFineClasses ? (c + 1) * kGrain : (kGrain * kFineClasses) << (c - kFineClasses + 1);
+}
+constexpr std::size_t classOf(std::size_t n) {
+    return n <= kGrain * kFineClasses ? (n == 0 ? 0 : (n - 1) / kGrain) : n <= 256 ? kFineClasses : kFineClasses + 1;
+}
+static_assert(classSize(kClasses - 1) == kMaxSmall, "the largest class serves kMaxSmall");
+
+// The region is in use (false under a sanitizer or when reserving failed).
+bool active();
+// The block lies in the region (it came from a size class).
+bool owns(const void *p);
+// The block size of the class serving `p` (0 when not from the region).
+std::size_t blockSize(const void *p);
+
+}  // namespace smallalloc
