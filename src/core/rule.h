@@ -2,14 +2,15 @@
 //
 // How it works: a rule owns a head disjunction and a body conjunction, either
 // of which may be absent (null): a null body is a fact, a null head a rule
-// without head. Rules copy deeply and move cheaply. The ground forms also
-// carry the model generator's counters, so a model generator needs the
-// ground program to itself while it runs. Ground rules may still be released
-// explicitly with erase() (after which they hold nothing); their destructor
-// releases whatever they still hold.
+// without head. Rules copy deeply and move cheaply. A ground rule also
+// carries the counters of the unfounded-set check (the propagation keeps its
+// own counters in flat arrays of the model generator), so a model generator
+// needs the ground program to itself while it runs. Ground rules may still be
+// released explicitly with erase() (after which they hold nothing); their
+// destructor releases whatever they still hold.
 //
-// Counters are 32 bits wide, so a ground rule or constraint with any number
-// of literals that fits in memory is counted exactly.
+// Counters are 32 bits wide, so a ground rule with any number of literals
+// that fits in memory is counted exactly.
 //
 // Weak constraints: `weight` is an INTEGER term holding the written weight
 // times 1000 (or a VARIABLE bound at instantiation), `level` an INTEGER of at
@@ -66,7 +67,7 @@ protected:
     }
 };
 
-// Ground rule: head and body plus the counters of the model generator.
+// Ground rule: head and body plus the unfounded-set check's counters.
 template <>
 class TRULE<GATOM, TLITERAL<GATOM>> {
 public:
@@ -74,23 +75,10 @@ public:
     TCONJUNCTION<TLITERAL<GATOM>> *body = nullptr;
     uint32_t gusCounter = 0;
     bool gusActive = false;
-    uint16_t satisfaction = 0;   // 1: body false; 2: a head atom true
-    uint32_t undefHead = 0;
-    uint32_t undefPosBody = 0;
-    uint32_t undefNegBody = 0;
-    uint32_t mbtHead = 0;
-    uint32_t mbtPosBody = 0;
-    uint32_t trueHeadPosition = 0;  // 1-based, 0 for none
-
-    enum : uint16_t { SAT_BODY_FALSE = 1, SAT_HEAD_TRUE = 2 };
 
     TRULE() = default;
     TRULE(const TDISJUNCTION<GATOM> *h, const TCONJUNCTION<TLITERAL<GATOM>> *b) { init(h, b); }
-    TRULE(const TRULE &o) : gusCounter(o.gusCounter), gusActive(o.gusActive), satisfaction(o.satisfaction),
-                            undefHead(o.undefHead), undefPosBody(o.undefPosBody), undefNegBody(o.undefNegBody),
-                            mbtHead(o.mbtHead), mbtPosBody(o.mbtPosBody), trueHeadPosition(o.trueHeadPosition) {
-        init(o.head, o.body);
-    }
+    TRULE(const TRULE &o) : gusCounter(o.gusCounter), gusActive(o.gusActive) { init(o.head, o.body); }
     TRULE(TRULE &&o) noexcept { takeFrom(o); }
     TRULE &operator=(const TRULE &o) {
         if (this != &o) { release(); init(o.head, o.body); copyCounters(o); }
@@ -111,9 +99,7 @@ public:
     void erase() { release(); }
 
     void copyCounters(const TRULE &o) {
-        gusCounter = o.gusCounter; gusActive = o.gusActive; satisfaction = o.satisfaction;
-        undefHead = o.undefHead; undefPosBody = o.undefPosBody; undefNegBody = o.undefNegBody;
-        mbtHead = o.mbtHead; mbtPosBody = o.mbtPosBody; trueHeadPosition = o.trueHeadPosition;
+        gusCounter = o.gusCounter; gusActive = o.gusActive;
     }
 
     bool hasHead() const { return head != nullptr && !head->empty(); }
@@ -141,22 +127,6 @@ public:
     TCONSTRAINT() = default;
     explicit TCONSTRAINT(const TCONJUNCTION<L> &body) : TCONJUNCTION<L>(body) {}
     explicit TCONSTRAINT(TCONJUNCTION<L> &&body) : TCONJUNCTION<L>(std::move(body)) {}
-};
-
-template <>
-class TCONSTRAINT<TLITERAL<GATOM>> : public TCONJUNCTION<TLITERAL<GATOM>> {
-public:
-    uint16_t satisfied = 0;
-    uint32_t undefPosBody = 0;
-    uint32_t undefNegBody = 0;
-
-    TCONSTRAINT() = default;
-    explicit TCONSTRAINT(const TCONJUNCTION<TLITERAL<GATOM>> &body) : TCONJUNCTION<TLITERAL<GATOM>>(body) {}
-    explicit TCONSTRAINT(TCONJUNCTION<TLITERAL<GATOM>> &&body) : TCONJUNCTION<TLITERAL<GATOM>>(std::move(body)) {}
-
-    void copyCounters(const TCONSTRAINT &o) {
-        satisfied = o.satisfied; undefPosBody = o.undefPosBody; undefNegBody = o.undefNegBody;
-    }
 };
 
 template <class L>

@@ -208,86 +208,85 @@ void MODEL_GENERATOR::Impl::countMustBeTrue(unsigned g) {
     }
 }
 
-void MODEL_GENERATOR::Impl::PropagateFalseSum(unsigned g) {
-    unsigned f = aggregateInfo[g].function;
-    Bounds b = boundsOf(functionOf(f), aggregateInfo[g]);
-    AggregateSetCache const& s = setOf(f);
+namespace {
+
+// #sum and #times differ only in how an element's value joins a bound
+// (`join`) and leaves it (`part`), and in that #times forces nothing by a
+// factor of at most zero (`inert`).
+struct SumJoin {
+    static i64 join(i64 bound, i64 v) { return bound + v; }
+    static i64 part(i64 bound, i64 v) { return bound - v; }
+    static bool inert(i64) { return false; }
+};
+
+struct TimesJoin {
+    static i64 join(i64 bound, i64 v) { return saturatingProduct(bound, v); }
+    static i64 part(i64 bound, i64 v) { return bound / v; }
+    static bool inert(i64 v) { return v <= 0; }
+};
+
+// A false #sum or #times atom: from the greatest element down, an element
+// whose truth would satisfy the guards is false; an element without which
+// they would hold is must-be-true.
+template <class Op>
+void propagateFalseJoin(MODEL_GENERATOR::Impl& m, Bounds const& b, AggregateSetCache const& s) {
     for (size_t k = s.atoms.size(); k-- > 0;) {
         unsigned e = s.atoms[k];
-        if (value(e) != V_UNDEF)
+        if (m.value(e) != V_UNDEF)
             continue;
         i64 v = s.values[k];
-        if (b.hi <= b.U && b.lo + v >= b.L) {
-            Propagate_Derive_False(e);
+        if (b.hi <= b.U && Op::join(b.lo, v) >= b.L) {
+            m.Propagate_Derive_False(e);
             continue;
         }
-        if (b.lo < b.L)
+        if (Op::inert(v) || b.lo < b.L || Op::part(b.hi, v) > b.U)
             return;
-        if (b.hi - v > b.U)
-            return;
-        Propagate_Derive_MustBeTrue(e);
+        m.Propagate_Derive_MustBeTrue(e);
     }
+}
+
+// A must-be-true #sum or #times atom: an element that would pass the upper
+// guard is false; one the lower guard cannot do without is must-be-true.
+template <class Op>
+void propagateMustBeTrueJoin(MODEL_GENERATOR::Impl& m, Bounds const& b,
+                             AggregateSetCache const& s) {
+    for (size_t k = s.atoms.size(); k-- > 0;) {
+        unsigned e = s.atoms[k];
+        if (m.value(e) != V_UNDEF)
+            continue;
+        i64 v = s.values[k];
+        if (Op::join(b.lo, v) > b.U) {
+            m.Propagate_Derive_False(e);
+            continue;
+        }
+        if (Op::inert(v) || Op::part(b.hi, v) >= b.L)
+            return;
+        m.Propagate_Derive_MustBeTrue(e);
+    }
+}
+
+} // namespace
+
+void MODEL_GENERATOR::Impl::PropagateFalseSum(unsigned g) {
+    unsigned f = aggregateInfo[g].function;
+    propagateFalseJoin<SumJoin>(*this, boundsOf(functionOf(f), aggregateInfo[g]), setOf(f));
 }
 
 void MODEL_GENERATOR::Impl::PropagateFalseTimes(unsigned g) {
     unsigned f = aggregateInfo[g].function;
-    Bounds b = boundsOf(functionOf(f), aggregateInfo[g]);
-    AggregateSetCache const& s = setOf(f);
-    for (size_t k = s.atoms.size(); k-- > 0;) {
-        unsigned e = s.atoms[k];
-        if (value(e) != V_UNDEF)
-            continue;
-        i64 v = s.values[k];
-        if (b.hi <= b.U && saturatingProduct(b.lo, v) >= b.L) {
-            Propagate_Derive_False(e);
-            continue;
-        }
-        if (v <= 0)
-            return;
-        if (b.lo < b.L)
-            return;
-        if (b.hi / v > b.U)
-            return;
-        Propagate_Derive_MustBeTrue(e);
-    }
+    propagateFalseJoin<TimesJoin>(*this, boundsOf(functionOf(f), aggregateInfo[g]), setOf(f));
 }
 
 void MODEL_GENERATOR::Impl::PropagateMustBeTrueSum(unsigned g) {
     unsigned f = aggregateInfo[g].function;
-    Bounds b = boundsOf(functionOf(f), aggregateInfo[g]);
-    AggregateSetCache const& s = setOf(f);
-    for (size_t k = s.atoms.size(); k-- > 0;) {
-        unsigned e = s.atoms[k];
-        if (value(e) != V_UNDEF)
-            continue;
-        i64 v = s.values[k];
-        if (b.lo + v > b.U) {
-            Propagate_Derive_False(e);
-            continue;
-        }
-        if (b.hi - v >= b.L)
-            return;
-        Propagate_Derive_MustBeTrue(e);
-    }
+    propagateMustBeTrueJoin<SumJoin>(*this, boundsOf(functionOf(f), aggregateInfo[g]),
+                                     setOf(f));
 }
 
 void MODEL_GENERATOR::Impl::PropagateMustBeTrueTimes(unsigned g) {
     unsigned f = aggregateInfo[g].function;
-    Bounds b = boundsOf(functionOf(f), aggregateInfo[g]);
-    AggregateSetCache const& s = setOf(f);
-    for (size_t k = s.atoms.size(); k-- > 0;) {
-        unsigned e = s.atoms[k];
-        if (value(e) != V_UNDEF)
-            continue;
-        i64 v = s.values[k];
-        if (saturatingProduct(b.lo, v) > b.U) {
-            Propagate_Derive_False(e);
-            continue;
-        }
-        if (v <= 0 || b.hi / v >= b.L)
-            return;
-        Propagate_Derive_MustBeTrue(e);
-    }
+    propagateMustBeTrueJoin<TimesJoin>(*this, boundsOf(functionOf(f), aggregateInfo[g]),
+                                       setOf(f));
 }
 
 void MODEL_GENERATOR::Impl::PropagateMustBeTrueMax(unsigned g) {

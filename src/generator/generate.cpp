@@ -453,7 +453,7 @@ bool MODEL_GENERATOR::Impl::continueSearchLevel(SearchFrame& f) {
             return false;
         if (compareCost(f.remembered, *g.bestCost) > 0) {
             for (GWEAKCONSTRAINT& w : weakConstraints) {
-                if (w.satisfied == 0 && possibleInferenceFromWeakConstraint(w, in.cost))
+                if (ws(w).satisfied == 0 && possibleInferenceFromWeakConstraint(w, in.cost))
                     Propagate_DeriveFromConstraint(w);
             }
         }

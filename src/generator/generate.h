@@ -3,8 +3,9 @@
 // How it works: the generator works on one ground interpretation I (one
 // truth value per ground atom).  At the start of a run it indexes every atom
 // to the rules, constraints, weak constraints and aggregates that mention it
-// and initialises small counters inside each ground rule and constraint
-// (undefined head atoms, undefined body literals, satisfaction bits).
+// and initialises small counters for each ground rule and constraint, kept
+// in flat arrays by item number (undefined head atoms, undefined body
+// literals, satisfaction bits).
 // Propagation then reacts to one atom change at a time: it updates the
 // counters of the occurrences of the atom and derives the values that rules
 // and constraints force.  The well-founded closure falsifies atoms without

@@ -22,12 +22,12 @@ bool MODEL_GENERATOR::Impl::isPositivePT(unsigned a) const {
             return false;
         }
         for (GRULE* r : headOccurrences[a].rules)
-            if (r->satisfaction == 0 && r->undefPosBody + r->undefNegBody == 0)
+            if (rs(*r).satisfaction == 0 && rs(*r).undefPosBody() + rs(*r).undefNegBody() == 0)
                 return true;
         return false;
     }
     for (GRULE* r : headOccurrences[a].rules)
-        if (r->satisfaction == 0 && r->undefPosBody == 0)
+        if (rs(*r).satisfaction == 0 && rs(*r).undefPosBody() == 0)
             return true;
     return false;
 }
@@ -36,7 +36,7 @@ bool MODEL_GENERATOR::Impl::isNegativePT(unsigned a) const {
     if (!OptionUseOldPTs || value(a) != V_UNDEF)
         return false;
     for (GRULE* r : negBodyOccurrences[a].rules)
-        if (r->satisfaction == 0 && r->undefPosBody == 0)
+        if (rs(*r).satisfaction == 0 && rs(*r).undefPosBody() == 0)
             return true;
     return false;
 }
@@ -258,14 +258,15 @@ bool MODEL_GENERATOR::Impl::HeuristicPT::HandlePT(unsigned a, bool negative, uns
 unsigned MODEL_GENERATOR::Impl::binarySupportPartner(unsigned a) const {
     GRULE* support = nullptr;
     for (GRULE* r : headOccurrences[a].rules) {
-        if ((r->trueHeadPosition != 0 && (*r->head)[r->trueHeadPosition - 1].index == a) ||
-            (r->trueHeadPosition == 0 && r->satisfaction == 0)) {
+        RuleState const& st = rs(*r);
+        if ((st.trueHeadPosition != 0 && (*r->head)[st.trueHeadPosition - 1].index == a) ||
+            (st.trueHeadPosition == 0 && st.satisfaction == 0)) {
             support = r;
             break;
         }
     }
-    if (!support || support->undefHead != 2 ||
-        support->undefPosBody + support->undefNegBody != 0)
+    if (!support || rs(*support).undefHead != 2 ||
+        rs(*support).undefPosBody() + rs(*support).undefNegBody() != 0)
         return UINT_MAX;
     for (GATOM const& h : *support->head)
         if (h.index != a && value(h.index) == V_UNDEF)
@@ -331,9 +332,9 @@ bool MODEL_GENERATOR::Impl::HeuristicPT::createPTs() {
 // ---------------------------------------------------------------------------
 
 bool MODEL_GENERATOR::Impl::findPT(GRULE const& r, PTCursor& c) const {
-    if (r.satisfaction != 0 || r.undefPosBody != 0)
+    if (rs(r).satisfaction != 0 || rs(r).undefPosBody() != 0)
         return false;
-    if (OptionUseOldPTs && r.undefNegBody != 0 && r.body) {
+    if (OptionUseOldPTs && rs(r).undefNegBody() != 0 && r.body) {
         GCONJUNCTION const& b = *r.body;
         for (size_t i = b.separator; i < b.size(); ++i) {
             if (value(b[i].atom.index) == V_UNDEF) {

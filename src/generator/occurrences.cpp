@@ -83,12 +83,75 @@ bool MODEL_GENERATOR::Impl::initialiseLinearDataStructures(GINTERPRET& interp) {
     }
     checkCostLimit(interp.cost);
 
-    if (!initialiseRules(interp))
-        return false;
-    if (!initialiseConstraints(interp))
-        return false;
-    initialiseWeakConstraints(interp);
-    return true;
+    ruleState.assign(rules.size(), RuleState());
+    constraintState.assign(constraints.size(), ConjunctionState());
+    weakState.assign(weakConstraints.size(), ConjunctionState());
+    bool consistent = initialiseRules(interp) && initialiseConstraints(interp);
+    if (consistent)
+        initialiseWeakConstraints(interp);
+    buildFlatOccurrences();
+    return consistent;
+}
+
+// The flat lists are the pointer lists turned into item numbers, kept in
+// their order: the propagation visits occurrences as the lists hold them.
+namespace {
+
+// The positive and the negative part of a body (none: two empty parts).
+void addBody(FlatAtoms& into, GCONJUNCTION const* body) {
+    size_t n = body ? body->size() : 0, separator = body ? body->separator : 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (i == separator)
+            into.closePart();
+        into.add((*body)[i].atom.index);
+    }
+    if (separator >= n)
+        into.closePart();
+    into.closePart();
+}
+
+} // namespace
+
+void MODEL_GENERATOR::Impl::buildFlatOccurrences() {
+    ruleAtoms.clear();
+    for (GRULE const& r : rules) {
+        if (r.head)
+            for (GATOM const& h : *r.head)
+                ruleAtoms.add(h.index);
+        ruleAtoms.closePart();
+        addBody(ruleAtoms, r.body);
+    }
+    constraintAtoms.clear();
+    for (GCONSTRAINT const& c : constraints)
+        addBody(constraintAtoms, &c);
+    weakAtoms.clear();
+    for (GWEAKCONSTRAINT const& w : weakConstraints)
+        addBody(weakAtoms, &w);
+    flat.clear();
+    size_t n = GATOMSET::SIZE;
+    aggregateElement.assign(n, 0);
+    for (size_t a = 0; a < n; ++a) {
+        aggregateElement[a] = !aggregateOccurrences[a].empty();
+        for (GRULE* r : headOccurrences[a].rules)
+            flat.add(ruleNumber(*r));
+        flat.closePart();
+        for (GRULEPTRS const* list : {&posBodyOccurrences[a], &negBodyOccurrences[a]}) {
+            for (GRULE* r : list->rules)
+                flat.add(ruleNumber(*r));
+            flat.closePart();
+        }
+        for (auto const* list : {&posConstraintOccurrences[a], &negConstraintOccurrences[a]}) {
+            for (GCONSTRAINT* c : *list)
+                flat.add(uint32_t(c - constraints.data()));
+            flat.closePart();
+        }
+        for (auto const* list :
+             {&posWeakConstraintOccurrences[a], &negWeakConstraintOccurrences[a]}) {
+            for (GWEAKCONSTRAINT* w : *list)
+                flat.add(uint32_t(wcIndex(*w)));
+            flat.closePart();
+        }
+    }
 }
 
 void MODEL_GENERATOR::Impl::freeLinearDataStructures() {
@@ -102,6 +165,14 @@ void MODEL_GENERATOR::Impl::freeLinearDataStructures() {
     potentiallySupportingRules.clear();
     aggregateOccurrences.clear();
     aggregateAtomsOfFunction.clear();
+    flat.clear();
+    ruleAtoms.clear();
+    constraintAtoms.clear();
+    weakAtoms.clear();
+    aggregateElement.clear();
+    ruleState.clear();
+    constraintState.clear();
+    weakState.clear();
 }
 
 bool MODEL_GENERATOR::Impl::sameComponentInHead(GRULE const& rule, unsigned atom) const {
@@ -130,10 +201,8 @@ void MODEL_GENERATOR::Impl::registerSplit(GRULEPTRS& list, GRULE* rule, bool fro
 
 bool MODEL_GENERATOR::Impl::initialiseRules(GINTERPRET const& interp) {
     for (GRULE& r : rules) {
-        r.satisfaction = 0;
-        r.undefHead = r.undefPosBody = r.undefNegBody = 0;
-        r.mbtHead = r.mbtPosBody = 0;
-        r.trueHeadPosition = 0;
+        RuleState& st = rs(r);
+        st = RuleState();
         bool violated = true;
         if (r.head) {
             unsigned pos = 0;
@@ -144,18 +213,18 @@ bool MODEL_GENERATOR::Impl::initialiseRules(GINTERPRET const& interp) {
                               gusComponentsExist && sameComponentInHead(r, a));
                 uint8_t v = interp.values[a];
                 if (v == V_UNDEF) {
-                    ++r.undefHead;
+                    ++st.undefHead;
                     violated = false;
                 } else if (v == V_MBT) {
-                    ++r.undefHead;
-                    ++r.mbtHead;
+                    ++st.undefHead;
+                    ++st.mbtHead;
                     violated = false;
                 } else if (isTrueV(v)) {
-                    if (r.satisfaction == 0) {
-                        r.satisfaction = GRULE::SAT_HEAD_TRUE;
-                        r.trueHeadPosition = pos;
-                    } else if (r.trueHeadPosition != 0) {
-                        r.trueHeadPosition = 0;
+                    if (st.satisfaction == 0) {
+                        st.satisfaction = RuleState::SAT_HEAD_TRUE;
+                        st.trueHeadPosition = pos;
+                    } else if (st.trueHeadPosition != 0) {
+                        st.trueHeadPosition = 0;
                     }
                     violated = false;
                 }
@@ -172,14 +241,14 @@ bool MODEL_GENERATOR::Impl::initialiseRules(GINTERPRET const& interp) {
                     if (aggregateAtom[a])
                         updateAggregatesLinearStructures(a);
                     if (v == V_UNDEF) {
-                        ++r.undefPosBody;
+                        ++st.undefBody[0];
                         violated = false;
                     } else if (v == V_MBT) {
-                        ++r.undefPosBody;
-                        ++r.mbtPosBody;
+                        ++st.undefBody[0];
+                        ++st.mbtPosBody;
                     } else if (v == V_FALSE) {
-                        r.satisfaction |= GRULE::SAT_BODY_FALSE;
-                        r.trueHeadPosition = 0;
+                        st.satisfaction |= RuleState::SAT_BODY_FALSE;
+                        st.trueHeadPosition = 0;
                         violated = false;
                     }
                 } else {
@@ -187,11 +256,11 @@ bool MODEL_GENERATOR::Impl::initialiseRules(GINTERPRET const& interp) {
                     if (aggregateAtom[a])
                         updateAggregatesLinearStructures(a);
                     if (v == V_UNDEF) {
-                        ++r.undefNegBody;
+                        ++st.undefBody[1];
                         violated = false;
                     } else if (v == V_MBT || isTrueV(v)) {
-                        r.satisfaction |= GRULE::SAT_BODY_FALSE;
-                        r.trueHeadPosition = 0;
+                        st.satisfaction |= RuleState::SAT_BODY_FALSE;
+                        st.trueHeadPosition = 0;
                         violated = false;
                     }
                 }
@@ -201,8 +270,8 @@ bool MODEL_GENERATOR::Impl::initialiseRules(GINTERPRET const& interp) {
             unsigned pos = 0;
             for (GATOM const& h : *r.head) {
                 ++pos;
-                if ((r.trueHeadPosition != 0 && r.trueHeadPosition == pos) ||
-                    (r.trueHeadPosition == 0 && r.satisfaction == 0))
+                if ((st.trueHeadPosition != 0 && st.trueHeadPosition == pos) ||
+                    (st.trueHeadPosition == 0 && st.satisfaction == 0))
                     ++potentiallySupportingRules[h.index];
             }
         }
@@ -217,9 +286,9 @@ namespace {
 // Shared by constraints and weak constraints: counts and registers the
 // literals; returns whether the constraint is violated already.
 template <class C, class Register>
-bool initialiseConjunction(C& c, GINTERPRET const& interp, Register reg) {
-    c.satisfied = 0;
-    c.undefPosBody = c.undefNegBody = 0;
+bool initialiseConjunction(C const& c, ConjunctionState& st, GINTERPRET const& interp,
+                           Register reg) {
+    st = ConjunctionState();
     bool violated = true;
     for (size_t i = 0; i < c.size(); ++i) {
         unsigned a = c[i].atom.index;
@@ -228,18 +297,18 @@ bool initialiseConjunction(C& c, GINTERPRET const& interp, Register reg) {
         reg(a, positive);
         if (positive) {
             if (v == V_UNDEF) {
-                ++c.undefPosBody;
+                ++st.undefBody[0];
                 violated = false;
             } else if (v == V_FALSE) {
-                c.satisfied = 1;
+                st.satisfied = 1;
                 violated = false;
             }
         } else {
             if (v == V_UNDEF) {
-                ++c.undefNegBody;
+                ++st.undefBody[1];
                 violated = false;
             } else if (v == V_MBT || isTrueV(v)) {
-                c.satisfied = 1;
+                st.satisfied = 1;
                 violated = false;
             }
         }
@@ -251,7 +320,7 @@ bool initialiseConjunction(C& c, GINTERPRET const& interp, Register reg) {
 
 bool MODEL_GENERATOR::Impl::initialiseConstraints(GINTERPRET const& interp) {
     for (GCONSTRAINT& c : constraints) {
-        bool violated = initialiseConjunction(c, interp, [&](unsigned a, bool positive) {
+        bool violated = initialiseConjunction(c, cs(c), interp, [&](unsigned a, bool positive) {
             (positive ? posConstraintOccurrences : negConstraintOccurrences)[a].push_back(&c);
             if (aggregateAtom[a])
                 updateAggregatesLinearStructures(a);
@@ -265,7 +334,7 @@ bool MODEL_GENERATOR::Impl::initialiseConstraints(GINTERPRET const& interp) {
 void MODEL_GENERATOR::Impl::initialiseWeakConstraints(GINTERPRET& interp) {
     for (size_t i = 0; i < weakConstraints.size(); ++i) {
         GWEAKCONSTRAINT& w = weakConstraints[i];
-        bool violated = initialiseConjunction(w, interp, [&](unsigned a, bool positive) {
+        bool violated = initialiseConjunction(w, weakState[i], interp, [&](unsigned a, bool positive) {
             (positive ? posWeakConstraintOccurrences : negWeakConstraintOccurrences)[a]
                 .push_back(&w);
             if (aggregateAtom[a])

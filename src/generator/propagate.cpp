@@ -102,10 +102,11 @@ bool MODEL_GENERATOR::Impl::Propagate() {
         if (weakConstraintRecheck) {
             // Only a weak constraint with one open literal can force anything;
             // that test is made here so the scan stays a plain walk.
-            for (GWEAKCONSTRAINT& w : weakConstraints) {
-                if (w.satisfied == 0 && w.undefPosBody + w.undefNegBody == 1 &&
-                    possibleInferenceFromWeakConstraint(w, I->cost))
-                    Propagate_DeriveFromConstraint(w);
+            for (size_t i = 0; i < weakConstraints.size(); ++i) {
+                ConjunctionState const& st = weakState[i];
+                if (st.satisfied == 0 && st.open() == 1 &&
+                    possibleInferenceFromWeakConstraint(weakConstraints[i], I->cost))
+                    deriveFromConjunction(weakAtoms, unsigned(i), st);
             }
         }
         if (propagationQueue.empty())
@@ -117,46 +118,35 @@ bool MODEL_GENERATOR::Impl::Propagate() {
 // Constraints and weak constraints
 // ---------------------------------------------------------------------------
 
-// Kept inline: it runs once per satisfied constraint occurrence, the
-// innermost step of the false-atom and true-atom events.
-inline void MODEL_GENERATOR::Impl::constraintSatisfied(GCONSTRAINT& c) {
-    save(c.satisfied);
-    c.satisfied = 1;
-    ++counters.clausesSatisfied;
-    ++counters.pvcEliminated;
-}
-
-// A literal of c became true (positive: a positive literal's atom became
-// MUST_BE_TRUE or true; otherwise a negative literal's atom became FALSE).
-bool MODEL_GENERATOR::Impl::constraintCount(GCONSTRAINT& c, bool positive) {
-    if (positive) {
-        save(c.undefPosBody);
-        --c.undefPosBody;
-    } else {
-        save(c.undefNegBody);
-        --c.undefNegBody;
-    }
-    if (c.undefPosBody + c.undefNegBody >= 2)
+// A literal of constraint c with the given sign became true (sign 0: a
+// positive literal's atom became MUST_BE_TRUE or true; sign 1: a negative
+// literal's atom became FALSE).
+bool MODEL_GENERATOR::Impl::constraintCount(unsigned c, unsigned sign) {
+    ConjunctionState& st = constraintState[c];
+    save(st.undefBody[sign]);
+    --st.undefBody[sign];
+    if (st.open() >= 2)
         return true;
-    return Propagate_DeriveFromConstraint(c);
+    return deriveFromConjunction(constraintAtoms, c, st);
 }
 
-bool MODEL_GENERATOR::Impl::Propagate_DeriveFromConstraint(GCONSTRAINT const& c) {
-    if (c.undefPosBody == 1) {
-        for (size_t i = 0; i < c.separator; ++i) {
-            unsigned a = c[i].atom.index;
-            if (value(a) == V_UNDEF) {
-                Propagate_Derive_False(a);
+// One open literal left in a constraint (or a weak constraint the bound
+// forbids to violate): its complement is forced.
+bool MODEL_GENERATOR::Impl::deriveFromConjunction(FlatAtoms const& items, unsigned c,
+                                                  ConjunctionState const& st) {
+    if (st.undefPosBody() == 1) {
+        for (unsigned x : items.body(c, 0)) {
+            if (value(x) == V_UNDEF) {
+                Propagate_Derive_False(x);
                 break;
             }
         }
         return true;
     }
-    if (c.undefNegBody == 1) {
-        for (size_t i = c.separator; i < c.size(); ++i) {
-            unsigned a = c[i].atom.index;
-            if (value(a) == V_UNDEF) {
-                Propagate_Derive_MustBeTrue(a);
+    if (st.undefNegBody() == 1) {
+        for (unsigned x : items.body(c, 1)) {
+            if (value(x) == V_UNDEF) {
+                Propagate_Derive_MustBeTrue(x);
                 break;
             }
         }
@@ -181,11 +171,12 @@ void MODEL_GENERATOR::Impl::addWeight(GWEAKCONSTRAINT const& w, std::vector<uint
         in.cost.weights[l - 1] += wcWeight[i];
 }
 
-void MODEL_GENERATOR::Impl::weakSatisfied(GWEAKCONSTRAINT& w) {
-    save(w.satisfied);
-    w.satisfied = 1;
+
+void MODEL_GENERATOR::Impl::weakSatisfied(unsigned w) {
+    save(weakState[w].satisfied);
+    weakState[w].satisfied = 1;
     if (!counters.elimWCCost.empty())
-        addWeight(w, &counters.elimWCCost);
+        addWeight(weakConstraints[w], &counters.elimWCCost);
 }
 
 namespace {
@@ -225,26 +216,24 @@ bool MODEL_GENERATOR::Impl::costExceedsBest(COST const& cost) const {
 
 bool MODEL_GENERATOR::Impl::possibleInferenceFromWeakConstraint(GWEAKCONSTRAINT const& w,
                                                                 COST const& cost) const {
-    if (w.undefPosBody + w.undefNegBody != 1 || !g.bestCost)
-        return false;
     unsigned i = wcIndex(w);
+    if (weakState[i].open() != 1 || !g.bestCost)
+        return false;
     int r = compareCostsWithAdded(cost, wcLevel[i], wcWeight[i], *g.bestCost);
     return g.optimumKnown ? r > 0 : r >= 0;
 }
 
-bool MODEL_GENERATOR::Impl::weakCount(GWEAKCONSTRAINT& w, bool positive) {
-    if (positive) {
-        save(w.undefPosBody);
-        --w.undefPosBody;
-    } else {
-        save(w.undefNegBody);
-        --w.undefNegBody;
-    }
+
+bool MODEL_GENERATOR::Impl::weakCount(unsigned wi, unsigned sign) {
+    GWEAKCONSTRAINT const& w = weakConstraints[wi];
+    ConjunctionState& st = weakState[wi];
+    save(st.undefBody[sign]);
+    --st.undefBody[sign];
     if (possibleInferenceFromWeakConstraint(w, I->cost)) {
-        Propagate_DeriveFromConstraint(w);
+        deriveFromConjunction(weakAtoms, wi, st);
         return true;
     }
-    if (w.undefPosBody == 0 && w.undefNegBody == 0) {
+    if (st.open() == 0) {
         addWeight(w, nullptr);
         if (costExceedsBest(I->cost))
             return false;
@@ -257,46 +246,51 @@ bool MODEL_GENERATOR::Impl::weakCount(GWEAKCONSTRAINT& w, bool positive) {
 // Rules: satisfaction and support
 // ---------------------------------------------------------------------------
 
-bool MODEL_GENERATOR::Impl::loseSupport(GRULE& r) {
-    unsigned b = (*r.head)[r.trueHeadPosition - 1].index;
+bool MODEL_GENERATOR::Impl::loseSupport(unsigned ri, RuleState& st) {
+    unsigned b = ruleAtoms.head(ri)[st.trueHeadPosition - 1];
     saveSupport(b);
     --potentiallySupportingRules[b];
     pushComponentOf(b);
     if (potentiallySupportingRules[b] == 0)
         return false;
-    save(r.trueHeadPosition);
-    r.trueHeadPosition = 0;
+    save(st.trueHeadPosition);
+    st.trueHeadPosition = 0;
     return true;
 }
 
-bool MODEL_GENERATOR::Impl::Propagate_RuleBecomesSatisfiedByBody(GRULE& r) {
-    if (r.satisfaction == 0) {
+// Rule ri becomes satisfied by its body (bit SAT_BODY_FALSE, no head atom)
+// or by its head atom *trueHead (SAT_HEAD_TRUE).  The first satisfaction
+// takes the rule's support from every other head atom; a later one only
+// adds its bit, and a rule that still supported its one true head atom
+// (only when satisfied by the head alone) stops supporting it.
+[[gnu::always_inline]] inline bool MODEL_GENERATOR::Impl::ruleSatisfied(unsigned ri, uint16_t bit,
+                                                                      unsigned const* trueHead) {
+    RuleState& st = ruleState[ri];
+    if (st.satisfaction == 0) {
         ++counters.clausesSatisfied;
-        if (pvcOnSatisfaction(r))
+        if (pvcOnSatisfaction(st))
             ++counters.pvcEliminated;
-        save(r.satisfaction);
-        r.satisfaction = GRULE::SAT_BODY_FALSE;
-        return Propagate_RuleSatisfaction_AdjustPotentialSupport(r, nullptr);
+        save(st.satisfaction);
+        st.satisfaction = bit;
+        return Propagate_RuleSatisfaction_AdjustPotentialSupport(ri, st, trueHead);
     }
-    if (r.satisfaction == GRULE::SAT_HEAD_TRUE) {
-        save(r.satisfaction);
-        r.satisfaction = GRULE::SAT_HEAD_TRUE | GRULE::SAT_BODY_FALSE;
+    if ((st.satisfaction & bit) == 0) {
+        save(st.satisfaction);
+        st.satisfaction |= bit;
     }
-    if (r.trueHeadPosition == 0)
+    if (st.trueHeadPosition == 0)
         return true;
-    return loseSupport(r);
+    return loseSupport(ri, st);
 }
 
-bool MODEL_GENERATOR::Impl::Propagate_RuleSatisfaction_AdjustPotentialSupport(GRULE& r,
-                                                                              unsigned const* t) {
-    if (!r.head)
-        return true;
-    TDISJUNCTION<GATOM> const& head = *r.head;
-    for (unsigned pos = 0; pos < head.size(); ++pos) {
-        unsigned h = head[pos].index;
+bool MODEL_GENERATOR::Impl::Propagate_RuleSatisfaction_AdjustPotentialSupport(
+    unsigned ri, RuleState& st, unsigned const* t) {
+    FlatAtoms::Slice head = ruleAtoms.head(ri);
+    for (unsigned pos = 0; pos < unsigned(head.end() - head.begin()); ++pos) {
+        unsigned h = head[pos];
         if (t && h == *t) {
-            save(r.trueHeadPosition);
-            r.trueHeadPosition = pos + 1;
+            save(st.trueHeadPosition);
+            st.trueHeadPosition = pos + 1;
             continue;
         }
         saveSupport(h);
@@ -335,32 +329,27 @@ bool MODEL_GENERATOR::Impl::Propagate_RuleSatisfaction_AdjustPotentialSupport(GR
 }
 
 bool MODEL_GENERATOR::Impl::Propagate_OnePotentiallySupportingRule(unsigned a) {
-    GRULE* support = nullptr;
-    for (GRULE* r : headOccurrences[a].rules) {
-        if (r->satisfaction == 0 && r->trueHeadPosition == 0) {
-            support = r;
-            break;
-        }
-        if (r->trueHeadPosition != 0 && (*r->head)[r->trueHeadPosition - 1].index == a) {
-            support = r;
+    unsigned ri = UINT_MAX;
+    for (unsigned r : flat.head(a)) {
+        RuleState const& st = ruleState[r];
+        if (st.trueHeadPosition == 0 ? st.satisfaction == 0
+                                     : ruleAtoms.head(r)[st.trueHeadPosition - 1] == a) {
+            ri = r;
             break;
         }
     }
-    if (!support)
+    if (ri == UINT_MAX || ruleState[ri].mbtHead > 1)
         return false;
-    GRULE& r = *support;
-    if (r.mbtHead > 1)
-        return false;
-    if (r.body) {
-        GCONJUNCTION const& b = *r.body;
-        for (size_t i = 0; i < b.size(); ++i) {
-            uint8_t v = value(b[i].atom.index);
-            if (i < b.separator ? v == V_FALSE : (v == V_MBT || isTrueV(v)))
-                return false;
-        }
-    }
-    for (GATOM const& hg : *r.head) {
-        unsigned h = hg.index;
+    FlatAtoms::Parts parts = ruleAtoms.all(ri);
+    FlatAtoms::Slice head = parts[FlatAtoms::kHead], pos = parts[FlatAtoms::kHead + 1],
+                     neg = parts[FlatAtoms::kHead + 2];
+    for (unsigned x : pos)
+        if (value(x) == V_FALSE)
+            return false;
+    for (unsigned x : neg)
+        if (value(x) == V_MBT || isTrueV(value(x)))
+            return false;
+    for (unsigned h : head) {
         if (h == a)
             continue;
         uint8_t v = value(h);
@@ -369,19 +358,14 @@ bool MODEL_GENERATOR::Impl::Propagate_OnePotentiallySupportingRule(unsigned a) {
         if (v == V_UNDEF)
             Propagate_Derive_False(h);
     }
-    if (!r.body)
-        return true;
-    GCONJUNCTION const& b = *r.body;
-    for (size_t i = 0; i < b.separator; ++i) {
-        unsigned x = b[i].atom.index;
+    for (unsigned x : pos) {
         uint8_t v = value(x);
         if (v == V_FALSE)
             return false;
         if (v == V_UNDEF)
             Propagate_Derive_MustBeTrue(x);
     }
-    for (size_t i = b.separator; i < b.size(); ++i) {
-        unsigned x = b[i].atom.index;
+    for (unsigned x : neg) {
         uint8_t v = value(x);
         if (v == V_MBT || isTrueV(v))
             return false;
@@ -391,35 +375,33 @@ bool MODEL_GENERATOR::Impl::Propagate_OnePotentiallySupportingRule(unsigned a) {
     return true;
 }
 
-bool MODEL_GENERATOR::Impl::Propagate_DeriveFromRule(GRULE const& r) {
-    if (r.mbtPosBody > 0) {
-        if (r.undefHead == 1) {
-            for (GATOM const& h : *r.head) {
-                if (value(h.index) == V_UNDEF) {
-                    Propagate_Derive_MustBeTrue(h.index);
+bool MODEL_GENERATOR::Impl::deriveFromRule(unsigned ri, RuleState const& st) {
+    if (st.mbtPosBody > 0) {
+        if (st.undefHead == 1) {
+            for (unsigned h : ruleAtoms.head(ri)) {
+                if (value(h) == V_UNDEF) {
+                    Propagate_Derive_MustBeTrue(h);
                     break;
                 }
             }
             return true;
         }
-    } else if (r.undefHead == 1) {
-        for (GATOM const& h : *r.head) {
-            uint8_t v = value(h.index);
+    } else if (st.undefHead == 1) {
+        for (unsigned h : ruleAtoms.head(ri)) {
+            uint8_t v = value(h);
             if (v == V_UNDEF) {
-                deriveTrueFromUndefined(h.index);
+                deriveTrueFromUndefined(h);
                 break;
             }
             if (v == V_MBT) {
-                deriveTrueFromMustBeTrue(h.index);
+                deriveTrueFromMustBeTrue(h);
                 break;
             }
         }
         return true;
     }
-    GCONJUNCTION const* b = r.body;
-    if (r.undefPosBody - r.mbtPosBody == 1) {
-        for (size_t i = 0; i < b->separator; ++i) {
-            unsigned x = (*b)[i].atom.index;
+    if (st.undefPosBody() - st.mbtPosBody == 1) {
+        for (unsigned x : ruleAtoms.body(ri, 0)) {
             if (value(x) == V_UNDEF) {
                 Propagate_Derive_False(x);
                 break;
@@ -427,9 +409,8 @@ bool MODEL_GENERATOR::Impl::Propagate_DeriveFromRule(GRULE const& r) {
         }
         return true;
     }
-    if (r.undefNegBody == 1) {
-        for (size_t i = b->separator; i < b->size(); ++i) {
-            unsigned x = (*b)[i].atom.index;
+    if (st.undefNegBody() == 1) {
+        for (unsigned x : ruleAtoms.body(ri, 1)) {
             if (value(x) == V_UNDEF) {
                 Propagate_Derive_MustBeTrue(x);
                 break;
@@ -440,17 +421,17 @@ bool MODEL_GENERATOR::Impl::Propagate_DeriveFromRule(GRULE const& r) {
     return false;
 }
 
-bool MODEL_GENERATOR::Impl::Propagate_DeriveMBTFromHead(GRULE const& r) {
+bool MODEL_GENERATOR::Impl::deriveMBTFromHead(unsigned ri, RuleState const& st) {
     unsigned m = UINT_MAX;
-    for (GATOM const& h : *r.head) {
-        if (value(h.index) == V_MBT) {
-            m = h.index;
+    for (unsigned h : ruleAtoms.head(ri)) {
+        if (value(h) == V_MBT) {
+            m = h;
             break;
         }
     }
     if (m == UINT_MAX)
         return true;
-    if (potentiallySupportingRules[m] == 1 && r.mbtHead > 1)
+    if (potentiallySupportingRules[m] == 1 && st.mbtHead > 1)
         return false;
     deriveTrueFromMustBeTrue(m);
     addChosenTrue(m);
@@ -459,197 +440,181 @@ bool MODEL_GENERATOR::Impl::Propagate_DeriveMBTFromHead(GRULE const& r) {
 
 // ---------------------------------------------------------------------------
 // Event handlers
+//
+// An atom's change is the change of its two literals: FALSE makes its
+// positive literal fail and its negative literal hold, MUST_BE_TRUE and true
+// the mirror.  The steps below serve either sign; each event runs them in
+// its own order, the order in which derived atoms are queued.
 // ---------------------------------------------------------------------------
 
 namespace {
+enum : unsigned { kPositive = 0, kNegative = 1 };
+} // namespace
 
-// The head-true step of a rule whose head atom a has just become true.
-inline bool ruleHeadBecameTrue(MODEL_GENERATOR::Impl& m, GRULE& r, unsigned a) {
-    if (r.satisfaction == 0) {
-        ++m.counters.clausesSatisfied;
-        if (m.pvcOnSatisfaction(r))
-            ++m.counters.pvcEliminated;
-        m.save(r.satisfaction);
-        r.satisfaction = GRULE::SAT_HEAD_TRUE;
-        return m.Propagate_RuleSatisfaction_AdjustPotentialSupport(r, &a);
-    }
-    if (r.satisfaction == GRULE::SAT_BODY_FALSE) {
-        m.save(r.satisfaction);
-        r.satisfaction = GRULE::SAT_BODY_FALSE | GRULE::SAT_HEAD_TRUE;
-        return true;
-    }
-    if (r.trueHeadPosition != 0)
-        return m.loseSupport(r);
+// The steps are inlined into the four handlers: most of their slices are
+// short or empty, and a call costs more than the loop.
+
+// Rules with the literal (a, sign) in the body are satisfied by it failing.
+[[gnu::always_inline]] inline bool MODEL_GENERATOR::Impl::literalFailsInRules(unsigned a, unsigned sign) {
+    for (unsigned ri : flat.bodyRules(a, sign))
+        if (!ruleSatisfied(ri, RuleState::SAT_BODY_FALSE, nullptr))
+            return false;
     return true;
 }
 
-} // namespace
+// Constraints and weak constraints with the literal (a, sign) are satisfied
+// by it failing.
+// The constraints' flags are set without a branch per constraint: every
+// flag is written, and its undo entry kept only when it was clear.
+[[gnu::always_inline]] inline void MODEL_GENERATOR::Impl::literalFailsInConstraints(unsigned a, unsigned sign) {
+    FlatOccurrences::Slice slice = flat.constraints(a, sign);
+    if (!slice.empty()) {
+        flagUndoStack.prepare(g.level, size_t(slice.end() - slice.begin()));
+        ConjunctionState* state = constraintState.data();
+        int satisfied = 0;
+        for (unsigned ci : slice) {
+            uint16_t& flag = state[ci].satisfied;
+            uint16_t old = flag;
+            flagUndoStack.saveIf(&flag, old, old == 0);
+            satisfied += old == 0;
+            flag = 1;
+        }
+        counters.clausesSatisfied += satisfied;
+        counters.pvcEliminated += satisfied;
+    }
+    for (unsigned wi : flat.weakConstraints(a, sign))
+        if (weakState[wi].satisfied == 0)
+            weakSatisfied(wi);
+}
+
+// The body literal (a, sign) of open rules became true; fromMustBeTrue: a
+// positive literal whose atom was MUST_BE_TRUE (counted open before).
+[[gnu::always_inline]] inline bool MODEL_GENERATOR::Impl::literalHoldsInRules(unsigned a, unsigned sign, bool fromMustBeTrue) {
+    for (unsigned ri : flat.bodyRules(a, sign)) {
+        RuleState& st = ruleState[ri];
+        if (st.satisfaction != 0)
+            continue;
+        save(st.undefBody[sign]);
+        --st.undefBody[sign];
+        if (fromMustBeTrue) {
+            save(st.mbtPosBody);
+            --st.mbtPosBody;
+        }
+        if (st.openLiterals() < 2) {
+            if (!deriveFromRule(ri, st))
+                return false;
+        } else if (st.undefPosBody() == 0 && st.undefNegBody() == 0 && st.mbtHead != 0) {
+            if (!deriveMBTFromHead(ri, st))
+                return false;
+        }
+        if (!fromMustBeTrue && st.undefPosBody() + st.undefNegBody() == st.mbtPosBody)
+            ++counters.pvcIntroduced;
+    }
+    return true;
+}
+
+// The literal (a, sign) of open constraints and weak constraints became true.
+[[gnu::always_inline]] inline bool MODEL_GENERATOR::Impl::literalHoldsInConstraints(unsigned a, unsigned sign) {
+    for (unsigned ci : flat.constraints(a, sign))
+        if (constraintState[ci].satisfied == 0 && !constraintCount(ci, sign))
+            return false;
+    for (unsigned wi : flat.weakConstraints(a, sign))
+        if (weakState[wi].satisfied == 0 && !weakCount(wi, sign))
+            return false;
+    return true;
+}
+
+// The rules with the atom a, just become true, in the head.
+[[gnu::always_inline]] inline bool MODEL_GENERATOR::Impl::headAtomHolds(unsigned a) {
+    for (unsigned ri : flat.head(a))
+        if (!ruleSatisfied(ri, RuleState::SAT_HEAD_TRUE, &a))
+            return false;
+    return true;
+}
 
 bool MODEL_GENERATOR::Impl::PropagateNegative(unsigned a) {
     if (aggregateAtom[a]) {
         if (!aggregateFalseInference(a))
             return false;
-    } else if (!aggregateOccurrences[a].empty() && !PropagateInAggregate(a, false)) {
+    } else if (aggregateElement[a] && !PropagateInAggregate(a, false)) {
         return false;
     }
-    for (GRULE* r : posBodyOccurrences[a].rules)
-        if (!Propagate_RuleBecomesSatisfiedByBody(*r))
-            return false;
-    for (GCONSTRAINT* c : posConstraintOccurrences[a])
-        if (c->satisfied == 0)
-            constraintSatisfied(*c);
-    for (GWEAKCONSTRAINT* w : posWeakConstraintOccurrences[a])
-        if (w->satisfied == 0)
-            weakSatisfied(*w);
-    for (GRULE* rp : negBodyOccurrences[a].rules) {
-        GRULE& r = *rp;
-        if (r.satisfaction != 0)
+    if (!literalFailsInRules(a, kPositive))
+        return false;
+    literalFailsInConstraints(a, kPositive);
+    if (!literalHoldsInRules(a, kNegative, false))
+        return false;
+    for (unsigned ri : flat.head(a)) {
+        RuleState& st = ruleState[ri];
+        if (st.satisfaction != 0)
             continue;
-        save(r.undefNegBody);
-        --r.undefNegBody;
-        if (openLiterals(r) < 2) {
-            if (!Propagate_DeriveFromRule(r))
-                return false;
-        } else if (r.undefPosBody == 0 && r.undefNegBody == 0 && r.mbtHead != 0) {
-            if (!Propagate_DeriveMBTFromHead(r))
-                return false;
-        }
-        if (r.undefPosBody + r.undefNegBody == r.mbtPosBody)
+        save(st.undefHead);
+        --st.undefHead;
+        if (st.openLiterals() < 2 && !deriveFromRule(ri, st))
+            return false;
+        if (st.undefHead == 0)
             ++counters.pvcIntroduced;
     }
-    for (GRULE* rp : headOccurrences[a].rules) {
-        GRULE& r = *rp;
-        if (r.satisfaction != 0)
-            continue;
-        save(r.undefHead);
-        --r.undefHead;
-        if (openLiterals(r) < 2 && !Propagate_DeriveFromRule(r))
-            return false;
-        if (r.undefHead == 0)
-            ++counters.pvcIntroduced;
-    }
-    for (GCONSTRAINT* c : negConstraintOccurrences[a])
-        if (c->satisfied == 0 && !constraintCount(*c, false))
-            return false;
-    for (GWEAKCONSTRAINT* w : negWeakConstraintOccurrences[a])
-        if (w->satisfied == 0 && !weakCount(*w, false))
-            return false;
-    return true;
+    return literalHoldsInConstraints(a, kNegative);
 }
 
 bool MODEL_GENERATOR::Impl::PropagateMustBeTrue(unsigned a) {
     if (aggregateAtom[a]) {
         if (!aggregateMustBeTrueInference(a))
             return false;
-    } else if (!aggregateOccurrences[a].empty() && !PropagateInAggregate(a, true)) {
+    } else if (aggregateElement[a] && !PropagateInAggregate(a, true)) {
         return false;
     }
-    for (GRULE* r : negBodyOccurrences[a].rules)
-        if (!Propagate_RuleBecomesSatisfiedByBody(*r))
-            return false;
-    for (GCONSTRAINT* c : negConstraintOccurrences[a])
-        if (c->satisfied == 0)
-            constraintSatisfied(*c);
-    for (GWEAKCONSTRAINT* w : negWeakConstraintOccurrences[a])
-        if (w->satisfied == 0)
-            weakSatisfied(*w);
+    if (!literalFailsInRules(a, kNegative))
+        return false;
+    literalFailsInConstraints(a, kNegative);
     if (potentiallySupportingRules[a] == 1 && !Propagate_OnePotentiallySupportingRule(a))
         return false;
-    for (GRULE* rp : headOccurrences[a].rules) {
-        GRULE& r = *rp;
-        if (r.satisfaction != 0)
+    for (unsigned ri : flat.head(a)) {
+        RuleState& st = ruleState[ri];
+        if (st.satisfaction != 0)
             continue;
-        save(r.mbtHead);
-        ++r.mbtHead;
-        if (r.undefPosBody == 0 && r.undefNegBody == 0 && !Propagate_DeriveMBTFromHead(r))
+        save(st.mbtHead);
+        ++st.mbtHead;
+        if (st.undefPosBody() == 0 && st.undefNegBody() == 0 &&
+            !deriveMBTFromHead(ri, st))
             return false;
     }
-    for (GRULE* rp : posBodyOccurrences[a].rules) {
-        GRULE& r = *rp;
-        if (r.satisfaction != 0)
+    for (unsigned ri : flat.bodyRules(a, kPositive)) {
+        RuleState& st = ruleState[ri];
+        if (st.satisfaction != 0)
             continue;
-        save(r.mbtPosBody);
-        ++r.mbtPosBody;
-        if (openLiterals(r) < 2 && !Propagate_DeriveFromRule(r))
+        save(st.mbtPosBody);
+        ++st.mbtPosBody;
+        if (st.openLiterals() < 2 && !deriveFromRule(ri, st))
             return false;
-        if (r.undefPosBody + r.undefNegBody == r.mbtPosBody)
+        if (st.undefPosBody() + st.undefNegBody() == st.mbtPosBody)
             ++counters.pvcIntroduced;
     }
-    for (GCONSTRAINT* c : posConstraintOccurrences[a])
-        if (c->satisfied == 0 && !constraintCount(*c, true))
-            return false;
-    for (GWEAKCONSTRAINT* w : posWeakConstraintOccurrences[a])
-        if (w->satisfied == 0 && !weakCount(*w, true))
-            return false;
-    return true;
+    return literalHoldsInConstraints(a, kPositive);
 }
 
 bool MODEL_GENERATOR::Impl::PropagatePositiveFromMustBeTrue(unsigned a) {
-    for (GRULE* r : negBodyOccurrences[a].rules)
-        if (!Propagate_RuleBecomesSatisfiedByBody(*r))
-            return false;
-    for (GRULE* r : headOccurrences[a].rules)
-        if (!ruleHeadBecameTrue(*this, *r, a))
-            return false;
+    if (!literalFailsInRules(a, kNegative))
+        return false;
+    if (!headAtomHolds(a))
+        return false;
     if (potentiallySupportingRules[a] == 1 && !Propagate_OnePotentiallySupportingRule(a))
         return false;
-    for (GRULE* rp : posBodyOccurrences[a].rules) {
-        GRULE& r = *rp;
-        if (r.satisfaction != 0)
-            continue;
-        save(r.undefPosBody);
-        save(r.mbtPosBody);
-        --r.undefPosBody;
-        --r.mbtPosBody;
-        if (openLiterals(r) < 2) {
-            if (!Propagate_DeriveFromRule(r))
-                return false;
-        } else if (r.undefPosBody == 0 && r.undefNegBody == 0 && r.mbtHead != 0) {
-            if (!Propagate_DeriveMBTFromHead(r))
-                return false;
-        }
-    }
-    return true;
+    return literalHoldsInRules(a, kPositive, true);
 }
 
 bool MODEL_GENERATOR::Impl::PropagatePositiveFromUndefined(unsigned a) {
-    if (!aggregateOccurrences[a].empty() && !PropagateInAggregate(a, true))
+    if (aggregateElement[a] && !PropagateInAggregate(a, true))
         return false;
-    for (GRULE* r : negBodyOccurrences[a].rules)
-        if (!Propagate_RuleBecomesSatisfiedByBody(*r))
-            return false;
-    for (GRULE* r : headOccurrences[a].rules)
-        if (!ruleHeadBecameTrue(*this, *r, a))
-            return false;
-    for (GCONSTRAINT* c : negConstraintOccurrences[a])
-        if (c->satisfied == 0)
-            constraintSatisfied(*c);
-    for (GWEAKCONSTRAINT* w : negWeakConstraintOccurrences[a])
-        if (w->satisfied == 0)
-            weakSatisfied(*w);
+    if (!literalFailsInRules(a, kNegative))
+        return false;
+    if (!headAtomHolds(a))
+        return false;
+    literalFailsInConstraints(a, kNegative);
     if (potentiallySupportingRules[a] == 1 && !Propagate_OnePotentiallySupportingRule(a))
         return false;
-    for (GRULE* rp : posBodyOccurrences[a].rules) {
-        GRULE& r = *rp;
-        if (r.satisfaction != 0)
-            continue;
-        save(r.undefPosBody);
-        --r.undefPosBody;
-        if (openLiterals(r) < 2) {
-            if (!Propagate_DeriveFromRule(r))
-                return false;
-        } else if (r.undefPosBody == 0 && r.undefNegBody == 0 && r.mbtHead != 0) {
-            if (!Propagate_DeriveMBTFromHead(r))
-                return false;
-        }
-        if (r.undefPosBody + r.undefNegBody == r.mbtPosBody)
-            ++counters.pvcIntroduced;
-    }
-    for (GCONSTRAINT* c : posConstraintOccurrences[a])
-        if (c->satisfied == 0 && !constraintCount(*c, true))
-            return false;
-    for (GWEAKCONSTRAINT* w : posWeakConstraintOccurrences[a])
-        if (w->satisfied == 0 && !weakCount(*w, true))
-            return false;
-    return true;
+    if (!literalHoldsInRules(a, kPositive, false))
+        return false;
+    return literalHoldsInConstraints(a, kPositive);
 }

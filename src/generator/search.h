@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "core/aggregate.h"
+#include "generator/flat_occurrences.h"
 #include "generator/generate.h"
 #include "generator/ground_graph.h"
 
@@ -82,6 +83,15 @@ struct MODEL_GENERATOR::Impl {
     std::vector<std::vector<GCONSTRAINT*> > posConstraintOccurrences, negConstraintOccurrences;
     std::vector<std::vector<GWEAKCONSTRAINT*> > posWeakConstraintOccurrences,
         negWeakConstraintOccurrences;
+    // The propagation's view of the lists above, and its counters, by item
+    // number (flat_occurrences.h).
+    FlatOccurrences flat;
+    FlatAtoms ruleAtoms{true}, constraintAtoms{false}, weakAtoms{false};
+    // Per atom: it is an element of some aggregate's ground set (its list
+    // in aggregateOccurrences is not empty), one byte for the hot test.
+    std::vector<char> aggregateElement;
+    std::vector<RuleState> ruleState;
+    std::vector<ConjunctionState> constraintState, weakState;
     std::vector<unsigned> potentiallySupportingRules;
     std::vector<std::vector<AggregateOccurrence> > aggregateOccurrences;
     std::vector<std::vector<unsigned> > aggregateAtomsOfFunction;
@@ -143,6 +153,7 @@ struct MODEL_GENERATOR::Impl {
     void updateAggregatesLinearStructures(unsigned aggregateAtom);
     bool sameComponentInHead(GRULE const& rule, unsigned atom) const;
     void registerSplit(GRULEPTRS& list, GRULE* rule, bool front);
+    void buildFlatOccurrences();
 
     // ---- assignment primitives (propagate.cpp) ----------------------------
     uint8_t value(unsigned a) const { return I->values[a]; }
@@ -155,11 +166,24 @@ struct MODEL_GENERATOR::Impl {
     void save(uint16_t& field) { flagUndoStack.push(g.level, &field); }
     void saveSupport(unsigned a) { supportUndoStack.push(g.level, &potentiallySupportingRules[a]); }
     void saveAggregate(int64_t& field) { aggregateUndoStack.push(g.level, &field); }
-    static unsigned openLiterals(GRULE const& r) {
-        return r.undefHead + r.undefPosBody + r.undefNegBody - r.mbtPosBody;
+    // Counters of a rule, constraint or weak constraint of the ground
+    // vectors; a weak constraint is no constraint here (its own vector).
+    unsigned ruleNumber(GRULE const& r) const { return unsigned(&r - rules.data()); }
+    RuleState& rs(GRULE const& r) { return ruleState[ruleNumber(r)]; }
+    RuleState const& rs(GRULE const& r) const { return ruleState[ruleNumber(r)]; }
+    ConjunctionState& cs(GCONSTRAINT const& c) {
+        return constraintState[unsigned(&c - constraints.data())];
     }
-    bool pvcOnSatisfaction(GRULE const& r) const {
-        return r.undefHead == 0 || r.undefPosBody + r.undefNegBody == r.mbtPosBody;
+    ConjunctionState const& cs(GCONSTRAINT const& c) const {
+        return constraintState[unsigned(&c - constraints.data())];
+    }
+    ConjunctionState& cs(GWEAKCONSTRAINT const&) = delete;
+    ConjunctionState const& cs(GWEAKCONSTRAINT const&) const = delete;
+    ConjunctionState& ws(GWEAKCONSTRAINT const& w) { return weakState[wcIndex(w)]; }
+    ConjunctionState const& ws(GWEAKCONSTRAINT const& w) const { return weakState[wcIndex(w)]; }
+    unsigned openLiterals(GRULE const& r) const { return rs(r).openLiterals(); }
+    static bool pvcOnSatisfaction(RuleState const& r) {
+        return r.undefHead == 0 || r.undefPosBody() + r.undefNegBody() == r.mbtPosBody;
     }
 
     // ---- propagation (propagate.cpp) --------------------------------------
@@ -169,17 +193,35 @@ struct MODEL_GENERATOR::Impl {
     bool PropagateMustBeTrue(unsigned a);
     bool PropagatePositiveFromMustBeTrue(unsigned a);
     bool PropagatePositiveFromUndefined(unsigned a);
-    bool Propagate_DeriveFromRule(GRULE const& r);
-    bool Propagate_DeriveMBTFromHead(GRULE const& r);
-    bool Propagate_DeriveFromConstraint(GCONSTRAINT const& c);
-    bool Propagate_RuleBecomesSatisfiedByBody(GRULE& r);
-    bool Propagate_RuleSatisfaction_AdjustPotentialSupport(GRULE& r, unsigned const* t);
+    // Sign 0 is the positive literal of an atom, 1 the negative one.
+    bool literalFailsInRules(unsigned a, unsigned sign);
+    void literalFailsInConstraints(unsigned a, unsigned sign);
+    bool literalHoldsInRules(unsigned a, unsigned sign, bool fromMustBeTrue);
+    bool literalHoldsInConstraints(unsigned a, unsigned sign);
+    bool headAtomHolds(unsigned a);
+    bool Propagate_DeriveFromRule(GRULE const& r) {
+        unsigned ri = ruleNumber(r);
+        return deriveFromRule(ri, ruleState[ri]);
+    }
+    // Rules are reached by number in the event handlers.
+    bool deriveFromRule(unsigned ri, RuleState const& st);
+    bool deriveMBTFromHead(unsigned ri, RuleState const& st);
+    bool Propagate_DeriveFromConstraint(GCONSTRAINT const& c) {
+        unsigned i = unsigned(&c - constraints.data());
+        return deriveFromConjunction(constraintAtoms, i, constraintState[i]);
+    }
+    bool Propagate_DeriveFromConstraint(GWEAKCONSTRAINT const& w) {
+        return deriveFromConjunction(weakAtoms, wcIndex(w), ws(w));
+    }
+    bool deriveFromConjunction(FlatAtoms const& items, unsigned i, ConjunctionState const& st);
+    bool ruleSatisfied(unsigned rule, uint16_t bit, unsigned const* trueHead);
+    bool Propagate_RuleSatisfaction_AdjustPotentialSupport(unsigned ri, RuleState& st,
+                                                          unsigned const* t);
     bool Propagate_OnePotentiallySupportingRule(unsigned a);
-    bool loseSupport(GRULE& r);
-    void constraintSatisfied(GCONSTRAINT& c);
-    bool constraintCount(GCONSTRAINT& c, bool positive);
-    void weakSatisfied(GWEAKCONSTRAINT& w);
-    bool weakCount(GWEAKCONSTRAINT& w, bool positive);
+    bool loseSupport(unsigned ri, RuleState& st);
+    bool constraintCount(unsigned c, unsigned sign);
+    void weakSatisfied(unsigned w);
+    bool weakCount(unsigned w, unsigned sign);
     void addWeight(GWEAKCONSTRAINT const& w, std::vector<uint64_t>* into);
     bool costExceedsBest(COST const& cost) const;
     bool possibleInferenceFromWeakConstraint(GWEAKCONSTRAINT const& w, COST const& cost) const;
@@ -258,10 +300,12 @@ struct MODEL_GENERATOR::Impl {
     bool isPositivePT(unsigned a) const;
     bool isNegativePT(unsigned a) const;
     bool binaryRule(GRULE const& r) const {
-        return r.satisfaction == 0 && openLiterals(r) == 2;
+        RuleState const& st = rs(r);
+        return st.satisfaction == 0 && st.openLiterals() == 2;
     }
-    static bool binaryConstraint(GCONSTRAINT const& c) {
-        return c.satisfied == 0 && c.undefPosBody + c.undefNegBody == 2;
+    bool binaryConstraint(GCONSTRAINT const& c) const {
+        ConjunctionState const& st = cs(c);
+        return st.satisfied == 0 && st.open() == 2;
     }
     // Binary rules and constraints in which a's literal of the given side
     // is open.

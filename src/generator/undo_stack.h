@@ -11,6 +11,9 @@
 // Both only ever grow their storage, so a long search stops allocating once
 // the deepest level has been seen.
 //
+// A loop that sets one flag per item may reserve room once and save each
+// flag with saveIf, which keeps the entry only when the flag changes.
+//
 // Invariants: recordedLevel is the deepest level with a marker (-1 when the
 // stack is empty); markers of levels 0..recordedLevel are all present.
 #ifndef VELMOR_GENERATOR_UNDO_STACK_H
@@ -39,6 +42,23 @@ public:
         ELEMENT& e = slot();
         e.address = address;
         e.old = old;
+    }
+
+    // Room for `count` conditional saves at the given level (see saveIf).
+    void prepare(int level, size_t count) {
+        if (recordedLevel < level)
+            pushMarkers(level);
+        if (elements.size() - top < count)
+            grow(count);
+    }
+    // After prepare: saves `old` as the value of *address when `keep` holds.
+    // The entry is always written and only kept by moving the top, so a
+    // loop of these has no branch on `keep`.
+    void saveIf(T* address, T old, bool keep) {
+        ELEMENT& e = elements[top];
+        e.address = address;
+        e.old = old;
+        top += keep;
     }
 
     // Undoes every level above `level`.
@@ -96,6 +116,10 @@ private:
         if (top == elements.size())
             elements.resize(elements.empty() ? 256 : 2 * elements.size());
         return elements[top++];
+    }
+    void grow(size_t count) {
+        while (elements.size() - top < count)
+            elements.resize(elements.empty() ? 256 : 2 * elements.size());
     }
     void pushMarkers(int level) {
         while (recordedLevel < level) {

@@ -103,7 +103,7 @@ bool MODEL_GENERATOR::Impl::ComputeWellFounded(GINTERPRET& in) {
 
     // 3. rules with at most one open literal
     for (GRULE const& r : rules) {
-        if (r.satisfaction == 0 && openLiterals(r) < 2 && !Propagate_DeriveFromRule(r)) {
+        if (rs(r).satisfaction == 0 && openLiterals(r) < 2 && !Propagate_DeriveFromRule(r)) {
             clearQueuesOnFailure();
             return false;
         }
@@ -111,7 +111,7 @@ bool MODEL_GENERATOR::Impl::ComputeWellFounded(GINTERPRET& in) {
 
     // 4. constraints with at most one open literal
     for (GCONSTRAINT const& c : constraints) {
-        if (c.satisfied == 0 && c.undefPosBody + c.undefNegBody < 2 &&
+        if (cs(c).satisfied == 0 && cs(c).open() < 2 &&
             !Propagate_DeriveFromConstraint(c)) {
             clearQueuesOnFailure();
             return false;
@@ -120,7 +120,7 @@ bool MODEL_GENERATOR::Impl::ComputeWellFounded(GINTERPRET& in) {
 
     // 5. weak constraints whose violation already costs too much
     for (GWEAKCONSTRAINT const& w : weakConstraints) {
-        if (w.satisfied == 0 && w.undefPosBody + w.undefNegBody == 1 &&
+        if (ws(w).satisfied == 0 && ws(w).open() == 1 &&
             possibleInferenceFromWeakConstraint(w, in.cost))
             Propagate_DeriveFromConstraint(w);
     }
@@ -129,7 +129,7 @@ bool MODEL_GENERATOR::Impl::ComputeWellFounded(GINTERPRET& in) {
 }
 
 bool MODEL_GENERATOR::Impl::trueByExternal(GRULE const& r, unsigned c) const {
-    if (!(r.satisfaction & GRULE::SAT_HEAD_TRUE) && r.mbtHead == 0)
+    if (!(rs(r).satisfaction & RuleState::SAT_HEAD_TRUE) && rs(r).mbtHead == 0)
         return false;
     for (GATOM const& h : *r.head) {
         unsigned a = h.index;
@@ -143,9 +143,10 @@ bool MODEL_GENERATOR::Impl::trueByExternal(GRULE const& r, unsigned c) const {
 }
 
 // r has a head atom in c; with no other head atom nothing outside c can
-// make it true.
-bool MODEL_GENERATOR::Impl::canFound(GRULE const& r, unsigned c) const {
-    return (!r.body || !(r.satisfaction & GRULE::SAT_BODY_FALSE)) &&
+// make it true.  Inlined: the check of every source runs it once per atom.
+[[gnu::always_inline]] inline bool MODEL_GENERATOR::Impl::canFound(GRULE const& r,
+                                                                   unsigned c) const {
+    return (!r.body || !(rs(r).satisfaction & RuleState::SAT_BODY_FALSE)) &&
            (r.head->size() == 1 || !trueByExternal(r, c));
 }
 

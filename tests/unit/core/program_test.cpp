@@ -101,11 +101,12 @@ TEST(Rules, CopiesAreDeepAndGroundCountersTravel) {
     GCONJUNCTION b;
     b.add(TLITERAL<GATOM>(false, gatom("gr_b")));
     GRULE r(&head, &b);
-    r.undefPosBody = 70000;  // wider than 16 bits
-    r.trueHeadPosition = 1;
+    r.gusCounter = 70000;  // wider than 16 bits
+    r.gusActive = true;
     GRULE copy(r);
     ASSERT_NE(copy.head, r.head);
-    EXPECT_EQ(copy.undefPosBody, 70000u);
+    EXPECT_EQ(copy.gusCounter, 70000u);
+    EXPECT_TRUE(copy.gusActive);
     EXPECT_EQ(text(copy), "gr_h :- gr_b.");
     copy.erase();
     EXPECT_EQ(copy.head, nullptr);
@@ -117,7 +118,7 @@ TEST(Rules, UnorderedEraseMovesTheLastElementIn) {
         GDISJUNCTION head;
         head.push_back(gatom(h));
         GRULE r(&head, nullptr);
-        r.mbtHead = mark;
+        r.gusCounter = mark;
         return r;
     };
     std::vector<GRULE> rules;
@@ -127,7 +128,7 @@ TEST(Rules, UnorderedEraseMovesTheLastElementIn) {
     unordered_erase(rules, 0);
     ASSERT_EQ(rules.size(), 2u);
     EXPECT_EQ(text(rules[0]), "ue_3.");
-    EXPECT_EQ(rules[0].mbtHead, 3u);
+    EXPECT_EQ(rules[0].gusCounter, 3u);
     unordered_erase(rules, 1);  // the last one: just shrinks
     ASSERT_EQ(rules.size(), 1u);
     EXPECT_EQ(text(rules[0]), "ue_3.");
@@ -135,13 +136,11 @@ TEST(Rules, UnorderedEraseMovesTheLastElementIn) {
     std::vector<GCONSTRAINT> cs(3);
     for (int i = 0; i < 3; ++i) {
         cs[i].add(TLITERAL<GATOM>(i == 2, gatom(i == 2 ? "uc_3" : "uc_x")));
-        cs[i].undefNegBody = i;
     }
     unordered_erase(cs, cs.begin());
     ASSERT_EQ(cs.size(), 2u);
     EXPECT_EQ(text(cs[0]), ":- not uc_3.");
     EXPECT_EQ(cs[0].separator, 0u);
-    EXPECT_EQ(cs[0].undefNegBody, 2u);
 }
 
 TEST(Rules, GroundPrintingUnderSatlike) {

@@ -2,10 +2,36 @@
 // set by hand, one Propagate, the values it derives or the inconsistency.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "generator/search.h"
 #include "ground_program.h"
 
 namespace {
+
+// A generator over a text program, initialised for propagation by hand.
+struct Session {
+    MODEL_GENERATOR g;
+    GINTERPRET I{0};
+    MODEL_GENERATOR::Impl& m;
+    bool consistent;
+
+    static GeneratorSettings plain() {
+        GeneratorSettings settings;
+        settings.heuristicSequence = {0};
+        settings.combinationSequence = {0};
+        return settings;
+    }
+    explicit Session(TextProgram& p) : g(p.ground, plain()), m(*g.impl) {
+        m.I = &I;
+        consistent = m.init(I);
+        I.logging = true;
+    }
+    ~Session() {
+        m.done();
+        m.I = nullptr;
+    }
+};
 
 struct Step {
     char const* name;
@@ -20,16 +46,10 @@ class Propagation : public ::testing::TestWithParam<Step> {};
 TEST_P(Propagation, DerivesForcedValues) {
     Step const& s = GetParam();
     TextProgram p(s.program);
-    GeneratorSettings settings;
-    settings.heuristicSequence = {0};
-    settings.combinationSequence = {0};
-    MODEL_GENERATOR g(p.ground, settings);
-    GINTERPRET I(0);
-    MODEL_GENERATOR::Impl& m = *g.impl;
-    m.I = &I;
-    m.init(I);
-    g.level = 1;
-    I.logging = true;
+    Session session(p);
+    MODEL_GENERATOR::Impl& m = session.m;
+    GINTERPRET& I = session.I;
+    session.g.level = 1;
     for (auto const& a : s.assumed)
         m.assign(p.atom(a.first), a.second);
     EXPECT_EQ(m.Propagate(), s.consistent);
@@ -40,8 +60,6 @@ TEST_P(Propagation, DerivesForcedValues) {
     m.counterUndoStack.popAll();
     m.flagUndoStack.popAll();
     m.supportUndoStack.popAll();
-    m.done();
-    m.I = nullptr;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -68,5 +86,205 @@ INSTANTIATE_TEST_SUITE_P(
         Step{"unsupported_atom_becomes_false", "a v b :- c. c v d.",
              {{"c", V_FALSE}}, true, {{"a", V_FALSE}, {"b", V_FALSE}}}),
     [](::testing::TestParamInfo<Step> const& i) { return std::string(i.param.name); });
+
+// ---------------------------------------------------------------------------
+// The flat counters against a recount from the interpretation
+// ---------------------------------------------------------------------------
+
+bool isTrue(TruthValue v) { return isTrueV(uint8_t(v)); }
+bool decidedTrue(TruthValue v) { return v == MUST_BE_TRUE || isTrue(v); }
+
+// What the counters of a rule must read under I: the satisfaction bits
+// always; the counts while the rule is not satisfied (they stop there).
+void expectRuleRecount(GRULE const& r, RuleState const& st, GINTERPRET const& I,
+                       std::string const& where) {
+    RuleState want;
+    bool bodyFalse = false, headTrue = false;
+    if (r.head)
+        for (GATOM const& h : *r.head) {
+            TruthValue v = I.values[h.index];
+            headTrue |= isTrue(v);
+            want.undefHead += v == UNDEFINED || v == MUST_BE_TRUE;
+            want.mbtHead += v == MUST_BE_TRUE;
+        }
+    if (r.body)
+        for (size_t i = 0; i < r.body->size(); ++i) {
+            TruthValue v = I.values[(*r.body)[i].atom.index];
+            if (i < r.body->separator) {
+                bodyFalse |= v == FALSE;
+                want.undefBody[0] += v == UNDEFINED || v == MUST_BE_TRUE;
+                want.mbtPosBody += v == MUST_BE_TRUE;
+            } else {
+                bodyFalse |= decidedTrue(v);
+                want.undefBody[1] += v == UNDEFINED;
+            }
+        }
+    unsigned bits = (bodyFalse ? RuleState::SAT_BODY_FALSE : 0) |
+                    (headTrue ? RuleState::SAT_HEAD_TRUE : 0);
+    EXPECT_EQ(st.satisfaction, bits) << where;
+    if (bits != 0)
+        return;
+    EXPECT_EQ(st.undefHead, want.undefHead) << where;
+    EXPECT_EQ(st.mbtHead, want.mbtHead) << where;
+    EXPECT_EQ(st.undefPosBody(), want.undefPosBody()) << where;
+    EXPECT_EQ(st.mbtPosBody, want.mbtPosBody) << where;
+    EXPECT_EQ(st.undefNegBody(), want.undefNegBody()) << where;
+}
+
+void expectConjunctionRecount(GCONSTRAINT const& c, ConjunctionState const& st,
+                              GINTERPRET const& I, std::string const& where) {
+    bool satisfied = false;
+    uint32_t undef[2] = {0, 0};
+    for (size_t i = 0; i < c.size(); ++i) {
+        TruthValue v = I.values[c[i].atom.index];
+        bool positive = i < c.separator;
+        satisfied |= positive ? v == FALSE : decidedTrue(v);
+        undef[positive ? 0 : 1] += v == UNDEFINED;
+    }
+    EXPECT_EQ(st.satisfied, satisfied ? 1 : 0) << where;
+    if (satisfied)
+        return;
+    EXPECT_EQ(st.undefPosBody(), undef[0]) << where;
+    EXPECT_EQ(st.undefNegBody(), undef[1]) << where;
+}
+
+// Every item of a list, as the flat slice holds it.
+template <class List, class Number>
+void expectSameItems(List const& pointers, FlatOccurrences::Slice slice, Number number,
+                     std::string const& where) {
+    std::vector<unsigned> want, got(slice.begin(), slice.end());
+    for (auto const* item : pointers)
+        want.push_back(number(*item));
+    EXPECT_EQ(got, want) << where;
+}
+
+struct Walk {
+    char const* name;
+    char const* program;
+};
+
+class FlatCounters : public ::testing::TestWithParam<Walk> {};
+
+// Random assignments, each followed by a propagation; after every
+// consistent one the counters of every rule, constraint and weak
+// constraint equal a recount, and undoing the level restores the counters
+// the run started with.
+TEST_P(FlatCounters, AgreeWithARecountAndUndoToTheStart) {
+    TextProgram p(GetParam().program);
+    Session session(p);
+    MODEL_GENERATOR& g = session.g;
+    MODEL_GENERATOR::Impl& m = session.m;
+    GINTERPRET& I = session.I;
+    ASSERT_TRUE(session.consistent);
+
+    for (unsigned a = 0; a < p.names.size(); ++a) {
+        std::string at = " at " + p.names[a];
+        auto rule = [&](GRULE const& r) { return m.ruleNumber(r); };
+        auto constraint = [&](GCONSTRAINT const& c) { return unsigned(&c - m.constraints.data()); };
+        auto weak = [&](GWEAKCONSTRAINT const& w) { return m.wcIndex(w); };
+        expectSameItems(m.headOccurrences[a].rules, m.flat.head(a), rule, "head" + at);
+        expectSameItems(m.posBodyOccurrences[a].rules, m.flat.bodyRules(a, 0), rule, "pos" + at);
+        expectSameItems(m.negBodyOccurrences[a].rules, m.flat.bodyRules(a, 1), rule, "neg" + at);
+        expectSameItems(m.posConstraintOccurrences[a], m.flat.constraints(a, 0), constraint,
+                        "pos constraint" + at);
+        expectSameItems(m.negConstraintOccurrences[a], m.flat.constraints(a, 1), constraint,
+                        "neg constraint" + at);
+        expectSameItems(m.posWeakConstraintOccurrences[a], m.flat.weakConstraints(a, 0), weak,
+                        "pos weak" + at);
+        expectSameItems(m.negWeakConstraintOccurrences[a], m.flat.weakConstraints(a, 1), weak,
+                        "neg weak" + at);
+    }
+
+    // A rule's parts read at once give the atoms its own head and body hold.
+    for (size_t i = 0; i < p.rules.size(); ++i) {
+        GRULE const& r = m.rules[i];
+        std::vector<unsigned> want[3];
+        if (r.head)
+            for (GATOM const& h : *r.head)
+                want[0].push_back(h.index);
+        if (r.body)
+            for (size_t k = 0; k < r.body->size(); ++k)
+                want[k < r.body->separator ? 1 : 2].push_back((*r.body)[k].atom.index);
+        FlatAtoms::Parts parts = m.ruleAtoms.all(unsigned(i));
+        for (unsigned part = 0; part < 3; ++part) {
+            FlatAtoms::Slice s = parts[part];
+            EXPECT_EQ(std::vector<unsigned>(s.begin(), s.end()), want[part])
+                << "rule " << i << " part " << part;
+        }
+    }
+
+    std::vector<RuleState> startRules = m.ruleState;
+    std::vector<ConjunctionState> startConstraints = m.constraintState, startWeak = m.weakState;
+    auto recount = [&](std::string const& where) {
+        for (size_t i = 0; i < p.rules.size(); ++i)
+            expectRuleRecount(p.rules[i], m.ruleState[i], I, where + ", rule " + std::to_string(i));
+        for (size_t i = 0; i < p.constraints.size(); ++i)
+            expectConjunctionRecount(p.constraints[i], m.constraintState[i], I,
+                                     where + ", constraint " + std::to_string(i));
+        for (size_t i = 0; i < p.weakConstraints.size(); ++i)
+            expectConjunctionRecount(p.weakConstraints[i], m.weakState[i], I,
+                                     where + ", weak constraint " + std::to_string(i));
+    };
+    recount("start");
+
+    std::mt19937 rng(7);
+    uint8_t const choices[] = {V_FALSE, V_MBT, V_TRUE_UNDEF};
+    for (int walk = 0; walk < 40; ++walk) {
+        I.pushMarker();
+        g.level = 1;
+        std::string where = "walk " + std::to_string(walk);
+        for (;;) {
+            std::vector<unsigned> open;
+            for (unsigned a = 0; a < p.names.size(); ++a)
+                if (I.values[a] == UNDEFINED)
+                    open.push_back(a);
+            if (open.empty())
+                break;
+            unsigned a = open[rng() % open.size()];
+            uint8_t v = choices[rng() % 3];
+            where += " " + p.names[a] + "=" + std::to_string(v);
+            m.assign(a, v);
+            if (!m.Propagate())
+                break;
+            recount(where);
+        }
+        g.level = 0;
+        m.undoLevel(0, 0);
+        for (size_t i = 0; i < p.rules.size(); ++i) {
+            RuleState const &x = m.ruleState[i], &y = startRules[i];
+            EXPECT_TRUE(x.satisfaction == y.satisfaction && x.undefHead == y.undefHead &&
+                        x.undefBody[0] == y.undefBody[0] && x.undefBody[1] == y.undefBody[1] &&
+                        x.mbtHead == y.mbtHead && x.mbtPosBody == y.mbtPosBody &&
+                        x.trueHeadPosition == y.trueHeadPosition)
+                << where << ", rule " << i << " after undo";
+        }
+        auto same = [](std::vector<ConjunctionState> const& x,
+                       std::vector<ConjunctionState> const& y) {
+            for (size_t i = 0; i < x.size(); ++i)
+                if (x[i].satisfied != y[i].satisfied || x[i].undefBody[0] != y[i].undefBody[0] ||
+                    x[i].undefBody[1] != y[i].undefBody[1])
+                    return false;
+            return x.size() == y.size();
+        };
+        EXPECT_TRUE(same(m.constraintState, startConstraints)) << where << " after undo";
+        EXPECT_TRUE(same(m.weakState, startWeak)) << where << " after undo";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, FlatCounters,
+    ::testing::Values(
+        Walk{"colouring_triangle",
+             "r1 v g1 v b1. r2 v g2 v b2. r3 v g3 v b3. :- r1, r2. :- g1, g2. :- b1, b2. "
+             ":- r2, r3. :- g2, g3. :- b2, b3. :- r1, r3. :- g1, g3. :- b1, b3."},
+        Walk{"negation_both_signs",
+             "a v b :- c, not d. c v d. e :- not a, b. :- e, not c. f :- a, not e, c. "
+             ":- not f, not a, d."},
+        Walk{"weak_constraints_and_chains",
+             "p v q. r :- p. s :- r, not q. t v u :- s. :~ p, not t. [2:1] :~ q. [1:1] "
+             ":~ not u, r. [3:2] :- t, u."},
+        Walk{"shared_head_atoms",
+             "a v b. a v c :- d. d :- not b. b :- c, not a. :- a, b, c."}),
+    [](::testing::TestParamInfo<Walk> const& i) { return std::string(i.param.name); });
 
 } // namespace

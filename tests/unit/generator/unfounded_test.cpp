@@ -74,10 +74,11 @@ struct CheckedRun {
         for (bool grew = true; grew;) {
             grew = false;
             for (GRULE const& r : p.rules) {
-                if (!r.head || (r.body && (r.satisfaction & GRULE::SAT_BODY_FALSE)))
+                RuleState const& st = m.rs(r);
+                if (!r.head || (r.body && (st.satisfaction & RuleState::SAT_BODY_FALSE)))
                     continue;
                 bool external = false;
-                if ((r.satisfaction & GRULE::SAT_HEAD_TRUE) || r.mbtHead)
+                if ((st.satisfaction & RuleState::SAT_HEAD_TRUE) || st.mbtHead)
                     for (GATOM const& h : *r.head)
                         external = external || (!inC(h.index) && (v(h.index) == V_MBT ||
                                                                   isTrueV(v(h.index))));
