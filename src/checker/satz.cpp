@@ -73,7 +73,9 @@ private:
 
     // per clause
     std::vector<int> lit_off, lits;
-    std::vector<signed char> clause_state;
+    // the current length of an ACTIVE clause; a satisfied (PASSIVE) clause
+    // holds its length plus SATISFIED, so one load tells both and undoing
+    // either change is one addition whatever the order
     std::vector<int> clause_length;
     std::vector<unsigned long> weight_stamp;  // weight(): call that last summed the clause
     std::vector<long> weight_sum;             // weight(): that sum
@@ -121,6 +123,7 @@ private:
     int passSelected();
     void countShort(const int* p, const int* e, int& n2, int& nOther) const;
     static constexpr int SELECTED = 5;  // look-aheads of the last pass
+    static constexpr int SATISFIED = 1 << 30;  // added to the length of a PASSIVE clause
 };
 
 // Builds the instance: literal lists, occurrence lists and counters, then
@@ -184,7 +187,6 @@ int Engine::build(int nbVar, const std::vector<int>& inLits, const std::vector<i
     lits.resize((std::size_t)nLits);
     const int nc = nKept;
     NB_CLAUSE = INIT_NB_CLAUSE = nc;
-    clause_state.assign((std::size_t)nc, ACTIVE);
     weight_stamp.assign((std::size_t)nc, 0);
     weight_sum.assign((std::size_t)nc, 0);
     weight_calls = 0;
@@ -231,7 +233,7 @@ int Engine::build(int nbVar, const std::vector<int>& inLits, const std::vector<i
 
     if (unitclause_process() == -1) return -1;
     int active = 0;
-    for (int c = 0; c < nc; ++c) active += clause_state[c] == ACTIVE;
+    for (int c = 0; c < nc; ++c) active += clause_length[c] < SATISFIED;
     NB_CLAUSE = active;
     return 1;
 }
@@ -248,16 +250,17 @@ int Engine::assignPermanent(int v, int val, signed char rest) {
     VARIABLE_STACK.push(v);
     for (const int* p = falseBegin(v, val), *e = falseEnd(v, val); p != e; ++p) {
         const int c = *p;
-        if (clause_state[c] != ACTIVE) continue;
-        if (clause_length[c] <= 1) return -1;
-        if (clause_length[c] == 2) UNITCLAUSE_STACK.push(c);
-        --clause_length[c];
+        const int len = clause_length[c];
+        if (len >= SATISFIED) continue;
+        if (len <= 1) return -1;
+        if (len == 2) UNITCLAUSE_STACK.push(c);
+        clause_length[c] = len - 1;
         MANAGEDCLAUSE_STACK.push(c);
     }
     for (const int* p = trueBegin(v, val), *e = trueEnd(v, val); p != e; ++p) {
         const int c = *p;
-        if (clause_state[c] != ACTIVE) continue;
-        clause_state[c] = PASSIVE;
+        if (clause_length[c] >= SATISFIED) continue;
+        clause_length[c] += SATISFIED;
         CLAUSE_STACK.push(c);
     }
     return 1;
@@ -266,7 +269,7 @@ int Engine::assignPermanent(int v, int val, signed char rest) {
 int Engine::unitclause_process() {
     for (int i = 0; i < UNITCLAUSE_STACK.fill; ++i) {
         const int c = UNITCLAUSE_STACK.d[i];
-        if (clause_state[c] != ACTIVE) continue;
+        if (clause_length[c] >= SATISFIED) continue;
         int lit = -1;
         for (int k = lit_off[c]; k < lit_off[c + 1]; ++k) {
             if (lit_value[lits[k]] == NONE) { lit = lits[k]; break; }
@@ -289,7 +292,7 @@ void Engine::backtracking() {
             continue;
         }
         for (int i = saved_clause_stack[v]; i < CLAUSE_STACK.fill; ++i)
-            clause_state[CLAUSE_STACK.d[i]] = ACTIVE;
+            clause_length[CLAUSE_STACK.d[i]] -= SATISFIED;
         CLAUSE_STACK.fill = saved_clause_stack[v];
         for (int i = saved_managedclause_stack[v]; i < MANAGEDCLAUSE_STACK.fill; ++i)
             ++clause_length[MANAGEDCLAUSE_STACK.d[i]];
@@ -333,14 +336,13 @@ bool Engine::lookaheadAssign(int v, int val) {
     var_state[v] = PASSIVE;
     setLitValues(v, val);
     VARIABLE_STACK.push(v);
-    const signed char* cstate = clause_state.data();
     int* clen = clause_length.data();
     Cursor unit(UNITCLAUSE_STACK), managed(MANAGEDCLAUSE_STACK);
     bool ok = true;
     for (const int* p = falseBegin(v, val), *e = falseEnd(v, val); p != e; ++p) {
         const int c = *p;
-        if (cstate[c] != ACTIVE) continue;
         const int len = clen[c];
+        if (len >= SATISFIED) continue;
         if (len <= 1) { ok = false; break; }
         clen[c] = len - 1;
         if (len == 2) unit.push(UNITCLAUSE_STACK, c);
@@ -358,7 +360,6 @@ bool Engine::lookaheadAssign(int v, int val) {
 int Engine::branch(int unitFrom) {
     ++NB_SEARCH;
     ++counters.lookaheads;
-    const signed char* cstate = clause_state.data();
     signed char* vstate = var_state.data();
     signed char* vvalue = var_current_value.data();
     int* clen = clause_length.data();
@@ -373,7 +374,7 @@ int Engine::branch(int unitFrom) {
     Cursor unit(UNITCLAUSE_STACK), managed(MANAGEDCLAUSE_STACK), vars(VARIABLE_STACK);
     for (int i = unitFrom; i < unit.fill; ++i) {
         const int c = unit.d[i];
-        if (cstate[c] != ACTIVE) continue;
+        if (clen[c] >= SATISFIED) continue;
         int l = -1;
         for (int k = litOff[c], e = litOff[c + 1]; k < e; ++k) {
             if (lval[lit[k]] == NONE) { l = lit[k]; break; }
@@ -387,8 +388,8 @@ int Engine::branch(int unitFrom) {
         const int* e = positive ? negList + negOff[v + 1] : posList + posOff[v + 1];
         for (; p != e; ++p) {
             const int c2 = *p;
-            if (cstate[c2] != ACTIVE) continue;
             const int len = clen[c2];
+            if (len >= SATISFIED) continue;
             if (len <= 1) {
                 unit.store(UNITCLAUSE_STACK);
                 managed.store(MANAGEDCLAUSE_STACK);
@@ -631,14 +632,12 @@ int Engine::passSelected() {
 // other.  Branch-free: which clauses are active or binary follows no pattern
 // the processor could predict.
 void Engine::countShort(const int* p, const int* e, int& n2, int& nOther) const {
-    const signed char* cstate = clause_state.data();
     const int* clen = clause_length.data();
     int two = 0, active = 0;
     for (; p != e; ++p) {
-        const int c = *p;
-        const int on = cstate[c] == ACTIVE;
-        active += on;
-        two += on & (clen[c] == 2);
+        const int len = clen[*p];
+        active += len < SATISFIED;
+        two += len == 2;
     }
     n2 = two;
     nOther = active - two;

@@ -16,6 +16,7 @@ struct Scratch {
     std::vector<unsigned> support;  // per waiting rule: its only true head atom
     std::vector<unsigned> queue;    // atoms found supported
     std::vector<int> varNumber;     // per atom: variable number (from 1), 0 for none
+    RecentModels recent;            // unfounded sets the search found lately
 };
 
 Scratch& scratch() {
@@ -102,9 +103,14 @@ bool inHead(const GRULE& rule, const GATOM& a) {
     return false;
 }
 
-}  // namespace
-
-bool constrainsUnfoundedSets(const GRULE& rule, const GINTERPRET& I, const GATOMSET& X) {
+// Whether the rule constrains the unfounded subsets of X (see
+// constrainsUnfoundedSets), in one walk over the rule that also hands the
+// positive body atoms in X to onBody and then the true head atoms to
+// onHead, in rule order.  The callbacks may already have been called when
+// the answer is false.
+template <class OnBody, class OnHead>
+bool walkConstrainingRule(const GRULE& rule, const GINTERPRET& I, const GATOMSET& X, OnBody onBody,
+                          OnHead onHead) {
     if (rule.head == nullptr) return false;
     if (rule.body != nullptr) {
         const GCONJUNCTION& b = *rule.body;
@@ -115,6 +121,7 @@ bool constrainsUnfoundedSets(const GRULE& rule, const GINTERPRET& I, const GATOM
             } else {
                 if (mcIsFalse(I, l.atom)) return false;  // the body is false
                 if (inHead(rule, l.atom)) return false;   // never supports its head
+                if (X.flags[l.atom.index]) onBody(l.atom.index);
             }
         }
     }
@@ -125,8 +132,15 @@ bool constrainsUnfoundedSets(const GRULE& rule, const GINTERPRET& I, const GATOM
         if (!mcIsTrue(I, h)) continue;
         if (!X.flags[h.index]) return false;
         someTrue = true;
+        onHead(h.index);
     }
     return someTrue;
+}
+
+}  // namespace
+
+bool constrainsUnfoundedSets(const GRULE& rule, const GINTERPRET& I, const GATOMSET& X) {
+    return walkConstrainingRule(rule, I, X, [](unsigned) {}, [](unsigned) {});
 }
 
 namespace {
@@ -304,22 +318,24 @@ bool searchGuess(const RULES& rules, const GINTERPRET& I, const GATOMSET& S, con
     // one clause per constraining rule: if all its true head atoms are in
     // the set, so is one of its positive body atoms in X
     const size_t n = ruleCount(rules);
+    const int* varNumber = s.varNumber.data();
     for (size_t i = 0; i < n; ++i) {
-        const GRULE& r = ruleAt(rules, i);
-        if (!constrainsUnfoundedSets(r, I, X)) continue;
-        if (r.body != nullptr) {
-            const GCONJUNCTION& b = *r.body;
-            for (size_t k = 0; k < b.separator; ++k) {
-                const int v = s.varNumber[b[k].atom.index];
-                if (v != 0) lits.push_back(v);
-            }
-        }
-        for (const GATOM& h : *r.head)
-            if (mcIsTrue(I, h)) lits.push_back(-s.varNumber[h.index]);
-        start.push_back((int)lits.size());
+        const size_t clauseStart = lits.size();
+        const bool constrains = walkConstrainingRule(
+            ruleAt(rules, i), I, X, [&](unsigned a) {
+                if (varNumber[a] != 0) lits.push_back(varNumber[a]);
+            },
+            [&](unsigned a) { lits.push_back(-varNumber[a]); });
+        if (constrains) start.push_back((int)lits.size());
+        else lits.resize(clauseStart);
     }
-    std::vector<char> model;
-    const bool sat = satz::solve((int)atomOf.size(), lits, start, out ? &model : nullptr);
+    static std::vector<char> model;
+    const int nbVar = (int)atomOf.size();
+    bool sat = s.recent.find(s.varNumber, nbVar, lits, start, model);
+    if (!sat) {
+        sat = satz::solve(nbVar, lits, start, &model);
+        if (sat) s.recent.remember(atomOf, model);
+    }
     if (sat && out) {
         out->clear();
         for (size_t k = 0; k < atomOf.size(); ++k)
@@ -330,6 +346,8 @@ bool searchGuess(const RULES& rules, const GINTERPRET& I, const GATOMSET& S, con
 }
 
 }  // namespace
+
+RecentModels& RecentUnfoundedSets() { return scratch().recent; }
 
 bool SearchUnfoundedSet(const GRULES& rules, const GINTERPRET& I, const GATOMSET& S, const GATOMSET& X,
                         GATOMSET* out, const std::vector<unsigned>* domain) {

@@ -29,6 +29,7 @@
 
 #include <vector>
 
+#include "checker/recent_models.h"
 #include "core/interpret.h"
 #include "core/rule.h"
 
@@ -87,11 +88,15 @@ bool run_satz(const GRULES& rules, const GCONSTRAINTS& constraints, const GATOMS
 
 // Decides the guess program of X over the rules, as TransformAllRules
 // followed by run_satz would, but writes the clauses for the search
-// directly instead of building the guess program as rules.  True when an
+// directly instead of building the guess program as rules, and first tries
+// the unfounded sets found lately as models of those clauses.  True when an
 // unfounded subset of X meeting S exists; its atoms then go to `out`.
 bool SearchUnfoundedSet(const GRULES& rules, const GINTERPRET& I, const GATOMSET& S, const GATOMSET& X,
                         GATOMSET* out, const std::vector<unsigned>* domain = nullptr);
 bool SearchUnfoundedSet(const TPROGRAM<GRULE>& rules, const GINTERPRET& I, const GATOMSET& S,
                         const GATOMSET& X, GATOMSET* out, const std::vector<unsigned>* domain = nullptr);
+// The unfounded sets that SearchUnfoundedSet tries before its search
+// (checker/recent_models.h); kept for the whole run.
+RecentModels& RecentUnfoundedSets();
 
 #endif

@@ -143,8 +143,9 @@ bool MODEL_GENERATOR::Impl::trueByExternal(GRULE const& r, unsigned c) const {
 }
 
 // r has a head atom in c; with no other head atom nothing outside c can
-// make it true.
-bool MODEL_GENERATOR::Impl::canFound(GRULE const& r, unsigned c) const {
+// make it true.  Inlined: the check of every source runs it once per atom.
+[[gnu::always_inline]] inline bool MODEL_GENERATOR::Impl::canFound(GRULE const& r,
+                                                                   unsigned c) const {
     return (!r.body || !(rs(r).satisfaction & RuleState::SAT_BODY_FALSE)) &&
            (r.head->size() == 1 || !trueByExternal(r, c));
 }

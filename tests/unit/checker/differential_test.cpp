@@ -238,6 +238,53 @@ TEST(Differential, WholePipeline) {
 
 namespace {
 
+// Whether the set `out` is a model of the guess program of X.
+bool isGuessModel(const GRULES& guessRules, const GCONSTRAINTS& guessConstraints, unsigned atoms,
+                  const GATOMSET& out) {
+    MODEL_BITS u = 0;
+    for (unsigned a = 0; a < atoms; ++a) u |= (MODEL_BITS)(out.flags[a] != 0) << a;
+    PROP_PROGRAM guess;
+    guess.atoms = atoms;
+    for (const GRULE& r : guessRules) {
+        PROP_RULE pr;
+        for (const GATOM& h : *r.head) pr.head.push_back(h.index);
+        if (r.body)
+            for (const TLITERAL<GATOM>& l : *r.body) pr.pos.push_back(l.atom.index);
+        (pr.head.empty() && r.body ? guess.constraints : guess.rules).push_back(pr);
+    }
+    for (const GCONSTRAINT& c : guessConstraints) {
+        PROP_RULE pr;
+        for (const TLITERAL<GATOM>& l : c) pr.pos.push_back(l.atom.index);
+        guess.constraints.push_back(pr);
+    }
+    return isModel(guess, u);
+}
+
+MODEL_BITS bitsOf(const GATOMSET& set, unsigned atoms) {
+    MODEL_BITS u = 0;
+    for (unsigned a = 0; a < atoms; ++a) u |= (MODEL_BITS)(set.flags[a] != 0) << a;
+    return u;
+}
+
+// One check of X: the search (after the recent unfounded sets) against the
+// guess program built as rules and handed to run_satz.  A set reported must
+// be a model of the guess program inside the true atoms m.  Returns the
+// verdict.
+bool checkAgainstGuessProgram(const PROP_PROGRAM& p, const GRULES& rules, const GINTERPRET& I,
+                              MODEL_BITS m, const GATOMSET& S, const GATOMSET& X) {
+    GRULES guessRules;
+    GCONSTRAINTS guessConstraints;
+    TransformAllRules(rules, I, S, X, guessRules, guessConstraints);
+    GATOMSET out;
+    const bool expected = run_satz(guessRules, guessConstraints, X, nullptr);
+    EXPECT_EQ(SearchUnfoundedSet(rules, I, S, X, &out), expected) << programText(p);
+    if (expected) {
+        EXPECT_TRUE(isGuessModel(guessRules, guessConstraints, p.atoms, out)) << programText(p);
+        EXPECT_EQ(bitsOf(out, p.atoms) & ~m, 0u);
+    }
+    return expected;
+}
+
 // The search writes the guess program's clauses directly; it must decide
 // exactly as the guess program built as rules and handed to run_satz.
 TEST(Differential, DirectClausesMatchTheGuessProgram) {
@@ -254,39 +301,50 @@ TEST(Differential, DirectClausesMatchTheGuessProgram) {
             X.flags[a] = (m >> a & 1) && rng() % 4 != 0;
             S.flags[a] = rng() % 3 != 0;
         }
-        GRULES guessRules;
-        GCONSTRAINTS guessConstraints;
-        TransformAllRules(rules, I, S, X, guessRules, guessConstraints);
-        GATOMSET out;
-        const bool expected = run_satz(guessRules, guessConstraints, X, nullptr);
-        ASSERT_EQ(SearchUnfoundedSet(rules, I, S, X, &out), expected) << programText(p);
-        if (expected) {
-            ++sat;
-            // the set found is a model of the guess program
-            MODEL_BITS u = 0;
-            for (unsigned a = 0; a < p.atoms; ++a) u |= (MODEL_BITS)(out.flags[a] != 0) << a;
-            PROP_PROGRAM guess;
-            guess.atoms = p.atoms;
-            for (const GRULE& r : guessRules) {
-                PROP_RULE pr;
-                for (const GATOM& h : *r.head) pr.head.push_back(h.index);
-                if (r.body)
-                    for (const TLITERAL<GATOM>& l : *r.body) pr.pos.push_back(l.atom.index);
-                (pr.head.empty() && r.body ? guess.constraints : guess.rules).push_back(pr);
+        if (checkAgainstGuessProgram(p, rules, I, m, S, X)) ++sat;
+        else ++unsat;
+    }
+    EXPECT_GT(sat, 50u);
+    EXPECT_GT(unsat, 50u);
+}
+
+// Runs of nearby checks on one program, as the model generator makes them:
+// each step flips one atom of the interpretation, of X or of S.  The
+// unfounded sets found before are tried first; verdicts and the sets
+// reported must stay those of the guess program, and some checks must be
+// decided by an earlier set.
+TEST(Differential, RecentUnfoundedSetsKeepTheVerdict) {
+    std::mt19937 rng(seed(4711));
+    RecentModels& recent = RecentUnfoundedSets();
+    recent.clear();
+    const unsigned long hitsBefore = recent.hits;
+    unsigned sat = 0, unsat = 0;
+    for (int round = 0; round < rounds(60); ++round) {
+        const PROP_PROGRAM p = randomProgram(rng, maxAtoms());
+        GATOMSET::SIZE = GINTERPRET::SIZE = p.atoms;
+        const GRULES rules = groundRules(p);
+        MODEL_BITS m = rng() % (1u << p.atoms);
+        MODEL_BITS x = m, s = ~0u;
+        for (int step = 0; step < 12; ++step) {
+            const unsigned a = rng() % p.atoms;
+            switch (rng() % 3) {
+            case 0: m ^= 1u << a; break;
+            case 1: x ^= 1u << a; break;
+            default: s ^= 1u << a; break;
             }
-            for (const GCONSTRAINT& c : guessConstraints) {
-                PROP_RULE pr;
-                for (const TLITERAL<GATOM>& l : c) pr.pos.push_back(l.atom.index);
-                guess.constraints.push_back(pr);
+            GINTERPRET I = interpretationOf(m, p.atoms, step);
+            GATOMSET X, S;
+            for (unsigned b = 0; b < p.atoms; ++b) {
+                X.flags[b] = (m & x) >> b & 1;
+                S.flags[b] = s >> b & 1;
             }
-            EXPECT_TRUE(isModel(guess, u)) << programText(p);
-            EXPECT_EQ(u & ~m, 0u);
-        } else {
-            ++unsat;
+            if (checkAgainstGuessProgram(p, rules, I, m, S, X)) ++sat;
+            else ++unsat;
         }
     }
     EXPECT_GT(sat, 50u);
     EXPECT_GT(unsat, 50u);
+    EXPECT_GT(recent.hits - hitsBefore, 20u);
 }
 
 }  // namespace
