@@ -15,11 +15,11 @@ foreach(program ${dbeval_case_programs})
                        $<TARGET_FILE:velmor_dbtool> ${VELMOR_E2E_SQLITE_ODBC} ${CMAKE_CURRENT_LIST_DIR} ${name}
                        ${backend} ${mode})
       set_tests_properties(${tname} PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)
-      # A case without a directives file works in the server's shared
-      # database (the one that holds the list functions): such cases of one
-      # backend run one at a time, or they would drop each other's tables.
+      # A case without a directives file works in the default working
+      # database, PostgreSQL's shared one (which holds the list functions):
+      # such cases run one at a time, or they drop each other's tables.
       if(NOT EXISTS ${CMAKE_CURRENT_LIST_DIR}/${name}.typ)
-        set_tests_properties(${tname} PROPERTIES RESOURCE_LOCK velmor_shared_${backend})
+        set_tests_properties(${tname} PROPERTIES RESOURCE_LOCK velmor_shared_database)
       endif()
     endforeach()
   endforeach()
