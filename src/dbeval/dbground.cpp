@@ -312,6 +312,17 @@ void Solver::uploadFacts(const ATOMSET &atoms) {
         const std::string first = t.attributes.empty() ? std::string("a1") : t.attributes.front().name;
         connection->executeUpdate(generator->createIndex(t.name, first).c_str());
     };
+    // The rows of the user's table `user` go into a work table of the run,
+    // which then stands for the predicate and also takes the facts.
+    auto copyIntoWorkTable = [&](Table t, const std::string &user) {
+        t.name = freeTableName(*this, "v_" + generator->defaultTableName(p));
+        ad->setEDBTablesValue(t);
+        connection->executeUpdate(generator->createTable(p, t.name).c_str());
+        index(t);
+        connection->executeUpdate(
+            ("INSERT INTO " + generator->sqlName(t.name) + " SELECT * FROM " + connection->quoteIdentifier(user))
+                .c_str());
+    };
     if (entry == ad->EDBTables.end()) {
         Table t;
         t.name = generator->defaultTableName(p);
@@ -324,13 +335,7 @@ void Solver::uploadFacts(const ATOMSET &atoms) {
         if (r == 1) {
             const std::string user = connection->catalogueName(t.name);
             t.attributes = connection->getColumns(t.name.c_str(), n);
-            t.name = freeTableName(*this, "v_" + generator->defaultTableName(p));
-            ad->setEDBTablesValue(t);
-            connection->executeUpdate(generator->createTable(p, t.name).c_str());
-            index(t);
-            connection->executeUpdate(
-                ("INSERT INTO " + generator->sqlName(t.name) + " SELECT * FROM " + connection->quoteIdentifier(user))
-                    .c_str());
+            copyIntoWorkTable(t, user);
         } else {
             std::vector<const std::vector<TERM> *> rows;
             if (!propositional)
@@ -345,14 +350,8 @@ void Solver::uploadFacts(const ATOMSET &atoms) {
         // A table a USE directive names: the run works on a copy.
         Table t = entry->second;
         const std::string user = connection->catalogueName(t.name);
-        t.name = freeTableName(*this, "v_" + generator->defaultTableName(p));
         t.keep = false;
-        ad->setEDBTablesValue(t);
-        connection->executeUpdate(generator->createTable(p, t.name).c_str());
-        index(t);
-        connection->executeUpdate(
-            ("INSERT INTO " + generator->sqlName(t.name) + " SELECT * FROM " + connection->quoteIdentifier(user))
-                .c_str());
+        copyIntoWorkTable(t, user);
         entry = ad->EDBTables.find(p);
     }
     const std::string table = entry->second.name;

@@ -42,26 +42,22 @@ bool MODEL_GENERATOR::Impl::isNegativePT(unsigned a) const {
 }
 
 unsigned MODEL_GENERATOR::Impl::binaryOccurrences(unsigned a, bool positiveSide) const {
-    unsigned n = 0;
-    if (!positiveSide) {
-        for (GRULE* r : posBodyOccurrences[a].rules)
-            if (binaryRule(*r))
-                ++n;
-        for (GCONSTRAINT* c : posConstraintOccurrences[a])
-            if (binaryConstraint(*c))
-                ++n;
+    auto rules = [this](auto const& list) {
+        unsigned n = 0;
+        for (GRULE* r : list)
+            n += binaryRule(*r) ? 1 : 0;
         return n;
-    }
-    for (GRULE* r : headOccurrences[a].rules)
-        if (binaryRule(*r))
-            ++n;
-    for (GRULE* r : negBodyOccurrences[a].rules)
-        if (binaryRule(*r))
-            ++n;
-    for (GCONSTRAINT* c : negConstraintOccurrences[a])
-        if (binaryConstraint(*c))
-            ++n;
-    return n;
+    };
+    auto constraints = [this](auto const& list) {
+        unsigned n = 0;
+        for (GCONSTRAINT* c : list)
+            n += binaryConstraint(*c) ? 1 : 0;
+        return n;
+    };
+    if (!positiveSide)
+        return rules(posBodyOccurrences[a].rules) + constraints(posConstraintOccurrences[a]);
+    return rules(headOccurrences[a].rules) + rules(negBodyOccurrences[a].rules) +
+           constraints(negConstraintOccurrences[a]);
 }
 
 void MODEL_GENERATOR::Impl::initialiseBinaryClauseOccurrences(unsigned a, bool positiveSide) {
