@@ -39,6 +39,17 @@ inline bool isTrueV(uint8_t v) { return v > 3; }
 struct AggregateOccurrence {
     unsigned function;
     std::vector<TERM> terms;
+    // The first term when it is an integer: what the element adds to the
+    // bounds of a #sum.
+    int64_t value = 0;
+    bool integer = false;
+
+    AggregateOccurrence(unsigned f, std::vector<TERM> t) : function(f), terms(std::move(t)) {
+        if (!terms.empty() && terms[0].type == TERM::INTEGER) {
+            integer = true;
+            value = terms[0].getInt();
+        }
+    }
 };
 
 // Guards and function of a ground aggregate atom, cached at the start of a
@@ -50,11 +61,24 @@ struct AggregateAtomInfo {
     // bound at all for 64-bit sums and products, and is held as INT64_MAX.
     int64_t lowerGuard = 0, upperGuard = 0;
     bool lowerInclusive = true, upperInclusive = true;
+    // The least and the greatest value within the guards.
+    int64_t least = 0, most = 0;
 };
 
-// Ground set of an interned aggregate function, in set order.
+// Ground set of an interned aggregate function, in set order, and the
+// function itself.
+//
+// The scans that force elements of a false or must-be-true aggregate atom
+// walk the set from its last element down and skip decided elements; they
+// start at `topUndefined` instead.  Invariant: no element above
+// `topUndefined` is undefined (-1: none is).  Only a scan lowers it, past
+// the decided elements it meets, after saving it on the aggregate undo
+// stack; undoing a level restores the value that held before, when every
+// element above it was decided already.
 struct AggregateSetCache {
     bool built = false;
+    AGGREGATEFUNCTION* function = nullptr;
+    int64_t topUndefined = -1;
     std::vector<int> values;     // first term of each element
     std::vector<unsigned> atoms; // atom of each element
     std::vector<std::vector<TERM> > elementTerms;
@@ -232,24 +256,28 @@ struct MODEL_GENERATOR::Impl {
 
     // ---- aggregates (aggregates.cpp) --------------------------------------
     AGGREGATEFUNCTION& functionOf(unsigned f) const;
-    using AggregateSetRef = AggregateSetCache const&;
+    using AggregateSetRef = AggregateSetCache&;
     AggregateSetRef setOf(unsigned f);
+    // The index of the last undefined element of s (-1: none); lowers
+    // s.topUndefined to it.
+    int64_t lastUndefinedElement(AggregateSetCache& s);
+    // Scans start from the last element whatever topUndefined says; the
+    // unit tests compare the two.
+    bool aggregateFullScans = false;
     void cacheAggregateAtom(unsigned atom);
     bool PropagateInAggregate(unsigned a, bool becameTrue);
     void updateAggregate(AggregateOccurrence const& occ);
     int findMaxUndefInAggregateSet(unsigned f);
     int findMinUndefInAggregateSet(unsigned f);
-    bool PropagateAggregateBoundUpdate(unsigned f);
+    // Settles the aggregate atoms of function f (its set s) on its bounds
+    // and forces elements of the false and must-be-true ones.
+    bool PropagateAggregateBoundUpdate(unsigned f, AggregateSetCache& s);
     bool aggregateFalseInference(unsigned g);
     bool aggregateMustBeTrueInference(unsigned g);
-    void PropagateFalseMax(unsigned g);
-    void PropagateFalseSum(unsigned g);
-    void PropagateFalseTimes(unsigned g);
-    void PropagateMustBeTrueMax(unsigned g);
-    void PropagateMustBeTrueSum(unsigned g);
-    void PropagateMustBeTrueTimes(unsigned g);
-    void countFalse(unsigned g);
-    void countMustBeTrue(unsigned g);
+    // The elements a false (must-be-true) aggregate atom forces, by its
+    // function's kind; info is the atom's, s its function's set.
+    void aggregateFalse(AggregateAtomInfo const& info, AggregateSetCache& s);
+    void aggregateMustBeTrue(AggregateAtomInfo const& info, AggregateSetCache& s);
 
     // ---- well-founded closure and unfounded sets (wellfounded.cpp) --------
     bool ComputeWellFounded(GINTERPRET& interp);
