@@ -13,6 +13,8 @@
 // index lowered as elements are decided and restored when levels are
 // undone (AggregateSetCache), so a scan that forces nothing costs a few
 // loads however many elements are decided.
+#include <algorithm>
+
 #include "generator/search.h"
 
 namespace {
@@ -47,6 +49,9 @@ MODEL_GENERATOR::Impl::AggregateSetRef MODEL_GENERATOR::Impl::setOf(unsigned f) 
         s.built = true;
         AGGREGATEFUNCTION& fn = functionOf(f);
         s.function = &fn;
+        s.kind = fn.kind;
+        s.lower = fn.lower;
+        s.upper = fn.upper;
         if (fn.hasGroundSet()) {
             for (AGGREGATEELEMENT const& e : fn.getGroundSet()) {
                 s.values.push_back(e.first.empty() ? 0 : termInt(e.first[0]));
@@ -55,20 +60,22 @@ MODEL_GENERATOR::Impl::AggregateSetRef MODEL_GENERATOR::Impl::setOf(unsigned f) 
             }
         }
         s.topUndefined = i64(s.atoms.size()) - 1;
+        s.ascending = std::is_sorted(s.values.begin(), s.values.end());
     }
     return s;
 }
 
-int64_t MODEL_GENERATOR::Impl::lastUndefinedElement(AggregateSetCache& s) {
+inline int64_t MODEL_GENERATOR::Impl::lastUndefinedElement(AggregateSetCache& s) {
     if (aggregateFullScans)
         return i64(s.atoms.size()) - 1;
     i64 k = s.topUndefined;
-    while (k >= 0 && value(s.atoms[size_t(k)]) != V_UNDEF)
+    if (k < 0 || value(s.atoms[size_t(k)]) == V_UNDEF)
+        return k;
+    do
         --k;
-    if (k != s.topUndefined) {
-        saveAggregate(s.topUndefined);
-        s.topUndefined = k;
-    }
+    while (k >= 0 && value(s.atoms[size_t(k)]) != V_UNDEF);
+    saveAggregate(s.topUndefined);
+    s.topUndefined = k;
     return k;
 }
 
@@ -100,104 +107,6 @@ void MODEL_GENERATOR::Impl::updateAggregate(AggregateOccurrence const& occ) {
     }
 }
 
-bool MODEL_GENERATOR::Impl::PropagateInAggregate(unsigned a, bool becameTrue) {
-    for (AggregateOccurrence const& occ : aggregateOccurrences[a]) {
-        unsigned f = occ.function;
-        AggregateSetCache& s = aggregateSets[f];
-        AGGREGATEFUNCTION& fn = *s.function;
-        // A #count element counts one, a #sum element its integer value: a
-        // true element raises the lower bound, a false one lowers the upper.
-        // (A #sum element of another value takes the general path, whose
-        // bound update ends the run with the integer error.)
-        bool counts = fn.kind == AGGR_COUNT && !occ.terms.empty();
-        if (counts || (fn.kind == AGGR_SUM && occ.integer)) {
-            i64 w = counts ? 1 : occ.value;
-            if (becameTrue) {
-                saveAggregate(fn.lower);
-                fn.lower += w;
-            } else {
-                saveAggregate(fn.upper);
-                fn.upper -= w;
-            }
-        } else {
-            // Both bounds are saved: for #max and #min a change of an
-            // extreme moves the other bound too.
-            saveAggregate(fn.lower);
-            saveAggregate(fn.upper);
-            if (fn.kind == AGGR_MAX) {
-                MAXFUNCTION& m = static_cast<MAXFUNCTION&>(fn);
-                saveAggregate(m.undefExtreme);
-                saveAggregate(m.trueExtreme);
-            } else if (fn.kind == AGGR_MIN) {
-                MINFUNCTION& m = static_cast<MINFUNCTION&>(fn);
-                saveAggregate(m.undefExtreme);
-                saveAggregate(m.trueExtreme);
-            } else if (fn.kind == AGGR_TIMES) {
-                saveAggregate(static_cast<TIMESFUNCTION&>(fn).trueProduct);
-            }
-            updateAggregate(occ);
-            if (!occ.terms.empty())
-                fn.updateBounds(occ.terms[0], becameTrue);
-        }
-        if (!PropagateAggregateBoundUpdate(f, s))
-            return false;
-    }
-    return true;
-}
-
-bool MODEL_GENERATOR::Impl::PropagateAggregateBoundUpdate(unsigned f, AggregateSetCache& s) {
-    AGGREGATEFUNCTION const& fn = *s.function;
-    for (unsigned g : aggregateAtomsOfFunction[f]) {
-        AggregateAtomInfo const& info = aggregateInfo[g];
-        i64 lo = fn.lower, hi = fn.upper;
-        i64 L = info.least, U = info.most;
-        uint8_t v = value(g);
-        if (L > U || hi < L || lo > U) {
-            if (v == V_MBT || isTrueV(v))
-                return false;
-            if (v == V_UNDEF)
-                Propagate_Derive_False(g);
-        } else if (lo >= L && hi <= U) {
-            // every value the function can still take is within the guards
-            if (v == V_FALSE)
-                return false;
-            if (v == V_MBT)
-                deriveTrueFromMustBeTrue(g);
-            else if (v == V_UNDEF)
-                deriveTrueFromUndefined(g);
-        }
-        v = value(g);
-        if (v == V_MBT)
-            aggregateMustBeTrue(info, s);
-        else if (v == V_FALSE)
-            aggregateFalse(info, s);
-    }
-    return true;
-}
-
-namespace {
-
-// Kinds whose false and must-be-true atoms force elements.
-bool forcesElements(unsigned kind) {
-    return kind == AGGR_COUNT || kind == AGGR_MAX || kind == AGGR_SUM || kind == AGGR_TIMES;
-}
-
-} // namespace
-
-bool MODEL_GENERATOR::Impl::aggregateFalseInference(unsigned g) {
-    AggregateAtomInfo const& info = aggregateInfo[g];
-    if (forcesElements(functionOf(info.function).kind))
-        aggregateFalse(info, setOf(info.function));
-    return true;
-}
-
-bool MODEL_GENERATOR::Impl::aggregateMustBeTrueInference(unsigned g) {
-    AggregateAtomInfo const& info = aggregateInfo[g];
-    if (forcesElements(functionOf(info.function).kind))
-        aggregateMustBeTrue(info, setOf(info.function));
-    return true;
-}
-
 namespace {
 
 using Impl = MODEL_GENERATOR::Impl;
@@ -206,8 +115,8 @@ struct Bounds {
     i64 lo, hi, L, U;
 };
 
-Bounds boundsOf(AggregateSetCache const& s, AggregateAtomInfo const& info) {
-    return Bounds{s.function->lower, s.function->upper, info.least, info.most};
+Bounds boundsOf(AggregateSetCache const& s, i64 least, i64 most) {
+    return Bounds{s.lower, s.upper, least, most};
 }
 
 // Every undefined element of s up to index `last` gets the value of `derive`.
@@ -240,18 +149,44 @@ void countMustBeTrue(Impl& m, Bounds const& b, AggregateSetCache& s) {
 
 // #sum and #times differ only in how an element's value joins a bound
 // (`join`) and leaves it (`part`), and in that #times forces nothing by a
-// factor of at most zero (`inert`).
+// factor of at most zero (`inert`).  For #sum, whether an element is forced
+// grows with its value (`monotone`): when the values ascend along the set,
+// an element that is not forced has no forced one below it.
 struct SumJoin {
+    static constexpr bool monotone = true;
     static i64 join(i64 bound, i64 v) { return bound + v; }
     static i64 part(i64 bound, i64 v) { return bound - v; }
     static bool inert(i64) { return false; }
 };
 
 struct TimesJoin {
+    static constexpr bool monotone = false;
     static i64 join(i64 bound, i64 v) { return saturatingProduct(bound, v); }
     static i64 part(i64 bound, i64 v) { return bound / v; }
     static bool inert(i64 v) { return v <= 0; }
 };
+
+// An undefined element of value v is forced by a false atom (by a
+// must-be-true one), as the scans below decide it.
+template <class Op>
+bool forcedByFalse(Bounds const& b, i64 v) {
+    return (b.hi <= b.U && Op::join(b.lo, v) >= b.L) ||
+           (!Op::inert(v) && b.lo >= b.L && Op::part(b.hi, v) <= b.U);
+}
+template <class Op>
+bool forcedByMustBeTrue(Bounds const& b, i64 v) {
+    return Op::join(b.lo, v) > b.U || (!Op::inert(v) && Op::part(b.hi, v) < b.L);
+}
+
+// The scan of a #sum forces nothing when the element at the kept index,
+// which is at least as heavy as every undefined one, is not forced: the
+// index need not be lowered first.
+template <class Op, bool (*forced)(Bounds const&, i64)>
+bool nothingForced(Impl const& m, Bounds const& b, AggregateSetCache const& s) {
+    if (!Op::monotone || !s.ascending || m.aggregateFullScans)
+        return false;
+    return s.topUndefined < 0 || !forced(b, s.values[size_t(s.topUndefined)]);
+}
 
 // A false #sum or #times atom: from the greatest element down, an element
 // whose truth would satisfy the guards is false; an element without which
@@ -374,27 +309,131 @@ void falseMax(Impl& m, Bounds const& b, AggregateSetCache& s) {
     }
 }
 
-} // namespace
-
-void MODEL_GENERATOR::Impl::aggregateFalse(AggregateAtomInfo const& info, AggregateSetCache& s) {
-    Bounds b = boundsOf(s, info);
-    switch (s.function->kind) {
-    case AGGR_COUNT: countFalse(*this, b, s); break;
-    case AGGR_MAX: falseMax(*this, b, s); break;
-    case AGGR_SUM: propagateFalseJoin<SumJoin>(*this, b, s); break;
-    case AGGR_TIMES: propagateFalseJoin<TimesJoin>(*this, b, s); break;
+// The elements a false (`atomFalse`) or must-be-true aggregate atom with
+// bounds b forces, by the kind of its function.
+template <bool atomFalse>
+inline void forceElements(Impl& m, Bounds const& b, AggregateSetCache& s) {
+    switch (s.kind) {
+    case AGGR_COUNT: atomFalse ? countFalse(m, b, s) : countMustBeTrue(m, b, s); break;
+    case AGGR_MAX: atomFalse ? falseMax(m, b, s) : mustBeTrueMax(m, b, s); break;
+    case AGGR_SUM:
+        if (atomFalse && !nothingForced<SumJoin, forcedByFalse<SumJoin> >(m, b, s))
+            propagateFalseJoin<SumJoin>(m, b, s);
+        else if (!atomFalse && !nothingForced<SumJoin, forcedByMustBeTrue<SumJoin> >(m, b, s))
+            propagateMustBeTrueJoin<SumJoin>(m, b, s);
+        break;
+    case AGGR_TIMES:
+        atomFalse ? propagateFalseJoin<TimesJoin>(m, b, s) : propagateMustBeTrueJoin<TimesJoin>(m, b, s);
+        break;
     default: break;
     }
 }
 
-void MODEL_GENERATOR::Impl::aggregateMustBeTrue(AggregateAtomInfo const& info,
-                                                AggregateSetCache& s) {
-    Bounds b = boundsOf(s, info);
-    switch (s.function->kind) {
-    case AGGR_COUNT: countMustBeTrue(*this, b, s); break;
-    case AGGR_MAX: mustBeTrueMax(*this, b, s); break;
-    case AGGR_SUM: propagateMustBeTrueJoin<SumJoin>(*this, b, s); break;
-    case AGGR_TIMES: propagateMustBeTrueJoin<TimesJoin>(*this, b, s); break;
-    default: break;
+// The same for the aggregate atom g, when its function's kind forces
+// elements at all (the set of another kind is never read).
+template <bool atomFalse>
+void forceElementsOf(Impl& m, unsigned g) {
+    AggregateAtomInfo const& info = m.aggregateInfo[g];
+    unsigned kind = m.functionOf(info.function).kind;
+    if (kind == AGGR_COUNT || kind == AGGR_MAX || kind == AGGR_SUM || kind == AGGR_TIMES) {
+        AggregateSetCache& s = m.setOf(info.function);
+        forceElements<atomFalse>(m, boundsOf(s, info.least, info.most), s);
     }
+}
+
+} // namespace
+
+bool MODEL_GENERATOR::Impl::aggregateFalseInference(unsigned g) {
+    forceElementsOf<true>(*this, g);
+    return true;
+}
+
+bool MODEL_GENERATOR::Impl::aggregateMustBeTrueInference(unsigned g) {
+    forceElementsOf<false>(*this, g);
+    return true;
+}
+
+[[gnu::always_inline]] inline bool MODEL_GENERATOR::Impl::PropagateAggregateBoundUpdate(
+    unsigned f, AggregateSetCache& s) {
+    std::vector<unsigned> const& atoms = aggregateAtomsOfFunction[f];
+    if (s.guardCount != atoms.size()) {
+        s.guards.clear();
+        for (unsigned g : atoms)
+            s.guards.push_back({g, aggregateInfo[g].least, aggregateInfo[g].most});
+        s.guardCount = atoms.size();
+    }
+    for (AggregateGuard const& guard : s.guards) {
+        unsigned g = guard.atom;
+        Bounds b = boundsOf(s, guard.least, guard.most);
+        uint8_t v = value(g);
+        if (b.L > b.U || b.hi < b.L || b.lo > b.U) {
+            if (v == V_MBT || isTrueV(v))
+                return false;
+            if (v == V_UNDEF)
+                Propagate_Derive_False(g);
+        } else if (b.lo >= b.L && b.hi <= b.U) {
+            // every value the function can still take is within the guards
+            if (v == V_FALSE)
+                return false;
+            if (v == V_MBT)
+                deriveTrueFromMustBeTrue(g);
+            else if (v == V_UNDEF)
+                deriveTrueFromUndefined(g);
+        }
+        v = value(g);
+        if (v == V_MBT)
+            forceElements<false>(*this, b, s);
+        else if (v == V_FALSE)
+            forceElements<true>(*this, b, s);
+    }
+    return true;
+}
+
+bool MODEL_GENERATOR::Impl::PropagateInAggregate(unsigned a, bool becameTrue) {
+    for (AggregateOccurrence const& occ : aggregateOccurrences[a]) {
+        unsigned f = occ.function;
+        AggregateSetCache& s = aggregateSets[f];
+        // A #count element counts one, a #sum element its integer value: a
+        // true element raises the lower bound, a false one lowers the upper.
+        // (A #sum element of another value takes the general path, whose
+        // bound update ends the run with the integer error.)
+        bool counts = s.kind == AGGR_COUNT && !occ.terms.empty();
+        if (counts || (s.kind == AGGR_SUM && occ.integer)) {
+            i64 w = counts ? 1 : occ.value;
+            if (becameTrue) {
+                saveAggregate(s.lower);
+                s.lower += w;
+            } else {
+                saveAggregate(s.upper);
+                s.upper -= w;
+            }
+        } else {
+            AGGREGATEFUNCTION& fn = *s.function;
+            // Both bounds are saved: for #max and #min a change of an
+            // extreme moves the other bound too.
+            saveAggregate(fn.lower);
+            saveAggregate(fn.upper);
+            if (fn.kind == AGGR_MAX) {
+                MAXFUNCTION& m = static_cast<MAXFUNCTION&>(fn);
+                saveAggregate(m.undefExtreme);
+                saveAggregate(m.trueExtreme);
+            } else if (fn.kind == AGGR_MIN) {
+                MINFUNCTION& m = static_cast<MINFUNCTION&>(fn);
+                saveAggregate(m.undefExtreme);
+                saveAggregate(m.trueExtreme);
+            } else if (fn.kind == AGGR_TIMES) {
+                saveAggregate(static_cast<TIMESFUNCTION&>(fn).trueProduct);
+            }
+            updateAggregate(occ);
+            if (!occ.terms.empty())
+                fn.updateBounds(occ.terms[0], becameTrue);
+            saveAggregate(s.lower);
+            saveAggregate(s.upper);
+            s.lower = fn.lower;
+            s.upper = fn.upper;
+        }
+        if (!PropagateAggregateBoundUpdate(f, s))
+            return false;
+    }
+    return true;
 }

@@ -65,8 +65,20 @@ struct AggregateAtomInfo {
     int64_t least = 0, most = 0;
 };
 
-// Ground set of an interned aggregate function, in set order, and the
-// function itself.
+// An aggregate atom of a function and the range of values its guards
+// admit.
+struct AggregateGuard {
+    unsigned atom;
+    int64_t least, most;
+};
+
+// Ground set of an interned aggregate function, in set order, the function
+// and its running bounds.
+//
+// `lower` and `upper` are the bounds the propagation reads.  A #sum or
+// #count element event moves them directly; for the other kinds the
+// function object updates its own fields and the bounds are copied from it.
+// Both are saved on the aggregate undo stack before they change.
 //
 // The scans that force elements of a false or must-be-true aggregate atom
 // walk the set from its last element down and skip decided elements; they
@@ -76,9 +88,16 @@ struct AggregateAtomInfo {
 // stack; undoing a level restores the value that held before, when every
 // element above it was decided already.
 struct AggregateSetCache {
+    unsigned kind = 0;
     bool built = false;
-    AGGREGATEFUNCTION* function = nullptr;
+    bool ascending = false; // the values never decrease along the set
+    int64_t lower = 0, upper = 0;
     int64_t topUndefined = -1;
+    AGGREGATEFUNCTION* function = nullptr;
+    // The function's aggregate atoms (aggregateAtomsOfFunction), with their
+    // guards; filled when the propagation first reads them.
+    std::vector<AggregateGuard> guards;
+    size_t guardCount = 0;
     std::vector<int> values;     // first term of each element
     std::vector<unsigned> atoms; // atom of each element
     std::vector<std::vector<TERM> > elementTerms;
@@ -272,12 +291,9 @@ struct MODEL_GENERATOR::Impl {
     // Settles the aggregate atoms of function f (its set s) on its bounds
     // and forces elements of the false and must-be-true ones.
     bool PropagateAggregateBoundUpdate(unsigned f, AggregateSetCache& s);
+    // The elements the aggregate atom g, false (must-be-true), forces.
     bool aggregateFalseInference(unsigned g);
     bool aggregateMustBeTrueInference(unsigned g);
-    // The elements a false (must-be-true) aggregate atom forces, by its
-    // function's kind; info is the atom's, s its function's set.
-    void aggregateFalse(AggregateAtomInfo const& info, AggregateSetCache& s);
-    void aggregateMustBeTrue(AggregateAtomInfo const& info, AggregateSetCache& s);
 
     // ---- well-founded closure and unfounded sets (wellfounded.cpp) --------
     bool ComputeWellFounded(GINTERPRET& interp);

@@ -179,8 +179,8 @@ void expectRecount(MODEL_GENERATOR::Impl& m, RandomProgram const& rp,
             else if (v == V_FALSE)
                 hi -= w;
         }
-        EXPECT_EQ(s.function->lower, lo) << where << ", aggregate " << j;
-        EXPECT_EQ(s.function->upper, hi) << where << ", aggregate " << j;
+        EXPECT_EQ(s.lower, lo) << where << ", aggregate " << j;
+        EXPECT_EQ(s.upper, hi) << where << ", aggregate " << j;
         int64_t L = info.least, U = info.most;
         uint8_t g = m.value(a.atom);
         if (L > U || hi < L || lo > U) {
@@ -223,10 +223,14 @@ std::vector<Step> walk(RandomProgram& rp, unsigned seed, bool fullScans) {
     bool ok = m.init(I);
     I.logging = true;
     steps.push_back({ok, I.atomTrail});
-    std::vector<std::pair<int64_t, int64_t> > start;
+    // the bounds the propagation reads, and the function's own
+    std::vector<std::pair<int64_t, int64_t> > start, own;
+    auto setOf = [&](Aggregate const& a) -> AggregateSetCache const& {
+        return m.aggregateSets[m.aggregateInfo[a.atom].function];
+    };
     for (Aggregate const& a : rp.aggregates) {
-        AGGREGATEFUNCTION const& f = *m.aggregateSets[m.aggregateInfo[a.atom].function].function;
-        start.push_back({f.lower, f.upper});
+        start.push_back({setOf(a).lower, setOf(a).upper});
+        own.push_back({setOf(a).function->lower, setOf(a).function->upper});
     }
     std::mt19937 rng(seed);
     uint8_t const choices[] = {V_FALSE, V_MBT, V_TRUE_UNDEF};
@@ -267,10 +271,10 @@ std::vector<Step> walk(RandomProgram& rp, unsigned seed, bool fullScans) {
     m.supportUndoStack.popAll();
     m.aggregateUndoStack.popAll();
     for (size_t j = 0; j < rp.aggregates.size(); ++j) {
-        AGGREGATEFUNCTION const& f =
-            *m.aggregateSets[m.aggregateInfo[rp.aggregates[j].atom].function].function;
-        EXPECT_EQ(f.lower, start[j].first) << "seed " << seed << ": bounds after the walk";
-        EXPECT_EQ(f.upper, start[j].second) << "seed " << seed << ": bounds after the walk";
+        AggregateSetCache const& s = setOf(rp.aggregates[j]);
+        EXPECT_EQ(std::make_pair(s.lower, s.upper), start[j]) << "seed " << seed << ": after the walk";
+        EXPECT_EQ(std::make_pair(s.function->lower, s.function->upper), own[j])
+            << "seed " << seed << ": function after the walk";
     }
     m.done();
     m.I = nullptr;
