@@ -330,10 +330,13 @@ inline void forceElements(Impl& m, Bounds const& b, AggregateSetCache& s) {
 }
 
 // The same for the aggregate atom g, when its function's kind forces
-// elements at all (the set of another kind is never read).
+// elements at all (the set of another kind is never read).  A function
+// interned after this run's functions were counted has no elements here.
 template <bool atomFalse>
 void forceElementsOf(Impl& m, unsigned g) {
     AggregateAtomInfo const& info = m.aggregateInfo[g];
+    if (info.function >= m.aggregateSets.size())
+        return;
     unsigned kind = m.functionOf(info.function).kind;
     if (kind == AGGR_COUNT || kind == AGGR_MAX || kind == AGGR_SUM || kind == AGGR_TIMES) {
         AggregateSetCache& s = m.setOf(info.function);
