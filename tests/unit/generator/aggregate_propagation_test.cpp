@@ -1,4 +1,4 @@
-// Propagation through #count, #sum, #min and #max aggregates on random
+// Propagation through #count, #sum, #min, #max and #times aggregates on random
 // programs and random partial assignments.
 //
 // Each program is walked twice with the same random choices: once with the
@@ -83,18 +83,20 @@ struct RandomProgram {
         for (unsigned i = 0; i < n; ++i)
             text += tag + "x" + std::to_string(i) + " v " + tag + "y" + std::to_string(i) + ". ";
         p = std::make_unique<TextProgram>(text);
-        unsigned const kinds[] = {AGGR_COUNT, AGGR_SUM, AGGR_SUM, AGGR_MIN, AGGR_MAX};
+        unsigned const kinds[] = {AGGR_COUNT, AGGR_SUM, AGGR_SUM, AGGR_MIN, AGGR_MAX, AGGR_TIMES};
         unsigned count = 2 + rng() % 3;
         for (unsigned j = 0; j < count; ++j) {
             Aggregate a{};
             if (!aggregates.empty() && rng() % 3 == 0) {
                 a = aggregates[rng() % aggregates.size()];
             } else {
-                a.kind = kinds[rng() % 5];
+                a.kind = kinds[rng() % 6];
                 std::vector<std::pair<int, unsigned> > elements;
+                // #sum values may be negative; #times factors stay small
+                int range = a.kind == AGGR_TIMES ? 4 : 8, shift = a.kind == AGGR_SUM ? 2 : 0;
                 for (unsigned i = 0; i < n; ++i)
                     if (rng() % 3 != 0)
-                        elements.push_back({int(rng() % 8) - (a.kind == AGGR_SUM ? 2 : 0),
+                        elements.push_back({int(rng() % unsigned(range)) - shift,
                                             p->atom(tag + "x" + std::to_string(i))});
                 if (elements.size() < 2)
                     elements.push_back({1, p->atom(tag + "x0")});
@@ -108,7 +110,12 @@ struct RandomProgram {
             int64_t lo = 0, hi = 0;
             for (auto const& e : a.elements)
                 hi += a.kind == AGGR_COUNT ? 1 : e.first;
-            if (a.kind == AGGR_MAX) {
+            if (a.kind == AGGR_TIMES) {
+                lo = 0;
+                hi = 1;
+                for (auto const& e : a.elements)
+                    hi *= std::max(e.first, 1);
+            } else if (a.kind == AGGR_MAX) {
                 lo = INT_MIN;
                 hi = a.elements.back().first;
             } else if (a.kind == AGGR_MIN) {
