@@ -132,7 +132,8 @@ void deriveAllUndefined(Impl& m, AggregateSetCache const& s, i64 last,
 // must-be-true; when it may only be below and one more true element would,
 // every undefined element is false.
 void countFalse(Impl& m, Bounds const& b, AggregateSetCache& s) {
-    if (b.lo >= b.L && b.hi == b.U + 1)
+    // (hi - 1, not U + 1: U is the largest 64-bit value without an upper guard)
+    if (b.lo >= b.L && b.hi - 1 == b.U)
         deriveAllUndefined(m, s, m.lastUndefinedElement(s), &Impl::Propagate_Derive_MustBeTrue);
     else if (b.hi <= b.U && b.L == b.lo + 1)
         deriveAllUndefined(m, s, m.lastUndefinedElement(s), &Impl::Propagate_Derive_False);
