@@ -171,26 +171,6 @@ int GreaterEqualHeuristic::compareByIndex(unsigned k, HeuristicCounters const& x
     }
 }
 
-int GreaterEqualHeuristic::CombineHeuristics(unsigned kind, int a, int b) {
-    switch (kind) {
-    case 0: return a + b;
-    case 1: return a * b;
-    case 2:
-        if (a >= 0 && b >= 0)
-            return a + b + 1024 * a * b;
-        if (a + b >= 0)
-            return a + b - 1024 * a * b;
-        return a + b;
-    case 3: return (a + 1) * (b + 1);
-    case 4: return 2 * a + b;
-    case 5: return std::min(a, b);
-    case 6: return std::max(a, b);
-    case 7: return std::min(a, b) + 2 * (a + b);
-    case 8: return std::min(a, b) + 3 * (a + b);
-    default: return 0;
-    }
-}
-
 HeuristicCounters GreaterEqualHeuristic::CombineHeuristics(unsigned kind,
                                                            HeuristicItem const& item) const {
     HeuristicCounters const& A = item.counters;
