@@ -27,8 +27,11 @@ void HeuristicCounters::assign(HeuristicCounters const& o) {
     pvcEliminated = o.pvcEliminated;
     pvcIntroduced = o.pvcIntroduced;
     undefinedEliminated = o.undefinedEliminated;
-    heurCost.assign(o.heurCost.begin(), o.heurCost.end());
-    elimWCCost.assign(o.elimWCCost.begin(), o.elimWCCost.end());
+    // Most programs have no cost levels: two empty vectors stay as they are.
+    if (!heurCost.empty() || !o.heurCost.empty())
+        heurCost.assign(o.heurCost.begin(), o.heurCost.end());
+    if (!elimWCCost.empty() || !o.elimWCCost.empty())
+        elimWCCost.assign(o.elimWCCost.begin(), o.elimWCCost.end());
 }
 
 namespace {
