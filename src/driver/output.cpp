@@ -106,24 +106,48 @@ void ATOMSET::printFilter::put(const char* text, size_t n) {
     used += n;
 }
 
-// The text of a plain atom exactly as operator<< writes it.
-void ATOMSET::printFilter::putPlainAtom(const ATOM& atom) {
-    const char* name = atom.getPredName();
-    put(name, std::strlen(name));
+// Makes room for `n` more bytes of text in the buffer; false when a piece
+// that large has to go to the stream by itself.
+bool ATOMSET::printFilter::room(size_t n) {
+    if (used + n <= buffer.size()) return true;
+    if (buffer.empty()) buffer.resize(kPrintChunk);
+    if (used + n > buffer.size()) flush();
+    return n <= buffer.size();
+}
+
+// The text of a plain atom exactly as operator<< writes it, preceded by the
+// separator when one is due; `name` is its predicate's name.
+void ATOMSET::printFilter::putPlainAtom(const char* name, size_t nameLength, const ATOM& atom) {
+    if (separatorDue) put(", ", 2);
+    separatorDue = true;
+    printedSomething = true;
+    put(name, nameLength);
     const std::vector<TERM>* ps = atom.getParams();
     if (ps == nullptr || ps->empty()) return;
     char sign = '(';
     for (const TERM& t : *ps) {
-        put(&sign, 1);
-        sign = ',';
         if (t.type == TERM::CONSTANT) {
             const char* text = t.getText();
-            put(text, std::strlen(text));
+            const size_t n = std::strlen(text);
+            if (!room(n + 1)) {
+                put(&sign, 1);
+                put(text, n);
+                sign = ',';
+                continue;
+            }
+            char* at = &buffer[used];
+            *at = sign;
+            std::memcpy(at + 1, text, n);
+            used += n + 1;
         } else {
-            char digits[16];
-            const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, t.getInt());
-            put(digits, size_t(r.ptr - digits));
+            // a sign and at most eleven characters of a 32-bit integer
+            room(12);
+            char* at = &buffer[used];
+            *at = sign;
+            const std::to_chars_result r = std::to_chars(at + 1, at + 12, t.getInt());
+            used = size_t(r.ptr - buffer.data());
         }
+        sign = ',';
     }
     put(")", 1);
 }
@@ -134,12 +158,12 @@ void ATOMSET::printFilter::operator()(const ATOM& atom) {
         flush();
         if (separatorDue) out << ", ";
         WriteModelAtom(out, atom);
+        separatorDue = true;
+        printedSomething = true;
     } else {
-        if (separatorDue) put(", ", 2);
-        putPlainAtom(atom);
+        const char* name = atom.getPredName();
+        putPlainAtom(name, std::strlen(name), atom);
     }
-    separatorDue = true;
-    printedSomething = true;
 }
 
 void ATOMSET::printFilter::flush() {
@@ -152,7 +176,19 @@ void ATOMSET::printFilter::apply(const VATOMSET& atoms) {
     for (unsigned pred = 0; pred < atoms.size(); ++pred) {
         const ATOMSET& set = atoms[pred];
         if (set.empty() || !PredicateIsVisible(pred)) continue;
-        for (const ATOM& atom : set) (*this)(atom);
+        if (ObjectsExist) {
+            for (const ATOM& atom : set) (*this)(atom);
+            continue;
+        }
+        // one predicate: its visibility and name are looked up once
+        const char* name = ATOM::Predicates.getName(pred);
+        const size_t nameLength = std::strlen(name);
+        for (const ATOM& atom : set) {
+            if (IsPlainAtom(atom))
+                putPlainAtom(name, nameLength, atom);
+            else
+                (*this)(atom);
+        }
     }
     flush();
 }
