@@ -118,12 +118,35 @@ bool ATOMSET::printFilter::room(size_t n) {
 // The text of a plain atom exactly as operator<< writes it, preceded by the
 // separator when one is due; `name` is its predicate's name.
 void ATOMSET::printFilter::putPlainAtom(const char* name, size_t nameLength, const ATOM& atom) {
+    const std::vector<TERM>* ps = atom.getParams();
+    const size_t n = ps ? ps->size() : 0;
+    // the common case, integers only: room for the longest text is made once
+    bool integers = true;
+    for (size_t i = 0; i < n; ++i) integers = integers && (*ps)[i].type == TERM::INTEGER;
+    if (integers && room(2 + nameLength + 12 * n + 1)) {
+        char* at = &buffer[used];
+        if (separatorDue) {
+            at[0] = ',';
+            at[1] = ' ';
+            at += 2;
+        }
+        std::memcpy(at, name, nameLength);
+        at += nameLength;
+        for (size_t i = 0; i < n; ++i) {
+            *at++ = i == 0 ? '(' : ',';
+            at = std::to_chars(at, at + 11, (*ps)[i].getInt()).ptr;
+        }
+        if (n != 0) *at++ = ')';
+        used = size_t(at - buffer.data());
+        separatorDue = true;
+        printedSomething = true;
+        return;
+    }
     if (separatorDue) put(", ", 2);
     separatorDue = true;
     printedSomething = true;
     put(name, nameLength);
-    const std::vector<TERM>* ps = atom.getParams();
-    if (ps == nullptr || ps->empty()) return;
+    if (n == 0) return;
     char sign = '(';
     for (const TERM& t : *ps) {
         if (t.type == TERM::CONSTANT) {

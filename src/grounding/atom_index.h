@@ -68,6 +68,23 @@ public:
         return pred < tables.size() && tables[pred].mode == PACKED && tables[pred].dense && tables[pred].count > 0;
     }
 
+    // Records the atoms [from, end) of `atoms` (all of `pred`) at once when
+    // the predicate's keys are packed and every one of them packs: the form
+    // is chosen once for the whole batch. False (nothing recorded) otherwise.
+    template <class ATOMS>
+    bool addPacked(unsigned pred, const ATOMS &atoms, size_t from) {
+        Table &t = tableFor(pred);
+        if (t.mode != PACKED) return false;
+        batch.clear();
+        for (size_t i = from; i < atoms.size(); ++i) {
+            uint64_t key;
+            if (!pack(atoms[i], key)) return false;
+            batch.push_back(key);
+        }
+        t.insertKeys(batch);
+        return true;
+    }
+
     // Records an atom just inserted into `set` (the VATOMSET mirrored).
     void add(const ATOM &a, uint64_t hash, const VATOMSET &set) { add(a, hash, set.getSet(a.pred)); }
     // Records an atom of a predicate whose indexed atoms, `a` included, are
@@ -235,6 +252,41 @@ private:
             }
             insert(key, mix(key));
         }
+        // A batch of new keys: the bounds take all of them first, so a dense
+        // table is laid out at most once for the batch.
+        void insertKeys(const std::vector<uint64_t> &keys) {
+            for (uint64_t key : keys)
+                for (int i = 0; i < 2; ++i) {
+                    lo[i] = std::min(lo[i], half(key, i));
+                    hi[i] = std::max(hi[i], half(key, i));
+                }
+            const size_t after = count + keys.size();
+            if (dense) {
+                bool inside = true;
+                for (int i = 0; i < 2; ++i) inside = inside && lo[i] >= base[i] && hi[i] - base[i] < span[i];
+                if (inside || makeDense(after)) {
+                    for (uint64_t key : keys) {
+                        uint64_t b = 0;
+                        bitOf(key, b);
+                        setBit(b);
+                    }
+                    count = after;
+                    return;
+                }
+                makeHashed();
+            }
+            if (after * 4 > slots.size() * 3) {
+                if (toDense(after)) {
+                    insertKeys(keys);
+                    return;
+                }
+                size_t size = slots.empty() ? 64 : slots.size();
+                while (after * 4 > size * 3) size *= 2;
+                rebuild(size);
+            }
+            for (uint64_t key : keys) place(key, mix(key));
+            count = after;
+        }
         // Turns the hash form into a bitmap when the keys' window is dense
         // enough for `expected` keys.
         bool toDense(size_t expected) { return count != 0 && makeDense(expected); }
@@ -313,4 +365,5 @@ private:
     }
 
     std::vector<Table> tables;   // by predicate
+    std::vector<uint64_t> batch; // the keys of addPacked, reused
 };

@@ -467,14 +467,13 @@ void GROUNDING::InstantiateBody(OrderedBody &body, Context &ctx) {
 const ATOM &GROUNDING::ground(const ATOM &atom, ATOM &scratch) const {
     scratch.pred = atom.pred;
     std::vector<TERM> &out = *scratch.params;
-    out.clear();
-    if (const std::vector<TERM> *ps = atom.getParams())
-        for (const TERM &t : *ps) {
-            if (t.type == TERM::VARIABLE && t.index < SLOTS && !substitution[t.index].isNull())
-                out.push_back(substitution[t.index]);
-            else
-                out.push_back(t);
-        }
+    const std::vector<TERM> *ps = atom.getParams();
+    const size_t n = ps ? ps->size() : 0;
+    out.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        const TERM &t = (*ps)[i];
+        out[i] = t.type == TERM::VARIABLE && t.index < SLOTS && !substitution[t.index].isNull() ? substitution[t.index] : t;
+    }
     return scratch;
 }
 

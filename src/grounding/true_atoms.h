@@ -51,7 +51,10 @@ public:
         const ATOM *x = &p.atoms.back();
         if (p.lastRound != round) {
             p.lastRound = round;
-            if (!p.order.empty() && !(*p.order.back() < *x)) p.runs.push_back(p.order.size());
+            if (!p.order.empty() && !(*p.order.back() < *x)) {
+                p.runs.push_back(p.order.size());
+                p.arenaInOrder = false;
+            }
         }
         p.order.push_back(x);
         return *x;
@@ -70,6 +73,7 @@ public:
     bool contains(const ATOM &a, uint64_t hash) {
         if (a.pred >= preds.size()) return false;
         Pred &p = preds[a.pred];
+        if (p.atoms.empty()) return false;
         if (p.indexed < p.atoms.size()) catchUp(p);
         return index.contains(a, hash);
     }
@@ -77,14 +81,24 @@ public:
     // Hands every atom over in atom order, predicate by predicate, as
     // f(pred, ATOM &&), then holds nothing. The hash table goes first, and
     // a predicate's atoms are first moved into a second arena in atom order
-    // and handed over from its front, so the storage shrinks while the
-    // receiver grows.
+    // (unless the arena is in that order already) and handed over from its
+    // front, so the storage shrinks while the receiver grows.
     template <class F>
     void drain(F &&f) {
         index.clear();
         for (unsigned q = 0; q < preds.size(); ++q) {
             Pred &p = preds[q];
             if (p.order.empty()) continue;
+            if (p.arenaInOrder) {
+                // every batch continued the order: the arena is in atom order
+                Order().swap(p.order);
+                while (!p.atoms.empty()) {
+                    f(q, std::move(p.atoms.front()));
+                    p.atoms.pop_front();
+                }
+                p = Pred();
+                continue;
+            }
             std::deque<ATOM> inOrder;
             for (const ATOM *x : sorted(q)) inOrder.push_back(std::move(*const_cast<ATOM *>(x)));
             p = Pred();
@@ -110,6 +124,7 @@ private:
         std::vector<size_t> runs;   // starts of the runs after the first
         size_t indexed = 0;
         unsigned lastRound = ~0u;
+        bool arenaInOrder = true;   // order[i] is &atoms[i] (no run ever started)
     };
     // atoms[0, n) of one predicate: what the hash table holds of it
     struct Prefix {
@@ -173,6 +188,10 @@ private:
     }
 
     void catchUp(Pred &p) {
+        if (index.addPacked(p.atoms.front().pred, p.atoms, p.indexed)) {
+            p.indexed = p.atoms.size();
+            return;
+        }
         index.reserve(p.atoms.front().pred, p.atoms.size() - p.indexed);
         while (p.indexed < p.atoms.size()) {
             const ATOM &a = p.atoms[p.indexed++];
