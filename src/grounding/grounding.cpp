@@ -691,8 +691,9 @@ void GROUNDING::Restore(LITERAL &lit, cell &c, unsigned bodyIndex) {
 bool GROUNDING::negativeLiteralIsFalse(const LITERAL &lit, const INTERPRET *delta) {
     const ATOM &g = ground(lit.atom, scratchA);
     if (lit.atom.getKind() == PREDICATE_NAMES::PRED_EDB) return inSet(EDB, g);
-    if (inTrueI(g)) return true;
-    return delta && inDeltaTrue(delta, g);
+    const uint64_t hash = AtomFilter::hashOf(g);
+    if (trueI.contains(g, hash)) return true;
+    return delta && trueOf(delta).contains(g, hash);
 }
 
 // ---------------------------------------------------------------------------

@@ -72,9 +72,10 @@ public:
 
     bool contains(const ATOM &a, uint64_t hash) {
         if (a.pred >= preds.size()) return false;
+        // the order vector's size is the arena's, and cheaper to read
         Pred &p = preds[a.pred];
-        if (p.atoms.empty()) return false;
-        if (p.indexed < p.atoms.size()) catchUp(p);
+        if (p.order.empty()) return false;
+        if (p.indexed < p.order.size()) catchUp(p);
         return index.contains(a, hash);
     }
 
