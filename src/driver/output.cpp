@@ -116,13 +116,19 @@ bool ATOMSET::printFilter::room(size_t n) {
 }
 
 // The text of a plain atom exactly as operator<< writes it, preceded by the
-// separator when one is due; `name` is its predicate's name.
-void ATOMSET::printFilter::putPlainAtom(const char* name, size_t nameLength, const ATOM& atom) {
+// separator when one is due; `name` is its predicate's name. False (nothing
+// written) for an atom that is not plain.
+bool ATOMSET::printFilter::putPlainAtom(const char* name, size_t nameLength, const ATOM& atom) {
+    if (atom.isAggregate()) return false;
     const std::vector<TERM>* ps = atom.getParams();
     const size_t n = ps ? ps->size() : 0;
     // the common case, integers only: room for the longest text is made once
     bool integers = true;
-    for (size_t i = 0; i < n; ++i) integers = integers && (*ps)[i].type == TERM::INTEGER;
+    for (size_t i = 0; i < n; ++i) {
+        const TERM::TYPE type = (*ps)[i].type;
+        if (type != TERM::INTEGER && type != TERM::CONSTANT) return false;
+        integers = integers && type == TERM::INTEGER;
+    }
     if (integers && room(2 + nameLength + 12 * n + 1)) {
         char* at = &buffer[used];
         if (separatorDue) {
@@ -140,13 +146,13 @@ void ATOMSET::printFilter::putPlainAtom(const char* name, size_t nameLength, con
         used = size_t(at - buffer.data());
         separatorDue = true;
         printedSomething = true;
-        return;
+        return true;
     }
     if (separatorDue) put(", ", 2);
     separatorDue = true;
     printedSomething = true;
     put(name, nameLength);
-    if (n == 0) return;
+    if (n == 0) return true;
     char sign = '(';
     for (const TERM& t : *ps) {
         if (t.type == TERM::CONSTANT) {
@@ -173,6 +179,7 @@ void ATOMSET::printFilter::putPlainAtom(const char* name, size_t nameLength, con
         sign = ',';
     }
     put(")", 1);
+    return true;
 }
 
 void ATOMSET::printFilter::operator()(const ATOM& atom) {
@@ -206,12 +213,8 @@ void ATOMSET::printFilter::apply(const VATOMSET& atoms) {
         // one predicate: its visibility and name are looked up once
         const char* name = ATOM::Predicates.getName(pred);
         const size_t nameLength = std::strlen(name);
-        for (const ATOM& atom : set) {
-            if (IsPlainAtom(atom))
-                putPlainAtom(name, nameLength, atom);
-            else
-                (*this)(atom);
-        }
+        for (const ATOM& atom : set)
+            if (!putPlainAtom(name, nameLength, atom)) (*this)(atom);
     }
     flush();
 }

@@ -60,7 +60,7 @@ struct ATOMSET::printFilter {
 private:
     void put(const char* text, size_t n);
     bool room(size_t n);
-    void putPlainAtom(const char* name, size_t nameLength, const ATOM& atom);
+    bool putPlainAtom(const char* name, size_t nameLength, const ATOM& atom);
 
     std::string buffer;   // storage; [0, used) is text not written yet
     size_t used = 0;

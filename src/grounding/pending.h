@@ -32,6 +32,7 @@ public:
     size_t size() const { return atoms.size(); }
 
     bool contains(const ATOM &a, uint64_t hash) {
+        if (atoms.empty()) return false;
         if (indexed < atoms.size()) catchUp();
         if (table.empty()) return false;
         const size_t mask = table.size() - 1;
@@ -57,6 +58,13 @@ public:
         for (uint32_t i : order) set.add(std::move(atoms[i]));
         set.endRound();
         clear();
+        // a batch far beyond the usual (an exit rule over a large join)
+        // gives its storage back instead of holding it to the end
+        if (atoms.capacity() > kKeptCapacity) {
+            std::vector<ATOM>().swap(atoms);
+            std::vector<uint64_t>().swap(hashes);
+            std::vector<uint32_t>().swap(table);
+        }
     }
 
     void clear() {
@@ -67,6 +75,7 @@ public:
     }
 
 private:
+    static constexpr size_t kKeptCapacity = size_t(1) << 18;
     // Sorting compares flat keys of the atoms (atom_key.h): two words per
     // atom when it packs, else one word per field.
     static uint64_t termKey(const TERM &t) { return atomkey::termKey(t); }
