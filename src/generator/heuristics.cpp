@@ -27,8 +27,11 @@ void HeuristicCounters::assign(HeuristicCounters const& o) {
     pvcEliminated = o.pvcEliminated;
     pvcIntroduced = o.pvcIntroduced;
     undefinedEliminated = o.undefinedEliminated;
-    heurCost.assign(o.heurCost.begin(), o.heurCost.end());
-    elimWCCost.assign(o.elimWCCost.begin(), o.elimWCCost.end());
+    // Most programs have no cost levels: two empty vectors stay as they are.
+    if (!heurCost.empty() || !o.heurCost.empty())
+        heurCost.assign(o.heurCost.begin(), o.heurCost.end());
+    if (!elimWCCost.empty() || !o.elimWCCost.empty())
+        elimWCCost.assign(o.elimWCCost.begin(), o.elimWCCost.end());
 }
 
 namespace {
@@ -168,26 +171,6 @@ int GreaterEqualHeuristic::compareByIndex(unsigned k, HeuristicCounters const& x
     case 33: return (4 * T0(x) - 5 * T2(x) - 2 * T4(x)) - (4 * T0(y) - 5 * T2(y) - 2 * T4(y));
     case 34: return (9 * T0(x) - 7 * T2(x) - 3 * T4(x)) - (9 * T0(y) - 7 * T2(y) - 3 * T4(y));
     default: invalidIndex(k);
-    }
-}
-
-int GreaterEqualHeuristic::CombineHeuristics(unsigned kind, int a, int b) {
-    switch (kind) {
-    case 0: return a + b;
-    case 1: return a * b;
-    case 2:
-        if (a >= 0 && b >= 0)
-            return a + b + 1024 * a * b;
-        if (a + b >= 0)
-            return a + b - 1024 * a * b;
-        return a + b;
-    case 3: return (a + 1) * (b + 1);
-    case 4: return 2 * a + b;
-    case 5: return std::min(a, b);
-    case 6: return std::max(a, b);
-    case 7: return std::min(a, b) + 2 * (a + b);
-    case 8: return std::min(a, b) + 3 * (a + b);
-    default: return 0;
     }
 }
 

@@ -11,6 +11,9 @@
 // PT conditions
 // ---------------------------------------------------------------------------
 
+// The tests below run for every atom at every choice point: they read the
+// flat occurrence lists and the counter arrays, not the rule objects.
+
 bool MODEL_GENERATOR::Impl::isPositivePT(unsigned a) const {
     if (value(a) != V_UNDEF)
         return false;
@@ -21,43 +24,52 @@ bool MODEL_GENERATOR::Impl::isPositivePT(unsigned a) const {
                     return true;
             return false;
         }
-        for (GRULE* r : headOccurrences[a].rules)
-            if (rs(*r).satisfaction == 0 && rs(*r).undefPosBody() + rs(*r).undefNegBody() == 0)
+        for (unsigned ri : flat.head(a)) {
+            RuleState const& st = ruleState[ri];
+            if (st.satisfaction == 0 && st.undefPosBody() + st.undefNegBody() == 0)
                 return true;
+        }
         return false;
     }
-    for (GRULE* r : headOccurrences[a].rules)
-        if (rs(*r).satisfaction == 0 && rs(*r).undefPosBody() == 0)
+    for (unsigned ri : flat.head(a)) {
+        RuleState const& st = ruleState[ri];
+        if (st.satisfaction == 0 && st.undefPosBody() == 0)
             return true;
+    }
     return false;
 }
 
 bool MODEL_GENERATOR::Impl::isNegativePT(unsigned a) const {
     if (!OptionUseOldPTs || value(a) != V_UNDEF)
         return false;
-    for (GRULE* r : negBodyOccurrences[a].rules)
-        if (rs(*r).satisfaction == 0 && rs(*r).undefPosBody() == 0)
+    for (unsigned ri : flat.bodyRules(a, 1)) {
+        RuleState const& st = ruleState[ri];
+        if (st.satisfaction == 0 && st.undefPosBody() == 0)
             return true;
+    }
     return false;
 }
 
 unsigned MODEL_GENERATOR::Impl::binaryOccurrences(unsigned a, bool positiveSide) const {
-    auto rules = [this](auto const& list) {
+    auto rules = [this](FlatOccurrences::Slice list) {
         unsigned n = 0;
-        for (GRULE* r : list)
-            n += binaryRule(*r) ? 1 : 0;
+        for (unsigned ri : list) {
+            RuleState const& st = ruleState[ri];
+            n += st.satisfaction == 0 && st.openLiterals() == 2 ? 1 : 0;
+        }
         return n;
     };
-    auto constraints = [this](auto const& list) {
+    auto constraints = [this](FlatOccurrences::Slice list) {
         unsigned n = 0;
-        for (GCONSTRAINT* c : list)
-            n += binaryConstraint(*c) ? 1 : 0;
+        for (unsigned ci : list) {
+            ConjunctionState const& st = constraintState[ci];
+            n += st.satisfied == 0 && st.open() == 2 ? 1 : 0;
+        }
         return n;
     };
     if (!positiveSide)
-        return rules(posBodyOccurrences[a].rules) + constraints(posConstraintOccurrences[a]);
-    return rules(headOccurrences[a].rules) + rules(negBodyOccurrences[a].rules) +
-           constraints(negConstraintOccurrences[a]);
+        return rules(flat.bodyRules(a, 0)) + constraints(flat.constraints(a, 0));
+    return rules(flat.head(a)) + rules(flat.bodyRules(a, 1)) + constraints(flat.constraints(a, 1));
 }
 
 void MODEL_GENERATOR::Impl::initialiseBinaryClauseOccurrences(unsigned a, bool positiveSide) {
@@ -185,27 +197,34 @@ void MODEL_GENERATOR::Impl::HeuristicPT::insertIntoCache(unsigned a, bool negati
                                                          HeuristicCounters const* cc) {
     if (cache.capacity() == 0)
         reserveOnce();
-    HeuristicItem item;
+    // The candidate is compared in a record kept for the purpose: most
+    // candidates rank below the last entry of a full cache and are dropped
+    // without building an entry.
+    HeuristicItem& item = candidate;
     item.atom = a;
     item.negative = negative;
-    item.counters = *c;
-    if (cc) {
-        item.hasComplement = true;
-        item.complement = *cc;
-    }
+    item.counters.assign(*c);
+    item.hasComplement = cc != nullptr;
+    if (cc)
+        item.complement.assign(*cc);
+    else
+        item.complement = HeuristicCounters(0);
     if (!cache.empty() && atLeastAsGood(item, cache.back())) {
         size_t pos = 0;
         while (pos < cache.size() && !atLeastAsGood(item, cache[pos]))
             ++pos;
-        cache.insert(cache.begin() + pos, std::move(item));
-        if (itemCount == cacheSize)
-            cache.pop_back();
-        else
+        if (itemCount == cacheSize) {
+            // the last entry leaves: its record takes the candidate's values
+            std::rotate(cache.begin() + pos, cache.end() - 1, cache.end());
+            cache[pos] = item;
+        } else {
+            cache.insert(cache.begin() + pos, item);
             ++itemCount;
+        }
         return;
     }
     if (itemCount < cacheSize) {
-        cache.push_back(std::move(item));
+        cache.push_back(item);
         ++itemCount;
     }
 }
@@ -252,21 +271,23 @@ bool MODEL_GENERATOR::Impl::HeuristicPT::HandlePT(unsigned a, bool negative, uns
 }
 
 unsigned MODEL_GENERATOR::Impl::binarySupportPartner(unsigned a) const {
-    GRULE* support = nullptr;
-    for (GRULE* r : headOccurrences[a].rules) {
-        RuleState const& st = rs(*r);
-        if ((st.trueHeadPosition != 0 && (*r->head)[st.trueHeadPosition - 1].index == a) ||
-            (st.trueHeadPosition == 0 && st.satisfaction == 0)) {
-            support = r;
+    unsigned support = UINT_MAX;
+    for (unsigned ri : flat.head(a)) {
+        RuleState const& st = ruleState[ri];
+        if (st.trueHeadPosition != 0 ? ruleAtoms.head(ri)[st.trueHeadPosition - 1] == a
+                                     : st.satisfaction == 0) {
+            support = ri;
             break;
         }
     }
-    if (!support || rs(*support).undefHead != 2 ||
-        rs(*support).undefPosBody() + rs(*support).undefNegBody() != 0)
+    if (support == UINT_MAX)
         return UINT_MAX;
-    for (GATOM const& h : *support->head)
-        if (h.index != a && value(h.index) == V_UNDEF)
-            return h.index;
+    RuleState const& st = ruleState[support];
+    if (st.undefHead != 2 || st.undefPosBody() + st.undefNegBody() != 0)
+        return UINT_MAX;
+    for (unsigned h : ruleAtoms.head(support))
+        if (h != a && value(h) == V_UNDEF)
+            return h;
     return UINT_MAX;
 }
 

@@ -299,14 +299,6 @@ struct MODEL_GENERATOR::Impl {
     // ---- candidates and lookahead (lookahead.cpp) -------------------------
     bool isPositivePT(unsigned a) const;
     bool isNegativePT(unsigned a) const;
-    bool binaryRule(GRULE const& r) const {
-        RuleState const& st = rs(r);
-        return st.satisfaction == 0 && st.openLiterals() == 2;
-    }
-    bool binaryConstraint(GCONSTRAINT const& c) const {
-        ConjunctionState const& st = cs(c);
-        return st.satisfied == 0 && st.open() == 2;
-    }
     // Binary rules and constraints in which a's literal of the given side
     // is open.
     unsigned binaryOccurrences(unsigned a, bool positiveSide) const;
@@ -365,6 +357,7 @@ private:
     bool stillPT(HeuristicItem const& item) const;
     Impl& gen;
     std::vector<HeuristicItem> cache;
+    HeuristicItem candidate; // the record insertIntoCache compares
     int cacheSize;
     int itemCount = 0;
 };
