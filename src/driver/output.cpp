@@ -106,8 +106,8 @@ void ATOMSET::printFilter::put(const char* text, size_t n) {
     used += n;
 }
 
-// Makes room for `n` more bytes of text in the buffer; false when a piece
-// that large has to go to the stream by itself.
+// Makes room for `n` more bytes of text in the buffer; false when a text
+// that long has to go to the stream by itself.
 bool ATOMSET::printFilter::room(size_t n) {
     if (used + n <= buffer.size()) return true;
     if (buffer.empty()) buffer.resize(kPrintChunk);

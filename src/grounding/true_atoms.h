@@ -10,15 +10,16 @@
 // while a recursive predicate grows, or a predicate derived by an exit rule)
 // is never merged at all until then, and one merge per round is the most
 // that reading it every round costs. Membership is one probe of an exact
-// hash table (AtomIndex), brought up to date with the atoms added since the
-// last probe of that predicate, so a predicate nobody asks about is never
-// hashed.
+// table (AtomIndex: a bitmap or a hash table), brought up to date with the
+// atoms added since the last probe of that predicate, as one batch, so a
+// predicate nobody asks about is never indexed.
 //
 // Invariants: no atom is held twice; within one round the atoms of a
 // predicate are added in atom order; `order` lists every atom of the arena
 // exactly once and order[0, runs[0]) (or all of it, without runs) is in atom
-// order, as is every run; atoms[0, indexed) are in the hash table. Pointers
-// to atoms stay valid until clear() or drain().
+// order, as is every run; while no run ever started, order[i] is &atoms[i];
+// atoms[0, indexed) are in the table. Pointers to atoms stay valid until
+// clear() or drain().
 #pragma once
 
 #include <algorithm>
