@@ -59,7 +59,8 @@ struct ATOMSET::printFilter {
 
 private:
     void put(const char* text, size_t n);
-    void putPlainAtom(const ATOM& atom);
+    bool room(size_t n);
+    bool putPlainAtom(const char* name, size_t nameLength, const ATOM& atom);
 
     std::string buffer;   // storage; [0, used) is text not written yet
     size_t used = 0;
