@@ -93,11 +93,18 @@ bool IsPlainAtom(const ATOM& atom) {
 // would not fit, so the stream sees few large writes.
 static constexpr size_t kPrintChunk = size_t(1) << 16;
 
+// The buffer is taken uninitialised: a model printed per answer set would
+// otherwise clear 64 KiB each time.
+void ATOMSET::printFilter::grow() {
+    buffer.reset(new char[kPrintChunk]);
+    capacity = kPrintChunk;
+}
+
 void ATOMSET::printFilter::put(const char* text, size_t n) {
-    if (used + n > buffer.size()) {
-        if (buffer.empty()) buffer.resize(kPrintChunk);
-        if (used + n > buffer.size()) flush();
-        if (n > buffer.size()) {
+    if (used + n > capacity) {
+        if (capacity == 0) grow();
+        if (used + n > capacity) flush();
+        if (n > capacity) {
             out.write(text, static_cast<std::streamsize>(n));
             return;
         }
@@ -109,10 +116,10 @@ void ATOMSET::printFilter::put(const char* text, size_t n) {
 // Makes room for `n` more bytes of text in the buffer; false when a text
 // that long has to go to the stream by itself.
 bool ATOMSET::printFilter::room(size_t n) {
-    if (used + n <= buffer.size()) return true;
-    if (buffer.empty()) buffer.resize(kPrintChunk);
-    if (used + n > buffer.size()) flush();
-    return n <= buffer.size();
+    if (used + n <= capacity) return true;
+    if (capacity == 0) grow();
+    if (used + n > capacity) flush();
+    return n <= capacity;
 }
 
 // The text of a plain atom exactly as operator<< writes it, preceded by the
@@ -143,7 +150,7 @@ bool ATOMSET::printFilter::putPlainAtom(const char* name, size_t nameLength, con
             at = std::to_chars(at, at + 11, (*ps)[i].getInt()).ptr;
         }
         if (n != 0) *at++ = ')';
-        used = size_t(at - buffer.data());
+        used = size_t(at - buffer.get());
         separatorDue = true;
         printedSomething = true;
         return true;
@@ -174,7 +181,7 @@ bool ATOMSET::printFilter::putPlainAtom(const char* name, size_t nameLength, con
             char* at = &buffer[used];
             *at = sign;
             const std::to_chars_result r = std::to_chars(at + 1, at + 12, t.getInt());
-            used = size_t(r.ptr - buffer.data());
+            used = size_t(r.ptr - buffer.get());
         }
         sign = ',';
     }
@@ -198,7 +205,7 @@ void ATOMSET::printFilter::operator()(const ATOM& atom) {
 
 void ATOMSET::printFilter::flush() {
     if (used == 0) return;
-    out.write(buffer.data(), static_cast<std::streamsize>(used));
+    out.write(buffer.get(), static_cast<std::streamsize>(used));
     used = 0;
 }
 
