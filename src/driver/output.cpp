@@ -93,11 +93,18 @@ bool IsPlainAtom(const ATOM& atom) {
 // would not fit, so the stream sees few large writes.
 static constexpr size_t kPrintChunk = size_t(1) << 16;
 
+// The buffer is taken uninitialised: a model printed per answer set would
+// otherwise clear 64 KiB each time.
+void ATOMSET::printFilter::grow() {
+    buffer.reset(new char[kPrintChunk]);
+    capacity = kPrintChunk;
+}
+
 void ATOMSET::printFilter::put(const char* text, size_t n) {
-    if (used + n > buffer.size()) {
-        if (buffer.empty()) buffer.resize(kPrintChunk);
-        if (used + n > buffer.size()) flush();
-        if (n > buffer.size()) {
+    if (used + n > capacity) {
+        if (capacity == 0) grow();
+        if (used + n > capacity) flush();
+        if (n > capacity) {
             out.write(text, static_cast<std::streamsize>(n));
             return;
         }
@@ -106,26 +113,80 @@ void ATOMSET::printFilter::put(const char* text, size_t n) {
     used += n;
 }
 
-// The text of a plain atom exactly as operator<< writes it.
-void ATOMSET::printFilter::putPlainAtom(const ATOM& atom) {
-    const char* name = atom.getPredName();
-    put(name, std::strlen(name));
+// Makes room for `n` more bytes of text in the buffer; false when a text
+// that long has to go to the stream by itself.
+bool ATOMSET::printFilter::room(size_t n) {
+    if (used + n <= capacity) return true;
+    if (capacity == 0) grow();
+    if (used + n > capacity) flush();
+    return n <= capacity;
+}
+
+// The text of a plain atom exactly as operator<< writes it, preceded by the
+// separator when one is due; `name` is its predicate's name. False (nothing
+// written) for an atom that is not plain.
+bool ATOMSET::printFilter::putPlainAtom(const char* name, size_t nameLength, const ATOM& atom) {
+    if (atom.isAggregate()) return false;
     const std::vector<TERM>* ps = atom.getParams();
-    if (ps == nullptr || ps->empty()) return;
+    const size_t n = ps ? ps->size() : 0;
+    // the common case, integers only: room for the longest text is made once
+    bool integers = true;
+    for (size_t i = 0; i < n; ++i) {
+        const TERM::TYPE type = (*ps)[i].type;
+        if (type != TERM::INTEGER && type != TERM::CONSTANT) return false;
+        integers = integers && type == TERM::INTEGER;
+    }
+    if (integers && room(2 + nameLength + 12 * n + 1)) {
+        char* at = &buffer[used];
+        if (separatorDue) {
+            at[0] = ',';
+            at[1] = ' ';
+            at += 2;
+        }
+        std::memcpy(at, name, nameLength);
+        at += nameLength;
+        for (size_t i = 0; i < n; ++i) {
+            *at++ = i == 0 ? '(' : ',';
+            at = std::to_chars(at, at + 11, (*ps)[i].getInt()).ptr;
+        }
+        if (n != 0) *at++ = ')';
+        used = size_t(at - buffer.get());
+        separatorDue = true;
+        printedSomething = true;
+        return true;
+    }
+    if (separatorDue) put(", ", 2);
+    separatorDue = true;
+    printedSomething = true;
+    put(name, nameLength);
+    if (n == 0) return true;
     char sign = '(';
     for (const TERM& t : *ps) {
-        put(&sign, 1);
-        sign = ',';
         if (t.type == TERM::CONSTANT) {
             const char* text = t.getText();
-            put(text, std::strlen(text));
+            const size_t n = std::strlen(text);
+            if (!room(n + 1)) {
+                put(&sign, 1);
+                put(text, n);
+                sign = ',';
+                continue;
+            }
+            char* at = &buffer[used];
+            *at = sign;
+            std::memcpy(at + 1, text, n);
+            used += n + 1;
         } else {
-            char digits[16];
-            const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, t.getInt());
-            put(digits, size_t(r.ptr - digits));
+            // a sign and at most eleven characters of a 32-bit integer
+            room(12);
+            char* at = &buffer[used];
+            *at = sign;
+            const std::to_chars_result r = std::to_chars(at + 1, at + 12, t.getInt());
+            used = size_t(r.ptr - buffer.get());
         }
+        sign = ',';
     }
     put(")", 1);
+    return true;
 }
 
 void ATOMSET::printFilter::operator()(const ATOM& atom) {
@@ -134,17 +195,17 @@ void ATOMSET::printFilter::operator()(const ATOM& atom) {
         flush();
         if (separatorDue) out << ", ";
         WriteModelAtom(out, atom);
+        separatorDue = true;
+        printedSomething = true;
     } else {
-        if (separatorDue) put(", ", 2);
-        putPlainAtom(atom);
+        const char* name = atom.getPredName();
+        putPlainAtom(name, std::strlen(name), atom);
     }
-    separatorDue = true;
-    printedSomething = true;
 }
 
 void ATOMSET::printFilter::flush() {
     if (used == 0) return;
-    out.write(buffer.data(), static_cast<std::streamsize>(used));
+    out.write(buffer.get(), static_cast<std::streamsize>(used));
     used = 0;
 }
 
@@ -152,7 +213,15 @@ void ATOMSET::printFilter::apply(const VATOMSET& atoms) {
     for (unsigned pred = 0; pred < atoms.size(); ++pred) {
         const ATOMSET& set = atoms[pred];
         if (set.empty() || !PredicateIsVisible(pred)) continue;
-        for (const ATOM& atom : set) (*this)(atom);
+        if (ObjectsExist) {
+            for (const ATOM& atom : set) (*this)(atom);
+            continue;
+        }
+        // one predicate: its visibility and name are looked up once
+        const char* name = ATOM::Predicates.getName(pred);
+        const size_t nameLength = std::strlen(name);
+        for (const ATOM& atom : set)
+            if (!putPlainAtom(name, nameLength, atom)) (*this)(atom);
     }
     flush();
 }

@@ -14,6 +14,7 @@
 #ifndef VELMOR_DRIVER_PRINT_FILTER_H
 #define VELMOR_DRIVER_PRINT_FILTER_H
 
+#include <memory>
 #include <ostream>
 #include <set>
 #include <string>
@@ -59,9 +60,13 @@ struct ATOMSET::printFilter {
 
 private:
     void put(const char* text, size_t n);
-    void putPlainAtom(const ATOM& atom);
+    bool room(size_t n);
+    bool putPlainAtom(const char* name, size_t nameLength, const ATOM& atom);
 
-    std::string buffer;   // storage; [0, used) is text not written yet
+    void grow();
+
+    std::unique_ptr<char[]> buffer;   // storage of `capacity` bytes; [0, used) is text not written yet
+    size_t capacity = 0;
     size_t used = 0;
 };
 

@@ -152,6 +152,8 @@ void MODEL_GENERATOR::Impl::buildFlatOccurrences() {
             flat.closePart();
         }
     }
+    if (gusComponentsExist)
+        buildGusLists();
 }
 
 void MODEL_GENERATOR::Impl::freeLinearDataStructures() {

@@ -49,7 +49,8 @@ void MODEL_GENERATOR::Impl::deriveTrueFromMustBeTrue(unsigned a) {
     assign(a, V_TRUE_MBT);
 }
 
-void MODEL_GENERATOR::Impl::pushComponentOf(unsigned atom) {
+// Inlined into the support handlers, its only callers.
+[[gnu::always_inline]] inline void MODEL_GENERATOR::Impl::pushComponentOf(unsigned atom) {
     if (!gusComponentsExist || atom >= componentOf.size())
         return;
     unsigned c = componentOf[atom];

@@ -164,16 +164,30 @@ struct MODEL_GENERATOR::Impl {
     HeuristicCounters counters, lookaheadCounters, complementCounters;
 
     // Unfounded-set check (wellfounded.cpp).  Per atom while components are
-    // checked: the rule that founded it at its component's last check (null:
-    // not founded), its depth in the sources and its mark within a check.
-    // Scratch of one check: the atoms examined again, those left unfounded
-    // (increasing), the atoms whose sources are being dropped and the rules
-    // waiting for body atoms.
-    std::vector<GRULE*> gusSource;
-    std::vector<unsigned> gusDepth;
-    std::vector<uint8_t> gusMark;
+    // checked: the number of the rule that founded it at its component's
+    // last check (kNoSource: not founded), its depth in the sources and its
+    // mark within a check, side by side since a founding test reads all
+    // three of each body atom.  Per rule: the positive body atoms in a
+    // checked component (aggregate atoms aside), whether it has more than
+    // one head atom, and the body atoms the counting fixpoint still waits
+    // for (0: not waiting).  Per atom: how many of its positive-body rules,
+    // at the front of its list, have a head atom in its component.  Per
+    // checked component: its atoms, aggregate atoms aside.  Scratch of one
+    // check: the atoms examined again, those left unfounded (increasing),
+    // the atoms whose sources are being dropped and the waiting rules.
+    static constexpr unsigned kNoSource = UINT_MAX;
+    struct GusAtom {
+        uint32_t source = kNoSource;
+        uint32_t depth = 0;
+        uint8_t mark = 0;
+    };
+    std::vector<GusAtom> gusAtom;
+    FlatLists gusBody{1}, gusNodes{1};
+    std::vector<uint8_t> gusMultiHead;
+    std::vector<uint32_t> gusWaiting;
+    std::vector<uint32_t> gusRecursiveBodyRules;
     std::vector<unsigned> gusLost, gusUnfounded, gusWork;
-    std::vector<GRULE*> gusActiveRules;
+    std::vector<unsigned> gusActiveRules;
 
     Impl(MODEL_GENERATOR& owner, GRULES& r, GCONSTRAINTS& c, GWEAKCONSTRAINTS& w, bool aggs,
          unsigned aggCount, std::vector<unsigned> seq, std::vector<unsigned> comb);
@@ -306,16 +320,19 @@ struct MODEL_GENERATOR::Impl {
     // gusUnfounded; updates the sources and nothing else.
     void findUnfounded(unsigned c);
     void propagateGUS(unsigned c);
-    bool canFound(GRULE const& r, unsigned c) const;
-    bool trueByExternal(GRULE const& r, unsigned c) const;
-    unsigned headInComponent(GRULE const& r, unsigned c) const;
-    unsigned unfoundedBodyAtomsInC(unsigned c, GRULE const& r) const;
+    // The lists of the check above, built with the flat occurrences.
+    void buildGusLists();
+    bool canFound(unsigned r, unsigned c) const;
+    bool trueByExternal(unsigned r, unsigned c) const;
+    unsigned headInComponent(unsigned r, unsigned c) const;
+    unsigned unfoundedBodyAtomsInC(unsigned c, unsigned r) const;
     void markLost(unsigned x);
-    bool foundsBelow(GRULE const& r, unsigned depth, unsigned c) const;
-    GRULE* sourceBelow(unsigned x, unsigned c) const;
+    bool foundsBelow(unsigned r, unsigned depth, unsigned c) const;
+    unsigned sourceBelow(unsigned x, unsigned c) const;
     void loseSource(unsigned x, unsigned c);
-    unsigned foundedBodyDepth(GRULE const& r, unsigned c) const;
-    void foundNow(unsigned x, GRULE* r, unsigned c);
+    unsigned foundedBodyDepth(unsigned r, unsigned c) const;
+    void foundNow(unsigned x, unsigned r, unsigned c);
+    bool founded(unsigned a) const { return gusAtom[a].source != kNoSource; }
     bool occursInSomeBody(unsigned a) const;
 
     // ---- search (generate.cpp) --------------------------------------------

@@ -61,11 +61,8 @@ void MODEL_GENERATOR::Impl::queueAllGusComponents() {
             gusComponentQueue.push(c);
         }
     }
-    if (gusComponentsExist) {
-        gusSource.assign(componentOf.size(), nullptr);
-        gusMark.assign(componentOf.size(), GUS_UNMARKED);
-        gusDepth.assign(componentOf.size(), 0);
-    }
+    if (gusComponentsExist)
+        gusAtom.assign(componentOf.size(), GusAtom());
 }
 
 void MODEL_GENERATOR::Impl::queueGusComponentsAgain() {
@@ -75,7 +72,39 @@ void MODEL_GENERATOR::Impl::queueGusComponentsAgain() {
         if (gusComponent[c])
             gusComponentQueue.push(c);
     // A new run founds every atom afresh.
-    std::fill(gusSource.begin(), gusSource.end(), nullptr);
+    std::fill(gusAtom.begin(), gusAtom.end(), GusAtom());
+}
+
+void MODEL_GENERATOR::Impl::buildGusLists() {
+    auto checked = [this](unsigned a) {
+        return a < componentOf.size() && componentOf[a] != UINT_MAX &&
+               gusComponent[componentOf[a]] && !aggregateAtom[a];
+    };
+    gusBody.clear();
+    gusMultiHead.assign(rules.size(), 0);
+    for (unsigned r = 0; r < rules.size(); ++r) {
+        for (unsigned a : ruleAtoms.body(r, 0))
+            if (checked(a))
+                gusBody.add(a);
+        gusBody.closePart();
+        FlatAtoms::Slice head = ruleAtoms.head(r);
+        gusMultiHead[r] = head.end() - head.begin() > 1;
+    }
+    gusWaiting.assign(rules.size(), 0);
+    gusRecursiveBodyRules.resize(posBodyOccurrences.size());
+    for (size_t a = 0; a < posBodyOccurrences.size(); ++a)
+        gusRecursiveBodyRules[a] = posBodyOccurrences[a].separator;
+    gusNodes.clear();
+    for (unsigned c = 0; c < gusComponent.size(); ++c) {
+        if (gusComponent[c]) {
+            unsigned const *first, *last;
+            graphComponentNodes(groundGraph, c, first, last);
+            for (unsigned const* p = first; p != last; ++p)
+                if (!aggregateAtom[*p])
+                    gusNodes.add(*p);
+        }
+        gusNodes.closePart();
+    }
 }
 
 bool MODEL_GENERATOR::Impl::ComputeWellFounded(GINTERPRET& in) {
@@ -128,11 +157,11 @@ bool MODEL_GENERATOR::Impl::ComputeWellFounded(GINTERPRET& in) {
     return Propagate();
 }
 
-bool MODEL_GENERATOR::Impl::trueByExternal(GRULE const& r, unsigned c) const {
-    if (!(rs(r).satisfaction & RuleState::SAT_HEAD_TRUE) && rs(r).mbtHead == 0)
+bool MODEL_GENERATOR::Impl::trueByExternal(unsigned r, unsigned c) const {
+    RuleState const& st = ruleState[r];
+    if (!(st.satisfaction & RuleState::SAT_HEAD_TRUE) && st.mbtHead == 0)
         return false;
-    for (GATOM const& h : *r.head) {
-        unsigned a = h.index;
+    for (unsigned a : ruleAtoms.head(r)) {
         if (a < componentOf.size() && componentOf[a] == c)
             continue;
         uint8_t v = value(a);
@@ -143,77 +172,72 @@ bool MODEL_GENERATOR::Impl::trueByExternal(GRULE const& r, unsigned c) const {
 }
 
 // r has a head atom in c; with no other head atom nothing outside c can
-// make it true.  Inlined: the check of every source runs it once per atom.
-[[gnu::always_inline]] inline bool MODEL_GENERATOR::Impl::canFound(GRULE const& r,
+// make it true.  A rule without a body is never marked body-false.
+// Inlined: the check of every source runs it once per atom.
+[[gnu::always_inline]] inline bool MODEL_GENERATOR::Impl::canFound(unsigned r,
                                                                    unsigned c) const {
-    return (!r.body || !(rs(r).satisfaction & RuleState::SAT_BODY_FALSE)) &&
-           (r.head->size() == 1 || !trueByExternal(r, c));
+    return !(ruleState[r].satisfaction & RuleState::SAT_BODY_FALSE) &&
+           (!gusMultiHead[r] || !trueByExternal(r, c));
 }
 
-unsigned MODEL_GENERATOR::Impl::headInComponent(GRULE const& r, unsigned c) const {
-    for (GATOM const& h : *r.head) {
-        unsigned a = h.index;
+[[gnu::always_inline]] inline unsigned MODEL_GENERATOR::Impl::headInComponent(unsigned r,
+                                                                              unsigned c) const {
+    for (unsigned a : ruleAtoms.head(r))
         if (a < componentOf.size() && componentOf[a] == c)
             return a;
-    }
     return UINT_MAX;
 }
 
 // A body atom holds a rule back while it is not founded, or while it was
 // founded by the counting fixpoint under way (its turn on gusQueue then
 // releases the rule).  Atoms outside c and aggregate atoms never count.
-unsigned MODEL_GENERATOR::Impl::unfoundedBodyAtomsInC(unsigned c, GRULE const& r) const {
-    if (!r.body)
-        return 0;
+unsigned MODEL_GENERATOR::Impl::unfoundedBodyAtomsInC(unsigned c, unsigned r) const {
     unsigned n = 0;
-    GCONJUNCTION const& b = *r.body;
-    for (size_t i = 0; i < b.separator; ++i) {
-        unsigned a = b[i].atom.index;
-        if (a < componentOf.size() && componentOf[a] == c && !aggregateAtom[a] &&
-            (!gusSource[a] || gusMark[a] == GUS_FOUNDED_NOW))
-            ++n;
+    for (unsigned a : gusBody.of(r, 0)) {
+        GusAtom const& b = gusAtom[a];
+        n += componentOf[a] == c && (b.source == kNoSource || b.mark == GUS_FOUNDED_NOW);
     }
     return n;
 }
 
 // r founds an atom of depth `depth` on founded atoms below it.
-bool MODEL_GENERATOR::Impl::foundsBelow(GRULE const& r, unsigned depth, unsigned c) const {
+[[gnu::always_inline]] inline bool MODEL_GENERATOR::Impl::foundsBelow(unsigned r, unsigned depth,
+                                                                      unsigned c) const {
     return canFound(r, c) && foundedBodyDepth(r, c) < depth;
 }
 
 // The greatest depth of the body atoms in c of r, all founded; UINT_MAX
 // when one is not founded.
-unsigned MODEL_GENERATOR::Impl::foundedBodyDepth(GRULE const& r, unsigned c) const {
+unsigned MODEL_GENERATOR::Impl::foundedBodyDepth(unsigned r, unsigned c) const {
     unsigned depth = 0;
-    if (!r.body)
-        return depth;
-    GCONJUNCTION const& b = *r.body;
-    for (size_t i = 0; i < b.separator; ++i) {
-        unsigned a = b[i].atom.index;
-        if (a < componentOf.size() && componentOf[a] == c && !aggregateAtom[a]) {
-            if (!gusSource[a])
-                return UINT_MAX;
-            if (gusDepth[a] > depth)
-                depth = gusDepth[a];
-        }
+    for (unsigned a : gusBody.of(r, 0)) {
+        if (componentOf[a] != c)
+            continue;
+        GusAtom const& b = gusAtom[a];
+        if (b.source == kNoSource)
+            return UINT_MAX;
+        if (b.depth > depth)
+            depth = b.depth;
     }
     return depth;
 }
 
-// Another rule than x's source that founds x below its depth, or null.
-GRULE* MODEL_GENERATOR::Impl::sourceBelow(unsigned x, unsigned c) const {
+// Another rule than x's source that founds x below its depth, or kNoSource.
+unsigned MODEL_GENERATOR::Impl::sourceBelow(unsigned x, unsigned c) const {
     if (value(x) == V_FALSE)
-        return nullptr;
-    for (GRULE* r : headOccurrences[x].rules)
-        if (r != gusSource[x] && foundsBelow(*r, gusDepth[x], c))
+        return kNoSource;
+    GusAtom const& ax = gusAtom[x];
+    for (unsigned r : flat.head(x))
+        if (r != ax.source && foundsBelow(r, ax.depth, c))
             return r;
-    return nullptr;
+    return kNoSource;
 }
 
 void MODEL_GENERATOR::Impl::markLost(unsigned x) {
-    if (gusMark[x] != GUS_UNMARKED || value(x) == V_FALSE)
+    GusAtom& ax = gusAtom[x];
+    if (ax.mark != GUS_UNMARKED || value(x) == V_FALSE)
         return;
-    gusMark[x] = GUS_LOST;
+    ax.mark = GUS_LOST;
     gusLost.push_back(x);
 }
 
@@ -222,28 +246,27 @@ void MODEL_GENERATOR::Impl::markLost(unsigned x) {
 // of the positive-body occurrences, is every founded atom whose source
 // stands on it and that finds no other source below its depth.
 void MODEL_GENERATOR::Impl::loseSource(unsigned x, unsigned c) {
-    if (GRULE* other = sourceBelow(x, c)) {
-        gusSource[x] = other;
+    unsigned other = sourceBelow(x, c);
+    gusAtom[x].source = other;
+    if (other != kNoSource)
         return;
-    }
-    gusSource[x] = nullptr;
     markLost(x);
     gusWork.clear();
     gusWork.push_back(x);
     while (!gusWork.empty()) {
         unsigned y = gusWork.back();
         gusWork.pop_back();
-        GRULEPTRS const& occ = posBodyOccurrences[y];
-        for (unsigned k = 0; k < occ.separator; ++k) {
-            GRULE* r = occ.rules[k];
-            unsigned h = headInComponent(*r, c);
-            if (h == UINT_MAX || gusSource[h] != r)
+        FlatOccurrences::Slice occ = flat.bodyRules(y, 0);
+        unsigned const* last = occ.begin() + gusRecursiveBodyRules[y];
+        for (unsigned const* k = occ.begin(); k != last; ++k) {
+            unsigned r = *k;
+            unsigned h = headInComponent(r, c);
+            if (h == UINT_MAX || gusAtom[h].source != r)
                 continue;
-            if (GRULE* other = sourceBelow(h, c)) {
-                gusSource[h] = other;
+            unsigned alt = sourceBelow(h, c);
+            gusAtom[h].source = alt;
+            if (alt != kNoSource)
                 continue;
-            }
-            gusSource[h] = nullptr;
             markLost(h);
             gusWork.push_back(h);
         }
@@ -253,19 +276,14 @@ void MODEL_GENERATOR::Impl::loseSource(unsigned x, unsigned c) {
 void MODEL_GENERATOR::Impl::findUnfounded(unsigned c) {
     gusLost.clear();
     gusUnfounded.clear();
-    unsigned const *first, *last;
-    graphComponentNodes(groundGraph, c, first, last);
 
     // 1. Founded atoms whose source no longer founds them; atoms not
     // founded at the last check that are not false now are examined again.
-    for (unsigned const* p = first; p != last; ++p) {
-        unsigned x = *p;
-        if (aggregateAtom[x])
-            continue;
-        GRULE* r = gusSource[x];
-        if (!r)
+    for (unsigned x : gusNodes.of(c, 0)) {
+        unsigned r = gusAtom[x].source;
+        if (r == kNoSource)
             markLost(x);
-        else if (value(x) == V_FALSE || !canFound(*r, c))
+        else if (value(x) == V_FALSE || !canFound(r, c))
             loseSource(x, c);
     }
     if (gusLost.empty())
@@ -275,16 +293,15 @@ void MODEL_GENERATOR::Impl::findUnfounded(unsigned c) {
     // body in c is founded founds its head at once, the others wait for
     // their body atoms on gusQueue.
     for (unsigned x : gusLost) {
-        for (GRULE* r : headOccurrences[x].rules) {
-            if (!canFound(*r, c))
+        for (unsigned r : flat.head(x)) {
+            if (!canFound(r, c))
                 continue;
-            unsigned n = unfoundedBodyAtomsInC(c, *r);
+            unsigned n = unfoundedBodyAtomsInC(c, r);
             if (n == 0) {
                 foundNow(x, r, c);
                 break;
             }
-            r->gusCounter = n;
-            r->gusActive = true;
+            gusWaiting[r] = n;
             gusActiveRules.push_back(r);
         }
     }
@@ -293,36 +310,39 @@ void MODEL_GENERATOR::Impl::findUnfounded(unsigned c) {
     // What stays lost is unfounded; the marks are cleared for the next
     // check.
     for (unsigned x : gusLost) {
-        gusMark[x] = GUS_UNMARKED;
-        if (!gusSource[x])
+        GusAtom& ax = gusAtom[x];
+        ax.mark = GUS_UNMARKED;
+        if (ax.source == kNoSource)
             gusUnfounded.push_back(x);
     }
-    for (GRULE* r : gusActiveRules)
-        r->gusActive = false;
+    for (unsigned r : gusActiveRules)
+        gusWaiting[r] = 0;
     gusActiveRules.clear();
     std::sort(gusUnfounded.begin(), gusUnfounded.end());
 }
 
 // Founding by the counting fixpoint: every body atom in c of r is founded.
-void MODEL_GENERATOR::Impl::foundNow(unsigned x, GRULE* r, unsigned c) {
-    gusDepth[x] = foundedBodyDepth(*r, c) + 1;
-    gusSource[x] = r;
-    gusMark[x] = GUS_FOUNDED_NOW;
+void MODEL_GENERATOR::Impl::foundNow(unsigned x, unsigned r, unsigned c) {
+    GusAtom& ax = gusAtom[x];
+    ax.depth = foundedBodyDepth(r, c) + 1;
+    ax.source = r;
+    ax.mark = GUS_FOUNDED_NOW;
     gusQueue.push(V_TRUE_UNDEF, x);
 }
 
 void MODEL_GENERATOR::Impl::propagateGUS(unsigned c) {
     while (!gusQueue.empty()) {
         unsigned x = gusQueue.pop().second;
-        GRULEPTRS const& occ = posBodyOccurrences[x];
-        for (unsigned k = 0; k < occ.separator; ++k) {
-            GRULE& r = *occ.rules[k];
-            if (!r.gusActive || --r.gusCounter != 0)
+        FlatOccurrences::Slice occ = flat.bodyRules(x, 0);
+        unsigned const* last = occ.begin() + gusRecursiveBodyRules[x];
+        for (unsigned const* k = occ.begin(); k != last; ++k) {
+            unsigned r = *k;
+            uint32_t& waiting = gusWaiting[r];
+            if (waiting == 0 || --waiting != 0)
                 continue;
-            r.gusActive = false;
             unsigned h = headInComponent(r, c);
-            if (h != UINT_MAX && !gusSource[h])
-                foundNow(h, &r, c);
+            if (h != UINT_MAX && gusAtom[h].source == kNoSource)
+                foundNow(h, r, c);
         }
     }
 }

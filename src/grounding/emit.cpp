@@ -132,17 +132,20 @@ void GROUNDING::fillGConjunction(GCONJUNCTION &out, const CONJUNCTION &body, con
             continue;
         }
         if (!lit.negative && i < matchedTrue.size() && matchedTrue[i]) continue;   // matched to a true atom
+        const unsigned p = lit.atom.pred;
+        // a negative literal over a solved predicate whose atoms are all
+        // true was decided when the join passed it
+        if (lit.negative && solved[p] && allTrue[p]) continue;
         const ATOM &g = ground(lit.atom, scratchA);
         if (!lit.negative) {
             if (inTrueI(g) || (delta && inDeltaTrue(delta, g))) continue;
             out.addUnique(GLITERAL(false, GATOM(g)));
             continue;
         }
-        const unsigned p = lit.atom.pred;
         if (!solved[p]) {
             out.addUnique(GLITERAL(true, GATOM(g)));
-        } else if (!allTrue[p]) {
-            if (inSet(I.undefined, g) || (delta && inSet(delta->undefined, g))) out.addUnique(GLITERAL(true, GATOM(g)));
+        } else if (inSet(I.undefined, g) || (delta && inSet(delta->undefined, g))) {
+            out.addUnique(GLITERAL(true, GATOM(g)));
         }
     }
 }

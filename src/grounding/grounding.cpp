@@ -467,14 +467,13 @@ void GROUNDING::InstantiateBody(OrderedBody &body, Context &ctx) {
 const ATOM &GROUNDING::ground(const ATOM &atom, ATOM &scratch) const {
     scratch.pred = atom.pred;
     std::vector<TERM> &out = *scratch.params;
-    out.clear();
-    if (const std::vector<TERM> *ps = atom.getParams())
-        for (const TERM &t : *ps) {
-            if (t.type == TERM::VARIABLE && t.index < SLOTS && !substitution[t.index].isNull())
-                out.push_back(substitution[t.index]);
-            else
-                out.push_back(t);
-        }
+    const std::vector<TERM> *ps = atom.getParams();
+    const size_t n = ps ? ps->size() : 0;
+    out.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        const TERM &t = (*ps)[i];
+        out[i] = t.type == TERM::VARIABLE && t.index < SLOTS && !substitution[t.index].isNull() ? substitution[t.index] : t;
+    }
     return scratch;
 }
 
@@ -692,8 +691,9 @@ void GROUNDING::Restore(LITERAL &lit, cell &c, unsigned bodyIndex) {
 bool GROUNDING::negativeLiteralIsFalse(const LITERAL &lit, const INTERPRET *delta) {
     const ATOM &g = ground(lit.atom, scratchA);
     if (lit.atom.getKind() == PREDICATE_NAMES::PRED_EDB) return inSet(EDB, g);
-    if (inTrueI(g)) return true;
-    return delta && inDeltaTrue(delta, g);
+    const uint64_t hash = AtomFilter::hashOf(g);
+    if (trueI.contains(g, hash)) return true;
+    return delta && trueOf(delta).contains(g, hash);
 }
 
 // ---------------------------------------------------------------------------

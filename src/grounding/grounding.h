@@ -20,7 +20,7 @@
 // I and of the deltas are held flat (true_atoms.h): sorted pointer vectors
 // over stable arenas, each round's atoms appended as one sorted batch and
 // merged only when the order is read; membership is one probe of an exact
-// hash table. Atoms derived true in an iteration are buffered and enter the
+// table (a bitmap over the arguments' constants, or a hash table). Atoms derived true in an iteration are buffered and enter the
 // write delta sorted (pending.h). I.positive, the ordered sets the rest of
 // the system reads, is filled once when grounding ends. None of this changes
 // an observable order.

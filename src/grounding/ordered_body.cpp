@@ -64,6 +64,7 @@ void DBDICTIONARY::computeSelectivity(const ATOM &atom, const bool *solved, unsi
     // Distinct values per argument position over the known atoms.
     std::vector<std::vector<unsigned>> columns(arity);
     auto scan = [&](const auto &atoms) {
+        for (std::vector<unsigned> &c : columns) c.reserve(c.size() + atoms.size());
         for (const auto &e : atoms) {
             const ATOM &x = atomOf(e);
             for (unsigned a = 0; a < arity && a < x.getArity(); ++a) columns[a].push_back(x.getParam(a).index);

@@ -7,10 +7,13 @@
 // are kept in a vector with an open-addressing hash table of their positions.
 // When the iteration ends, flush() sorts them into atom order and hands them
 // to the write delta's flat storage as one sorted batch, which costs constant
-// time per atom.
+// time per atom. The hash table is brought up to date only when a probe
+// comes, so the atoms of a rule nobody asks about (an exit rule whose heads
+// are new by construction) are never hashed.
 //
-// Invariants: no atom is held twice; after flush() the buffer is empty and
-// every atom it held is in the target storage.
+// Invariants: no atom is held twice; atoms[0, indexed) are in the table;
+// after flush() the buffer is empty and every atom it held is in the target
+// storage.
 #pragma once
 
 #include <algorithm>
@@ -28,7 +31,9 @@ public:
     bool empty() const { return atoms.empty(); }
     size_t size() const { return atoms.size(); }
 
-    bool contains(const ATOM &a, uint64_t hash) const {
+    bool contains(const ATOM &a, uint64_t hash) {
+        if (atoms.empty()) return false;
+        if (indexed < atoms.size()) catchUp();
         if (table.empty()) return false;
         const size_t mask = table.size() - 1;
         for (size_t s = hash & mask;; s = (s + 1) & mask) {
@@ -40,10 +45,8 @@ public:
 
     // Adds an atom known not to be held yet.
     void add(ATOM &&a, uint64_t hash) {
-        if ((atoms.size() + 1) * 2 > table.size()) grow();
         atoms.push_back(std::move(a));
         hashes.push_back(hash);
-        place(uint32_t(atoms.size()), hash);
     }
 
     // Moves every atom into `set` in atom order, as one batch.
@@ -55,15 +58,24 @@ public:
         for (uint32_t i : order) set.add(std::move(atoms[i]));
         set.endRound();
         clear();
+        // a batch far beyond the usual (an exit rule over a large join)
+        // gives its storage back instead of holding it to the end
+        if (atoms.capacity() > kKeptCapacity) {
+            std::vector<ATOM>().swap(atoms);
+            std::vector<uint64_t>().swap(hashes);
+            std::vector<uint32_t>().swap(table);
+        }
     }
 
     void clear() {
         atoms.clear();
         hashes.clear();
-        std::fill(table.begin(), table.end(), 0u);
+        if (indexed != 0) std::fill(table.begin(), table.end(), 0u);
+        indexed = 0;
     }
 
 private:
+    static constexpr size_t kKeptCapacity = size_t(1) << 18;
     // Sorting compares flat keys of the atoms (atom_key.h): two words per
     // atom when it packs, else one word per field.
     static uint64_t termKey(const TERM &t) { return atomkey::termKey(t); }
@@ -83,8 +95,54 @@ private:
         std::vector<atomkey::Packed> keys(atoms.size());
         for (size_t i = 0; i < atoms.size(); ++i)
             if (!atomkey::pack(atoms[i], i, keys[i])) return false;
-        if (!std::is_sorted(keys.begin(), keys.end())) std::sort(keys.begin(), keys.end());
-        for (size_t i = 0; i < keys.size(); ++i) order[i] = keys[i].position();
+        if (std::is_sorted(keys.begin(), keys.end())) {
+            for (size_t i = 0; i < keys.size(); ++i) order[i] = keys[i].position();
+            return true;
+        }
+        if (keys.size() < kRadixMin || !radixSort(keys, order)) {
+            std::sort(keys.begin(), keys.end());
+            for (size_t i = 0; i < keys.size(); ++i) order[i] = keys[i].position();
+        }
+        return true;
+    }
+    // A large batch whose keys differ in few bits (the arguments of one or a
+    // few predicates over a modest set of constants) sorts by radix: the
+    // keys, less their minimum, are laid side by side above the position in
+    // one word, sorted digit by digit from the lowest. The atoms are all
+    // different, so this is the order of the packed keys. False when the
+    // differing bits do not fit.
+    static constexpr size_t kRadixMin = 2048;
+    static unsigned width(uint64_t v) { return v == 0 ? 0 : unsigned(64 - __builtin_clzll(v)); }
+    static bool radixSort(const std::vector<atomkey::Packed> &keys, std::vector<uint32_t> &order) {
+        constexpr unsigned kPosition = 28, kDigit = 11;
+        uint64_t hiMin = ~uint64_t(0), hiMax = 0, loMin = ~uint64_t(0), loMax = 0;
+        for (const atomkey::Packed &k : keys) {
+            hiMin = std::min(hiMin, k.hi);
+            hiMax = std::max(hiMax, k.hi);
+            loMin = std::min(loMin, k.lo >> kPosition);
+            loMax = std::max(loMax, k.lo >> kPosition);
+        }
+        const unsigned loBits = width(loMax - loMin), bits = width(hiMax - hiMin) + loBits;
+        if (bits > 64 - kPosition) return false;
+        std::vector<uint64_t> a(keys.size()), b(keys.size());
+        for (size_t i = 0; i < keys.size(); ++i) {
+            const atomkey::Packed &k = keys[i];
+            a[i] = ((((k.hi - hiMin) << loBits) | ((k.lo >> kPosition) - loMin)) << kPosition) | k.position();
+        }
+        for (unsigned shift = kPosition; shift < kPosition + bits; shift += kDigit) {
+            size_t at[size_t(1) << kDigit] = {};
+            const uint64_t mask = (uint64_t(1) << kDigit) - 1;
+            for (uint64_t x : a) ++at[(x >> shift) & mask];
+            size_t sum = 0;
+            for (size_t &c : at) {
+                const size_t n = c;
+                c = sum;
+                sum += n;
+            }
+            for (uint64_t x : a) b[at[(x >> shift) & mask]++] = x;
+            a.swap(b);
+        }
+        for (size_t i = 0; i < a.size(); ++i) order[i] = uint32_t(a[i] & atomkey::Packed::kPositionMask);
         return true;
     }
     bool sortShort(std::vector<uint32_t> &order) const {
@@ -137,12 +195,18 @@ private:
         while (table[s] != 0) s = (s + 1) & mask;
         table[s] = entry;
     }
-    void grow() {
-        table.assign(std::max<size_t>(64, table.size() * 2), 0u);
-        for (uint32_t i = 0; i < atoms.size(); ++i) place(i + 1, hashes[i]);
+    void catchUp() {
+        if (atoms.size() * 2 > table.size()) {
+            size_t size = std::max<size_t>(64, table.size());
+            while (atoms.size() * 2 > size) size *= 2;
+            table.assign(size, 0u);
+            indexed = 0;
+        }
+        for (; indexed < atoms.size(); ++indexed) place(uint32_t(indexed + 1), hashes[indexed]);
     }
 
     std::vector<ATOM> atoms;
     std::vector<uint64_t> hashes;
     std::vector<uint32_t> table;   // entry + 1, 0 free
+    size_t indexed = 0;
 };

@@ -10,15 +10,16 @@
 // while a recursive predicate grows, or a predicate derived by an exit rule)
 // is never merged at all until then, and one merge per round is the most
 // that reading it every round costs. Membership is one probe of an exact
-// hash table (AtomIndex), brought up to date with the atoms added since the
-// last probe of that predicate, so a predicate nobody asks about is never
-// hashed.
+// table (AtomIndex: a bitmap or a hash table), brought up to date with the
+// atoms added since the last probe of that predicate, as one batch, so a
+// predicate nobody asks about is never indexed.
 //
 // Invariants: no atom is held twice; within one round the atoms of a
 // predicate are added in atom order; `order` lists every atom of the arena
 // exactly once and order[0, runs[0]) (or all of it, without runs) is in atom
-// order, as is every run; atoms[0, indexed) are in the hash table. Pointers
-// to atoms stay valid until clear() or drain().
+// order, as is every run; while no run ever started, order[i] is &atoms[i];
+// atoms[0, indexed) are in the table. Pointers to atoms stay valid until
+// clear() or drain().
 #pragma once
 
 #include <algorithm>
@@ -51,7 +52,10 @@ public:
         const ATOM *x = &p.atoms.back();
         if (p.lastRound != round) {
             p.lastRound = round;
-            if (!p.order.empty() && !(*p.order.back() < *x)) p.runs.push_back(p.order.size());
+            if (!p.order.empty() && !(*p.order.back() < *x)) {
+                p.runs.push_back(p.order.size());
+                p.arenaInOrder = false;
+            }
         }
         p.order.push_back(x);
         return *x;
@@ -69,22 +73,34 @@ public:
 
     bool contains(const ATOM &a, uint64_t hash) {
         if (a.pred >= preds.size()) return false;
+        // the order vector's size is the arena's, and cheaper to read
         Pred &p = preds[a.pred];
-        if (p.indexed < p.atoms.size()) catchUp(p);
+        if (p.order.empty()) return false;
+        if (p.indexed < p.order.size()) catchUp(p);
         return index.contains(a, hash);
     }
 
     // Hands every atom over in atom order, predicate by predicate, as
     // f(pred, ATOM &&), then holds nothing. The hash table goes first, and
     // a predicate's atoms are first moved into a second arena in atom order
-    // and handed over from its front, so the storage shrinks while the
-    // receiver grows.
+    // (unless the arena is in that order already) and handed over from its
+    // front, so the storage shrinks while the receiver grows.
     template <class F>
     void drain(F &&f) {
         index.clear();
         for (unsigned q = 0; q < preds.size(); ++q) {
             Pred &p = preds[q];
             if (p.order.empty()) continue;
+            if (p.arenaInOrder) {
+                // every batch continued the order: the arena is in atom order
+                Order().swap(p.order);
+                while (!p.atoms.empty()) {
+                    f(q, std::move(p.atoms.front()));
+                    p.atoms.pop_front();
+                }
+                p = Pred();
+                continue;
+            }
             std::deque<ATOM> inOrder;
             for (const ATOM *x : sorted(q)) inOrder.push_back(std::move(*const_cast<ATOM *>(x)));
             p = Pred();
@@ -110,6 +126,7 @@ private:
         std::vector<size_t> runs;   // starts of the runs after the first
         size_t indexed = 0;
         unsigned lastRound = ~0u;
+        bool arenaInOrder = true;   // order[i] is &atoms[i] (no run ever started)
     };
     // atoms[0, n) of one predicate: what the hash table holds of it
     struct Prefix {
@@ -173,6 +190,10 @@ private:
     }
 
     void catchUp(Pred &p) {
+        if (index.addPacked(p.atoms.front().pred, p.atoms, p.indexed)) {
+            p.indexed = p.atoms.size();
+            return;
+        }
         index.reserve(p.atoms.front().pred, p.atoms.size() - p.indexed);
         while (p.indexed < p.atoms.size()) {
             const ATOM &a = p.atoms[p.indexed++];

@@ -10,6 +10,7 @@
 
 #include "ground_fixture.h"
 #include "grounding/index.h"
+#include "grounding/pending.h"
 #include "grounding/true_atoms.h"
 
 namespace {
@@ -114,6 +115,53 @@ TEST(TrueAtoms, IndexListsFollowTheOrderAcrossBatches) {
     EXPECT_EQ(second.str(), "ta_idx(0,7) ta_idx(1,7) ta_idx(3,7) ta_idx(4,7) ta_idx(5,7) ta_idx(9,7) ");
     EXPECT_EQ(Text(flat.sorted(p)), second.str());
     EXPECT_EQ(reg.countOf(flat, p, 0, TERM(4, 0).index), 1u);
+}
+
+// Derivations buffered in an iteration: probes interleaved with additions
+// (the table is filled only when a probe comes, or never), each flush one
+// sorted batch into the flat storage; a predicate whose batches always
+// continue the order drains straight from its arena, one whose batches
+// interleave through the merged order, both in atom order.
+TEST(PendingAtoms, ProbesAndFlushesAgreeWithAnOrderedSet) {
+    ResetProgram();
+    const unsigned rising = ATOM::Predicates.add("pa_rising", 2, PREDICATE_NAMES::PRED_IDB).first;
+    const unsigned mixed = ATOM::Predicates.add("pa_mixed", 2, PREDICATE_NAMES::PRED_IDB).first;
+    std::mt19937 rng(11);
+    TrueAtoms flat;
+    PendingAtoms pending;
+    std::set<ATOM> held;
+    for (int round = 0; round < 30; ++round) {
+        std::set<ATOM> inRound;
+        // rounds without any probe leave the table unbuilt
+        const bool probed = round % 3 != 0;
+        // two large rounds: one predicate over integers only (sorted digit
+        // by digit), then both predicates and symbols among the integers
+        // (keys too wide for that: compared)
+        const int n = round == 5 || round == 6 ? 6000 : 200;
+        for (int i = 0; i < n; ++i) {
+            // pa_rising: this round's atoms follow every earlier one
+            const bool up = round != 5 && rng() % 2;
+            const TERM first = round == 6 && rng() % 2 ? TERM(("s" + std::to_string(rng() % 9)).c_str())
+                                                       : TERM(int(rng() % 300), 0);
+            const ATOM a = up ? Make(rising, {TERM(round, 0), TERM(int(rng() % 50), 0)})
+                              : Make(mixed, {first, TERM(int(rng() % 300), 0)});
+            const uint64_t h = AtomFilter::hashOf(a);
+            const bool known = held.count(a) || inRound.count(a);
+            if (probed) {
+                ASSERT_EQ(pending.contains(a, h) || flat.contains(a, h), known) << a;
+            }
+            if (known) continue;
+            inRound.insert(a);
+            pending.add(ATOM(a), h);
+        }
+        EXPECT_EQ(pending.size(), inRound.size());
+        pending.flush(flat);
+        EXPECT_TRUE(pending.empty());
+        held.insert(inRound.begin(), inRound.end());
+    }
+    std::ostringstream drained;
+    flat.drain([&](unsigned, ATOM &&a) { drained << a << " "; });
+    EXPECT_EQ(drained.str(), Text(held));
 }
 
 }  // namespace
