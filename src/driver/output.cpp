@@ -75,20 +75,6 @@ bool CopyResultFile(std::ostream& out) {
 
 using namespace velmor::driver;
 
-namespace {
-
-// An ordinary atom (no aggregate) whose arguments are all constants or
-// integers: the text the buffered path writes.
-bool IsPlainAtom(const ATOM& atom) {
-    if (atom.isAggregate()) return false;
-    if (const std::vector<TERM>* ps = atom.getParams())
-        for (const TERM& t : *ps)
-            if (t.type != TERM::CONSTANT && t.type != TERM::INTEGER) return false;
-    return true;
-}
-
-}  // namespace
-
 // Plain atoms are written into the buffer; it goes out when the next piece
 // would not fit, so the stream sees few large writes.
 static constexpr size_t kPrintChunk = size_t(1) << 16;
@@ -191,16 +177,21 @@ bool ATOMSET::printFilter::putPlainAtom(const char* name, size_t nameLength, con
 
 void ATOMSET::printFilter::operator()(const ATOM& atom) {
     if (!PredicateIsVisible(atom.pred)) return;
-    if (ObjectsExist || !IsPlainAtom(atom)) {
-        flush();
-        if (separatorDue) out << ", ";
-        WriteModelAtom(out, atom);
-        separatorDue = true;
-        printedSomething = true;
-    } else {
+    if (!ObjectsExist) {
         const char* name = atom.getPredName();
-        putPlainAtom(name, std::strlen(name), atom);
+        if (putPlainAtom(name, std::strlen(name), atom)) return;
     }
+    putThroughStream(atom);
+}
+
+// Atoms the buffered path does not write (objects, functional terms,
+// aggregates) go through operator<<, after the buffered text.
+void ATOMSET::printFilter::putThroughStream(const ATOM& atom) {
+    flush();
+    if (separatorDue) out << ", ";
+    WriteModelAtom(out, atom);
+    separatorDue = true;
+    printedSomething = true;
 }
 
 void ATOMSET::printFilter::flush() {
@@ -221,7 +212,7 @@ void ATOMSET::printFilter::apply(const VATOMSET& atoms) {
         const char* name = ATOM::Predicates.getName(pred);
         const size_t nameLength = std::strlen(name);
         for (const ATOM& atom : set)
-            if (!putPlainAtom(name, nameLength, atom)) (*this)(atom);
+            if (!putPlainAtom(name, nameLength, atom)) putThroughStream(atom);
     }
     flush();
 }

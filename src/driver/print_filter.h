@@ -62,6 +62,7 @@ private:
     void put(const char* text, size_t n);
     bool room(size_t n);
     bool putPlainAtom(const char* name, size_t nameLength, const ATOM& atom);
+    void putThroughStream(const ATOM& atom);
 
     void grow();
 
