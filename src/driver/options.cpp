@@ -253,6 +253,7 @@ const OptionEntry kOptions[] = {
      "-OPf[-]       Partial model checking ``forwards''.\n"},
     {"-OPf-", Match::kExact, [](OptionContext&) { OptionPartialChecksForwards = false; }, nullptr},
     VELMOR_TEXT("Default options: -OR -ORdr -OGp -OGo2 -OGs -OH\n"),
+    VELMOR_TEXT("Rule language, input file formats and exit codes: README.md, section Reference.\n"),
 
     // Search heuristics (not listed in the usage text).
     {"--negpts", Match::kExact, [](OptionContext&) { OptionUseOldPTs = true; }, nullptr},
