@@ -2,7 +2,7 @@
 # expected-output file <name>.out anywhere below tests/e2e/cases.
 file(GLOB_RECURSE e2e_outs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/cases/*.out)
 # The database cases also check tables: their own runner registers them.
-list(FILTER e2e_outs EXCLUDE REGEX "/cases/(database|dbeval)/")
+list(FILTER e2e_outs EXCLUDE REGEX "/cases/(database|dbeval|examples/database)/")
 foreach(out ${e2e_outs})
   get_filename_component(dir ${out} DIRECTORY)
   get_filename_component(name ${out} NAME_WE)
@@ -35,3 +35,4 @@ endfunction()
 
 include(${CMAKE_SOURCE_DIR}/tests/e2e/cases/database/cases.cmake)
 include(${CMAKE_SOURCE_DIR}/tests/e2e/cases/dbeval/cases.cmake)
+include(${CMAKE_SOURCE_DIR}/tests/e2e/cases/examples/cases.cmake)
