@@ -414,19 +414,21 @@ std::vector<const ATOM *> AtomsOf(const std::string &predicate, const GINTERPRET
 
 // Writes the atoms into the table in one transaction where the driver
 // offers one: the deletion of a REPLACE condition and every row, or
-// nothing. The table is checked and, when missing, created first.
-bool ExportAtoms(DBManager &db, const ODBC_EXPORT &e, const std::vector<const ATOM *> &atoms, unsigned arity,
-                 const std::string *deletion) {
+// nothing. The table is checked and, when missing, created first. Returns
+// the closing message of a failure, or nullptr.
+const char *ExportAtoms(DBManager &db, const ODBC_EXPORT &e, const std::vector<const ATOM *> &atoms, unsigned arity,
+                        const std::string *deletion) {
+    const char *const failed = "Error during ODBC export.";
     std::string spelled;
     if (!db.findTable(e.table, "TABLE", spelled))
-        return false;
+        return failed;
     std::vector<SQLSMALLINT> columnTypes;
     if (!spelled.empty() && !atoms.empty()) {
         if (!db.columnTypes(spelled, columnTypes))
-            return false;
+            return failed;
         if (columnTypes.size() != arity) {
             std::cerr << "\nWARNING: table " << e.table << " exists but with different arity." << std::endl;
-            return false;
+            return failed;
         }
     }
     const std::string target = db.quoteIdentifier(spelled.empty() ? e.table : spelled);
@@ -440,15 +442,14 @@ bool ExportAtoms(DBManager &db, const ODBC_EXPORT &e, const std::vector<const AT
         }
         create += ")";
         if (!Execute(db, create))
-            return false;
+            return failed;
         db.freeStatement();
     }
     db.beginTransaction();
     // A table that does not exist yet has no rows to delete.
     if (deletion != nullptr && !spelled.empty()) {
         if (!Execute(db, "DELETE FROM " + db.quoteIdentifier(spelled) + *deletion)) {
-            std::cerr << "Error during ODBC deletion." << std::endl;
-            return false;  // the wrapper rolls back
+            return "Error during ODBC deletion.";  // the wrapper rolls back
         }
         db.freeStatement();
     }
@@ -465,9 +466,9 @@ bool ExportAtoms(DBManager &db, const ODBC_EXPORT &e, const std::vector<const AT
             rows.endRow();
         }
         if (!rows.finish())
-            return false;
+            return failed;
     }
-    return db.commit();
+    return db.commit() ? nullptr : failed;
 }
 
 // Runs one directive; false when it failed (reported).
@@ -502,8 +503,8 @@ bool RunExport(const ODBC_EXPORT &e, const INTERPRET *interpretation, const GINT
         std::cerr << "Error during ODBC export." << std::endl;
         return false;
     }
-    if (!ExportAtoms(db, e, atoms, arity, replace ? &deletion : nullptr)) {
-        std::cerr << "Error during ODBC export." << std::endl;
+    if (const char *failure = ExportAtoms(db, e, atoms, arity, replace ? &deletion : nullptr)) {
+        std::cerr << failure << std::endl;
         return false;
     }
     return true;
