@@ -582,8 +582,10 @@ void odbcExport(const INTERPRET *interpretation, const GINTERPRET *model) {
         if (!RunExport(e, interpretation, model))
             failed = true;
     // A failed export ends the run: the database does not hold the answer.
+    // A model was printed up to its "}" (query answers end their lines).
     if (failed) {
-        std::cout << std::endl;
+        if (!IsQueryReasoning(OptionFrontend))
+            std::cout << '\n';
         SafeExit(1);
     }
 }
