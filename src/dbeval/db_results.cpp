@@ -68,11 +68,14 @@ std::string unquoted(std::string name) {
 void closeConnection(DBManager *db) { delete db; }
 
 // The rows of one output target: one prepared INSERT whose values are bound
-// parameters, declared with the types of the target table's columns.
+// parameters, declared with the types of the target table's columns, in
+// one transaction where the target offers one.
 struct OutputTarget {
+    DBManager &db;
     std::unique_ptr<DBStatement> insert;
 
-    OutputTarget(DBManager &target, const std::string &tableName, unsigned n, const SqlStatementGenerator &g) {
+    OutputTarget(DBManager &target, const std::string &tableName, unsigned n, const SqlStatementGenerator &g)
+        : db(target) {
         std::vector<SQLSMALLINT> types;
         std::string spelled;
         if (!target.findTable(tableName, "TABLE", spelled) || spelled.empty() || !target.columnTypes(spelled, types) ||
@@ -81,7 +84,15 @@ struct OutputTarget {
         for (SQLSMALLINT &t : types) t = DBManager::parameterType(t);
         std::string s = "INSERT INTO " + g.sqlName(tableName) + " VALUES(";
         for (unsigned k = 0; k < n; ++k) s += k ? ", ?" : "?";
+        target.beginTransaction();
         insert = std::make_unique<DBStatement>(target, s + ")", std::move(types), "---WARNING---\n\nError in output");
+    }
+
+    void finish() {
+        if (insert->finish())
+            db.commit();
+        else
+            db.rollback();
     }
 
     void add(const DBManager &source, const std::vector<char *> &row, unsigned n) {
@@ -104,7 +115,7 @@ void copyRows(DBManager &source, const std::string &query, unsigned n, std::vect
     });
     for (auto &t : targets)
         if (t)
-            t->insert->finish();
+            t->finish();
 }
 
 }  // namespace
