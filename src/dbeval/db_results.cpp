@@ -74,15 +74,16 @@ struct OutputTarget {
     DBManager &db;
     std::unique_ptr<DBStatement> insert;
 
-    OutputTarget(DBManager &target, const std::string &tableName, unsigned n, const SqlStatementGenerator &g)
-        : db(target) {
+    OutputTarget(DBManager &target, const std::string &tableName, unsigned n) : db(target) {
         std::vector<SQLSMALLINT> types;
         std::string spelled;
         if (!target.findTable(tableName, "TABLE", spelled) || spelled.empty() || !target.columnTypes(spelled, types) ||
             types.size() != n)
             types.assign(n, SQL_VARCHAR);
         for (SQLSMALLINT &t : types) t = DBManager::parameterType(t);
-        std::string s = "INSERT INTO " + g.sqlName(tableName) + " VALUES(";
+        // The target's own quoting: it may be another database than the
+        // working one.
+        std::string s = "INSERT INTO " + target.quoteIdentifier(spelled.empty() ? tableName : spelled) + " VALUES(";
         for (unsigned k = 0; k < n; ++k) s += k ? ", ?" : "?";
         target.beginTransaction();
         insert = std::make_unique<DBStatement>(target, s + ")", std::move(types), "---WARNING---\n\nError in output");
@@ -259,7 +260,7 @@ void Solver::exportData(const std::string &predicate, const std::vector<OutputDi
     std::vector<std::unique_ptr<OutputTarget>> targets(directives.size());
     for (size_t k = 0; k < directives.size(); ++k)
         if (connections[k]->connected)
-            targets[k] = std::make_unique<OutputTarget>(*connections[k], directives[k].tableName, n, *generator);
+            targets[k] = std::make_unique<OutputTarget>(*connections[k], directives[k].tableName, n);
     copyRows(*connection, "SELECT * FROM " + generator->sqlName(source->name), n, targets);
     targets.clear();
     for (DBManager *db : connections) closeConnection(db);
@@ -293,7 +294,7 @@ void Solver::exportData(const std::string &predicate, const std::vector<OutputDi
     std::vector<std::unique_ptr<OutputTarget>> targets(directives.size());
     for (size_t k = 0; k < ready.size(); ++k)
         if (ready[k])
-            targets[k] = std::make_unique<OutputTarget>(*connections[k], source->name, n, *generator);
+            targets[k] = std::make_unique<OutputTarget>(*connections[k], source->name, n);
     copyRows(*connection, "SELECT * FROM " + generator->sqlName(source->name), n, targets);
 }
 
