@@ -1,5 +1,6 @@
 #include "database/dbmanager.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -19,36 +20,81 @@ std::string Lower(std::string text) {
 
 SQLCHAR *Text(const char *text) { return reinterpret_cast<SQLCHAR *>(const_cast<char *>(text)); }
 
+// A failure of the calls whose SQL_NO_DATA means "nothing (more)".
+bool Failed(SQLRETURN rc) { return !DBManager::succeeded(rc) && rc != SQL_NO_DATA; }
+
 }  // namespace
 
-DBManager::~DBManager() {
-    if (!connected)
-        return;
-    SQLDisconnect(hdbc);
-    SQLFreeHandle(SQL_HANDLE_DBC, hdbc);
-    SQLFreeHandle(SQL_HANDLE_ENV, henv);
-    hdbc = nullptr;
-    henv = nullptr;
+void DBManager::close() {
+    // Disconnecting frees every statement of the connection, also one that
+    // a caller freed itself and did not clear.
+    hstmt = nullptr;
+    if (transaction)
+        rollback();
+    if (connected)
+        SQLDisconnect(hdbc);
     connected = false;
+    freeConnectionHandles();
 }
 
-bool DBManager::verifyError(const char *text) {
-    if (retcode != SQL_ERROR)
-        return false;
-    std::cerr << "\n" << text << "\n";
+void DBManager::readDiagnostics(SQLHSTMT statement) {
     messageText[0] = 0;
+    sqlState[0] = 0;
     nativeError = 0;
     messageLength = 0;
-    SQLError(henv, hdbc, hstmt, sqlState, &nativeError, messageText, 200, &messageLength);
+    if (retcode == SQL_INVALID_HANDLE) {
+        std::snprintf(reinterpret_cast<char *>(messageText), sizeof messageText, "invalid handle");
+        return;
+    }
+    const std::pair<SQLSMALLINT, SQLHANDLE> handles[] = {
+        {SQL_HANDLE_STMT, statement}, {SQL_HANDLE_DBC, hdbc}, {SQL_HANDLE_ENV, henv}};
+    for (const auto &h : handles) {
+        if (h.second == nullptr)
+            continue;
+        if (succeeded(SQLGetDiagRec(h.first, h.second, 1, sqlState, &nativeError, messageText,
+                                    sizeof messageText - 1, &messageLength)))
+            return;
+    }
+    std::snprintf(reinterpret_cast<char *>(messageText), sizeof messageText, "ODBC return code %d",
+                  static_cast<int>(retcode));
+}
+
+void DBManager::report(const char *text, SQLHSTMT statement) {
+    ++failures;
+    readDiagnostics(statement);
+    std::cerr << "\n" << text << "\n";
     std::cerr << " DBMessage(" << messageText << ") DBError(" << nativeError << ")\n\n";
+}
+
+bool DBManager::verifyError(const char *text) { return verifyError(text, hstmt); }
+
+bool DBManager::verifyError(const char *text, SQLHSTMT statement) {
+    if (!Failed(retcode))
+        return false;
+    report(text, statement);
     return true;
 }
 
-// Frees the connection and environment handles of a connection attempt
-// that failed.
+SQLSMALLINT DBManager::parameterType(SQLSMALLINT columnType) {
+    switch (columnType) {
+    case SQL_INTEGER: case SQL_SMALLINT: case SQL_BIGINT: case SQL_TINYINT: case SQL_BIT:
+        return SQL_BIGINT;
+    case SQL_NUMERIC: case SQL_DECIMAL: case SQL_FLOAT: case SQL_REAL: case SQL_DOUBLE:
+        return SQL_DOUBLE;
+    case SQL_TYPE_DATE: case SQL_TYPE_TIME: case SQL_TYPE_TIMESTAMP:
+        return columnType;
+    default:
+        return SQL_VARCHAR;
+    }
+}
+
+// Frees the connection and environment handles (after a failed connection
+// attempt, or when the wrapper goes).
 void DBManager::freeConnectionHandles() {
-    SQLFreeHandle(SQL_HANDLE_DBC, hdbc);
-    SQLFreeHandle(SQL_HANDLE_ENV, henv);
+    if (hdbc != nullptr)
+        SQLFreeHandle(SQL_HANDLE_DBC, hdbc);
+    if (henv != nullptr)
+        SQLFreeHandle(SQL_HANDLE_ENV, henv);
     hdbc = nullptr;
     henv = nullptr;
 }
@@ -73,43 +119,61 @@ void ReportTrafficAtExit() {
 }
 }  // namespace
 
-bool DBManager::createConnection(const char *source, const char *user, const char *password) {
+bool DBManager::connect(const char *source, const char *user, const char *password, const char **step) {
     ReportTrafficAtExit();
+    close();
     dataSource = source;
     identifierQuote = 0;
-    retcode = SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &henv);
-    if (verifyError("---ERROR---\n\nError in Allocate Environment Handle")) {
-        henv = nullptr;
-        return false;
-    }
-    retcode = SQLSetEnvAttr(henv, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-    if (verifyError("---ERROR---\n\nError in Set Environment Attribute")) {
-        SQLFreeHandle(SQL_HANDLE_ENV, henv);
-        henv = nullptr;
-        return false;
-    }
-    retcode = SQLAllocHandle(SQL_HANDLE_DBC, henv, &hdbc);
-    if (verifyError("---ERROR---\n\nError in Allocate Connection Handle")) {
-        SQLFreeHandle(SQL_HANDLE_ENV, henv);
-        henv = nullptr;
-        hdbc = nullptr;
-        return false;
-    }
-    retcode = SQLSetConnectAttr(hdbc, SQL_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(5), 0);
-    if (verifyError("---ERROR---\n\nError in Set Timeout")) {
+    auto fail = [&](const char *what) {
+        *step = what;
+        readDiagnostics(nullptr);
+        ++failures;
         freeConnectionHandles();
         return false;
+    };
+    retcode = SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &henv);
+    if (!succeeded(retcode)) {
+        henv = nullptr;
+        return fail("SQL_HANDLE_ENV");
     }
+    retcode = SQLSetEnvAttr(henv, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    if (!succeeded(retcode))
+        return fail("SetEnvAttr");
+    retcode = SQLAllocHandle(SQL_HANDLE_DBC, henv, &hdbc);
+    if (!succeeded(retcode)) {
+        hdbc = nullptr;
+        return fail("SQL_HANDLE_DBC");
+    }
+    retcode = SQLSetConnectAttr(hdbc, SQL_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(5), 0);
+    if (!succeeded(retcode))
+        return fail("SetConnectAttr");
     // Copies: the driver may keep nothing of ours, and the texts stay const.
     std::string s(source), u(user), p(password);
     retcode = SQLConnect(hdbc, Text(s.c_str()), SQL_NTS, Text(u.c_str()), SQL_NTS, Text(p.c_str()), SQL_NTS);
     std::fill(p.begin(), p.end(), '\0');
-    if (verifyError("---ERROR---\n\nError in DB Connection")) {
-        freeConnectionHandles();
-        return false;
-    }
+    if (!succeeded(retcode))
+        return fail("SQLConnect");
     connected = true;
     return true;
+}
+
+bool DBManager::createConnection(const char *source, const char *user, const char *password) {
+    const char *step = "";
+    if (connect(source, user, password, &step))
+        return true;
+    static const std::pair<const char *, const char *> texts[] = {
+        {"SQL_HANDLE_ENV", "Error in Allocate Environment Handle"},
+        {"SetEnvAttr", "Error in Set Environment Attribute"},
+        {"SQL_HANDLE_DBC", "Error in Allocate Connection Handle"},
+        {"SetConnectAttr", "Error in Set Timeout"},
+        {"SQLConnect", "Error in DB Connection"}};
+    const char *what = "Error in DB Connection";
+    for (const auto &t : texts)
+        if (std::strcmp(t.first, step) == 0)
+            what = t.second;
+    std::cerr << "\n---ERROR---\n\n" << what << "\n";
+    std::cerr << " DBMessage(" << messageText << ") DBError(" << nativeError << ")\n\n";
+    return false;
 }
 
 void DBManager::freeStatement() {
@@ -118,20 +182,27 @@ void DBManager::freeStatement() {
     hstmt = nullptr;
 }
 
-bool DBManager::sqlAllocStmtHandle() {
+bool DBManager::allocate(const char *text) {
     rowBuffers = nullptr;
     indicators.clear();
     retcode = SQLAllocHandle(SQL_HANDLE_STMT, hdbc, &hstmt);
-    if (verifyError("---WARNING---\n\nError In Allocate Statement Handle")) {
+    if (!succeeded(retcode)) {
         hstmt = nullptr;
+        if (retcode == SQL_NO_DATA)
+            retcode = SQL_ERROR;
+        report(text);
         return false;
     }
     return true;
 }
 
+bool DBManager::sqlAllocStmtHandle() { return allocate("---WARNING---\n\nError In Allocate Statement Handle"); }
+
 bool DBManager::executeQuery(const char *query) {
     ++traffic.statements;
     retcode = SQLExecDirect(hstmt, Text(query), SQL_NTS);
+    if (retcode == SQL_NO_DATA)
+        return true;
     const std::string text = std::string("---WARNING---\n\nError in Execute Query: ") + query;
     return !verifyError(text.c_str());
 }
@@ -148,49 +219,56 @@ void DBManager::sqlBindCols(unsigned count, std::vector<char *> &buffers) {
     }
 }
 
+SQLRETURN DBManager::readText(SQLHSTMT statement, SQLUSMALLINT column, std::string &value, bool &null) {
+    value.clear();
+    null = false;
+    char piece[1024];
+    for (;;) {
+        SQLLEN ind = 0;
+        const SQLRETURN rc = SQLGetData(statement, column, SQL_C_CHAR, piece, sizeof piece, &ind);
+        if (rc == SQL_NO_DATA)
+            return SQL_SUCCESS;  // the previous piece was the last
+        if (!succeeded(rc))
+            return rc;
+        if (ind == SQL_NULL_DATA) {
+            null = true;
+            return SQL_SUCCESS;
+        }
+        if (ind != SQL_NO_TOTAL && ind < static_cast<SQLLEN>(sizeof piece)) {
+            value.append(piece, static_cast<size_t>(ind));
+            return SQL_SUCCESS;
+        }
+        value.append(piece, sizeof piece - 1);  // cut: the piece filled the room up to its terminator
+    }
+}
+
 bool DBManager::readColumn(unsigned column) {
+    std::string value;
+    bool null = false;
+    retcode = readText(hstmt, static_cast<SQLUSMALLINT>(column + 1), value, null);
+    if (!succeeded(retcode)) {
+        report("---WARNING---\n\nError In SQLFetch");
+        return false;
+    }
     char *&buffer = (*rowBuffers)[column];
     SQLLEN &size = bufferSizes[column];
-    SQLLEN length = 0;  // bytes stored so far, terminator excluded
-    for (;;) {
-        const SQLLEN room = size - length;
-        SQLLEN ind = 0;
-        retcode = SQLGetData(hstmt, static_cast<SQLUSMALLINT>(column + 1), SQL_C_CHAR, buffer + length, room, &ind);
-        if (retcode == SQL_NO_DATA)
-            break;  // the previous piece was the last
-        if (retcode == SQL_ERROR) {
-            verifyError("---WARNING---\n\nError In SQLFetch");
-            return false;
-        }
-        if (ind == SQL_NULL_DATA) {
-            buffer[0] = '\0';
-            indicators[column] = SQL_NULL_DATA;
-            return true;
-        }
-        if (ind != SQL_NO_TOTAL && ind < room) {
-            length += ind;  // the rest fitted
-            break;
-        }
-        // Cut: the piece filled the room up to its terminator.
-        length += room - 1;
-        const SQLLEN need = ind == SQL_NO_TOTAL ? 2 * size : length + (ind - (room - 1)) + 1;
-        char *grown = new char[need];
-        std::memcpy(grown, buffer, static_cast<size_t>(length));
+    if (static_cast<SQLLEN>(value.size()) >= size) {
         delete[] buffer;
-        buffer = grown;
-        size = need;
+        size = static_cast<SQLLEN>(value.size()) + 1;
+        buffer = new char[size];
     }
-    buffer[length] = '\0';
-    indicators[column] = length;
+    std::memcpy(buffer, value.data(), value.size());
+    buffer[value.size()] = '\0';
+    indicators[column] = null ? SQL_NULL_DATA : static_cast<SQLLEN>(value.size());
     return true;
 }
 
 int DBManager::sqlFetch() {
     retcode = SQLFetch(hstmt);
-    if (verifyError("---WARNING---\n\nError In SQLFetch"))
-        return -1;
     if (retcode == SQL_NO_DATA)
         return 0;
+    if (verifyError("---WARNING---\n\nError In SQLFetch"))
+        return -1;
     ++traffic.rowsRead;
     if (rowBuffers != nullptr)
         for (unsigned i = 0; i < indicators.size(); ++i)
@@ -200,17 +278,14 @@ int DBManager::sqlFetch() {
 }
 
 bool DBManager::executeUpdate(const char *statement) {
-    retcode = SQLAllocHandle(SQL_HANDLE_STMT, hdbc, &hstmt);
-    if (verifyError("---WARNING---\n\nError in Allocate Statement Handle")) {
-        hstmt = nullptr;
+    if (!allocate("---WARNING---\n\nError in Allocate Statement Handle"))
         return false;
-    }
     ++traffic.statements;
     retcode = SQLExecDirect(hstmt, Text(statement), SQL_NTS);
     const std::string text = std::string("---WARNING---\n\nError in Execute Update: ") + statement;
     const bool failed = verifyError(text.c_str());
     SQLLEN changed = 0;
-    if (!failed && SQL_SUCCEEDED(SQLRowCount(hstmt, &changed)) && changed > 0)
+    if (!failed && retcode != SQL_NO_DATA && succeeded(SQLRowCount(hstmt, &changed)) && changed > 0)
         traffic.rowsWritten += static_cast<unsigned long long>(changed);
     freeStatement();
     return !failed;
@@ -221,7 +296,7 @@ std::string DBManager::quoteIdentifier(const std::string &name) {
         SQLCHAR quote[8] = {0};
         SQLSMALLINT length = 0;
         const SQLRETURN rc = SQLGetInfo(hdbc, SQL_IDENTIFIER_QUOTE_CHAR, quote, sizeof quote, &length);
-        identifierQuote = (SQL_SUCCEEDED(rc) && length == 1 && quote[0] != ' ') ? static_cast<char>(quote[0]) : '"';
+        identifierQuote = (succeeded(rc) && length == 1 && quote[0] != ' ') ? static_cast<char>(quote[0]) : '"';
     }
     std::string quoted(1, identifierQuote);
     for (char c : name) {
@@ -233,78 +308,83 @@ std::string DBManager::quoteIdentifier(const std::string &name) {
     return quoted;
 }
 
+std::string DBManager::dbmsName() {
+    if (!connected)
+        return std::string();
+    SQLCHAR name[128] = {0};
+    SQLSMALLINT length = 0;
+    if (!succeeded(SQLGetInfo(hdbc, SQL_DBMS_NAME, name, sizeof name, &length)))
+        return std::string();
+    return reinterpret_cast<char *>(name);
+}
+
 // The catalogue to list tables of: the connection's database where the
 // driver would otherwise list every database on the server (MySQL and
 // MariaDB); none elsewhere.
 std::string DBManager::currentCatalog() {
-    SQLCHAR dbms[64] = {0};
-    SQLSMALLINT length = 0;
-    if (!SQL_SUCCEEDED(SQLGetInfo(hdbc, SQL_DBMS_NAME, dbms, sizeof dbms, &length)))
-        return std::string();
-    const std::string name = Lower(reinterpret_cast<char *>(dbms));
+    const std::string name = Lower(dbmsName());
     if (name.find("mysql") == std::string::npos && name.find("mariadb") == std::string::npos)
         return std::string();
     SQLCHAR catalog[256] = {0};
     SQLINTEGER catalogLength = 0;
-    if (!SQL_SUCCEEDED(SQLGetConnectAttr(hdbc, SQL_ATTR_CURRENT_CATALOG, catalog, sizeof catalog - 1, &catalogLength)))
+    if (!succeeded(SQLGetConnectAttr(hdbc, SQL_ATTR_CURRENT_CATALOG, catalog, sizeof catalog - 1, &catalogLength)))
         return std::string();
     return reinterpret_cast<char *>(catalog);
 }
 
-bool DBManager::forEachTable(const std::function<bool(const char *)> &visit, bool fatal) {
-    retcode = SQLAllocHandle(SQL_HANDLE_STMT, hdbc, &hstmt);
-    if (verifyError("---WARNING---\n\nError In Allocate Statement Handle"))
-        hstmt = nullptr;
+bool DBManager::forEachTable(const std::function<bool(const char *)> &visit, const char *types) {
     const std::string catalog = currentCatalog();
+    if (!allocate("---WARNING---\n\nError In Allocate Statement Handle"))
+        return false;
     SQLCHAR *catalogText = catalog.empty() ? nullptr : Text(catalog.c_str());
-    retcode = SQLTables(hstmt, catalogText, catalog.empty() ? 0 : SQL_NTS, nullptr, 0, nullptr, 0,
-                        Text("TABLE,VIEW"), SQL_NTS);
-    if (verifyError("---WARNING---\n\nError in getTable")) {
-        if (!fatal) {
-            freeStatement();
-            return false;
-        }
-        std::cerr << "ERROR in existTable\n";
-        DirectExit(1);
+    retcode = SQLTables(hstmt, catalogText, catalog.empty() ? 0 : SQL_NTS, nullptr, 0, nullptr, 0, Text(types),
+                        SQL_NTS);
+    if (!succeeded(retcode)) {
+        report("---WARNING---\n\nError in getTable");
+        freeStatement();
+        return false;
     }
-    std::vector<char *> buffers;
-    rowBuffers = &buffers;
-    buffers.assign(1, nullptr);
-    bufferSizes.assign(1, kColumnBuffer);
-    indicators.assign(1, SQL_NULL_DATA);
-    buffers[0] = new char[kColumnBuffer];
     // The table name is column 3 of the catalogue's answer.
+    bool ok = true;
+    std::string name;
     for (;;) {
         retcode = SQLFetch(hstmt);
-        if (verifyError("---WARNING---\n\nError In SQLFetch") || retcode == SQL_NO_DATA)
+        if (retcode == SQL_NO_DATA)
             break;
-        char *&buffer = buffers[0];
-        SQLLEN &size = bufferSizes[0];
-        SQLLEN ind = 0;
-        retcode = SQLGetData(hstmt, 3, SQL_C_CHAR, buffer, size, &ind);
-        if (retcode == SQL_ERROR || ind == SQL_NULL_DATA)
-            continue;
-        if (ind != SQL_NO_TOTAL && ind >= size)
-            continue;  // longer than any buffer-sized name we look for
-        if (!visit(buffer))
+        bool null = false;
+        if (succeeded(retcode))
+            retcode = readText(hstmt, 3, name, null);
+        if (!succeeded(retcode)) {
+            report("---WARNING---\n\nError In SQLFetch");
+            ok = false;
+            break;
+        }
+        if (!null && !visit(name.c_str()))
             break;
     }
-    delete[] buffers[0];
-    rowBuffers = nullptr;
-    indicators.clear();
     freeStatement();
-    return true;
+    return ok;
+}
+
+bool DBManager::findTable(const std::string &name, const char *types, std::string &spelled) {
+    const std::string wanted = Lower(name);
+    spelled.clear();
+    return forEachTable(
+        [&](const char *table) {
+            if (Lower(table) != wanted)
+                return true;
+            spelled = table;
+            return false;
+        },
+        types);
 }
 
 std::string DBManager::catalogueName(const std::string &name) {
-    const std::string wanted = Lower(name);
     std::string found;
-    forEachTable([&](const char *table) {
-        if (Lower(table) != wanted)
-            return true;
-        found = table;
-        return false;
-    });
+    if (!findTable(name, "TABLE,VIEW", found)) {
+        std::cerr << "ERROR in existTable\n";
+        DirectExit(1);
+    }
     return found;
 }
 
@@ -315,35 +395,45 @@ std::vector<std::string> DBManager::tableNames(bool *ok) {
             names.push_back(Lower(table));
             return true;
         },
-        ok == nullptr);
+        "TABLE,VIEW");
+    if (!listed && ok == nullptr) {
+        std::cerr << "ERROR in existTable\n";
+        DirectExit(1);
+    }
     if (ok != nullptr)
         *ok = listed;
     return names;
 }
 
+namespace {
+
+// "SELECT * FROM t WHERE '1' < '0'": the columns of a table, no row.
+std::string EmptySelect(DBManager &db, const std::string &spelled) {
+    return "select * from " + db.quoteIdentifier(spelled) + " where '1' < '0'";
+}
+
+}  // namespace
+
 int DBManager::existTable(const char *name, unsigned &arity) {
     const std::string spelled = catalogueName(name);
     if (spelled.empty())
         return 0;
-    retcode = SQLAllocHandle(SQL_HANDLE_STMT, hdbc, &hstmt);
-    if (verifyError("---WARNING---\n\nError In Allocate Statement Handle"))
-        hstmt = nullptr;
-    const std::string query = "select * from " + quoteIdentifier(spelled) + " where '1' < '0'";
-    retcode = SQLExecDirect(hstmt, Text(query.c_str()), SQL_NTS);
-    verifyError(("---WARNING---\n\nError in Execute Query: " + query).c_str());
     SQLSMALLINT columns = 0;
-    retcode = SQLNumResultCols(hstmt, &columns);
-    if (verifyError("---WARNING---\n\nErron in Return Number of Columns"))
-        columns = 0;
-    int result = 1;
+    if (allocate("---WARNING---\n\nError In Allocate Statement Handle")) {
+        const std::string query = EmptySelect(*this, spelled);
+        retcode = SQLExecDirect(hstmt, Text(query.c_str()), SQL_NTS);
+        verifyError(("---WARNING---\n\nError in Execute Query: " + query).c_str());
+        retcode = SQLNumResultCols(hstmt, &columns);
+        if (verifyError("---WARNING---\n\nErron in Return Number of Columns"))
+            columns = 0;
+        freeStatement();
+    }
     if (arity != 0 && arity != static_cast<unsigned>(columns)) {
         std::cerr << "\nError in Table definition:\n" << name << " exist but with different arity.\n" << std::endl;
-        result = -1;
-    } else {
-        arity = static_cast<unsigned>(columns);
+        return -1;
     }
-    freeStatement();
-    return result;
+    arity = static_cast<unsigned>(columns);
+    return 1;
 }
 
 std::vector<TableAttribute> DBManager::getColumns(const char *name, unsigned count) {
@@ -353,22 +443,49 @@ std::vector<TableAttribute> DBManager::getColumns(const char *name, unsigned cou
     std::string spelled = catalogueName(name);
     if (spelled.empty())
         spelled = name;
-    retcode = SQLAllocHandle(SQL_HANDLE_STMT, hdbc, &hstmt);
-    if (verifyError("---WARNING---\n\nError In Allocate Statement Handle"))
-        hstmt = nullptr;
-    const std::string query = "select * from " + quoteIdentifier(spelled) + " where '1' < '0'";
+    if (!allocate("---WARNING---\n\nError In Allocate Statement Handle"))
+        return columns;
+    const std::string query = EmptySelect(*this, spelled);
     retcode = SQLExecDirect(hstmt, Text(query.c_str()), SQL_NTS);
-    verifyError(("---WARNING---\n\nError in Execute Query: " + query).c_str());
-    for (unsigned i = 1; i <= count; ++i) {
+    if (!verifyError(("---WARNING---\n\nError in Execute Query: " + query).c_str())) {
+        for (unsigned i = 1; i <= count; ++i) {
+            SQLCHAR columnName[200] = {0};
+            SQLSMALLINT nameLength = 0, type = 0, scale = 0, nullable = 0;
+            SQLULEN size = 0;
+            retcode = SQLDescribeCol(hstmt, static_cast<SQLUSMALLINT>(i), columnName, sizeof columnName, &nameLength,
+                                     &type, &size, &scale, &nullable);
+            if (verifyError("---WARNING---\n\nError in Describe Column"))
+                break;
+            columns.emplace_back(reinterpret_cast<char *>(columnName), odbc2sqlType(type, size, scale));
+        }
+    }
+    freeStatement();
+    return columns;
+}
+
+bool DBManager::columnTypes(const std::string &spelled, std::vector<SQLSMALLINT> &types) {
+    types.clear();
+    if (!allocate("---WARNING---\n\nError In Allocate Statement Handle"))
+        return false;
+    const std::string query = EmptySelect(*this, spelled);
+    retcode = SQLExecDirect(hstmt, Text(query.c_str()), SQL_NTS);
+    bool ok = !verifyError(("---WARNING---\n\nError in Execute Query: " + query).c_str());
+    SQLSMALLINT count = 0;
+    if (ok) {
+        retcode = SQLNumResultCols(hstmt, &count);
+        ok = !verifyError("---WARNING---\n\nErron in Return Number of Columns");
+    }
+    for (SQLSMALLINT i = 1; ok && i <= count; ++i) {
         SQLCHAR columnName[200] = {0};
         SQLSMALLINT nameLength = 0, type = 0, scale = 0, nullable = 0;
         SQLULEN size = 0;
         retcode = SQLDescribeCol(hstmt, static_cast<SQLUSMALLINT>(i), columnName, sizeof columnName, &nameLength, &type,
                                  &size, &scale, &nullable);
-        columns.emplace_back(reinterpret_cast<char *>(columnName), odbc2sqlType(type, size, scale));
+        ok = !verifyError("---WARNING---\n\nError in Describe Column");
+        types.push_back(type);
     }
     freeStatement();
-    return columns;
+    return ok;
 }
 
 std::string DBManager::odbc2sqlType(SQLSMALLINT type, SQLULEN size, SQLSMALLINT scale) {
@@ -397,4 +514,143 @@ std::string DBManager::odbc2sqlType(SQLSMALLINT type, SQLULEN size, SQLSMALLINT 
     case SQL_LONGVARCHAR: return "TEXT";
     default: return std::string();
     }
+}
+
+// --- transactions -------------------------------------------------------------
+
+bool DBManager::beginTransaction() {
+    if (transaction)
+        return true;
+    SQLUSMALLINT capable = SQL_TC_NONE;
+    if (!succeeded(SQLGetInfo(hdbc, SQL_TXN_CAPABLE, &capable, sizeof capable, nullptr)) || capable == SQL_TC_NONE)
+        return false;
+    retcode = SQLSetConnectAttr(hdbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
+    if (verifyError("---WARNING---\n\nError in Begin Transaction"))
+        return false;
+    transaction = true;
+    return true;
+}
+
+namespace {
+void EndTransaction(DBManager &db, SQLSMALLINT how) {
+    db.retcode = SQLEndTran(SQL_HANDLE_DBC, db.hdbc, how);
+}
+}  // namespace
+
+bool DBManager::commit() {
+    if (!transaction)
+        return true;
+    EndTransaction(*this, SQL_COMMIT);
+    const bool ok = !verifyError("---WARNING---\n\nError in Commit");
+    if (!ok)
+        EndTransaction(*this, SQL_ROLLBACK);
+    transaction = false;
+    SQLSetConnectAttr(hdbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+    return ok;
+}
+
+void DBManager::rollback() {
+    if (!transaction)
+        return;
+    EndTransaction(*this, SQL_ROLLBACK);
+    transaction = false;
+    SQLSetConnectAttr(hdbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+}
+
+// --- statements with parameters ---------------------------------------------------
+
+DBStatement::DBStatement(DBManager &connection, const std::string &text, std::vector<SQLSMALLINT> sqlTypes,
+                         const char *what)
+    : db(connection), types(std::move(sqlTypes)), context(what) {
+    const size_t n = types.size();
+    values.resize(n);
+    lengths.resize(n);
+    arrays.resize(n);
+    db.retcode = SQLAllocHandle(SQL_HANDLE_STMT, db.hdbc, &statement);
+    if (!DBManager::succeeded(db.retcode)) {
+        statement = nullptr;
+        db.verifyError((context + "\nError in Allocate Statement Handle").c_str(), nullptr);
+        return;
+    }
+    db.retcode = SQLPrepare(statement, reinterpret_cast<SQLCHAR *>(const_cast<char *>(text.c_str())), SQL_NTS);
+    if (!DBManager::succeeded(db.retcode)) {
+        db.verifyError((context + "\nError in Prepare: " + text).c_str(), statement);
+        return;
+    }
+    // Rows go as arrays of parameters where the driver takes them.
+    if (SQL_SUCCEEDED(SQLSetStmtAttr(statement, SQL_ATTR_PARAM_BIND_TYPE,
+                                     reinterpret_cast<SQLPOINTER>(SQL_PARAM_BIND_BY_COLUMN), 0)) &&
+        SQL_SUCCEEDED(SQLSetStmtAttr(statement, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(kBatch), 0))) {
+        SQLULEN size = 0;
+        if (SQL_SUCCEEDED(SQLGetStmtAttr(statement, SQL_ATTR_PARAMSET_SIZE, &size, 0, nullptr)) && size == kBatch)
+            batchLimit = kBatch;
+    }
+    statuses.assign(batchLimit, 0);
+    if (batchLimit > 1)
+        SQLSetStmtAttr(statement, SQL_ATTR_PARAM_STATUS_PTR, statuses.data(), 0);
+    for (auto &l : lengths) l.reserve(batchLimit);
+    good = true;
+}
+
+DBStatement::~DBStatement() {
+    if (statement != nullptr)
+        SQLFreeHandle(SQL_HANDLE_STMT, statement);
+}
+
+void DBStatement::text(unsigned column, const char *data, size_t size) {
+    values[column].append(data, size);
+    lengths[column].push_back(static_cast<SQLLEN>(size));
+}
+
+void DBStatement::null(unsigned column) { lengths[column].push_back(SQL_NULL_DATA); }
+
+bool DBStatement::endRow() {
+    if (!good)
+        return false;
+    ++rows;
+    return rows < batchLimit || send();
+}
+
+bool DBStatement::finish() { return good && (rows == 0 || send()); }
+
+bool DBStatement::send() {
+    const SQLULEN count = rows;
+    rows = 0;
+    if (batchLimit > 1)
+        db.retcode = SQLSetStmtAttr(statement, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(count), 0);
+    for (size_t c = 0; c < types.size() && good; ++c) {
+        // Fixed-width copies, as a column-wise parameter array asks.
+        std::vector<SQLLEN> &len = lengths[c];
+        SQLLEN width = 1;
+        for (SQLLEN l : len) width = std::max(width, l + 1);
+        std::vector<char> &array = arrays[c];
+        array.assign(static_cast<size_t>(width) * count, '\0');
+        const char *from = values[c].data();
+        for (SQLULEN r = 0; r < count; ++r) {
+            if (len[r] == SQL_NULL_DATA)
+                continue;
+            std::memcpy(&array[r * static_cast<size_t>(width)], from, static_cast<size_t>(len[r]));
+            from += len[r];
+        }
+        db.retcode = SQLBindParameter(statement, static_cast<SQLUSMALLINT>(c + 1), SQL_PARAM_INPUT, SQL_C_CHAR,
+                                      types[c], static_cast<SQLULEN>(width - 1 > 0 ? width - 1 : 1), 0, array.data(),
+                                      width, len.data());
+        good = DBManager::succeeded(db.retcode);
+    }
+    if (good) {
+        ++DBManager::traffic.statements;
+        db.retcode = SQLExecute(statement);
+        good = DBManager::succeeded(db.retcode) || db.retcode == SQL_NO_DATA;
+        // A driver may go on after a failing row and tell it only here.
+        for (SQLULEN r = 0; good && batchLimit > 1 && r < count; ++r)
+            if (statuses[r] == SQL_PARAM_ERROR)
+                db.retcode = SQL_ERROR, good = false;
+        if (good)
+            DBManager::traffic.rowsWritten += count;
+    }
+    if (!good)
+        db.verifyError((context + "\nError in Execute").c_str(), statement);
+    for (auto &v : values) v.clear();
+    for (auto &l : lengths) l.clear();
+    return good;
 }

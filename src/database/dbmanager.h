@@ -1,10 +1,18 @@
-// The ODBC connection and statement wrapper of the database-support mode.
+// The one ODBC connection of the program: the database-support engine, its
+// output directives, #import and #export all talk to databases through it.
 //
-// How it works: one wrapper holds an environment handle, a connection handle
-// and the current statement handle, the return code of the last ODBC call
-// and the diagnostics buffers that verifyError fills. Only SQL_ERROR counts
-// as a failure. The engine owns one wrapper for the working data source;
-// the export of results makes one more per output directive.
+// How it works: a DBManager owns an environment handle, a connection handle
+// and the current statement handle; its destructor frees whatever it still
+// holds (statement, connection, environment), so a connection is closed on
+// every path that leaves its owner. The return code of the last ODBC call is
+// kept in retcode; verifyError reports it with the driver's diagnostic.
+// The connection answers the catalogue questions (does a table exist, under
+// which spelling, with how many columns; which tables are there; what are a
+// table's columns), quotes identifiers in the driver's identifier quote, and
+// runs statements: plain texts through executeUpdate/executeQuery, and
+// statements with values through a DBStatement, which binds every value as a
+// parameter (no value ever becomes SQL text) and sends rows in arrays where
+// the driver takes them. Transactions are begun and ended here too.
 //
 // Rows of a query are read column by column after each fetch: every column
 // has its own SQLLEN length/indicator (so a NULL is told apart from an empty
@@ -17,15 +25,24 @@
 // when the process ends, after the last wrapper's work but before the
 // clean-up run by static destructors.
 //
-// Invariants: a wrapper has one current statement handle; callers finish a
-// query and free its handle before the next operation. Names handed to the
-// catalogue operations reach SQL only as the catalogue spells them, quoted
-// with the driver's identifier quote.
+// Invariants:
+//  - Every ODBC return other than SQL_SUCCESS and SQL_SUCCESS_WITH_INFO is a
+//    failure, except SQL_NO_DATA where it means "no (more) rows"; a failed
+//    handle allocation leaves no handle and ends the operation. Every
+//    failure is counted (failureCount) and reported once with the driver's
+//    diagnostic; a password never reaches a message.
+//  - A wrapper has one current statement handle, overwritten by every
+//    operation that allocates one; callers finish a query and free its
+//    handle before the next operation. Disconnecting frees whatever
+//    statement is left.
+//  - Names handed to the catalogue operations reach SQL only as the
+//    catalogue spells them, quoted with the driver's identifier quote.
 #pragma once
 
 #include <sql.h>
 #include <sqlext.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -62,11 +79,24 @@ public:
     DBManager() = default;
     DBManager(const DBManager &) = delete;
     DBManager &operator=(const DBManager &) = delete;
-    // Disconnects and frees the handles when connected.
-    ~DBManager();
+    // Closes the connection (see close).
+    ~DBManager() { close(); }
+    // Rolls back an open transaction, disconnects (which frees the
+    // statements left on the connection), and frees the connection and environment handles,
+    // whichever are held; the wrapper is then as constructed.
+    void close();
 
+    // Whether retcode is a failure; if so the text and the driver's
+    // diagnostic are printed ("\n", text, "\n", " DBMessage(...) DBError(n)")
+    // and the failure is counted.
     bool verifyError(const char *text);
+    // The same for a call on a statement handle of the caller's own.
+    bool verifyError(const char *text, SQLHSTMT statement);
+    // Connects, reporting a failure in the "---ERROR---" form.
     bool createConnection(const char *dataSource, const char *user, const char *password);
+    // Connects without printing: on failure false, with the failed step in
+    // *step and the driver's diagnostic in messageText.
+    bool connect(const char *dataSource, const char *user, const char *password, const char **step);
     bool sqlAllocStmtHandle();
     bool executeQuery(const char *query);
     // Gives each of count columns a new buffer of kColumnBuffer bytes in
@@ -81,6 +111,8 @@ public:
         return column < indicators.size() ? indicators[column] : SQL_NULL_DATA;
     }
     bool isNull(unsigned column) const { return indicator(column) == SQL_NULL_DATA; }
+    // Frees the current statement handle, if any.
+    void freeStatement();
     bool executeUpdate(const char *statement);
     int existTable(const char *name, unsigned &arity);
     std::vector<TableAttribute> getColumns(const char *name, unsigned count);
@@ -90,27 +122,114 @@ public:
     // the driver's identifier quote, embedded quotes doubled.
     std::string quoteIdentifier(const std::string &name);
     // The catalogue's spelling of a table or view whose name equals name
-    // apart from letter case; empty when there is none. fatal: a failing
-    // catalogue call ends the process ("ERROR in existTable").
+    // apart from letter case; empty when there is none. A failing catalogue
+    // call ends the process ("ERROR in existTable").
     std::string catalogueName(const std::string &name);
+    // The same question for the given catalogue table types ("TABLE",
+    // "TABLE,VIEW"), answered in *spelled; false after a failure (reported).
+    bool findTable(const std::string &name, const char *types, std::string &spelled);
     // The names of all tables and views the catalogue lists, in lower case.
     // Without ok a failing catalogue call ends the process; with it the
     // failure is reported through *ok.
     std::vector<std::string> tableNames(bool *ok = nullptr);
+    // The SQL types of the columns of a table (spelled as the catalogue
+    // does); false after a failure (reported).
+    bool columnTypes(const std::string &spelled, std::vector<SQLSMALLINT> &types);
+
+    // The connected database's product name (SQL_DBMS_NAME), for example
+    // "PostgreSQL", "MariaDB", "MySQL" or "SQLite"; empty when unconnected.
+    std::string dbmsName();
+
+    // Ends autocommit when the driver offers transactions; false when it
+    // offers none (the statements then commit one by one) or on failure.
+    bool beginTransaction();
+    // Commits or rolls back the open transaction and returns to autocommit.
+    bool commit();
+    void rollback();
+    bool inTransaction() const { return transaction; }
+
+    // The number of failures reported so far.
+    unsigned failureCount() const { return failures; }
+
+    // Reads column (from 1) of the fetched row of statement whole, as text;
+    // null tells NULL apart. Returns the ODBC code of the failing call, or
+    // SQL_SUCCESS.
+    static SQLRETURN readText(SQLHSTMT statement, SQLUSMALLINT column, std::string &value, bool &null);
+    // The SQL type a parameter of a column of type columnType is declared
+    // with: BIGINT for the integer types, DOUBLE for the other numeric
+    // types, the type itself for dates and times, VARCHAR for the rest.
+    static SQLSMALLINT parameterType(SQLSMALLINT columnType);
+    // Whether rc is a success: SQL_SUCCESS or SQL_SUCCESS_WITH_INFO.
+    static bool succeeded(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
+    // Reads the first diagnostic record of the statement, connection or
+    // environment (the most specific that has one) into messageText,
+    // sqlState and nativeError; "invalid handle" for SQL_INVALID_HANDLE.
+    void readDiagnostics(SQLHSTMT statement);
 
 private:
     std::vector<SQLLEN> indicators;       // one per column of the current query
     std::vector<char *> *rowBuffers = nullptr;
     std::vector<SQLLEN> bufferSizes;
     char identifierQuote = 0;             // 0 until asked of the driver
+    unsigned failures = 0;
+    bool transaction = false;
 
-    void freeStatement();
     void freeConnectionHandles();
     // Reads column i (from 0) of the fetched row whole; false on failure.
     bool readColumn(unsigned column);
     std::string currentCatalog();
-    // Calls visit with the name of every table and view of the catalogue
-    // until it returns false. A failing catalogue call ends the process
-    // when fatal, else makes the result false.
-    bool forEachTable(const std::function<bool(const char *)> &visit, bool fatal = true);
+    // Allocates the current statement handle; reports a failure with text.
+    bool allocate(const char *text);
+    // Calls visit with the name of every table of the given types until it
+    // returns false; false after a failure (reported).
+    bool forEachTable(const std::function<bool(const char *)> &visit, const char *types);
+    // Counts a failure of retcode and prints its report, with the
+    // diagnostic of statement (or of the connection).
+    void report(const char *text, SQLHSTMT statement);
+    void report(const char *text) { report(text, hstmt); }
+};
+
+// One statement with parameters, prepared once on a connection and executed
+// for many rows. Every parameter is sent as text (integers in decimal) and
+// declared to the driver with the SQL type of its column, so the database
+// converts it as it converts a typed value. Rows are gathered into batches
+// and sent as a parameter array where the driver takes arrays, else one
+// execution per row.
+//
+// Invariants: nothing of a value reaches the statement text; a failure of
+// any call is reported through the connection (with the text given as
+// context) and leaves ok() false; rows after a failure are ignored.
+class DBStatement {
+public:
+    DBStatement(DBManager &db, const std::string &text, std::vector<SQLSMALLINT> sqlTypes, const char *context);
+    ~DBStatement();
+    DBStatement(const DBStatement &) = delete;
+    DBStatement &operator=(const DBStatement &) = delete;
+
+    bool ok() const { return good; }
+    // The value of parameter column (from 0) of the row being built.
+    void text(unsigned column, const char *data, size_t size);
+    void text(unsigned column, const std::string &value) { text(column, value.data(), value.size()); }
+    void null(unsigned column);
+    // Ends the row; sends the batch when it is full. False after a failure.
+    bool endRow();
+    // Sends the rows still gathered. False after a failure.
+    bool finish();
+
+private:
+    static constexpr unsigned kBatch = 1000;
+
+    DBManager &db;
+    SQLHSTMT statement = nullptr;
+    std::vector<SQLSMALLINT> types;
+    std::string context;
+    bool good = false;
+    unsigned batchLimit = 1;              // rows per execution
+    unsigned rows = 0;                    // rows gathered in the batch
+    std::vector<std::string> values;      // per column: the batch's texts, back to back
+    std::vector<std::vector<SQLLEN>> lengths;  // per column and row; SQL_NULL_DATA for NULL
+    std::vector<std::vector<char>> arrays;     // per column: fixed-width copies for the driver
+    std::vector<SQLUSMALLINT> statuses;
+
+    bool send();
 };

@@ -1,8 +1,8 @@
 #include "database/odbc.h"
-#include "database/odbc_connection.h"
 
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -18,10 +18,7 @@
 #include "core/rule.h"
 #include "core/state.h"
 #include "core/term.h"
-
-SQLHENV V_OD_Env = nullptr;
-SQLHDBC V_OD_hdbc = nullptr;
-SQLHSTMT V_OD_hstmt = nullptr;
+#include "database/dbmanager.h"
 
 std::vector<ODBC_IMPORT> &odbcImports() {
     static auto *const imports = (programState(), new std::vector<ODBC_IMPORT>());
@@ -45,27 +42,52 @@ void odbcAddImport(const char *dataSource, const char *user, const char *passwor
 
 namespace {
 
-SQLCHAR *Text(const char *text) { return reinterpret_cast<SQLCHAR *>(const_cast<char *>(text)); }
+bool Ok(SQLRETURN rc) { return DBManager::succeeded(rc); }
 
-bool Ok(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
+// The driver's diagnostic that the connection last read.
+void PrintDiagnostic(const DBManager &db) {
+    std::cerr << " DBMessage(" << db.messageText << ") DBError(" << db.nativeError << ")\n\n" << std::endl;
+}
 
-void Report(const char *what, SQLRETURN rc) {
+// A failed step of #import or #export, in their own form: "ODBC error
+// (<step>, <code>)" and the driver's diagnostic of the statement (or of
+// the connection).
+void Report(DBManager &db, const char *what, SQLRETURN rc, SQLHSTMT statement) {
     std::cerr << "ODBC error (" << what << ", " << rc << ")" << std::endl;
+    db.retcode = rc;
+    db.readDiagnostics(statement);
+    PrintDiagnostic(db);
 }
 
-void ReportDiagnostics(SQLHSTMT statement) {
-    SQLCHAR state[6] = {0};
-    SQLCHAR message[201] = {0};
-    SQLINTEGER native = 0;
-    SQLSMALLINT length = 0;
-    SQLError(V_OD_Env, V_OD_hdbc, statement, state, &native, message, 200, &length);
-    std::cerr << " DBMessage(" << message << ") DBError(" << native << ")\n\n" << std::endl;
+// Connects db; a failure is reported with the step that failed and the
+// driver's diagnostic (never the password).
+bool Connect(DBManager &db, const std::string &dataSource, const std::string &user, const std::string &password) {
+    const char *step = "";
+    if (db.connect(dataSource.c_str(), user.c_str(), password.c_str(), &step))
+        return true;
+    std::cerr << "ODBC error (" << step << ", " << db.retcode << ")" << std::endl;
+    PrintDiagnostic(db);
+    return false;
 }
 
-void FreeStatement(SQLHSTMT &statement) {
-    if (statement != nullptr)
-        SQLFreeHandle(SQL_HANDLE_STMT, statement);
-    statement = nullptr;
+// Runs text on a new current statement of db, which stays open for the
+// caller; false after a failure (reported).
+bool Execute(DBManager &db, const std::string &text) {
+    db.freeStatement();
+    SQLRETURN rc = SQLAllocHandle(SQL_HANDLE_STMT, db.hdbc, &db.hstmt);
+    if (!Ok(rc)) {
+        db.hstmt = nullptr;
+        Report(db, "AllocHandle", rc, nullptr);
+        return false;
+    }
+    ++DBManager::traffic.statements;
+    rc = SQLExecDirect(db.hstmt, reinterpret_cast<SQLCHAR *>(const_cast<char *>(text.c_str())), SQL_NTS);
+    if (!Ok(rc) && rc != SQL_NO_DATA) {
+        Report(db, "Insert", rc, db.hstmt);
+        db.freeStatement();
+        return false;
+    }
+    return true;
 }
 
 std::string Upper(std::string text) {
@@ -77,31 +99,6 @@ size_t SkipBlanks(const std::string &text, size_t from = 0) {
     while (from < text.size() && std::isspace(static_cast<unsigned char>(text[from])))
         ++from;
     return from;
-}
-
-// Reads one column of the fetched row as text, whole: a value longer than
-// the buffer arrives in pieces. null tells NULL apart.
-SQLRETURN ReadText(SQLHSTMT statement, SQLUSMALLINT column, std::string &value, bool &null) {
-    value.clear();
-    null = false;
-    char piece[1024];
-    for (;;) {
-        SQLLEN ind = 0;
-        const SQLRETURN rc = SQLGetData(statement, column, SQL_C_CHAR, piece, sizeof piece, &ind);
-        if (rc == SQL_NO_DATA)
-            return SQL_SUCCESS;
-        if (!Ok(rc))
-            return rc;
-        if (ind == SQL_NULL_DATA) {
-            null = true;
-            return SQL_SUCCESS;
-        }
-        if (ind != SQL_NO_TOTAL && ind < static_cast<SQLLEN>(sizeof piece)) {
-            value.append(piece, static_cast<size_t>(ind));
-            return SQL_SUCCESS;
-        }
-        value.append(piece, sizeof piece - 1);
-    }
 }
 
 // --- the row builder ------------------------------------------------------
@@ -210,9 +207,17 @@ struct Column {
     bool asText = true;
 };
 
+// The text of a REAL value as it was read: every digit that tells it from
+// its neighbours, so that a value out of range is reported as it is.
+std::string RealText(double value) {
+    char text[64];
+    const auto written = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, written.ptr);
+}
+
 // Converts the current row's column to an argument of the row; false on
 // failure (reported).
-bool ConvertColumn(SQLUSMALLINT number, const Column &col, const char *predicate) {
+bool ConvertColumn(DBManager &db, SQLUSMALLINT number, const Column &col, const char *predicate) {
     std::string text;
     bool null = false;
     SQLRETURN rc = SQL_SUCCESS;
@@ -220,14 +225,13 @@ bool ConvertColumn(SQLUSMALLINT number, const Column &col, const char *predicate
     double real = 0;
     SQLLEN ind = 0;
     if (col.asText)
-        rc = ReadText(V_OD_hstmt, number, text, null);
+        rc = DBManager::readText(db.hstmt, number, text, null);
     else if (col.kind == ColumnClass::Integer)
-        rc = SQLGetData(V_OD_hstmt, number, SQL_C_SBIGINT, &whole, 0, &ind);
+        rc = SQLGetData(db.hstmt, number, SQL_C_SBIGINT, &whole, 0, &ind);
     else
-        rc = SQLGetData(V_OD_hstmt, number, SQL_C_DOUBLE, &real, 0, &ind);
+        rc = SQLGetData(db.hstmt, number, SQL_C_DOUBLE, &real, 0, &ind);
     if (!Ok(rc)) {
-        Report("type column", rc);
-        ReportDiagnostics(V_OD_hstmt);
+        Report(db, "type column", rc, db.hstmt);
         return false;
     }
     if (!col.asText && ind == SQL_NULL_DATA)
@@ -260,9 +264,7 @@ bool ConvertColumn(SQLUSMALLINT number, const Column &col, const char *predicate
             long double magnitude = col.conversion == Conversion::URInt
                                         ? std::trunc(std::fabs(static_cast<long double>(real)) + 0.5L)
                                         : std::fabs(std::floor(static_cast<long double>(real)));
-            std::ostringstream written;
-            written << real;
-            if (!IntegerValue(magnitude, written.str(), value))
+            if (!IntegerValue(magnitude, RealText(real), value))
                 return false;
         } else if (col.type == SQL_CHAR || col.type == SQL_VARCHAR || col.type == SQL_LONGVARCHAR) {
             errno = 0;
@@ -283,20 +285,18 @@ bool ConvertColumn(SQLUSMALLINT number, const Column &col, const char *predicate
     return false;
 }
 
-bool RunImport(const ODBC_IMPORT &import) {
+bool RunImport(DBManager &db, const ODBC_IMPORT &import) {
     const size_t start = SkipBlanks(import.query);
     if (Upper(import.query.substr(start, 6)) != "SELECT" || !singleStatement(import.query)) {
         std::cerr << "ODBC: error in the writing of SELECT." << std::endl;
-        odbcDisconnect();
         return false;
     }
-    if (!insertString(import.query.c_str(), V_OD_hstmt))
+    if (!Execute(db, import.query))
         return false;
     SQLSMALLINT count = 0;
-    SQLRETURN rc = SQLNumResultCols(V_OD_hstmt, &count);
+    SQLRETURN rc = SQLNumResultCols(db.hstmt, &count);
     if (!Ok(rc)) {
-        Report("getNumberOfColumns", rc);
-        odbcDisconnect();
+        Report(db, "getNumberOfColumns", rc, db.hstmt);
         return false;
     }
     std::vector<Column> columns(static_cast<size_t>(count));
@@ -304,13 +304,10 @@ bool RunImport(const ODBC_IMPORT &import) {
         std::vector<Conversion> conversions;
         if (!ParseTypeList(import.typeList, conversions)) {
             std::cerr << "ODBC error in type statement." << std::endl;
-            odbcDisconnect();
             return false;
         }
-        if (conversions.size() != columns.size()) {
-            odbcDisconnect();
+        if (conversions.size() != columns.size())
             return false;
-        }
         for (size_t i = 0; i < columns.size(); ++i) columns[i].conversion = conversions[i];
     }
     for (size_t i = 0; i < columns.size(); ++i) {
@@ -318,12 +315,15 @@ bool RunImport(const ODBC_IMPORT &import) {
         SQLCHAR name[1001] = {0};
         SQLSMALLINT nameLength = 0, scale = 0, nullable = 0;
         SQLULEN size = 0;
-        SQLDescribeCol(V_OD_hstmt, static_cast<SQLUSMALLINT>(i + 1), name, sizeof name, &nameLength, &col.type, &size,
-                       &scale, &nullable);
+        rc = SQLDescribeCol(db.hstmt, static_cast<SQLUSMALLINT>(i + 1), name, sizeof name, &nameLength, &col.type,
+                            &size, &scale, &nullable);
+        if (!Ok(rc)) {
+            Report(db, "SQLDescribeCol", rc, db.hstmt);
+            return false;
+        }
         col.kind = ClassOf(col.type);
         if (col.kind == ColumnClass::Unsupported) {
             std::cerr << "Type not supported (" << col.type << ")" << std::endl;
-            odbcDisconnect();
             return false;
         }
         if (col.conversion == Conversion::Automatic)
@@ -335,19 +335,17 @@ bool RunImport(const ODBC_IMPORT &import) {
     }
     const char *predicate = import.predicate.c_str();
     for (;;) {
-        rc = SQLFetch(V_OD_hstmt);
+        rc = SQLFetch(db.hstmt);
         if (rc == SQL_NO_DATA)
             break;
         if (!Ok(rc)) {
-            Report("SQLFetch", rc);
-            ReportDiagnostics(V_OD_hstmt);
-            odbcDisconnect();
+            Report(db, "SQLFetch", rc, db.hstmt);
             return false;
         }
+        ++DBManager::traffic.rowsRead;
         for (size_t i = 0; i < columns.size(); ++i) {
-            if (!ConvertColumn(static_cast<SQLUSMALLINT>(i + 1), columns[i], predicate)) {
+            if (!ConvertColumn(db, static_cast<SQLUSMALLINT>(i + 1), columns[i], predicate)) {
                 row_open = false;
-                odbcDisconnect();
                 return false;
             }
         }
@@ -355,109 +353,11 @@ bool RunImport(const ODBC_IMPORT &import) {
             rdbms_rowcheck(predicate);
         rdbms_sendRowEnd(predicate);
     }
-    FreeStatement(V_OD_hstmt);
+    db.freeStatement();
     return true;
 }
 
 // --- one export -------------------------------------------------------------
-
-std::string QuotedName(const std::string &name) {
-    SQLCHAR quote[8] = {0};
-    SQLSMALLINT length = 0;
-    char q = '"';
-    if (Ok(SQLGetInfo(V_OD_hdbc, SQL_IDENTIFIER_QUOTE_CHAR, quote, sizeof quote, &length)) && length == 1 &&
-        quote[0] != ' ')
-        q = static_cast<char>(quote[0]);
-    std::string quoted(1, q);
-    for (char c : name) {
-        if (c == q)
-            quoted += c;
-        quoted += c;
-    }
-    return quoted + q;
-}
-
-// The catalogue's spelling of a table that equals name apart from letter
-// case ("" when there is none); false after an ODBC failure (reported, the
-// connection closed).
-bool FindTable(const std::string &name, std::string &spelled) {
-    spelled.clear();
-    SQLHSTMT statement = nullptr;
-    SQLRETURN rc = SQLAllocHandle(SQL_HANDLE_STMT, V_OD_hdbc, &statement);
-    if (!Ok(rc)) {
-        Report("AllocHandle", rc);
-        odbcDisconnect();
-        return false;
-    }
-    // MySQL and MariaDB list the tables of every database without a
-    // catalogue: name the connection's own.
-    SQLCHAR dbms[64] = {0};
-    SQLSMALLINT dbmsLength = 0;
-    std::string catalog;
-    if (Ok(SQLGetInfo(V_OD_hdbc, SQL_DBMS_NAME, dbms, sizeof dbms, &dbmsLength))) {
-        const std::string product = Upper(reinterpret_cast<char *>(dbms));
-        if (product.find("MYSQL") != std::string::npos || product.find("MARIADB") != std::string::npos) {
-            SQLCHAR current[256] = {0};
-            SQLINTEGER currentLength = 0;
-            if (Ok(SQLGetConnectAttr(V_OD_hdbc, SQL_ATTR_CURRENT_CATALOG, current, sizeof current - 1, &currentLength)))
-                catalog = reinterpret_cast<char *>(current);
-        }
-    }
-    rc = SQLTables(statement, catalog.empty() ? nullptr : Text(catalog.c_str()), catalog.empty() ? 0 : SQL_NTS,
-                   nullptr, 0, nullptr, 0, Text("TABLE"), SQL_NTS);
-    if (!Ok(rc)) {
-        Report("SQLTables", rc);
-        FreeStatement(statement);
-        odbcDisconnect();
-        return false;
-    }
-    const std::string wanted = Upper(name);
-    while (Ok(SQLFetch(statement))) {
-        std::string found;
-        bool null = false;
-        if (Ok(ReadText(statement, 3, found, null)) && !null && Upper(found) == wanted) {
-            spelled = found;
-            break;
-        }
-    }
-    FreeStatement(statement);
-    return true;
-}
-
-// result: 1 the table exists with arity columns (their SQL types in
-// columnTypes), -1 it exists with another count, 0 it does not exist.
-bool existsTable(const std::string &spelled, unsigned arity, int &result, std::vector<SQLSMALLINT> &columnTypes) {
-    result = 0;
-    if (spelled.empty())
-        return true;
-    SQLHSTMT statement = nullptr;
-    const std::string query = "SELECT * FROM " + QuotedName(spelled) + " WHERE 1 = 0";
-    if (!insertString(query.c_str(), statement))
-        return false;
-    SQLSMALLINT count = 0;
-    const SQLRETURN rc = SQLNumResultCols(statement, &count);
-    if (!Ok(rc)) {
-        Report("getNumberOfColumns", rc);
-        FreeStatement(statement);
-        odbcDisconnect();
-        return false;
-    }
-    result = 1;
-    if (static_cast<unsigned>(count) != arity) {
-        result = -1;
-    } else {
-        columnTypes.assign(arity, SQL_VARCHAR);
-        for (unsigned i = 0; i < arity; ++i) {
-            SQLCHAR name[1001] = {0};
-            SQLSMALLINT nameLength = 0, scale = 0, nullable = 0;
-            SQLULEN size = 0;
-            SQLDescribeCol(statement, static_cast<SQLUSMALLINT>(i + 1), name, sizeof name, &nameLength,
-                           &columnTypes[i], &size, &scale, &nullable);
-        }
-    }
-    FreeStatement(statement);
-    return true;
-}
 
 bool NumericColumn(SQLSMALLINT type) {
     switch (type) {
@@ -469,61 +369,70 @@ bool NumericColumn(SQLSMALLINT type) {
     }
 }
 
-// A constant's value as text: without its quotes when it is a quoted one.
-std::string ValueText(const TERM &term) {
-    if (term.isInt())
-        return std::to_string(term.getInt());
-    std::string text = term.getText();
+// A constant's value as a parameter: an integer in decimal, a quoted
+// constant without its quotes, any other constant as it is spelled.
+void AddValue(DBStatement &insert, unsigned column, const TERM &term) {
+    if (term.isInt()) {
+        char digits[24];
+        const auto written = std::to_chars(digits, digits + sizeof digits, term.getInt());
+        insert.text(column, digits, static_cast<size_t>(written.ptr - digits));
+        return;
+    }
+    const std::string text = term.getText();
     if (text.find('"') != std::string::npos && text.size() >= 2)
-        text = text.substr(1, text.size() - 2);
-    return text;
+        insert.text(column, text.data() + 1, text.size() - 2);
+    else
+        insert.text(column, text);
 }
 
-// Writes the atoms of one predicate into the table over the open
-// connection, and closes it.
-bool ExportAtoms(const std::string &predicate, const GINTERPRET *model, const INTERPRET *interpretation,
-                 const std::string &table, const std::string &spelled) {
+// The true atoms of the predicate: of the model (by ground atom), the facts
+// when they are printed with models, and the true atoms of the
+// interpretation decided during grounding.
+std::vector<const ATOM *> AtomsOf(const std::string &predicate, const GINTERPRET *model,
+                                  const INTERPRET *interpretation, unsigned &arity) {
     const std::pair<unsigned, bool> pred = ATOM::Predicates.find(predicate.c_str());
-    const unsigned arity = pred.second ? ATOM::Predicates.arityOf(pred.first) : 0;
+    arity = pred.second ? ATOM::Predicates.arityOf(pred.first) : 0;
     std::vector<const ATOM *> atoms;
-    if (pred.second) {
-        if (model != nullptr) {
-            const unsigned count = static_cast<unsigned>(model->values.size());
-            for (unsigned i = 0; i < count; ++i) {
-                if (model->values[i] <= 3)
-                    continue;
-                const ATOM &atom = GATOM::fromIndex(i).getTheRealOne();
-                if (atom.pred == pred.first)
-                    atoms.push_back(&atom);
-            }
+    if (!pred.second)
+        return atoms;
+    if (model != nullptr) {
+        const unsigned count = static_cast<unsigned>(model->values.size());
+        for (unsigned i = 0; i < count; ++i) {
+            if (model->values[i] <= 3)
+                continue;
+            const ATOM &atom = GATOM::fromIndex(i).getTheRealOne();
+            if (atom.pred == pred.first)
+                atoms.push_back(&atom);
         }
-        if (OptionPrintFacts)
-            for (const ATOM &atom : EDB.getSet(pred.first)) atoms.push_back(&atom);
-        if (interpretation != nullptr)
-            for (const ATOM &atom : interpretation->positive.getSet(pred.first)) atoms.push_back(&atom);
     }
-    // No true atom: the table stays as it is (emptied by REPLACE), which is
-    // the answer.
-    if (atoms.empty()) {
-        odbcDisconnect();
-        return true;
-    }
-    if (arity == 0) {
-        std::cerr << "ODBC: " << predicate << " has no arguments and cannot be written into a table." << std::endl;
-        odbcDisconnect();
-        return false;
-    }
-    int exists = 0;
+    if (OptionPrintFacts)
+        for (const ATOM &atom : EDB.getSet(pred.first)) atoms.push_back(&atom);
+    if (interpretation != nullptr)
+        for (const ATOM &atom : interpretation->positive.getSet(pred.first)) atoms.push_back(&atom);
+    return atoms;
+}
+
+// Writes the atoms into the table in one transaction where the driver
+// offers one: the deletion of a REPLACE condition and every row, or
+// nothing. The table is checked and, when missing, created first. Returns
+// the closing message of a failure, or nullptr.
+const char *ExportAtoms(DBManager &db, const ODBC_EXPORT &e, const std::vector<const ATOM *> &atoms, unsigned arity,
+                        const std::string *deletion) {
+    const char *const failed = "Error during ODBC export.";
+    std::string spelled;
+    if (!db.findTable(e.table, "TABLE", spelled))
+        return failed;
     std::vector<SQLSMALLINT> columnTypes;
-    if (!existsTable(spelled, arity, exists, columnTypes))
-        return false;
-    if (exists == -1) {
-        std::cerr << "\nWARNING: table " << table << " exists but with different arity." << std::endl;
-        odbcDisconnect();
-        return false;
+    if (!spelled.empty() && !atoms.empty()) {
+        if (!db.columnTypes(spelled, columnTypes))
+            return failed;
+        if (columnTypes.size() != arity) {
+            std::cerr << "\nWARNING: table " << e.table << " exists but with different arity." << std::endl;
+            return failed;
+        }
     }
-    const std::string target = QuotedName(exists == 1 ? spelled : table);
-    if (exists == 0) {
+    const std::string target = db.quoteIdentifier(spelled.empty() ? e.table : spelled);
+    if (spelled.empty() && !atoms.empty()) {
         std::string create = "CREATE TABLE " + target + " (";
         const std::vector<TERM> &first = *atoms.front()->getParams();
         for (unsigned i = 0; i < arity; ++i) {
@@ -532,96 +441,73 @@ bool ExportAtoms(const std::string &predicate, const GINTERPRET *model, const IN
             columnTypes.push_back(integer ? SQL_INTEGER : SQL_VARCHAR);
         }
         create += ")";
-        SQLHSTMT statement = nullptr;
-        if (!insertString(create.c_str(), statement))
-            return false;
-        FreeStatement(statement);
+        if (!Execute(db, create))
+            return failed;
+        db.freeStatement();
     }
-    std::string insert = "INSERT INTO " + target + " VALUES( ";
-    for (unsigned i = 0; i < arity; ++i) insert += i + 1 < arity ? "?, " : "?)";
-    SQLHSTMT statement = nullptr;
-    SQLRETURN rc = SQLAllocHandle(SQL_HANDLE_STMT, V_OD_hdbc, &statement);
-    if (!Ok(rc)) {
-        Report("AllocHandle", rc);
-        odbcDisconnect();
-        return false;
-    }
-    rc = SQLPrepare(statement, Text(insert.c_str()), SQL_NTS);
-    std::vector<std::string> texts(arity);
-    std::vector<SQLINTEGER> integers(arity);
-    std::vector<SQLLEN> lengths(arity);
-    for (size_t a = 0; Ok(rc) && a < atoms.size(); ++a) {
-        const std::vector<TERM> &args = *atoms[a]->getParams();
-        for (unsigned i = 0; Ok(rc) && i < arity; ++i) {
-            const SQLUSMALLINT number = static_cast<SQLUSMALLINT>(i + 1);
-            if (NumericColumn(columnTypes[i]) && args[i].isInt()) {
-                integers[i] = args[i].getInt();
-                lengths[i] = 0;
-                rc = SQLBindParameter(statement, number, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &integers[i],
-                                      0, &lengths[i]);
-            } else {
-                texts[i] = ValueText(args[i]);
-                lengths[i] = static_cast<SQLLEN>(texts[i].size());
-                rc = SQLBindParameter(statement, number, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
-                                      std::max<SQLULEN>(texts[i].size(), 1), 0, const_cast<char *>(texts[i].c_str()),
-                                      lengths[i], &lengths[i]);
-            }
+    db.beginTransaction();
+    // A table that does not exist yet has no rows to delete.
+    if (deletion != nullptr && !spelled.empty()) {
+        if (!Execute(db, "DELETE FROM " + db.quoteIdentifier(spelled) + *deletion)) {
+            return "Error during ODBC deletion.";  // the wrapper rolls back
         }
-        if (Ok(rc))
-            rc = SQLExecute(statement);
-        if (rc == SQL_NO_DATA)
-            rc = SQL_SUCCESS;
+        db.freeStatement();
     }
-    if (!Ok(rc)) {
-        Report("Insert", rc);
-        ReportDiagnostics(statement);
-        FreeStatement(statement);
-        odbcDisconnect();
-        return false;
+    if (!atoms.empty()) {
+        std::string insert = "INSERT INTO " + target + " VALUES( ";
+        for (unsigned i = 0; i < arity; ++i) insert += i + 1 < arity ? "?, " : "?)";
+        std::vector<SQLSMALLINT> parameters;
+        for (SQLSMALLINT type : columnTypes)
+            parameters.push_back(NumericColumn(type) ? SQL_BIGINT : DBManager::parameterType(type));
+        DBStatement rows(db, insert, parameters, "ODBC error (Insert)");
+        for (size_t a = 0; rows.ok() && a < atoms.size(); ++a) {
+            const std::vector<TERM> &args = *atoms[a]->getParams();
+            for (unsigned i = 0; i < arity; ++i) AddValue(rows, i, args[i]);
+            rows.endRow();
+        }
+        if (!rows.finish())
+            return failed;
     }
-    FreeStatement(statement);
-    odbcDisconnect();
-    return true;
+    return db.commit() ? nullptr : failed;
 }
 
-void RunExport(const ODBC_EXPORT &e, const INTERPRET *interpretation, const GINTERPRET *model) {
+// Runs one directive; false when it failed (reported).
+bool RunExport(const ODBC_EXPORT &e, const INTERPRET *interpretation, const GINTERPRET *model) {
     if (!plainIdentifier(e.table)) {
         std::cerr << "ODBC: " << e.table << " is no table name." << std::endl;
         std::cerr << "Error during ODBC export." << std::endl;
-        return;
+        return false;
     }
-    if (!odbcConnect(e.dataSource.c_str(), e.user.c_str(), e.password.c_str())) {
-        std::cerr << "Error during ODBC connect." << std::endl;
-        return;
-    }
-    std::string spelled;
-    if (!FindTable(e.table, spelled)) {
-        std::cerr << "Error during ODBC export." << std::endl;
-        return;
-    }
-    if (!e.deleteCondition.empty()) {
+    std::string deletion;
+    const bool replace = !e.deleteCondition.empty();
+    if (replace) {
         const std::string condition = e.deleteCondition.substr(SkipBlanks(e.deleteCondition));
-        const std::string rest = condition.size() >= 7 ? condition.substr(7) : std::string();
-        const bool replace = condition.compare(0, 7, "REPLACE") == 0 &&
-                             (rest.empty() || rest[0] == ' ' || rest[0] == '\t') && singleStatement(rest);
-        if (!replace) {
+        deletion = condition.size() >= 7 ? condition.substr(7) : std::string();
+        if (condition.compare(0, 7, "REPLACE") != 0 || (!deletion.empty() && deletion[0] != ' ' && deletion[0] != '\t') ||
+            !singleStatement(deletion)) {
             std::cerr << "ODBC: error in the writing of REPLACE." << std::endl;
-            odbcDisconnect();
-            return;
-        }
-        // A table that does not exist yet has no rows to delete.
-        if (!spelled.empty()) {
-            const std::string deletion = "DELETE FROM " + QuotedName(spelled) + rest;
-            SQLHSTMT statement = nullptr;
-            if (!insertString(deletion.c_str(), statement)) {
-                std::cerr << "Error during ODBC deletion." << std::endl;
-                return;
-            }
-            FreeStatement(statement);
+            return false;
         }
     }
-    if (!ExportAtoms(e.predicate, model, interpretation, e.table, spelled))
+    DBManager db;
+    if (!Connect(db, e.dataSource, e.user, e.password)) {
+        std::cerr << "Error during ODBC connect." << std::endl;
+        return false;
+    }
+    unsigned arity = 0;
+    const std::vector<const ATOM *> atoms = AtomsOf(e.predicate, model, interpretation, arity);
+    // No true atom: the table stays as it is (emptied by REPLACE), which is
+    // the answer.
+    if (!atoms.empty() && arity == 0) {
+        std::cerr << "ODBC: " << e.predicate << " has no arguments and cannot be written into a table." << std::endl;
         std::cerr << "Error during ODBC export." << std::endl;
+        return false;
+    }
+    if (const char *failure = ExportAtoms(db, e, atoms, arity, replace ? &deletion : nullptr)) {
+        std::cerr << failure << std::endl;
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -666,73 +552,8 @@ bool plainIdentifier(const std::string &name) {
     return true;
 }
 
-bool odbcConnect(const char *dataSource, const char *user, const char *password) {
-    SQLRETURN rc = SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &V_OD_Env);
-    if (!Ok(rc)) {
-        Report("SQL_HANDLE_ENV", rc);
-        V_OD_Env = nullptr;
-        return false;
-    }
-    rc = SQLSetEnvAttr(V_OD_Env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-    if (!Ok(rc)) {
-        Report("SetEnvAttr", rc);
-        SQLFreeHandle(SQL_HANDLE_ENV, V_OD_Env);
-        V_OD_Env = nullptr;
-        return false;
-    }
-    rc = SQLAllocHandle(SQL_HANDLE_DBC, V_OD_Env, &V_OD_hdbc);
-    if (!Ok(rc)) {
-        Report("SQL_HANDLE_DBC", rc);
-        SQLFreeHandle(SQL_HANDLE_ENV, V_OD_Env);
-        V_OD_Env = nullptr;
-        V_OD_hdbc = nullptr;
-        return false;
-    }
-    SQLSetConnectAttr(V_OD_hdbc, SQL_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(5), 0);
-    rc = SQLConnect(V_OD_hdbc, Text(dataSource), SQL_NTS, Text(user), SQL_NTS, Text(password), SQL_NTS);
-    if (!Ok(rc)) {
-        Report("SQLConnect", rc);
-        SQLFreeHandle(SQL_HANDLE_DBC, V_OD_hdbc);
-        SQLFreeHandle(SQL_HANDLE_ENV, V_OD_Env);
-        V_OD_hdbc = nullptr;
-        V_OD_Env = nullptr;
-        return false;
-    }
-    return true;
-}
-
-void odbcDisconnect() {
-    FreeStatement(V_OD_hstmt);
-    if (V_OD_hdbc != nullptr) {
-        SQLDisconnect(V_OD_hdbc);
-        SQLFreeHandle(SQL_HANDLE_DBC, V_OD_hdbc);
-    }
-    if (V_OD_Env != nullptr)
-        SQLFreeHandle(SQL_HANDLE_ENV, V_OD_Env);
-    V_OD_hdbc = nullptr;
-    V_OD_Env = nullptr;
-}
-
-bool insertString(const char *text, SQLHSTMT &statement) {
-    SQLRETURN rc = SQLAllocHandle(SQL_HANDLE_STMT, V_OD_hdbc, &statement);
-    if (!Ok(rc)) {
-        Report("AllocHandle", rc);
-        statement = nullptr;
-        odbcDisconnect();
-        return false;
-    }
-    rc = SQLExecDirect(statement, Text(text), SQL_NTS);
-    if (!Ok(rc) && rc != SQL_NO_DATA) {
-        Report("Insert", rc);
-        ReportDiagnostics(statement);
-        FreeStatement(statement);
-        odbcDisconnect();
-        return false;
-    }
-    return true;
-}
-
 void odbcImport() {
+    DBManager db;
     const ODBC_IMPORT *previous = nullptr;
     for (const ODBC_IMPORT &import : ODBC_Imports) {
         // One connection serves consecutive imports of one data source with
@@ -740,22 +561,31 @@ void odbcImport() {
         // own.
         if (previous == nullptr || previous->dataSource != import.dataSource || previous->user != import.user ||
             previous->password != import.password) {
-            if (previous != nullptr)
-                odbcDisconnect();
-            if (!odbcConnect(import.dataSource.c_str(), import.user.c_str(), import.password.c_str())) {
+            if (!Connect(db, import.dataSource, import.user, import.password)) {
                 std::cerr << "Error during ODBC connect." << std::endl;
+                db.close();
                 SafeExit(1);
             }
         }
         previous = &import;
-        if (!RunImport(import)) {
+        if (!RunImport(db, import)) {
             std::cerr << "Error during ODBC Import." << std::endl;
+            db.close();
             SafeExit(1);
         }
     }
-    odbcDisconnect();
 }
 
 void odbcExport(const INTERPRET *interpretation, const GINTERPRET *model) {
-    for (const ODBC_EXPORT &e : ODBC_Exports) RunExport(e, interpretation, model);
+    bool failed = false;
+    for (const ODBC_EXPORT &e : ODBC_Exports)
+        if (!RunExport(e, interpretation, model))
+            failed = true;
+    // A failed export ends the run: the database does not hold the answer.
+    // A model was printed up to its "}" (query answers end their lines).
+    if (failed) {
+        if (!IsQueryReasoning(OptionFrontend))
+            std::cout << '\n';
+        SafeExit(1);
+    }
 }

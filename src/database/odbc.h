@@ -4,9 +4,12 @@
 // odbcAddImport (records of one data source are kept together) and every
 // "#export" line as an ODBC_EXPORT appended to ODBC_Exports. odbcImport runs
 // all imports once before the basic rewriting, adding facts to EDB;
-// odbcExport runs every export once for the first printed model. Both use
-// one connection at a time in the V_OD_* handles, not the DBManager of the
-// database-support mode, and report in their own "ODBC error (...)" form.
+// odbcExport runs every export once for the first printed model. Both talk
+// to the database through a DBManager, one connection at a time, and report
+// in their own "ODBC error (<step>, <code>)" form followed by the driver's
+// diagnostic. An export writes its rows through one prepared statement
+// inside one transaction (where the driver offers transactions): the
+// deletion of a REPLACE condition and all rows, or nothing.
 //
 // Invariants: values never become SQL text. A row's columns are read whole
 // with one length/indicator each (NULL becomes the constant "null"), integer
@@ -62,7 +65,8 @@ void odbcImport();
 // Runs every export for one model: the true atoms of the model (by ground
 // atom), the facts when they are printed with models, and the true atoms
 // of the interpretation decided during grounding. A failing directive is
-// reported and does not stop the others.
+// reported and does not stop the others; after them a failure ends the run
+// with SafeExit(1).
 void odbcExport(const INTERPRET *interpretation, const GINTERPRET *model);
 
 // The program's own SQL text is one statement: no ";" outside quoted

@@ -35,7 +35,7 @@
 %code {
 extern FILE *typeyyin;
 int typeyylex();
-void typeyyrestart(FILE *file);
+void typeyyStartFile(FILE *file);
 
 namespace {
 
@@ -144,7 +144,7 @@ void StoreOutput(OutputDirective directive, const char *rejection) {
 %destructor { delete $$; } <text> <source>
 
 %initial-action {
-    typeyyrestart(typeyyin);
+    typeyyStartFile(typeyyin);
     EndTableDirective();
 }
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <iostream>
+#include <memory>
 #include <sstream>
 
 #include "core/options.h"
@@ -64,23 +65,58 @@ std::string unquoted(std::string name) {
     return name;
 }
 
-std::string sqlLiteral(const char *value) {
-    std::string out = "'";
-    for (const char *c = value; *c; ++c) {
-        out += *c;
-        if (*c == '\'')
-            out += '\'';
-    }
-    return out + "'";
-}
-
 void closeConnection(DBManager *db) { delete db; }
 
-void insertRow(DBManager &target, const std::string &tableName, const std::vector<char *> &row, unsigned n,
-               const SqlStatementGenerator &g) {
-    std::string s = "INSERT INTO " + g.sqlName(tableName) + " VALUES(";
-    for (unsigned k = 0; k < n; ++k) s += (k ? ", " : "") + sqlLiteral(row[k]);
-    target.executeUpdate((s + ")").c_str());
+// The rows of one output target: one prepared INSERT whose values are bound
+// parameters, declared with the types of the target table's columns, in
+// one transaction where the target offers one.
+struct OutputTarget {
+    DBManager &db;
+    std::unique_ptr<DBStatement> insert;
+
+    OutputTarget(DBManager &target, const std::string &tableName, unsigned n) : db(target) {
+        std::vector<SQLSMALLINT> types;
+        std::string spelled;
+        if (!target.findTable(tableName, "TABLE", spelled) || spelled.empty() || !target.columnTypes(spelled, types) ||
+            types.size() != n)
+            types.assign(n, SQL_VARCHAR);
+        for (SQLSMALLINT &t : types) t = DBManager::parameterType(t);
+        // The target's own quoting: it may be another database than the
+        // working one.
+        std::string s = "INSERT INTO " + target.quoteIdentifier(spelled.empty() ? tableName : spelled) + " VALUES(";
+        for (unsigned k = 0; k < n; ++k) s += k ? ", ?" : "?";
+        target.beginTransaction();
+        insert = std::make_unique<DBStatement>(target, s + ")", std::move(types), "---WARNING---\n\nError in output");
+    }
+
+    void finish() {
+        if (insert->finish())
+            db.commit();
+        else
+            db.rollback();
+    }
+
+    void add(const DBManager &source, const std::vector<char *> &row, unsigned n) {
+        for (unsigned k = 0; k < n; ++k) {
+            if (source.isNull(k))
+                insert->null(k);
+            else
+                insert->text(k, row[k], static_cast<size_t>(source.indicator(k)));
+        }
+        insert->endRow();
+    }
+};
+
+// Copies the source table's rows into every target that is ready.
+void copyRows(DBManager &source, const std::string &query, unsigned n, std::vector<std::unique_ptr<OutputTarget>> &targets) {
+    eachRow(source, query, n, [&](const std::vector<char *> &row) {
+        for (auto &t : targets)
+            if (t)
+                t->add(source, row, n);
+    });
+    for (auto &t : targets)
+        if (t)
+            t->finish();
 }
 
 }  // namespace
@@ -221,11 +257,12 @@ void Solver::exportData(const std::string &predicate, const std::vector<OutputDi
         else if (r == 0)
             db->executeUpdate(generator->createTable(predicate, d.tableName).c_str());
     }
-    eachRow(*connection, "SELECT * FROM " + generator->sqlName(source->name), n, [&](const std::vector<char *> &row) {
-        for (size_t k = 0; k < directives.size(); ++k)
-            if (connections[k]->connected)
-                insertRow(*connections[k], directives[k].tableName, row, n, *generator);
-    });
+    std::vector<std::unique_ptr<OutputTarget>> targets(directives.size());
+    for (size_t k = 0; k < directives.size(); ++k)
+        if (connections[k]->connected)
+            targets[k] = std::make_unique<OutputTarget>(*connections[k], directives[k].tableName, n);
+    copyRows(*connection, "SELECT * FROM " + generator->sqlName(source->name), n, targets);
+    targets.clear();
     for (DBManager *db : connections) closeConnection(db);
 }
 
@@ -254,11 +291,11 @@ void Solver::exportData(const std::string &predicate, const std::vector<OutputDi
         }
         ready[k] = true;
     }
-    eachRow(*connection, "SELECT * FROM " + generator->sqlName(source->name), n, [&](const std::vector<char *> &row) {
-        for (size_t k = 0; k < ready.size(); ++k)
-            if (ready[k])
-                insertRow(*connections[k], source->name, row, n, *generator);
-    });
+    std::vector<std::unique_ptr<OutputTarget>> targets(directives.size());
+    for (size_t k = 0; k < ready.size(); ++k)
+        if (ready[k])
+            targets[k] = std::make_unique<OutputTarget>(*connections[k], source->name, n);
+    copyRows(*connection, "SELECT * FROM " + generator->sqlName(source->name), n, targets);
 }
 
 // --- clean-up ----------------------------------------------------------------------

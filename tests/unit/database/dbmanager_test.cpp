@@ -3,6 +3,7 @@
 // NULL and a long value in one row.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -11,6 +12,11 @@
 #include "odbc_fixture.h"
 
 namespace {
+
+std::string Lower(std::string text) {
+    for (char &c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
 
 class DBManagerTest : public ::testing::TestWithParam<std::string> {
 protected:
@@ -129,6 +135,80 @@ TEST_P(DBManagerTest, TrafficCountsStatementsAndRows) {
     for (char *b : buffers) delete[] b;
     EXPECT_EQ(DBManager::trafficReport(), "Database: 3 statements, 2 rows read, 4 rows written");
     Fresh({"u5_t"});
+}
+
+// Rows with bound parameters cross batch boundaries intact: quotes,
+// backslashes, a NULL, an empty text; a rolled-back transaction leaves
+// nothing, a committed one everything.
+TEST_P(DBManagerTest, BoundRowsAndTransactions) {
+    Fresh({"u6_rows"});
+    ASSERT_TRUE(db.executeUpdate("CREATE TABLE u6_rows (k INTEGER, v VARCHAR(20))"));
+    const std::vector<std::string> odd = {"a\\b", "c\\", "it's", "\"q\"", ""};
+    const unsigned rows = 2503;
+    auto write = [&](bool keep) {
+        ASSERT_TRUE(db.beginTransaction());
+        DBStatement insert(db, "INSERT INTO u6_rows VALUES(?, ?)", {SQL_BIGINT, SQL_VARCHAR}, "test");
+        ASSERT_TRUE(insert.ok());
+        for (unsigned r = 0; r < rows; ++r) {
+            insert.text(0, std::to_string(r));
+            if (r == 7)
+                insert.null(1);
+            else
+                insert.text(1, r < odd.size() ? odd[r] : "v" + std::to_string(r));
+            ASSERT_TRUE(insert.endRow());
+        }
+        ASSERT_TRUE(insert.finish());
+        if (keep)
+            ASSERT_TRUE(db.commit());
+        else
+            db.rollback();
+    };
+    auto read = [&] {
+        std::vector<std::string> out;
+        EXPECT_TRUE(db.sqlAllocStmtHandle());
+        EXPECT_TRUE(db.executeQuery("SELECT k, v FROM u6_rows ORDER BY k"));
+        std::vector<char *> buffers;
+        db.sqlBindCols(2, buffers);
+        while (db.sqlFetch() == 1) out.push_back(std::string(buffers[0]) + "|" + (db.isNull(1) ? "NULL" : buffers[1]));
+        db.freeStatement();
+        for (char *b : buffers) delete[] b;
+        return out;
+    };
+    write(false);
+    EXPECT_TRUE(read().empty());
+    write(true);
+    const std::vector<std::string> back = read();
+    ASSERT_EQ(back.size(), rows);
+    for (unsigned r = 0; r < odd.size(); ++r) EXPECT_EQ(back[r], std::to_string(r) + "|" + odd[r]);
+    EXPECT_EQ(back[7], "7|NULL");
+    EXPECT_EQ(back[rows - 1], std::to_string(rows - 1) + "|v" + std::to_string(rows - 1));
+    EXPECT_EQ(db.failureCount(), 0u);
+    Fresh({"u6_rows"});
+}
+
+// A connection lost under the wrapper (the server gone) makes every
+// operation fail at once with a message: the table listing must not loop
+// on SQL_INVALID_HANDLE, and a fetch on a missing statement is no row.
+TEST_P(DBManagerTest, LostConnectionFailsInsteadOfLooping) {
+    const std::string name = Lower(db.dbmsName());
+    const char *expected = GetParam() == "sqlite" ? "sqlite" : GetParam() == "postgres" ? "postgresql" : "mariadb";
+    EXPECT_NE(name.find(expected), std::string::npos) << name;
+    testing::internal::CaptureStderr();
+    db.hstmt = nullptr;
+    EXPECT_EQ(db.sqlFetch(), -1);
+    SQLDisconnect(db.hdbc);
+    bool ok = true;
+    EXPECT_TRUE(db.tableNames(&ok).empty());
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(db.executeUpdate("CREATE TABLE u7_never (a INTEGER)"));
+    EXPECT_FALSE(db.sqlAllocStmtHandle());
+    std::string spelled;
+    EXPECT_FALSE(db.findTable("u7_never", "TABLE", spelled));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_GE(db.failureCount(), 5u);
+    EXPECT_NE(err.find("DBMessage(invalid handle)"), std::string::npos) << err;
+    EXPECT_NE(err.find("Error in Allocate Statement Handle"), std::string::npos) << err;
+    db.connected = false;  // already disconnected
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DBManagerTest, ::testing::ValuesIn(BackendNames()),

@@ -167,6 +167,12 @@ TEST(Directives, Errors) {
         {std::string(kUseDB) + "\"open\n", 2, "t.typ: line 2: - pattern doesn't match (\") -\n"
                                                "t.typ: line 2: - syntax error -\n"},
         {std::string(kUseDB) + "USE t PRIMARY KEY.\n", 1, "t.typ: line 2: - syntax error -\nt.typ: " + usageUse},
+        // A directive that the end of the file cuts off is counted too.
+        {std::string(kUseDB) + "USE t MAPTO", 1, "t.typ: line 2: - syntax error -\nt.typ: " + usageUse},
+        {"USEDB x", 1,
+         "t.typ: line 1: - syntax error -\nt.typ: line 1: - Directive is defined as: \n\tUSEDB "
+         "DataSourceName:UserName:Password \n\t\t[LIKE {POSTGRES | ORACLE | DB2 | SQLSERVER | MYSQL}]. -\n"},
+        {std::string(kUseDB) + "USEFUNCTION #a MAPTO\n", 1, "t.typ: line 3: - syntax error -\n"},
     };
     for (const Case &c : cases) {
         const Parsed p = Parse(c.file);

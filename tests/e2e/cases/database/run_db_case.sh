@@ -58,7 +58,8 @@ argsfile=$(pick args)
 [ -n "$argsfile" ] && eval "args+=($(cat "$argsfile"))"
 "$velmor" "${args[@]}" "$tmp/program.dl" </dev/null >"$tmp/out" 2>"$tmp/err"
 code=$?
-sed -i "s|$tmp/program.dl|$name.dl|g" "$tmp/out" "$tmp/err"
+# The servers' private ports change from run to run.
+sed -i -e "s|$tmp/program.dl|$name.dl|g" -e 's|port [0-9][0-9]* failed|port PORT failed|g' "$tmp/out" "$tmp/err"
 check=$(pick check)
 if [ -n "$check" ]; then
   fill "$check" "$tmp/check.sql"
