@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -186,7 +187,21 @@ void ATOMSET::printFilter::operator()(const ATOM& atom) {
 
 // Atoms the buffered path does not write (objects, functional terms,
 // aggregates) go through operator<<, after the buffered text.
+// An atom whose object argument is dropped is written once per filter,
+// whichever objects it holds in.
 void ATOMSET::printFilter::putThroughStream(const ATOM& atom) {
+    if (ObjectsExist && !atom.isAggregate() && atom.occursComplementary()) {
+        std::ostringstream text;
+        atom.printWithoutObjectID(text);
+        std::string written = text.str();
+        if (!objectAtomsWritten.insert(written).second) return;
+        flush();
+        if (separatorDue) out << ", ";
+        out << written;
+        separatorDue = true;
+        printedSomething = true;
+        return;
+    }
     flush();
     if (separatorDue) out << ", ";
     WriteModelAtom(out, atom);

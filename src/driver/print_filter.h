@@ -7,6 +7,10 @@
 // cached per predicate index, so printing a model does no string work per
 // atom.  ATOMSET::printFilter applies the rule to the atoms of one atom
 // set, carrying the ", " separator state from one set to the next.
+// With objects, an atom of a predicate that has a strongly negated
+// counterpart carries its object as a hidden first argument, so the same
+// atom holding in two objects would print twice: one filter (one model)
+// writes each such atom once.
 //
 // Invariants: the cache is valid while PredFilter and PredPFilter do not
 // change (they are fixed after the argument pass); ResetVisibilityCache
@@ -18,6 +22,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <unordered_set>
 
 #include "core/atom.h"
 #include "core/atomset.h"
@@ -65,6 +70,9 @@ private:
     void putThroughStream(const ATOM& atom);
 
     void grow();
+
+    // Text of the object atoms written so far (see the note at the top).
+    std::unordered_set<std::string> objectAtomsWritten;
 
     std::unique_ptr<char[]> buffer;   // storage of `capacity` bytes; [0, used) is text not written yet
     size_t capacity = 0;

@@ -244,7 +244,37 @@ bool buildAuxAtom(const AGGREGATEATOM& aggregate, const CONJ_T& body, const CONJ
     return true;
 }
 
-void standardizeBody(CONJ_T& body) {
+namespace {
+
+bool IsHeadPredicate(const TDISJUNCTION<ATOM>& head, unsigned pred) {
+    for (const ATOM& h : head)
+        if (h.pred == pred) return true;
+    return false;
+}
+
+// The auxiliary body without the literals that the enclosing body lent it
+// over a predicate of the rule's head, when it stays safe without them.
+// The literals lent only narrow the auxiliary relation to values the rule
+// body binds anyway, so the aggregate's value in every instance whose
+// body holds is the same.
+void DropHeadContext(const TDISJUNCTION<ATOM>& head, const CONJ_T& conjunction, CONJ_T& auxBody) {
+    CONJ_T kept;
+    bool dropped = false;
+    for (const TLITERAL<ATOM>& l : auxBody) {
+        bool lent = IsHeadPredicate(head, l.atom.pred);
+        for (const TLITERAL<ATOM>& k : conjunction)
+            if (lent && k == l) lent = false;
+        if (lent)
+            dropped = true;
+        else
+            SortedAddUnique(kept, l);
+    }
+    if (dropped && isSafe(kept)) auxBody = std::move(kept);
+}
+
+}  // namespace
+
+void standardizeBody(CONJ_T& body, const TDISJUNCTION<ATOM>* head) {
     for (size_t i = 0; i < body.size(); ++i) {
         if (!body[i].atom.isAggregate()) continue;
         AGGREGATEFUNCTION* f = FunctionOf(body[i].atom);
@@ -252,6 +282,7 @@ void standardizeBody(CONJ_T& body) {
         CONJ_T conjunction(f->conjunction);
         CONJ_T auxBody;
         if (!buildAuxRuleBody(body, conjunction, auxBody)) continue;
+        if (head) DropHeadContext(*head, conjunction, auxBody);
         if (auxBody.size() == 1) {
             if (!freeVarsToBeAggregatedOver(body[i].atom.getAggregate()))
                 Error("Variables to be aggregated over must be free");

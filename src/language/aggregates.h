@@ -29,7 +29,12 @@ using GUARD = std::pair<TERM, bool>;  // guard term, inclusive
 GUARD standardizeGuard(const TERM& guard, bool inclusive, bool isLower);
 // Builds the aggregate atom; takes ownership of the AGGREGATEPRED.
 ATOM* newAggregate(const GUARD& lower, const GUARD& upper, AGGREGATEPRED* aggregate);
-void standardizeBody(TCONJUNCTION<TLITERAL<ATOM> >& body);
+// `head` is the head of the enclosing rule (none for constraints, weak
+// constraints and queries): a literal of the body over one of its
+// predicates is left out of an auxiliary body that is safe without it, for
+// it would make the aggregate recursive with the rule it stands in while
+// the conjunction itself does not read that predicate.
+void standardizeBody(TCONJUNCTION<TLITERAL<ATOM> >& body, const TDISJUNCTION<ATOM>* head = nullptr);
 
 bool buildAuxRuleBody(const TCONJUNCTION<TLITERAL<ATOM> >& body, const TCONJUNCTION<TLITERAL<ATOM> >& conjunction,
                       TCONJUNCTION<TLITERAL<ATOM> >& result);

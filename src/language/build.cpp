@@ -385,7 +385,7 @@ void RequireMaxint(const char* message) {
 }
 
 RULE_T* FinishRule(TDISJUNCTION<ATOM>* head, CONJ_T* body) {
-    if (body) standardizeBody(*body);
+    if (body) standardizeBody(*body, head);
     if (hasXTerm) {
         if (!body) body = new CONJ_T();
         rewriteXTerms(head, body);
