@@ -8,7 +8,8 @@ passes them in the environment (DBDIFF_*); its options are this script's:
     --without F,F...        features gen.py leaves out
     --program FILE...       these programs instead of generated ones
     --reduce                shrink each mismatching program, line by line,
-                            while it still mismatches, and print the result
+                            while it still mismatches in the same way (and
+                            keeps a rule), and print the result
     --keep DIR              write each mismatching program (and its reduced
                             form) to DIR
 
@@ -183,6 +184,8 @@ def reduce(runner, text, want):
             if lines[i].startswith("#maxint"):
                 continue
             trial = lines[:i] + lines[i + 1:]
+            if not any(":-" in l for l in trial):
+                continue  # a program of facts alone mismatches by itself today
             m = runner.check("\n".join(trial) + "\n")
             if m is not None and shape(m) == want:
                 lines = trial
