@@ -285,25 +285,34 @@ void Solver::instantiateRule(bool recursive, bool constraints) {
             if (!s.stmt.empty())
                 connection->executeUpdate(s.stmt.c_str());
     };
-    // Every round looks each new row up in the predicate's table and in both
-    // delta tables. The pre statements made those tables (renaming the table
-    // of the exit rules' rows away from its index) and each rotation makes a
-    // new delta table, so each gets an index on its first column; the older
-    // delta table keeps its own through the rename and takes it along when
-    // it is dropped.
+    // Every round looks each new row up, by all its columns, in the
+    // predicate's table and in both delta tables. The pre statements made
+    // those tables (renaming the table of the exit rules' rows away from its
+    // index) and each rotation makes a new delta table, so each gets an index
+    // over its columns; the older delta table keeps its own through the
+    // rename and takes it along when it is dropped.
     auto indexTables = [&](bool all) {
         if (!generator->semiNaive || !recursive)
             return;
         for (const StmSQL &s : recursiveStatements) {
             if (s.post.empty() || s.targetTable.empty())
                 continue;
-            std::string first = "a1";
+            std::string first = "a1", columns;
             for (const auto &entry : ad->IDBTables)
-                if (entry.second.name == s.targetTable && !entry.second.attributes.empty())
+                if (entry.second.name == s.targetTable && !entry.second.attributes.empty()) {
                     first = entry.second.attributes.front().name;
-            for (const std::string &prefix : {generator->deltaPrefix, std::string(), generator->previousDeltaPrefix})
-                if (all || prefix == generator->deltaPrefix)
-                    connection->executeUpdate(generator->createIndex(prefix + s.targetTable, first).c_str());
+                    columns.clear();
+                    for (const TableAttribute &a : entry.second.attributes)
+                        columns += (columns.empty() ? "(" : ", ") + generator->sqlName(a.name);
+                }
+            for (const std::string &prefix : {generator->deltaPrefix, std::string(), generator->previousDeltaPrefix}) {
+                if (!all && prefix != generator->deltaPrefix)
+                    continue;
+                std::string index = generator->createIndex(prefix + s.targetTable, first);
+                if (!columns.empty())
+                    index = index.substr(0, index.rfind('(')) + columns + ")";
+                connection->executeUpdate(index.c_str());
+            }
         }
     };
     auto runPost = [&]() {
