@@ -289,8 +289,9 @@ void Solver::instantiateRule(bool recursive, bool constraints) {
     // predicate's table and in both delta tables. The pre statements made
     // those tables (renaming the table of the exit rules' rows away from its
     // index) and each rotation makes a new delta table, so each gets an index
-    // over its columns; the older delta table keeps its own through the
-    // rename and takes it along when it is dropped.
+    // over its first three columns (three text columns are what fits in a
+    // MariaDB key); the older delta table keeps its own through the rename
+    // and takes it along when it is dropped.
     auto indexTables = [&](bool all) {
         if (!generator->semiNaive || !recursive)
             return;
@@ -302,8 +303,8 @@ void Solver::instantiateRule(bool recursive, bool constraints) {
                 if (entry.second.name == s.targetTable && !entry.second.attributes.empty()) {
                     first = entry.second.attributes.front().name;
                     columns.clear();
-                    for (const TableAttribute &a : entry.second.attributes)
-                        columns += (columns.empty() ? "(" : ", ") + generator->sqlName(a.name);
+                    for (size_t c = 0; c < entry.second.attributes.size() && c < 3; ++c)
+                        columns += (c == 0 ? "(" : ", ") + generator->sqlName(entry.second.attributes[c].name);
                 }
             for (const std::string &prefix : {generator->deltaPrefix, std::string(), generator->previousDeltaPrefix}) {
                 if (!all && prefix != generator->deltaPrefix)
