@@ -3,6 +3,8 @@
 
     gen.py join [--facts N] [--seed S]      stratified join over N facts
     gen.py closure [--nodes N] [--seed S]   recursive closure over N nodes
+    gen.py graph [--nodes N] [--edges M] [--seed S]
+                                            closure of a random digraph
 
 join: employees in departments, departments in regions, and salaries for
 most employees (N facts in all, split 60/1/39 per cent); a join stratum
@@ -10,6 +12,9 @@ most employees (N facts in all, split 60/1/39 per cent); a join stratum
 (colleague pairs are left out: they would be quadratic).
 closure: a random digraph with two edges per node plus a ring through all
 nodes, so every node reaches every other (N*N path atoms).
+graph: the same rules over M distinct random edges between N nodes (no
+loops, no ring); at the defaults, 2,000 nodes and 2,300 edges of seed 1,
+the closure has 68,113 path atoms.
 """
 import argparse
 import random
@@ -51,15 +56,35 @@ def closure(nodes, rng):
     return out
 
 
+def graph(nodes, edges, rng):
+    chosen = set()
+    while len(chosen) < edges:
+        a, b = rng.randrange(nodes), rng.randrange(nodes)
+        if a != b:
+            chosen.add((a, b))
+    out = [f"edge({a}, {b})." for a, b in sorted(chosen)]
+    out += [
+        "path(X, Y) :- edge(X, Y).",
+        "path(X, Z) :- path(X, Y), edge(Y, Z).",
+    ]
+    return out
+
+
 def main():
     p = argparse.ArgumentParser()
-    p.add_argument("family", choices=["join", "closure"])
+    p.add_argument("family", choices=["join", "closure", "graph"])
     p.add_argument("--facts", type=int, default=100000)
-    p.add_argument("--nodes", type=int, default=300)
+    p.add_argument("--nodes", type=int)
+    p.add_argument("--edges", type=int, default=2300)
     p.add_argument("--seed", type=int, default=1)
     a = p.parse_args()
     rng = random.Random(a.seed)
-    lines = join(a.facts, rng) if a.family == "join" else closure(a.nodes, rng)
+    if a.family == "join":
+        lines = join(a.facts, rng)
+    elif a.family == "closure":
+        lines = closure(a.nodes or 300, rng)
+    else:
+        lines = graph(a.nodes or 2000, a.edges, rng)
     print("\n".join(lines))
 
 

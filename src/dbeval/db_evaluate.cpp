@@ -285,12 +285,45 @@ void Solver::instantiateRule(bool recursive, bool constraints) {
             if (!s.stmt.empty())
                 connection->executeUpdate(s.stmt.c_str());
     };
+    // Every round looks each new row up, by all its columns, in the
+    // predicate's table and in both delta tables. The pre statements made
+    // those tables (renaming the table of the exit rules' rows away from its
+    // index) and each rotation makes a new delta table, so each gets an index
+    // over its first three columns (three text columns are what fits in a
+    // MariaDB key); the older delta table keeps its own through the rename
+    // and takes it along when it is dropped.
+    auto indexTables = [&](bool all) {
+        if (!generator->semiNaive || !recursive)
+            return;
+        for (const StmSQL &s : recursiveStatements) {
+            if (s.post.empty() || s.targetTable.empty())
+                continue;
+            std::string first = "a1", columns;
+            for (const auto &entry : ad->IDBTables)
+                if (entry.second.name == s.targetTable && !entry.second.attributes.empty()) {
+                    first = entry.second.attributes.front().name;
+                    columns.clear();
+                    for (size_t c = 0; c < entry.second.attributes.size() && c < 3; ++c)
+                        columns += (c == 0 ? "(" : ", ") + generator->sqlName(entry.second.attributes[c].name);
+                }
+            for (const std::string &prefix : {generator->deltaPrefix, std::string(), generator->previousDeltaPrefix}) {
+                if (!all && prefix != generator->deltaPrefix)
+                    continue;
+                std::string index = generator->createIndex(prefix + s.targetTable, first);
+                if (!columns.empty())
+                    index = index.substr(0, index.rfind('(')) + columns + ")";
+                connection->executeUpdate(index.c_str());
+            }
+        }
+    };
     auto runPost = [&]() {
         if (!generator->semiNaive)
             return;
         for (const StmSQL &s : recursiveStatements)
             for (const std::string &post : s.post) connection->executeUpdate(post.c_str());
+        indexTables(false);
     };
+    indexTables(true);
     runAll(constraints ? constraintStatements : recursive ? recursiveStatements : exitStatements);
     bool changed = storeModification(recursive);
     runPost();

@@ -22,22 +22,14 @@
 # files are rewritten from this run.
 set -u
 . "$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/case_results.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/dbcase_env.sh"
 velmor=$1 dbtool=$2 sqlite=$3 dir=$4 name=$5 backend=$6 mode=$7
 cd "$dir" || exit 2
 tmp=$(mktemp -d)
 password=${VELMOR_DB_TEST_PASSWORD:-kruph}
 database=velmor_ev_${name}_${mode}
-case $backend in
-  sqlite) server= user=velmordb dialect=MYSQL
-          list="SELECT name FROM sqlite_master WHERE type IN ('table','view') ORDER BY name" ;;
-  pg) server=velmor_pg user=velmordb dialect=POSTGRES
-      list="SELECT table_name FROM information_schema.tables WHERE table_schema = 'public' ORDER BY table_name" ;;
-  maria) server=velmor_maria user=velmordb dialect=MYSQL
-         list="SELECT table_name FROM information_schema.tables WHERE table_schema = DATABASE() ORDER BY table_name" ;;
-  *) echo "unknown backend $backend"; exit 2 ;;
-esac
-config=${VELMOR_DB_CONFIG:-}
-if [ -n "$server" ] && { [ -z "$config" ] || ! grep -q "^\[$server\]" "$config/odbc.ini" 2>/dev/null; }; then
+dbcase_backend "$backend" || { echo "unknown backend $backend"; exit 2; }
+if ! dbcase_have_server; then
   rm -rf "$tmp"
   if [ "${VELMOR_DB_REQUIRED:-0}" = 1 ]; then echo "no $backend server configured"; exit 1; fi
   echo "skipped: no $backend server (scripts/dbservers.sh run -- ctest ...)"
@@ -45,33 +37,13 @@ if [ -n "$server" ] && { [ -z "$config" ] || ! grep -q "^\[$server\]" "$config/o
 fi
 
 # The case's own data source, under two names.
-mkdir -p "$tmp/odbc"
-{ printf '[VelmorCaseSQLite]\nDriver = %s\n\n' "$sqlite"; [ -n "$config" ] && cat "$config/odbcinst.ini"; } >"$tmp/odbc/odbcinst.ini"
-section() {  # the server's section renamed to $1, on the case's database
-  awk -v want="[$server]" -v name="[$1]" -v db="$database" '
-    /^\[/ { on = ($0 == want); if (on) print name; next }
-    on && /^Database *=/ { print "Database = " db; next }
-    on { print }' "$config/odbc.ini"
-  echo
-}
-if [ -z "$server" ]; then
-  for dsn in velmor_case dbsupport; do
-    printf '[%s]\nDriver = VelmorCaseSQLite\nDatabase = %s\n\n' "$dsn" "$tmp/case.db"
-  done >"$tmp/odbc/odbc.ini"
-else
-  { cat "$config/odbc.ini"; echo; section velmor_case; section dbsupport; } >"$tmp/odbc/odbc.ini"
-fi
-export ODBCSYSINI="$tmp/odbc" ODBCINI="$tmp/odbc/odbc.ini"
-sql() {  # runs the statements given as arguments on data source $1
-  local dsn=$1; shift
-  printf '%s\n' "$@" >"$tmp/stmts.sql"
-  "$dbtool" "$dsn" "$user" "$password" "$tmp/stmts.sql"
-}
+dbcase_config "$tmp" "$sqlite" "$database"
+sql() { dbcase_sql "$tmp" "$@"; }
 if [ -n "$server" ]; then
-  sql "$server" "DROP DATABASE IF EXISTS $database" "CREATE DATABASE $database" >/dev/null || { rm -rf "$tmp"; echo "--- cannot create $database"; exit 1; }
+  dbcase_create "$tmp" || { rm -rf "$tmp"; echo "--- cannot create $database"; exit 1; }
 fi
 finish() {
-  [ -n "$server" ] && sql "$server" "DROP DATABASE IF EXISTS $database" >/dev/null
+  [ -n "$server" ] && dbcase_drop "$tmp"
   rm -rf "$tmp"
 }
 trap finish EXIT

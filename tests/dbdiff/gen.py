@@ -1,0 +1,402 @@
+#!/usr/bin/env python3
+"""Random programs over the language the database-support mode accepts.
+
+    gen.py [--seed S] [--count N] [--without F,F...] [--dir DIR]
+
+Without --dir the program of seed S is written to standard output; with it,
+N programs (seeds S .. S+N-1) go to DIR/p<seed>.dl.  The program of a seed
+is the same on every machine and every run (one private random generator,
+seeded by the seed and the switched-off features).
+
+How a program is built: a few base predicates (arity 1 to 3) get facts over
+a small domain; then derived predicates are defined stratum by stratum.  A
+rule's positive body reads predicates of its own stratum or lower ones (its
+own stratum gives linear, non-linear and mutual recursion), every negated
+literal, aggregate and comparison reads only variables bound by the positive
+body, and negation and aggregates read strictly lower strata, so that
+without the features "disjunction" and "unstratified" every program is
+stratified and safe.  Those two add rules whose atoms the database leaves
+undecided (the unsolved remainder); later strata may read them.  Each
+argument position of a predicate has one kind, integer or symbol, unless
+"mixed" is on; integers stay within #maxint.
+
+Every feature of FEATURES can be switched off with --without; programs of
+the same seed with different switches are different programs.
+"""
+import argparse
+import os
+import random
+import sys
+
+# name: what a program gets with the feature on.
+FEATURES = {
+    "recursion":    "linear recursion within a stratum",
+    "nonlinear":    "rules with two atoms of their own stratum",
+    "mutual":       "two predicates defined through each other",
+    "negation":     "stratified default negation",
+    "compare":      "comparisons (=, !=, <, <=, >, >=)",
+    "arith":        "Z = X + Y and Z = X * Y",
+    "int":          "#int(X)",
+    "succ":         "#succ(X,Y)",
+    "constraint":   "integrity constraints",
+    "aggregate":    "#count, #sum, #min, #max in rule bodies",
+    "disjunction":  "disjunctive heads (undecided atoms)",
+    "unstratified": "negation through a cycle (undecided atoms)",
+    "strongneg":    "strongly negated predicates (-p)",
+    "quoted":       "quoted constants, with blanks, quotes and backslashes",
+    "reserved":     "predicate names that servers reserve as words",
+    "mixed":        "integers and symbols in one argument position",
+    "factrules":    "derived predicates that also have facts",
+    "empty":        "predicates with neither facts nor rules",
+    "headrepeat":   "one variable twice in a head",
+    "constants":    "constants in rule heads and bodies",
+}
+
+# Words reserved by PostgreSQL, MariaDB or SQLite that are plain names in
+# the rule language.
+RESERVED = ["only", "array", "both", "collate", "do", "lateral", "leading", "placing", "returning",
+            "symmetric", "trailing", "variadic", "window", "div", "lock", "mod", "out", "over",
+            "read", "return", "signal", "usage", "write", "xor", "select", "table", "order",
+            "group", "where", "from", "user", "key", "index", "values", "limit", "offset",
+            "check", "default", "primary", "references", "case", "end", "when", "then", "union",
+            "except", "intersect", "join", "natural", "left", "right", "inner", "outer", "cross",
+            "all", "any", "some", "exists", "in", "is", "null", "like", "between", "and", "or",
+            "as", "on", "using", "distinct", "having", "create", "drop", "delete", "insert",
+            "update", "set", "into", "analyse", "analyze", "asc", "desc", "cast", "column",
+            "constraint", "current_date", "current_user", "fetch", "for", "foreign", "grant",
+            "initially", "leading", "localtime", "unique", "with", "interval", "range", "rows",
+            "rank", "row", "change", "database", "databases", "explain", "force", "ignore",
+            "kill", "load", "match", "option", "rename", "replace", "require", "schema",
+            "show", "sql", "ssl", "starting", "trigger", "undo", "unlock", "unsigned", "use",
+            "zerofill", "abort", "attach", "autoincrement", "conflict", "deferred", "detach",
+            "each", "escape", "exclusive", "fail", "glob", "immediate", "indexed", "instead",
+            "isnull", "notnull", "plan", "pragma", "query", "raise", "recursive", "regexp",
+            "reindex", "release", "savepoint", "temp", "temporary", "transaction", "vacuum",
+            "view", "virtual", "without"]
+# Words the rule language itself keeps, never predicate names.
+NOT_NAMES = {"not", "v"}
+PLAIN = ["p", "q", "r", "s", "t", "e", "f", "g", "h", "k", "m", "n", "w", "z", "edge", "path",
+         "node", "val", "reach", "a1", "b2", "c_3", "pp", "qq"]
+
+SYMBOLS = ["a", "b", "c"]
+QUOTED = ['"a"', '"b c"', "\"it's\"", '"x\\y"', '"c\\"', '"A"', '"a "', '"1"']
+CMP = ["=", "!=", "<", "<=", ">", ">="]
+
+
+class Pred:
+    def __init__(self, name, kinds, stratum):
+        self.name = name          # as written, with "-" for strong negation
+        self.kinds = kinds        # per position: "int", "sym" or "any"
+        self.stratum = stratum    # 0 for base predicates
+
+    @property
+    def arity(self):
+        return len(self.kinds)
+
+
+class Gen:
+    def __init__(self, seed, without):
+        self.on = {f: f not in without for f in FEATURES}
+        self.rnd = random.Random("velmor-dbdiff/%d/%s" % (seed, ",".join(sorted(without))))
+        self.maxint = self.rnd.choice([3, 4, 5, 6, 12])
+        self.used = set()
+        self.lines = []
+        self.uses_maxint = False
+
+    def chance(self, feature, p):
+        return self.on[feature] and self.rnd.random() < p
+
+    # -- names and constants -------------------------------------------------
+    def name(self):
+        pool = PLAIN
+        if self.chance("reserved", 0.4):
+            pool = RESERVED
+        for _ in range(100):
+            n = self.rnd.choice(pool)
+            if n not in self.used and n not in NOT_NAMES:
+                self.used.add(n)
+                return n
+        n = "x%d" % len(self.used)
+        self.used.add(n)
+        return n
+
+    def kind(self):
+        if self.chance("mixed", 0.15):
+            return "any"
+        return self.rnd.choice(["int", "int", "sym"])
+
+    def constant(self, kind):
+        if kind == "any":
+            kind = self.rnd.choice(["int", "sym"])
+        if kind == "int":
+            return str(self.rnd.randint(0, min(self.maxint, 4)))
+        if self.chance("quoted", 0.3):
+            return self.rnd.choice(QUOTED)
+        return self.rnd.choice(SYMBOLS)
+
+    # -- base predicates and facts -------------------------------------------
+    def base(self):
+        preds = []
+        for _ in range(self.rnd.randint(2, 4)):
+            p = Pred(self.name(), [self.kind() for _ in range(self.rnd.randint(1, 3))], 0)
+            preds.append(p)
+            self.facts(p, self.rnd.randint(1, 6))
+        return preds
+
+    def facts(self, p, n):
+        seen = set()
+        for _ in range(n):
+            args = tuple(self.constant(k) for k in p.kinds)
+            if args not in seen:
+                seen.add(args)
+                self.lines.append(p.name + ("(" + ",".join(args) + ")." if args else "."))
+
+    # -- rule bodies ---------------------------------------------------------
+    def fresh(self, body):
+        body["n"] += 1
+        return "V%d" % body["n"]
+
+    def add_atom(self, body, p, negated=False):
+        """Adds an atom of p; its arguments reuse bound variables of the same
+        kind, take new ones (positive atoms only) or constants."""
+        args = []
+        for k in p.kinds:
+            bound = [v for v, vk in body["vars"].items() if vk == k or k == "any" or vk == "any"]
+            x = self.rnd.random()
+            if bound and (x < 0.55 or negated):
+                args.append(self.rnd.choice(bound))
+            elif negated or (self.on["constants"] and self.rnd.random() < 0.12):
+                args.append(self.constant(k))
+            else:
+                v = self.fresh(body)
+                body["new"].append((v, k))
+                args.append(v)
+        for v, k in body["new"]:
+            body["vars"][v] = k
+        body["new"] = []
+        text = p.name + ("(" + ",".join(args) + ")" if args else "")
+        body["lits"].append(("not " if negated else "") + text)
+
+    def ints(self, body):
+        return [v for v, k in body["vars"].items() if k == "int"]
+
+    def builtins(self, body):
+        ints = self.ints(body)
+        allv = list(body["vars"])
+        if self.chance("compare", 0.35) and allv:
+            x = self.rnd.choice(allv)
+            k = body["vars"][x]
+            same = [v for v in allv if body["vars"][v] == k and v != x]
+            if k == "int":
+                op = self.rnd.choice(CMP)
+                y = self.rnd.choice(same) if same and self.rnd.random() < 0.6 else str(self.rnd.randint(0, 3))
+            else:
+                op = self.rnd.choice(["=", "!="]) if k == "sym" else "!="
+                y = self.rnd.choice(same) if same else self.constant("sym")
+            if op == "=" and y in allv:
+                op = "!="
+            body["lits"].append("%s %s %s" % (x, op, y))
+        if self.chance("arith", 0.3) and ints:
+            x, y = self.rnd.choice(ints), self.rnd.choice(ints + ["1", "2"])
+            z = self.fresh(body)
+            body["lits"].append("%s = %s %s %s" % (z, x, self.rnd.choice(["+", "*"]), y))
+            body["vars"][z] = "int"
+            self.uses_maxint = True
+        if self.chance("succ", 0.15) and ints:
+            z = self.fresh(body)
+            body["lits"].append("#succ(%s,%s)" % (self.rnd.choice(ints), z))
+            body["vars"][z] = "int"
+            self.uses_maxint = True
+        if self.chance("int", 0.1):
+            z = self.fresh(body)
+            body["lits"].append("#int(%s)" % z)
+            body["vars"][z] = "int"
+            self.uses_maxint = True
+
+    def aggregate(self, body, lower):
+        """A guard aggregate over a lower predicate: local variables in the
+        set, at most one bound variable shared with the body."""
+        cands = [p for p in lower if p.arity >= 1]
+        if not cands:
+            return
+        p = self.rnd.choice(cands)
+        fn = self.rnd.choice(["#count", "#count", "#sum", "#min", "#max"])
+        intpos = [i for i, k in enumerate(p.kinds) if k == "int"]
+        if fn != "#count" and not intpos:
+            fn = "#count"
+        args, locals_ = [], []
+        for i, k in enumerate(p.kinds):
+            bound = [v for v, vk in body["vars"].items() if vk == k]
+            if bound and self.rnd.random() < 0.3:
+                args.append(self.rnd.choice(bound))
+            else:
+                v = "A%d" % i
+                args.append(v)
+                locals_.append((v, i))
+        if not locals_:
+            return
+        if fn == "#count":
+            setv = self.rnd.choice(locals_)[0]
+        else:
+            li = [v for v, i in locals_ if i in intpos]
+            if not li:
+                return
+            setv = li[0]
+        inner = "%s{%s : %s(%s)}" % (fn, setv, p.name, ",".join(args))
+        g = self.rnd.randint(0, 3)
+        if self.rnd.random() < 0.3 and fn in ("#count", "#sum"):
+            v = self.fresh(body)
+            body["lits"].append("%s = %s" % (v, inner))
+            body["vars"][v] = "int"
+            self.uses_maxint = True
+        else:
+            body["lits"].append("%s %s %d" % (inner, self.rnd.choice([">=", "<=", "<", ">", "="]), g))
+            if fn == "#sum":
+                self.uses_maxint = True
+
+    def head(self, p, body, allowed_repeat=True):
+        args = []
+        for k in p.kinds:
+            pool = [v for v, vk in body["vars"].items() if vk == k or k == "any" or vk == "any"]
+            if not self.on["headrepeat"]:
+                pool = [v for v in pool if v not in args]
+            if pool and (self.rnd.random() < 0.85 or not self.on["constants"]):
+                args.append(self.rnd.choice(pool))
+            else:
+                args.append(self.constant(k))
+        return p.name + ("(" + ",".join(args) + ")" if args else "")
+
+    def body(self, same, lower, n_same):
+        """A body with n_same atoms of the head's stratum (same) and at least
+        one atom of a lower predicate first when there is no recursion."""
+        body = {"n": 0, "vars": {}, "new": [], "lits": []}
+        pos = list(lower)
+        for _ in range(n_same):
+            self.add_atom(body, self.rnd.choice(same))
+        if n_same == 0 or self.rnd.random() < 0.5:
+            self.add_atom(body, self.rnd.choice(pos))
+        if self.rnd.random() < 0.3:
+            self.add_atom(body, self.rnd.choice(pos))
+        self.builtins(body)
+        if self.chance("negation", 0.35):
+            self.add_atom(body, self.rnd.choice(lower), negated=True)
+        if self.chance("aggregate", 0.15):
+            self.aggregate(body, lower)
+        return body
+
+    # -- strata --------------------------------------------------------------
+    def derived(self, stratum, n):
+        preds = []
+        for _ in range(n):
+            taken = {q.name for q in self.all + preds}
+            twins = [q for q in self.all if not q.name.startswith("-") and "-" + q.name not in taken]
+            if twins and self.chance("strongneg", 0.15):
+                twin = self.rnd.choice(twins)
+                preds.append(Pred("-" + twin.name, list(twin.kinds), stratum))
+            else:
+                kinds = [self.kind() for _ in range(self.rnd.randint(0, 3))]
+                preds.append(Pred(self.name(), kinds, stratum))
+        return preds
+
+    def stratum(self, level):
+        lower = list(self.all)
+        preds = self.derived(level, self.rnd.randint(1, 2))
+        self.all.extend(preds)
+        for p in preds:
+            for _ in range(self.rnd.randint(1, 2)):
+                self.rule(p, [], lower)
+            if self.chance("recursion", 0.5):
+                n = 2 if self.chance("nonlinear", 0.35) else 1
+                same = [p]
+                if len(preds) > 1 and self.chance("mutual", 0.6):
+                    same = preds
+                self.rule(p, same, lower, n)
+            if self.chance("factrules", 0.15):
+                self.facts(p, self.rnd.randint(1, 2))
+        if self.chance("disjunction", 0.2):
+            self.disjunction(level, lower)
+        if self.chance("unstratified", 0.15):
+            self.unstratified(level, lower)
+
+    def rule(self, p, same, lower, n_same=0):
+        body = self.body(same, lower, n_same)
+        self.lines.append("%s :- %s." % (self.head(p, body), ", ".join(body["lits"])))
+
+    def small(self, lower):
+        """A lower predicate with few atoms for the undecided rules' bodies,
+        so the number of answer sets stays small."""
+        p = Pred(self.name(), [self.kind()], 0)
+        self.facts(p, self.rnd.randint(1, 3))
+        self.all.append(p)
+        return p
+
+    def disjunction(self, level, lower):
+        d = self.small(lower)
+        a, b = Pred(self.name(), list(d.kinds), level), Pred(self.name(), list(d.kinds), level)
+        self.lines.append("%s(X) v %s(X) :- %s(X)." % (a.name, b.name, d.name))
+        self.all.extend([a, b])
+
+    def unstratified(self, level, lower):
+        d = self.small(lower)
+        a, b = Pred(self.name(), list(d.kinds), level), Pred(self.name(), list(d.kinds), level)
+        self.lines.append("%s(X) :- %s(X), not %s(X)." % (a.name, d.name, b.name))
+        self.lines.append("%s(X) :- %s(X), not %s(X)." % (b.name, d.name, a.name))
+        self.all.extend([a, b])
+
+    def constraint(self):
+        body = {"n": 0, "vars": {}, "new": [], "lits": []}
+        preds = [p for p in self.all if p.arity > 0]
+        self.add_atom(body, self.rnd.choice(preds))
+        if self.rnd.random() < 0.5:
+            self.add_atom(body, self.rnd.choice(preds))
+        self.builtins(body)
+        if self.chance("negation", 0.3):
+            self.add_atom(body, self.rnd.choice(self.all), negated=True)
+        self.lines.append(":- %s." % ", ".join(body["lits"]))
+
+    def program(self):
+        self.all = self.base()
+        if self.chance("empty", 0.2):
+            self.all.append(Pred(self.name(), [self.kind()], 0))
+        for level in range(1, self.rnd.randint(2, 4) + 1):
+            self.stratum(level)
+        if self.chance("constraint", 0.3):
+            self.constraint()
+        text = "\n".join(self.lines) + "\n"
+        if self.uses_maxint:
+            text = "#maxint=%d.\n" % self.maxint + text
+        return text
+
+
+def program(seed, without=()):
+    return Gen(seed, set(without)).program()
+
+
+def parse_without(text):
+    without = [w for w in (text or "").split(",") if w]
+    for w in without:
+        if w not in FEATURES:
+            sys.exit("gen.py: unknown feature %s (known: %s)" % (w, ", ".join(FEATURES)))
+    return without
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    ap.add_argument("--seed", type=int, default=1)
+    ap.add_argument("--count", type=int, default=1)
+    ap.add_argument("--without", default="", help="features switched off: " + ", ".join(FEATURES))
+    ap.add_argument("--dir")
+    a = ap.parse_args()
+    without = parse_without(a.without)
+    if not a.dir:
+        for s in range(a.seed, a.seed + a.count):
+            sys.stdout.write(program(s, without))
+        return
+    os.makedirs(a.dir, exist_ok=True)
+    for s in range(a.seed, a.seed + a.count):
+        with open(os.path.join(a.dir, "p%d.dl" % s), "w") as f:
+            f.write(program(s, without))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,80 @@
+# Sourced by the runners that evaluate programs inside a database (the
+# end-to-end cases of this folder and tests/dbdiff): a backend's settings
+# and a private database with an ODBC configuration of its own.
+#   dbcase_backend BACKEND      sets server (the data source of the servers'
+#                               configuration, empty for sqlite), user,
+#                               dialect (for LIKE) and list (the statement
+#                               that lists the tables); fails on an unknown
+#                               backend
+#   dbcase_have_server          true when the backend needs no server or
+#                               VELMOR_DB_CONFIG configures its server
+#   dbcase_config TMP SQLITE DATABASE
+#                               writes TMP/odbc, where the data sources
+#                               velmor_case and dbsupport both name the
+#                               database DATABASE of the server (a file
+#                               TMP/case.db on sqlite), and exports it
+#   dbcase_sql TMP DSN STATEMENT...
+#                               runs the statements on data source DSN
+#   dbcase_create TMP / dbcase_drop TMP
+#                               (re)creates or drops DATABASE on the server
+#                               (a file on sqlite: dbcase_drop removes it)
+# Needs dbtool (the path of velmor_dbtool) and password set by the caller.
+
+dbcase_backend() {
+  case $1 in
+    sqlite) server= user=velmordb dialect=MYSQL
+            list="SELECT name FROM sqlite_master WHERE type IN ('table','view') ORDER BY name" ;;
+    pg) server=velmor_pg user=velmordb dialect=POSTGRES
+        list="SELECT table_name FROM information_schema.tables WHERE table_schema = 'public' ORDER BY table_name" ;;
+    maria) server=velmor_maria user=velmordb dialect=MYSQL
+           list="SELECT table_name FROM information_schema.tables WHERE table_schema = DATABASE() ORDER BY table_name" ;;
+    *) return 1 ;;
+  esac
+}
+
+dbcase_have_server() {
+  local config=${VELMOR_DB_CONFIG:-}
+  [ -z "$server" ] || { [ -n "$config" ] && grep -q "^\[$server\]" "$config/odbc.ini" 2>/dev/null; }
+}
+
+dbcase_config() {
+  local tmp=$1 sqlite=$2 config=${VELMOR_DB_CONFIG:-} dsn
+  dbcase_database=$3
+  mkdir -p "$tmp/odbc"
+  { printf '[VelmorCaseSQLite]\nDriver = %s\n\n' "$sqlite"; [ -n "$config" ] && cat "$config/odbcinst.ini"; } >"$tmp/odbc/odbcinst.ini"
+  if [ -z "$server" ]; then
+    for dsn in velmor_case dbsupport; do
+      printf '[%s]\nDriver = VelmorCaseSQLite\nDatabase = %s\n\n' "$dsn" "$tmp/case.db"
+    done >"$tmp/odbc/odbc.ini"
+  else
+    { cat "$config/odbc.ini"; echo; dbcase_section "$config" velmor_case; dbcase_section "$config" dbsupport; } >"$tmp/odbc/odbc.ini"
+  fi
+  export ODBCSYSINI="$tmp/odbc" ODBCINI="$tmp/odbc/odbc.ini"
+}
+
+dbcase_section() {  # the server's section renamed to $2, on the case's database
+  awk -v want="[$server]" -v name="[$2]" -v db="$dbcase_database" '
+    /^\[/ { on = ($0 == want); if (on) print name; next }
+    on && /^Database *=/ { print "Database = " db; next }
+    on { print }' "$1/odbc.ini"
+  echo
+}
+
+dbcase_sql() {
+  local tmp=$1 dsn=$2; shift 2
+  printf '%s\n' "$@" >"$tmp/stmts.sql"
+  "$dbtool" "$dsn" "$user" "$password" "$tmp/stmts.sql"
+}
+
+dbcase_create() {
+  if [ -n "$server" ]; then
+    dbcase_sql "$1" "$server" "DROP DATABASE IF EXISTS $dbcase_database" "CREATE DATABASE $dbcase_database" >/dev/null
+  else
+    rm -f "$1/case.db"
+  fi
+}
+
+dbcase_drop() {
+  if [ -n "$server" ]; then dbcase_sql "$1" "$server" "DROP DATABASE IF EXISTS $dbcase_database" >/dev/null
+  else rm -f "$1/case.db"; fi
+}
