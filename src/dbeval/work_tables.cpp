@@ -315,7 +315,12 @@ void Solver::workTableNames(std::vector<std::string> &work, std::vector<std::str
         // A magic-set predicate's table is the evaluation's own.
         if (startsWith(p, "magic_") && p.find('#') != std::string::npos)
             work.push_back(t);
-        for (const char *prefix : {"d_", "d1_", "u_", "d_u_", "d1_u_"}) work.push_back(prefix + t);
+        work.push_back("u_" + t);
+        if (generator->semiNaive)
+            for (const std::string &delta : {generator->deltaPrefix, generator->previousDeltaPrefix}) {
+                work.push_back(delta + t);
+                work.push_back(delta + "u_" + t);
+            }
         if (recursive.count(p)) {
             all.push_back(generator->deltaPrefix + t);
             all.push_back(generator->previousDeltaPrefix + t);
