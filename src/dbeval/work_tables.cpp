@@ -269,12 +269,13 @@ void Solver::recoverDeadRuns() {
             for (const auto &t : owner.second) busyTables.insert(lower(t.first));
             continue;
         }
-        // In the reverse order of creation: a view goes before its tables.
+        // The views first, so that no view stands in the way of its tables.
         std::set<std::string> done;
-        for (auto t = owner.second.rbegin(); t != owner.second.rend(); ++t)
-            if (!t->first.empty() && isPresent(t->first) && done.insert(lower(t->first)).second)
-                connection->executeUpdate(
-                    ((t->second ? "DROP VIEW " : "DROP TABLE ") + generator->sqlName(t->first)).c_str());
+        for (bool views : {true, false})
+            for (const auto &t : owner.second)
+                if (t.second == views && !t.first.empty() && isPresent(t.first) && done.insert(lower(t.first)).second)
+                    connection->executeUpdate(
+                        ((views ? "DROP VIEW " : "DROP TABLE ") + generator->sqlName(t.first)).c_str());
         if (!connection->executeUpdate(("DELETE FROM " + registry + " WHERE run_owner = " +
                                         generator->sqlString(owner.first))
                                            .c_str()))
