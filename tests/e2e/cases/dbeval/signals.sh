@@ -1,6 +1,7 @@
-# Runs that end by a signal in the middle of the evaluation: SIGINT and
-# SIGTERM clean up before the process ends with the signal; SIGKILL cannot
-# be caught, and the next run removes what the killed run recorded. After
+# Runs that end by a signal in the middle of the evaluation: SIGINT,
+# SIGTERM and SIGHUP clean up before the process ends with the signal;
+# SIGKILL cannot be caught, and the next run removes what the killed run
+# recorded. After
 # each, a run of the small program gives the in-memory answer, and the
 # working database holds the tables it held before.
 #   signals.sh ARGUMENTS... PROGRAM
@@ -15,7 +16,7 @@ print(' '.join('e(%d,%d).' % (i, i + 1) for i in range(2000)))
 print('p(X,Y) :- e(X,Y). p(X,Z) :- p(X,Y), e(Y,Z).')" >long.dl
 before=$(tables)
 "$VELMOR" -silent "$small" >memory.out
-for sig in INT TERM KILL; do
+for sig in INT TERM HUP KILL; do
   "$VELMOR" "${args[@]}" long.dl >/dev/null 2>&1 &
   pid=$!
   # The run has begun its work once its delta tables are there.
