@@ -1,9 +1,8 @@
 # Runs that end by a signal in the middle of the evaluation: SIGINT,
 # SIGTERM and SIGHUP clean up before the process ends with the signal;
 # SIGKILL cannot be caught, and the next run removes what the killed run
-# recorded. After
-# each, a run of the small program gives the in-memory answer, and the
-# working database holds the tables it held before.
+# recorded. After each, a run of the small program gives the in-memory
+# answer, and the working database holds the tables it held before.
 #   signals.sh ARGUMENTS... PROGRAM
 set -u
 args=("${@:1:$#-1}") small=${!#}
