@@ -216,7 +216,9 @@ void Solver::record(const std::string &table, bool view) {
 void Solver::run(const std::string &statement) {
     checkSignal();
     bool view = false;
-    const std::string made = madeBy(statement, view);
+    // Outside DBGround (tests of single stages) nothing is recorded: no
+    // clean-up would clear the rows.
+    const std::string made = databaseInUse ? madeBy(statement, view) : std::string();
     if (!made.empty()) {
         if (existedBefore(made))
             fail(clashMessage(made));
