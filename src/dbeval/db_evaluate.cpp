@@ -31,6 +31,7 @@ bool isQueryHead(const Rule &rule) {
 // Reads the single number a count query answers; ends the run with
 // `failure` when there is none.
 uint32_t readCount(DBManager &db, const std::string &query, const char *failure) {
+    solver.checkSignal();
     std::vector<char *> buffers;
     bool ok = db.sqlAllocStmtHandle();
     uint32_t count = 0;
@@ -43,10 +44,8 @@ uint32_t readCount(DBManager &db, const std::string &query, const char *failure)
         db.hstmt = nullptr;
     }
     for (char *b : buffers) delete[] b;
-    if (!ok) {
-        std::cerr << failure << std::endl;
-        SafeExit(1);
-    }
+    if (!ok)
+        solver.fail(failure);
     return count;
 }
 
@@ -268,7 +267,7 @@ void Solver::cyclicGround(const Program &program, unsigned k) {
         else
             makeSQLStatement(rule, true, false);
     }
-    for (const std::string &pre : gathered.pre) connection->executeUpdate(pre.c_str());
+    for (const std::string &pre : gathered.pre) run(pre);
     recursiveStatements.push_back(std::move(gathered));
     if (!recursiveStatements.empty())
         instantiateRule(true, false);
@@ -283,7 +282,7 @@ void Solver::instantiateRule(bool recursive, bool constraints) {
     auto runAll = [&](std::vector<StmSQL> &list) {
         for (const StmSQL &s : list)
             if (!s.stmt.empty())
-                connection->executeUpdate(s.stmt.c_str());
+                run(s.stmt);
     };
     // Every round looks each new row up, by all its columns, in the
     // predicate's table and in both delta tables. The pre statements made
@@ -320,7 +319,7 @@ void Solver::instantiateRule(bool recursive, bool constraints) {
         if (!generator->semiNaive)
             return;
         for (const StmSQL &s : recursiveStatements)
-            for (const std::string &post : s.post) connection->executeUpdate(post.c_str());
+            for (const std::string &post : s.post) run(post);
         indexTables(false);
     };
     indexTables(true);

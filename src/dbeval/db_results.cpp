@@ -5,8 +5,7 @@
 // format to standard output, or, when ground rules remain for the model
 // generator, into the engine's result text, which every printed model
 // copies. The text stays in memory: no file of the working directory is
-// written or removed. cleanDB drops what the run created and never a table
-// that was there before the run.
+// written or removed. The clean-up is in dbeval/work_tables.cpp.
 #include <algorithm>
 #include <cctype>
 #include <iostream>
@@ -50,20 +49,6 @@ std::string queryLiterals() {
     return out.str();
 }
 
-std::string unquoted(std::string name) {
-    if (name.size() >= 2 && (name[0] == '"' || name[0] == '`') && name.back() == name[0]) {
-        const char q = name[0];
-        std::string out;
-        for (size_t k = 1; k + 1 < name.size(); ++k) {
-            out += name[k];
-            if (name[k] == q && name[k + 1] == q)
-                ++k;
-        }
-        name = out;
-    }
-    for (char &c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return name;
-}
 
 void closeConnection(DBManager *db) { delete db; }
 
@@ -296,44 +281,4 @@ void Solver::exportData(const std::string &predicate, const std::vector<OutputDi
         if (ready[k])
             targets[k] = std::make_unique<OutputTarget>(*connections[k], source->name, n);
     copyRows(*connection, "SELECT * FROM " + generator->sqlName(source->name), n, targets);
-}
-
-// --- clean-up ----------------------------------------------------------------------
-
-void Solver::cleanDB() {
-    if (!databaseInUse || !connection || !generator)
-        return;
-    databaseInUse = false;  // a fault during the clean-up does not start it again
-    if (connection->hstmt != nullptr) {
-        SQLFreeHandle(SQL_HANDLE_STMT, connection->hstmt);
-        connection->hstmt = nullptr;
-    }
-    std::vector<std::string> drops = generator->dropStatements;
-    for (const auto &entry : ad->EDBTables) {
-        const Table &t = entry.second;
-        if (t.keep)
-            continue;
-        if (t.isView)
-            drops.insert(drops.begin(), "DROP VIEW " + generator->sqlName(t.name));
-        else
-            drops.push_back("DROP TABLE " + generator->sqlName(t.name));
-    }
-    for (const auto &entry : ad->IDBTables)
-        if (!entry.second.keep && !entry.second.isView)
-            drops.push_back("DROP TABLE " + generator->sqlName(entry.second.name));
-    bool listed = false;
-    const std::vector<std::string> present = connection->tableNames(&listed);
-    std::set<std::string> done;
-    for (const std::string &s : drops) {
-        const size_t at = startsWith(s, "DROP VIEW ") ? 10 : startsWith(s, "DROP TABLE ") ? 11 : 0;
-        const std::string name = unquoted(s.substr(at));
-        // A table that was there before the run is the user's; one named
-        // twice goes once.
-        if (at == 0 || existedBefore(name) || !done.insert(name).second)
-            continue;
-        if (listed && std::find(present.begin(), present.end(), name) == present.end())
-            continue;
-        connection->executeUpdate(s.c_str());
-    }
-    generator->dropStatements.clear();
 }

@@ -2,9 +2,10 @@
 // component, check the constraints, report, export, clean up.
 //
 // Every way out of a run that has touched the working database passes the
-// clean-up: a fatal error ends the process through the end of run, and the
-// engine's destructor (run by the exit of the process) drops what the run
-// created when DBGround did not get there itself.
+// clean-up: DBGround catches the failures of the evaluation (Solver::fail),
+// cleans up and returns the exit code; a stage that ends the process from
+// deeper down goes through the end of run, where the guard of the pipeline
+// runs the same clean-up.
 #include <algorithm>
 #include <cctype>
 #include <iostream>
@@ -23,25 +24,22 @@ std::string lower(std::string text) {
 
 // A fatal error of the evaluation: the message and exit code 1; the
 // clean-up runs on the way out.
-[[noreturn]] void fatal(const std::string &message) {
-    std::cerr << message << std::endl;
-    SafeExit(1);
-}
+[[noreturn]] void fatal(const std::string &message) { solver.fail(message); }
 
 // Statements longer than this are split, so no driver meets a huge text.
 constexpr size_t kBatchText = 256 * 1024;
 constexpr size_t kBatchRows = 1000;
 
-// Collects rows of one table into multi-row INSERT statements.
+// Collects rows of one table into multi-row INSERT statements; the last
+// ones go with flush().
 class RowBatch {
 public:
-    RowBatch(DBManager &db, const std::string &prefix, bool oneRowEach)
+    RowBatch(Solver &db, const std::string &prefix, bool oneRowEach)
         : db(db), prefix(prefix), oneRowEach(oneRowEach) {}
-    ~RowBatch() { flush(); }
     // row is the text "(v1, v2, ...)".
     void add(const std::string &row) {
         if (oneRowEach) {
-            db.executeUpdate((prefix + row).c_str());
+            db.run(prefix + row);
             return;
         }
         if (rows == 0)
@@ -55,13 +53,13 @@ public:
     void flush() {
         if (rows == 0)
             return;
-        db.executeUpdate(text.c_str());
+        db.run(text);
         rows = 0;
         text.clear();
     }
 
 private:
-    DBManager &db;
+    Solver &db;
     std::string prefix;
     bool oneRowEach;
     std::string text;
@@ -96,9 +94,31 @@ static std::string freeTableName(const Solver &s, const std::string &base) {
             return base + "_" + std::to_string(k);
 }
 
-void Solver::DBGround(DEPGRAPH<ATOM> &g, VATOMSET *facts,
+int Solver::DBGround(DEPGRAPH<ATOM> &g, VATOMSET *facts,
+                     std::vector<TWEAKCONSTRAINT<TLITERAL<ATOM>>> &weakConstraints, bool instantiateOnly,
+                     bool isGround, GroundProgram &ground) {
+    int status = 0;
+    try {
+        evaluate(g, facts, weakConstraints, instantiateOnly, isGround, ground);
+    } catch (const EvaluationFailed &failure) {
+        status = failure.code;
+    }
+    cleanDB();
+    exitStatements.clear();
+    recursiveStatements.clear();
+    constraintStatements.clear();
+    delete generator;
+    generator = nullptr;
+    runCatalogue.reset();
+    delete connection;  // disconnects
+    connection = nullptr;
+    checkSignal();
+    return status;
+}
+
+void Solver::evaluate(DEPGRAPH<ATOM> &g, VATOMSET *facts,
                       std::vector<TWEAKCONSTRAINT<TLITERAL<ATOM>>> &weakConstraints, bool instantiateOnly,
-                      bool isGround) {
+                      bool isGround, GroundProgram &ground) {
     queryIsGround = isGround;
     graph = &g;
     if (!weakConstraints.empty())
@@ -106,22 +126,27 @@ void Solver::DBGround(DEPGRAPH<ATOM> &g, VATOMSET *facts,
 
     const SourceDB &source = ad->sourceDB;
     if (!connection->createConnection(source.dataSource.c_str(), source.userName.c_str(),
-                                      source.password.c_str())) {
-        std::cerr << "ERROR in DB Connection\n";
-        delete generator;
-        generator = nullptr;
-        delete connection;
-        connection = nullptr;
-        SafeExit(1);
-    }
-    tablesBefore = connection->tableNames();
-    std::sort(tablesBefore.begin(), tablesBefore.end());
-    databaseInUse = true;
-
+                                      source.password.c_str()))
+        fatal("ERROR in DB Connection");
+    beginDatabaseUse();
     generator->dialect = ad->dialect;
     generator->columnType = ad->dialect == "SQLSERVER" ? "VARCHAR(MAX)" : "VARCHAR(255)";
     generator->setDifference = ad->dialect == "ORACLE" ? " MINUS " : ad->dialect == "MYSQL" ? " NOT EXISTS " : " EXCEPT ";
     generator->semiNaive = SemiNaiveMetod;
+    runCatalogue = std::make_unique<DBManagerCatalog>(connection, [this](const std::string &s) { run(s); });
+    generator->catalog = runCatalogue.get();
+    SQLUSMALLINT limit = 0;
+    nameLimit = SqlStatementGenerator::MaxNameLength;
+    if (SQL_SUCCEEDED(SQLGetInfo(connection->hdbc, SQL_MAX_TABLE_NAME_LEN, &limit, sizeof limit, nullptr)) &&
+        limit > 0 && limit < nameLimit)
+        nameLimit = limit;
+
+    // Tables of runs that died are dropped before the user's tables are
+    // listed; then nothing is written before the check of the names.
+    recoverDeadRuns();
+    tablesBefore = connection->tableNames();
+    std::sort(tablesBefore.begin(), tablesBefore.end());
+    checkWorkTables();
 
     uploadEDB(facts);
     checkFunction();
@@ -152,11 +177,11 @@ void Solver::DBGround(DEPGRAPH<ATOM> &g, VATOMSET *facts,
         exitStatements.clear();
         recursiveStatements.clear();
         if (generator->errors != 0)
-            SafeExit(1);
+            fail("");
     }
     constraintsGround(Constraints);
     if (generator->errors != 0)
-        SafeExit(1);
+        fail("");
 
     bool violated = false, queryViolated = false;
     checkConstraintViolation(violated, queryViolated);
@@ -165,34 +190,28 @@ void Solver::DBGround(DEPGRAPH<ATOM> &g, VATOMSET *facts,
         printResults(true, false, violated, queryViolated, nullptr);
         std::cout << std::endl;
         printGProgram();
-    } else {
-        PredicateSet solved;
-        if (!violated && !queryViolated) {
-            cleanGRules();
-            solved = addGRulesToGroundIDB();
-        }
-        const bool remainder = !GroundIDB.empty();
-        printResults(false, remainder, violated, queryViolated, remainder ? &solved : nullptr);
-        // The directives export the answer set that was printed: none for
-        // a program without one, and none here when the model generator
-        // still decides the answer sets.
-        if (!violated && !queryViolated) {
-            if (!remainder)
-                outputDirectives();
-            else if (!ad->outDirectives.empty())
-                std::cerr << "OUTPUT and DBOUTPUT directives are not run: the answer sets are decided by the model "
-                             "generator, not by the database."
-                          << std::endl;
-        }
+        return;
     }
-    cleanDB();
-    exitStatements.clear();
-    recursiveStatements.clear();
-    constraintStatements.clear();
-    delete generator;
-    generator = nullptr;
-    delete connection;  // disconnects
-    connection = nullptr;
+    PredicateSet solved;
+    if (!violated && !queryViolated) {
+        cleanGRules();
+        solved = addGRulesToGroundIDB();
+    }
+    const bool remainder = !ground.rules.empty();
+    // The directives export the answer set that is printed: none for a
+    // program without one, and none here when the model generator still
+    // decides the answer sets. They run before the printing, so a failed
+    // export prints no answer set.
+    if (!violated && !queryViolated) {
+        if (!remainder)
+            outputDirectives();
+        else if (!ad->outDirectives.empty())
+            std::cerr << "OUTPUT and DBOUTPUT directives are not run: the answer sets are decided by the model "
+                         "generator, not by the database."
+                      << std::endl;
+    }
+    checkSignal();
+    printResults(false, remainder, violated, queryViolated, remainder ? &solved : nullptr);
 }
 
 // --- upload --------------------------------------------------------------
@@ -225,9 +244,9 @@ void Solver::uploadEDB(VATOMSET *facts) {
                     t.name = freeTableName(*this, "v_" + generator->defaultTableName(t.alias));
                     t.keep = false;
                     ad->setEDBTablesValue(t);
-                    connection->executeUpdate(generator->createTable(t.alias, t.name).c_str());
+                    run(generator->createTable(t.alias, t.name));
                 }
-                connection->executeUpdate(generator->insertSQL(t.name, t.sql).c_str());
+                run(generator->insertSQL(t.name, t.sql));
             }
             continue;
         }
@@ -259,13 +278,14 @@ void Solver::uploadEDB(VATOMSET *facts) {
         makePredicateTable(t.alias, n);
         const std::string prefix = generator->insertValues(t.name, std::vector<const char *>());
         const size_t cut = prefix.size() - 2;  // before "()"
-        RowBatch batch(*connection, prefix.substr(0, cut), ad->dialect == "ORACLE");
+        RowBatch batch(*this, prefix.substr(0, cut), ad->dialect == "ORACLE");
         std::vector<char *> buffers;
         if (other.sqlAllocStmtHandle()) {
             other.sqlBindCols(n, buffers);
             if (other.executeQuery(query.c_str())) {
                 std::vector<const char *> values(n);
                 while (other.sqlFetch() == 1) {
+                    checkSignal();
                     for (unsigned k = 0; k < n; ++k) values[k] = buffers[k];
                     batch.add(valuesPart(generator->insertValues(t.name, values), cut));
                 }
@@ -282,10 +302,10 @@ void Solver::uploadEDB(VATOMSET *facts) {
 }
 
 void Solver::makePredicateTable(const std::string &predicate, unsigned arity) {
-    connection->executeUpdate(generator->createTable("", predicate, arity).c_str());
+    run(generator->createTable("", predicate, arity));
     const std::string index = generator->createIndex("", predicate, arity);
     if (!index.empty())
-        connection->executeUpdate(index.c_str());
+        run(index);
 }
 
 void Solver::markTablePredicatesDefined() {
@@ -310,18 +330,16 @@ void Solver::uploadFacts(const ATOMSET &atoms) {
     // an index (see SqlStatementGenerator::createIndex).
     auto index = [&](const Table &t) {
         const std::string first = t.attributes.empty() ? std::string("a1") : t.attributes.front().name;
-        connection->executeUpdate(generator->createIndex(t.name, first).c_str());
+        run(generator->createIndex(t.name, first));
     };
     // The rows of the user's table `user` go into a work table of the run,
     // which then stands for the predicate and also takes the facts.
     auto copyIntoWorkTable = [&](Table t, const std::string &user) {
         t.name = freeTableName(*this, "v_" + generator->defaultTableName(p));
         ad->setEDBTablesValue(t);
-        connection->executeUpdate(generator->createTable(p, t.name).c_str());
+        run(generator->createTable(p, t.name));
         index(t);
-        connection->executeUpdate(
-            ("INSERT INTO " + generator->sqlName(t.name) + " SELECT * FROM " + connection->quoteIdentifier(user))
-                .c_str());
+        run("INSERT INTO " + generator->sqlName(t.name) + " SELECT * FROM " + connection->quoteIdentifier(user));
     };
     if (entry == ad->EDBTables.end()) {
         Table t;
@@ -341,7 +359,7 @@ void Solver::uploadFacts(const ATOMSET &atoms) {
             if (!propositional)
                 for (const ATOM &a : atoms) rows.push_back(a.getParams());
             const std::vector<std::string> types = generator->valueColumnTypes(n, rows);
-            connection->executeUpdate(generator->createDefaultTable(t.name, n, t.attributes, &types).c_str());
+            run(generator->createDefaultTable(t.name, n, t.attributes, &types));
             index(t);
             ad->setEDBTablesValue(t);
         }
@@ -357,13 +375,14 @@ void Solver::uploadFacts(const ATOMSET &atoms) {
     const std::string table = entry->second.name;
     const std::string prefix = generator->insertValues(table, nullptr);
     const size_t cut = prefix.size() - 2;
-    RowBatch batch(*connection, prefix.substr(0, cut), ad->dialect == "ORACLE");
+    RowBatch batch(*this, prefix.substr(0, cut), ad->dialect == "ORACLE");
     for (const ATOM &a : atoms) {
         if (propositional)
             batch.add("('true')");
         else
             batch.add(valuesPart(generator->insertValues(table, a.getParams()), cut));
     }
+    batch.flush();
 }
 
 void Solver::checkFunction() {

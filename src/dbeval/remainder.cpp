@@ -87,7 +87,7 @@ void Solver::makeSQLStatement(const Rule &rule, bool recursive, bool constraint)
     StmSQL statement;
     generator->createStatement(rule, &statement, recursive);
     for (const std::string &pre : statement.pre)
-        connection->executeUpdate(pre.c_str());
+        run(pre);
     if (constraint)
         constraintStatements.push_back(std::move(statement));
     else if (recursive)

@@ -16,16 +16,18 @@ namespace {
 using Row = std::vector<std::string>;
 
 // Runs a query on a connection and hands every row, one text per column
-// (empty for NULL), to each; failures are reported by the connection and
-// deliver no rows.
+// (empty for NULL), to each; a failure, reported by the connection, ends
+// the evaluation.
 void forEachRow(DBManager &db, const std::string &query, unsigned columns, const std::function<void(const Row &)> &each) {
+    solver.checkSignal();
     if (!db.sqlAllocStmtHandle())
-        return;
+        solver.fail("");
     std::vector<char *> buffers(columns, nullptr);
     db.sqlBindCols(columns, buffers);
+    int fetched = -1;
     if (db.executeQuery(query.c_str())) {
         Row row(columns);
-        while (db.sqlFetch() == 1) {
+        while ((fetched = db.sqlFetch()) == 1) {
             for (unsigned c = 0; c < columns; ++c)
                 row[c] = db.isNull(c) ? std::string() : std::string(buffers[c]);
             each(row);
@@ -35,6 +37,8 @@ void forEachRow(DBManager &db, const std::string &query, unsigned columns, const
     db.hstmt = nullptr;
     for (char *b : buffers)
         delete[] b;
+    if (fetched != 0)
+        solver.fail("The evaluation stops: a query failed in the working database.");
 }
 
 unsigned columnCount(const Table &t) { return static_cast<unsigned>(t.attributes.size()); }
@@ -96,7 +100,7 @@ void Solver::cleanGRules() {
             std::string own = g.getUnstratAttrList(G, j, table, columns);
             if (table.empty() || own.empty())
                 continue;
-            connection->executeUpdate(generator->deleteSQL(mapping->name, own, generator->sqlName(table), columns).c_str());
+            run(generator->deleteSQL(mapping->name, own, generator->sqlName(table), columns));
         }
         if (g.isConstraint || mapping->attributes.size() < 2)
             continue;
@@ -118,7 +122,7 @@ void Solver::cleanGRules() {
             s += " AND ( g2." + col(c) + " = '0' OR ( g2." + col(c) + " = '1' AND " + T + "." + col(c) +
                  " = '1' ) )";
         s += " )";
-        connection->executeUpdate(s.c_str());
+        run(s);
     }
 }
 

@@ -92,7 +92,7 @@ void Solver::makeUnsolvedRule(const Rule &rule, StmSQL *statement, unsigned posi
         generator->createStatement(ruleOf(head.front(), decidedBody()), &s, true);
         s.stmt.clear();
         for (const std::string &pre : s.pre)
-            connection->executeUpdate(pre.c_str());
+            run(pre);
         recursiveStatements.push_back(std::move(s));
     }
 
@@ -154,8 +154,7 @@ void Solver::makeUnsolvedRule(const Rule &rule, StmSQL *statement, unsigned posi
     if (lowest == 0 && constraint) {
         unsigned one = 1;
         if (connection->existTable("t_constr", one) == 0)
-            connection->executeUpdate(
-                generator->createTable("", head.front().getPredName(), head.front().getArity()).c_str());
+            run(generator->createTable("", head.front().getPredName(), head.front().getArity()));
     }
 
     const unsigned literals = positive + negative;

@@ -7,9 +7,8 @@ Solver::Solver() : connection(new DBManager()) {
 }
 
 Solver::~Solver() {
-    // A run that ended before the evaluation finished still drops what it
-    // made in the working database.
-    cleanDB();
+    // The working database was cleaned up where the run ended (DBGround, or
+    // the end of run under the guard of the pipeline).
     delete[] resultBuffer;
     resultBuffer = nullptr;
     // The evaluation releases the connection and the generator when it ends;

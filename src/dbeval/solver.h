@@ -7,9 +7,27 @@
 // exist, and the cache of the result file "MODEL.OUTPUT.TXT" that the model
 // printing fills and reads. The engine is built on first use, after the
 // program state; DBGround evaluates the program inside the database.
+//
+// The working database is shared with its users, so the run guards it:
+// - Before it writes anything, the run lists the tables it may create (the
+//   work tables of every predicate and the fixed ones, see workTableNames)
+//   and stops when one of them is already there or is longer than the
+//   server keeps names: a table of the user is never taken over.
+// - Every statement that changes the database goes through run(): a CREATE
+//   is first recorded in the registry table (registryTable) of the working
+//   database, a name that existed before the run is never created, and a
+//   failing statement ends the evaluation (exit 1, after the clean-up).
+// - The clean-up drops what the run recorded and clears its rows of the
+//   registry; a run killed before its clean-up leaves its rows there, and
+//   the next run on the same database drops those tables before it lists
+//   the user's tables (recoverDeadRuns).
+// - SIGINT, SIGTERM and SIGHUP during the evaluation are noted by the
+//   handler and acted on at the next statement or row: the clean-up runs,
+//   then the signal ends the process with its default action.
 #pragma once
 
 #include <list>
+#include <memory>
 #include <map>
 #include <set>
 #include <string>
@@ -17,11 +35,18 @@
 
 #include "analysis/depgraph.h"
 #include "core/atomset.h"
+#include "core/ground_program.h"
 #include "core/rule.h"
 #include "database/dbmanager.h"
 #include "database/directives.h"
 #include "dbeval/grule_node.h"
 #include "dbeval/sql_generator.h"
+
+// Thrown by Solver::fail and caught by DBGround, which cleans up and
+// returns the code.
+struct EvaluationFailed {
+    int code;
+};
 
 class Solver {
 public:
@@ -72,8 +97,28 @@ public:
     void exportData(const std::string &predicate, const std::vector<OutputDirective> &directives);
     void exportData(const std::string &predicate, const std::vector<OutputDirective> &directives,
                     std::vector<DBManager *> &connections);
-    // Drops what the run created; safe to call on every way out of the run.
+    // Drops what the run created; safe to call on every way out of the run
+    // (it does its work once). Only its own DROP statements may fail with a
+    // warning alone.
     void cleanDB();
+
+    // The one way the evaluation runs a statement that returns no rows on
+    // the working database (see the header note). A failure ends the
+    // evaluation.
+    void run(const std::string &statement);
+    // Ends the evaluation: the message (when not empty) on standard error,
+    // then DBGround cleans up and returns status 1.
+    [[noreturn]] void fail(const std::string &message);
+    // Acts on a noted signal: the clean-up, then the signal's default
+    // action. Called between statements and rows.
+    void checkSignal();
+    // While the guard of the pipeline is up, SIGINT, SIGTERM and SIGHUP
+    // are noted instead of ending the process at once.
+    static void catchSignals();
+    static void releaseSignals();
+    // The table in which runs record what they create. It carries a prefix
+    // of the evaluation's own ("t_"), which no predicate's table gets.
+    static const char *const registryTable;
 
     // True from the connection to the clean-up: the database holds tables
     // of this run that must go however the run ends.
@@ -82,6 +127,29 @@ public:
     // they are never dropped, and facts never go into them.
     std::vector<std::string> tablesBefore;
     bool existedBefore(const std::string &table) const;
+    // The tables this run created (and whether each is a view), recorded
+    // in the registry, in the order of creation.
+    std::vector<std::pair<std::string, bool>> created;
+    // From the connection on: the clean-up has work, and a signal waits
+    // for it.
+    void beginDatabaseUse();
+    // "host:pid", the owner of this run's rows of the registry.
+    std::string registryOwner;
+    bool registryMade = false;
+    // The longest table name the server keeps (0: no limit known).
+    size_t nameLimit = 0;
+    // Drops the tables that runs which have ended without their clean-up
+    // recorded in the registry.
+    void recoverDeadRuns();
+    // Every table name the run may create for its own work (lower case),
+    // and every name of a predicate's table; checked against the database
+    // before anything is written.
+    void workTableNames(std::vector<std::string> &work, std::vector<std::string> &all) const;
+    void checkWorkTables();
+    // Records a table the next statement creates.
+    void record(const std::string &table, bool view);
+    // Tables that a run still going on recorded in the registry.
+    std::set<std::string> busyTables;
 
     // A predicate that only a USE directive provides (no facts, no rules)
     // is a fact predicate of the program: its rows come from the table.
@@ -93,15 +161,29 @@ public:
     void makePredicateTable(const std::string &predicate, unsigned arity);
 
     // Evaluates the program inside the working database in place of the
-    // grounder. Fills GroundIDB and GroundConstraints with the unsolved
-    // remainder; when none remains it has printed the result itself.
-    void DBGround(DEPGRAPH<ATOM> &graph, VATOMSET *facts,
-                  std::vector<TWEAKCONSTRAINT<TLITERAL<ATOM>>> &weakConstraints, bool instantiateOnly,
-                  bool queryIsGround);
+    // grounder. Fills ground (the program's GroundIDB and GroundConstraints)
+    // with the unsolved remainder; when none remains it has printed the
+    // result itself. Returns 0, or the exit code of a failed evaluation
+    // (its message printed). The working database is cleaned up before it
+    // returns, whatever the status.
+    int DBGround(DEPGRAPH<ATOM> &graph, VATOMSET *facts,
+                 std::vector<TWEAKCONSTRAINT<TLITERAL<ATOM>>> &weakConstraints, bool instantiateOnly,
+                 bool queryIsGround, GroundProgram &ground);
+
+    // The generator's catalogue during DBGround: its statements go to run().
+    std::unique_ptr<SqlCatalog> runCatalogue;
 
     Solver(const Solver &) = delete;
     Solver &operator=(const Solver &) = delete;
     ~Solver();
+
+private:
+    // The body of DBGround; fail() leaves it by EvaluationFailed.
+    void evaluate(DEPGRAPH<ATOM> &graph, VATOMSET *facts,
+                  std::vector<TWEAKCONSTRAINT<TLITERAL<ATOM>>> &weakConstraints, bool instantiateOnly,
+                  bool queryIsGround, GroundProgram &ground);
+
+public:
 
     // --- unsolved remainder (dbeval/remainder*.cpp, grule_*.cpp) ----------
     // Rules the database cannot decide store their ground instances in

@@ -10,4 +10,9 @@ std::vector<TableAttribute> DBManagerCatalog::getColumns(const std::string &name
     return db->getColumns(name.c_str(), count);
 }
 
-bool DBManagerCatalog::executeUpdate(const std::string &statement) { return db->executeUpdate(statement.c_str()); }
+bool DBManagerCatalog::executeUpdate(const std::string &statement) {
+    if (!run)
+        return db->executeUpdate(statement.c_str());
+    run(statement);
+    return true;
+}

@@ -11,7 +11,9 @@
 // than the non-zero arity asked for.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "database/directives.h"
@@ -26,14 +28,20 @@ public:
     virtual bool executeUpdate(const std::string &statement) = 0;
 };
 
-// The catalogue of an ODBC connection wrapper (not owned).
+// The catalogue of an ODBC connection wrapper (not owned). With a runner,
+// the statements go to it instead of straight to the connection (the
+// evaluation engine records and checks them there; it ends the run on a
+// failure).
 class DBManagerCatalog : public SqlCatalog {
 public:
-    explicit DBManagerCatalog(DBManager *connection) : db(connection) {}
+    using Runner = std::function<void(const std::string &)>;
+    explicit DBManagerCatalog(DBManager *connection, Runner runner = Runner())
+        : db(connection), run(std::move(runner)) {}
     int existTable(const std::string &name, unsigned &arity) override;
     std::vector<TableAttribute> getColumns(const std::string &name, unsigned count) override;
     bool executeUpdate(const std::string &statement) override;
 
 private:
     DBManager *db;
+    Runner run;
 };

@@ -31,7 +31,14 @@ void WaitForReturn() {
     if (std::fgets(line, sizeof line, stdin) == nullptr) line[0] = '\0';
 }
 
+void (*gCleanup)() = nullptr;
+
 void FinishRun(int code, RunEnd kind) {
+    if (gCleanup != nullptr) {
+        void (*cleanup)() = gCleanup;
+        gCleanup = nullptr;
+        cleanup();
+    }
     if (kind == RunEnd::kOrdinary) {
         if (gStatisticsDue && OptionStatsLevel != 0) PrintFinalStatistics(gStatisticsGenerator);
         if (code == 0 && !gVerdictSuppressed) PrintVerdict(std::cout);
@@ -71,6 +78,8 @@ void EndOutOfMemory() {
     }
     EndRun(kExitOutOfMemory, RunEnd::kFailure);
 }
+
+void SetEndOfRunCleanup(void (*cleanup)()) { gCleanup = cleanup; }
 
 void SuppressVerdict() { gVerdictSuppressed = true; }
 

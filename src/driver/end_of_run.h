@@ -15,6 +15,11 @@
 // handler frees the reserve, writes "Error: out of memory." on standard
 // error without allocating, and ends the run with kExitOutOfMemory.
 //
+// A stage that works on something outside the process (the working
+// database of -DBSupport) sets a clean-up while it works
+// (SetEndOfRunCleanup): every end, the failed one included, runs it first,
+// once.
+//
 // Invariants: the process ends only here (or in InternalError).
 #ifndef VELMOR_DRIVER_END_OF_RUN_H
 #define VELMOR_DRIVER_END_OF_RUN_H
@@ -36,6 +41,9 @@ void InstallOutOfMemoryEnd();
 
 // The failed end of a run that ran out of memory.
 [[noreturn]] void EndOutOfMemory();
+
+// The clean-up every end of the run runs first (null: none).
+void SetEndOfRunCleanup(void (*cleanup)());
 
 // The run did no search: there is no verdict to print.
 void SuppressVerdict();

@@ -288,6 +288,26 @@ enum class Grounded {
 
 int ExitCodeOf(Grounded grounded) { return grounded == Grounded::kProgramError ? 1 : 0; }
 
+// While the database-backed evaluation works, the working database holds
+// tables of the run: every way out cleans it up. DBGround does on its own
+// ends; an end of the run from deeper down (an error a stage reports by
+// ending the process, running out of memory) runs the clean-up at the end
+// of run; a signal is acted on between statements (Solver::catchSignals).
+class WorkingDatabaseGuard {
+public:
+    WorkingDatabaseGuard() {
+        SetEndOfRunCleanup([] { solver.cleanDB(); });
+        Solver::catchSignals();
+    }
+    ~WorkingDatabaseGuard() {
+        solver.cleanDB();
+        SetEndOfRunCleanup(nullptr);
+        Solver::releaseSignals();
+    }
+    WorkingDatabaseGuard(const WorkingDatabaseGuard&) = delete;
+    WorkingDatabaseGuard& operator=(const WorkingDatabaseGuard&) = delete;
+};
+
 // The component-wise grounder over the predicate graph of IDB (timer 5); in
 // database-support mode the database-backed evaluation takes the graph.
 Grounded GroundByComponents(const RunSettings& settings, GroundProgram& ground) {
@@ -295,7 +315,12 @@ Grounded GroundByComponents(const RunSettings& settings, GroundProgram& ground) 
     NONGROUND_DEPGRAPH graph(IDB, std::vector<TCONSTRAINT<TLITERAL<ATOM> > >(), 65537);
     timer[TIMER_DEPGRAPH].stop();
     if (DatabaseSupport) {
-        solver.DBGround(graph, &EDB, WConstraints, settings.instantiateOnly, IsQueryGround);
+        int status;
+        {
+            WorkingDatabaseGuard guard;
+            status = solver.DBGround(graph, &EDB, WConstraints, settings.instantiateOnly, IsQueryGround, ground);
+        }
+        if (status != 0) DirectExit(status);
         if (ground.solved()) DirectExit(0);  // the evaluation has printed the result itself
         OptionPrintFacts = false;
         return Grounded::kYes;

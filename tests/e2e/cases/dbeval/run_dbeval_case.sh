@@ -15,6 +15,10 @@
 #                                       tables, then the output of .check,
 #                                       then files left in the working folder
 #   NAME.workdir names of files put into the working folder before the run
+#   NAME.sh      a bash script run in place of the program, in the working
+#                folder, with the arguments of the run (the program last);
+#                it finds VELMOR, DBTOOL, DB_USER, DB_PASSWORD and
+#                LIST_TABLES (the query that lists the tables) set
 # The data source "dbsupport" (the default working database, used when
 # there is no NAME.typ) and @DSN@ both name the case's own database;
 # @USER@, @PASSWORD@ and @DIALECT@ (MYSQL on sqlite and maria, POSTGRES on
@@ -73,7 +77,13 @@ kept=()
 if [ -n "$workdir" ]; then
   while read -r file; do [ -n "$file" ] && echo "a file of the user" >"$tmp/$file" && kept+=(-e "$file"); done <"$workdir"
 fi
-(cd "$tmp" && "$velmor" "${args[@]}" "$name.dl" </dev/null >"$tmp/out" 2>"$tmp/err")
+script=$(pick sh)
+if [ -n "$script" ]; then
+  (cd "$tmp" && VELMOR=$velmor DBTOOL=$dbtool DB_USER=$user DB_PASSWORD=$password LIST_TABLES=$list \
+     bash "$dir/$script" "${args[@]}" "$name.dl" </dev/null >"$tmp/out" 2>"$tmp/err")
+else
+  (cd "$tmp" && "$velmor" "${args[@]}" "$name.dl" </dev/null >"$tmp/out" 2>"$tmp/err")
+fi
 code=$?
 {
   echo "-- tables"

@@ -1,0 +1,34 @@
+# Runs that end by a signal in the middle of the evaluation: SIGINT,
+# SIGTERM and SIGHUP clean up before the process ends with the signal;
+# SIGKILL cannot be caught, and the next run removes what the killed run
+# recorded. After each, a run of the small program gives the in-memory
+# answer, and the working database holds the tables it held before.
+#   signals.sh ARGUMENTS... PROGRAM
+set -u
+args=("${@:1:$#-1}") small=${!#}
+tables() {
+  printf '%s\n' "$LIST_TABLES" >list.sql
+  "$DBTOOL" velmor_case "$DB_USER" "$DB_PASSWORD" list.sql
+}
+python3 -c "
+print(' '.join('e(%d,%d).' % (i, i + 1) for i in range(2000)))
+print('p(X,Y) :- e(X,Y). p(X,Z) :- p(X,Y), e(Y,Z).')" >long.dl
+before=$(tables)
+"$VELMOR" -silent "$small" >memory.out
+for sig in INT TERM HUP KILL; do
+  "$VELMOR" "${args[@]}" long.dl >/dev/null 2>&1 &
+  pid=$!
+  # The run has begun its work once its delta tables are there.
+  for ((k = 0; k < 300; ++k)); do tables | grep -q -x d_p && break; sleep 0.1; done
+  kill -"$sig" "$pid"
+  { wait "$pid"; } 2>/dev/null
+  echo "SIG$sig: exit $?"
+  if [ "$sig" != KILL ]; then
+    [ "$(tables)" = "$before" ] && echo "  tables as before the run" || echo "  tables left:" $(tables)
+  fi
+  "$VELMOR" "${args[@]}" "$small" >db.out
+  echo "  next run: exit $?"
+  cmp -s memory.out db.out && echo "  the in-memory answer" || { echo "  another answer:"; cat db.out; }
+  [ "$(tables)" = "$before" ] && echo "  tables as before the run" || echo "  tables left:" $(tables)
+done
+rm -f list.sql long.dl memory.out db.out
