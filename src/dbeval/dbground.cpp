@@ -32,6 +32,17 @@ std::string lower(std::string text) {
 constexpr size_t kBatchText = 256 * 1024;
 constexpr size_t kBatchRows = 1000;
 
+// The product name of the connected database (SQL_DBMS_NAME), empty when
+// the driver does not tell it.
+std::string connectedProduct(DBManager &db) {
+    SQLCHAR name[128] = {0};
+    SQLSMALLINT length = 0;
+    SQLRETURN rc = SQLGetInfo(db.hdbc, SQL_DBMS_NAME, name, sizeof name - 1, &length);
+    if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO)
+        return "";
+    return reinterpret_cast<char *>(name);
+}
+
 // Collects rows of one table into multi-row INSERT statements.
 class RowBatch {
 public:
@@ -118,9 +129,11 @@ void Solver::DBGround(DEPGRAPH<ATOM> &g, VATOMSET *facts,
     std::sort(tablesBefore.begin(), tablesBefore.end());
     databaseInUse = true;
 
-    generator->dialect = ad->dialect;
-    generator->columnType = ad->dialect == "SQLSERVER" ? "VARCHAR(MAX)" : "VARCHAR(255)";
-    generator->setDifference = ad->dialect == "ORACLE" ? " MINUS " : ad->dialect == "MYSQL" ? " NOT EXISTS " : " EXCEPT ";
+    // The forms: those a LIKE clause named, else the connected database's.
+    const std::string product = connectedProduct(*connection);
+    SqlDialect forms = ad->dialectChosen ? SqlDialect::named(ad->dialect) : SqlDialect::forProduct(product);
+    forms.adaptTo(product);
+    generator->setDialect(forms);
     generator->semiNaive = SemiNaiveMetod;
 
     uploadEDB(facts);
@@ -259,7 +272,7 @@ void Solver::uploadEDB(VATOMSET *facts) {
         makePredicateTable(t.alias, n);
         const std::string prefix = generator->insertValues(t.name, std::vector<const char *>());
         const size_t cut = prefix.size() - 2;  // before "()"
-        RowBatch batch(*connection, prefix.substr(0, cut), ad->dialect == "ORACLE");
+        RowBatch batch(*connection, prefix.substr(0, cut), !generator->dialect.multiRowValues);
         std::vector<char *> buffers;
         if (other.sqlAllocStmtHandle()) {
             other.sqlBindCols(n, buffers);
@@ -357,7 +370,7 @@ void Solver::uploadFacts(const ATOMSET &atoms) {
     const std::string table = entry->second.name;
     const std::string prefix = generator->insertValues(table, nullptr);
     const size_t cut = prefix.size() - 2;
-    RowBatch batch(*connection, prefix.substr(0, cut), ad->dialect == "ORACLE");
+    RowBatch batch(*connection, prefix.substr(0, cut), !generator->dialect.multiRowValues);
     for (const ATOM &a : atoms) {
         if (propositional)
             batch.add("('true')");
@@ -377,7 +390,7 @@ void Solver::checkFunction() {
             externalFunctions.push_back(bare);
             Function f;
             f.progName = name;
-            f.dbName = (ad->dialect == "SQLSERVER" ? "#dbo." : "#") + bare;
+            f.dbName = generator->dialect.functionPrefix + bare;
             ad->functions[name] = f;
             continue;
         }

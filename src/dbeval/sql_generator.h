@@ -13,8 +13,8 @@
 // replace a placeholder column by the expression that computes it; the FROM
 // clause is written once per semi-naive variant; negated literals and the
 // rows already present are taken away by set difference (NOT EXISTS on
-// MYSQL). Five dialects are told apart by exact comparison of `dialect`;
-// any other text takes the POSTGRES forms.
+// MYSQL). The forms that differ between databases come from one record,
+// `dialect` (sql_dialect.h), chosen once per run through setDialect.
 //
 // Safety: every value reaches SQL as a literal (symbols single-quoted with
 // quotes doubled, and backslashes doubled on MYSQL; integers in decimal).
@@ -42,6 +42,7 @@
 #include "core/rule.h"
 #include "database/directives.h"
 #include "dbeval/sql_catalog.h"
+#include "dbeval/sql_dialect.h"
 
 class DBManager;
 class AGGREGATEATOM;
@@ -103,7 +104,7 @@ public:
     std::string auxTablePrefix = "aux_t";
     std::string aggregateTablePrefix = "agr_t";
     std::string constTable = "tmp_const";
-    std::string dialect = "POSTGRES";
+    SqlDialect dialect;
     bool integerTableCreated = false;
     bool constTableCreated = false;
     unsigned aggregateCounter = 0;
@@ -138,6 +139,14 @@ public:
     // "tail", "pack", "cat", "memberNth", "packHTok", "unpack" or
     // "packDummy" (the atoms the list-term rewriting makes).
     static bool isListBuiltIn(const char *name);
+
+    // Takes the forms of a dialect: with them its column type and its
+    // set-difference operator.
+    void setDialect(const SqlDialect &forms) {
+        dialect = forms;
+        columnType = forms.columnType + forms.exactCollation;
+        setDifference = forms.setDifference;
+    }
 
     // --- naming and small texts -------------------------------------------
     std::string getTableName(const std::string &predicate) const;
@@ -243,9 +252,7 @@ private:
     std::set<std::string> arithmeticPlaceholders;
 
     SqlCatalog *catalogue();
-    bool isMySQL() const { return dialect == "MYSQL"; }
-    bool isSQLServer() const { return dialect == "SQLSERVER"; }
-    bool isOracle() const { return dialect == "ORACLE"; }
+    bool isMySQL() const { return dialect.notExists; }
     // " ) " and, on ORACLE, "NOLOGGING".
     std::string tableEnd() const;
     std::string renameTable(const std::string &from, const std::string &to) const;

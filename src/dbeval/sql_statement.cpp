@@ -113,7 +113,7 @@ void SqlStatementGenerator::addConstTable(StmSQL *stm) {
 }
 
 void SqlStatementGenerator::createStatement(Rule rule, StmSQL *stm, bool recursive) {
-    setDifference = isOracle() ? " MINUS " : isMySQL() ? " NOT EXISTS " : " EXCEPT ";
+    setDifference = dialect.setDifference;
     if (!rule.hasHead() || !rule.hasBody())
         return;
     checkFreshVariables(rule);
@@ -261,7 +261,7 @@ bool SqlStatementGenerator::resolveHeadAtom(const Rule &rule, StmSQL *stm) {
             if (v != "NULL")
                 selectText += isMySQL() ? sqlString(v) : "CAST(" + sqlString(v) + " AS " + type + ")";
             else
-                selectText += dialect == "POSTGRES" ? "CAST(NULL AS " + type + ")" : "NULL";
+                selectText += dialect.castNullHead ? "CAST(NULL AS " + type + ")" : "NULL";
         } else {
             // A list or functional term has no value of its own here.
             selectText += sep + "NULL";

@@ -46,7 +46,7 @@ protected:
         ad->EDBTables.clear();
         ad->functions.clear();
         gen = std::make_unique<SqlStatementGenerator>(&exits, &recursives, &conn);
-        gen->dialect = dialect();
+        gen->setDialect(SqlDialect::named(dialect()));
         gen->columnType = "VARCHAR(255)";
         gen->integerTable = "sg_integers";
         gen->constTable = "sg_const";
