@@ -93,7 +93,7 @@ void SqlDialect::adaptTo(const std::string &dbmsName) {
         backslashEscapes = true;
         numeric = Numeric::Regexp;
         parenthesisedMembers = true;
-        exactCollation = " COLLATE utf8mb4_bin";
+        exactCollation = " CHARACTER SET utf8mb4 COLLATE utf8mb4_nopad_bin";
         break;
     case Product::SQLite:
         quote = '"';

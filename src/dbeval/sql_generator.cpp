@@ -52,36 +52,6 @@ std::string upper(std::string s) {
     return s;
 }
 
-// Words that the five dialects reserve; a name spelled like one is written
-// delimited.  The set is never destroyed: the engine's clean-up names
-// tables while the program exits, after function-local statics made later
-// than the engine are gone.
-bool isKeyword(const std::string &name) {
-    static const std::set<std::string> &words = *new std::set<std::string>{
-        "ALL",     "ALTER",     "AND",        "ANY",      "AS",          "ASC",      "BETWEEN", "BY",
-        "CASE",    "CAST",      "CHECK",      "COLUMN",   "CONSTRAINT",  "CREATE",   "CROSS",   "CURRENT",
-        "CURRENT_DATE", "CURRENT_TIME", "CURRENT_TIMESTAMP", "CURRENT_USER", "DEFAULT", "DELETE", "DESC",
-        "DISTINCT", "DROP",     "ELSE",       "END",      "EXCEPT",      "EXISTS",   "FALSE",   "FETCH",
-        "FOR",     "FOREIGN",   "FROM",       "FULL",     "GRANT",       "GROUP",    "HAVING",  "IN",
-        "INDEX",   "INNER",     "INSERT",     "INTERSECT", "INTO",       "IS",       "JOIN",    "KEY",
-        "LEFT",    "LEVEL",     "LIKE",       "LIMIT",    "MINUS",       "NATURAL",  "NOT",     "NULL",
-        "NUMBER",  "OFFSET",    "ON",         "OPTION",   "OR",          "ORDER",    "OUTER",   "PRIMARY",
-        "RANGE",   "REFERENCES", "RENAME",    "REVOKE",   "RIGHT",       "ROW",      "ROWS",    "SELECT",
-        "SESSION_USER", "SET",  "SIZE",       "SOME",     "TABLE",       "THEN",     "TO",      "TRUE",
-        "UNION",   "UNIQUE",    "UPDATE",     "USER",     "USING",       "VALUES",   "VIEW",    "WHEN",
-        "WHERE",   "WITH"};
-    return words.count(upper(name)) != 0;
-}
-
-bool isPlainName(const std::string &name) {
-    if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0])))
-        return false;
-    for (char c : name)
-        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_'))
-            return false;
-    return !isKeyword(name);
-}
-
 }  // namespace
 
 std::string SqlStatementGenerator::sqlName(const std::string &name) const {
@@ -102,8 +72,8 @@ std::string SqlStatementGenerator::sqlName(const std::string &name) const {
         ++errors;
         std::cerr << "Name too long for the database: " << name << std::endl;
     }
-    if (isPlainName(name))
-        return name;
+    // Always delimited: no server's list of reserved words can then take
+    // a predicate's name from it.
     const char q = dialect.quote;
     std::string out(1, q);
     for (char c : name) {

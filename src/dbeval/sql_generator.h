@@ -18,9 +18,8 @@
 //
 // Safety: every value reaches SQL as a literal (symbols single-quoted with
 // quotes doubled, and backslashes doubled on MYSQL; integers in decimal).
-// Every generated table, alias and column name is written through sqlName:
-// plain names bare, any other name (or an SQL keyword) as a delimited
-// identifier. User predicates never share a table with the work tables:
+// Every generated table, alias and column name is written through sqlName
+// as a delimited identifier in the dialect's quotes, whatever its spelling. User predicates never share a table with the work tables:
 // defaultTableName moves a predicate whose name begins with a reserved
 // prefix (u_, t_, d_, d1_, grule, aux_t, agr_t, tn, v_, b_integer, tmp_const,
 // query_results) to "v_" + name, a map that is one-to-one. The engine's own
@@ -163,8 +162,8 @@ public:
     std::string sqlExcept(const std::string &prefix, const std::string &predicate1, const std::string &condition1,
                           const std::string &predicate2, const std::string &condition2) const;
 
-    // A table, view, alias or column name as this dialect reads it: bare
-    // when it is a plain name, else delimited with its quotes doubled. A
+    // A table, view, alias or column name as this dialect reads it:
+    // delimited, with its quotes doubled. A
     // name with dots is a qualified name: each part is treated alone.
     std::string sqlName(const std::string &name) const;
     // A symbolic value as an SQL string literal.
