@@ -114,7 +114,7 @@ void SqlStatementGenerator::addConstTable(StmSQL *stm) {
 
 void SqlStatementGenerator::createStatement(Rule rule, StmSQL *stm, bool recursive) {
     setDifference = dialect.setDifference;
-    if (!rule.hasHead() || !rule.hasBody())
+    if (!rule.hasHead() || !rule.body)
         return;
     checkFreshVariables(rule);
     resolveAggregateAtom(rule, stm);
