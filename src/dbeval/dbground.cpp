@@ -155,6 +155,34 @@ void Solver::DBGround(DEPGRAPH<ATOM> &g, VATOMSET *facts,
         if (!entry.second.isView)
             buildMissing(entry.second);
 
+    // A predicate that no rule defines and no fact holds is empty, but the
+    // rules that read it need its table.
+    std::vector<bool> defined(ATOM::Predicates.size(), false);
+    for (unsigned i = 0; i < g.getNumberOfComponents(); ++i)
+        for (const auto *rule : g.getSubprogram(i).rules)
+            if (rule->head)
+                for (const ATOM &h : *rule->head)
+                    if (h.pred < defined.size())
+                        defined[h.pred] = true;
+    for (unsigned i = 0; i < ATOM::Predicates.size(); ++i) {
+        if (ATOM::Predicates.kindOf(i) != PREDICATE_NAMES::PRED_IDB || defined[i])
+            continue;
+        const std::string name = ATOM::Predicates.getName(i);
+        if (name.empty() || name[0] == '#' || ad->IDBTables.count(name) || ad->EDBTables.count(name) ||
+            generator->isWorkPredicate(name))
+            continue;
+        Table t;
+        t.name = generator->defaultTableName(name);
+        t.alias = name;
+        const unsigned arity = std::max(1u, ATOM::Predicates.arityOf(i));
+        // Empty whatever a table of that name holds: a table of the run.
+        unsigned found = 0;
+        if (connection->existTable(t.name.c_str(), found) != 0)
+            t.name = freeTableName(*this, "v_" + t.name);
+        connection->executeUpdate(generator->createDefaultTable(t.name, arity, t.attributes).c_str());
+        ad->setIDBTablesValue(t);
+    }
+
     for (unsigned i = 0; i < g.getNumberOfComponents(); ++i) {
         const TPROGRAM<TRULE<ATOM, TLITERAL<ATOM>>> &program = g.getSubprogram(i);
         if (program.rules.empty())
