@@ -249,6 +249,11 @@ private:
     // Placeholders whose value successor or addition computes, in the rule
     // being translated: only these get the range guard of the integers.
     std::set<std::string> arithmeticPlaceholders;
+    // The negated literals of the rule being translated are correlated NOT
+    // EXISTS conditions (always on MYSQL; elsewhere when a negated literal
+    // has a variable that the head does not fix).
+    bool correlatedNegation = false;
+    bool negationNeedsBody(const Rule &rule) const;
 
     SqlCatalog *catalogue();
     bool isMySQL() const { return dialect.notExists; }
