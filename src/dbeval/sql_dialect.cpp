@@ -80,29 +80,34 @@ SqlDialect SqlDialect::forProduct(const std::string &dbmsName) {
 }
 
 void SqlDialect::adaptTo(const std::string &dbmsName) {
+    // The lexical rules of each known product.
+    struct Lexical {
+        char quote;
+        bool backslashEscapes;
+        Numeric numeric;
+        bool parenthesisedMembers;
+        const char *exactCollation;
+    };
+    static const Lexical postgres{'"', false, Numeric::PosixRegex, true, ""};
+    static const Lexical mysql{'`', true, Numeric::Regexp, true, " CHARACTER SET utf8mb4 COLLATE utf8mb4_nopad_bin"};
+    static const Lexical sqlite{'"', false, Numeric::Glob, false, ""};
+    const Lexical *rules = nullptr;
     switch (productOf(dbmsName)) {
     case Product::Postgres:
-        quote = '"';
-        backslashEscapes = false;
-        numeric = Numeric::PosixRegex;
-        parenthesisedMembers = true;
-        exactCollation.clear();
+        rules = &postgres;
         break;
     case Product::MySql:
-        quote = '`';
-        backslashEscapes = true;
-        numeric = Numeric::Regexp;
-        parenthesisedMembers = true;
-        exactCollation = " CHARACTER SET utf8mb4 COLLATE utf8mb4_nopad_bin";
+        rules = &mysql;
         break;
     case Product::SQLite:
-        quote = '"';
-        backslashEscapes = false;
-        numeric = Numeric::Glob;
-        parenthesisedMembers = false;
-        exactCollation.clear();
+        rules = &sqlite;
         break;
     case Product::Unknown:
-        break;
+        return;
     }
+    quote = rules->quote;
+    backslashEscapes = rules->backslashEscapes;
+    numeric = rules->numeric;
+    parenthesisedMembers = rules->parenthesisedMembers;
+    exactCollation = rules->exactCollation;
 }
