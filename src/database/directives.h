@@ -78,6 +78,9 @@ public:
     std::map<std::string, std::vector<OutputDirective>, hFunction> outDirectives;
     SourceDB sourceDB;
     std::string dialect;
+    // A LIKE clause named the dialect; without one the evaluation takes the
+    // forms of the connected database.
+    bool dialectChosen = false;
 
     // Stores the table under its alias, overwriting an existing entry in
     // place.

@@ -168,13 +168,16 @@ usedb
             ad->sourceDB = *source;
             delete source;
             ad->dialect = Take($7);
+            ad->dialectChosen = !ad->dialect.empty();
+            if (!ad->dialectChosen)
+                ad->dialect = DefaultDialect;
         }
     | USEDB error '.'
         { Usage("USEDB DataSourceName:UserName:Password \n\t\t[LIKE {POSTGRES | ORACLE | DB2 | SQLSERVER | MYSQL}]."); }
     ;
 
 likeclause
-    : %empty            { $$ = new std::string("POSTGRES"); }
+    : %empty            { $$ = new std::string(); }
     | LIKE POSTGRES     { $$ = new std::string("POSTGRES"); }
     | LIKE ORACLE       { $$ = new std::string("ORACLE"); }
     | LIKE DB2          { $$ = new std::string("DB2"); }

@@ -149,13 +149,19 @@ void Solver::printResults(bool listing, bool toFile, bool violated, bool queryVi
         finish();
         return;
     }
-    if (queryViolated || OptionFrontend == Frontend::kCautious) {
+    // A ground query that the one decided answer set does not hold is
+    // cautiously false, with that answer set as the evidence.
+    const bool cautiousVerdict =
+        OptionFrontend == Frontend::kCautious && Query && queryIsGround && !toFile && !listing;
+    if (queryViolated || (OptionFrontend == Frontend::kCautious && !cautiousVerdict)) {
         finish();
         return;
     }
     const bool brave = OptionFrontend == Frontend::kBrave && Query;
     if (!toFile && !listing)
-        text += brave ? queryLiterals() + " is bravely true, evidenced by {" : std::string("{");
+        text += brave             ? queryLiterals() + " is bravely true, evidenced by {"
+                : cautiousVerdict ? queryLiterals() + " is cautiously false, evidenced by {"
+                                  : std::string("{");
     bool firstAtom = true;
     auto list = [&](const Table &t) {
         const std::string &p = t.alias;

@@ -129,9 +129,12 @@ void Solver::evaluate(DEPGRAPH<ATOM> &g, VATOMSET *facts,
                                       source.password.c_str()))
         fatal("ERROR in DB Connection");
     beginDatabaseUse();
-    generator->dialect = ad->dialect;
-    generator->columnType = ad->dialect == "SQLSERVER" ? "VARCHAR(MAX)" : "VARCHAR(255)";
-    generator->setDifference = ad->dialect == "ORACLE" ? " MINUS " : ad->dialect == "MYSQL" ? " NOT EXISTS " : " EXCEPT ";
+
+    // The forms: those a LIKE clause named, else the connected database's.
+    const std::string product = connection->dbmsName();
+    SqlDialect forms = ad->dialectChosen ? SqlDialect::named(ad->dialect) : SqlDialect::forProduct(product);
+    forms.adaptTo(product);
+    generator->setDialect(forms);
     generator->semiNaive = SemiNaiveMetod;
     runCatalogue = std::make_unique<DBManagerCatalog>(connection, [this](const std::string &s) { run(s); });
     generator->catalog = runCatalogue.get();
@@ -166,6 +169,34 @@ void Solver::evaluate(DEPGRAPH<ATOM> &g, VATOMSET *facts,
     for (const auto &entry : ad->IDBTables)
         if (!entry.second.isView)
             buildMissing(entry.second);
+
+    // A predicate that no rule defines and no fact holds is empty, but the
+    // rules that read it need its table.
+    std::vector<bool> defined(ATOM::Predicates.size(), false);
+    for (unsigned i = 0; i < g.getNumberOfComponents(); ++i)
+        for (const auto *rule : g.getSubprogram(i).rules)
+            if (rule->head)
+                for (const ATOM &h : *rule->head)
+                    if (h.pred < defined.size())
+                        defined[h.pred] = true;
+    for (unsigned i = 0; i < ATOM::Predicates.size(); ++i) {
+        if (ATOM::Predicates.kindOf(i) != PREDICATE_NAMES::PRED_IDB || defined[i])
+            continue;
+        const std::string name = ATOM::Predicates.getName(i);
+        if (name.empty() || name[0] == '#' || ad->IDBTables.count(name) || ad->EDBTables.count(name) ||
+            generator->isWorkPredicate(name))
+            continue;
+        Table t;
+        t.name = generator->defaultTableName(name);
+        t.alias = name;
+        const unsigned arity = std::max(1u, ATOM::Predicates.arityOf(i));
+        // Empty whatever a table of that name holds: a table of the run.
+        unsigned found = 0;
+        if (connection->existTable(t.name.c_str(), found) != 0)
+            t.name = freeTableName(*this, "v_" + t.name);
+        connection->executeUpdate(generator->createDefaultTable(t.name, arity, t.attributes).c_str());
+        ad->setIDBTablesValue(t);
+    }
 
     for (unsigned i = 0; i < g.getNumberOfComponents(); ++i) {
         const TPROGRAM<TRULE<ATOM, TLITERAL<ATOM>>> &program = g.getSubprogram(i);
@@ -278,7 +309,7 @@ void Solver::uploadEDB(VATOMSET *facts) {
         makePredicateTable(t.alias, n);
         const std::string prefix = generator->insertValues(t.name, std::vector<const char *>());
         const size_t cut = prefix.size() - 2;  // before "()"
-        RowBatch batch(*this, prefix.substr(0, cut), ad->dialect == "ORACLE");
+        RowBatch batch(*this, prefix.substr(0, cut), !generator->dialect.multiRowValues);
         std::vector<char *> buffers;
         if (other.sqlAllocStmtHandle()) {
             other.sqlBindCols(n, buffers);
@@ -375,7 +406,7 @@ void Solver::uploadFacts(const ATOMSET &atoms) {
     const std::string table = entry->second.name;
     const std::string prefix = generator->insertValues(table, nullptr);
     const size_t cut = prefix.size() - 2;
-    RowBatch batch(*this, prefix.substr(0, cut), ad->dialect == "ORACLE");
+    RowBatch batch(*this, prefix.substr(0, cut), !generator->dialect.multiRowValues);
     for (const ATOM &a : atoms) {
         if (propositional)
             batch.add("('true')");
@@ -396,7 +427,7 @@ void Solver::checkFunction() {
             externalFunctions.push_back(bare);
             Function f;
             f.progName = name;
-            f.dbName = (ad->dialect == "SQLSERVER" ? "#dbo." : "#") + bare;
+            f.dbName = generator->dialect.functionPrefix + bare;
             ad->functions[name] = f;
             continue;
         }

@@ -146,13 +146,16 @@ void SqlStatementGenerator::translateAggregateAtom(const AGGREGATEATOM &aggregat
             for (size_t k = 0; k < ws.size() && k < js.size(); ++k)
                 A += (k ? " AND (" : "(") + ws[k] + " = " + js[k] + ")";
             const std::string v = std::to_string(emptyValue);
+            // SQLite takes no member of a compound query in parentheses.
+            const bool open = dialect.parenthesisedMembers;
             if (!isMySQL())
-                select += " UNION (SELECT " + v + ", " + W + " FROM " + I + H + " GROUP BY " + W + setDifference +
-                          "SELECT " + v + ", " + J + " FROM " + I + ", " + T + " t" + H +
-                          (H.empty() ? " WHERE " : " AND ") + A + " GROUP BY " + J + ")";
+                select += std::string(open ? " UNION (SELECT " : " UNION SELECT ") + v + ", " + W + " FROM " + I + H +
+                          " GROUP BY " + W + setDifference + "SELECT " + v + ", " + J + " FROM " + I + ", " + T +
+                          " t" + H + (H.empty() ? " WHERE " : " AND ") + A + " GROUP BY " + J + (open ? ")" : "");
             else
-                select += " UNION (SELECT " + v + ", " + W + " FROM " + I + H + (H.empty() ? " WHERE" : " AND") +
-                          setDifference + "(SELECT " + J + " FROM " + T + " t WHERE " + A + ") GROUP BY " + W + ")";
+                select += std::string(open ? " UNION (SELECT " : " UNION SELECT ") + v + ", " + W + " FROM " + I + H +
+                          (H.empty() ? " WHERE" : " AND") + setDifference + "(SELECT " + J + " FROM " + T +
+                          " t WHERE " + A + ") GROUP BY " + W + (open ? ")" : "");
         }
         arguments.insert(arguments.end(), globals.begin(), globals.end());
     }

@@ -239,7 +239,8 @@ void SqlStatementGenerator::makeBuiltIn(Literal literal, T_BUILTIN kind, std::ve
             std::string E = expression(u);
             replacements[placeholderText] = E;
             arithmeticPlaceholders.insert(placeholderText);
-            selectText.replace(at, placeholderText.size(), E);
+            // Every place of the head that holds the variable.
+            replaceAll(selectText, placeholderText, E);
             std::string aliasPart = placeholderText.substr(0, placeholderText.rfind('.'));
             std::string entry = sqlName(integerTable) + " " + aliasPart;
             size_t f = fromText.find(entry);

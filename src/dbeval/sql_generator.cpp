@@ -52,36 +52,6 @@ std::string upper(std::string s) {
     return s;
 }
 
-// Words that the five dialects reserve; a name spelled like one is written
-// delimited.  The set is never destroyed: the engine's clean-up names
-// tables while the program exits, after function-local statics made later
-// than the engine are gone.
-bool isKeyword(const std::string &name) {
-    static const std::set<std::string> &words = *new std::set<std::string>{
-        "ALL",     "ALTER",     "AND",        "ANY",      "AS",          "ASC",      "BETWEEN", "BY",
-        "CASE",    "CAST",      "CHECK",      "COLUMN",   "CONSTRAINT",  "CREATE",   "CROSS",   "CURRENT",
-        "CURRENT_DATE", "CURRENT_TIME", "CURRENT_TIMESTAMP", "CURRENT_USER", "DEFAULT", "DELETE", "DESC",
-        "DISTINCT", "DROP",     "ELSE",       "END",      "EXCEPT",      "EXISTS",   "FALSE",   "FETCH",
-        "FOR",     "FOREIGN",   "FROM",       "FULL",     "GRANT",       "GROUP",    "HAVING",  "IN",
-        "INDEX",   "INNER",     "INSERT",     "INTERSECT", "INTO",       "IS",       "JOIN",    "KEY",
-        "LEFT",    "LEVEL",     "LIKE",       "LIMIT",    "MINUS",       "NATURAL",  "NOT",     "NULL",
-        "NUMBER",  "OFFSET",    "ON",         "OPTION",   "OR",          "ORDER",    "OUTER",   "PRIMARY",
-        "RANGE",   "REFERENCES", "RENAME",    "REVOKE",   "RIGHT",       "ROW",      "ROWS",    "SELECT",
-        "SESSION_USER", "SET",  "SIZE",       "SOME",     "TABLE",       "THEN",     "TO",      "TRUE",
-        "UNION",   "UNIQUE",    "UPDATE",     "USER",     "USING",       "VALUES",   "VIEW",    "WHEN",
-        "WHERE",   "WITH"};
-    return words.count(upper(name)) != 0;
-}
-
-bool isPlainName(const std::string &name) {
-    if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0])))
-        return false;
-    for (char c : name)
-        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_'))
-            return false;
-    return !isKeyword(name);
-}
-
 }  // namespace
 
 std::string SqlStatementGenerator::sqlName(const std::string &name) const {
@@ -102,9 +72,9 @@ std::string SqlStatementGenerator::sqlName(const std::string &name) const {
         ++errors;
         std::cerr << "Name too long for the database: " << name << std::endl;
     }
-    if (isPlainName(name))
-        return name;
-    char q = isMySQL() ? '`' : '"';
+    // Always delimited: no server's list of reserved words can then take
+    // a predicate's name from it.
+    const char q = dialect.quote;
     std::string out(1, q);
     for (char c : name) {
         out += c;
@@ -121,7 +91,7 @@ std::string SqlStatementGenerator::sqlString(const std::string &value) const {
         out += c;
         if (c == '\'')
             out += '\'';
-        else if (c == '\\' && isMySQL())
+        else if (c == '\\' && dialect.backslashEscapes)
             out += '\\';
     }
     out += '\'';
@@ -152,14 +122,23 @@ bool SqlStatementGenerator::isNumericType(const std::string &type) {
 }
 
 std::string SqlStatementGenerator::numeric(const std::string &x) const {
-    if (dialect == "MYSQL")
+    switch (dialect.numeric) {
+    case SqlDialect::Numeric::Regexp:
         return "CASE WHEN " + x + " REGEXP '^[0-9]{1,18}$' THEN CAST(" + x + " AS SIGNED) END";
-    if (dialect == "SQLSERVER")
+    case SqlDialect::Numeric::SqlServerLike:
         return "CASE WHEN " + x + " NOT LIKE '%[^0-9]%' AND LEN(" + x + ") BETWEEN 1 AND 18 THEN CAST(" + x +
                " AS BIGINT) END";
-    if (dialect == "ORACLE" || dialect == "DB2")
+    case SqlDialect::Numeric::OracleRegexpLike:
+    case SqlDialect::Numeric::Db2RegexpLike:
         return "CASE WHEN REGEXP_LIKE(" + x + ", '^[0-9]{1,18}$') THEN CAST(" + x + " AS " +
-               (dialect == "ORACLE" ? "NUMBER(19)" : "BIGINT") + ") END";
+               (dialect.numeric == SqlDialect::Numeric::OracleRegexpLike ? "NUMBER(19)" : "BIGINT") + ") END";
+    case SqlDialect::Numeric::Glob:
+        // SQLite has no regular expressions: digits only, 1 to 18 of them.
+        return "CASE WHEN " + x + " GLOB '[0-9]*' AND " + x + " NOT GLOB '*[^0-9]*' AND LENGTH(" + x +
+               ") <= 18 THEN CAST(" + x + " AS INTEGER) END";
+    case SqlDialect::Numeric::PosixRegex:
+        break;
+    }
     return "CASE WHEN " + x + " ~ '^[0-9]{1,18}$' THEN CAST(" + x + " AS BIGINT) END";
 }
 
@@ -339,7 +318,7 @@ std::string SqlStatementGenerator::cleanStatement(const std::string &name, bool 
 
 std::string SqlStatementGenerator::deleteSQL(const std::string &t, const std::string &a, const std::string &c,
                                              const std::string &d) const {
-    if (!isSQLServer())
+    if (!dialect.deleteByExists)
         return "DELETE FROM " + sqlName(t) + " WHERE ( " + a + " ) IN ( SELECT " + d + " FROM " + c + " )";
     std::vector<std::string> as = split(a, ", "), ds = split(d, ", ");
     std::string condition;
@@ -349,7 +328,7 @@ std::string SqlStatementGenerator::deleteSQL(const std::string &t, const std::st
 }
 
 std::string SqlStatementGenerator::frameQuery(const std::string &query) const {
-    if (isSQLServer() || isMySQL())
+    if (dialect.bareInsertQuery)
         return " " + query + " ";
     return " (" + query + ") ";
 }
@@ -373,12 +352,12 @@ std::string SqlStatementGenerator::sqlExcept(const std::string &x, const std::st
     return first + (w1.empty() ? " WHERE ( " : " AND ( ") + columns + " ) NOT IN ( " + second + " )";
 }
 
-std::string SqlStatementGenerator::tableEnd() const { return isOracle() ? " ) NOLOGGING" : " ) "; }
+std::string SqlStatementGenerator::tableEnd() const { return dialect.noLogging ? " ) NOLOGGING" : " ) "; }
 
 std::string SqlStatementGenerator::renameTable(const std::string &a, const std::string &b) const {
-    if (dialect == "DB2")
+    if (dialect.rename == SqlDialect::Rename::Db2)
         return "RENAME " + sqlName(a) + " TO " + sqlName(b);
-    if (isSQLServer())
+    if (dialect.rename == SqlDialect::Rename::SpRename)
         return "EXEC sp_rename " + sqlString(a) + ",  " + sqlString(b);
     return "ALTER TABLE " + sqlName(a) + " RENAME TO " + sqlName(b);
 }

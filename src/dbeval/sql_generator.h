@@ -13,14 +13,13 @@
 // replace a placeholder column by the expression that computes it; the FROM
 // clause is written once per semi-naive variant; negated literals and the
 // rows already present are taken away by set difference (NOT EXISTS on
-// MYSQL). Five dialects are told apart by exact comparison of `dialect`;
-// any other text takes the POSTGRES forms.
+// MYSQL). The forms that differ between databases come from one record,
+// `dialect` (sql_dialect.h), chosen once per run through setDialect.
 //
 // Safety: every value reaches SQL as a literal (symbols single-quoted with
 // quotes doubled, and backslashes doubled on MYSQL; integers in decimal).
-// Every generated table, alias and column name is written through sqlName:
-// plain names bare, any other name (or an SQL keyword) as a delimited
-// identifier. User predicates never share a table with the work tables:
+// Every generated table, alias and column name is written through sqlName
+// as a delimited identifier in the dialect's quotes, whatever its spelling. User predicates never share a table with the work tables:
 // defaultTableName moves a predicate whose name begins with a reserved
 // prefix (u_, t_, d_, d1_, grule, aux_t, agr_t, tn, v_, b_integer, tmp_const,
 // query_results) to "v_" + name, a map that is one-to-one. The engine's own
@@ -42,6 +41,7 @@
 #include "core/rule.h"
 #include "database/directives.h"
 #include "dbeval/sql_catalog.h"
+#include "dbeval/sql_dialect.h"
 
 class DBManager;
 class AGGREGATEATOM;
@@ -103,7 +103,7 @@ public:
     std::string auxTablePrefix = "aux_t";
     std::string aggregateTablePrefix = "agr_t";
     std::string constTable = "tmp_const";
-    std::string dialect = "POSTGRES";
+    SqlDialect dialect;
     bool integerTableCreated = false;
     bool constTableCreated = false;
     unsigned aggregateCounter = 0;
@@ -139,6 +139,14 @@ public:
     // "packDummy" (the atoms the list-term rewriting makes).
     static bool isListBuiltIn(const char *name);
 
+    // Takes the forms of a dialect: with them its column type and its
+    // set-difference operator.
+    void setDialect(const SqlDialect &forms) {
+        dialect = forms;
+        columnType = forms.columnType + forms.exactCollation;
+        setDifference = forms.setDifference;
+    }
+
     // --- naming and small texts -------------------------------------------
     std::string getTableName(const std::string &predicate) const;
     std::string attributeName(const std::string &predicate, unsigned i) const;
@@ -154,8 +162,8 @@ public:
     std::string sqlExcept(const std::string &prefix, const std::string &predicate1, const std::string &condition1,
                           const std::string &predicate2, const std::string &condition2) const;
 
-    // A table, view, alias or column name as this dialect reads it: bare
-    // when it is a plain name, else delimited with its quotes doubled. A
+    // A table, view, alias or column name as this dialect reads it:
+    // delimited, with its quotes doubled. A
     // name with dots is a qualified name: each part is treated alone.
     std::string sqlName(const std::string &name) const;
     // A symbolic value as an SQL string literal.
@@ -241,11 +249,14 @@ private:
     // Placeholders whose value successor or addition computes, in the rule
     // being translated: only these get the range guard of the integers.
     std::set<std::string> arithmeticPlaceholders;
+    // The negated literals of the rule being translated are correlated NOT
+    // EXISTS conditions (always on MYSQL; elsewhere when a negated literal
+    // has a variable that the head does not fix).
+    bool correlatedNegation = false;
+    bool negationNeedsBody(const Rule &rule) const;
 
     SqlCatalog *catalogue();
-    bool isMySQL() const { return dialect == "MYSQL"; }
-    bool isSQLServer() const { return dialect == "SQLSERVER"; }
-    bool isOracle() const { return dialect == "ORACLE"; }
+    bool isMySQL() const { return dialect.notExists; }
     // " ) " and, on ORACLE, "NOLOGGING".
     std::string tableEnd() const;
     std::string renameTable(const std::string &from, const std::string &to) const;

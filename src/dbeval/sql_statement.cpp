@@ -113,8 +113,8 @@ void SqlStatementGenerator::addConstTable(StmSQL *stm) {
 }
 
 void SqlStatementGenerator::createStatement(Rule rule, StmSQL *stm, bool recursive) {
-    setDifference = isOracle() ? " MINUS " : isMySQL() ? " NOT EXISTS " : " EXCEPT ";
-    if (!rule.hasHead() || !rule.hasBody())
+    setDifference = dialect.setDifference;
+    if (!rule.hasHead() || !rule.body)
         return;
     checkFreshVariables(rule);
     resolveAggregateAtom(rule, stm);
@@ -162,6 +162,7 @@ void SqlStatementGenerator::createStatement(Rule rule, StmSQL *stm, bool recursi
         Q += (k ? " UNION " : "") + selectText + froms[k] + whereText;
 
     const std::string before = Q;
+    correlatedNegation = isMySQL() || negationNeedsBody(rule);
     std::string negated = resolveNegativeBodyAtom(rule, froms, replacements, &Q);
 
     // The filter of rows already present.
@@ -189,14 +190,17 @@ void SqlStatementGenerator::createStatement(Rule rule, StmSQL *stm, bool recursi
         }
     }
 
-    if (isMySQL() && froms.size() > 1 && Q == before) {
+    const bool perVariant = correlatedNegation && froms.size() > 1 && Q == before;
+    if (perVariant) {
         // NOT EXISTS conditions bind to one select only: every variant of
-        // the union gets the negated literals and the filter.
+        // the union gets the negated literals (and, on MYSQL, the filter).
         Q.clear();
         for (size_t k = 0; k < froms.size(); ++k)
-            Q += (k ? " UNION " : "") + selectText + froms[k] + whereText + negated + filter;
+            Q += (k ? " UNION " : "") + selectText + froms[k] + whereText + negated + (isMySQL() ? filter : "");
     } else {
         Q += negated;
+    }
+    if (!(perVariant && isMySQL())) {
         if (wrap)
             Q = headSelect + headFrom + " WHERE ( SELECT COUNT (*) FROM ( " + Q + ") dummy ) > 0";
         Q += filter;
@@ -261,7 +265,7 @@ bool SqlStatementGenerator::resolveHeadAtom(const Rule &rule, StmSQL *stm) {
             if (v != "NULL")
                 selectText += isMySQL() ? sqlString(v) : "CAST(" + sqlString(v) + " AS " + type + ")";
             else
-                selectText += dialect == "POSTGRES" ? "CAST(NULL AS " + type + ")" : "NULL";
+                selectText += dialect.castNullHead ? "CAST(NULL AS " + type + ")" : "NULL";
         } else {
             // A list or functional term has no value of its own here.
             selectText += sep + "NULL";
@@ -425,6 +429,27 @@ void SqlStatementGenerator::createPostStatement(const std::string &N, unsigned n
                  "DROP TABLE " + sqlName(d1T), renameTable(dT, d1T), createTable(deltaPrefix, N, n)};
 }
 
+bool SqlStatementGenerator::negationNeedsBody(const Rule &rule) const {
+    // Taking rows away after the projection to the head is right only when
+    // the head fixes every variable of the negated literal.
+    const Body &body = *rule.body;
+    for (size_t idx = body.separator; idx < body.size(); ++idx) {
+        const ATOM &N = body[idx].atom;
+        for (unsigned k = 0; k < N.getArity(); ++k) {
+            const TERM &t = N.getParam(k);
+            if (!t.isVariable())
+                continue;
+            bool inHead = false;
+            for (const ATOM &h : *rule.head)
+                if (positionOf(h, t))
+                    inHead = true;
+            if (!inHead)
+                return true;
+        }
+    }
+    return false;
+}
+
 std::string SqlStatementGenerator::resolveNegativeBodyAtom(Rule &rule, std::vector<std::string> fromTexts,
                                                            BuiltinReplacement replacements, std::string *query) {
     std::string result;
@@ -500,8 +525,9 @@ std::string SqlStatementGenerator::resolveNegativeBodyAtom(Rule &rule, std::vect
             if (!u.empty())
                 add(u);
         }
-        if (isMySQL()) {
-            result += (!whereText.empty() || !result.empty() ? " AND" : " WHERE") + setDifference + "(SELECT * FROM " +
+        if (correlatedNegation) {
+            result += (!whereText.empty() || !result.empty() ? " AND" : " WHERE") + std::string(" NOT EXISTS ") +
+                      "(SELECT * FROM " +
                       sqlName(TN) + " " + AN + (cond.empty() ? "" : " WHERE " + cond) + ")";
         } else {
             result += setDifference + "(";

@@ -337,8 +337,10 @@ Grounded GroundByComponents(const RunSettings& settings, GroundProgram& ground) 
 Grounded Ground(const RunSettings& settings, bool builtins, GroundProgram& ground) {
     timer[TIMER_INSTANTIATION].start();
     Grounded result;
+    // Under -DBSupport a ground program is evaluated in the database too:
+    // its facts reach the models only through the database's result.
     if (OptionGroundingProp && IsIDBGround && IsConstraintsGround && IsWConstraintsGround && IsQueryGround &&
-        !builtins)
+        !builtins && !DatabaseSupport)
         result = GroundPropositionalInput(IDB, Constraints, WConstraints, EDB, ground.rules, ground.constraints,
                                           ground.weakConstraints, ground.violatedWeakConstraints,
                                           settings.instantiateOnly)

@@ -34,7 +34,7 @@ protected:
     }
 
     bool sqlite() const { return GetParam() == "sqlite"; }
-    std::string dialect() const { return GetParam() == "postgres" ? "POSTGRES" : "MYSQL"; }
+    std::string dialect() const { return GetParam() == "postgres" ? "POSTGRES" : sqlite() ? "SQLITE" : "MYSQL"; }
 
     // Connects, forgets the program and the directives, and makes a
     // generator as the engine configures it. "" or why it failed.
@@ -46,7 +46,7 @@ protected:
         ad->EDBTables.clear();
         ad->functions.clear();
         gen = std::make_unique<SqlStatementGenerator>(&exits, &recursives, &conn);
-        gen->dialect = dialect();
+        gen->setDialect(SqlDialect::named(dialect()));
         gen->columnType = "VARCHAR(255)";
         gen->integerTable = "sg_integers";
         gen->constTable = "sg_const";
@@ -245,10 +245,9 @@ TEST_P(DbRun, EveryStatementShapeRunsAndComputes) {
     });
 }
 
-// Groups without elements get the empty value through a parenthesised
-// member of a union, which SQLite does not read.
+// Groups without elements get the empty value through a second member of
+// a union (bare on SQLite, which reads no parenthesised member).
 TEST_P(DbRun, GroupedAggregates) {
-    if (sqlite()) GTEST_SKIP() << "SQLite reads no parenthesised member of a union";
     Isolated([&]() -> std::string {
         std::string e = Start("sgmx(Y) :- sgg(Y), #max{X : sgw(X, Y)} > 2.\n"
                               "sgcn(Y, N) :- sgg(Y), N = #count{X : sgw(X, Y)}.\n",
@@ -299,7 +298,6 @@ TEST_P(DbRun, ViewsOverRulesAndViewsTurnedTables) {
 
 // #int over a text column: as text, '20' <= '5' would hold.
 TEST_P(DbRun, FaultIntegerRangeComparedAsNumbers) {
-    if (sqlite()) GTEST_SKIP() << "SQLite has no regular expressions";
     Isolated([&]() -> std::string {
         std::string e = Start("sgi(X) :- sgn(X), #int(X).", 5, {"sgi", "sgn"});
         if (!e.empty()) return e;

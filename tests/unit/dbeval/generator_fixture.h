@@ -125,8 +125,7 @@ protected:
         db = FakeCatalog();
         component = TPROGRAM<SqlStatementGenerator::Rule>();
         gen = std::make_unique<SqlStatementGenerator>(&exits, &recursives, nullptr);
-        gen->dialect = dialect;
-        gen->columnType = dialect == "SQLSERVER" ? "VARCHAR(MAX)" : "VARCHAR(255)";
+        gen->setDialect(SqlDialect::named(dialect));
         gen->catalog = &db;
     }
 

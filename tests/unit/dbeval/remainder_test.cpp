@@ -124,8 +124,7 @@ protected:
         ad->EDBTables.clear();
         ad->sourceDB = {b.dataSource, b.user, b.password};
         SqlStatementGenerator& gen = *solver.generator;
-        gen.dialect = GetParam() == "postgres" ? "POSTGRES" : "MYSQL";
-        gen.setDifference = GetParam() == "postgres" ? " EXCEPT " : " NOT EXISTS ";
+        gen.setDialect(SqlDialect::named(GetParam() == "postgres" ? "POSTGRES" : "MYSQL"));
         gen.columnType = "VARCHAR(255)";
         gen.integerTable = "rm_integers";
         gen.constTable = "rm_const";

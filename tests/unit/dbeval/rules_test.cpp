@@ -24,9 +24,9 @@ TEST_F(Rules, BodyPredicatesGetDefaultTables) {
         // A negated propositional predicate is asked with one column; a
         // strongly negated one lands in its "tn" table.
         e += Differ("created", Lines(db.executed),
-                    "CREATE TABLE p ( a1 VARCHAR(255), a2 VARCHAR(255) ) \n"
-                    "CREATE TABLE q ( a1 VARCHAR(255) ) \n"
-                    "CREATE TABLE tns ( a1 VARCHAR(255) ) \n");
+                    "CREATE TABLE \"p\" ( a1 VARCHAR(255), a2 VARCHAR(255) ) \n"
+                    "CREATE TABLE \"q\" ( a1 VARCHAR(255) ) \n"
+                    "CREATE TABLE \"tns\" ( a1 VARCHAR(255) ) \n");
         e += Differ("-s", ad->IDBTables.at("-s").name, "tns");
         return e;
     });
@@ -88,22 +88,26 @@ TEST_F(Rules, HeadColumnsTypedFromTheBody) {
 }
 
 TEST_F(Rules, RecursiveRuleAfterAnExitRuleRotatesTheTable) {
-    const char* rename[] = {"ALTER TABLE p RENAME TO d1_p", "ALTER TABLE p RENAME TO d1_p", "RENAME p TO d1_p",
-                            "EXEC sp_rename 'p',  'd1_p'", "ALTER TABLE p RENAME TO d1_p"};
+    const char* rename[] = {"ALTER TABLE \"p\" RENAME TO \"d1_p\"", "ALTER TABLE \"p\" RENAME TO \"d1_p\"",
+                            "RENAME \"p\" TO \"d1_p\"", "EXEC sp_rename 'p',  'd1_p'",
+                            "ALTER TABLE `p` RENAME TO `d1_p`"};
     for (int d = 0; d < 5; ++d) Isolated([&]() -> std::string {
         Fresh(Dialects[d]);
         std::string e = Read("p(X, Y) :- e(X, Y). p(X, Y) :- p(X, Z), e(Z, Y). p(X, Y) :- e(X, Z), p(Z, Y).");
         exits.push_back(Translate(0));
         StmSQL first = Translate(1, true);
         std::string t = d == 3 ? "VARCHAR(MAX)" : "VARCHAR(255)", end = d == 1 ? " ) NOLOGGING" : " ) ";
+        auto q = [d](const std::string& n) { return d == 4 ? "`" + n + "`" : "\"" + n + "\""; };
         e += Differ(std::string("pre on ") + Dialects[d], Lines(first.pre),
-                    std::string(rename[d]) + "\nCREATE TABLE d_p ( a1 " + t + ", a2 " + t + end +
-                        "\nCREATE TABLE p ( a1 " + t + ", a2 " + t + end + "\n");
+                    std::string(rename[d]) + "\nCREATE TABLE " + q("d_p") + " ( " + q("a1") + " " + t + ", " +
+                        q("a2") + " " + t + end + "\nCREATE TABLE " + q("p") + " ( " + q("a1") + " " + t + ", " +
+                        q("a2") + " " + t + end + "\n");
         recursives.push_back(first);
         StmSQL second = Translate(2, true);
         e += Differ("second rule pre", Lines(second.pre), "");
         e += Differ("second rule post", Lines(second.post), "");
-        e += Differ("cleanup", Lines(gen->dropStatements), "DROP TABLE d1_p\nDROP TABLE d_p\n");
+        e += Differ("cleanup", Lines(gen->dropStatements),
+                    "DROP TABLE " + q("d1_p") + "\nDROP TABLE " + q("d_p") + "\n");
         return e;
     });
 }
@@ -115,17 +119,17 @@ TEST_F(Rules, ViewFilledByAnExitRuleBecomesATable) {
         v.name = v.alias = "p";
         v.isView = true;
         ad->setIDBTablesValue(v);
-        gen->dropStatements.push_back("DROP VIEW p");
+        gen->dropStatements.push_back("DROP VIEW \"p\"");
         exits.push_back(Translate(0));
         StmSQL r = Translate(1, true);
         e += Differ("pre", Lines(r.pre),
-                    "DROP VIEW p\n"
-                    "CREATE TABLE p ( a1 VARCHAR(255), a2 VARCHAR(255) ) \n"
-                    "INSERT INTO p (SELECT DISTINCT e_p1.a1, e_p1.a2 FROM e e_p1) \n"
-                    "ALTER TABLE p RENAME TO d1_p\n"
-                    "CREATE TABLE d_p ( a1 VARCHAR(255), a2 VARCHAR(255) ) \n"
-                    "CREATE TABLE p ( a1 VARCHAR(255), a2 VARCHAR(255) ) \n");
-        e += Differ("cleanup", Lines(gen->dropStatements), "DROP TABLE d1_p\nDROP TABLE d_p\n");
+                    "DROP VIEW \"p\"\n"
+                    "CREATE TABLE \"p\" ( \"a1\" VARCHAR(255), \"a2\" VARCHAR(255) ) \n"
+                    "INSERT INTO \"p\" (SELECT DISTINCT \"e_p1\".\"a1\", \"e_p1\".\"a2\" FROM \"e\" \"e_p1\") \n"
+                    "ALTER TABLE \"p\" RENAME TO \"d1_p\"\n"
+                    "CREATE TABLE \"d_p\" ( \"a1\" VARCHAR(255), \"a2\" VARCHAR(255) ) \n"
+                    "CREATE TABLE \"p\" ( \"a1\" VARCHAR(255), \"a2\" VARCHAR(255) ) \n");
+        e += Differ("cleanup", Lines(gen->dropStatements), "DROP TABLE \"d1_p\"\nDROP TABLE \"d_p\"\n");
         e += Differ("no longer a view", ad->IDBTables.at("p").isView ? "view" : "table", "table");
         return e;
     });
@@ -141,8 +145,8 @@ TEST_F(Rules, BodyViewIsCreatedAtOnce) {
         w.attributes = {{"a1", "VARCHAR(255)"}};
         ad->setIDBTablesValue(w);
         Translate(0);
-        e += Differ("executed", Lines(db.executed), "CREATE VIEW w ( a1 ) AS ( SELECT a1 FROM base )\n");
-        e += Differ("cleanup", gen->dropStatements.empty() ? "" : gen->dropStatements.front(), "DROP VIEW w");
+        e += Differ("executed", Lines(db.executed), "CREATE VIEW \"w\" ( \"a1\" ) AS ( SELECT a1 FROM base )\n");
+        e += Differ("cleanup", gen->dropStatements.empty() ? "" : gen->dropStatements.front(), "DROP VIEW \"w\"");
         return e;
     });
 }
@@ -152,10 +156,7 @@ TEST_F(Rules, TwoRecursiveLiteralsUniteThreeVariants) {
         std::string e = Read("p(X, Z) :- p(X, Y), q(Y, W), p(W, Z).");
         StmSQL s = Translate(0, true);
         e += Differ("stmt", s.stmt,
-                    "INSERT INTO d_p (SELECT DISTINCT p_p1.a1, p_p3.a2 FROM d1_p p_p1, q q_p2, p p_p3 WHERE (p_p1.a2=q_p2.a1) AND (q_p2.a2=p_p3.a1)"
-                    " UNION SELECT DISTINCT p_p1.a1, p_p3.a2 FROM p p_p1, q q_p2, d1_p p_p3 WHERE (p_p1.a2=q_p2.a1) AND (q_p2.a2=p_p3.a1)"
-                    " UNION SELECT DISTINCT p_p1.a1, p_p3.a2 FROM d1_p p_p1, q q_p2, d1_p p_p3 WHERE (p_p1.a2=q_p2.a1) AND (q_p2.a2=p_p3.a1)"
-                    " EXCEPT (SELECT * FROM d1_p) EXCEPT (SELECT * FROM p) EXCEPT (SELECT * FROM d_p)) ");
+                    "INSERT INTO \"d_p\" (SELECT DISTINCT \"p_p1\".\"a1\", \"p_p3\".\"a2\" FROM \"d1_p\" \"p_p1\", \"q\" \"q_p2\", \"p\" \"p_p3\" WHERE (\"p_p1\".\"a2\"=\"q_p2\".\"a1\") AND (\"q_p2\".\"a2\"=\"p_p3\".\"a1\") UNION SELECT DISTINCT \"p_p1\".\"a1\", \"p_p3\".\"a2\" FROM \"p\" \"p_p1\", \"q\" \"q_p2\", \"d1_p\" \"p_p3\" WHERE (\"p_p1\".\"a2\"=\"q_p2\".\"a1\") AND (\"q_p2\".\"a2\"=\"p_p3\".\"a1\") UNION SELECT DISTINCT \"p_p1\".\"a1\", \"p_p3\".\"a2\" FROM \"d1_p\" \"p_p1\", \"q\" \"q_p2\", \"d1_p\" \"p_p3\" WHERE (\"p_p1\".\"a2\"=\"q_p2\".\"a1\") AND (\"q_p2\".\"a2\"=\"p_p3\".\"a1\") EXCEPT (SELECT * FROM \"d1_p\") EXCEPT (SELECT * FROM \"p\") EXCEPT (SELECT * FROM \"d_p\")) ");
         return e;
     });
 }
@@ -168,14 +169,15 @@ TEST_F(Rules, MySQLVariantsEachCarryTheirFilter) {
         std::string e = Read("p(X, Z) :- p(X, Y), p(Y, Z), not b(X).");
         StmSQL s = Translate(0, true);
         const std::string tail =
-            " WHERE (p_p1.a2=p_p2.a1) AND NOT EXISTS (SELECT * FROM b b_n1 WHERE (b_n1.a1=p_p1.a1))"
-            " AND NOT EXISTS (SELECT * FROM d1_p WHERE (a1 = p_p1.a1) AND (a2 =  p_p2.a2))"
-            " AND NOT EXISTS (SELECT * FROM p WHERE (a1 = p_p1.a1) AND (a2 =  p_p2.a2))"
-            " AND NOT EXISTS (SELECT * FROM d_p WHERE (a1 = p_p1.a1) AND (a2 =  p_p2.a2))";
+            " WHERE (`p_p1`.`a2`=`p_p2`.`a1`) AND NOT EXISTS (SELECT * FROM `b` `b_n1` WHERE (`b_n1`.`a1`=`p_p1`.`a1`))"
+            " AND NOT EXISTS (SELECT * FROM `d1_p` WHERE (`a1` = `p_p1`.`a1`) AND (`a2` =  `p_p2`.`a2`))"
+            " AND NOT EXISTS (SELECT * FROM `p` WHERE (`a1` = `p_p1`.`a1`) AND (`a2` =  `p_p2`.`a2`))"
+            " AND NOT EXISTS (SELECT * FROM `d_p` WHERE (`a1` = `p_p1`.`a1`) AND (`a2` =  `p_p2`.`a2`))";
         e += Differ("stmt", s.stmt,
-                    "INSERT INTO d_p SELECT DISTINCT p_p1.a1, p_p2.a2 FROM d1_p p_p1, p p_p2" + tail +
-                        " UNION SELECT DISTINCT p_p1.a1, p_p2.a2 FROM p p_p1, d1_p p_p2" + tail +
-                        " UNION SELECT DISTINCT p_p1.a1, p_p2.a2 FROM d1_p p_p1, d1_p p_p2" + tail + " ");
+                    "INSERT INTO `d_p` SELECT DISTINCT `p_p1`.`a1`, `p_p2`.`a2` FROM `d1_p` `p_p1`, `p` `p_p2`" + tail +
+                        " UNION SELECT DISTINCT `p_p1`.`a1`, `p_p2`.`a2` FROM `p` `p_p1`, `d1_p` `p_p2`" + tail +
+                        " UNION SELECT DISTINCT `p_p1`.`a1`, `p_p2`.`a2` FROM `d1_p` `p_p1`, `d1_p` `p_p2`" + tail +
+                        " ");
         return e;
     });
 }
@@ -185,18 +187,12 @@ TEST_F(Rules, NegatedLiteralConditions) {
         std::string e = Read("p(X) :- q(X), not r(X, a), not s(5), not t.");
         StmSQL s = Translate(0);
         e += Differ("stmt", s.stmt,
-                    "INSERT INTO p (SELECT DISTINCT q_p1.a1 FROM q q_p1"
-                    " EXCEPT (SELECT DISTINCT q_p1.a1 FROM q q_p1, r r_n1 WHERE (r_n1.a1=q_p1.a1) AND (r_n1.a2='a'))"
-                    " EXCEPT (SELECT DISTINCT q_p1.a1 FROM q q_p1, s s_n2 WHERE (s_n2.a1='5'))"
-                    " EXCEPT (SELECT DISTINCT q_p1.a1 FROM q q_p1, t t_n3) EXCEPT (SELECT * FROM p)) ");
+                    "INSERT INTO \"p\" (SELECT DISTINCT \"q_p1\".\"a1\" FROM \"q\" \"q_p1\" EXCEPT (SELECT DISTINCT \"q_p1\".\"a1\" FROM \"q\" \"q_p1\", \"r\" \"r_n1\" WHERE (\"r_n1\".\"a1\"=\"q_p1\".\"a1\") AND (\"r_n1\".\"a2\"='a')) EXCEPT (SELECT DISTINCT \"q_p1\".\"a1\" FROM \"q\" \"q_p1\", \"s\" \"s_n2\" WHERE (\"s_n2\".\"a1\"='5')) EXCEPT (SELECT DISTINCT \"q_p1\".\"a1\" FROM \"q\" \"q_p1\", \"t\" \"t_n3\") EXCEPT (SELECT * FROM \"p\")) ");
         Fresh("MYSQL");
         e += Read("p(X) :- q(X), not r(X, a), not s(5), not t.");
         s = Translate(0);
         e += Differ("mysql", s.stmt,
-                    "INSERT INTO p SELECT DISTINCT q_p1.a1 FROM q q_p1"
-                    " WHERE NOT EXISTS (SELECT * FROM r r_n1 WHERE (r_n1.a1=q_p1.a1) AND (r_n1.a2='a'))"
-                    " AND NOT EXISTS (SELECT * FROM s s_n2 WHERE (s_n2.a1='5')) AND NOT EXISTS (SELECT * FROM t t_n3)"
-                    " AND NOT EXISTS (SELECT * FROM p WHERE (a1 = q_p1.a1)) ");
+                    "INSERT INTO `p` SELECT DISTINCT `q_p1`.`a1` FROM `q` `q_p1` WHERE NOT EXISTS (SELECT * FROM `r` `r_n1` WHERE (`r_n1`.`a1`=`q_p1`.`a1`) AND (`r_n1`.`a2`='a')) AND NOT EXISTS (SELECT * FROM `s` `s_n2` WHERE (`s_n2`.`a1`='5')) AND NOT EXISTS (SELECT * FROM `t` `t_n3`) AND NOT EXISTS (SELECT * FROM `p` WHERE (`a1` = `q_p1`.`a1`)) ");
         return e;
     });
 }
@@ -205,24 +201,19 @@ TEST_F(Rules, ArithmeticBuiltIns) {
     const std::pair<const char*, const char*> cases[] = {
         // The sum is not computed when it does not reach the head.
         {"p(X) :- q(X), r(Y), +(X, Y, Z), s(W), Z < 5.",
-         "INSERT INTO p (SELECT DISTINCT q_p1.a1 FROM b_integer builtInAlias3_3, q q_p1, r r_p2, s s_p4 "
-         "WHERE (q_p1.a1 + r_p2.a1 = builtInAlias3_3.a1) AND (builtInAlias3_3.a1 < 5) EXCEPT (SELECT * FROM p)) "},
+         "INSERT INTO \"p\" (SELECT DISTINCT \"q_p1\".\"a1\" FROM \"b_integer\" builtInAlias3_3, \"q\" \"q_p1\", \"r\" \"r_p2\", \"s\" \"s_p4\" WHERE (\"q_p1\".\"a1\" + \"r_p2\".\"a1\" = builtInAlias3_3.a1) AND (builtInAlias3_3.a1 < 5) EXCEPT (SELECT * FROM \"p\")) "},
         // A product is never computed: it ranges over the integer table.
         {"p(Z) :- q(X), r(Y), *(X, Y, Z).",
-         "INSERT INTO p (SELECT DISTINCT builtInAlias3_3.a1 FROM b_integer builtInAlias3_3, q q_p1, r r_p2 "
-         "WHERE (q_p1.a1 * r_p2.a1 = builtInAlias3_3.a1) EXCEPT (SELECT * FROM p)) "},
+         "INSERT INTO \"p\" (SELECT DISTINCT builtInAlias3_3.a1 FROM \"b_integer\" builtInAlias3_3, \"q\" \"q_p1\", \"r\" \"r_p2\" WHERE (\"q_p1\".\"a1\" * \"r_p2\".\"a1\" = builtInAlias3_3.a1) EXCEPT (SELECT * FROM \"p\")) "},
         {"p(Z) :- q(X), r(Y), +(X, Y, Z).",
-         "INSERT INTO p (SELECT DISTINCT (q_p1.a1 + r_p2.a1) FROM q q_p1, r r_p2 WHERE ((q_p1.a1 + r_p2.a1) >= 0 AND "
-         "(q_p1.a1 + r_p2.a1) <= 7) EXCEPT (SELECT * FROM p)) "},
+         "INSERT INTO \"p\" (SELECT DISTINCT (\"q_p1\".\"a1\" + \"r_p2\".\"a1\") FROM \"q\" \"q_p1\", \"r\" \"r_p2\" WHERE ((\"q_p1\".\"a1\" + \"r_p2\".\"a1\") >= 0 AND (\"q_p1\".\"a1\" + \"r_p2\".\"a1\") <= 7) EXCEPT (SELECT * FROM \"p\")) "},
         // The negated literal compares with the successor's expression.
         {"p(Y) :- q(X), #succ(X, Y), not r(Y).",
-         "INSERT INTO p (SELECT DISTINCT (q_p1.a1 + 1) FROM q q_p1 WHERE ((q_p1.a1 + 1) >= 0 AND (q_p1.a1 + 1) <= 7) "
-         "EXCEPT (SELECT DISTINCT (q_p1.a1 + 1) FROM q q_p1, r r_n1 WHERE ((q_p1.a1 + 1) >= 0 AND (q_p1.a1 + 1) <= 7) "
-         "AND (r_n1.a1=(q_p1.a1 + 1))) EXCEPT (SELECT * FROM p)) "},
+         "INSERT INTO \"p\" (SELECT DISTINCT (\"q_p1\".\"a1\" + 1) FROM \"q\" \"q_p1\" WHERE ((\"q_p1\".\"a1\" + 1) >= 0 AND (\"q_p1\".\"a1\" + 1) <= 7) EXCEPT (SELECT DISTINCT (\"q_p1\".\"a1\" + 1) FROM \"q\" \"q_p1\", \"r\" \"r_n1\" WHERE ((\"q_p1\".\"a1\" + 1) >= 0 AND (\"q_p1\".\"a1\" + 1) <= 7) AND (\"r_n1\".\"a1\"=(\"q_p1\".\"a1\" + 1))) EXCEPT (SELECT * FROM \"p\")) "},
         {"p(X) :- q(X), a == b.",
-         "INSERT INTO p (SELECT DISTINCT q_p1.a1 FROM q q_p1 WHERE ('a' = 'b') EXCEPT (SELECT * FROM p)) "},
+         "INSERT INTO \"p\" (SELECT DISTINCT \"q_p1\".\"a1\" FROM \"q\" \"q_p1\" WHERE ('a' = 'b') EXCEPT (SELECT * FROM \"p\")) "},
         {"p(X) :- q(X), a == a, X != \"x y\".",
-         "INSERT INTO p (SELECT DISTINCT q_p1.a1 FROM q q_p1 WHERE (q_p1.a1 <> 'x y') EXCEPT (SELECT * FROM p)) "},
+         "INSERT INTO \"p\" (SELECT DISTINCT \"q_p1\".\"a1\" FROM \"q\" \"q_p1\" WHERE (\"q_p1\".\"a1\" <> 'x y') EXCEPT (SELECT * FROM \"p\")) "},
     };
     for (const auto& c : cases) Isolated([&]() -> std::string {
         Fresh("POSTGRES");
@@ -240,9 +231,9 @@ TEST_F(Rules, ExternalAndListFunctions) {
         ad->functions["#l_packDummy"] = Function{"#l_packDummy", "#l_packDummy", {}, {}};
         std::string e = Read("p(R) :- q(X), #f(X, R). s(L) :- q(X), #l_packDummy(X, L). u(R) :- q(X), #m_head(X, R).");
         e += Differ("external", Translate(0).stmt,
-                    "INSERT INTO p (SELECT DISTINCT dbf(q_p1.a1) FROM q q_p1 EXCEPT (SELECT * FROM p)) ");
+                    "INSERT INTO \"p\" (SELECT DISTINCT dbf(\"q_p1\".\"a1\") FROM \"q\" \"q_p1\" EXCEPT (SELECT * FROM \"p\")) ");
         e += Differ("list", Translate(1).stmt,
-                    "INSERT INTO s (SELECT DISTINCT l_pack(q_p1.a1, '[]') FROM q q_p1 EXCEPT (SELECT * FROM s)) ");
+                    "INSERT INTO \"s\" (SELECT DISTINCT l_pack(\"q_p1\".\"a1\", '[]') FROM \"q\" \"q_p1\" EXCEPT (SELECT * FROM \"s\")) ");
         testing::internal::CaptureStderr();
         Translate(2);
         e += Differ("unknown", testing::internal::GetCapturedStderr(), "Error1: #m_head not exists\n");
@@ -258,33 +249,26 @@ TEST_F(Rules, Aggregates) {
             "g(Y) :- q(Y), #max{X : w(X, Y)} > 1.\n");
         StmSQL c = Translate(0);
         e += Differ("count", Lines(c.pre),
-                    "CREATE TABLE agr_t0 ( a1 INTEGER ) \n"
-                    "INSERT INTO agr_t0 (SELECT COUNT(t.a1) FROM ( SELECT DISTINCT a1 AS a1 FROM r ) t) \n"
-                    "CREATE TABLE c ( a1 INTEGER ) \n");
+                    "CREATE TABLE \"agr_t0\" ( \"a1\" INTEGER ) \n"
+                    "INSERT INTO \"agr_t0\" (SELECT COUNT(t.a1) FROM ( SELECT DISTINCT \"a1\" AS a1 FROM \"r\" ) t) \n"
+                    "CREATE TABLE \"c\" ( \"a1\" INTEGER ) \n");
         e += Differ("assignment: no guard", c.stmt,
-                    "INSERT INTO c (SELECT DISTINCT agr_t0_p1.a1 FROM agr_t0 agr_t0_p1 EXCEPT (SELECT * FROM c)) ");
+                    "INSERT INTO \"c\" (SELECT DISTINCT \"agr_t0_p1\".\"a1\" FROM \"agr_t0\" \"agr_t0_p1\" EXCEPT (SELECT * FROM \"c\")) ");
         StmSQL s = Translate(1);
         e += Differ("sum", s.pre.at(1),
-                    "INSERT INTO agr_t1 (SELECT SUM(t.a1) FROM ( SELECT DISTINCT a1 AS a1 FROM r UNION SELECT '0' "
-                    "FROM tmp_const ) t) ");
+                    "INSERT INTO \"agr_t1\" (SELECT SUM(t.a1) FROM ( SELECT DISTINCT \"a1\" AS a1 FROM \"r\" UNION SELECT '0' FROM \"tmp_const\" ) t) ");
         e += Differ("sum's constant table", Lines(db.executed),
-                    "CREATE TABLE r ( a1 VARCHAR(255) ) \nCREATE TABLE tmp_const ( a1 VARCHAR(255) ) \n"
-                    "INSERT INTO tmp_const VALUES('1')\n");
+                    "CREATE TABLE \"r\" ( a1 VARCHAR(255) ) \nCREATE TABLE \"tmp_const\" ( a1 VARCHAR(255) ) \nINSERT INTO \"tmp_const\" VALUES('1')\n");
         e += Differ("guards", s.stmt,
-                    "INSERT INTO s (SELECT DISTINCT 'true' FROM tmp_const WHERE ( SELECT COUNT (*) FROM ( SELECT "
-                    "DISTINCT agr_t1_p1.a1 AS a0 FROM agr_t1 agr_t1_p1 WHERE (3 <= agr_t1_p1.a1) AND "
-                    "(agr_t1_p1.a1 <= 4)) dummy ) > 0 EXCEPT (SELECT * FROM s)) ");
+                    "INSERT INTO \"s\" (SELECT DISTINCT 'true' FROM \"tmp_const\" WHERE ( SELECT COUNT (*) FROM ( SELECT DISTINCT \"agr_t1_p1\".\"a1\" AS a0 FROM \"agr_t1\" \"agr_t1_p1\" WHERE (3 <= \"agr_t1_p1\".\"a1\") AND (\"agr_t1_p1\".\"a1\" <= 4)) dummy ) > 0 EXCEPT (SELECT * FROM \"s\")) ");
         // g's aggregate reads the auxiliary table made by its first rule.
         size_t aux = IDB.size() - 2;
         Translate(aux);
         StmSQL g = Translate(aux + 1);
         e += Differ("grouped", g.pre.at(1),
-                    "INSERT INTO agr_t2 (SELECT MAX(t.a1), t.a2 FROM aux_t0 t GROUP BY t.a2 UNION (SELECT "
-                    "-2147483648, t0.a1 FROM q t0 GROUP BY t0.a1 EXCEPT SELECT -2147483648, t.a2 FROM q t0, aux_t0 t "
-                    "WHERE (t0.a1 = t.a2) GROUP BY t.a2)) ");
+                    "INSERT INTO \"agr_t2\" (SELECT MAX(t.\"a1\"), t.\"a2\" FROM \"aux_t0\" t GROUP BY t.\"a2\" UNION (SELECT -2147483648, t0.\"a1\" FROM \"q\" t0 GROUP BY t0.\"a1\" EXCEPT SELECT -2147483648, t.\"a2\" FROM \"q\" t0, \"aux_t0\" t WHERE (t0.\"a1\" = t.\"a2\") GROUP BY t.\"a2\")) ");
         e += Differ("grouped statement", g.stmt,
-                    "INSERT INTO g (SELECT DISTINCT q_p1.a1 FROM q q_p1, agr_t2 agr_t2_p2 WHERE "
-                    "(q_p1.a1=agr_t2_p2.a2) AND (2 <= agr_t2_p2.a1) EXCEPT (SELECT * FROM g)) ");
+                    "INSERT INTO \"g\" (SELECT DISTINCT \"q_p1\".\"a1\" FROM \"q\" \"q_p1\", \"agr_t2\" \"agr_t2_p2\" WHERE (\"q_p1\".\"a1\"=\"agr_t2_p2\".\"a2\") AND (2 <= \"agr_t2_p2\".\"a1\") EXCEPT (SELECT * FROM \"g\")) ");
         // The work tables' predicates are out of any program's reach.
         e += Differ("key", ad->IDBTables.count("#agr_t2") ? ad->IDBTables.at("#agr_t2").name : "?", "agr_t2");
         return e;
@@ -300,7 +284,7 @@ TEST_F(Rules, MissingIntegerBoundIsReported) {
         e += Differ("message", testing::internal::GetCapturedStderr(),
                     "Arithmetic built-ins used but no upper integer bound (option -N) given\n");
         e += Differ("errors", std::to_string(gen->errors), "1");
-        e += Differ("no rows", Lines(b.pre), "CREATE TABLE r ( a1 INTEGER ) \nCREATE TABLE b_integer ( a1 INTEGER ) \n");
+        e += Differ("no rows", Lines(b.pre), "CREATE TABLE \"r\" ( \"a1\" INTEGER ) \nCREATE TABLE \"b_integer\" ( a1 INTEGER ) \n");
         return e;
     });
 }

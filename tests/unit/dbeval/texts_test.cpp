@@ -41,7 +41,7 @@ TEST_F(Texts, CleanupDropsViewsFirst) {
     gen->cleanStatement("t", false);
     gen->cleanStatement("v", true);
     gen->cleanStatement("u", false);
-    EXPECT_EQ(gen->dropStatements, (std::vector<std::string>{"DROP VIEW v", "DROP TABLE t", "DROP TABLE u"}));
+    EXPECT_EQ(gen->dropStatements, (std::vector<std::string>{"DROP VIEW \"v\"", "DROP TABLE \"t\"", "DROP TABLE \"u\""}));
 }
 
 TEST_F(Texts, Aliases) {
@@ -60,20 +60,20 @@ TEST_F(Texts, InsertDeleteAndExceptByDialect) {
     p.attributes = {{"x", "INTEGER"}, {"y", "INTEGER"}};
     q.name = "qt";
     q.alias = "q";
-    const char* insert[] = {"INSERT INTO t (SELECT 1) ", "INSERT INTO t (SELECT 1) ", "INSERT INTO t (SELECT 1) ",
-                            "INSERT INTO t SELECT 1 ", "INSERT INTO t SELECT 1 "};
+    const char* insert[] = {"INSERT INTO \"t\" (SELECT 1) ", "INSERT INTO \"t\" (SELECT 1) ", "INSERT INTO \"t\" (SELECT 1) ",
+                            "INSERT INTO \"t\" SELECT 1 ", "INSERT INTO `t` SELECT 1 "};
     const char* del[] = {
-        "DELETE FROM t WHERE ( a1, a2 ) IN ( SELECT b1, b2 FROM s )",
-        "DELETE FROM t WHERE ( a1, a2 ) IN ( SELECT b1, b2 FROM s )",
-        "DELETE FROM t WHERE ( a1, a2 ) IN ( SELECT b1, b2 FROM s )",
-        "DELETE FROM t WHERE EXISTS ( SELECT b1, b2 FROM s w_t WHERE a1 = w_t.b1 AND a2 = w_t.b2 )",
-        "DELETE FROM t WHERE ( a1, a2 ) IN ( SELECT b1, b2 FROM s )"};
+        "DELETE FROM \"t\" WHERE ( a1, a2 ) IN ( SELECT b1, b2 FROM s )",
+        "DELETE FROM \"t\" WHERE ( a1, a2 ) IN ( SELECT b1, b2 FROM s )",
+        "DELETE FROM \"t\" WHERE ( a1, a2 ) IN ( SELECT b1, b2 FROM s )",
+        "DELETE FROM \"t\" WHERE EXISTS ( SELECT b1, b2 FROM s w_t WHERE a1 = w_t.b1 AND a2 = w_t.b2 )",
+        "DELETE FROM `t` WHERE ( a1, a2 ) IN ( SELECT b1, b2 FROM s )"};
     const char* except[] = {
-        "SELECT DISTINCT * FROM p EXCEPT ( SELECT DISTINCT * FROM qt WHERE a1 = 'x' )",
-        "SELECT DISTINCT * FROM p MINUS ( SELECT DISTINCT * FROM qt WHERE a1 = 'x' )",
-        "SELECT DISTINCT * FROM p EXCEPT ( SELECT DISTINCT * FROM qt WHERE a1 = 'x' )",
-        "SELECT DISTINCT * FROM p EXCEPT ( SELECT DISTINCT * FROM qt WHERE a1 = 'x' )",
-        "SELECT DISTINCT * FROM p WHERE ( x, y ) NOT IN ( SELECT DISTINCT * FROM qt WHERE a1 = 'x' )"};
+        "SELECT DISTINCT * FROM \"p\" EXCEPT ( SELECT DISTINCT * FROM \"qt\" WHERE a1 = 'x' )",
+        "SELECT DISTINCT * FROM \"p\" MINUS ( SELECT DISTINCT * FROM \"qt\" WHERE a1 = 'x' )",
+        "SELECT DISTINCT * FROM \"p\" EXCEPT ( SELECT DISTINCT * FROM \"qt\" WHERE a1 = 'x' )",
+        "SELECT DISTINCT * FROM \"p\" EXCEPT ( SELECT DISTINCT * FROM \"qt\" WHERE a1 = 'x' )",
+        "SELECT DISTINCT * FROM `p` WHERE ( `x`, `y` ) NOT IN ( SELECT DISTINCT * FROM `qt` WHERE a1 = 'x' )"};
     for (int d = 0; d < 5; ++d) {
         Fresh(Dialects[d]);
         ad->setIDBTablesValue(p);
@@ -122,11 +122,11 @@ TEST_F(Texts, DefaultTableNamesAvoidWorkTables) {
 }
 
 TEST_F(Texts, NamesAndValuesQuoted) {
-    EXPECT_EQ(gen->sqlName("p"), "p");
+    EXPECT_EQ(gen->sqlName("p"), "\"p\"");
     EXPECT_EQ(gen->sqlName("order"), "\"order\"");
     EXPECT_EQ(gen->sqlName("p-q"), "\"p-q\"");
     EXPECT_EQ(gen->sqlName("a\"b"), "\"a\"\"b\"");
-    EXPECT_EQ(gen->sqlName("s.t"), "s.t");
+    EXPECT_EQ(gen->sqlName("s.t"), "\"s\".\"t\"");
     EXPECT_EQ(gen->sqlString("it's"), "'it''s'");
     EXPECT_EQ(gen->sqlString("a\\"), "'a\\'");
     Fresh("MYSQL");
@@ -148,13 +148,13 @@ TEST_F(Texts, OverlongNamesReported) {
 
 TEST_F(Texts, FactRows) {
     std::vector<TERM> args{TERM("a"), TERM(3, 0)};
-    EXPECT_EQ(gen->insertValues("p", &args), "INSERT INTO p VALUES('a', 3)");
+    EXPECT_EQ(gen->insertValues("p", &args), "INSERT INTO \"p\" VALUES('a', 3)");
     std::vector<TERM> quoted{TERM("\"it's\"")};
-    EXPECT_EQ(gen->insertValues("p", &quoted), "INSERT INTO p VALUES('it''s')");
-    EXPECT_EQ(gen->insertValues("p", std::vector<const char*>{"o'k", "b"}), "INSERT INTO p VALUES('o''k', 'b')");
+    EXPECT_EQ(gen->insertValues("p", &quoted), "INSERT INTO \"p\" VALUES('it''s')");
+    EXPECT_EQ(gen->insertValues("p", std::vector<const char*>{"o'k", "b"}), "INSERT INTO \"p\" VALUES('o''k', 'b')");
     std::vector<TERM> odd{TERM("a"), TERM::variable(0)};
     testing::internal::CaptureStderr();
-    EXPECT_EQ(gen->insertValues("p", &odd), "INSERT INTO p VALUES('a')");
+    EXPECT_EQ(gen->insertValues("p", &odd), "INSERT INTO \"p\" VALUES('a')");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Wrong terms type.\n");
 }
 
@@ -164,21 +164,21 @@ TEST_F(Texts, TablesAndViews) {
     t.alias = "m";
     t.attributes = {{"x", "INTEGER"}};
     ad->setIDBTablesValue(t);
-    EXPECT_EQ(gen->createTable("d_", "m", 1), "CREATE TABLE d_t ( x INTEGER ) ");
-    EXPECT_EQ(gen->createTable("d_", "q", 2), "CREATE TABLE d_q ( a1 VARCHAR(255), a2 VARCHAR(255) ) ");
-    EXPECT_EQ(gen->createTable("m", "out"), "CREATE TABLE out ( x INTEGER ) ");
+    EXPECT_EQ(gen->createTable("d_", "m", 1), "CREATE TABLE \"d_t\" ( \"x\" INTEGER ) ");
+    EXPECT_EQ(gen->createTable("d_", "q", 2), "CREATE TABLE \"d_q\" ( a1 VARCHAR(255), a2 VARCHAR(255) ) ");
+    EXPECT_EQ(gen->createTable("m", "out"), "CREATE TABLE \"out\" ( \"x\" INTEGER ) ");
     testing::internal::CaptureStderr();
-    EXPECT_EQ(gen->createTable("nope", "out"), "CREATE TABLE out (  ) ");
+    EXPECT_EQ(gen->createTable("nope", "out"), "CREATE TABLE \"out\" (  ) ");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Predicate doesn't exist:nope\n");
     Table v;
     v.name = v.alias = "v";
     v.sql = "SELECT a FROM b";
-    EXPECT_EQ(gen->createView(&v, 1), "CREATE VIEW v ( a1 ) AS ( SELECT a FROM b )");
+    EXPECT_EQ(gen->createView(&v, 1), "CREATE VIEW \"v\" ( a1 ) AS ( SELECT a FROM b )");
     Fresh("ORACLE");
-    EXPECT_EQ(gen->createTable("d_", "q", 1), "CREATE TABLE d_q ( a1 VARCHAR(255) ) NOLOGGING");
-    EXPECT_EQ(gen->createView(&v, 1), "CREATE VIEW v ( a1 ) AS ( SELECT a FROM b )");
+    EXPECT_EQ(gen->createTable("d_", "q", 1), "CREATE TABLE \"d_q\" ( a1 VARCHAR(255) ) NOLOGGING");
+    EXPECT_EQ(gen->createView(&v, 1), "CREATE VIEW \"v\" ( a1 ) AS ( SELECT a FROM b )");
     Fresh("MYSQL");
-    EXPECT_EQ(gen->createView(&v, 1), "CREATE VIEW v ( a1 ) AS SELECT a FROM b");
+    EXPECT_EQ(gen->createView(&v, 1), "CREATE VIEW `v` ( a1 ) AS SELECT a FROM b");
 }
 
 // Default fact tables are typed from the values they will hold.
@@ -188,20 +188,20 @@ TEST_F(Texts, DefaultColumnsTypedFromValues) {
     EXPECT_EQ(types, (std::vector<std::string>{"INTEGER", "VARCHAR(255)", "VARCHAR(255)"}));
     std::vector<TableAttribute> columns;
     EXPECT_EQ(gen->createDefaultTable("n", 3, columns, &types),
-              "CREATE TABLE n ( a1 INTEGER, a2 VARCHAR(255), a3 VARCHAR(255) ) ");
+              "CREATE TABLE \"n\" ( a1 INTEGER, a2 VARCHAR(255), a3 VARCHAR(255) ) ");
     ASSERT_EQ(columns.size(), 3u);
     EXPECT_EQ(columns[0].type, "INTEGER");
     columns.clear();
-    EXPECT_EQ(gen->createDefaultTable("n", 1, columns), "CREATE TABLE n ( a1 VARCHAR(255) ) ");
+    EXPECT_EQ(gen->createDefaultTable("n", 1, columns), "CREATE TABLE \"n\" ( a1 VARCHAR(255) ) ");
 }
 
 TEST_F(Texts, IntegerTableFilledByDoubling) {
     EXPECT_EQ(gen->integerTableRows(-1), std::vector<std::string>{});
-    EXPECT_EQ(gen->integerTableRows(0), std::vector<std::string>{"INSERT INTO b_integer VALUES(0)"});
+    EXPECT_EQ(gen->integerTableRows(0), std::vector<std::string>{"INSERT INTO \"b_integer\" VALUES(0)"});
     // 0..1000 in 11 statements; the last adds 512..1000.
     std::vector<std::string> rows = gen->integerTableRows(1000);
     ASSERT_EQ(rows.size(), 11u);
-    EXPECT_EQ(rows.back(), "INSERT INTO b_integer (SELECT a1 + 512 FROM b_integer WHERE a1 <= 488) ");
+    EXPECT_EQ(rows.back(), "INSERT INTO \"b_integer\" (SELECT a1 + 512 FROM \"b_integer\" WHERE a1 <= 488) ");
     EXPECT_EQ(gen->integerTableRows(2147483647).size(), 32u);
 }
 

@@ -1,0 +1,113 @@
+// The records of the SQL dialects.
+#include "dbeval/sql_dialect.h"
+
+#include <cctype>
+
+namespace {
+
+std::string upper(std::string s) {
+    for (char &c : s)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+enum class Product { Unknown, Postgres, MySql, SQLite };
+
+Product productOf(const std::string &dbmsName) {
+    const std::string p = upper(dbmsName);
+    if (p.find("POSTGRES") != std::string::npos)
+        return Product::Postgres;
+    if (p.find("MYSQL") != std::string::npos || p.find("MARIADB") != std::string::npos)
+        return Product::MySql;
+    if (p.find("SQLITE") != std::string::npos)
+        return Product::SQLite;
+    return Product::Unknown;
+}
+
+}  // namespace
+
+SqlDialect SqlDialect::named(const std::string &likeName) {
+    SqlDialect d;
+    d.name = likeName;
+    d.castNullHead = likeName == "POSTGRES";
+    if (likeName == "ORACLE") {
+        d.setDifference = " MINUS ";
+        d.noLogging = true;
+        d.multiRowValues = false;
+        d.castNullHead = false;
+        d.numeric = Numeric::OracleRegexpLike;
+    } else if (likeName == "DB2") {
+        d.castNullHead = false;
+        d.rename = Rename::Db2;
+        d.numeric = Numeric::Db2RegexpLike;
+    } else if (likeName == "SQLSERVER") {
+        d.columnType = "VARCHAR(MAX)";
+        d.bareInsertQuery = true;
+        d.castNullHead = false;
+        d.deleteByExists = true;
+        d.rename = Rename::SpRename;
+        d.numeric = Numeric::SqlServerLike;
+        d.functionPrefix = "#dbo.";
+    } else if (likeName == "MYSQL" || likeName == "SQLITE") {
+        d.setDifference = " NOT EXISTS ";
+        d.notExists = true;
+        d.bareInsertQuery = true;
+        d.castNullHead = false;
+        d.numeric = Numeric::Regexp;
+        d.quote = '`';
+        d.backslashEscapes = true;
+        if (likeName == "SQLITE")
+            d.adaptTo("SQLite");
+    }
+    return d;
+}
+
+SqlDialect SqlDialect::forProduct(const std::string &dbmsName) {
+    SqlDialect d;
+    switch (productOf(dbmsName)) {
+    case Product::MySql:
+        d = named("MYSQL");
+        break;
+    case Product::SQLite:
+        d = named("SQLITE");
+        break;
+    default:
+        d = named("POSTGRES");
+        break;
+    }
+    d.adaptTo(dbmsName);
+    return d;
+}
+
+void SqlDialect::adaptTo(const std::string &dbmsName) {
+    // The lexical rules of each known product.
+    struct Lexical {
+        char quote;
+        bool backslashEscapes;
+        Numeric numeric;
+        bool parenthesisedMembers;
+        const char *exactCollation;
+    };
+    static const Lexical postgres{'"', false, Numeric::PosixRegex, true, ""};
+    static const Lexical mysql{'`', true, Numeric::Regexp, true, " CHARACTER SET utf8mb4 COLLATE utf8mb4_nopad_bin"};
+    static const Lexical sqlite{'"', false, Numeric::Glob, false, ""};
+    const Lexical *rules = nullptr;
+    switch (productOf(dbmsName)) {
+    case Product::Postgres:
+        rules = &postgres;
+        break;
+    case Product::MySql:
+        rules = &mysql;
+        break;
+    case Product::SQLite:
+        rules = &sqlite;
+        break;
+    case Product::Unknown:
+        return;
+    }
+    quote = rules->quote;
+    backslashEscapes = rules->backslashEscapes;
+    numeric = rules->numeric;
+    parenthesisedMembers = rules->parenthesisedMembers;
+    exactCollation = rules->exactCollation;
+}

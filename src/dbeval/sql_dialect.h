@@ -1,0 +1,66 @@
+// The SQL forms that differ between databases, as one record.
+//
+// How it works: a run chooses its record once, before any statement is
+// written. A LIKE clause of the directives file names the forms (POSTGRES,
+// ORACLE, DB2, SQLSERVER, MYSQL) and the record of that name is kept as the
+// user wrote it; without one, the connected database's own product name
+// (SQL_DBMS_NAME) picks the record: PostgreSQL the POSTGRES forms,
+// MariaDB and MySQL the MYSQL forms, SQLite the SQLITE forms (the MYSQL
+// statement shapes with SQLite's own lexical rules). Once the product is
+// known, the lexical rules that belong to the server and not to the
+// statement shapes (identifier quotes, backslashes in string literals, how
+// a text is tested for being a number, whether a member of a compound
+// query may stand in parentheses) follow the product also under a LIKE.
+//
+// Invariants: every field is fixed by `named`/`forProduct`/`adaptTo`;
+// nothing compares dialect names elsewhere.
+#pragma once
+
+#include <string>
+
+struct SqlDialect {
+    enum class Rename { AlterTable, Db2, SpRename };
+    enum class Numeric { PosixRegex, Regexp, SqlServerLike, OracleRegexpLike, Db2RegexpLike, Glob };
+
+    // The name of the forms: POSTGRES, ORACLE, DB2, SQLSERVER, MYSQL or
+    // SQLITE.
+    std::string name = "POSTGRES";
+    // The set-difference operator; " NOT EXISTS " marks the correlated
+    // forms (negation, the filter of present rows, ground heads over the
+    // constant table, bare head constants, views without parentheses).
+    std::string setDifference = " EXCEPT ";
+    bool notExists = false;
+    std::string columnType = "VARCHAR(255)";
+    // CREATE TABLE texts end with " ) NOLOGGING" instead of " ) ".
+    bool noLogging = false;
+    // INSERT INTO t q instead of INSERT INTO t (q).
+    bool bareInsertQuery = false;
+    // The constant NULL in a head is cast to the column type.
+    bool castNullHead = false;
+    // DELETE ... WHERE EXISTS with the alias w_t instead of IN.
+    bool deleteByExists = false;
+    Rename rename = Rename::AlterTable;
+    Numeric numeric = Numeric::PosixRegex;
+    // One INSERT may carry many rows (VALUES (...), (...)).
+    bool multiRowValues = true;
+    // Prefix of the database functions standing for "#" functions.
+    std::string functionPrefix = "#";
+    // Delimiter of identifiers.
+    char quote = '"';
+    // A backslash in a string literal is an escape and is doubled.
+    bool backslashEscapes = false;
+    // A member of UNION/EXCEPT may stand in parentheses.
+    bool parenthesisedMembers = true;
+    // The comparison of text columns is exact only with a binary collation
+    // written after the column type.
+    std::string exactCollation;
+
+    // The forms of a LIKE name; an unknown name takes the POSTGRES forms
+    // under its own name.
+    static SqlDialect named(const std::string &likeName);
+    // The forms of a connected product (SQL_DBMS_NAME); unknown products
+    // take the POSTGRES forms.
+    static SqlDialect forProduct(const std::string &dbmsName);
+    // Takes the lexical rules of the connected product (see above).
+    void adaptTo(const std::string &dbmsName);
+};
