@@ -143,9 +143,16 @@ start_mariadb() {
   command -v mariadbd >/dev/null || [ -x /usr/sbin/mariadbd ] || die "MariaDB is not installed (scripts/setup.sh)"
   local server=/usr/sbin/mariadbd
   command -v mariadbd >/dev/null && server=$(command -v mariadbd)
-  rm -rf "$dir/maria" && mkdir -p "$dir/maria"
-  mariadb-install-db --no-defaults --datadir="$dir/maria/data" --user=root --auth-root-authentication-method=socket \
-    --skip-test-db >"$dir/maria/install.log" 2>&1 || { cat "$dir/maria/install.log" >&2; die "mariadb-install-db failed"; }
+  # Under a heavy load the bootstrap now and then fails on its own; it is
+  # tried again from a wiped folder (an existing one keeps old grants).
+  local tries
+  for tries in 1 2 3; do
+    rm -rf "$dir/maria" && mkdir -p "$dir/maria"
+    mariadb-install-db --no-defaults --datadir="$dir/maria/data" --user=root --auth-root-authentication-method=socket \
+      --skip-test-db >"$dir/maria/install.log" 2>&1 && break
+    [ "$tries" = 3 ] && { cat "$dir/maria/install.log" >&2; die "mariadb-install-db failed"; }
+    sleep 1
+  done
   port=$(free_port)
   "$server" --no-defaults --user=root --datadir="$dir/maria/data" --socket="$dir/maria/sock" --port="$port" \
     --bind-address=127.0.0.1 --pid-file="$dir/maria.pid" --log-error="$dir/maria/server.log" --skip-name-resolve \
