@@ -7,22 +7,18 @@
 # prints them in its summary line. Re-enable a feature by removing it from
 # its list once the mode computes it as memory does.
 # Switched off on every backend, each for answers that differ today:
-#   quoted       quoted constants lose their quotes ("c" and c meet), and
-#                backslashes come back doubled on SQLite
-#   reserved     predicates named by a server's reserved word get no table
+#   quoted       quoted constants lose their quotes ("c" and c meet)
 #   mixed        integers and symbols in one position lose atoms
-#   factrules    facts of a predicate that also has rules are dropped
-#   empty        a predicate with neither facts nor rules gets no table
-#   headrepeat   a computed variable twice in a head derives nothing
+#   empty        a predicate with neither facts nor rules gets a text
+#                table, which PostgreSQL will not compare with integers
 #   disjunction, unstratified
-#                the unsolved remainder loses rules and atoms
-#   aggregate    grouped aggregates fail on SQLite; memory rejects an
-#                aggregate in a recursive rule that the database accepts
-set(dbdiff_without_always quoted,reserved,mixed,factrules,empty,headrepeat,disjunction,unstratified,aggregate)
+#                recursion through the unsolved remainder loses atoms
+#   aggregate    memory rejects some aggregates in recursive rules (over
+#                predicates that are not recursive with the head) that the
+#                database computes
+set(dbdiff_without_always quoted,mixed,empty,disjunction,unstratified,aggregate)
 set(dbdiff_without_sqlite ${dbdiff_without_always})
-# PostgreSQL applies a negation after the projection to the head when the
-# body also has #int or #succ.
-set(dbdiff_without_pg ${dbdiff_without_always},int,succ)
+set(dbdiff_without_pg ${dbdiff_without_always})
 set(dbdiff_without_maria ${dbdiff_without_always})
 set(dbdiff_programs 25)
 foreach(backend sqlite pg maria)
