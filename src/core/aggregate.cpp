@@ -168,15 +168,19 @@ TIMESFUNCTION::TIMESFUNCTION(unsigned k, const std::vector<TERM> &vars, const TC
     lower = 0; upper = 1; trueProduct = 1;
 }
 void TIMESFUNCTION::copyExtraFrom(const AGGREGATEFUNCTION &o) {
-    if (auto t = dynamic_cast<const TIMESFUNCTION *>(&o))
+    if (auto t = dynamic_cast<const TIMESFUNCTION *>(&o)) {
         trueProduct = t->trueProduct;
+        possibleZeros = t->possibleZeros;
+    }
 }
-void TIMESFUNCTION::initBounds() { lower = 0; upper = 1; trueProduct = 1; }
+void TIMESFUNCTION::initBounds() { lower = 0; upper = 1; trueProduct = 1; possibleZeros = 0; }
 void TIMESFUNCTION::updateBounds(const TERM &v) {
     verifyIsInt(v);
     int x = v.getInt();
     if (x > 0)
         upper = saturatingProduct(upper, x);
+    else if (x == 0)
+        ++possibleZeros;
 }
 void TIMESFUNCTION::updateBounds(const TERM &v, bool becameTrue) {
     verifyIsInt(v);
@@ -194,23 +198,17 @@ void TIMESFUNCTION::updateBounds(const TERM &v, bool becameTrue) {
         // a held product stays held: dividing it would under-estimate
         if (!isHeld(upper))
             upper /= x;
-    } else {
+    } else if (--possibleZeros == 0) {
+        // the last factor 0 is gone: the true factors are the least product
         lower = trueProduct;
     }
 }
 void TIMESFUNCTION::finishBounds() {
-    const AGGREGATESET &set = getGroundSet();
-    bool firstIsZero = false;
-    if (!set.empty() && !set.begin()->first.empty()) {
-        const TERM &t = set.begin()->first.front();
-        firstIsZero = t.type == TERM::INTEGER && t.getInt() == 0;
-    }
-    if (!firstIsZero)
+    if (possibleZeros == 0)
         lower = trueProduct;
     if (trueProduct == 0)
         upper = 0;
 }
-
 MAXFUNCTION::MAXFUNCTION(unsigned k, const std::vector<TERM> &vars, const TCONJUNCTION<TLITERAL<ATOM>> &conj)
     : AGGREGATEFUNCTION(k, vars, conj) {
     lower = upper = undefExtreme = trueExtreme = INT_MIN;

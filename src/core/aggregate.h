@@ -168,9 +168,16 @@ public:
     void updateBounds(const TERM &value, bool becameTrue) override;
 };
 
+// The bounds of a #times over non-negative factors: the least product is 0
+// while a factor 0 may still be true, else the product of the true factors;
+// the greatest is 0 once a factor 0 is true, else the product of the
+// factors that may still be true.  `possibleZeros` counts the elements of
+// value 0 made possible (updateBounds of one value) and not yet false; it
+// may count a true one too, which holds the product at 0 anyway.
 class TIMESFUNCTION : public AGGREGATEFUNCTION {
 public:
     int64_t trueProduct = 1;
+    int64_t possibleZeros = 0;
 
     TIMESFUNCTION(unsigned k, const std::vector<TERM> &vars, const TCONJUNCTION<TLITERAL<ATOM>> &conj);
     TIMESFUNCTION(const AGGREGATEFUNCTION &o) : AGGREGATEFUNCTION(o) { copyExtraFrom(o); }

@@ -15,3 +15,9 @@ void EndRun(int code, RunEnd kind) {
     std::cerr.flush();
     std::exit(code);
 }
+
+void ReaderInputFailed(const char *file, const char *message) {
+    std::cout.flush();
+    std::cerr << (file != nullptr && *file != '\0' ? file : "standard input") << ": " << message << std::endl;
+    DirectExit(2);
+}

@@ -32,3 +32,9 @@ void SetEndOfRunHook(EndOfRunHook hook);
 [[noreturn]] inline void SafeExit(int code) { EndRun(code, RunEnd::kOrdinary); }
 // The direct end: no verdict, no -wait pause.
 [[noreturn]] inline void DirectExit(int code) { EndRun(code, RunEnd::kDirect); }
+
+// The end of a reader whose input cannot be read at all (a scanner's fatal
+// error, such as a folder given as a program file): the file name (or
+// "standard input") and the scanner's message on one line of standard
+// error, then the direct end with code 2.
+[[noreturn]] void ReaderInputFailed(const char *file, const char *message);

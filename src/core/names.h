@@ -126,6 +126,23 @@ private:
     using NAMESTABLE<NAMES_ITEM>::add;
 };
 
+// True for the name of a list built-in, a function built-in the list-term
+// rewriting makes: "#" followed by a name ending in "head", "tail", "pack",
+// "cat", "memberNth", "packHTok", "unpack" or "packDummy".
+inline bool isListBuiltinName(const char *name) {
+    if (name == nullptr || name[0] != '#')
+        return false;
+    static const char *const suffixes[] = {"head", "tail", "pack", "cat", "memberNth", "packHTok", "unpack",
+                                           "packDummy"};
+    size_t n = std::strlen(name);
+    for (const char *s : suffixes) {
+        size_t k = std::strlen(s);
+        if (n >= k && std::strcmp(name + n - k, s) == 0)
+            return true;
+    }
+    return false;
+}
+
 // Hash of a name as the atom hash starts it: h = 5*h + c over the characters,
 // c taken as a signed 8-bit value, modulo 2^32.
 inline uint32_t nameHashOf(const char *s) {

@@ -40,7 +40,7 @@ bool LiteralIsGround(const TLITERAL<ATOM>& literal) {
 
 void PrintTuple(std::ostream& out, const ATOM& atom) {
     const std::vector<TERM>* params = atom.getParams();
-    if (params != nullptr) print_list(out, *params, ", ");
+    if (params != nullptr) print_list(out, *params, "<separator> ");
     out << '\n';
 }
 

@@ -59,7 +59,7 @@ MODEL_GENERATOR::Impl::AggregateSetRef MODEL_GENERATOR::Impl::setOf(unsigned f) 
                 s.elementTerms.push_back(e.first);
             }
         }
-        s.topUndefined = i64(s.atoms.size()) - 1;
+        s.topUndefined = s.topPossible = i64(s.atoms.size()) - 1;
         s.ascending = std::is_sorted(s.values.begin(), s.values.end());
     }
     return s;
@@ -79,22 +79,54 @@ inline int64_t MODEL_GENERATOR::Impl::lastUndefinedElement(AggregateSetCache& s)
     return k;
 }
 
+// The undefined extreme of a #max (#min) is the greatest (least) value of
+// an element that is not false, INT_MIN (INT_MAX) when every element is.
+// An element decided true or must-be-true counts: its event, which joins
+// it to the true extreme, may still be queued behind the event of a false
+// element that reads the extreme, and until it is processed the bounds must
+// still admit its value.  With the values ascending along the set the
+// extremes are the last and the first element that are not false, which
+// the set keeps as indexes moved past the false elements met.
 int MODEL_GENERATOR::Impl::findMaxUndefInAggregateSet(unsigned f) {
     AggregateSetCache& s = setOf(f);
-    for (size_t k = size_t(lastUndefinedElement(s) + 1); k-- > 0;)
-        if (value(s.atoms[k]) == V_UNDEF)
-            return s.values[k];
-    return INT_MIN;
+    if (!s.ascending || aggregateFullScans) {
+        int most = INT_MIN;
+        for (size_t k = 0; k < s.atoms.size(); ++k)
+            if (value(s.atoms[k]) != V_FALSE)
+                most = std::max(most, s.values[k]);
+        return most;
+    }
+    i64 k = s.topPossible;
+    while (k >= 0 && value(s.atoms[size_t(k)]) == V_FALSE)
+        --k;
+    if (k != s.topPossible) {
+        saveAggregate(s.topPossible);
+        s.topPossible = k;
+    }
+    return k < 0 ? INT_MIN : s.values[size_t(k)];
 }
 
 int MODEL_GENERATOR::Impl::findMinUndefInAggregateSet(unsigned f) {
-    AggregateSetCache const& s = setOf(f);
-    for (size_t k = 0; k < s.atoms.size(); ++k)
-        if (value(s.atoms[k]) == V_UNDEF)
-            return s.values[k];
-    return INT_MAX;
+    AggregateSetCache& s = setOf(f);
+    if (!s.ascending || aggregateFullScans) {
+        int least = INT_MAX;
+        for (size_t k = 0; k < s.atoms.size(); ++k)
+            if (value(s.atoms[k]) != V_FALSE)
+                least = std::min(least, s.values[k]);
+        return least;
+    }
+    i64 n = i64(s.atoms.size()), k = s.bottomPossible;
+    while (k < n && value(s.atoms[size_t(k)]) == V_FALSE)
+        ++k;
+    if (k != s.bottomPossible) {
+        saveAggregate(s.bottomPossible);
+        s.bottomPossible = k;
+    }
+    return k >= n ? INT_MAX : s.values[size_t(k)];
 }
 
+// Called for an element that became false: when it held the undefined
+// extreme, the extreme is looked for again.
 void MODEL_GENERATOR::Impl::updateAggregate(AggregateOccurrence const& occ) {
     AGGREGATEFUNCTION& fn = functionOf(occ.function);
     int v = occ.terms.empty() ? 0 : termInt(occ.terms[0]);
@@ -228,6 +260,10 @@ void propagateMustBeTrueJoin(Impl& m, Bounds const& b, AggregateSetCache& s) {
     }
 }
 
+// A must-be-true #max atom: an element above the upper guard is false; the
+// one element that could still bring the maximum within the guards is
+// must-be-true.  An element within the guards that is must-be-true already
+// does so, and then nothing is needed of the others.
 void mustBeTrueMax(Impl& m, Bounds const& b, AggregateSetCache& s) {
     for (size_t k = size_t(m.lastUndefinedElement(s) + 1); k-- > 0;) {
         unsigned e = s.atoms[k];
@@ -240,11 +276,9 @@ void mustBeTrueMax(Impl& m, Bounds const& b, AggregateSetCache& s) {
         }
         if (t >= b.L) {
             unsigned candidates = 0;
-            for (size_t j = 0; j < s.atoms.size() && candidates < 2; ++j) {
-                uint8_t v = m.value(s.atoms[j]);
-                if (s.values[j] >= b.L && s.values[j] <= b.U && v != V_FALSE && v != V_MBT)
+            for (size_t j = 0; j < s.atoms.size() && candidates < 2; ++j)
+                if (s.values[j] >= b.L && s.values[j] <= b.U && m.value(s.atoms[j]) != V_FALSE)
                     ++candidates;
-            }
             if (candidates == 1)
                 m.Propagate_Derive_MustBeTrue(e);
             return;
@@ -252,6 +286,11 @@ void mustBeTrueMax(Impl& m, Bounds const& b, AggregateSetCache& s) {
     }
 }
 
+// A false #max atom.  When the maximum already reaches the lower guard it
+// must pass the upper one: the one element left above it is must-be-true,
+// unless an element above it is true or must-be-true already.  When the
+// maximum cannot pass the upper guard it must stay below the lower one:
+// the elements within the guards are false.
 void falseMax(Impl& m, Bounds const& b, AggregateSetCache& s) {
     bool anyTrue = false;
     for (unsigned e : s.atoms)
@@ -266,7 +305,7 @@ void falseMax(Impl& m, Bounds const& b, AggregateSetCache& s) {
         bool trueAbove = false;
         for (size_t k = s.atoms.size(); k-- > 0 && s.values[k] > b.U;) {
             uint8_t v = m.value(s.atoms[k]);
-            if (isTrueV(v)) {
+            if (v == V_MBT || isTrueV(v)) {
                 trueAbove = true;
                 break;
             }
@@ -426,9 +465,13 @@ bool MODEL_GENERATOR::Impl::PropagateInAggregate(unsigned a, bool becameTrue) {
                 saveAggregate(m.undefExtreme);
                 saveAggregate(m.trueExtreme);
             } else if (fn.kind == AGGR_TIMES) {
-                saveAggregate(static_cast<TIMESFUNCTION&>(fn).trueProduct);
+                TIMESFUNCTION& t = static_cast<TIMESFUNCTION&>(fn);
+                saveAggregate(t.trueProduct);
+                saveAggregate(t.possibleZeros);
             }
-            updateAggregate(occ);
+            // a true element leaves the undefined extreme as it is
+            if (!becameTrue)
+                updateAggregate(occ);
             if (!occ.terms.empty())
                 fn.updateBounds(occ.terms[0], becameTrue);
             saveAggregate(s.lower);

@@ -87,12 +87,17 @@ struct AggregateGuard {
 // the decided elements it meets, after saving it on the aggregate undo
 // stack; undoing a level restores the value that held before, when every
 // element above it was decided already.
+//
+// `topPossible` and `bottomPossible` are the last and the first element of
+// a #max or #min set that is not false, kept the same way: no element
+// above `topPossible` nor below `bottomPossible` is anything but false.
 struct AggregateSetCache {
     unsigned kind = 0;
     bool built = false;
     bool ascending = false; // the values never decrease along the set
     int64_t lower = 0, upper = 0;
     int64_t topUndefined = -1;
+    int64_t topPossible = -1, bottomPossible = 0;
     AGGREGATEFUNCTION* function = nullptr;
     // The function's aggregate atoms (aggregateAtomsOfFunction), with their
     // guards; filled when the propagation first reads them.

@@ -481,8 +481,11 @@ const ATOM &GROUNDING::ground(const ATOM &atom, ATOM &scratch) const {
 bool GROUNDING::inTrueI(const ATOM &atom) { return trueI.contains(atom, AtomFilter::hashOf(atom)); }
 
 void GROUNDING::listBuiltinError(const ATOM &atom) {
-    std::cerr << "Error: the list built-in " << atom.getPredName()
-              << " can only be evaluated in database-support mode (-DBSupport)." << std::endl;
+    if (isListBuiltinName(atom.getPredName()))
+        std::cerr << "Error: the list built-in " << atom.getPredName()
+                  << " can only be evaluated in database-support mode (-DBSupport)." << std::endl;
+    else
+        std::cerr << "Error: " << atom.getPredName() << " is an unknown built-in." << std::endl;
     SafeExit(1);
 }
 

@@ -31,43 +31,6 @@ struct Aggregate {
     std::vector<std::pair<int, unsigned> > elements;
 };
 
-// A ground aggregate atom over the given elements, interned as the grounder
-// leaves it: undefined elements in the set, bounds initialised over them.
-unsigned groundAggregate(TextProgram& p, Aggregate& a, std::string const& tag) {
-    static std::vector<std::unique_ptr<ATOM> > prototypes(AGGR_KINDS);
-    std::vector<TERM> x{TERM::variable(0), TERM::variable(1)};
-    TCONJUNCTION<TLITERAL<ATOM> > inner;
-    std::vector<TERM> innerArgs{TERM::variable(1)};
-    inner.add(TLITERAL<ATOM>(ATOM(("agg_" + tag).c_str(), &innerArgs)));
-    AGGREGATEPRED pred(a.kind, x, inner);
-    AGGREGATEATOM ag({TERM(a.lower, 0), true}, {TERM(a.upper, 0), true}, pred);
-    AGGREGATEFUNCTION& f = *ag.func;
-    f.initBounds();
-    for (size_t i = 0; i < a.elements.size(); ++i) {
-        std::vector<TERM> tuple{TERM(a.elements[i].first, 0), TERM(int(i), 0)};
-        f.groundSet->insert({tuple, GATOM::fromIndex(a.elements[i].second)});
-        f.updateBounds(tuple[0]);
-    }
-    f.finishBounds();
-    ag.internFunction();
-    std::unique_ptr<ATOM>& proto = prototypes[a.kind];
-    if (!proto)
-        proto = std::make_unique<ATOM>(ATOM::makeAggregate(aggregateKindName(a.kind),
-                                                           new AGGREGATEATOM(ag)));
-    ATOM atom(*proto);
-    atom.getAggregate() = ag;
-    GATOM g(atom);
-    if (p.names.size() <= g.index)
-        p.names.resize(g.index + 1);
-    p.names[g.index] = "agg" + std::to_string(g.index);
-    if (GINTERPRET::SIZE <= g.index) {
-        GINTERPRET::SIZE = g.index + 1;
-        GATOMSET::SIZE = g.index + 1;
-    }
-    a.atom = g.index;
-    return g.index;
-}
-
 // Elements x<i> chosen against y<i>; two to four aggregate atoms over random
 // elements (some sharing a set and kind, so one function carries several
 // atoms), each in a constraint, under negation in one, or the body of a rule.
@@ -131,7 +94,8 @@ struct RandomProgram {
             }
             if (!open)
                 continue;
-            unsigned g = groundAggregate(*p, a, tag + "a" + std::to_string(j));
+            unsigned g = a.atom = p->aggregate(a.kind, a.lower, a.upper, a.elements,
+                                               tag + "a" + std::to_string(j));
             GCONJUNCTION body;
             switch (rng() % 3) {
             case 0:

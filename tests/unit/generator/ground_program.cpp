@@ -2,8 +2,10 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <memory>
 #include <sstream>
 
+#include "core/aggregate.h"
 #include "core/options.h"
 
 namespace {
@@ -55,6 +57,43 @@ unsigned TextProgram::atom(std::string const& name) {
         GINTERPRET::SIZE = g.index + 1;
         GATOMSET::SIZE = g.index + 1;
     }
+    return g.index;
+}
+
+unsigned TextProgram::aggregate(unsigned kind, int lower, int upper,
+                                std::vector<std::pair<int, unsigned> > const& elements,
+                                std::string const& tag) {
+    static std::vector<std::unique_ptr<ATOM> > prototypes(AGGR_KINDS);
+    std::vector<TERM> x{TERM::variable(0), TERM::variable(1)};
+    TCONJUNCTION<TLITERAL<ATOM> > inner;
+    std::vector<TERM> innerArgs{TERM::variable(1)};
+    inner.add(TLITERAL<ATOM>(ATOM(("agg_" + tag).c_str(), &innerArgs)));
+    AGGREGATEPRED pred(kind, x, inner);
+    AGGREGATEATOM ag({TERM(lower, 0), true}, {TERM(upper, 0), true}, pred);
+    AGGREGATEFUNCTION& f = *ag.func;
+    f.initBounds();
+    for (size_t i = 0; i < elements.size(); ++i) {
+        std::vector<TERM> tuple{TERM(elements[i].first, 0), TERM(int(i), 0)};
+        f.groundSet->insert({tuple, GATOM::fromIndex(elements[i].second)});
+        f.updateBounds(tuple[0]);
+    }
+    f.finishBounds();
+    ag.internFunction();
+    std::unique_ptr<ATOM>& proto = prototypes[kind];
+    if (!proto)
+        proto = std::make_unique<ATOM>(ATOM::makeAggregate(aggregateKindName(kind),
+                                                           new AGGREGATEATOM(ag)));
+    ATOM atom(*proto);
+    atom.getAggregate() = ag;
+    GATOM g(atom);
+    if (names.size() <= g.index)
+        names.resize(g.index + 1);
+    names[g.index] = "agg" + tag;
+    if (GINTERPRET::SIZE <= g.index) {
+        GINTERPRET::SIZE = g.index + 1;
+        GATOMSET::SIZE = g.index + 1;
+    }
+    hasAggregates = true;
     return g.index;
 }
 
@@ -134,8 +173,10 @@ RunResult runGenerator(TextProgram& p, RunOptions const& o) {
     for (size_t i = 0; i < o.bound.size() && i < levels; ++i)
         bound.weights[i] = o.bound[i] * 1000;
     COST initial(levels, 0);
-    std::vector<unsigned> seq = {0, 2, 4, 15, 7, 8, 9, 10, 11};
-    std::vector<unsigned> comb(seq.size(), 0);
+    std::vector<unsigned> seq = o.heuristicSequence;
+    if (seq.empty())
+        seq = {0, 2, 4, 15, 7, 8, 9, 10, 11};
+    std::vector<unsigned> comb(seq.size(), o.combination);
     bool weak = !p.weakConstraints.empty();
     GeneratorSettings settings;
     settings.modelsWanted = o.modelsWanted;
@@ -149,6 +190,8 @@ RunResult runGenerator(TextProgram& p, RunOptions const& o) {
     settings.costLevels = levels;
     settings.heuristicSequence = seq;
     settings.combinationSequence = comb;
+    settings.hasAggregates = p.hasAggregates;
+    settings.aggregateFunctionCount = AGGREGATEATOM::aggregateFunctionsCount;
     GeneratorCallbacks callbacks;
     callbacks.model = collect;
     MODEL_GENERATOR g(p.ground, settings, callbacks);

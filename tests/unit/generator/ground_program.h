@@ -27,6 +27,14 @@ struct TextProgram {
     explicit TextProgram(std::string const& text);
     TextProgram(TextProgram const&) = delete;
     unsigned atom(std::string const& name);
+    // The ground aggregate atom lower <= #kind{elements} <= upper (inclusive
+    // guards) over (value, element atom) pairs given in set order, interned
+    // as the grounder leaves it: every element undefined in the set, the
+    // bounds initialised over them.  `tag` names its inner predicate and,
+    // with the prefix "agg", the atom.
+    unsigned aggregate(unsigned kind, int lower, int upper,
+                       std::vector<std::pair<int, unsigned> > const& elements, std::string const& tag);
+    bool hasAggregates = false;
 };
 
 struct RunOptions {
@@ -37,6 +45,10 @@ struct RunOptions {
     bool trace = false;
     int levels = -1; // cost levels given to the generator; -1: the program's
     bool detcons = false;
+    // Comparison indexes of the heuristics (empty: the default sequence)
+    // and the combination kind of every position.
+    std::vector<unsigned> heuristicSequence;
+    unsigned combination = 0;
 };
 
 struct RunResult {
