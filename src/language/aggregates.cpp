@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 
+#include "core/options.h"
 #include "core/print.h"
 #include "language/build.h"
 #include "language/lists.h"
@@ -388,7 +389,14 @@ ATOM* AggregateAtom(TERM* lower, bool lowerInclusive, TERM* upper, bool upperInc
     return newAggregate(lo, up, aggregate);
 }
 
+// #any has no evaluation at all, and #avg only inside the database
+// (database-support mode): the grammar reads both, so they are refused
+// here, where the reader still knows the file and the line.
 AGGREGATEPRED* NewAggregatePred(unsigned kind, std::vector<TERM>* variables, CONJ_T* conjunction) {
+    if (kind == AGGR_ANY)
+        Error("The aggregate #any cannot be evaluated");
+    else if (kind == AGGR_AVG && !DatabaseSupport)
+        Error("The aggregate #avg can only be evaluated in database-support mode (-DBSupport)");
     auto* p = new AGGREGATEPRED(kind, *variables, *conjunction);
     delete variables;
     delete conjunction;
