@@ -87,10 +87,11 @@ void SqlDialect::adaptTo(const std::string &dbmsName) {
         Numeric numeric;
         bool parenthesisedMembers;
         const char *exactCollation;
+        const char *nullSafeEqual;
     };
-    static const Lexical postgres{'"', false, Numeric::PosixRegex, true, ""};
-    static const Lexical mysql{'`', true, Numeric::Regexp, true, " CHARACTER SET utf8mb4 COLLATE utf8mb4_nopad_bin"};
-    static const Lexical sqlite{'"', false, Numeric::Glob, false, ""};
+    static const Lexical postgres{'"', false, Numeric::PosixRegex, true, "", " IS NOT DISTINCT FROM "};
+    static const Lexical mysql{'`', true, Numeric::Regexp, true, " CHARACTER SET utf8mb4 COLLATE utf8mb4_nopad_bin", " <=> "};
+    static const Lexical sqlite{'"', false, Numeric::Glob, false, "", " IS "};
     const Lexical *rules = nullptr;
     switch (productOf(dbmsName)) {
     case Product::Postgres:
@@ -110,4 +111,5 @@ void SqlDialect::adaptTo(const std::string &dbmsName) {
     numeric = rules->numeric;
     parenthesisedMembers = rules->parenthesisedMembers;
     exactCollation = rules->exactCollation;
+    nullSafeEqual = rules->nullSafeEqual;
 }

@@ -54,6 +54,10 @@ struct SqlDialect {
     // The comparison of text columns is exact only with a binary collation
     // written after the column type.
     std::string exactCollation;
+    // The equality that holds also between two NULLs, for the correlated
+    // filter of present rows (a remainder row holds NULL for a term that no
+    // literal binds, and plain "=" would never find it again).
+    std::string nullSafeEqual = " = ";
 
     // The forms of a LIKE name; an unknown name takes the POSTGRES forms
     // under its own name.

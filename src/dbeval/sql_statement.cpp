@@ -174,7 +174,7 @@ void SqlStatementGenerator::createStatement(Rule rule, StmSQL *stm, bool recursi
             std::string cond;
             for (size_t u = 0; u < items.size(); ++u)
                 cond += (u ? " AND (" : " WHERE (") + sqlName(attributeName(P, static_cast<unsigned>(u + 1))) +
-                        " = " + items[u] + ")";
+                        dialect.nullSafeEqual + items[u] + ")";
             std::string intro = !whereText.empty() || !negated.empty() ? " AND" : " WHERE";
             if (semi)
                 filter = intro + setDifference + "(SELECT * FROM " + sqlName(d1T) + cond + ") AND" + setDifference +
