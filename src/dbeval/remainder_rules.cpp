@@ -269,6 +269,6 @@ void Solver::makeUnsolvedRule(const Rule &rule, StmSQL *statement, unsigned posi
         Body b;
         b.add(TLITERAL<ATOM>(source));
         b.add(TLITERAL<ATOM>(true, h));
-        makeSQLStatement(ruleOf(uHead, b), false, false);
+        makeSQLStatement(ruleOf(uHead, b), recursive, false);
     }
 }
