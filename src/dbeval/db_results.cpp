@@ -85,8 +85,12 @@ struct OutputTarget {
         for (unsigned k = 0; k < n; ++k) {
             if (source.isNull(k))
                 insert->null(k);
+            else if (const size_t size = static_cast<size_t>(source.indicator(k));
+                     size >= 2 && row[k][0] == '"' && row[k][size - 1] == '"')
+                // A quoted constant's stored form: the user's table gets its text.
+                insert->text(k, row[k] + 1, size - 2);
             else
-                insert->text(k, row[k], static_cast<size_t>(source.indicator(k)));
+                insert->text(k, row[k], size);
         }
         insert->endRow();
     }

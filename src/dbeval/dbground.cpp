@@ -151,6 +151,13 @@ void Solver::evaluate(DEPGRAPH<ATOM> &g, VATOMSET *facts,
     std::sort(tablesBefore.begin(), tablesBefore.end());
     checkWorkTables();
 
+    // The column types every table of the run takes.
+    std::vector<std::pair<const SqlStatementGenerator::Head *, const SqlStatementGenerator::Body *>> rules;
+    for (unsigned k = 0; k < g.getNumberOfComponents(); ++k)
+        for (const Rule *rule : g.getSubprogram(k).rules) rules.emplace_back(rule->head, rule->body);
+    for (const TCONSTRAINT<TLITERAL<ATOM>> &c : Constraints) rules.emplace_back(nullptr, &c);
+    generator->agreeColumnTypes(rules, facts);
+
     uploadEDB(facts);
     checkFunction();
     generator->externalFunctions = &externalFunctions;
@@ -194,7 +201,8 @@ void Solver::evaluate(DEPGRAPH<ATOM> &g, VATOMSET *facts,
         unsigned found = 0;
         if (connection->existTable(t.name.c_str(), found) != 0)
             t.name = freeTableName(*this, "v_" + t.name);
-        connection->executeUpdate(generator->createDefaultTable(t.name, arity, t.attributes).c_str());
+        const std::vector<std::string> types = generator->agreedTypesOf(name, arity);
+        connection->executeUpdate(generator->createDefaultTable(t.name, arity, t.attributes, &types).c_str());
         ad->setIDBTablesValue(t);
     }
 
@@ -389,7 +397,10 @@ void Solver::uploadFacts(const ATOMSET &atoms) {
             std::vector<const std::vector<TERM> *> rows;
             if (!propositional)
                 for (const ATOM &a : atoms) rows.push_back(a.getParams());
-            const std::vector<std::string> types = generator->valueColumnTypes(n, rows);
+            std::vector<std::string> types = generator->valueColumnTypes(n, rows);
+            for (unsigned k = 0; k < n; ++k)
+                if (std::string agreed = generator->agreedType(p, k + 1); !agreed.empty())
+                    types[k] = agreed;
             run(generator->createDefaultTable(t.name, n, t.attributes, &types));
             index(t);
             ad->setEDBTablesValue(t);

@@ -60,6 +60,13 @@ std::string constantSpelling(const std::string &value) {
     return "\"" + value + "\"";
 }
 
+std::string storedConstant(const std::string &spelling) {
+    if (spelling.size() < 2 || spelling.front() != '"' || spelling.back() != '"')
+        return spelling;
+    std::string bare = spelling.substr(1, spelling.size() - 2);
+    return constantSpelling(bare) == spelling ? bare : spelling;
+}
+
 const Table *mappingOf(const std::string &predicate) {
     auto e = ad->EDBTables.find(predicate);
     if (e != ad->EDBTables.end())

@@ -15,10 +15,14 @@
 // end of class Solver (dbeval/solver.h); this header holds the free helpers
 // they share, so the tests can reach them without a database.
 //
-// Invariants: a symbolic constant goes into a table without its enclosing
-// double quotes; reading it back restores them whenever the text is not a
-// plain constant name, so p("a b") comes back as "a b". Every value that
-// reaches SQL text is quoted with the generator's sqlString.
+// Invariants: a symbolic constant goes into a table as storedConstant gives
+// it: without its enclosing double quotes where reading it back restores
+// them (p("a b") is stored as a b and comes back as "a b"), with them where
+// the bare text would read back as another constant (p("c") is stored as
+// "c", apart from p(c); p("1") apart from p(1)). A user's table holds plain
+// texts: its values read as constantSpelling says, and output directives
+// write the stored texts without the quotes. Every value that reaches SQL
+// text is quoted with the generator's sqlString.
 #pragma once
 
 #include <string>
@@ -40,6 +44,10 @@ TERM termOfColumn(const Table *mapping, unsigned position, const char *value);
 // The spelling of a stored symbolic value as a program constant: bare when it
 // is a plain constant name or an integer, else in double quotes.
 std::string constantSpelling(const std::string &value);
+
+// The text under which the symbolic constant `spelling` (as the program
+// writes it) is stored: the inverse of constantSpelling.
+std::string storedConstant(const std::string &spelling);
 
 // The mapping of a predicate: the EDB table map first, then the IDB map;
 // null when neither has one.

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <iostream>
 
+#include "dbeval/remainder.h"
+
 unsigned replaceAll(std::string &text, const std::string &key, const std::string &value) {
     if (key.empty())
         return 0;
@@ -86,12 +88,7 @@ std::string SqlStatementGenerator::sqlString(const std::string &value) const {
     return out;
 }
 
-std::string SqlStatementGenerator::constantText(const TERM &t) {
-    std::string s = t.getText();
-    if (s.size() >= 2 && s.front() == '"' && s.back() == '"')
-        s = s.substr(1, s.size() - 2);
-    return s;
-}
+std::string SqlStatementGenerator::constantText(const TERM &t) { return residue::storedConstant(t.getText()); }
 
 std::string SqlStatementGenerator::valueLiteral(const TERM &t) const {
     if (t.isInt())

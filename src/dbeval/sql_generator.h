@@ -38,6 +38,7 @@
 #include <string>
 #include <vector>
 
+#include "core/atomset.h"
 #include "core/rule.h"
 #include "database/directives.h"
 #include "dbeval/sql_catalog.h"
@@ -86,6 +87,7 @@ public:
     using Rule = TRULE<ATOM, TLITERAL<ATOM>>;
     using Literal = TLITERAL<ATOM>;
     using Body = TCONJUNCTION<TLITERAL<ATOM>>;
+    using Head = TDISJUNCTION<ATOM>;
 
     enum ALIAS_TYPE { ALIAS_POSITIVE = 0, ALIAS_NEGATIVE = 1, ALIAS_BUILTIN = 2, ALIAS_EXTERNAL = 3 };
 
@@ -120,6 +122,7 @@ public:
     std::string previousDeltaPrefix = "d1_";
     std::string columnType = "VARCHAR(40)";
     std::string setDifference;
+    std::map<std::string, std::vector<std::string>> agreedTypes;
 
     // The catalogue the generator asks (defineMapping, views, the constant
     // table of sums). Null: the generator makes one over dbManager on first
@@ -196,6 +199,15 @@ public:
     // The column types of a fact table: INTEGER where every row holds an
     // integer, columnType elsewhere.
     std::vector<std::string> valueColumnTypes(unsigned arity, const std::vector<const std::vector<TERM> *> &rows) const;
+    // One column type per class of argument positions that the rules
+    // compare (see column_types.cpp), from the rules and constraints (head,
+    // body; a constraint without head) and the facts. Called once, before
+    // any table is made; agreedType then gives a position's type (from 1),
+    // "" where nothing reaches it.
+    void agreeColumnTypes(const std::vector<std::pair<const Head *, const Body *>> &rules, const VATOMSET *facts);
+    std::string agreedType(const std::string &predicate, unsigned position) const;
+    // The agreed types of a predicate's positions 1..arity ("" unknown).
+    std::vector<std::string> agreedTypesOf(const std::string &predicate, unsigned arity) const;
     std::string createView(Table *mapping, unsigned arity);
     void checkIDBType(Rule rule, bool alsoNegatedIDB);
     std::string insertValues(const std::string &table, const std::vector<TERM> *arguments) const;

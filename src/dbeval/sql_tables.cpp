@@ -195,7 +195,8 @@ void SqlStatementGenerator::defineMapping(Rule rule, bool alsoNegatedIDB) {
             unsigned found = arity;
             int rc = db ? db->existTable(t.name, found) : 0;
             if (rc == 0) {
-                std::string create = createDefaultTable(t.name, arity, t.attributes);
+                const std::vector<std::string> types = agreedTypesOf(n, arity);
+                std::string create = createDefaultTable(t.name, arity, t.attributes, &types);
                 if (db)
                     db->executeUpdate(create);
                 t.keep = false;
@@ -275,7 +276,8 @@ void SqlStatementGenerator::defineMapping(Rule rule, bool alsoNegatedIDB) {
             t.attributes = db->getColumns(t.name, found);
             t.keep = kind == PREDICATE_NAMES::PRED_EDB;
         } else if (rc == 0) {
-            std::string create = createDefaultTable(t.name, arity, t.attributes);
+            const std::vector<std::string> types = agreedTypesOf(n, arity);
+            std::string create = createDefaultTable(t.name, arity, t.attributes, &types);
             if (db)
                 db->executeUpdate(create);
             t.keep = false;
@@ -346,6 +348,8 @@ std::vector<TableAttribute> SqlStatementGenerator::searchAttributes(const ATOM &
             if (!found)
                 std::cerr << "Matching not found: unsafe rule! -> " << ruleText(rule) << "." << std::endl;
         }
+        if (std::string agreed = agreedType(h, k); !agreed.empty())
+            type = agreed;
         columns.emplace_back("a" + std::to_string(k), type);
     }
     return columns;
