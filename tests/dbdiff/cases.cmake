@@ -7,16 +7,13 @@
 # prints them in its summary line. Re-enable a feature by removing it from
 # its list once the mode computes it as memory does.
 # Switched off on every backend, each for answers that differ today:
-#   quoted       quoted constants lose their quotes ("c" and c meet)
-#   mixed        integers and symbols in one position lose atoms
-#   empty        a predicate with neither facts nor rules gets a text
-#                table, which PostgreSQL will not compare with integers
-#   disjunction, unstratified
-#                recursion through the unsolved remainder loses atoms
+#   mixed        arithmetic, #int and #succ over an argument position that
+#                also holds symbols stop the run on MariaDB (the position is
+#                a text column there)
 #   aggregate    memory rejects some aggregates in recursive rules (over
 #                predicates that are not recursive with the head) that the
 #                database computes
-set(dbdiff_without_always quoted,mixed,empty,disjunction,unstratified,aggregate)
+set(dbdiff_without_always mixed,aggregate)
 set(dbdiff_without_sqlite ${dbdiff_without_always})
 set(dbdiff_without_pg ${dbdiff_without_always})
 set(dbdiff_without_maria ${dbdiff_without_always})
