@@ -15,6 +15,10 @@ foreach(program ${dbeval_case_programs})
                        $<TARGET_FILE:velmor_dbtool> ${VELMOR_E2E_SQLITE_ODBC} ${CMAKE_CURRENT_LIST_DIR} ${name}
                        ${backend} ${mode})
       set_tests_properties(${tname} PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)
+      if(VELMOR_SANITIZE)
+        # scripted cases that limit memory cannot run under the sanitizers
+        set_tests_properties(${tname} PROPERTIES ENVIRONMENT VELMOR_SANITIZED=1)
+      endif()
       # A case without a directives file works in the default working
       # database, PostgreSQL's shared one (which holds the list functions):
       # such cases run one at a time, or they drop each other's tables.

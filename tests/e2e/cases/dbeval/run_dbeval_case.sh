@@ -18,7 +18,8 @@
 #   NAME.sh      a bash script run in place of the program, in the working
 #                folder, with the arguments of the run (the program last);
 #                it finds VELMOR, DBTOOL, DB_USER, DB_PASSWORD and
-#                LIST_TABLES (the query that lists the tables) set
+#                LIST_TABLES (the query that lists the tables) set; its
+#                exit code 77 skips the case
 # The data source "dbsupport" (the default working database, used when
 # there is no NAME.typ) and @DSN@ both name the case's own database;
 # @USER@, @PASSWORD@ and @DIALECT@ (MYSQL on sqlite and maria, POSTGRES on
@@ -81,10 +82,13 @@ script=$(pick sh)
 if [ -n "$script" ]; then
   (cd "$tmp" && VELMOR=$velmor DBTOOL=$dbtool DB_USER=$user DB_PASSWORD=$password LIST_TABLES=$list \
      bash "$dir/$script" "${args[@]}" "$name.dl" </dev/null >"$tmp/out" 2>"$tmp/err")
+  code=$?
+  # exit code 77: the script cannot run here (a sanitizer build)
+  if [ $code = 77 ]; then cat "$tmp/err"; exit 77; fi
 else
   (cd "$tmp" && "$velmor" "${args[@]}" "$name.dl" </dev/null >"$tmp/out" 2>"$tmp/err")
+  code=$?
 fi
-code=$?
 {
   echo "-- tables"
   sql velmor_case "$list" 2>&1
