@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "analysis/magic.h"
-
 namespace {
 
 using LITERAL_T = TLITERAL<ATOM>;
@@ -224,16 +222,16 @@ unsigned getLiteralPosition(const LITERAL_T& literal, ADORNMENT_GENERATOR genera
 }
 
 void adornAndAddLiteralToBody(const LITERAL_T& literal, BODY_T& body, AG_TYPE type, ADORNMENT_GENERATOR generator,
-                              BOUND_VARIABLES& bound)
+                              BOUND_VARIABLES& bound, ADORNED_CALLS& calls)
 {
     const unsigned pos = getLiteralPosition(literal, generator, type);
     if (isKind(literal.atom, PREDICATE_NAMES::PRED_IDB)) {
         if (hasArgs(literal.atom)) {
             LITERAL_T a = adornLiteral(literal, bound);
-            insertPredicate(a, pos, type, generator);
+            calls.push_back(ADORNED_CALL{a.atom.pred, pos});
             body.push_back(std::move(a));
         } else {
-            insertPredicate(literal, pos, type, generator);
+            calls.push_back(ADORNED_CALL{literal.atom.pred, pos});
             body.push_back(literal);
         }
         return;
@@ -241,7 +239,8 @@ void adornAndAddLiteralToBody(const LITERAL_T& literal, BODY_T& body, AG_TYPE ty
     body.push_back(literal);
 }
 
-RULE_T adornRule(const RULE_T& rule, const NAMES_ITEM& adornedName, AG_TYPE type, ADORNMENT_GENERATOR generator)
+RULE_T adornRule(const RULE_T& rule, const NAMES_ITEM& adornedName, AG_TYPE type, ADORNMENT_GENERATOR generator,
+                 ADORNED_CALLS& calls)
 {
     const ATOM& h = (*rule.head)[0];
     TDISJUNCTION<ATOM> head;
@@ -269,13 +268,13 @@ RULE_T adornRule(const RULE_T& rule, const NAMES_ITEM& adornedName, AG_TYPE type
             if (isPermissible(candidates[d], bound) && !isPreferable(candidates[c], candidates[d], bound))
                 c = d;
         const LITERAL_T chosen = candidates[c];
-        adornAndAddLiteralToBody(chosen, body, type, generator, bound);
+        adornAndAddLiteralToBody(chosen, body, type, generator, bound, calls);
         if (hasArgs(chosen.atom) && hasBoundTerms(chosen.atom, bound))
             updateBoundVars(bound, chosen);
         candidates.erase(candidates.begin() + c);
     }
     for (const LITERAL_T& l : candidates)
-        adornAndAddLiteralToBody(l, body, type, generator, bound);
+        adornAndAddLiteralToBody(l, body, type, generator, bound, calls);
     body.compute_separator();
     RULE_T result;
     result.head = new TDISJUNCTION<ATOM>(std::move(head));

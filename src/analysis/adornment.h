@@ -16,7 +16,9 @@
 //   one, then the one with more bound arguments; ties keep body order).  A
 //   placed literal with a bound argument binds all its variables.  Every
 //   rule-defined body literal is adorned with the bindings it receives and
-//   reported to insertPredicate (magic.h) with the place it came from.
+//   reported in the caller's ADORNED_CALLS with the place it came from, in
+//   placement order; the magic rewriting (magic.h) files them in its
+//   worklist.  This header knows nothing of that worklist.
 //
 // Invariants
 //   - Adorned and magic predicates are interned in ATOM::Predicates like any
@@ -29,6 +31,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "core/rule.h"
 
@@ -42,6 +45,14 @@ enum AG_TYPE : int {
 // The producing object, compared by address: a rule, or the query
 // conjunction of a ground query.
 using ADORNMENT_GENERATOR = const void*;
+
+// A rule-defined literal adornRule placed: its (adorned) predicate and its
+// place in the generator (getLiteralPosition).
+struct ADORNED_CALL {
+    unsigned pred;
+    unsigned position;
+};
+using ADORNED_CALLS = std::vector<ADORNED_CALL>;
 
 // Bound variables (variables only), in term order.
 using BOUND_VARIABLES = std::set<TERM>;
@@ -72,8 +83,10 @@ bool isPreferable(const TLITERAL<ATOM>& a, const TLITERAL<ATOM>& b, const BOUND_
 
 unsigned getLiteralPosition(const TLITERAL<ATOM>& literal, ADORNMENT_GENERATOR generator, AG_TYPE type);
 void adornAndAddLiteralToBody(const TLITERAL<ATOM>& literal, TCONJUNCTION<TLITERAL<ATOM>>& body, AG_TYPE type,
-                              ADORNMENT_GENERATOR generator, BOUND_VARIABLES& bound);
+                              ADORNMENT_GENERATOR generator, BOUND_VARIABLES& bound, ADORNED_CALLS& calls);
+// The adorned rule; the rule-defined literals it placed are appended to
+// `calls`.
 TRULE<ATOM, TLITERAL<ATOM>> adornRule(const TRULE<ATOM, TLITERAL<ATOM>>& rule, const NAMES_ITEM& adornedName,
-                                      AG_TYPE type, ADORNMENT_GENERATOR generator);
+                                      AG_TYPE type, ADORNMENT_GENERATOR generator, ADORNED_CALLS& calls);
 
 #endif

@@ -1,7 +1,6 @@
 #include "analysis/basic_rewriting.h"
 
 #include "core/end_of_run.h"
-#include "core/options.h"
 
 namespace {
 
@@ -10,14 +9,14 @@ PREDICATE_NAMES::TYPE kindOf(const TLITERAL<ATOM>& l) { return ATOM::Predicates.
 // Drops the negative literals over undefined predicates (when deleting is
 // on) and notes negative aggregates.
 template <class BODY>
-void rewriteNegativePart(BODY& body, bool& aggregatesSeen)
+void rewriteNegativePart(BODY& body, bool deleteRules, bool& aggregatesSeen)
 {
     size_t out = body.separator;
     for (size_t i = body.separator; i < body.size(); ++i) {
         const PREDICATE_NAMES::TYPE k = kindOf(body[i]);
         if (k == PREDICATE_NAMES::PRED_AGGREGATE)
             aggregatesSeen = true;
-        if (k == PREDICATE_NAMES::PRED_UNDEF && OptionRewriteDeleteRules)
+        if (k == PREDICATE_NAMES::PRED_UNDEF && deleteRules)
             continue;
         if (out != i)
             body[out] = std::move(body[i]);
@@ -29,12 +28,13 @@ void rewriteNegativePart(BODY& body, bool& aggregatesSeen)
 // Notes built-in and aggregate literals of the positive part; false when a
 // positive literal is over a predicate nothing defines and such bodies are
 // deleted.
-bool scanPositivePart(const TCONJUNCTION<TLITERAL<ATOM>>& body, bool& builtinsSeen, bool& aggregatesSeen)
+bool scanPositivePart(const TCONJUNCTION<TLITERAL<ATOM>>& body, bool deleteRules, bool& builtinsSeen,
+                      bool& aggregatesSeen)
 {
     for (size_t i = 0; i < body.separator; ++i) {
         switch (kindOf(body[i])) {
         case PREDICATE_NAMES::PRED_UNDEF:
-            if (OptionRewriteDeleteRules)
+            if (deleteRules)
                 return false;
             break;
         case PREDICATE_NAMES::PRED_BUILTIN:
@@ -52,15 +52,15 @@ bool scanPositivePart(const TCONJUNCTION<TLITERAL<ATOM>>& body, bool& builtinsSe
 }
 
 // Returns false when the rule must be deleted.
-bool rewriteRule(TRULE<ATOM, TLITERAL<ATOM>>& rule, bool& builtinsSeen, bool& aggregatesSeen,
+bool rewriteRule(TRULE<ATOM, TLITERAL<ATOM>>& rule, bool deleteRules, bool& builtinsSeen, bool& aggregatesSeen,
                  std::vector<TCONSTRAINT<TLITERAL<ATOM>>>& constraints)
 {
     if (!rule.body)
         return true;
     TCONJUNCTION<TLITERAL<ATOM>>& body = *rule.body;
-    if (!scanPositivePart(body, builtinsSeen, aggregatesSeen))
+    if (!scanPositivePart(body, deleteRules, builtinsSeen, aggregatesSeen))
         return false;
-    rewriteNegativePart(body, aggregatesSeen);
+    rewriteNegativePart(body, deleteRules, aggregatesSeen);
     if (body.empty()) {
         delete rule.body;
         rule.body = nullptr;
@@ -89,11 +89,11 @@ bool rewriteRule(TRULE<ATOM, TLITERAL<ATOM>>& rule, bool& builtinsSeen, bool& ag
 }
 
 // Returns false when the constraint must be deleted.
-bool rewriteConstraint(TCONSTRAINT<TLITERAL<ATOM>>& c, bool& builtinsSeen, bool& aggregatesSeen)
+bool rewriteConstraint(TCONSTRAINT<TLITERAL<ATOM>>& c, bool deleteRules, bool& builtinsSeen, bool& aggregatesSeen)
 {
-    if (!scanPositivePart(c, builtinsSeen, aggregatesSeen))
+    if (!scanPositivePart(c, deleteRules, builtinsSeen, aggregatesSeen))
         return false;
-    rewriteNegativePart(c, aggregatesSeen);
+    rewriteNegativePart(c, deleteRules, aggregatesSeen);
     if (c.empty())
         SafeExit(0);
     return true;
@@ -101,22 +101,26 @@ bool rewriteConstraint(TCONSTRAINT<TLITERAL<ATOM>>& c, bool& builtinsSeen, bool&
 
 }  // namespace
 
-void BasicRewriting(std::vector<TRULE<ATOM, TLITERAL<ATOM>>>& rules,
-                    std::vector<TCONSTRAINT<TLITERAL<ATOM>>>& constraints,
-                    bool& builtinsSeen, bool& aggregatesSeen)
+RewritingStatus BasicRewriting(Program& program, const RewritingSettings& settings)
 {
+    std::vector<TRULE<ATOM, TLITERAL<ATOM>>>& rules = program.rules;
+    std::vector<TCONSTRAINT<TLITERAL<ATOM>>>& constraints = program.constraints;
+    const bool deleteRules = settings.deleteRules;
+    bool& builtinsSeen = program.builtinsSeen;
+    bool& aggregatesSeen = program.aggregatesSeen;
     builtinsSeen = false;
     aggregatesSeen = false;
     for (size_t r = 0; r < rules.size();) {
-        if (rewriteRule(rules[r], builtinsSeen, aggregatesSeen, constraints))
+        if (rewriteRule(rules[r], deleteRules, builtinsSeen, aggregatesSeen, constraints))
             ++r;
         else
             rules.erase(rules.begin() + r);
     }
     for (size_t c = 0; c < constraints.size();) {
-        if (rewriteConstraint(constraints[c], builtinsSeen, aggregatesSeen))
+        if (rewriteConstraint(constraints[c], deleteRules, builtinsSeen, aggregatesSeen))
             ++c;
         else
             constraints.erase(constraints.begin() + c);
     }
+    return RewritingStatus::kDone;
 }

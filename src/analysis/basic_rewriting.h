@@ -3,7 +3,7 @@
 // How it works
 //   A predicate whose kind is still PRED_UNDEF after reading occurs in no
 //   fact and no rule head, so none of its atoms can be true.  With
-//   OptionRewriteDeleteRules (the default) a rule or constraint with such a
+//   settings.deleteRules (the default) a rule or constraint with such a
 //   positive body literal is deleted (its body can never hold) and such a
 //   negative literal is dropped from its body (it always holds).  A rule
 //   left with an empty body becomes a fact.  A head atom that also occurs
@@ -16,19 +16,17 @@
 //   after the deleted one shift down, and the one that moves into its place
 //   is examined next.
 //
-//   The two flags tell the driver whether a counted built-in literal (a
+//   The two flags of the program record tell the driver whether a counted built-in literal (a
 //   positive comparison, arithmetic or "#" function literal of a rule; only
 //   a positive comparison or arithmetic literal of a constraint) and whether
 //   an aggregate literal occurs.
 #ifndef VELMOR_ANALYSIS_BASIC_REWRITING_H
 #define VELMOR_ANALYSIS_BASIC_REWRITING_H
 
-#include <vector>
+#include "analysis/rewriting.h"
 
-#include "core/rule.h"
-
-void BasicRewriting(std::vector<TRULE<ATOM, TLITERAL<ATOM>>>& rules,
-                    std::vector<TCONSTRAINT<TLITERAL<ATOM>>>& constraints,
-                    bool& builtinsSeen, bool& aggregatesSeen);
+// Rewrites program.rules and program.constraints; sets program.builtinsSeen
+// and program.aggregatesSeen.  Always kDone.
+RewritingStatus BasicRewriting(Program& program, const RewritingSettings& settings);
 
 #endif

@@ -5,13 +5,19 @@
 
 #include "analysis/depgraph.h"
 #include "core/aggregate.h"
-#include "core/state.h"
+#include "core/options.h"
 
 namespace {
 
 using LITERAL_T = TLITERAL<ATOM>;
 using BODY_T = TCONJUNCTION<LITERAL_T>;
 using RULE_T = TRULE<ATOM, LITERAL_T>;
+
+// The program of the rewriting in progress.
+Program* target = nullptr;
+
+VATOMSET& facts() { return target->facts; }
+std::vector<RULE_T>& rules() { return target->rules; }
 
 unsigned& arityOf(unsigned pred) { return ATOM::Predicates.arities[pred]; }
 
@@ -56,7 +62,7 @@ unsigned firstFreeVariable(const BODY_T* body)
     return next;
 }
 
-bool isDefaultObject(const OID& o) { return o.facts == &EDB; }
+bool isDefaultObject(const OID& o) { return o.facts == &target->facts; }
 
 // The atom "@p" with the arguments of an atom of p: p holds in some object.
 ATOM projectedAtom(const ATOM& atom)
@@ -80,15 +86,15 @@ void promoteToRules(unsigned pred)
     if (kind == PREDICATE_NAMES::PRED_IDB)
         return;
     kind = PREDICATE_NAMES::PRED_IDB;
-    if (pred >= EDB.size())
+    if (pred >= facts().size())
         return;
-    ATOMSET& facts = EDB[pred];
-    for (const ATOM& f : facts) {
+    ATOMSET& predFacts = facts()[pred];
+    for (const ATOM& f : predFacts) {
         TDISJUNCTION<ATOM> head;
         head.push_back(f);
-        IDB.emplace_back(&head, nullptr);
+        rules().emplace_back(&head, nullptr);
     }
-    facts.clear();
+    predFacts.clear();
 }
 
 // Adds a rewritten fact of a declared object to the program.
@@ -97,14 +103,14 @@ void addFact(ATOM&& fact)
     if (ATOM::Predicates.kinds[fact.pred] == PREDICATE_NAMES::PRED_IDB) {
         TDISJUNCTION<ATOM> head;
         head.push_back(std::move(fact));
-        IDB.emplace_back(&head, nullptr);
+        rules().emplace_back(&head, nullptr);
         return;
     }
-    EDB.add(std::move(fact));
+    facts().add(std::move(fact));
 }
 
 // Object arguments, and for an overridable rule the blocking literal and
-// the override rule.  Appends the override rule to IDB.
+// the override rule.  Appends the override rule to the rules.
 void rewriteRule(const OID& o, RULE_T& rule)
 {
     bool defeasible = o.defeasible != nullptr && rule.head != nullptr && !rule.head->empty();
@@ -123,12 +129,12 @@ void rewriteRule(const OID& o, RULE_T& rule)
     }
 }
 
-// The facts of the default object are EDB itself: the atoms of complemented
+// The facts of the default object are the program's facts themselves: the atoms of complemented
 // predicates get the default object as first argument, in place.
 void rewriteDefaultFacts(const OID& o)
 {
-    for (unsigned p = 0; p < EDB.size(); ++p) {
-        ATOMSET& set = EDB[p];
+    for (unsigned p = 0; p < facts().size(); ++p) {
+        ATOMSET& set = facts()[p];
         if (set.empty() || !set.begin()->occursComplementary())
             continue;
         ATOMSET rewritten;
@@ -153,7 +159,7 @@ void rewriteDeclaredFacts(const OID& o)
                 head.push_back(f);
                 RULE_T rule(&head, nullptr);
                 rewriteRule(o, rule);
-                IDB.push_back(std::move(rule));
+                rules().push_back(std::move(rule));
                 continue;
             }
             ATOM copy(f);
@@ -219,7 +225,7 @@ void generateObjectProjectionRule(const ATOM& atom)
         bodyArgs.push_back(t);
     BODY_T body;
     body.add(LITERAL_T(ATOM(atom.getPredName(), &bodyArgs, PREDICATE_NAMES::PRED_UNDEF, false)));
-    IDB.emplace_back(&head, &body);
+    rules().emplace_back(&head, &body);
 }
 
 void generateOIDPrecedence(const OID& o, const std::vector<unsigned>* parents, const std::vector<OID>& objects)
@@ -238,7 +244,7 @@ void generateOIDPrecedence(const OID& o, const std::vector<unsigned>* parents, c
                 if (q >= objects.size())
                     continue;
                 std::vector<TERM> args{o.id, objects[q].id};
-                EDB.add(ATOM("__prec", &args, PREDICATE_NAMES::PRED_EDB, false));
+                facts().add(ATOM("__prec", &args, PREDICATE_NAMES::PRED_EDB, false));
                 if (visited.insert(q).second)
                     go(o, objects[q].parents, objects, visited);
             }
@@ -271,7 +277,7 @@ void generateDefeasibility(const OID& o)
         BODY_T body;
         body.add(LITERAL_T(ATOM(complement.c_str(), &complementArgs, PREDICATE_NAMES::PRED_UNDEF, false)));
         body.add(LITERAL_T(ATOM("__prec", &precArgs, PREDICATE_NAMES::PRED_EDB, false)));
-        IDB.emplace_back(&head, &body);
+        rules().emplace_back(&head, &body);
     }
 }
 
@@ -281,12 +287,12 @@ void InheritanceRewritingRules(const OID& o)
         rewriteDefaultFacts(o);
         // Only the rules present now; the rules appended meanwhile (projection
         // and override rules) are already in their final form.  The rule is
-        // taken out while it is rewritten, because appending may move IDB.
-        const size_t n = IDB.size();
+        // taken out while it is rewritten, because appending may move the rules.
+        const size_t n = rules().size();
         for (size_t i = 0; i < n; ++i) {
-            RULE_T rule(std::move(IDB[i]));
+            RULE_T rule(std::move(rules()[i]));
             rewriteRule(o, rule);
-            IDB[i] = std::move(rule);
+            rules()[i] = std::move(rule);
         }
         return;
     }
@@ -295,7 +301,7 @@ void InheritanceRewritingRules(const OID& o)
     if (o.rules)
         for (RULE_T& r : *o.rules) {
             rewriteRule(o, r);
-            IDB.push_back(r);
+            rules().push_back(r);
         }
 }
 
@@ -331,22 +337,26 @@ void addOverrideRule(const OID& o, RULE_T& rule, const char* name)
         const std::string defeated = std::string("^") + h.getPredName();
         body.add(LITERAL_T(ATOM(defeated.c_str(), h.getParams(), PREDICATE_NAMES::PRED_IDB, false)));
     }
-    IDB.emplace_back(&head, &body);
+    rules().emplace_back(&head, &body);
 }
 
-void InheritanceRewriting(const std::vector<OID>& objects)
+RewritingStatus InheritanceRewriting(Program& program, const RewritingSettings&)
 {
+    target = &program;
+    const std::vector<OID>& objects = program.objects;
     for (const OID& o : objects) {
         generateOIDPrecedence(o, o.parents, objects);
         generateDefeasibility(o);
         InheritanceRewritingRules(o);
     }
-    for (TCONSTRAINT<LITERAL_T>& c : Constraints)
+    for (TCONSTRAINT<LITERAL_T>& c : program.constraints)
         addOIDParamInBody(&c, firstFreeVariable(&c));
     // Weak constraints and the query name the same atoms: without the object
     // arguments they would never match.
-    for (TWEAKCONSTRAINT<LITERAL_T>& w : WConstraints)
+    for (TWEAKCONSTRAINT<LITERAL_T>& w : program.weakConstraints)
         addOIDParamInBody(&w, firstFreeVariable(&w));
-    if (Query)
-        addOIDParamInBody(Query, firstFreeVariable(Query));
+    if (program.query)
+        addOIDParamInBody(program.query, firstFreeVariable(program.query));
+    target = nullptr;
+    return RewritingStatus::kDone;
 }

@@ -24,17 +24,22 @@
 //
 // Invariants
 //   - Runs once, before every other rewriting.
-//   - Rules appended while the default object's rules (IDB itself) are
+//   - Rules appended while the default object's rules (the program's rules) are
 //     walked are not rewritten again.
 #ifndef VELMOR_ANALYSIS_INHERITANCE_H
 #define VELMOR_ANALYSIS_INHERITANCE_H
 
 #include <vector>
 
+#include "analysis/rewriting.h"
 #include "core/object.h"
 #include "core/rule.h"
 
-void InheritanceRewriting(const std::vector<OID>& objects);
+// Rewrites program.objects into the program; always kDone.
+RewritingStatus InheritanceRewriting(Program& program, const RewritingSettings& settings);
+
+// The steps of the rewriting; they work on the program of the rewriting in
+// progress.
 
 void generateOIDPrecedence(const OID& o, const std::vector<unsigned>* parents, const std::vector<OID>& objects);
 void generateDefeasibility(const OID& o);

@@ -4,7 +4,6 @@
 #include <deque>
 
 #include "analysis/subsumption.h"
-#include "core/state.h"
 
 std::unordered_map<std::string, SOURCE> Sources(100);
 std::vector<ADORNED_PREDICATE> AdPredsAndTargs;
@@ -27,11 +26,18 @@ bool isUndefEdbOrBuiltin(const ATOM& a)
 
 const RULE_T& ruleOf(ADORNMENT_GENERATOR g) { return *static_cast<const RULE_T*>(g); }
 
-bool optimized() { return OptionOptimizedDisjunctiveMagicSets; }
+// State of one run of the rewriting; outside a run, no program and the
+// plain variant.
+struct MagicRun {
+    Program* program = nullptr;
+    bool optimized = false;
+    RULE_LIST* magicList = nullptr;
+    RULE_LIST* modifiedList = nullptr;
+};
+MagicRun run;
 
-// State of one run of the rewriting.
-RULE_LIST* magicList = nullptr;
-RULE_LIST* modifiedList = nullptr;
+bool optimized() { return run.optimized; }
+
 // The constraints adorned like queries; their addresses are generators.
 std::deque<RULE_T> constraintRules;
 unsigned constraintPredicate = ~0u;
@@ -122,12 +128,23 @@ bool generateRedundancy(ADORNMENT_GENERATOR generator, AG_TYPE type, const ADORN
     return s.type == type && s.generator == generator && s.position == position;
 }
 
+// adornRule, then every rule-defined literal it placed goes to the sources
+// and the worklist, in placement order.
+RULE_T adornAndFile(const RULE_T& rule, const NAMES_ITEM& adornedName, AG_TYPE type, ADORNMENT_GENERATOR generator)
+{
+    ADORNED_CALLS calls;
+    RULE_T adorned = adornRule(rule, adornedName, type, generator, calls);
+    for (const ADORNED_CALL& c : calls)
+        insertPredicate(c.pred, c.position, type, generator);
+    return adorned;
+}
+
 RULE_T adorn(const ADORNED_PREDICATE& e, ADORNMENT_GENERATOR generator, AG_TYPE type, const ATOM& headAtom,
              bool& redundant)
 {
     const RULE_T& rule = ruleOf(generator);
     const RULE_T shifted = shiftHead(headAtom, rule);
-    RULE_T r = adornRule(shifted, e.first, type, generator);
+    RULE_T r = adornAndFile(shifted, e.first, type, generator);
     if (optimized())
         redundant = redundancy(*rule.head, headAtom, e.first);
     return r;
@@ -143,7 +160,7 @@ bool adornSource(const ADORNED_PREDICATE& e, const SOURCE& s, bool& redundant, R
     const RULE_T shifted = shiftHead(atom, rule);
     if (!predIsInHead(e.first, shifted.head))
         return false;
-    out = adornRule(shifted, e.first, s.type, s.generator);
+    out = adornAndFile(shifted, e.first, s.type, s.generator);
     if (optimized())
         redundant = redundancy(*rule.head, atom, e.first);
     return true;
@@ -152,9 +169,9 @@ bool adornSource(const ADORNED_PREDICATE& e, const SOURCE& s, bool& redundant, R
 void emitAdorned(RULE_T& r, const TDISJUNCTION<ATOM>& ruleHead, bool redundant)
 {
     for (RULE_T& m : generate(r))
-        emit(std::move(m), *magicList);
+        emit(std::move(m), *run.magicList);
     if (!redundant)
-        emit(modify(r, ruleHead), *modifiedList);
+        emit(modify(r, ruleHead), *run.modifiedList);
 }
 
 void processWorklist()
@@ -171,8 +188,9 @@ void processWorklist()
             continue;
         }
         const std::string u = getUnadornedName(e.first);
-        for (size_t i = 0; i < IDB.size(); ++i) {
-            const RULE_T& R = IDB[i];
+        const RULE_LIST& rules = run.program->rules;
+        for (size_t i = 0; i < rules.size(); ++i) {
+            const RULE_T& R = rules[i];
             if (!R.head)
                 continue;
             const AG_TYPE t = R.head->size() < 2 ? AG_RULE : AG_DISJUNCTIVE_RULE;
@@ -193,13 +211,13 @@ void processWorklist()
 
 // Whether every literal of the constraint is an atom of the query: such a
 // constraint is the query's own and the seeds already cover it.
-bool coveredByQuery(const TCONSTRAINT<LITERAL_T>& c)
+bool coveredByQuery(const TCONSTRAINT<LITERAL_T>& c, const BODY_T* query)
 {
-    if (!Query)
+    if (!query)
         return false;
     for (const LITERAL_T& l : c) {
         bool found = false;
-        for (const LITERAL_T& q : *Query)
+        for (const LITERAL_T& q : *query)
             if (q.atom == l.atom) {
                 found = true;
                 break;
@@ -212,10 +230,10 @@ bool coveredByQuery(const TCONSTRAINT<LITERAL_T>& c)
 
 // Adorns the body of every other constraint like a query body, so that the
 // atoms the constraint can see are still derived; returns the seeds.
-void adornConstraints(RULE_LIST& seeds)
+void adornConstraints(const Program& program, RULE_LIST& seeds)
 {
-    for (const TCONSTRAINT<LITERAL_T>& c : Constraints) {
-        if (coveredByQuery(c))
+    for (const TCONSTRAINT<LITERAL_T>& c : program.constraints) {
+        if (coveredByQuery(c, program.query))
             continue;
         bool needsRules = false;
         for (const LITERAL_T& l : c)
@@ -230,17 +248,17 @@ void adornConstraints(RULE_LIST& seeds)
         BODY_T body(c);
         constraintRules.emplace_back(&h, &body);
         RULE_T& pseudo = constraintRules.back();
-        RULE_T adorned = adornRule(pseudo, ATOM::Predicates.getItem(head.pred), AG_QUERY, &pseudo);
+        RULE_T adorned = adornAndFile(pseudo, ATOM::Predicates.getItem(head.pred), AG_QUERY, &pseudo);
         for (RULE_T& s : buildMagicQueryRules(adorned))
             seeds.push_back(std::move(s));
     }
 }
 
-void addReorderedRules(const RULE_LIST& rules)
+void addReorderedRules(const RULE_LIST& rules, RULE_LIST& out)
 {
     for (const RULE_T& r : rules) {
         const BODY_T body = r.body ? reorderBody(*r.body) : BODY_T();
-        IDB.emplace_back(r.head, &body);
+        out.emplace_back(r.head, &body);
     }
 }
 
@@ -273,10 +291,9 @@ bool sameTerms(const std::vector<TERM>* a, const std::vector<TERM>* b)
     return true;
 }
 
-void insertPredicate(const LITERAL_T& literal, unsigned position, const AG_TYPE& type,
-                     const ADORNMENT_GENERATOR& generator)
+void insertPredicate(unsigned pred, unsigned position, AG_TYPE type, ADORNMENT_GENERATOR generator)
 {
-    const NAMES_ITEM& item = ATOM::Predicates.getItem(literal.atom.pred);
+    const NAMES_ITEM& item = ATOM::Predicates.getItem(pred);
     auto s = Sources.find(item.name);
     if (s == Sources.end()) {
         AdPredsAndTargs.emplace_back(item, type == AG_DISJUNCTIVE_RULE ? TARGET_ALL_BUT_SOURCE : TARGET_ALL);
@@ -476,33 +493,34 @@ std::vector<RULE_T> buildMagicQueryRules(RULE_T& q)
     return seeds;
 }
 
-bool rewriteQuery(const bool& isQueryGround, RULE_T& queryRuleOut, std::vector<RULE_T>& seeds)
+bool rewriteQuery(const Program& program, RULE_T& queryRuleOut, std::vector<RULE_T>& seeds)
 {
-    if (!isQueryGround) {
-        for (size_t i = IDB.size(); i-- > 0;) {
-            if (!queryRule(IDB[i]))
+    const BODY_T* const query = program.query;
+    if (!program.queryGround) {
+        for (size_t i = program.rules.size(); i-- > 0;) {
+            if (!queryRule(program.rules[i]))
                 continue;
-            const RULE_T& rule = IDB[i];
+            const RULE_T& rule = program.rules[i];
             const ATOM hq = adornQueryAtom((*rule.head)[0]);
-            queryRuleOut = adornRule(rule, ATOM::Predicates.getItem(hq.pred), AG_QUERY, &rule);
+            queryRuleOut = adornAndFile(rule, ATOM::Predicates.getItem(hq.pred), AG_QUERY, &rule);
             seeds = buildMagicQueryRules(queryRuleOut);
             return true;
         }
         return false;
     }
     BODY_T body;
-    if (Query)
-        for (size_t i = 0; i < Query->size(); ++i) {
-            const LITERAL_T& l = (*Query)[i];
+    if (query)
+        for (size_t i = 0; i < query->size(); ++i) {
+            const LITERAL_T& l = (*query)[i];
             if (kindOf(l.atom) == PREDICATE_NAMES::PRED_IDB && hasArgs(l.atom)) {
                 const LITERAL_T a(adornQueryAtom(l.atom));
                 body.push_back(a);
                 if (!Sources.count(ATOM::Predicates.getName(a.atom.pred)))
-                    insertPredicate(a, unsigned(i), AG_QUERY, Query);
+                    insertPredicate(a.atom.pred, unsigned(i), AG_QUERY, query);
             } else if (!hasArgs(l.atom) && !l.atom.isAggregate()) {
                 if (!Sources.count(l.atom.getPredName())) {
                     body.push_back(l);
-                    insertPredicate(l, unsigned(i), AG_QUERY, Query);
+                    insertPredicate(l.atom.pred, unsigned(i), AG_QUERY, query);
                 }
             }
         }
@@ -512,33 +530,37 @@ bool rewriteQuery(const bool& isQueryGround, RULE_T& queryRuleOut, std::vector<R
     return true;
 }
 
-void MagicRewriting(const bool& isQueryGround)
+RewritingStatus MagicRewriting(Program& program, const RewritingSettings& settings)
 {
+    if (settings.optimizedMagicSets)
+        SubsumptionCheckingRewriting(program.rules);
     // Nothing of an earlier rewriting is looked at again.
     Sources.clear();
     AdPredsAndTargs.clear();
     RULE_T adornedQuery;
     RULE_LIST seeds, magicRules, modifiedRules;
-    magicList = &magicRules;
-    modifiedList = &modifiedRules;
-    if (!rewriteQuery(isQueryGround, adornedQuery, seeds)) {
-        magicList = modifiedList = nullptr;
-        return;
+    run = MagicRun{&program, settings.optimizedMagicSets, &magicRules, &modifiedRules};
+    if (!rewriteQuery(program, adornedQuery, seeds)) {
+        run = MagicRun{};
+        return RewritingStatus::kDone;
     }
-    adornConstraints(seeds);
+    adornConstraints(program, seeds);
     processWorklist();
 
     for (RULE_T& s : seeds)
         magicRules.push_back(std::move(s));
-    IDB.clear();
-    addReorderedRules(modifiedRules);
-    IDB.insert(IDB.begin(), std::make_move_iterator(magicRules.begin()), std::make_move_iterator(magicRules.end()));
-    if (!isQueryGround)
-        IDB.push_back(std::move(adornedQuery));
-    std::vector<RULE_T> stripped = stripOffAdornments(getPredicates(), IDB);
-    IDB.swap(stripped);
+    RULE_LIST& rules = program.rules;
+    rules.clear();
+    addReorderedRules(modifiedRules, rules);
+    rules.insert(rules.begin(), std::make_move_iterator(magicRules.begin()),
+                 std::make_move_iterator(magicRules.end()));
+    if (!program.queryGround)
+        rules.push_back(std::move(adornedQuery));
+    std::vector<RULE_T> stripped = stripOffAdornments(getPredicates(), rules);
+    rules.swap(stripped);
     constraintRules.clear();
-    magicList = modifiedList = nullptr;
-    if (optimized())
-        SubsumptionCheckingRewriting();
+    run = MagicRun{};
+    if (settings.optimizedMagicSets)
+        SubsumptionCheckingRewriting(rules);
+    return RewritingStatus::kDone;
 }

@@ -23,13 +23,14 @@
 //   (its first literals with free arguments, the others with the bindings
 //   passed sideways).
 //
-//   With OptionOptimizedDisjunctiveMagicSets (-ODMS) every generated rule is
-//   filtered by subsumption against the list it joins, modified rules that
-//   another head atom with the same arguments and adornment already
-//   produced are skipped, and the result goes through subsumption checking.
+//   With settings.optimizedMagicSets (-ODMS) the rules go through
+//   subsumption checking first, every generated rule is filtered by
+//   subsumption against the list it joins, modified rules that another head
+//   atom with the same arguments and adornment already produced are
+//   skipped, and the result goes through subsumption checking.
 //
 // Invariants
-//   - IDB is not changed until the worklist is empty, so the rules that the
+//   - The rules are not changed until the worklist is empty, so the rules that the
 //     sources point to stay in place.
 //   - A predicate is processed once, and again only through TARGET 2 (a
 //     disjunctive rule that skipped it and another place that produced it).
@@ -42,6 +43,7 @@
 #include <vector>
 
 #include "analysis/adornment.h"
+#include "analysis/rewriting.h"
 #include "core/rule.h"
 
 // The first place that produced an adorned predicate.
@@ -66,14 +68,14 @@ using ADORNED_PREDICATE = std::pair<NAMES_ITEM, TARGET>;
 extern std::unordered_map<std::string, SOURCE> Sources;
 extern std::vector<ADORNED_PREDICATE> AdPredsAndTargs;
 
-// The whole rewriting of IDB for the query.
-void MagicRewriting(const bool& isQueryGround);
+// The whole rewriting of program.rules for program.query; always kDone.
+RewritingStatus MagicRewriting(Program& program, const RewritingSettings& settings);
 
-// Records an adorned literal's predicate in Sources and in the worklist.
-void insertPredicate(const TLITERAL<ATOM>& literal, unsigned position, const AG_TYPE& type,
-                     const ADORNMENT_GENERATOR& generator);
+// Records the predicate of an adorned literal (its index) in Sources and in
+// the worklist.
+void insertPredicate(unsigned pred, unsigned position, AG_TYPE type, ADORNMENT_GENERATOR generator);
 
-bool rewriteQuery(const bool& isQueryGround, TRULE<ATOM, TLITERAL<ATOM>>& queryRule,
+bool rewriteQuery(const Program& program, TRULE<ATOM, TLITERAL<ATOM>>& queryRule,
                   std::vector<TRULE<ATOM, TLITERAL<ATOM>>>& queryRules);
 std::vector<TRULE<ATOM, TLITERAL<ATOM>>> buildMagicQueryRules(TRULE<ATOM, TLITERAL<ATOM>>& queryRule);
 TRULE<ATOM, TLITERAL<ATOM>> shiftHead(const ATOM& atom, const TRULE<ATOM, TLITERAL<ATOM>>& rule);

@@ -314,14 +314,14 @@ bool PROJECTOR::run(BODY_T& result)
     return true;
 }
 
-bool qualifies(const BODY_T& body)
+bool qualifies(const BODY_T& body, bool countEDB)
 {
     unsigned count = 0;
     for (size_t i = 0; i < body.separator; ++i) {
         const PREDICATE_NAMES::TYPE k = kindOf(body[i].atom);
         if (k == PREDICATE_NAMES::PRED_BUILTIN)
             continue;
-        if (!OptionRewriteCountEDB && k == PREDICATE_NAMES::PRED_EDB)
+        if (!countEDB && k == PREDICATE_NAMES::PRED_EDB)
             continue;
         if (++count >= 2)
             return true;
@@ -355,16 +355,16 @@ void addInfoAboutInstantiatedPar(std::string& name, unsigned position, const TER
 }
 
 void Project(std::vector<RULE_T>& rules, std::vector<TCONSTRAINT<LITERAL_T>>* constraints, size_t index,
-             bool isRule)
+             bool isRule, const RewritingSettings& settings)
 {
     const BODY_T* body = isRule ? rules[index].body : &(*constraints)[index];
-    if (!body || !qualifies(*body))
+    if (!body || !qualifies(*body, settings.countEDB))
         return;
     const TDISJUNCTION<ATOM>* head = isRule ? rules[index].head : nullptr;
     if (!variablesFit(head, *body))
         return;
     ProjectionsExist = true;
-    if (DatabaseSupport)
+    if (settings.databaseSupport)
         return;
 
     // The defining rules go to `rules`, which may move the rule being
@@ -378,8 +378,7 @@ void Project(std::vector<RULE_T>& rules, std::vector<TCONSTRAINT<LITERAL_T>>* co
     if (!projector.run(result))
         return;
     if (isRule) {
-        delete rules[index].body;
-        rules[index].body = new BODY_T(std::move(result));
+        *rules[index].body = std::move(result);
     } else {
         TCONSTRAINT<LITERAL_T>& c = (*constraints)[index];
         static_cast<BODY_T&>(c) = std::move(result);
@@ -387,16 +386,17 @@ void Project(std::vector<RULE_T>& rules, std::vector<TCONSTRAINT<LITERAL_T>>* co
     }
 }
 
-void ProjectionRewriting(std::vector<RULE_T>& rules)
+RewritingStatus ProjectionRewriting(Program& program, const RewritingSettings& settings)
 {
-    const size_t n = rules.size();
-    for (size_t i = 0; i < n; ++i)
-        Project(rules, nullptr, i, true);
-}
-
-void ProjectionRewriting(std::vector<TCONSTRAINT<LITERAL_T>>& constraints, std::vector<RULE_T>& rules)
-{
-    const size_t m = constraints.size();
-    for (size_t i = 0; i < m; ++i)
-        Project(rules, &constraints, i, false);
+    if (!program.rulesGround) {
+        const size_t n = program.rules.size();
+        for (size_t i = 0; i < n; ++i)
+            Project(program.rules, nullptr, i, true, settings);
+    }
+    if (!program.constraintsGround) {
+        const size_t m = program.constraints.size();
+        for (size_t i = 0; i < m; ++i)
+            Project(program.rules, &program.constraints, i, false, settings);
+    }
+    return RewritingStatus::kDone;
 }

@@ -35,17 +35,17 @@
 #include <string>
 #include <vector>
 
-#include "core/rule.h"
+#include "analysis/rewriting.h"
 
-// Rewrites every rule of `rules` (IDB) present on entry.
-void ProjectionRewriting(std::vector<TRULE<ATOM, TLITERAL<ATOM>>>& rules);
-// Rewrites every constraint present on entry; defining rules go to `rules`.
-void ProjectionRewriting(std::vector<TCONSTRAINT<TLITERAL<ATOM>>>& constraints,
-                         std::vector<TRULE<ATOM, TLITERAL<ATOM>>>& rules);
+// Rewrites every rule present on entry (unless the rules are ground), then
+// every constraint present on entry (unless they are ground); the defining
+// rules go to program.rules.  Always kDone.
+RewritingStatus ProjectionRewriting(Program& program, const RewritingSettings& settings);
 
 // Rewrites the body of rules[index] (isRule) or of constraints[index].
 void Project(std::vector<TRULE<ATOM, TLITERAL<ATOM>>>& rules,
-             std::vector<TCONSTRAINT<TLITERAL<ATOM>>>* constraints, size_t index, bool isRule);
+             std::vector<TCONSTRAINT<TLITERAL<ATOM>>>* constraints, size_t index, bool isRule,
+             const RewritingSettings& settings);
 
 // Name pieces: "," i, then "=" f when the variable was seen before at f.
 void addInfoAboutPar(std::string& name, unsigned position, unsigned previous);

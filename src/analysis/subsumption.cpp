@@ -1,6 +1,5 @@
 #include "analysis/subsumption.h"
 
-#include "core/state.h"
 
 namespace {
 
@@ -302,8 +301,8 @@ void SubsumptionCheckingRewriting(std::vector<RULE_T>& rules)
     }
 }
 
-bool SubsumptionCheckingRewriting()
+RewritingStatus SubsumptionCheckingRewriting(Program& program, const RewritingSettings&)
 {
-    SubsumptionCheckingRewriting(IDB);
-    return true;
+    SubsumptionCheckingRewriting(program.rules);
+    return RewritingStatus::kDone;
 }

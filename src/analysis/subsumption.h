@@ -12,7 +12,7 @@
 //   terms of r2, its variables included, are fixed values.  "==", "!=", "+"
 //   and "*" match with their first two arguments in either order.
 //
-//   SubsumptionCheckingRewriting compares every rule of IDB with every
+//   SubsumptionCheckingRewriting compares every rule with every
 //   later one.  Deleting keeps the order of the remaining rules: the rules
 //   after the deleted one shift down, and the rule that moves into its place
 //   is examined next.  Of two rules that subsume each other the earlier one
@@ -23,12 +23,13 @@
 #include <utility>
 #include <vector>
 
+#include "analysis/rewriting.h"
 #include "core/rule.h"
 
 using SUBSTITUTION = std::vector<std::pair<TERM, TERM>>;
 
-// Deletes subsumed rules from IDB; always true.
-bool SubsumptionCheckingRewriting();
+// Deletes subsumed rules from program.rules; always kDone.
+RewritingStatus SubsumptionCheckingRewriting(Program& program, const RewritingSettings& settings);
 // The same over any rule vector.
 void SubsumptionCheckingRewriting(std::vector<TRULE<ATOM, TLITERAL<ATOM>>>& rules);
 

@@ -24,6 +24,7 @@
 #include "driver/output.h"
 #include "driver/output_check.h"
 #include "driver/query.h"
+#include "driver/rewriting_settings.h"
 #include "driver/stats.h"
 #include "frontends/diagnosis/diag.h"
 #include "frontends/planning/plan.h"
@@ -193,50 +194,76 @@ void AddStrongNegationConstraints() {
 
 // --- rewriting -------------------------------------------------------------------
 
-void RunMagicSetsStage(bool aggregates) {
-    if (Query == nullptr || !(OptionOptimizedDisjunctiveMagicSets || OptionDisjunctiveMagicSets)) return;
+// Whether the magic-set rewriting applies to the query; says why not.
+bool MagicSetsApply(const Program& program, const RewritingSettings& settings) {
+    const TCONJUNCTION<TLITERAL<ATOM>>* query = program.query;
+    if (query == nullptr || !(settings.optimizedMagicSets || settings.magicSets)) return false;
     bool idbWithArguments = false;
-    for (const TLITERAL<ATOM>& literal : *Query)
+    for (const TLITERAL<ATOM>& literal : *query)
         if (literal.atom.getKind() == PREDICATE_NAMES::PRED_IDB && literal.atom.getArity() > 0)
             idbWithArguments = true;
     if (!idbWithArguments) {
         std::cerr << "No need to apply Magic Sets when the query is EDB or propositional." << std::endl;
-        return;
+        return false;
     }
-    if (Constraints.size() > Query->size() || !WConstraints.empty()) {
+    if (program.constraints.size() > query->size() || !program.weakConstraints.empty()) {
         std::cerr << "Error: Magic Sets for constraints are not yet implemented." << std::endl;
-        return;
+        return false;
     }
-    if (aggregates) {
+    if (program.aggregatesSeen) {
         std::cerr << "Error: Magic Sets for aggregates are not yet implemented." << std::endl;
-        return;
+        return false;
     }
-    if (OptionOptimizedDisjunctiveMagicSets && !SubsumptionCheckingRewriting()) SafeExit(1);
-    MagicRewriting(IsQueryGround);
+    return true;
 }
+
+// Reading ends with the rewriting of the objects: the facts of #import
+// join the program, and with database support the predicates of database
+// tables count as defined.
+RewritingStatus ImportFacts(Program&, const RewritingSettings& settings) {
+    timer[TIMER_PARSING].stop();
+    if (!ODBC_Imports.empty()) odbcImport();
+    if (settings.databaseSupport) solver.markTablePredicatesDefined();
+    return RewritingStatus::kDone;
+}
+
+bool Always(const Program&, const RewritingSettings&) { return true; }
+
+constexpr unsigned kUntimed = ~0u;
+
+// One step of the rewriting stage: it runs when `applies` says so, inside
+// its timer; kFailed ends the run with code 1.
+struct RewritingStep {
+    unsigned timer;   // a TimerIndex, or kUntimed
+    bool (*applies)(const Program&, const RewritingSettings&);
+    REWRITING run;
+};
+
+const RewritingStep kRewritingSteps[] = {
+    {kUntimed, [](const Program&, const RewritingSettings&) { return ObjectsExist; }, InheritanceRewriting},
+    {kUntimed, Always, ImportFacts},
+    {TIMER_REWRITING_BASIC, Always, BasicRewriting},
+    {TIMER_REWRITING_PROJECTION, [](const Program&, const RewritingSettings& s) { return s.projection; },
+     ProjectionRewriting},
+    {TIMER_SUBSUMPTION, [](const Program&, const RewritingSettings& s) { return s.subsumption; },
+     SubsumptionCheckingRewriting},
+    {kUntimed, MagicSetsApply, MagicRewriting},
+};
 
 // Rewrites the parsed program; reports whether built-ins and aggregates occur.
 void Rewrite(bool& builtins, bool& aggregates) {
-    if (ObjectsExist) InheritanceRewriting(ObjectIDs);
-    timer[TIMER_PARSING].stop();
-    if (!ODBC_Imports.empty()) odbcImport();
-    if (DatabaseSupport) solver.markTablePredicatesDefined();
-    timer[TIMER_REWRITING_BASIC].start();
-    BasicRewriting(IDB, Constraints, builtins, aggregates);
-    timer[TIMER_REWRITING_BASIC].stop();
-    if (OptionRewrite) {
-        timer[TIMER_REWRITING_PROJECTION].start();
-        if (!IsIDBGround) ProjectionRewriting(IDB);
-        if (!IsConstraintsGround) ProjectionRewriting(Constraints, IDB);
-        timer[TIMER_REWRITING_PROJECTION].stop();
+    const RewritingSettings settings = RewritingSettingsFromOptions();
+    Program program{EDB, IDB, Constraints, WConstraints, Query, ObjectIDs,
+                    IsIDBGround, IsConstraintsGround, IsQueryGround};
+    for (const RewritingStep& step : kRewritingSteps) {
+        if (!step.applies(program, settings)) continue;
+        if (step.timer != kUntimed) timer[step.timer].start();
+        const RewritingStatus status = step.run(program, settings);
+        if (step.timer != kUntimed) timer[step.timer].stop();
+        if (status == RewritingStatus::kFailed) SafeExit(1);
     }
-    if (OptionSubsumptionChecking) {
-        timer[TIMER_SUBSUMPTION].start();
-        const bool ok = SubsumptionCheckingRewriting();
-        timer[TIMER_SUBSUMPTION].stop();
-        if (!ok) SafeExit(1);
-    }
-    RunMagicSetsStage(aggregates);
+    builtins = program.builtinsSeen;
+    aggregates = program.aggregatesSeen;
 }
 
 // --- print requests ---------------------------------------------------------------

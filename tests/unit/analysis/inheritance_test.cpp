@@ -29,7 +29,8 @@ void RewriteObjects(const std::string& text)
 {
     ReadProgram(text);
     RuleID = 0;
-    InheritanceRewriting(ObjectIDs);
+    Program program = ReadParts();
+    InheritanceRewriting(program, RewritingSettings{});
 }
 
 TEST(Inheritance, OverriddenParentRule)

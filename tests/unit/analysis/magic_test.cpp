@@ -29,10 +29,11 @@ void ReadQueryProgram(const std::string& text)
     IDB.emplace_back(&head, Query);
 }
 
-std::string Rewrite(const std::string& text)
+std::string Rewrite(const std::string& text, const RewritingSettings& settings = RewritingSettings{})
 {
     ReadQueryProgram(text);
-    MagicRewriting(IsQueryGround);
+    Program program = ReadParts();
+    EXPECT_EQ(MagicRewriting(program, settings), RewritingStatus::kDone);
     return Rules();
 }
 
@@ -67,34 +68,35 @@ TEST(Adornment, SidewaysInformationPassingOrder)
     struct {
         const char* program;
         const char* adornment;   // of the head
-        const char* adorned;     // the adorned rule
+        const char* adorned;     // the adorned rule and the literals it reports
     } cases[] = {
         // The bound database literal comes first and binds Z.
-        {"mse(1,2). msp(X,Y) :- mse(X,Z), msp(Z,Y).", "bf", "msp#bf(_0,_1) :- mse(_0,_2), msp#bf(_2,_1)."},
+        {"mse(1,2). msp(X,Y) :- mse(X,Z), msp(Z,Y).", "bf", "msp#bf(_0,_1) :- mse(_0,_2), msp#bf(_2,_1). msp#bf@3"},
         // A rule-defined literal that receives a binding comes before an
         // unbound database literal.
         {"mse(1,2). msq(3,4). msq(X,Y) :- msq(Y,X). msr(X) :- mse(Z,W), msq(Z,X).", "b",
-         "msr#b(_0) :- msq#fb(_1,_0), mse(_1,_2)."},
+         "msr#b(_0) :- msq#fb(_1,_0), mse(_1,_2). msq#fb@3"},
         // A negative literal waits until its variables are bound; the
         // unbound database literal placed first binds nothing.
         {"mse(1,2). msq(3,4). msq(X,Y) :- msq(Y,X). msn(X) :- not msq(X,Y), mse(X,Y).", "f",
-         "msn#f(_0) :- mse(_0,_1), not msq#ff(_0,_1)."},
+         "msn#f(_0) :- mse(_0,_1), not msq#ff(_0,_1). msq#ff@3"},
         // Comparisons need all variables bound; arithmetic one argument.
         {"#maxint=10. mse(1,2). msa(X) :- X < Y, Y = X + 1, mse(X,Z).", "b", "msa#b(_0) :- +(_0,1,_1), <(_0,_1), mse(_0,_2)."},
     };
     for (const auto& c : cases) {
         ReadProgram(c.program);
-        Sources.clear();
-        AdPredsAndTargs.clear();
         const TRULE<ATOM, TLITERAL<ATOM>>& rule = IDB.back();
         const ATOM name = buildAdornedAtom((*rule.head)[0], c.adornment);
-        const auto adorned = adornRule(rule, ATOM::Predicates.getItem(name.pred), AG_RULE, &rule);
+        ADORNED_CALLS calls;
+        const auto adorned = adornRule(rule, ATOM::Predicates.getItem(name.pred), AG_RULE, &rule, calls);
         std::ostringstream out;
         out << adorned;
+        // Every rule-defined literal placed is reported, in placement order, with
+        // its place in the rule (head atoms first).
+        for (const ADORNED_CALL& call : calls)
+            out << " " << ATOM::Predicates.getName(call.pred) << "@" << call.position;
         EXPECT_EQ(out.str(), c.adorned) << c.program;
     }
-    Sources.clear();
-    AdPredsAndTargs.clear();
 }
 
 TEST(MagicRewriting, ReachabilityQuery)
@@ -144,10 +146,11 @@ TEST(MagicRewriting, OptimizedVariantDropsSubsumedRules)
 {
     // The duplicate seed of the plain variant goes; a rule subsumed by
     // another modified rule goes too.
-    OptionOptimizedDisjunctiveMagicSets = true;
+    RewritingSettings optimized;
+    optimized.optimizedMagicSets = true;
     const std::string rules = Rewrite("oqe(a,b). oqp(X,Y) :- oqe(X,Y). oqp(X,Y) :- oqe(X,Y), oqe(Y,Z)."
-                                      "oqq(X,Y) :- oqe(X,Y). oqp(a,X), oqq(X,b)?");
-    OptionOptimizedDisjunctiveMagicSets = false;
+                                      "oqq(X,Y) :- oqe(X,Y). oqp(a,X), oqq(X,b)?",
+                                      optimized);
     EXPECT_EQ(rules,
               "magic_oqp#bf(a).\n"
               "magic_oqq#bb(_0,b) :- oqp(a,_0).\n"

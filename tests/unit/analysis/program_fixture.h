@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "analysis/rewriting.h"
 #include "core/print.h"
 #include "core/state.h"
 #include "language/parser.h"
@@ -21,6 +22,13 @@ inline void ReadProgram(const std::string& text)
     ResetProgram();
     ParseString(text);
     ASSERT_EQ(parser_errors, 0) << text;
+}
+
+// The read program as the rewritings see it; rules and constraints count as
+// non-ground.
+inline Program ReadParts()
+{
+    return Program{EDB, IDB, Constraints, WConstraints, Query, ObjectIDs, false, false, IsQueryGround};
 }
 
 template <class V>

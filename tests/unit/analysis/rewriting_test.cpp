@@ -23,11 +23,24 @@ struct Flags {
     bool aggregates = false;
 };
 
-Flags Basic()
+Flags Basic(const RewritingSettings& settings = RewritingSettings{})
 {
-    Flags f{true, true};
-    BasicRewriting(IDB, Constraints, f.builtins, f.aggregates);
-    return f;
+    Program program = ReadParts();
+    program.builtinsSeen = program.aggregatesSeen = true;
+    EXPECT_EQ(BasicRewriting(program, settings), RewritingStatus::kDone);
+    return Flags{program.builtinsSeen, program.aggregatesSeen};
+}
+
+void Project(const RewritingSettings& settings = RewritingSettings{})
+{
+    Program program = ReadParts();
+    EXPECT_EQ(ProjectionRewriting(program, settings), RewritingStatus::kDone);
+}
+
+bool Subsume()
+{
+    Program program = ReadParts();
+    return SubsumptionCheckingRewriting(program, RewritingSettings{}) == RewritingStatus::kDone;
 }
 
 // ---------------------------------------------------------------------------
@@ -81,10 +94,10 @@ TEST(BasicRewriting, EmptyConstraintEndsTheRunWithNoAnswerSet)
 
 TEST(BasicRewriting, WithoutDeletingNothingUndefinedChanges)
 {
-    OptionRewriteDeleteRules = false;
+    RewritingSettings keep;
+    keep.deleteRules = false;
     ReadProgram("d. a :- bu, d. a :- d, not cu. a :- not cu. :- bu, d. :- d, not cu. :- not cu.");
-    Basic();
-    OptionRewriteDeleteRules = true;
+    Basic(keep);
     EXPECT_EQ(Rules(), "a :- bu, d.\na :- d, not cu.\na :- not cu.\n");
     EXPECT_EQ(ConstraintLines(), ":- bu, d.\n:- d, not cu.\n:- not cu.\n");
 }
@@ -124,8 +137,7 @@ class ProjectionCases : public testing::TestWithParam<ProjectionCase> {};
 TEST_P(ProjectionCases, RewritesAsExpected)
 {
     ReadProgram(GetParam().program);
-    ProjectionRewriting(IDB);
-    ProjectionRewriting(Constraints, IDB);
+    Project();
     EXPECT_EQ(Rules(), GetParam().rules);
     EXPECT_EQ(ConstraintLines(), GetParam().constraints);
 }
@@ -181,27 +193,27 @@ TEST(ProjectionRewriting, ListFunctionLiteralsStayInTheBody)
     // #head(L,H) with H local would otherwise be defined by a rule whose
     // body cannot bind L.
     ReadProgram("pu(L) :- lu(L), mu(L), #head(L,H). lu(a). mu(a).");
-    ProjectionRewriting(IDB);
+    Project();
     EXPECT_EQ(Rules(), "pu(_0) :- lu(_0), mu(_0), #head(_0,_1).\n");
 }
 
 TEST(ProjectionRewriting, FlagIsSetOnlyForQualifyingBodies)
 {
     ReadProgram("pl(X) :- ql(X,Y), X > 1.");
-    ProjectionRewriting(IDB);
+    Project();
     EXPECT_FALSE(ProjectionsExist);
     ReadProgram("pm(X) :- qm(X), rm(X).");
-    ProjectionRewriting(IDB);
+    Project();
     EXPECT_TRUE(ProjectionsExist);
     EXPECT_EQ(Rules(), "pm(_0) :- qm(_0), rm(_0).\n");
 }
 
 TEST(ProjectionRewriting, DatabaseSupportOnlySetsTheFlag)
 {
-    DatabaseSupport = true;
+    RewritingSettings database;
+    database.databaseSupport = true;
     ReadProgram("pn(X) :- qn(X,Y), rn(X).");
-    ProjectionRewriting(IDB);
-    DatabaseSupport = false;
+    Project(database);
     EXPECT_TRUE(ProjectionsExist);
     EXPECT_EQ(Rules(), "pn(_0) :- qn(_0,_1), rn(_0).\n");
 }
@@ -219,7 +231,7 @@ class SubsumptionCases : public testing::TestWithParam<SubsumptionCase> {};
 TEST_P(SubsumptionCases, KeepsTheRulesThatAreNotSubsumed)
 {
     ReadProgram(std::string("q(1). ur(1). ut(1). uq2(1,1). ") + GetParam().program);
-    EXPECT_TRUE(SubsumptionCheckingRewriting());
+    EXPECT_TRUE(Subsume());
     EXPECT_EQ(Rules(), GetParam().kept);
 }
 
@@ -259,7 +271,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Subsumption, EmptyProgramStaysEmpty)
 {
     ReadProgram("");
-    EXPECT_TRUE(SubsumptionCheckingRewriting());
+    EXPECT_TRUE(Subsume());
     EXPECT_TRUE(IDB.empty());
 }
 

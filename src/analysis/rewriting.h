@@ -1,0 +1,69 @@
+// The shape every rewriting of the non-ground program has.
+//
+// How it works
+//   A rewriting is a function
+//       RewritingStatus Xxx(Program& program, const RewritingSettings& settings)
+//   (the type REWRITING).  `Program` holds references to the parts of the
+//   program a rewriting may read or change; `RewritingSettings` holds the
+//   options the rewritings obey, filled once by the driver.  The driver runs
+//   its rewritings as a list of such functions, in a fixed order.
+//
+// Invariants
+//   - A rewriting reads and writes the program only through `Program`, and
+//     reads no option except through `RewritingSettings`.
+//   - kFailed means the run cannot go on (the driver ends it with code 1);
+//     a rewriting that finds the program has no answer set ends the run
+//     itself, as the basic rewriting does for an empty constraint.
+#ifndef VELMOR_ANALYSIS_REWRITING_H
+#define VELMOR_ANALYSIS_REWRITING_H
+
+#include <vector>
+
+#include "core/atomset.h"
+#include "core/object.h"
+#include "core/rule.h"
+
+struct RewritingSettings {
+    // Rules and constraints with a positive literal over a predicate nothing
+    // defines are deleted; such negative literals are dropped (-ORdr).
+    bool deleteRules = true;
+    // Database literals count towards the two positive literals a body
+    // needs before its local variables are projected away.
+    bool countEDB = true;
+    // The database-support mode: projections are noted, not made (-DBSupport).
+    bool databaseSupport = false;
+    // The projection rewriting runs (-OR).
+    bool projection = true;
+    // The subsumption check of the rules runs (-OS).
+    bool subsumption = false;
+    // The disjunctive magic-set rewriting runs (-DMS).
+    bool magicSets = false;
+    // The optimized disjunctive magic-set rewriting runs (-ODMS): rules are
+    // checked for subsumption before, during and after it.
+    bool optimizedMagicSets = false;
+};
+
+// The non-ground program a rewriting works on.
+struct Program {
+    VATOMSET& facts;
+    std::vector<TRULE<ATOM, TLITERAL<ATOM>>>& rules;
+    std::vector<TCONSTRAINT<TLITERAL<ATOM>>>& constraints;
+    std::vector<TWEAKCONSTRAINT<TLITERAL<ATOM>>>& weakConstraints;
+    // The query conjunction, or null without a query.
+    TCONJUNCTION<TLITERAL<ATOM>>* query;
+    // The objects; the first is the default object (facts and rules above).
+    const std::vector<OID>& objects;
+    bool rulesGround;
+    bool constraintsGround;
+    bool queryGround;
+    // Set by the basic rewriting: whether a counted built-in literal and
+    // whether an aggregate literal occur.
+    bool builtinsSeen = false;
+    bool aggregatesSeen = false;
+};
+
+enum class RewritingStatus { kDone, kFailed };
+
+using REWRITING = RewritingStatus (*)(Program& program, const RewritingSettings& settings);
+
+#endif
