@@ -217,9 +217,9 @@ bool MagicSetsApply(const Program& program, const RewritingSettings& settings) {
     return true;
 }
 
-// Reading ends with the rewriting of the objects: the facts of #import
-// join the program, and with database support the predicates of database
-// tables count as defined.
+// The end of reading, once the objects are rewritten: the reading time
+// stops, the facts of #import join the program, and with database support
+// the predicates of database tables count as defined.
 RewritingStatus ImportFacts(Program&, const RewritingSettings& settings) {
     timer[TIMER_PARSING].stop();
     if (!ODBC_Imports.empty()) odbcImport();
