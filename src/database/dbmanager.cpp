@@ -9,7 +9,6 @@
 #include <iostream>
 
 #include "core/end_of_run.h"
-#include "core/options.h"
 
 namespace {
 
@@ -107,17 +106,21 @@ std::string DBManager::trafficReport() {
 }
 
 namespace {
+DatabaseSettings gSettings;
+
 void PrintTraffic() { std::fprintf(stderr, "%s\n", DBManager::trafficReport().c_str()); }
 
 // The report is printed once per process, under -stats, at its end.
 void ReportTrafficAtExit() {
     static bool registered = false;
-    if (registered || OptionStatsLevel == 0)
+    if (registered || !gSettings.reportTraffic)
         return;
     registered = true;
     std::atexit(PrintTraffic);
 }
 }  // namespace
+
+void DBManager::configure(const DatabaseSettings &settings) { gSettings = settings; }
 
 bool DBManager::connect(const char *source, const char *user, const char *password, const char **step) {
     ReportTrafficAtExit();

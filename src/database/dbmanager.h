@@ -47,6 +47,7 @@
 #include <string>
 #include <vector>
 
+#include "database/database_settings.h"
 #include "database/directives.h"
 
 // Database traffic of the whole process.
@@ -61,6 +62,9 @@ public:
     static DBTraffic traffic;
     // "Database: S statements, R rows read, W rows written".
     static std::string trafficReport();
+    // The settings of every connection of the process; the driver sets them
+    // once, before the first connection.
+    static void configure(const DatabaseSettings &settings);
     // Size of the row buffers that sqlBindCols allocates; longer values grow
     // their buffer.
     static constexpr SQLLEN kColumnBuffer = 1001;

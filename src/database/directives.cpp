@@ -33,9 +33,23 @@ AuxiliaryDirective *directivesStore() {
     return store;
 }
 
+extern FILE *typeyyin;
+
+namespace {
+std::string gFileName;  // the directives file being read
+}  // namespace
+
+void readDirectivesFile(FILE *file, const char *name) {
+    gFileName = name;
+    typeyyin = file;
+    typeyyparse();
+}
+
+const std::string &directivesFileName() { return gFileName; }
+
 int typeyyerror(const char *message) {
-    if (!typ_file.empty())
-        std::cerr << typ_file << ": ";
+    if (!gFileName.empty())
+        std::cerr << gFileName << ": ";
     std::cerr << "line " << parser_line << ": - " << message << " -" << std::endl;
     return 0;
 }

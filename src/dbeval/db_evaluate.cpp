@@ -51,10 +51,10 @@ uint32_t readCount(DBManager &db, const std::string &query, const char *failure)
 
 // A constraint the driver made from the query: under cautious reasoning
 // the query's literals, otherwise one complemented ground query literal.
-bool isQueryConstraint(const TCONSTRAINT<TLITERAL<ATOM>> &c) {
+bool isQueryConstraint(const TCONSTRAINT<TLITERAL<ATOM>> &c, bool cautious) {
     if (Query == nullptr || !IsQueryGround)
         return false;
-    if (OptionFrontend == Frontend::kCautious)
+    if (cautious)
         return c.size() == Query->size() && std::equal(c.begin(), c.end(), Query->begin(), [](const auto &a, const auto &b) {
                    return a.negative == b.negative && a.atom == b.atom;
                });
@@ -360,7 +360,7 @@ void Solver::constraintsGround(const std::vector<TCONSTRAINT<TLITERAL<ATOM>>> &c
     const std::vector<TERM> value{TERM("false")};
     for (const TCONSTRAINT<TLITERAL<ATOM>> &c : constraints) {
         TDISJUNCTION<ATOM> head;
-        head.push_back(ATOM(isQueryConstraint(c) ? "t_q_constr" : "t_constr", &value, PREDICATE_NAMES::PRED_IDB));
+        head.push_back(ATOM(isQueryConstraint(c, settings.frontend == Frontend::kCautious) ? "t_q_constr" : "t_constr", &value, PREDICATE_NAMES::PRED_IDB));
         const TCONJUNCTION<TLITERAL<ATOM>> &body = c;
         Rule rule(&head, &body);
         generator->checkIDBType(rule, true);

@@ -114,22 +114,19 @@ void copyRows(DBManager &source, const std::string &query, unsigned n, std::vect
 
 void Solver::printResults(bool listing, bool toFile, bool violated, bool queryViolated,
                           const std::set<std::string, hFunction> *leftOut) {
+    const Frontend frontend = settings.frontend;
     if (queryIsGround && Query && (violated || queryViolated)) {
-        if (OptionFrontend == Frontend::kCautious)
+        if (frontend == Frontend::kCautious)
             std::cout << queryLiterals() << " is cautiously true." << std::endl;
-        else if (OptionFrontend == Frontend::kBrave)
+        else if (frontend == Frontend::kBrave)
             std::cout << queryLiterals() << " is bravely false." << std::endl;
-        if (IsQueryReasoning(OptionFrontend))
+        if (IsQueryReasoning(frontend))
             return;
     }
     std::string text;
     auto finish = [&]() {
         if (toFile) {
-            delete[] resultBuffer;
-            resultBuffer = new char[text.size() + 1];
-            std::copy(text.begin(), text.end(), resultBuffer);
-            resultBuffer[text.size()] = '\0';
-            resultSize = static_cast<unsigned>(text.size());
+            resultText = std::move(text);
             resultLoaded = true;
         } else {
             std::cout << text;
@@ -156,12 +153,12 @@ void Solver::printResults(bool listing, bool toFile, bool violated, bool queryVi
     // A ground query that the one decided answer set does not hold is
     // cautiously false, with that answer set as the evidence.
     const bool cautiousVerdict =
-        OptionFrontend == Frontend::kCautious && Query && queryIsGround && !toFile && !listing;
-    if (queryViolated || (OptionFrontend == Frontend::kCautious && !cautiousVerdict)) {
+        frontend == Frontend::kCautious && Query && queryIsGround && !toFile && !listing;
+    if (queryViolated || (frontend == Frontend::kCautious && !cautiousVerdict)) {
         finish();
         return;
     }
-    const bool brave = OptionFrontend == Frontend::kBrave && Query;
+    const bool brave = frontend == Frontend::kBrave && Query;
     if (!toFile && !listing)
         text += brave             ? queryLiterals() + " is bravely true, evidenced by {"
                 : cautiousVerdict ? queryLiterals() + " is cautiously false, evidenced by {"
@@ -169,7 +166,8 @@ void Solver::printResults(bool listing, bool toFile, bool violated, bool queryVi
     bool firstAtom = true;
     auto list = [&](const Table &t) {
         const std::string &p = t.alias;
-        if ((!PredFilter.empty() || !PredPFilter.empty()) && !PredFilter.count(p) && !PredPFilter.count(p))
+        const std::set<std::string> &filter = settings.filter, &positive = settings.positiveFilter;
+        if ((!filter.empty() || !positive.empty()) && !filter.count(p) && !positive.count(p))
             return;
         const std::pair<unsigned, bool> known = ATOM::Predicates.find(p.c_str());
         const bool propositional = known.second && ATOM::Predicates.arityOf(known.first) == 0;
@@ -188,7 +186,7 @@ void Solver::printResults(bool listing, bool toFile, bool violated, bool queryVi
                 text += ".";
         });
     };
-    if (OptionPrintFacts)
+    if (settings.printFacts)
         for (const auto &entry : ad->EDBTables) list(entry.second);
     for (const auto &entry : ad->IDBTables) {
         const Table &t = entry.second;

@@ -167,8 +167,7 @@ void Solver::checkSignal() {
     if (sig == 0)
         return;
     cleanDB();
-    delete connection;  // disconnects
-    connection = nullptr;
+    connection.reset();  // disconnects
     std::cerr.flush();
     std::signal(sig, SIG_DFL);
     std::raise(sig);

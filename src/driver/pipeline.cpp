@@ -18,6 +18,7 @@
 #include "database/directives.h"
 #include "database/odbc.h"
 #include "dbeval/solver.h"
+#include "driver/database_settings.h"
 #include "driver/end_of_run.h"
 #include "driver/globals_bridge.h"
 #include "driver/option_values.h"
@@ -31,8 +32,6 @@
 #include "generator/generate.h"
 #include "grounding/grounding.h"
 #include "language/parser.h"
-
-extern FILE* typeyyin;
 
 namespace velmor::driver {
 
@@ -73,12 +72,6 @@ void CheckOptionConflicts(const RunSettings& settings) {
 
 // --- reading --------------------------------------------------------------------
 
-// The directives file of the database-support mode.
-void ReadDirectivesFile(FILE* file) {
-    typeyyin = file;
-    typeyyparse();
-}
-
 void PushDefaultObject() {
     ObjectIDs.emplace_back(TERM("#defaultobject"), nullptr, &EDB, &IDB, nullptr);
 }
@@ -90,8 +83,7 @@ void ReadFile(const char* name, FILE* file) {
         diagyyin = file;
         diagyyparse();
     } else if (EndsWith(name, ".typ") && DatabaseSupport) {
-        typ_file = name;
-        ReadDirectivesFile(file);
+        readDirectivesFile(file, name);
     } else if (EndsWith(name, ".sql")) {
         if (OptionFrontend != Frontend::kSql) {
             std::cerr << "SQL frontend not selected." << std::endl;
@@ -318,7 +310,8 @@ Grounded GroundByComponents(const RunSettings& settings, GroundProgram& ground) 
         int status;
         {
             WorkingDatabaseGuard guard;
-            status = solver.DBGround(graph, &EDB, WConstraints, settings.instantiateOnly, IsQueryGround, ground);
+            status = solver.DBGround(DBEvalSettingsFromOptions(), graph, &EDB, WConstraints,
+                                     settings.instantiateOnly, IsQueryGround, ground);
         }
         if (status != 0) DirectExit(status);
         if (ground.solved()) DirectExit(0);  // the evaluation has printed the result itself
@@ -552,6 +545,7 @@ void SetProgramName(const char* name) {
 void RunPipeline(int argc, char** argv, const RunSettings& settings) {
     InstallEndOfRun();
     CheckOptionConflicts(settings);
+    DBManager::configure(DatabaseSettingsFromOptions());
     timer[TIMER_TOTAL].start();
     timer[TIMER_PARSING].start();
     registerBuiltins();  // predicate indices 0 to 9 are the built-ins
