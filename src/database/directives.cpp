@@ -20,6 +20,8 @@ void Table::setName(const std::string &predicateName) {
         name = predicateName;
 }
 
+// Never destroyed, like the program state it follows: whatever runs while
+// the process exits still finds it.
 AuxiliaryDirective *directivesStore() {
     static AuxiliaryDirective *const store = [] {
         programState();  // the program state is built first

@@ -20,6 +20,8 @@
 #include "core/term.h"
 #include "database/dbmanager.h"
 
+// Never destroyed, like the program state they follow: whatever runs while
+// the process exits still finds them.
 std::vector<ODBC_IMPORT> &odbcImports() {
     static auto *const imports = (programState(), new std::vector<ODBC_IMPORT>());
     return *imports;

@@ -32,7 +32,7 @@ bool isQueryHead(const Rule &rule) {
 // `failure` when there is none.
 uint32_t readCount(DBManager &db, const std::string &query, const char *failure) {
     solver.checkSignal();
-    std::vector<char *> buffers;
+    RowBuffers buffers;
     bool ok = db.sqlAllocStmtHandle();
     uint32_t count = 0;
     if (ok) {
@@ -43,7 +43,6 @@ uint32_t readCount(DBManager &db, const std::string &query, const char *failure)
         SQLFreeHandle(SQL_HANDLE_STMT, db.hstmt);
         db.hstmt = nullptr;
     }
-    for (char *b : buffers) delete[] b;
     if (!ok)
         solver.fail(failure);
     return count;
@@ -381,7 +380,7 @@ void Solver::checkConstraintViolation(bool &violated, bool &queryViolated) {
         auto entry = ad->IDBTables.find(predicate);
         if (entry == ad->IDBTables.end())
             return false;
-        std::vector<char *> buffers;
+        RowBuffers buffers;
         bool row = false;
         if (connection->sqlAllocStmtHandle()) {
             connection->sqlBindCols(1, buffers);
@@ -390,7 +389,6 @@ void Solver::checkConstraintViolation(bool &violated, bool &queryViolated) {
             SQLFreeHandle(SQL_HANDLE_STMT, connection->hstmt);
             connection->hstmt = nullptr;
         }
-        for (char *b : buffers) delete[] b;
         return row;
     };
     violated = anyRow("t_constr");

@@ -317,7 +317,7 @@ void Solver::uploadEDB(VATOMSET *facts) {
         const std::string prefix = generator->insertValues(t.name, std::vector<const char *>());
         const size_t cut = prefix.size() - 2;  // before "()"
         RowBatch batch(*this, prefix.substr(0, cut), !generator->dialect.multiRowValues);
-        std::vector<char *> buffers;
+        RowBuffers buffers;
         if (other.sqlAllocStmtHandle()) {
             other.sqlBindCols(n, buffers);
             if (other.executeQuery(query.c_str())) {
@@ -332,7 +332,6 @@ void Solver::uploadEDB(VATOMSET *facts) {
             other.hstmt = nullptr;
         }
         batch.flush();
-        for (char *b : buffers) delete[] b;
     }
     for (const ATOMSET &atoms : *facts)
         if (!atoms.empty())

@@ -22,7 +22,7 @@ void forEachRow(DBManager &db, const std::string &query, unsigned columns, const
     solver.checkSignal();
     if (!db.sqlAllocStmtHandle())
         solver.fail("");
-    std::vector<char *> buffers(columns, nullptr);
+    RowBuffers buffers;
     db.sqlBindCols(columns, buffers);
     int fetched = -1;
     if (db.executeQuery(query.c_str())) {
@@ -35,8 +35,6 @@ void forEachRow(DBManager &db, const std::string &query, unsigned columns, const
     }
     SQLFreeHandle(SQL_HANDLE_STMT, db.hstmt);
     db.hstmt = nullptr;
-    for (char *b : buffers)
-        delete[] b;
     if (fetched != 0)
         solver.fail("The evaluation stops: a query failed in the working database.");
 }

@@ -6,7 +6,8 @@
 // that tell which predicates are unsolved and which ground-rule tables
 // exist, and the cache of the result file "MODEL.OUTPUT.TXT" that the model
 // printing fills and reads. The engine is built on first use, after the
-// program state; DBGround evaluates the program inside the database.
+// program state; DBGround evaluates the program inside the database, with
+// the settings the driver hands it, into the ground program it is handed.
 //
 // The working database is shared with its users, so the run guards it:
 // - Before it writes anything, the run lists the tables it may create (the
@@ -99,7 +100,7 @@ public:
     void outputDirectives();
     void exportData(const std::string &predicate, const std::vector<OutputDirective> &directives);
     void exportData(const std::string &predicate, const std::vector<OutputDirective> &directives,
-                    std::vector<DBManager *> &connections);
+                    std::vector<std::unique_ptr<DBManager>> &connections);
     // Drops what the run created; safe to call on every way out of the run
     // (it does its work once). Only its own DROP statements may fail with a
     // warning alone.
