@@ -72,6 +72,9 @@ void CheckOptionConflicts(const RunSettings& settings) {
 
 // --- reading --------------------------------------------------------------------
 
+// The directives file of the database-support mode.
+void ReadDirectivesFile(FILE* file) { readDirectivesFile(file, typ_file.c_str()); }
+
 void PushDefaultObject() {
     ObjectIDs.emplace_back(TERM("#defaultobject"), nullptr, &EDB, &IDB, nullptr);
 }
@@ -83,7 +86,8 @@ void ReadFile(const char* name, FILE* file) {
         diagyyin = file;
         diagyyparse();
     } else if (EndsWith(name, ".typ") && DatabaseSupport) {
-        readDirectivesFile(file, name);
+        typ_file = name;
+        ReadDirectivesFile(file);
     } else if (EndsWith(name, ".sql")) {
         if (OptionFrontend != Frontend::kSql) {
             std::cerr << "SQL frontend not selected." << std::endl;
