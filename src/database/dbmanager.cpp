@@ -9,7 +9,6 @@
 #include <iostream>
 
 #include "core/end_of_run.h"
-#include "core/options.h"
 
 namespace {
 
@@ -107,17 +106,21 @@ std::string DBManager::trafficReport() {
 }
 
 namespace {
+DatabaseSettings gSettings;
+
 void PrintTraffic() { std::fprintf(stderr, "%s\n", DBManager::trafficReport().c_str()); }
 
 // The report is printed once per process, under -stats, at its end.
 void ReportTrafficAtExit() {
     static bool registered = false;
-    if (registered || OptionStatsLevel == 0)
+    if (registered || !gSettings.reportTraffic)
         return;
     registered = true;
     std::atexit(PrintTraffic);
 }
 }  // namespace
+
+void DBManager::configure(const DatabaseSettings &settings) { gSettings = settings; }
 
 bool DBManager::connect(const char *source, const char *user, const char *password, const char **step) {
     ReportTrafficAtExit();
@@ -207,16 +210,12 @@ bool DBManager::executeQuery(const char *query) {
     return !verifyError(text.c_str());
 }
 
-void DBManager::sqlBindCols(unsigned count, std::vector<char *> &buffers) {
-    if (buffers.size() < count)
-        buffers.resize(count, nullptr);
+void DBManager::sqlBindCols(unsigned count, RowBuffers &buffers) {
     rowBuffers = &buffers;
     bufferSizes.assign(count, kColumnBuffer);
     indicators.assign(count, SQL_NULL_DATA);
-    for (unsigned i = 0; i < count; ++i) {
-        buffers[i] = new char[kColumnBuffer];
-        buffers[i][0] = '\0';
-    }
+    buffers.columns.resize(count);
+    for (std::unique_ptr<char[]> &buffer : buffers.columns) buffer = std::make_unique<char[]>(kColumnBuffer);
 }
 
 SQLRETURN DBManager::readText(SQLHSTMT statement, SQLUSMALLINT column, std::string &value, bool &null) {
@@ -250,14 +249,13 @@ bool DBManager::readColumn(unsigned column) {
         report("---WARNING---\n\nError In SQLFetch");
         return false;
     }
-    char *&buffer = (*rowBuffers)[column];
+    std::unique_ptr<char[]> &buffer = rowBuffers->columns[column];
     SQLLEN &size = bufferSizes[column];
     if (static_cast<SQLLEN>(value.size()) >= size) {
-        delete[] buffer;
         size = static_cast<SQLLEN>(value.size()) + 1;
-        buffer = new char[size];
+        buffer = std::make_unique<char[]>(static_cast<size_t>(size));
     }
-    std::memcpy(buffer, value.data(), value.size());
+    std::memcpy(buffer.get(), value.data(), value.size());
     buffer[value.size()] = '\0';
     indicators[column] = null ? SQL_NULL_DATA : static_cast<SQLLEN>(value.size());
     return true;

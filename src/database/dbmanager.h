@@ -21,9 +21,9 @@
 //
 // Every wrapper of the process adds to one traffic count: the statements it
 // executed, the rows it fetched and the rows its updates changed (as the
-// driver reports them). Under -stats the count is printed to standard error
-// when the process ends, after the last wrapper's work but before the
-// clean-up run by static destructors.
+// driver reports them). When the settings ask for it (-stats), the count is
+// printed to standard error when the process ends, after the last wrapper's
+// work but before the clean-up run by static destructors.
 //
 // Invariants:
 //  - Every ODBC return other than SQL_SUCCESS and SQL_SUCCESS_WITH_INFO is a
@@ -44,9 +44,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "database/database_settings.h"
 #include "database/directives.h"
 
 // Database traffic of the whole process.
@@ -56,11 +58,28 @@ struct DBTraffic {
     unsigned long long rowsWritten = 0;
 };
 
+// The row buffers of a query, one a column, owned by the caller:
+// DBManager::sqlBindCols gives each column a buffer of kColumnBuffer bytes,
+// sqlFetch fills them with the texts of the row, replacing a buffer by a
+// larger one for a longer value. They hold the last fetched row.
+class RowBuffers {
+public:
+    const char *operator[](size_t column) const { return columns[column].get(); }
+    size_t size() const { return columns.size(); }
+
+private:
+    friend class DBManager;
+    std::vector<std::unique_ptr<char[]>> columns;
+};
+
 class DBManager {
 public:
     static DBTraffic traffic;
     // "Database: S statements, R rows read, W rows written".
     static std::string trafficReport();
+    // The settings of every connection of the process; the driver sets them
+    // once, before the first connection.
+    static void configure(const DatabaseSettings &settings);
     // Size of the row buffers that sqlBindCols allocates; longer values grow
     // their buffer.
     static constexpr SQLLEN kColumnBuffer = 1001;
@@ -100,9 +119,9 @@ public:
     bool sqlAllocStmtHandle();
     bool executeQuery(const char *query);
     // Gives each of count columns a new buffer of kColumnBuffer bytes in
-    // buffers[0..count-1] (the caller deletes them with delete[]); sqlFetch
-    // fills them, replacing a buffer by a larger one for a longer value.
-    void sqlBindCols(unsigned count, std::vector<char *> &buffers);
+    // buffers[0..count-1]; sqlFetch fills them, replacing a buffer by a
+    // larger one for a longer value.
+    void sqlBindCols(unsigned count, RowBuffers &buffers);
     // 1: a row is in the buffers; 0: no more rows; -1: failure (reported).
     int sqlFetch();
     // The length/indicator of column i (from 0) of the last fetched row;
@@ -168,7 +187,7 @@ public:
 
 private:
     std::vector<SQLLEN> indicators;       // one per column of the current query
-    std::vector<char *> *rowBuffers = nullptr;
+    RowBuffers *rowBuffers = nullptr;
     std::vector<SQLLEN> bufferSizes;
     char identifierQuote = 0;             // 0 until asked of the driver
     unsigned failures = 0;

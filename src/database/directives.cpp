@@ -20,6 +20,8 @@ void Table::setName(const std::string &predicateName) {
         name = predicateName;
 }
 
+// Never destroyed, like the program state it follows: whatever runs while
+// the process exits still finds it.
 AuxiliaryDirective *directivesStore() {
     static AuxiliaryDirective *const store = [] {
         programState();  // the program state is built first
@@ -33,9 +35,23 @@ AuxiliaryDirective *directivesStore() {
     return store;
 }
 
+extern FILE *typeyyin;
+
+namespace {
+std::string gFileName;  // the directives file being read
+}  // namespace
+
+void readDirectivesFile(FILE *file, const char *name) {
+    gFileName = name;
+    typeyyin = file;
+    typeyyparse();
+}
+
+const std::string &directivesFileName() { return gFileName; }
+
 int typeyyerror(const char *message) {
-    if (!typ_file.empty())
-        std::cerr << typ_file << ": ";
+    if (!gFileName.empty())
+        std::cerr << gFileName << ": ";
     std::cerr << "line " << parser_line << ": - " << message << " -" << std::endl;
     return 0;
 }

@@ -10,6 +10,7 @@
 // Every map orders its keys byte-wise (hFunction); nothing is removed.
 #pragma once
 
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
@@ -110,6 +111,11 @@ inline int type_parser_error = 0;
 
 // Reads the directives file from typeyyin (the directives-file grammar).
 int typeyyparse();
+
+// Reads the open directives file `name` (the reader's messages name it).
+void readDirectivesFile(FILE *file, const char *name);
+// The name of the directives file being read; empty before the first.
+const std::string &directivesFileName();
 
 // Reports one message of the directives file on standard error, with the
 // file name and line; does not count.

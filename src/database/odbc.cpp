@@ -20,6 +20,8 @@
 #include "core/term.h"
 #include "database/dbmanager.h"
 
+// Never destroyed, like the program state they follow: whatever runs while
+// the process exits still finds them.
 std::vector<ODBC_IMPORT> &odbcImports() {
     static auto *const imports = (programState(), new std::vector<ODBC_IMPORT>());
     return *imports;
@@ -386,10 +388,10 @@ void AddValue(DBStatement &insert, unsigned column, const TERM &term) {
 }
 
 // The true atoms of the predicate: of the model (by ground atom), the facts
-// when they are printed with models, and the true atoms of the
+// when they are printed with models (withFacts), and the true atoms of the
 // interpretation decided during grounding.
 std::vector<const ATOM *> AtomsOf(const std::string &predicate, const GINTERPRET *model,
-                                  const INTERPRET *interpretation, unsigned &arity) {
+                                  const INTERPRET *interpretation, bool withFacts, unsigned &arity) {
     const std::pair<unsigned, bool> pred = ATOM::Predicates.find(predicate.c_str());
     arity = pred.second ? ATOM::Predicates.arityOf(pred.first) : 0;
     std::vector<const ATOM *> atoms;
@@ -405,7 +407,7 @@ std::vector<const ATOM *> AtomsOf(const std::string &predicate, const GINTERPRET
                 atoms.push_back(&atom);
         }
     }
-    if (OptionPrintFacts)
+    if (withFacts)
         for (const ATOM &atom : EDB.getSet(pred.first)) atoms.push_back(&atom);
     if (interpretation != nullptr)
         for (const ATOM &atom : interpretation->positive.getSet(pred.first)) atoms.push_back(&atom);
@@ -472,7 +474,8 @@ const char *ExportAtoms(DBManager &db, const ODBC_EXPORT &e, const std::vector<c
 }
 
 // Runs one directive; false when it failed (reported).
-bool RunExport(const ODBC_EXPORT &e, const INTERPRET *interpretation, const GINTERPRET *model) {
+bool RunExport(const ODBC_EXPORT &e, const ExportSettings &settings, const INTERPRET *interpretation,
+               const GINTERPRET *model) {
     if (!plainIdentifier(e.table)) {
         std::cerr << "ODBC: " << e.table << " is no table name." << std::endl;
         std::cerr << "Error during ODBC export." << std::endl;
@@ -495,7 +498,7 @@ bool RunExport(const ODBC_EXPORT &e, const INTERPRET *interpretation, const GINT
         return false;
     }
     unsigned arity = 0;
-    const std::vector<const ATOM *> atoms = AtomsOf(e.predicate, model, interpretation, arity);
+    const std::vector<const ATOM *> atoms = AtomsOf(e.predicate, model, interpretation, settings.printFacts, arity);
     // No true atom: the table stays as it is (emptied by REPLACE), which is
     // the answer.
     if (!atoms.empty() && arity == 0) {
@@ -576,15 +579,15 @@ void odbcImport() {
     }
 }
 
-void odbcExport(const INTERPRET *interpretation, const GINTERPRET *model) {
+void odbcExport(const ExportSettings &settings, const INTERPRET *interpretation, const GINTERPRET *model) {
     bool failed = false;
     for (const ODBC_EXPORT &e : ODBC_Exports)
-        if (!RunExport(e, interpretation, model))
+        if (!RunExport(e, settings, interpretation, model))
             failed = true;
     // A failed export ends the run: the database does not hold the answer.
     // A model was printed up to its "}" (query answers end their lines).
     if (failed) {
-        if (!IsQueryReasoning(OptionFrontend))
+        if (!settings.queryAnswers)
             std::cout << '\n';
         SafeExit(1);
     }

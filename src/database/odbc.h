@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "database/database_settings.h"
+
 class INTERPRET;
 class GINTERPRET;
 
@@ -63,11 +65,11 @@ void odbcAddImport(const char *dataSource, const char *user, const char *passwor
 void odbcImport();
 
 // Runs every export for one model: the true atoms of the model (by ground
-// atom), the facts when they are printed with models, and the true atoms
-// of the interpretation decided during grounding. A failing directive is
-// reported and does not stop the others; after them a failure ends the run
-// with SafeExit(1).
-void odbcExport(const INTERPRET *interpretation, const GINTERPRET *model);
+// atom), the facts when settings.printFacts, and the true atoms of the
+// interpretation decided during grounding. A failing directive is reported
+// and does not stop the others; after them a failure ends the run with
+// SafeExit(1).
+void odbcExport(const ExportSettings &settings, const INTERPRET *interpretation, const GINTERPRET *model);
 
 // The program's own SQL text is one statement: no ";" outside quoted
 // texts and quoted names, except at the end.

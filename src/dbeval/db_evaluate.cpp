@@ -32,7 +32,7 @@ bool isQueryHead(const Rule &rule) {
 // `failure` when there is none.
 uint32_t readCount(DBManager &db, const std::string &query, const char *failure) {
     solver.checkSignal();
-    std::vector<char *> buffers;
+    RowBuffers buffers;
     bool ok = db.sqlAllocStmtHandle();
     uint32_t count = 0;
     if (ok) {
@@ -43,7 +43,6 @@ uint32_t readCount(DBManager &db, const std::string &query, const char *failure)
         SQLFreeHandle(SQL_HANDLE_STMT, db.hstmt);
         db.hstmt = nullptr;
     }
-    for (char *b : buffers) delete[] b;
     if (!ok)
         solver.fail(failure);
     return count;
@@ -51,10 +50,10 @@ uint32_t readCount(DBManager &db, const std::string &query, const char *failure)
 
 // A constraint the driver made from the query: under cautious reasoning
 // the query's literals, otherwise one complemented ground query literal.
-bool isQueryConstraint(const TCONSTRAINT<TLITERAL<ATOM>> &c) {
+bool isQueryConstraint(const TCONSTRAINT<TLITERAL<ATOM>> &c, bool cautious) {
     if (Query == nullptr || !IsQueryGround)
         return false;
-    if (OptionFrontend == Frontend::kCautious)
+    if (cautious)
         return c.size() == Query->size() && std::equal(c.begin(), c.end(), Query->begin(), [](const auto &a, const auto &b) {
                    return a.negative == b.negative && a.atom == b.atom;
                });
@@ -360,7 +359,7 @@ void Solver::constraintsGround(const std::vector<TCONSTRAINT<TLITERAL<ATOM>>> &c
     const std::vector<TERM> value{TERM("false")};
     for (const TCONSTRAINT<TLITERAL<ATOM>> &c : constraints) {
         TDISJUNCTION<ATOM> head;
-        head.push_back(ATOM(isQueryConstraint(c) ? "t_q_constr" : "t_constr", &value, PREDICATE_NAMES::PRED_IDB));
+        head.push_back(ATOM(isQueryConstraint(c, settings.frontend == Frontend::kCautious) ? "t_q_constr" : "t_constr", &value, PREDICATE_NAMES::PRED_IDB));
         const TCONJUNCTION<TLITERAL<ATOM>> &body = c;
         Rule rule(&head, &body);
         generator->checkIDBType(rule, true);
@@ -381,7 +380,7 @@ void Solver::checkConstraintViolation(bool &violated, bool &queryViolated) {
         auto entry = ad->IDBTables.find(predicate);
         if (entry == ad->IDBTables.end())
             return false;
-        std::vector<char *> buffers;
+        RowBuffers buffers;
         bool row = false;
         if (connection->sqlAllocStmtHandle()) {
             connection->sqlBindCols(1, buffers);
@@ -390,7 +389,6 @@ void Solver::checkConstraintViolation(bool &violated, bool &queryViolated) {
             SQLFreeHandle(SQL_HANDLE_STMT, connection->hstmt);
             connection->hstmt = nullptr;
         }
-        for (char *b : buffers) delete[] b;
         return row;
     };
     violated = anyRow("t_constr");

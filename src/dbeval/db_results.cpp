@@ -25,7 +25,7 @@ bool startsWith(const std::string &s, const char *prefix) { return s.rfind(prefi
 // The rows of a query, each handed to visit as its column texts.
 template <class Visit>
 void eachRow(DBManager &db, const std::string &query, unsigned columns, Visit visit) {
-    std::vector<char *> buffers;
+    RowBuffers buffers;
     if (db.sqlAllocStmtHandle()) {
         db.sqlBindCols(columns, buffers);
         if (db.executeQuery(query.c_str()))
@@ -33,7 +33,6 @@ void eachRow(DBManager &db, const std::string &query, unsigned columns, Visit vi
         SQLFreeHandle(SQL_HANDLE_STMT, db.hstmt);
         db.hstmt = nullptr;
     }
-    for (char *b : buffers) delete[] b;
 }
 
 std::string orderedSelect(const SqlStatementGenerator &g, const std::string &table, unsigned columns, bool distinct) {
@@ -49,8 +48,6 @@ std::string queryLiterals() {
     return out.str();
 }
 
-
-void closeConnection(DBManager *db) { delete db; }
 
 // The rows of one output target: one prepared INSERT whose values are bound
 // parameters, declared with the types of the target table's columns, in
@@ -81,7 +78,7 @@ struct OutputTarget {
             db.rollback();
     }
 
-    void add(const DBManager &source, const std::vector<char *> &row, unsigned n) {
+    void add(const DBManager &source, const RowBuffers &row, unsigned n) {
         for (unsigned k = 0; k < n; ++k) {
             if (source.isNull(k))
                 insert->null(k);
@@ -98,7 +95,7 @@ struct OutputTarget {
 
 // Copies the source table's rows into every target that is ready.
 void copyRows(DBManager &source, const std::string &query, unsigned n, std::vector<std::unique_ptr<OutputTarget>> &targets) {
-    eachRow(source, query, n, [&](const std::vector<char *> &row) {
+    eachRow(source, query, n, [&](const RowBuffers &row) {
         for (auto &t : targets)
             if (t)
                 t->add(source, row, n);
@@ -114,22 +111,19 @@ void copyRows(DBManager &source, const std::string &query, unsigned n, std::vect
 
 void Solver::printResults(bool listing, bool toFile, bool violated, bool queryViolated,
                           const std::set<std::string, hFunction> *leftOut) {
+    const Frontend frontend = settings.frontend;
     if (queryIsGround && Query && (violated || queryViolated)) {
-        if (OptionFrontend == Frontend::kCautious)
+        if (frontend == Frontend::kCautious)
             std::cout << queryLiterals() << " is cautiously true." << std::endl;
-        else if (OptionFrontend == Frontend::kBrave)
+        else if (frontend == Frontend::kBrave)
             std::cout << queryLiterals() << " is bravely false." << std::endl;
-        if (IsQueryReasoning(OptionFrontend))
+        if (IsQueryReasoning(frontend))
             return;
     }
     std::string text;
     auto finish = [&]() {
         if (toFile) {
-            delete[] resultBuffer;
-            resultBuffer = new char[text.size() + 1];
-            std::copy(text.begin(), text.end(), resultBuffer);
-            resultBuffer[text.size()] = '\0';
-            resultSize = static_cast<unsigned>(text.size());
+            resultText = std::move(text);
             resultLoaded = true;
         } else {
             std::cout << text;
@@ -145,7 +139,7 @@ void Solver::printResults(bool listing, bool toFile, bool violated, bool queryVi
         if (q != ad->IDBTables.end()) {
             const unsigned n = static_cast<unsigned>(q->second.attributes.size());
             eachRow(*connection, orderedSelect(*generator, q->second.name, n, false), n,
-                    [&](const std::vector<char *> &row) {
+                    [&](const RowBuffers &row) {
                         for (unsigned k = 0; k < n; ++k) text += (k ? ", " : "") + residue::constantSpelling(row[k]);
                         text += "\n";
                     });
@@ -156,12 +150,12 @@ void Solver::printResults(bool listing, bool toFile, bool violated, bool queryVi
     // A ground query that the one decided answer set does not hold is
     // cautiously false, with that answer set as the evidence.
     const bool cautiousVerdict =
-        OptionFrontend == Frontend::kCautious && Query && queryIsGround && !toFile && !listing;
-    if (queryViolated || (OptionFrontend == Frontend::kCautious && !cautiousVerdict)) {
+        frontend == Frontend::kCautious && Query && queryIsGround && !toFile && !listing;
+    if (queryViolated || (frontend == Frontend::kCautious && !cautiousVerdict)) {
         finish();
         return;
     }
-    const bool brave = OptionFrontend == Frontend::kBrave && Query;
+    const bool brave = frontend == Frontend::kBrave && Query;
     if (!toFile && !listing)
         text += brave             ? queryLiterals() + " is bravely true, evidenced by {"
                 : cautiousVerdict ? queryLiterals() + " is cautiously false, evidenced by {"
@@ -169,12 +163,13 @@ void Solver::printResults(bool listing, bool toFile, bool violated, bool queryVi
     bool firstAtom = true;
     auto list = [&](const Table &t) {
         const std::string &p = t.alias;
-        if ((!PredFilter.empty() || !PredPFilter.empty()) && !PredFilter.count(p) && !PredPFilter.count(p))
+        const std::set<std::string> &filter = settings.filter, &positive = settings.positiveFilter;
+        if ((!filter.empty() || !positive.empty()) && !filter.count(p) && !positive.count(p))
             return;
         const std::pair<unsigned, bool> known = ATOM::Predicates.find(p.c_str());
         const bool propositional = known.second && ATOM::Predicates.arityOf(known.first) == 0;
         const unsigned n = static_cast<unsigned>(t.attributes.size());
-        eachRow(*connection, orderedSelect(*generator, t.name, n, true), n, [&](const std::vector<char *> &row) {
+        eachRow(*connection, orderedSelect(*generator, t.name, n, true), n, [&](const RowBuffers &row) {
             if (!firstAtom)
                 text += listing ? "\n" : ", ";
             firstAtom = false;
@@ -188,7 +183,7 @@ void Solver::printResults(bool listing, bool toFile, bool violated, bool queryVi
                 text += ".";
         });
     };
-    if (OptionPrintFacts)
+    if (settings.printFacts)
         for (const auto &entry : ad->EDBTables) list(entry.second);
     for (const auto &entry : ad->IDBTables) {
         const Table &t = entry.second;
@@ -213,17 +208,15 @@ void Solver::outputDirectives() {
             exportData(entry.first, entry.second);
             continue;
         }
-        std::vector<DBManager *> connections;
+        std::vector<std::unique_ptr<DBManager>> connections;
         for (const OutputDirective &d : entry.second) {
-            auto *db = new DBManager();
+            auto &db = connections.emplace_back(std::make_unique<DBManager>());
             if (!db->createConnection(d.sourceDB.dataSource.c_str(), d.sourceDB.userName.c_str(),
                                       d.sourceDB.password.c_str()))
                 std::cerr << "CONNECTION ERROR ON DB: " << d.sourceDB.dataSource << std::endl;
-            connections.push_back(db);
         }
         for (auto *map : {&ad->EDBTables, &ad->IDBTables})
             for (const auto &table : *map) exportData(table.first, entry.second, connections);
-        for (DBManager *db : connections) closeConnection(db);
     }
 }
 
@@ -234,10 +227,9 @@ void Solver::exportData(const std::string &predicate, const std::vector<OutputDi
         return;
     }
     const unsigned n = static_cast<unsigned>(source->attributes.size());
-    std::vector<DBManager *> connections;
+    std::vector<std::unique_ptr<DBManager>> connections;
     for (const OutputDirective &d : directives) {
-        auto *db = new DBManager();
-        connections.push_back(db);
+        auto &db = connections.emplace_back(std::make_unique<DBManager>());
         if (!db->createConnection(d.sourceDB.dataSource.c_str(), d.sourceDB.userName.c_str(),
                                   d.sourceDB.password.c_str())) {
             std::cerr << "CONNECTION ERROR ON DB: " << d.sourceDB.dataSource << std::endl;
@@ -257,12 +249,11 @@ void Solver::exportData(const std::string &predicate, const std::vector<OutputDi
         if (connections[k]->connected)
             targets[k] = std::make_unique<OutputTarget>(*connections[k], directives[k].tableName, n);
     copyRows(*connection, "SELECT * FROM " + generator->sqlName(source->name), n, targets);
-    targets.clear();
-    for (DBManager *db : connections) closeConnection(db);
+    targets.clear();  // before the connections they write to
 }
 
 void Solver::exportData(const std::string &predicate, const std::vector<OutputDirective> &directives,
-                        std::vector<DBManager *> &connections) {
+                        std::vector<std::unique_ptr<DBManager>> &connections) {
     const Table *source = residue::mappingOf(predicate);
     if (!source) {
         std::cerr << "Error in table mapping for export." << std::endl;

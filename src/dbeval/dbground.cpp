@@ -94,9 +94,10 @@ static std::string freeTableName(const Solver &s, const std::string &base) {
             return base + "_" + std::to_string(k);
 }
 
-int Solver::DBGround(DEPGRAPH<ATOM> &g, VATOMSET *facts,
+int Solver::DBGround(const DBEvalSettings &given, DEPGRAPH<ATOM> &g, VATOMSET *facts,
                      std::vector<TWEAKCONSTRAINT<TLITERAL<ATOM>>> &weakConstraints, bool instantiateOnly,
                      bool isGround, GroundProgram &ground) {
+    settings = given;
     int status = 0;
     try {
         evaluate(g, facts, weakConstraints, instantiateOnly, isGround, ground);
@@ -107,11 +108,9 @@ int Solver::DBGround(DEPGRAPH<ATOM> &g, VATOMSET *facts,
     exitStatements.clear();
     recursiveStatements.clear();
     constraintStatements.clear();
-    delete generator;
-    generator = nullptr;
+    generator.reset();
     runCatalogue.reset();
-    delete connection;  // disconnects
-    connection = nullptr;
+    connection.reset();  // disconnects
     checkSignal();
     return status;
 }
@@ -135,8 +134,8 @@ void Solver::evaluate(DEPGRAPH<ATOM> &g, VATOMSET *facts,
     SqlDialect forms = ad->dialectChosen ? SqlDialect::named(ad->dialect) : SqlDialect::forProduct(product);
     forms.adaptTo(product);
     generator->setDialect(forms);
-    generator->semiNaive = SemiNaiveMetod;
-    runCatalogue = std::make_unique<DBManagerCatalog>(connection, [this](const std::string &s) { run(s); });
+    generator->semiNaive = settings.semiNaive;
+    runCatalogue = std::make_unique<DBManagerCatalog>(connection.get(), [this](const std::string &s) { run(s); });
     generator->catalog = runCatalogue.get();
     SQLUSMALLINT limit = 0;
     nameLimit = SqlStatementGenerator::MaxNameLength;
@@ -234,7 +233,7 @@ void Solver::evaluate(DEPGRAPH<ATOM> &g, VATOMSET *facts,
     PredicateSet solved;
     if (!violated && !queryViolated) {
         cleanGRules();
-        solved = addGRulesToGroundIDB();
+        solved = addGRulesToGroundIDB(ground);
     }
     const bool remainder = !ground.rules.empty();
     // The directives export the answer set that is printed: none for a
@@ -318,7 +317,7 @@ void Solver::uploadEDB(VATOMSET *facts) {
         const std::string prefix = generator->insertValues(t.name, std::vector<const char *>());
         const size_t cut = prefix.size() - 2;  // before "()"
         RowBatch batch(*this, prefix.substr(0, cut), !generator->dialect.multiRowValues);
-        std::vector<char *> buffers;
+        RowBuffers buffers;
         if (other.sqlAllocStmtHandle()) {
             other.sqlBindCols(n, buffers);
             if (other.executeQuery(query.c_str())) {
@@ -333,7 +332,6 @@ void Solver::uploadEDB(VATOMSET *facts) {
             other.hstmt = nullptr;
         }
         batch.flush();
-        for (char *b : buffers) delete[] b;
     }
     for (const ATOMSET &atoms : *facts)
         if (!atoms.empty())

@@ -8,8 +8,8 @@
 // stays in the ground rule, 0: it is decided), the flags as text and their
 // count. The possibly true atoms of an unsolved predicate p live in the
 // table "u_" + p. After the evaluation the rows are read back, with the
-// template (GRuleNode) of their table, into GroundIDB and GroundConstraints,
-// or printed under -instantiate.
+// template (GRuleNode) of their table, into the rules and constraints of the
+// ground program, or printed under -instantiate.
 //
 // The Solver members that do this are declared in the marked block at the
 // end of class Solver (dbeval/solver.h); this header holds the free helpers

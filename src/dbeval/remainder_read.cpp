@@ -22,7 +22,7 @@ void forEachRow(DBManager &db, const std::string &query, unsigned columns, const
     solver.checkSignal();
     if (!db.sqlAllocStmtHandle())
         solver.fail("");
-    std::vector<char *> buffers(columns, nullptr);
+    RowBuffers buffers;
     db.sqlBindCols(columns, buffers);
     int fetched = -1;
     if (db.executeQuery(query.c_str())) {
@@ -35,8 +35,6 @@ void forEachRow(DBManager &db, const std::string &query, unsigned columns, const
     }
     SQLFreeHandle(SQL_HANDLE_STMT, db.hstmt);
     db.hstmt = nullptr;
-    for (char *b : buffers)
-        delete[] b;
     if (fetched != 0)
         solver.fail("The evaluation stops: a query failed in the working database.");
 }
@@ -133,7 +131,7 @@ namespace {
 // still delivering rows.
 class RowReader {
 public:
-    RowReader(Solver &s, DBManager &second) : solver(s), aggregates(second) {}
+    RowReader(Solver &s, DBManager &second, GroundProgram &ground) : solver(s), aggregates(second), ground(ground) {}
 
     void read(const GRuleNode &g, const Row &row) {
         GDISJUNCTION head;
@@ -160,7 +158,7 @@ public:
             if (!addAggregate(a, row, body))
                 return;  // the aggregate is false: the row holds no rule
         if (g.isConstraint) {
-            GroundConstraints.emplace_back(std::move(body));
+            ground.constraints.emplace_back(std::move(body));
             return;
         }
         for (const GATOM &h : head)
@@ -168,12 +166,13 @@ public:
         for (auto it = body.pos_begin(); it != body.pos_end(); ++it)
             if (it->atom.isAggregate())
                 markUndefined(it->atom);
-        GroundIDB.emplace_back(&head, body.empty() ? nullptr : &body);
+        ground.rules.emplace_back(&head, body.empty() ? nullptr : &body);
     }
 
 private:
     Solver &solver;
     DBManager &aggregates;
+    GroundProgram &ground;
 
     GATOM groundAtom(const std::string &name, const std::vector<std::string> &entry, size_t from, const Row &row) {
         std::vector<TERM> terms;
@@ -185,7 +184,7 @@ private:
     }
 
     void markUndefined(const GATOM &a) {
-        I.addUndefined(a.getTheRealOne());
+        ground.decided.addUndefined(a.getTheRealOne());
     }
 
     std::vector<TERM> tupleOf(const AggrInfo &a, const std::string &P, const Row &row) {
@@ -269,14 +268,14 @@ void forEachGRuleRow(Solver &solver, Visit visit) {
             continue;
         }
         forEachRow(*solver.connection,
-                   entry.second.getQuery(*mapping, solver.generator->setDifference, solver.generator),
+                   entry.second.getQuery(*mapping, solver.generator->setDifference, solver.generator.get()),
                    columnCount(*mapping), [&](const Row &row) { visit(entry.second, row); });
     }
 }
 
 }  // namespace
 
-Solver::PredicateSet Solver::addGRulesToGroundIDB() {
+Solver::PredicateSet Solver::addGRulesToGroundIDB(GroundProgram &ground) {
     PredicateSet solved;
     DBManager second;
     if (!second.createConnection(ad->sourceDB.dataSource.c_str(), ad->sourceDB.userName.c_str(),
@@ -284,13 +283,13 @@ Solver::PredicateSet Solver::addGRulesToGroundIDB() {
         std::cerr << "ERROR in DB Connection\n";
         SafeExit(1);
     }
-    RowReader reader(*this, second);
+    RowReader reader(*this, second, ground);
     forEachGRuleRow(*this, [&](const GRuleNode &node, const Row &row) { reader.read(node, row); });
-    addSolvedToGroundIDB(solved);
+    addSolvedToGroundIDB(solved, ground);
     return solved;
 }
 
-void Solver::addSolvedToGroundIDB(const PredicateSet &predicates) {
+void Solver::addSolvedToGroundIDB(const PredicateSet &predicates, GroundProgram &ground) {
     for (const std::string &Q : predicates) {
         const Table *mapping = idbMapping(Q);
         if (!mapping) {
@@ -303,7 +302,7 @@ void Solver::addSolvedToGroundIDB(const PredicateSet &predicates) {
             for (unsigned k = 0; k < n; ++k)
                 terms.push_back(getTerm(Q, static_cast<int>(k), row[k].c_str()));
             GDISJUNCTION head{GATOM(atomOf(Q, std::move(terms)))};
-            GroundIDB.emplace_back(&head, nullptr);
+            ground.rules.emplace_back(&head, nullptr);
         });
     }
 }

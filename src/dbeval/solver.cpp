@@ -2,22 +2,15 @@
 
 #include "core/state.h"
 
-Solver::Solver() : connection(new DBManager()) {
-    generator = new SqlStatementGenerator(&exitStatements, &recursiveStatements, connection);
-}
+Solver::Solver()
+    : connection(std::make_unique<DBManager>()),
+      generator(std::make_unique<SqlStatementGenerator>(&exitStatements, &recursiveStatements, connection.get())) {}
 
-Solver::~Solver() {
-    // The working database was cleaned up where the run ended (DBGround, or
-    // the end of run under the guard of the pipeline).
-    delete[] resultBuffer;
-    resultBuffer = nullptr;
-    // The evaluation releases the connection and the generator when it ends;
-    // when it never ran they are still here.
-    delete generator;
-    generator = nullptr;
-    delete connection;
-    connection = nullptr;
-}
+// The working database was cleaned up where the run ended (DBGround, or the
+// end of run under the guard of the pipeline). The evaluation releases the
+// connection and the generator when it ends; when it never ran, they go
+// with the engine, the generator before the connection it uses.
+Solver::~Solver() = default;
 
 Solver &theSolver() {
     programState();     // the program state first, so it outlives the engine

@@ -6,7 +6,8 @@
 // that tell which predicates are unsolved and which ground-rule tables
 // exist, and the cache of the result file "MODEL.OUTPUT.TXT" that the model
 // printing fills and reads. The engine is built on first use, after the
-// program state; DBGround evaluates the program inside the database.
+// program state; DBGround evaluates the program inside the database, with
+// the settings the driver hands it, into the ground program it is handed.
 //
 // The working database is shared with its users, so the run guards it:
 // - Before it writes anything, the run lists the tables it may create (the
@@ -39,6 +40,7 @@
 #include "core/rule.h"
 #include "database/dbmanager.h"
 #include "database/directives.h"
+#include "dbeval/dbeval_settings.h"
 #include "dbeval/grule_node.h"
 #include "dbeval/sql_generator.h"
 
@@ -52,20 +54,22 @@ class Solver {
 public:
     bool queryIsGround = false;
     unsigned groundRuleCounter = 0;
-    DBManager *connection = nullptr;
+    std::unique_ptr<DBManager> connection;
     std::map<std::string, unsigned, hFunction> componentMap;
     std::map<std::string, std::string, hFunction> unsolvedMap;
     std::map<std::string, GRuleNode, hFunction> templateMap;
-    SqlStatementGenerator *generator = nullptr;
+    std::unique_ptr<SqlStatementGenerator> generator;
     std::vector<StmSQL> exitStatements;
     std::vector<StmSQL> recursiveStatements;
     std::vector<StmSQL> constraintStatements;
     const DEPGRAPH<ATOM> *graph = nullptr;  // not owned; the graph given to DBGround
     std::list<std::string> externalFunctions;
 
+    // The settings DBGround was handed.
+    DBEvalSettings settings;
+
     // Cache of the result file.
-    char *resultBuffer = nullptr;
-    unsigned resultSize = 0;
+    std::string resultText;
     bool resultLoaded = false;
 
     Solver();
@@ -96,7 +100,7 @@ public:
     void outputDirectives();
     void exportData(const std::string &predicate, const std::vector<OutputDirective> &directives);
     void exportData(const std::string &predicate, const std::vector<OutputDirective> &directives,
-                    std::vector<DBManager *> &connections);
+                    std::vector<std::unique_ptr<DBManager>> &connections);
     // Drops what the run created; safe to call on every way out of the run
     // (it does its work once). Only its own DROP statements may fail with a
     // warning alone.
@@ -161,12 +165,12 @@ public:
     void makePredicateTable(const std::string &predicate, unsigned arity);
 
     // Evaluates the program inside the working database in place of the
-    // grounder. Fills ground (the program's GroundIDB and GroundConstraints)
-    // with the unsolved remainder; when none remains it has printed the
+    // grounder. Fills ground (its rules and constraints, and its decided
+    // interpretation with the undefined atoms) with the unsolved remainder; when none remains it has printed the
     // result itself. Returns 0, or the exit code of a failed evaluation
     // (its message printed). The working database is cleaned up before it
     // returns, whatever the status.
-    int DBGround(DEPGRAPH<ATOM> &graph, VATOMSET *facts,
+    int DBGround(const DBEvalSettings &settings, DEPGRAPH<ATOM> &graph, VATOMSET *facts,
                  std::vector<TWEAKCONSTRAINT<TLITERAL<ATOM>>> &weakConstraints, bool instantiateOnly,
                  bool queryIsGround, GroundProgram &ground);
 
@@ -211,13 +215,14 @@ public:
     // negation turned false, and those subsumed by a row that leaves more
     // literals undecided.
     void cleanGRules();
-    // Reads every ground-rule table into GroundIDB / GroundConstraints and
-    // marks head and aggregate atoms undefined in I. Returns the predicates
-    // whose decided atoms were added as fact rules. Must run before the
-    // ground atoms are frozen.
-    PredicateSet addGRulesToGroundIDB();
-    // Adds every row of the tables of the given predicates as a fact rule.
-    void addSolvedToGroundIDB(const PredicateSet &predicates);
+    // Reads every ground-rule table into the rules and constraints of ground
+    // and marks head and aggregate atoms undefined in its decided
+    // interpretation. Returns the predicates whose decided atoms were added
+    // as fact rules. Must run before the ground atoms are frozen.
+    PredicateSet addGRulesToGroundIDB(GroundProgram &ground);
+    // Adds every row of the tables of the given predicates to ground as a
+    // fact rule.
+    void addSolvedToGroundIDB(const PredicateSet &predicates, GroundProgram &ground);
     // The term a column text of a predicate's table stands for.
     TERM getTerm(const std::string &predicate, int position, const char *value);
     // Prints every stored ground rule whose head is not already true, one a

@@ -167,8 +167,7 @@ void Solver::checkSignal() {
     if (sig == 0)
         return;
     cleanDB();
-    delete connection;  // disconnects
-    connection = nullptr;
+    connection.reset();  // disconnects
     std::cerr.flush();
     std::signal(sig, SIG_DFL);
     std::raise(sig);
@@ -241,7 +240,7 @@ void Solver::recoverDeadRuns() {
     const std::string registry = generator->sqlName(registryTable);
     // owner -> (table, is a view), in the order of the rows
     std::map<std::string, std::vector<std::pair<std::string, bool>>> rows;
-    std::vector<char *> buffers;
+    RowBuffers buffers;
     bool read = false;
     if (connection->sqlAllocStmtHandle()) {
         connection->sqlBindCols(3, buffers);
@@ -255,7 +254,6 @@ void Solver::recoverDeadRuns() {
         SQLFreeHandle(SQL_HANDLE_STMT, connection->hstmt);
         connection->hstmt = nullptr;
     }
-    for (char *b : buffers) delete[] b;
     if (!read)
         fail("The registry " + std::string(registryTable) + " of the working database cannot be read.");
     const std::string host = hostName();
@@ -419,7 +417,7 @@ void Solver::cleanDB() {
         connection->executeUpdate(
             ("DELETE FROM " + registry + " WHERE run_owner = " + generator->sqlString(registryOwner)).c_str());
         // The registry goes when no other run has rows in it.
-        std::vector<char *> buffers;
+        RowBuffers buffers;
         bool empty = false;
         if (connection->sqlAllocStmtHandle()) {
             connection->sqlBindCols(1, buffers);
@@ -428,7 +426,6 @@ void Solver::cleanDB() {
             SQLFreeHandle(SQL_HANDLE_STMT, connection->hstmt);
             connection->hstmt = nullptr;
         }
-        for (char *b : buffers) delete[] b;
         if (empty)
             connection->executeUpdate(("DROP TABLE " + registry).c_str());
         registryMade = false;

@@ -16,6 +16,7 @@
 #include "driver/query.h"
 #include "database/odbc.h"
 #include "dbeval/solver.h"
+#include "driver/database_settings.h"
 #include "generator/generate.h"
 
 namespace velmor::driver {
@@ -68,8 +69,8 @@ void WriteModelAtom(std::ostream& out, const ATOM& atom) {
 // is read (a file of that name may be the user's).
 bool CopyResultFile(std::ostream& out) {
     if (!solver.resultLoaded) return false;
-    out.write(solver.resultBuffer, solver.resultSize);
-    return solver.resultSize != 0;
+    out.write(solver.resultText.data(), static_cast<std::streamsize>(solver.resultText.size()));
+    return !solver.resultText.empty();
 }
 
 }  // namespace velmor::driver
@@ -254,7 +255,7 @@ void printModel(std::ostream& out, const INTERPRET* facts, const GINTERPRET* mod
     out << '}';
     if (gModelExportDue) {
         gModelExportDue = false;
-        odbcExport(facts, model);
+        odbcExport(ExportSettingsFromOptions(), facts, model);
     }
 }
 

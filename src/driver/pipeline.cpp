@@ -18,6 +18,7 @@
 #include "database/directives.h"
 #include "database/odbc.h"
 #include "dbeval/solver.h"
+#include "driver/database_settings.h"
 #include "driver/end_of_run.h"
 #include "driver/globals_bridge.h"
 #include "driver/option_values.h"
@@ -32,8 +33,6 @@
 #include "generator/generate.h"
 #include "grounding/grounding.h"
 #include "language/parser.h"
-
-extern FILE* typeyyin;
 
 namespace velmor::driver {
 
@@ -75,10 +74,7 @@ void CheckOptionConflicts(const RunSettings& settings) {
 // --- reading --------------------------------------------------------------------
 
 // The directives file of the database-support mode.
-void ReadDirectivesFile(FILE* file) {
-    typeyyin = file;
-    typeyyparse();
-}
+void ReadDirectivesFile(FILE* file) { readDirectivesFile(file, typ_file.c_str()); }
 
 void PushDefaultObject() {
     ObjectIDs.emplace_back(TERM("#defaultobject"), nullptr, &EDB, &IDB, nullptr);
@@ -345,7 +341,8 @@ Grounded GroundByComponents(const RunSettings& settings, GroundProgram& ground) 
         int status;
         {
             WorkingDatabaseGuard guard;
-            status = solver.DBGround(graph, &EDB, WConstraints, settings.instantiateOnly, IsQueryGround, ground);
+            status = solver.DBGround(DBEvalSettingsFromOptions(), graph, &EDB, WConstraints,
+                                     settings.instantiateOnly, IsQueryGround, ground);
         }
         if (status != 0) DirectExit(status);
         if (ground.solved()) DirectExit(0);  // the evaluation has printed the result itself
@@ -579,6 +576,7 @@ void SetProgramName(const char* name) {
 void RunPipeline(int argc, char** argv, const RunSettings& settings) {
     InstallEndOfRun();
     CheckOptionConflicts(settings);
+    DBManager::configure(DatabaseSettingsFromOptions());
     timer[TIMER_TOTAL].start();
     timer[TIMER_PARSING].start();
     registerBuiltins();  // predicate indices 0 to 9 are the built-ins

@@ -9,6 +9,7 @@
 #include "driver/globals_bridge.h"
 #include "driver/output.h"
 #include "database/odbc.h"
+#include "driver/database_settings.h"
 
 namespace velmor::driver {
 
@@ -165,7 +166,7 @@ void printQueryI(std::ostream& out, const INTERPRET* facts, const GINTERPRET* an
             for (unsigned i : QueryAnswerAtoms())
                 if (i < answers->values.size() && i < printed.values.size() && answers->values[i] > 3)
                     printed.values[i] = answers->values[i];
-        odbcExport(facts, answers != nullptr ? &printed : nullptr);
+        odbcExport(ExportSettingsFromOptions(), facts, answers != nullptr ? &printed : nullptr);
     }
 }
 

@@ -99,7 +99,7 @@ TEST_P(DBManagerTest, RowsAreReadWholeWithOwnIndicators) {
     ASSERT_TRUE(db.executeUpdate("INSERT INTO u4_rows VALUES (2, '', 'b')"));
     ASSERT_TRUE(db.sqlAllocStmtHandle());
     ASSERT_TRUE(db.executeQuery("SELECT k, a, b FROM u4_rows ORDER BY k"));
-    std::vector<char *> buffers(3, nullptr);
+    RowBuffers buffers;
     db.sqlBindCols(3, buffers);
     ASSERT_EQ(db.sqlFetch(), 1);
     EXPECT_STREQ(buffers[0], "1");
@@ -114,7 +114,6 @@ TEST_P(DBManagerTest, RowsAreReadWholeWithOwnIndicators) {
     EXPECT_EQ(db.sqlFetch(), 0);
     SQLFreeHandle(SQL_HANDLE_STMT, db.hstmt);
     db.hstmt = nullptr;
-    for (char *b : buffers) delete[] b;
 }
 
 // The traffic count behind the -stats line: statements, rows fetched, rows
@@ -127,12 +126,11 @@ TEST_P(DBManagerTest, TrafficCountsStatementsAndRows) {
     ASSERT_TRUE(db.executeUpdate("DELETE FROM u5_t WHERE a = 2"));
     ASSERT_TRUE(db.sqlAllocStmtHandle());
     ASSERT_TRUE(db.executeQuery("SELECT a FROM u5_t"));
-    std::vector<char *> buffers;
+    RowBuffers buffers;
     db.sqlBindCols(1, buffers);
     while (db.sqlFetch() == 1) {
     }
     SQLFreeHandle(SQL_HANDLE_STMT, db.hstmt);
-    for (char *b : buffers) delete[] b;
     EXPECT_EQ(DBManager::trafficReport(), "Database: 3 statements, 2 rows read, 4 rows written");
     Fresh({"u5_t"});
 }
@@ -167,11 +165,10 @@ TEST_P(DBManagerTest, BoundRowsAndTransactions) {
         std::vector<std::string> out;
         EXPECT_TRUE(db.sqlAllocStmtHandle());
         EXPECT_TRUE(db.executeQuery("SELECT k, v FROM u6_rows ORDER BY k"));
-        std::vector<char *> buffers;
+        RowBuffers buffers;
         db.sqlBindCols(2, buffers);
         while (db.sqlFetch() == 1) out.push_back(std::string(buffers[0]) + "|" + (db.isNull(1) ? "NULL" : buffers[1]));
         db.freeStatement();
-        for (char *b : buffers) delete[] b;
         return out;
     };
     write(false);

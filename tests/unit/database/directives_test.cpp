@@ -10,8 +10,6 @@
 #include "core/state.h"
 #include "database/directives.h"
 
-extern FILE *typeyyin;
-
 namespace {
 
 struct Parsed {
@@ -30,11 +28,9 @@ Parsed Parse(const std::string &text) {
     ResetStore();
     type_parser_error = 0;
     parser_line = 1;
-    typ_file = "t.typ";
     FILE *file = fmemopen(const_cast<char *>(text.data()), text.size(), "r");
-    typeyyin = file;
     testing::internal::CaptureStderr();
-    typeyyparse();
+    readDirectivesFile(file, "t.typ");
     Parsed p;
     p.messages = testing::internal::GetCapturedStderr();
     p.errors = type_parser_error;

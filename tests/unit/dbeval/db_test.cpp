@@ -116,7 +116,7 @@ protected:
             SQLFreeHandle(SQL_HANDLE_STMT, conn.hstmt);
             return out;
         }
-        std::vector<char*> buffers(columns, nullptr);
+        RowBuffers buffers;
         conn.sqlBindCols(columns, buffers);
         while (conn.sqlFetch() == 1) {
             std::string row;
@@ -124,7 +124,6 @@ protected:
             out.push_back(row);
         }
         SQLFreeHandle(SQL_HANDLE_STMT, conn.hstmt);
-        for (char* b : buffers) delete[] b;
         std::sort(out.begin(), out.end());
         return out;
     }

@@ -193,10 +193,11 @@ protected:
     std::string GroundRules() {
         solver.cleanGRules();
         testing::internal::CaptureStderr();
-        solver.addGRulesToGroundIDB();
+        GroundProgram ground;
+        solver.addGRulesToGroundIDB(ground);
         failures += testing::internal::GetCapturedStderr();
         std::ostringstream s;
-        for (const GRULE& r : GroundIDB) s << r << "\n";
+        for (const GRULE& r : ground.rules) s << r << "\n";
         return SortedLines(s.str());
     }
 

@@ -1,0 +1,26 @@
+// Settings of the database-backed evaluation.
+//
+// How it works: the driver fills one record from the command line and
+// hands it to Solver::DBGround, which keeps a copy for the evaluation and
+// for the printing of its result. Nothing in the evaluation reads the
+// command line's options itself.
+#pragma once
+
+#include <set>
+#include <string>
+
+#include "core/options.h"
+
+struct DBEvalSettings {
+    // The front-end of the run: brave and cautious reasoning print their
+    // verdict over a ground query instead of the answer set.
+    Frontend frontend = Frontend::kNone;
+    // Recursive components are evaluated semi-naively (false under -Naive).
+    bool semiNaive = true;
+    // The facts are listed with the answer set (-facts, -nofacts).
+    bool printFacts = true;
+    // The predicates the listing shows (-filter=, -pfilter=); both empty:
+    // every predicate.
+    std::set<std::string> filter;
+    std::set<std::string> positiveFilter;
+};
