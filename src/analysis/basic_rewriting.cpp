@@ -95,7 +95,7 @@ bool rewriteConstraint(TCONSTRAINT<TLITERAL<ATOM>>& c, bool& builtinsSeen, bool&
         return false;
     rewriteNegativePart(c, aggregatesSeen);
     if (c.empty())
-        SafeExit(0);
+        StopRun(0);
     return true;
 }
 

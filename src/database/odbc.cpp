@@ -564,14 +564,14 @@ void odbcImport() {
             if (!Connect(db, import.dataSource, import.user, import.password)) {
                 std::cerr << "Error during ODBC connect." << std::endl;
                 db.close();
-                SafeExit(1);
+                StopRun(1);
             }
         }
         previous = &import;
         if (!RunImport(db, import)) {
             std::cerr << "Error during ODBC Import." << std::endl;
             db.close();
-            SafeExit(1);
+            StopRun(1);
         }
     }
 }
@@ -586,6 +586,6 @@ void odbcExport(const INTERPRET *interpretation, const GINTERPRET *model) {
     if (failed) {
         if (!IsQueryReasoning(OptionFrontend))
             std::cout << '\n';
-        SafeExit(1);
+        StopRun(1);
     }
 }

@@ -74,7 +74,7 @@ unsigned aggregateKindOf(const std::string &name) {
                   << std::endl;
     else
         std::cerr << "Wrong aggregate type" << std::endl;
-    SafeExit(1);
+    StopRun(1);
 }
 
 // A guard of a row as an inclusive integer bound.
@@ -200,7 +200,7 @@ private:
         const Table *mapping = residue::mappingOf(P);
         if (!mapping) {
             std::cerr << "ERROR: " << P << " atom not present in map." << std::endl;
-            SafeExit(1);
+            StopRun(1);
         }
         const unsigned kind = aggregateKindOf(a.functionName);
         const unsigned n = columnCount(*mapping);
@@ -282,7 +282,7 @@ Solver::PredicateSet Solver::addGRulesToGroundIDB() {
     if (!second.createConnection(ad->sourceDB.dataSource.c_str(), ad->sourceDB.userName.c_str(),
                                  ad->sourceDB.password.c_str())) {
         std::cerr << "ERROR in DB Connection\n";
-        SafeExit(1);
+        StopRun(1);
     }
     RowReader reader(*this, second);
     forEachGRuleRow(*this, [&](const GRuleNode &node, const Row &row) { reader.read(node, row); });

@@ -85,7 +85,7 @@ unsigned CopyIndexOf(const ITEM& item, const Head* head, const Body* body, unsig
         std::cerr << "Cannot perform subset minimal diagnostic reasoning: a theory rule or constraint may use at most "
                   << GROUNDING::SLOTS - 1 << " variables, one is needed for its copies:" << std::endl
                   << item << std::endl;
-        SafeExit(1);
+        StopRun(1);
     }
     return next;
 }
