@@ -244,7 +244,7 @@ private:
                 args.push_back(solver.getTerm(P, static_cast<int>(k), r[k].c_str()));
             GATOM element(atomOf(P, std::move(args)));
             if (!f.groundSet)
-                f.groundSet = new AGGREGATESET();
+                f.groundSet = std::make_unique<AGGREGATESET>();
             TERM value = first(t);
             f.groundSet->emplace(std::move(t), element);
             f.updateBounds(value);

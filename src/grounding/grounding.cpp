@@ -800,7 +800,7 @@ bool GROUNDING::MatchAggregate(LITERAL &lit, cell &c, unsigned bodyIndex) {
             tuple.reserve(vars.size());
             for (const TERM &v : vars) tuple.push_back(valueOf(v));
             GATOM ga(*ic.lastAtom);
-            if (!f.groundSet) f.groundSet = new AGGREGATESET();
+            if (!f.groundSet) f.groundSet = std::make_unique<AGGREGATESET>();
             f.groundSet->emplace(std::move(tuple), ga);
         }
         f.updateBounds(first);

@@ -64,7 +64,7 @@ void RaiseTo(const ATOM& atom, unsigned& next) {
         const AGGREGATEATOM& aggregate = atom.getAggregate();
         RaiseTo(aggregate.lower, next);
         RaiseTo(aggregate.upper, next);
-        if (const AGGREGATEFUNCTION* f = aggregate.func) {
+        if (const AGGREGATEFUNCTION* f = aggregate.func.get()) {
             for (const TERM& t : f->variables) RaiseTo(t, next);
             RaiseTo(f->conjunction, next);
         }
@@ -109,7 +109,7 @@ ATOM CopyOf(const ATOM& atom, const TERM& index) {
 ATOM CopyOfBodyAtom(const ATOM& atom, const TERM& index) {
     if (!atom.isAggregate()) return SharedByCopies(atom) ? atom : CopyOf(atom, index);
     ATOM copy(atom);
-    if (AGGREGATEFUNCTION* f = copy.getAggregate().func)
+    if (AGGREGATEFUNCTION* f = copy.getAggregate().func.get())
         for (Literal& inner : f->conjunction)
             if (!inner.atom.isAggregate() && !SharedByCopies(inner.atom)) inner.atom = CopyOf(inner.atom, index);
     return copy;
