@@ -95,7 +95,7 @@ bool rewriteConstraint(TCONSTRAINT<TLITERAL<ATOM>>& c, bool deleteRules, bool& b
         return false;
     rewriteNegativePart(c, deleteRules, aggregatesSeen);
     if (c.empty())
-        SafeExit(0);
+        StopRun(0);
     return true;
 }
 

@@ -9,7 +9,7 @@
 //   left with an empty body becomes a fact.  A head atom that also occurs
 //   negated in its own body is removed; a rule left without head becomes a
 //   constraint appended to the constraints.  A constraint left with an empty
-//   body is violated everywhere: the run ends with SafeExit(0).
+//   body is violated everywhere: the run ends with StopRun(0).
 //
 //   Rules are walked in vector order, then constraints (the ones made from
 //   rules included).  Deleting keeps the order of the others: the elements

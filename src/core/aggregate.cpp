@@ -58,42 +58,44 @@ bool AggregateSetEqual::operator()(const AGGREGATESET &a, const AGGREGATESET &b)
 
 AGGREGATEFUNCTION::AGGREGATEFUNCTION(unsigned k, const std::vector<TERM> &vars,
                                      const TCONJUNCTION<TLITERAL<ATOM>> &conj)
-    : variables(vars), conjunction(conj), groundSet(new AGGREGATESET), kind(k) {}
+    : variables(vars), conjunction(conj), groundSet(std::make_unique<AGGREGATESET>()), kind(k) {}
 
 AGGREGATEFUNCTION::AGGREGATEFUNCTION(const AGGREGATEFUNCTION &o)
     : variables(o.variables), conjunction(o.conjunction), setIndex(o.setIndex),
-      groundSet(o.groundSet ? new AGGREGATESET(*o.groundSet) : nullptr), lower(o.lower), upper(o.upper),
+      groundSet(o.groundSet ? std::make_unique<AGGREGATESET>(*o.groundSet) : nullptr), lower(o.lower), upper(o.upper),
       kind(o.kind) {}
 
 AGGREGATEFUNCTION::AGGREGATEFUNCTION(const AGGREGATEFUNCTION &o, const TERM *substitution)
     : variables(o.variables), setIndex(o.setIndex),
-      groundSet(o.groundSet ? new AGGREGATESET(*o.groundSet) : nullptr), lower(o.lower), upper(o.upper),
+      groundSet(o.groundSet ? std::make_unique<AGGREGATESET>(*o.groundSet) : nullptr), lower(o.lower), upper(o.upper),
       kind(o.kind) {
     if (!o.conjunction.empty())
         conjunction.add(TLITERAL<ATOM>(false, ATOM(o.conjunction.front().atom, substitution)));
 }
 
-AGGREGATEFUNCTION::~AGGREGATEFUNCTION() { delete groundSet; }
+AGGREGATEFUNCTION::~AGGREGATEFUNCTION() = default;
 
-AGGREGATEFUNCTION *AGGREGATEFUNCTION::newAggregateFunction() const {
+std::unique_ptr<AGGREGATEFUNCTION> AGGREGATEFUNCTION::newAggregateFunction() const {
     switch (kind) {
-    case AGGR_COUNT: return new COUNTFUNCTION(*this);
-    case AGGR_MAX: return new MAXFUNCTION(*this);
-    case AGGR_MIN: return new MINFUNCTION(*this);
-    case AGGR_SUM: return new SUMFUNCTION(*this);
-    case AGGR_TIMES: return new TIMESFUNCTION(*this);
-    case AGGR_AVG: return DatabaseSupport ? new SUMFUNCTION(*this) : nullptr;
+    case AGGR_COUNT: return std::make_unique<COUNTFUNCTION>(*this);
+    case AGGR_MAX: return std::make_unique<MAXFUNCTION>(*this);
+    case AGGR_MIN: return std::make_unique<MINFUNCTION>(*this);
+    case AGGR_SUM: return std::make_unique<SUMFUNCTION>(*this);
+    case AGGR_TIMES: return std::make_unique<TIMESFUNCTION>(*this);
+    case AGGR_AVG:
+        if (DatabaseSupport) return std::make_unique<SUMFUNCTION>(*this);
+        return nullptr;
     default: return nullptr;
     }
 }
 
-AGGREGATEFUNCTION *AGGREGATEFUNCTION::newInstantiated(const TERM *s) const {
+std::unique_ptr<AGGREGATEFUNCTION> AGGREGATEFUNCTION::newInstantiated(const TERM *s) const {
     switch (kind) {
-    case AGGR_COUNT: return new COUNTFUNCTION(*this, s);
-    case AGGR_MAX: return new MAXFUNCTION(*this, s);
-    case AGGR_MIN: return new MINFUNCTION(*this, s);
-    case AGGR_SUM: return new SUMFUNCTION(*this, s);
-    case AGGR_TIMES: return new TIMESFUNCTION(*this, s);
+    case AGGR_COUNT: return std::make_unique<COUNTFUNCTION>(*this, s);
+    case AGGR_MAX: return std::make_unique<MAXFUNCTION>(*this, s);
+    case AGGR_MIN: return std::make_unique<MINFUNCTION>(*this, s);
+    case AGGR_SUM: return std::make_unique<SUMFUNCTION>(*this, s);
+    case AGGR_TIMES: return std::make_unique<TIMESFUNCTION>(*this, s);
     default: return nullptr;
     }
 }
@@ -103,7 +105,7 @@ void AGGREGATEFUNCTION::verifyIsInt(const TERM &t) const {
         return;
     std::cerr << "Error: the free variable inside the aggregate can be " << std::endl
               << "instantiated only with integers values." << std::endl;
-    DirectExit(1);
+    StopRunDirect(1);
 }
 
 bool AGGREGATEFUNCTION::hasGroundSet() const {
@@ -127,8 +129,7 @@ void AGGREGATEFUNCTION::internGroundSet() {
     if (r.second)
         i2hAggregateSetTable.push_back(&*r.first);
     setIndex = r.first->second;
-    delete groundSet;
-    groundSet = nullptr;
+    groundSet.reset();
 }
 
 // ---------------------------------------------------------------------------
@@ -277,20 +278,8 @@ void MINFUNCTION::updateBounds(const TERM &v, bool becameTrue) {
 // AGGREGATEFUNCTIONPTR
 
 AGGREGATEFUNCTIONPTR &AGGREGATEFUNCTIONPTR::operator=(const AGGREGATEFUNCTIONPTR &o) {
-    if (this != &o) {
-        AGGREGATEFUNCTION *copy = o.ptr ? o.ptr->newAggregateFunction() : nullptr;
-        delete ptr;
-        ptr = copy;
-    }
-    return *this;
-}
-
-AGGREGATEFUNCTIONPTR &AGGREGATEFUNCTIONPTR::operator=(AGGREGATEFUNCTIONPTR &&o) noexcept {
-    if (this != &o) {
-        delete ptr;
-        ptr = o.ptr;
-        o.ptr = nullptr;
-    }
+    if (this != &o)
+        ptr = o.ptr ? o.ptr->newAggregateFunction() : nullptr;
     return *this;
 }
 
@@ -298,15 +287,17 @@ AGGREGATEFUNCTIONPTR &AGGREGATEFUNCTIONPTR::operator=(AGGREGATEFUNCTIONPTR &&o) 
 // AGGREGATEATOM
 
 namespace {
-AGGREGATEFUNCTION *makeFunction(unsigned kind, const std::vector<TERM> &vars,
-                                const TCONJUNCTION<TLITERAL<ATOM>> &conj) {
+std::unique_ptr<AGGREGATEFUNCTION> makeFunction(unsigned kind, const std::vector<TERM> &vars,
+                                                 const TCONJUNCTION<TLITERAL<ATOM>> &conj) {
     switch (kind) {
-    case AGGR_COUNT: return new COUNTFUNCTION(kind, vars, conj);
-    case AGGR_MAX: return new MAXFUNCTION(kind, vars, conj);
-    case AGGR_MIN: return new MINFUNCTION(kind, vars, conj);
-    case AGGR_SUM: return new SUMFUNCTION(kind, vars, conj);
-    case AGGR_TIMES: return new TIMESFUNCTION(kind, vars, conj);
-    case AGGR_AVG: return DatabaseSupport ? new SUMFUNCTION(kind, vars, conj) : nullptr;
+    case AGGR_COUNT: return std::make_unique<COUNTFUNCTION>(kind, vars, conj);
+    case AGGR_MAX: return std::make_unique<MAXFUNCTION>(kind, vars, conj);
+    case AGGR_MIN: return std::make_unique<MINFUNCTION>(kind, vars, conj);
+    case AGGR_SUM: return std::make_unique<SUMFUNCTION>(kind, vars, conj);
+    case AGGR_TIMES: return std::make_unique<TIMESFUNCTION>(kind, vars, conj);
+    case AGGR_AVG:
+        if (DatabaseSupport) return std::make_unique<SUMFUNCTION>(kind, vars, conj);
+        return nullptr;
     default: return nullptr;
     }
 }
@@ -348,9 +339,7 @@ AGGREGATEATOM::AGGREGATEATOM(const AGGREGATEATOM &o, const TERM *s)
 AGGREGATEATOM &AGGREGATEATOM::operator=(const AGGREGATEATOM &o) {
     if (this == &o)
         return *this;
-    AGGREGATEFUNCTION *copy = o.func ? o.func->newAggregateFunction() : nullptr;
-    delete func;
-    func = copy;
+    func = o.func ? o.func->newAggregateFunction() : nullptr;
     funcIndex = o.funcIndex;
     lower = o.lower;
     lowerInclusive = o.lowerInclusive;
@@ -361,7 +350,7 @@ AGGREGATEATOM &AGGREGATEATOM::operator=(const AGGREGATEATOM &o) {
     return *this;
 }
 
-AGGREGATEATOM::~AGGREGATEATOM() { delete func; }
+AGGREGATEATOM::~AGGREGATEATOM() = default;
 
 bool AGGREGATEATOM::hasFunction() const {
     if (func)
@@ -383,8 +372,8 @@ void AGGREGATEATOM::internFunction() {
     func->internGroundSet();
     FUNCTABLE &table = h2iAggregateFunctionTable;
     unsigned next = static_cast<unsigned>(table.size());
-    auto r = table.try_emplace(AGGREGATEFUNCTIONPTR(func), next);
-    func = nullptr;  // adopted by the table, or released with the handle
+    // adopted by the table, or released with the handle
+    auto r = table.try_emplace(AGGREGATEFUNCTIONPTR(std::move(func)), next);
     if (r.second) {
         i2hAggregateFunctionTable.push_back(&*r.first);
         ++aggregateFunctionsCount;

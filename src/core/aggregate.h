@@ -34,6 +34,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <set>
 #include <unordered_map>
 #include <utility>
@@ -94,7 +95,7 @@ public:
     std::vector<TERM> variables;
     TCONJUNCTION<TLITERAL<ATOM>> conjunction;
     unsigned setIndex = 0;
-    AGGREGATESET *groundSet = nullptr;   // owned; null once interned
+    std::unique_ptr<AGGREGATESET> groundSet;  // null once interned
     int64_t lower = 0;
     int64_t upper = 0;
     unsigned kind = 0;
@@ -125,9 +126,9 @@ public:
 
     // A copy of the right class for `kind` (base copy plus subclass fields);
     // null for kinds without a function object.
-    AGGREGATEFUNCTION *newAggregateFunction() const;
+    std::unique_ptr<AGGREGATEFUNCTION> newAggregateFunction() const;
     // An instantiated copy of the right class; null for kinds 0 and 1.
-    AGGREGATEFUNCTION *newInstantiated(const TERM *substitution) const;
+    std::unique_ptr<AGGREGATEFUNCTION> newInstantiated(const TERM *substitution) const;
 
     // Ends the run with the integer error unless the term is an INTEGER.
     void verifyIsInt(const TERM &t) const;
@@ -233,17 +234,16 @@ protected:
 // kind. Hash and equality look at the function's setIndex (and its kind).
 class AGGREGATEFUNCTIONPTR {
 public:
-    AGGREGATEFUNCTION *ptr = nullptr;
+    std::unique_ptr<AGGREGATEFUNCTION> ptr;
 
     AGGREGATEFUNCTIONPTR() = default;
-    explicit AGGREGATEFUNCTIONPTR(AGGREGATEFUNCTION *adopted) : ptr(adopted) {}
+    explicit AGGREGATEFUNCTIONPTR(std::unique_ptr<AGGREGATEFUNCTION> adopted) : ptr(std::move(adopted)) {}
     AGGREGATEFUNCTIONPTR(const AGGREGATEFUNCTIONPTR &o) : ptr(o.ptr ? o.ptr->newAggregateFunction() : nullptr) {}
-    AGGREGATEFUNCTIONPTR(AGGREGATEFUNCTIONPTR &&o) noexcept : ptr(o.ptr) { o.ptr = nullptr; }
+    AGGREGATEFUNCTIONPTR(AGGREGATEFUNCTIONPTR &&o) noexcept = default;
     AGGREGATEFUNCTIONPTR &operator=(const AGGREGATEFUNCTIONPTR &o);
-    AGGREGATEFUNCTIONPTR &operator=(AGGREGATEFUNCTIONPTR &&o) noexcept;
-    ~AGGREGATEFUNCTIONPTR() { delete ptr; }
+    AGGREGATEFUNCTIONPTR &operator=(AGGREGATEFUNCTIONPTR &&o) noexcept = default;
 
-    AGGREGATEFUNCTION *operator->() const { return ptr; }
+    AGGREGATEFUNCTION *operator->() const { return ptr.get(); }
     AGGREGATEFUNCTION &operator*() const { return *ptr; }
     // Same interned ground set and same kind (two kinds over one set are
     // different functions).
@@ -260,7 +260,7 @@ class AGGREGATEATOM {
 public:
     using FUNCTABLE = std::unordered_map<AGGREGATEFUNCTIONPTR, unsigned, AggregateFunctionPtrHash>;
 
-    AGGREGATEFUNCTION *func = nullptr;  // owned; null after interning
+    std::unique_ptr<AGGREGATEFUNCTION> func;  // null after interning
     unsigned funcIndex = 0;
     TERM lower;
     bool lowerInclusive = false;

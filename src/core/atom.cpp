@@ -23,7 +23,7 @@ ATOM::ATOM(const char *name, const std::vector<TERM> *args, PREDICATE_NAMES::TYP
             InternalError("ATOM constructor");
         std::cerr << name << ", first used with arity " << recorded << ", now seen with arity " << arity << "."
                   << std::endl;
-        DirectExit(1);
+        StopRunDirect(1);
     }
     pred = r.first;
     if (args)

@@ -1,23 +1,15 @@
 #include "core/end_of_run.h"
 
-#include <cstdlib>
 #include <iostream>
 
-namespace {
-EndOfRunHook gHook = nullptr;
-}
+// Out of line and cold: the throw stays out of the code that checks for the
+// error.
+[[gnu::cold]] void StopRun(int code) { throw RunStopped{code, RunEnd::kOrdinary}; }
 
-void SetEndOfRunHook(EndOfRunHook hook) { gHook = hook; }
-
-void EndRun(int code, RunEnd kind) {
-    if (gHook != nullptr) gHook(code, kind);
-    std::cout.flush();
-    std::cerr.flush();
-    std::exit(code);
-}
+[[gnu::cold]] void StopRunDirect(int code) { throw RunStopped{code, RunEnd::kDirect}; }
 
 void ReaderInputFailed(const char *file, const char *message) {
     std::cout.flush();
     std::cerr << (file != nullptr && *file != '\0' ? file : "standard input") << ": " << message << std::endl;
-    DirectExit(2);
+    StopRunDirect(2);
 }

@@ -1,40 +1,42 @@
-// The one end of a run, shared by every folder.
+// The one way a stage stops the run, shared by every folder.
 //
 // How it works: a stage that meets a user error deep inside its own work
 // (a grounding error, a failed #import, an empty constraint found by a
-// rewriting) cannot hand a status back through its callers, so it ends the
-// run here. EndRun hands the exit code and the kind of end to the hook the
-// driver installed; the hook does the end-of-run work (final statistics,
-// query verdict, the -wait pause) and exits.
-// Without a hook (unit tests, benchmarks of one stage) the streams are
-// flushed and the process exits with the code.
+// rewriting) cannot hand a status back through its callers, so it throws
+// RunStopped with the exit code and the kind of end. Only the driver's
+// pipeline catches it: the stack unwinds up to there (the destructors of
+// the grounder, the model generator and the database guards run on the
+// way), and the pipeline ends the run in its one place (final statistics,
+// query verdict, the -wait pause, the working database's clean-up).
 //
-// Three kinds of end: an ordinary end (SafeExit) goes through all of the
-// end-of-run work; a direct end (DirectExit: ".sql"/".plan" input without
-// its front-end, --depgraph, no residual rule in database-support mode,
-// user errors found while reading a name or a list term) skips the verdict
-// and the pause; a failed end (the run cannot go on: memory ran out) only
-// flushes the streams, and runs no destructor, as the program state may be caught
-// in the middle of a change.
+// Two kinds of end: an ordinary stop (StopRun) goes through all of the
+// end-of-run work; a direct stop (StopRunDirect: ".sql"/".plan" input
+// without its front-end, --depgraph, no residual rule in database-support
+// mode, user errors found while reading a name or a list term) skips the
+// verdict and the pause.
 //
-// Invariants: EndRun never returns. Only the driver installs a hook.
+// Invariants: RunStopped derives from no standard exception, so only a
+// handler written for it catches it; no code throws it from a destructor,
+// a noexcept function or a callback of C code (signal handlers). Running
+// out of memory is not a stop: the driver's new-handler ends that run at
+// once.
 #pragma once
 
-enum class RunEnd { kOrdinary, kDirect, kFailure };
+enum class RunEnd { kOrdinary, kDirect };
 
-// The driver's end-of-run work; it must end the process.
-using EndOfRunHook = void (*)(int code, RunEnd kind);
-void SetEndOfRunHook(EndOfRunHook hook);
+// The end of the run a stage asks for.
+struct RunStopped {
+    int code;     // the exit code of the run
+    RunEnd kind;  // whether the end-of-run reports are due
+};
 
-[[noreturn]] void EndRun(int code, RunEnd kind);
+// The ordinary stop of the run with the given exit code.
+[[noreturn]] void StopRun(int code);
+// The direct stop: no verdict, no -wait pause.
+[[noreturn]] void StopRunDirect(int code);
 
-// The ordinary end of a run with the given exit code.
-[[noreturn]] inline void SafeExit(int code) { EndRun(code, RunEnd::kOrdinary); }
-// The direct end: no verdict, no -wait pause.
-[[noreturn]] inline void DirectExit(int code) { EndRun(code, RunEnd::kDirect); }
-
-// The end of a reader whose input cannot be read at all (a scanner's fatal
+// The stop of a reader whose input cannot be read at all (a scanner's fatal
 // error, such as a folder given as a program file): the file name (or
 // "standard input") and the scanner's message on one line of standard
-// error, then the direct end with code 2.
+// error, then the direct stop with code 2.
 [[noreturn]] void ReaderInputFailed(const char *file, const char *message);

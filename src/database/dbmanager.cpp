@@ -381,7 +381,7 @@ std::string DBManager::catalogueName(const std::string &name) {
     std::string found;
     if (!findTable(name, "TABLE,VIEW", found)) {
         std::cerr << "ERROR in existTable\n";
-        DirectExit(1);
+        StopRunDirect(1);
     }
     return found;
 }
@@ -396,7 +396,7 @@ std::vector<std::string> DBManager::tableNames(bool *ok) {
         "TABLE,VIEW");
     if (!listed && ok == nullptr) {
         std::cerr << "ERROR in existTable\n";
-        DirectExit(1);
+        StopRunDirect(1);
     }
     if (ok != nullptr)
         *ok = listed;

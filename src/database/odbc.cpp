@@ -567,14 +567,14 @@ void odbcImport() {
             if (!Connect(db, import.dataSource, import.user, import.password)) {
                 std::cerr << "Error during ODBC connect." << std::endl;
                 db.close();
-                SafeExit(1);
+                StopRun(1);
             }
         }
         previous = &import;
         if (!RunImport(db, import)) {
             std::cerr << "Error during ODBC Import." << std::endl;
             db.close();
-            SafeExit(1);
+            StopRun(1);
         }
     }
 }
@@ -589,6 +589,6 @@ void odbcExport(const ExportSettings &settings, const INTERPRET *interpretation,
     if (failed) {
         if (!settings.queryAnswers)
             std::cout << '\n';
-        SafeExit(1);
+        StopRun(1);
     }
 }

@@ -61,14 +61,14 @@ void odbcAddImport(const char *dataSource, const char *user, const char *passwor
                    const char *predicate, const char *typeList);
 
 // Runs all imports; a failure prints "Error during ODBC connect." or
-// "Error during ODBC Import." and ends the run with SafeExit(1).
+// "Error during ODBC Import." and ends the run with StopRun(1).
 void odbcImport();
 
 // Runs every export for one model: the true atoms of the model (by ground
 // atom), the facts when settings.printFacts, and the true atoms of the
 // interpretation decided during grounding. A failing directive is reported
 // and does not stop the others; after them a failure ends the run with
-// SafeExit(1).
+// StopRun(1).
 void odbcExport(const ExportSettings &settings, const INTERPRET *interpretation, const GINTERPRET *model);
 
 // The program's own SQL text is one statement: no ";" outside quoted

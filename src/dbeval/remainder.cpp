@@ -129,7 +129,7 @@ std::vector<std::string> entryOf(const std::string &name, const ATOM &atom, cons
 [[noreturn]] void rejectAggregate(const std::string &function) {
     std::cerr << "Aggregate " << function
               << " over a predicate that the database cannot decide is not supported with -DBSupport." << std::endl;
-    SafeExit(1);
+    StopRun(1);
 }
 
 // A constant guard as the integer it stands for.

@@ -72,7 +72,7 @@ unsigned aggregateKindOf(const std::string &name) {
                   << std::endl;
     else
         std::cerr << "Wrong aggregate type" << std::endl;
-    SafeExit(1);
+    StopRun(1);
 }
 
 // A guard of a row as an inclusive integer bound.
@@ -199,7 +199,7 @@ private:
         const Table *mapping = residue::mappingOf(P);
         if (!mapping) {
             std::cerr << "ERROR: " << P << " atom not present in map." << std::endl;
-            SafeExit(1);
+            StopRun(1);
         }
         const unsigned kind = aggregateKindOf(a.functionName);
         const unsigned n = columnCount(*mapping);
@@ -243,7 +243,7 @@ private:
                 args.push_back(solver.getTerm(P, static_cast<int>(k), r[k].c_str()));
             GATOM element(atomOf(P, std::move(args)));
             if (!f.groundSet)
-                f.groundSet = new AGGREGATESET();
+                f.groundSet = std::make_unique<AGGREGATESET>();
             TERM value = first(t);
             f.groundSet->emplace(std::move(t), element);
             f.updateBounds(value);
@@ -281,7 +281,7 @@ Solver::PredicateSet Solver::addGRulesToGroundIDB(GroundProgram &ground) {
     if (!second.createConnection(ad->sourceDB.dataSource.c_str(), ad->sourceDB.userName.c_str(),
                                  ad->sourceDB.password.c_str())) {
         std::cerr << "ERROR in DB Connection\n";
-        SafeExit(1);
+        StopRun(1);
     }
     RowReader reader(*this, second, ground);
     forEachGRuleRow(*this, [&](const GRuleNode &node, const Row &row) { reader.read(node, row); });

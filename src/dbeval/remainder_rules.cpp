@@ -52,7 +52,7 @@ void Solver::makeUnsolvedRule(const Rule &rule, StmSQL *statement, unsigned posi
     if (positive + negative > kMaxUnsolvedLiterals) {
         std::cerr << "A rule with more than " << kMaxUnsolvedLiterals
                   << " undecided body literals cannot be evaluated with -DBSupport." << std::endl;
-        SafeExit(1);
+        StopRun(1);
     }
 
     // The body with every unsolved negation also requiring its atom to be
@@ -260,7 +260,7 @@ void Solver::makeUnsolvedRule(const Rule &rule, StmSQL *statement, unsigned posi
     if (fresh > SqlStatementGenerator::FreshVariable) {
         std::cerr << "A rule with more than " << SqlStatementGenerator::FreshVariable
                   << " variables and undecided literals cannot be evaluated with -DBSupport." << std::endl;
-        SafeExit(1);
+        StopRun(1);
     }
     ATOM source(table.c_str(), &V, PREDICATE_NAMES::PRED_IDB);
     for (const ATOM &h : head) {

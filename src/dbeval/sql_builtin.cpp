@@ -371,6 +371,6 @@ void SqlStatementGenerator::makeBuiltIn(Literal literal, T_BUILTIN kind, std::ve
     }
     default:
         std::cerr << "Unhandled built-in" << std::endl;
-        SafeExit(1);
+        StopRun(1);
     }
 }

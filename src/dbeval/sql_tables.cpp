@@ -205,7 +205,7 @@ void SqlStatementGenerator::defineMapping(Rule rule, bool alsoNegatedIDB) {
                 t.keep = true;
             } else {
                 std::cerr << "EDB atom is present on DB with different arity: " << n << std::endl;
-                SafeExit(1);
+                StopRun(1);
             }
             if (kind == PREDICATE_NAMES::PRED_EDB)
                 ad->setEDBTablesValue(t);
@@ -270,7 +270,7 @@ void SqlStatementGenerator::defineMapping(Rule rule, bool alsoNegatedIDB) {
             std::cerr << (kind == PREDICATE_NAMES::PRED_EDB ? "EDB" : kind == PREDICATE_NAMES::PRED_IDB ? "IDB"
                                                                                                           : "Undef atom")
                       << " atom is present on DB with different arity: " << n << std::endl;
-            SafeExit(1);
+            StopRun(1);
         }
         if (rc == 1) {
             t.attributes = db->getColumns(t.name, found);

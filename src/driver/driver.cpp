@@ -20,9 +20,9 @@ int ShortUsage() {
     return -1;
 }
 
-// Reads the arguments and runs the pipeline, which ends the process; the
-// runs that end before it (usage, help, licence, no input) return their
-// exit code.
+// Reads the arguments and runs the pipeline; returns the exit code of the
+// run, or of the runs that end before the pipeline (usage, help, licence,
+// no input).
 int RunFromArguments(int argc, char** argv) {
     gWhoAmI = argc > 0 ? argv[0] : "";
     SetProgramName(gWhoAmI);
@@ -51,7 +51,7 @@ int RunFromArguments(int argc, char** argv) {
         if (verbose) return 0;
         return ShortUsage();
     }
-    RunPipeline(argc, argv, settings);  // ends the process
+    return RunPipeline(argc, argv, settings);
 }
 
 }  // namespace

@@ -21,7 +21,8 @@ bool gStatisticsDue = false;
 const MODEL_GENERATOR* gStatisticsGenerator = nullptr;
 
 // Memory set aside at the start of the run and given back when memory runs
-// out, so that the end of the run has room for its few allocations.
+// out, so that the end of the run has room for its few allocations. Never
+// freed otherwise: it is the reserve of the whole process.
 constexpr std::size_t kReserveBytes = 256 * 1024;
 char* gReserve = nullptr;
 
@@ -33,21 +34,11 @@ void WaitForReturn() {
 
 void (*gCleanup)() = nullptr;
 
-void FinishRun(int code, RunEnd kind) {
-    if (gCleanup != nullptr) {
-        void (*cleanup)() = gCleanup;
-        gCleanup = nullptr;
-        cleanup();
-    }
-    if (kind == RunEnd::kOrdinary) {
-        if (gStatisticsDue && OptionStatsLevel != 0) PrintFinalStatistics(gStatisticsGenerator);
-        if (code == 0 && !gVerdictSuppressed) PrintVerdict(std::cout);
-        if (OptionWait) WaitForReturn();
-    }
-    code = CheckOutputAtEnd(code);
-    std::cerr.flush();
-    if (kind == RunEnd::kFailure) std::_Exit(code);
-    std::exit(code);
+void RunCleanup() {
+    if (gCleanup == nullptr) return;
+    void (*cleanup)() = gCleanup;
+    gCleanup = nullptr;
+    cleanup();
 }
 
 // The new-handler: operator new calls it when an allocation fails.
@@ -55,7 +46,17 @@ void OnAllocationFailure() { EndOutOfMemory(); }
 
 }  // namespace
 
-void InstallEndOfRun() { SetEndOfRunHook(FinishRun); }
+int FinishRun(int code, RunEnd kind) {
+    RunCleanup();
+    if (kind == RunEnd::kOrdinary) {
+        if (gStatisticsDue && OptionStatsLevel != 0) PrintFinalStatistics(gStatisticsGenerator);
+        if (code == 0 && !gVerdictSuppressed) PrintVerdict(std::cout);
+        if (OptionWait) WaitForReturn();
+    }
+    code = CheckOutputAtEnd(code);
+    std::cerr.flush();
+    return code;
+}
 
 void InstallOutOfMemoryEnd() {
     if (gReserve == nullptr) gReserve = new char[kReserveBytes];
@@ -76,17 +77,22 @@ void EndOutOfMemory() {
     if (::write(STDERR_FILENO, kMessage, sizeof kMessage - 1) < 0) {
         // nothing more can be said
     }
-    EndRun(kExitOutOfMemory, RunEnd::kFailure);
+    // No destructor runs: the program state may be caught in the middle of
+    // a change.
+    RunCleanup();
+    const int code = CheckOutputAtEnd(kExitOutOfMemory);
+    std::cerr.flush();
+    std::_Exit(code);
 }
 
 void SetEndOfRunCleanup(void (*cleanup)()) { gCleanup = cleanup; }
 
 void SuppressVerdict() { gVerdictSuppressed = true; }
 
-void EndWithStatistics(int code, const MODEL_GENERATOR* generator) {
+int EndWithStatistics(int code, const MODEL_GENERATOR* generator) {
     gStatisticsDue = true;
     gStatisticsGenerator = generator;
-    SafeExit(code);
+    return code;
 }
 
 }  // namespace velmor::driver

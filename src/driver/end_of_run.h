@@ -1,26 +1,31 @@
 // The driver's end of a run.
 //
-// How it works: InstallEndOfRun makes FinishRun the hook of the one end of
-// run (core/end_of_run.h), so every end, from the driver or from a stage
-// below it, passes here. An ordinary end prints the final statistics when
-// the run reached a report (EndWithStatistics) and -stats is on, prints the
-// verdict of brave or cautious reasoning for exit code 0 (unless the run
-// did no search, SuppressVerdict) and waits for Return under -wait;
-// a direct end and a failed end do none of this. Every end flushes the
-// streams and checks that standard output took what was written
-// (output_check.h) before it exits with the code.
+// How it works: every end of a run passes through FinishRun, called once by
+// RunPipeline: with the code of the stage that ended the run (a report, the
+// search) or with the code and kind of a stop (RunStopped, core/end_of_run.h)
+// thrown by a stage below the driver or by the driver itself. FinishRun
+// runs the clean-up that is still set; an ordinary end then prints the
+// final statistics when the run reached a report (EndWithStatistics) and
+// -stats is on, prints the verdict of brave or cautious reasoning for exit
+// code 0 (unless the run did no search, SuppressVerdict) and waits for
+// Return under -wait; a direct end does none of this. FinishRun returns the
+// exit code; the process ends by returning it from main, after standard
+// output was checked for lost writes (output_check.h).
 //
-// Running out of memory is a failed end: InstallOutOfMemoryEnd sets aside a
-// small reserve and installs a new-handler; when an allocation fails, the
-// handler frees the reserve, writes "Error: out of memory." on standard
-// error without allocating, and ends the run with kExitOutOfMemory.
+// Running out of memory cannot unwind (an allocation may fail where no
+// exception may pass): InstallOutOfMemoryEnd sets aside a small reserve
+// and installs a new-handler; when an allocation fails, the handler frees
+// the reserve, writes "Error: out of memory." on standard error without
+// allocating, runs the clean-up, checks the output and ends the process at
+// once with kExitOutOfMemory (EndOutOfMemory).
 //
 // A stage that works on something outside the process (the working
-// database of -DBSupport) sets a clean-up while it works
-// (SetEndOfRunCleanup): every end, the failed one included, runs it first,
-// once.
+// database of -DBSupport) sets a clean-up while it works and clears it when
+// it cleaned up itself (SetEndOfRunCleanup): on a stop the unwinding
+// normally clears it first; whatever is left runs at the end, once.
 //
-// Invariants: the process ends only here (or in InternalError).
+// Invariants: below main, the process ends only in EndOutOfMemory (or in
+// InternalError).
 #ifndef VELMOR_DRIVER_END_OF_RUN_H
 #define VELMOR_DRIVER_END_OF_RUN_H
 
@@ -33,8 +38,6 @@ namespace velmor::driver {
 // The exit code of a run that ran out of memory.
 constexpr int kExitOutOfMemory = 2;
 
-void InstallEndOfRun();
-
 // Called first in a run: from here on an allocation that fails ends the run
 // through EndOutOfMemory instead of aborting it.
 void InstallOutOfMemoryEnd();
@@ -42,15 +45,19 @@ void InstallOutOfMemoryEnd();
 // The failed end of a run that ran out of memory.
 [[noreturn]] void EndOutOfMemory();
 
-// The clean-up every end of the run runs first (null: none).
+// The clean-up the end of the run runs first, if still set (null: none).
 void SetEndOfRunCleanup(void (*cleanup)());
 
 // The run did no search: there is no verdict to print.
 void SuppressVerdict();
 
 // The ordinary end of a run that reached its report: the final statistics
-// (under -stats) read `generator`, or say that no search ran when it is null.
-[[noreturn]] void EndWithStatistics(int code, const MODEL_GENERATOR* generator);
+// (under -stats) read `generator`, which must live until FinishRun, or say
+// that no search ran when it is null. Returns `code`.
+int EndWithStatistics(int code, const MODEL_GENERATOR* generator);
+
+// The end-of-run work for an end of the given kind; returns the exit code.
+int FinishRun(int code, RunEnd kind);
 
 }  // namespace velmor::driver
 

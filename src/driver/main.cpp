@@ -1,4 +1,5 @@
-// Process entry point: everything happens in the driver.
+// Process entry point: everything happens in the driver, which returns the
+// exit code of the run.
 #include <new>
 
 #include "driver/driver.h"

@@ -63,11 +63,11 @@ bool EndsWith(const char* name, const char* suffix) {
 void CheckOptionConflicts(const RunSettings& settings) {
     if (settings.deterministicOnly && OptionFrontend != Frontend::kNone) {
         std::cerr << "Option -det is not applicable for front-ends." << std::endl;
-        SafeExit(1);
+        StopRun(1);
     }
     if (OptionTraceComputationWC && OptionCostBound) {
         std::cerr << "Options -costbound and -wctrace are not applicable together." << std::endl;
-        SafeExit(1);
+        StopRun(1);
     }
 }
 
@@ -92,14 +92,14 @@ void ReadFile(const char* name, FILE* file) {
     } else if (EndsWith(name, ".sql")) {
         if (OptionFrontend != Frontend::kSql) {
             std::cerr << "SQL frontend not selected." << std::endl;
-            DirectExit(1);
+            StopRunDirect(1);
         }
         sqlyyin = file;
         sqlyyparse();
     } else if (EndsWith(name, ".plan")) {
         if (!IsPlanning(OptionFrontend)) {
             std::cerr << "No planning frontend selected." << std::endl;
-            DirectExit(1);
+            StopRunDirect(1);
         }
         planyyin = file;
         planyyparse();
@@ -135,7 +135,7 @@ void ReadInputs(int argc, char** argv, const RunSettings& settings) {
     ParserStateInternal = true;
     if (parser_errors + type_parser_error != 0) {
         std::cerr << "Aborting due to parser errors." << std::endl;
-        SafeExit(1);
+        StopRun(1);
     }
 }
 
@@ -145,7 +145,7 @@ void CheckParsedProgram() {
     ObjectsExist = ObjectIDs.size() > 1;
     if (StrictRulesExist && !ObjectsExist) {
         std::cerr << "Error: Strict rules used without objects." << std::endl;
-        SafeExit(1);
+        StopRun(1);
     }
     if (IsProgramFrontend(OptionFrontend) || ObjectsExist) {
         IsIDBGround = false;
@@ -185,7 +185,7 @@ void ChooseCallbacks() {
 void AddStrongNegationConstraints() {
     bool ok = true;
     for (unsigned pred : NegativeAtoms) ok = createConstraint(pred) && ok;
-    if (!ok) SafeExit(1);
+    if (!ok) StopRun(1);
 }
 
 // --- rewriting -------------------------------------------------------------------
@@ -256,7 +256,7 @@ void Rewrite(bool& builtins, bool& aggregates) {
         if (step.timer != kUntimed) timer[step.timer].start();
         const RewritingStatus status = step.run(program, settings);
         if (step.timer != kUntimed) timer[step.timer].stop();
-        if (status == RewritingStatus::kFailed) SafeExit(1);
+        if (status == RewritingStatus::kFailed) StopRun(1);
     }
     builtins = program.builtinsSeen;
     aggregates = program.aggregatesSeen;
@@ -313,9 +313,10 @@ int ExitCodeOf(Grounded grounded) { return grounded == Grounded::kProgramError ?
 
 // While the database-backed evaluation works, the working database holds
 // tables of the run: every way out cleans it up. DBGround does on its own
-// ends; an end of the run from deeper down (an error a stage reports by
-// ending the process, running out of memory) runs the clean-up at the end
-// of run; a signal is acted on between statements (Solver::catchSignals).
+// ends; a stop of the run from deeper down unwinds through the guard, which
+// cleans up before the end of the run; running out of memory runs the
+// clean-up set here at its end; a signal is acted on between statements
+// (Solver::catchSignals).
 class WorkingDatabaseGuard {
 public:
     WorkingDatabaseGuard() {
@@ -344,8 +345,8 @@ Grounded GroundByComponents(const RunSettings& settings, GroundProgram& ground) 
             status = solver.DBGround(DBEvalSettingsFromOptions(), graph, &EDB, WConstraints,
                                      settings.instantiateOnly, IsQueryGround, ground);
         }
-        if (status != 0) DirectExit(status);
-        if (ground.solved()) DirectExit(0);  // the evaluation has printed the result itself
+        if (status != 0) StopRunDirect(status);
+        if (ground.solved()) StopRunDirect(0);  // the evaluation has printed the result itself
         OptionPrintFacts = false;
         return Grounded::kYes;
     }
@@ -389,12 +390,12 @@ void ComputeCosts(const RunSettings& settings, const GroundProgram& ground, COST
         if (level < 1 || static_cast<unsigned>(level) > levels) continue;
         if (!addWithinCostLimit(initial[level - 1], static_cast<unsigned>(weak.getWeight()))) {
             printCostLimitError(std::cerr, static_cast<unsigned>(level));
-            SafeExit(1);
+            StopRun(1);
         }
         if (initial > bound) {
             std::cerr << "The cost of the weak constraints violated by facts, " << initial
                       << ", exceeds the cost bound." << std::endl;
-            SafeExit(1);
+            StopRun(1);
         }
     }
 }
@@ -406,8 +407,9 @@ void PrintAtomLines(const VATOMSET& atoms) {
         for (const ATOM& atom : set) std::cout << atom << ".\n";
 }
 
-// -instantiate: the facts, the decided atoms and the residual program.
-[[noreturn]] void PrintInstantiation(const GroundProgram& ground, int code) {
+// -instantiate: the facts, the decided atoms and the residual program;
+// returns the exit code.
+int PrintInstantiation(const GroundProgram& ground, int code) {
     if (OptionPrintFacts) {
         std::cout << "% EDB facts:\n";
         PrintAtomLines(EDB);
@@ -430,7 +432,7 @@ void PrintAtomLines(const VATOMSET& atoms) {
     }
     // No search ran, so there is nothing to say about a query.
     SuppressVerdict();
-    EndWithStatistics(code, nullptr);
+    return EndWithStatistics(code, nullptr);
 }
 
 template <class Graph>
@@ -476,15 +478,16 @@ bool CostOfDecidedModel(const GroundProgram& ground, COST& cost) {
         violated = true;
         if (!addWithinCostLimit(cost[level - 1], static_cast<unsigned>(weak.getWeight()))) {
             printCostLimitError(std::cerr, static_cast<unsigned>(level));
-            SafeExit(1);
+            StopRun(1);
         }
     }
     return violated;
 }
 
-[[noreturn]] void ReportSingleModel(const GroundProgram& ground, const COST& initial) {
+// Returns the exit code.
+int ReportSingleModel(const GroundProgram& ground, const COST& initial) {
     for (const TCONSTRAINT<TLITERAL<GATOM> >& constraint : ground.constraints)
-        if (constraint.positiveCount() == 0) SafeExit(0);
+        if (constraint.positiveCount() == 0) return 0;
     if (OptionVerbosity != 0) std::cout << '\n';
     timer[TIMER_TOTAL].stop();
     if (OptionFrontend == Frontend::kSql) {
@@ -506,7 +509,7 @@ bool CostOfDecidedModel(const GroundProgram& ground, COST& cost) {
             std::cout << '\n';
         }
     }
-    EndWithStatistics(0, nullptr);
+    return EndWithStatistics(0, nullptr);
 }
 
 // --- the search ----------------------------------------------------------------------
@@ -518,7 +521,7 @@ void PrepareHeuristics() {
             HeuristicCombinationSequence.assign(HeuristicSequence.size(), OptionHeuristicsCombineComplementaryPT);
         } else if (HeuristicCombinationSequence.size() != HeuristicSequence.size()) {
             std::cerr << "Length of --heuristic does not match length of --combineheuristic." << std::endl;
-            SafeExit(1);
+            StopRun(1);
         }
     }
     if (HeuristicSequenceChecker.empty())
@@ -556,15 +559,16 @@ GeneratorSettings SearchSettings(const RunSettings& settings, const GroundProgra
 }
 
 // The search for answer sets (or the deterministic consequences under
-// -det); the generator lives until the process ends, so that the final
-// statistics can read it.
-[[noreturn]] void Search(const RunSettings& settings, GroundProgram& ground, GeneratorSettings search) {
-    auto generator = std::make_unique<MODEL_GENERATOR>(ground, std::move(search), gCallbacks);
+// -det); returns the exit code. The caller owns the generator, so that it
+// outlives the end of the run, whose final statistics read it.
+int Search(const RunSettings& settings, GroundProgram& ground, GeneratorSettings search,
+           std::unique_ptr<MODEL_GENERATOR>& generator) {
+    generator = std::make_unique<MODEL_GENERATOR>(ground, std::move(search), gCallbacks);
     if (settings.deterministicOnly)
         generator->detcons();
     else
         generator->runToOptimum();
-    EndWithStatistics(0, generator.get());
+    return EndWithStatistics(0, generator.get());
 }
 
 }  // namespace
@@ -573,8 +577,11 @@ void SetProgramName(const char* name) {
     WhoAmI = name;
 }
 
-void RunPipeline(int argc, char** argv, const RunSettings& settings) {
-    InstallEndOfRun();
+namespace {
+
+// The stages in their order; returns the exit code of a run that ends in a
+// report or a search, and throws RunStopped for every other end.
+int RunStages(int argc, char** argv, const RunSettings& settings, std::unique_ptr<MODEL_GENERATOR>& generator) {
     CheckOptionConflicts(settings);
     DBManager::configure(DatabaseSettingsFromOptions());
     timer[TIMER_TOTAL].start();
@@ -585,7 +592,7 @@ void RunPipeline(int argc, char** argv, const RunSettings& settings) {
     CheckParsedProgram();
     ChooseCallbacks();
     AddStrongNegationConstraints();
-    if (!HandleQuery()) SafeExit(1);
+    if (!HandleQuery()) StopRun(1);
 
     bool builtins = false, aggregates = false;
     Rewrite(builtins, aggregates);
@@ -600,21 +607,36 @@ void RunPipeline(int argc, char** argv, const RunSettings& settings) {
     freezeGroundAtoms();
     if (OptionStatsLevel != 0) PrintStatisticsAfterGrounding();
 
-    if (settings.instantiateOnly) PrintInstantiation(ground, ExitCodeOf(grounded));
-    if (grounded != Grounded::kYes) EndWithStatistics(ExitCodeOf(grounded), nullptr);
+    if (settings.instantiateOnly) return PrintInstantiation(ground, ExitCodeOf(grounded));
+    if (grounded != Grounded::kYes) return EndWithStatistics(ExitCodeOf(grounded), nullptr);
     if (CallbackAfterGrounding != nullptr) CallbackAfterGrounding();
     if (settings.depgraphReport) {
         PrintDepgraphReport(std::cout, ground);
-        DirectExit(0);
+        StopRunDirect(0);
     }
 
     const bool hcf = ground.rules.size() > 3 * IDB.size() && NonGroundProgramIsHCF();
-    if (ground.solved() && !WeakConstraintsNeedSearch(ground)) ReportSingleModel(ground, initial);
+    if (ground.solved() && !WeakConstraintsNeedSearch(ground)) return ReportSingleModel(ground, initial);
 
     if (OptionVerbosity != 0) std::cout << '\n';
     PrepareHeuristics();
     timer[TIMER_TOTAL].stop();
-    Search(settings, ground, SearchSettings(settings, ground, hcf, aggregates, bound, initial));
+    return Search(settings, ground, SearchSettings(settings, ground, hcf, aggregates, bound, initial), generator);
+}
+
+}  // namespace
+
+int RunPipeline(int argc, char** argv, const RunSettings& settings) {
+    // Declared before the stages run, so that it outlives their unwinding
+    // and the final statistics can read it.
+    std::unique_ptr<MODEL_GENERATOR> generator;
+    RunStopped end{0, RunEnd::kOrdinary};
+    try {
+        end.code = RunStages(argc, argv, settings, generator);
+    } catch (const RunStopped& stop) {
+        end = stop;
+    }
+    return FinishRun(end.code, end.kind);
 }
 
 }  // namespace velmor::driver

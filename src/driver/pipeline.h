@@ -9,8 +9,9 @@
 // grounder fills the ground program, the model generator takes the ground
 // program with its settings and callbacks.
 //
-// Invariants: RunPipeline never returns; every end of the run goes through
-// the end-of-run hook it installs first (end_of_run.h).
+// Invariants: every end of the run, a stop thrown by a stage included, comes
+// back to RunPipeline, which does the end-of-run work once (end_of_run.h)
+// and returns the exit code of the run.
 #ifndef VELMOR_DRIVER_PIPELINE_H
 #define VELMOR_DRIVER_PIPELINE_H
 
@@ -21,7 +22,7 @@ namespace velmor::driver {
 // Records the program name as invoked (for messages and usage).
 void SetProgramName(const char* name);
 
-[[noreturn]] void RunPipeline(int argc, char** argv, const RunSettings& settings);
+int RunPipeline(int argc, char** argv, const RunSettings& settings);
 
 }  // namespace velmor::driver
 

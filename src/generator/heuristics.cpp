@@ -90,7 +90,7 @@ int compareCosts(std::vector<uint64_t> const& x, std::vector<uint64_t> const& y)
 
 [[noreturn]] void invalidIndex(unsigned k) {
     std::cerr << k << ": Invalid heuristic comparison index." << std::endl;
-    SafeExit(1);
+    StopRun(1);
 }
 
 bool linearIndex(unsigned k) {

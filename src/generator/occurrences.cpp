@@ -36,7 +36,7 @@ void MODEL_GENERATOR::Impl::checkCostLimit(COST const& start) const {
         if (l < 1 || size_t(l) > total.size() || addWithinCostLimit(total[l - 1], wcWeight[i]))
             continue;
         printCostLimitError(std::cerr, unsigned(l));
-        SafeExit(1);
+        StopRun(1);
     }
 }
 

@@ -223,7 +223,7 @@ void GROUNDING::AddToGroundWEAKCONSTRAINTS(Context &ctx) {
         // the weight is kept in thousandths: it must fit once multiplied
         if (!v.isInt() || v.getInt() < 0 || int64_t(v.getInt()) * 1000 > INT32_MAX) {
             std::cerr << "Weight must be a non-negative integer in " << w << std::endl;
-            SafeExit(1);
+            StopRun(1);
         }
         weight = TERM(v.getInt() * 1000, 0);
     }
@@ -232,11 +232,11 @@ void GROUNDING::AddToGroundWEAKCONSTRAINTS(Context &ctx) {
         const TERM v = value(w.level);
         if (!v.isInt() || v.getInt() < 1) {
             std::cerr << "Level must be a positive integer in " << w << std::endl;
-            SafeExit(1);
+            StopRun(1);
         }
         if (unsigned(v.getInt()) > kMaxCostLevel) {
             std::cerr << "Level must be at most " << kMaxCostLevel << " in " << w << std::endl;
-            SafeExit(1);
+            StopRun(1);
         }
         level = v;
     }

@@ -93,7 +93,7 @@ void GROUNDING::stopOnError() {
     errorStop = true;
     if (!instantiateOnly) {
         std::cout.flush();
-        SafeExit(1);
+        StopRun(1);
     }
 }
 
@@ -161,7 +161,7 @@ template <class ITEM>
     std::cerr << "Error: a rule, constraint or weak constraint may use at most " << GROUNDING::SLOTS
               << " variables:" << std::endl
               << item << std::endl;
-    SafeExit(1);
+    StopRun(1);
 }
 
 }  // namespace
@@ -486,7 +486,7 @@ void GROUNDING::listBuiltinError(const ATOM &atom) {
                   << " can only be evaluated in database-support mode (-DBSupport)." << std::endl;
     else
         std::cerr << "Error: " << atom.getPredName() << " is an unknown built-in." << std::endl;
-    SafeExit(1);
+    StopRun(1);
 }
 
 namespace {
@@ -783,7 +783,7 @@ bool GROUNDING::MatchAggregate(LITERAL &lit, cell &c, unsigned bodyIndex) {
             if (!t.isVariable()) continue;
             if (t.index < SLOTS && substitution[t.index].isInt()) continue;
             std::cerr << names[g] << (lit.negative ? "not " : "") << lit.atom << std::endl;
-            SafeExit(1);
+            StopRun(1);
         }
     }
     const unsigned depth = unsigned(keyLow.size() - 1);
@@ -800,7 +800,7 @@ bool GROUNDING::MatchAggregate(LITERAL &lit, cell &c, unsigned bodyIndex) {
             tuple.reserve(vars.size());
             for (const TERM &v : vars) tuple.push_back(valueOf(v));
             GATOM ga(*ic.lastAtom);
-            if (!f.groundSet) f.groundSet = new AGGREGATESET();
+            if (!f.groundSet) f.groundSet = std::make_unique<AGGREGATESET>();
             f.groundSet->emplace(std::move(tuple), ga);
         }
         f.updateBounds(first);
@@ -829,7 +829,7 @@ bool GROUNDING::checkViolatedAggregate(const LITERAL &lit, cell &c, unsigned bod
             std::cerr << "The value of " << lit.atom << " is outside the integer range";
             if (f.lower > -kAggregateSaturation && f.lower < kAggregateSaturation) std::cerr << " (" << f.lower << ")";
             std::cerr << "." << std::endl;
-            SafeExit(1);
+            StopRun(1);
         }
         substitution[ag.lower.index] = TERM(int(f.lower), 0);
         c.assigned = true;

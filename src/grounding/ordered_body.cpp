@@ -327,7 +327,7 @@ void OrderedBody::reorderBuiltins(bool compensate) {
             }
             std::fputs("Simple built-in predicate used on unbound parameters.\n", stderr);
             std::fputs("Could not compensate due to -OGo0 - giving up.\n", stderr);
-            SafeExit(1);
+            StopRun(1);
         }
         // Move L behind the literals that bind its pending variables.
         unsigned target = S - 1;

@@ -61,7 +61,7 @@ bool OccursInBindingLiteral(const TERM& v, const CONJ_T& c) {
     return false;
 }
 
-AGGREGATEFUNCTION* FunctionOf(ATOM& atom) { return atom.getAggregate().func; }
+AGGREGATEFUNCTION* FunctionOf(ATOM& atom) { return atom.getAggregate().func.get(); }
 
 }  // namespace
 

@@ -302,7 +302,7 @@ TERM ListHeadTailVariable(TERM* head, const char* tail) {
     if (!std::isupper(static_cast<unsigned char>(tail[0]))) {
         yyerror("Syntax for lists requires a variable or a list after the vertical bar '|'");
         ++parser_errors;
-        DirectExit(1);
+        StopRunDirect(1);
     }
     hasXTerm = true;
     TERM t = newXTERM("LISTHT", {*head, newTERM(tail)}, TERM::XVARIABLE);

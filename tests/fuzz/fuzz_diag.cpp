@@ -3,10 +3,9 @@
 // observations) and the variant (bits 1-3: -FD, -FDmin, -FDsingle,
 // -FDmincost, -FR, -FRmin, -FRsingle, none); the rest is the file.  When
 // the file reads without errors, the program is rewritten for the variant
-// over a small theory.  Exits with code 1 (arity clashes, refused theories)
-// are taken back with a long jump so that fuzzing goes on; any other exit
-// code, a crash or a sanitizer report is a finding.
-#include <csetjmp>
+// over a small theory.  Stops with code 1 (arity clashes, refused theories)
+// are caught so that fuzzing goes on; any other stop or exit code, a crash
+// or a sanitizer report is a finding.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,7 +18,6 @@
 #include "../support/program_reset.h"
 
 namespace {
-std::jmp_buf back;
 bool inside = false;
 
 const Frontend kFrontend[8] = {Frontend::kAbductiveDiagnosis, Frontend::kAbductiveDiagnosis,
@@ -32,10 +30,10 @@ const char* const kTheory =
     "x :- in1, not ab(g1). out :- x, ab(g2). in1. p(1) :- a. o :- #count{X : p(X)} >= 1. :- q, not r.";
 }  // namespace
 
+// An exit while an input is read is an internal error (99): a finding.
 extern "C" void __real_exit(int code);
 extern "C" void __wrap_exit(int code) {
-    if (inside && code == 1) std::longjmp(back, 1);
-    if (inside) std::abort();  // internal error (99) or scanner fatal error (2)
+    if (inside) std::abort();
     __real_exit(code);
 }
 
@@ -50,19 +48,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);
     if (!text.empty()) text.erase(0, 1);
     inside = true;
-    if (setjmp(back) == 0) {
+    FILE* f = nullptr;
+    try {
         ParseString(kTheory);
         parser_file = (pick & 1) ? "fuzz.obs" : "fuzz.hyp";
         parser_line = 1;
-        FILE* f = fmemopen(const_cast<char*>(text.data()), text.size() ? text.size() : 1, "r");
+        f = fmemopen(const_cast<char*>(text.data()), text.size() ? text.size() : 1, "r");
         if (f) {
             diagParseLiterals = (pick & 1) != 0;
             diagyyin = f;
             diagyyparse();
-            std::fclose(f);
         }
         if (parser_errors == 0 && OptionFrontend != Frontend::kNone) CreateDiagnosis(IDB, diagH, diagO);
+    } catch (const RunStopped& stop) {
+        if (stop.code != 1) std::abort();  // a scanner's fatal error (2)
     }
+    if (f) std::fclose(f);
     inside = false;
     return 0;
 }

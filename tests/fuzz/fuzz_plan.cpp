@@ -1,11 +1,10 @@
 // Fuzz target of the planning reader: every input is read as a .plan file
 // and, when it was read without error, translated into rules by the
-// after-parsing hook.  Exits with code 1 (the user errors that end a run)
-// are taken back with a long jump so that fuzzing goes on; any other exit
-// code, a crash or a sanitizer report is a finding.
+// after-parsing hook.  Stops with code 1 (the user errors that end a run)
+// are caught so that fuzzing goes on; any other stop or exit code, a crash
+// or a sanitizer report is a finding.
 //
 // Build: tests/fuzz/build.sh BUILDDIR fuzz_plan (see README.md).
-#include <csetjmp>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -25,16 +24,15 @@
 int planyylex_destroy();
 
 namespace {
-std::jmp_buf back;
 bool inside = false;
 
 const int kModes[4][2] = {{7, 2}, {7, 1}, {6, 0}, {7, 4}};  // front-end, FPlan
 }  // namespace
 
+// An exit while an input is read is an internal error (99): a finding.
 extern "C" void __real_exit(int code);
 extern "C" void __wrap_exit(int code) {
-    if (inside && code == 1) std::longjmp(back, 1);
-    if (inside) std::abort();  // internal error (99) or scanner fatal error (2)
+    if (inside) std::abort();
     __real_exit(code);
 }
 
@@ -55,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FILE* file = fmemopen(const_cast<char*>(text.data()), text.size() ? text.size() : 1, "r");
     if (file == nullptr) return 0;
     inside = true;
-    if (setjmp(back) == 0) {
+    try {
         planyyin = file;
         parser_line = 1;
         planyyparse();
@@ -63,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             ParserStateInternal = true;
             PlanCallbackAfterParsing();
         }
-    } else {
+    } catch (const RunStopped& stop) {
+        if (stop.code != 1) std::abort();  // a scanner's fatal error (2)
         planyylex_destroy();
         ResetScanner();
     }

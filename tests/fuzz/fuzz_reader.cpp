@@ -1,9 +1,8 @@
 // Fuzz target of the rule-language reader: every input is read as a
-// program file.  A run that ends the process the way a user error does
-// (exit code 1: arity clash, malformed list tail) is taken back with a long
-// jump so that fuzzing goes on; any other exit code, a crash or a sanitizer
-// report is a finding.
-#include <csetjmp>
+// program file.  A stop of the run the way a user error stops it (exit
+// code 1: arity clash, malformed list tail) is caught so that fuzzing goes
+// on; any other stop or exit code, a crash or a sanitizer report is a
+// finding.
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
@@ -16,7 +15,6 @@
 #include "../support/program_reset.h"
 
 namespace {
-std::jmp_buf back;
 bool inside = false;
 
 void ResetFuzzProgram() {
@@ -25,10 +23,10 @@ void ResetFuzzProgram() {
 }
 }  // namespace
 
+// An exit while an input is read is an internal error (99): a finding.
 extern "C" void __real_exit(int code);
 extern "C" void __wrap_exit(int code) {
-    if (inside && code == 1) std::longjmp(back, 1);
-    if (inside) std::abort();  // internal error (99) or scanner fatal error (2)
+    if (inside) std::abort();
     __real_exit(code);
 }
 
@@ -41,19 +39,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool asFile = size > 0 && (data[0] & 2);
     std::string text(reinterpret_cast<const char*>(data), size);
     inside = true;
-    if (setjmp(back) == 0) {
-        if (asFile) {
-            FILE* f = fmemopen(const_cast<char*>(text.data()), text.size() ? text.size() : 1, "r");
-            if (f) {
-                ParseFile(f);
-                std::fclose(f);
-            }
-        } else {
+    FILE* f = asFile ? fmemopen(const_cast<char*>(text.data()), text.size() ? text.size() : 1, "r") : nullptr;
+    try {
+        if (f)
+            ParseFile(f);
+        else if (!asFile)
             ParseString(text);
-        }
-    } else {
+    } catch (const RunStopped& stop) {
+        if (stop.code != 1) std::abort();  // a scanner's fatal error (2)
         ResetScanner();
     }
+    if (f) std::fclose(f);
     inside = false;
     return 0;
 }

@@ -1,12 +1,11 @@
 // Fuzz target of the SQL front-end: every input is read as one ".sql"
-// file and translated.  The front-end's user errors end the process with
-// exit codes 1, 2, 3, 4, 8 and 9; such an exit is taken back with a long
-// jump so that fuzzing goes on.  Any other exit, a crash or a sanitizer
-// report is a finding.
+// file and translated.  The front-end's user errors stop the run with
+// exit codes 1, 2, 3, 4, 8 and 9; such a stop is caught so that fuzzing
+// goes on.  Any other stop or exit, a crash or a sanitizer report is a
+// finding.
 //
 // Build: tests/fuzz/build.sh BUILDDIR fuzz_sql (see README.md).
-// Leak detection is off because a taken-back exit leaves the parse half done.
-#include <csetjmp>
+// Leak detection is off because a caught stop leaves the parse half done.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,7 +18,6 @@
 #include "../support/program_reset.h"
 
 namespace {
-std::jmp_buf back;
 bool inside = false;
 
 bool IsUserError(int code) {
@@ -27,9 +25,9 @@ bool IsUserError(int code) {
 }
 }  // namespace
 
+// An exit while an input is read is an internal error (99): a finding.
 extern "C" void __real_exit(int code);
 extern "C" void __wrap_exit(int code) {
-    if (inside && IsUserError(code)) std::longjmp(back, 1);
     if (inside) std::abort();
     __real_exit(code);
 }
@@ -43,7 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) std::fgetc(file);
     sqlyyin = file;
     inside = true;
-    if (setjmp(back) == 0) sqlyyparse();
+    try {
+        sqlyyparse();
+    } catch (const RunStopped& stop) {
+        if (!IsUserError(stop.code)) std::abort();
+    }
     inside = false;
     std::fclose(file);
     return 0;

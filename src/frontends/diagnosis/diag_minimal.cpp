@@ -64,7 +64,7 @@ void RaiseTo(const ATOM& atom, unsigned& next) {
         const AGGREGATEATOM& aggregate = atom.getAggregate();
         RaiseTo(aggregate.lower, next);
         RaiseTo(aggregate.upper, next);
-        if (const AGGREGATEFUNCTION* f = aggregate.func) {
+        if (const AGGREGATEFUNCTION* f = aggregate.func.get()) {
             for (const TERM& t : f->variables) RaiseTo(t, next);
             RaiseTo(f->conjunction, next);
         }
@@ -85,7 +85,7 @@ unsigned CopyIndexOf(const ITEM& item, const Head* head, const Body* body, unsig
         std::cerr << "Cannot perform subset minimal diagnostic reasoning: a theory rule or constraint may use at most "
                   << GROUNDING::SLOTS - 1 << " variables, one is needed for its copies:" << std::endl
                   << item << std::endl;
-        SafeExit(1);
+        StopRun(1);
     }
     return next;
 }
@@ -109,7 +109,7 @@ ATOM CopyOf(const ATOM& atom, const TERM& index) {
 ATOM CopyOfBodyAtom(const ATOM& atom, const TERM& index) {
     if (!atom.isAggregate()) return SharedByCopies(atom) ? atom : CopyOf(atom, index);
     ATOM copy(atom);
-    if (AGGREGATEFUNCTION* f = copy.getAggregate().func)
+    if (AGGREGATEFUNCTION* f = copy.getAggregate().func.get())
         for (Literal& inner : f->conjunction)
             if (!inner.atom.isAggregate() && !SharedByCopies(inner.atom)) inner.atom = CopyOf(inner.atom, index);
     return copy;

@@ -29,7 +29,7 @@ ATOM ReservedAtom(const char* name, std::vector<TERM> args) {
 
 void DiagnosisError(const char* message) {
     std::cerr << message << std::endl;
-    SafeExit(1);
+    StopRun(1);
 }
 
 }  // namespace velmor::diagnosis

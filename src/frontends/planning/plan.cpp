@@ -34,7 +34,7 @@ namespace {
 
 [[noreturn]] void Fail(const char* message) {
     std::cerr << message << std::endl;
-    SafeExit(1);
+    StopRun(1);
 }
 
 bool IsUpper(const std::string& text) {
@@ -138,7 +138,7 @@ void TranslateCosts() {
         rule << ".\n";
         if (!parseStringStream(weak) || !parseStringStream(rule)) {
             std::cerr << "Error while translating declaration:\n   " << d << std::endl;
-            SafeExit(1);
+            StopRun(1);
         }
     }
 }
@@ -176,7 +176,7 @@ void BoundActions() {
                   << " can not be used with -planminactions or -planmaxactions: a name beginning with an "
                      "upper-case letter is read as a variable in rules."
                   << std::endl;
-        SafeExit(1);
+        StopRun(1);
     }
     constrainNumberOfActions();
 }
@@ -238,7 +238,7 @@ void BuildGoal() {
         std::cerr << "Goal query is not safe:\n   ";
         print_list(std::cerr, written, ",");
         std::cerr << "? (" << maxPlanLength << ")" << std::endl;
-        SafeExit(1);
+        StopRun(1);
     }
     DISJUNCTION head;
     head.push_back(goalAtom);

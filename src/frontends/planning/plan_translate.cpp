@@ -117,7 +117,7 @@ void KRULE::translate() {
         if (!action && !isFluent(l.atom.name)) continue;
         if (action && !actionLike) {
             std::cerr << "Actions must not be used in the " << "if-part of causation rules." << std::endl;
-            SafeExit(1);
+            StopRun(1);
         }
         if (OptionFrontend == Frontend::kPlanningC && head) {
             l.naf = !l.naf;
@@ -146,7 +146,7 @@ void KRULE::translate() {
 
     if (!parseStringStream(text)) {
         std::cerr << "Error while translating rule:\n   " << original << std::endl;
-        SafeExit(1);
+        StopRun(1);
     }
 }
 

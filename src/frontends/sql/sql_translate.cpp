@@ -168,7 +168,7 @@ void Translator::translateStatement(SqlQuery* query) {
     std::cout.flush();
     for (const std::string& l : lines) std::cerr << l << '\n';
     std::cerr.flush();
-    DirectExit(code);
+    StopRunDirect(code);
 }
 
 std::string Translator::statementLine() const { return std::to_string(line_); }

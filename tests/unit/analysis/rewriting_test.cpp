@@ -6,6 +6,7 @@
 #include "analysis/subsumption.h"
 
 #include "program_fixture.h"
+#include "../../support/run_stop.h"
 
 namespace {
 
@@ -86,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(BasicRewriting, EmptyConstraintEndsTheRunWithNoAnswerSet)
 {
     ReadProgram("d. :- not cu.");
-    EXPECT_EXIT(Basic(), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(ExitOnStop([&] { Basic(); }), testing::ExitedWithCode(0), "");
     ReadProgram("d. a :- d, not a.");   // becomes :- d, not a. which is fine
     Basic();
     EXPECT_EQ(ConstraintLines(), ":- d, not a.\n");

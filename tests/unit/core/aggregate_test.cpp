@@ -7,6 +7,7 @@
 #include "core/aggregate.h"
 #include "core/print.h"
 #include "core/state.h"
+#include "../../support/run_stop.h"
 
 namespace {
 TCONJUNCTION<TLITERAL<ATOM>> innerLiteral(const char *pred, std::vector<TERM> args) {
@@ -140,7 +141,7 @@ TEST(AggregateFunctions, WideSumsAndHeldProducts) {
 TEST(AggregateFunctions, NonIntegerValueEndsTheRun) {
     for (unsigned kind : {AGGR_MAX, AGGR_MIN, AGGR_SUM, AGGR_TIMES}) {
         AGGREGATEATOM a = makeAggregate(kind);
-        EXPECT_EXIT(a.func->updateBounds(TERM("ag_sym")), ::testing::ExitedWithCode(1),
+        EXPECT_EXIT(ExitOnStop([&] { a.func->updateBounds(TERM("ag_sym")); }), ::testing::ExitedWithCode(1),
                     "^Error: the free variable inside the aggregate can be \ninstantiated only with integers values\\.\n$")
             << aggregateKindName(kind);
     }

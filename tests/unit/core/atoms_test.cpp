@@ -9,6 +9,7 @@
 #include "core/atomset.h"
 #include "core/print.h"
 #include "core/state.h"
+#include "../../support/run_stop.h"
 
 namespace {
 std::vector<TERM> terms(std::initializer_list<TERM> t) { return std::vector<TERM>(t); }
@@ -19,7 +20,7 @@ std::string text(const ATOM &a) { std::ostringstream s; s << a; return s.str(); 
 TEST(Atoms, ArityConflictEndsTheRunWithExitOne) {
     auto a = terms({TERM("a")}), ab = terms({TERM("a"), TERM("b")});
     ATOM first("arity_p", &a);
-    EXPECT_EXIT(ATOM("arity_p", &ab), ::testing::ExitedWithCode(1),
+    EXPECT_EXIT(ExitOnStop([&] { ATOM("arity_p", &ab); }), ::testing::ExitedWithCode(1),
                 "^arity_p, first used with arity 1, now seen with arity 2\\.\n$");
     // Functions and the query ignore the conflict and record nothing.
     ATOM fn("arity_p", &ab, PREDICATE_NAMES::PRED_FUNCTION);
@@ -31,7 +32,7 @@ TEST(Atoms, MagicArityConflictNamesThePlainName) {
     auto a = terms({TERM("a")}), ab = terms({TERM("a"), TERM("b")});
     ATOM first("mg_q", &a, PREDICATE_NAMES::PRED_IDB, true);
     EXPECT_STREQ(first.getPredName(), "magic_mg_q");
-    EXPECT_EXIT(ATOM("mg_q", &ab, PREDICATE_NAMES::PRED_IDB, true), ::testing::ExitedWithCode(1),
+    EXPECT_EXIT(ExitOnStop([&] { ATOM("mg_q", &ab, PREDICATE_NAMES::PRED_IDB, true); }), ::testing::ExitedWithCode(1),
                 "^mg_q, first used with arity 1, now seen with arity 2\\.\n$");
 }
 

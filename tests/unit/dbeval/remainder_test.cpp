@@ -12,6 +12,7 @@
 #include "dbeval/solver.h"
 #include "../database/odbc_fixture.h"
 #include "generator_fixture.h"
+#include "../../support/run_stop.h"
 
 namespace {
 
@@ -292,7 +293,7 @@ TEST_P(RemainderRun, AggregatesOverUndecidedAtoms) {
 
 TEST(RemainderRules, AverageOverUndecidedAtomsIsRejected) {
     EXPECT_EXIT(
-        {
+        ExitOnStop([&] {
             ResetProgram();
             ad->IDBTables.clear();
             DatabaseSupport = true;
@@ -301,7 +302,7 @@ TEST(RemainderRules, AverageOverUndecidedAtomsIsRejected) {
             std::vector<TERM> columns{IDB.front().head->front().getParam(0)};
             solver.makeGRule(IDB.front(), ATOM("grule0", &columns), 1, false);
             std::exit(0);
-        },
+        }),
         ::testing::ExitedWithCode(1), "Aggregate #avg over a predicate that the database cannot decide");
 }
 

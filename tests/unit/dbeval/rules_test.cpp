@@ -4,6 +4,7 @@
 
 #include "core/end_of_run.h"
 #include "generator_fixture.h"
+#include "../../support/run_stop.h"
 
 namespace {
 
@@ -50,11 +51,11 @@ TEST_F(Rules, ExistingTableKeepsItsColumns) {
 TEST_F(Rules, TableOfAnotherArityEndsTheRunWithCode1) {
     db.tables["p"] = {{"a1", "INTEGER"}, {"a2", "INTEGER"}, {"a3", "INTEGER"}};
     EXPECT_EXIT(
-        {
+        ExitOnStop([&] {
             Read("p(a, b). r(X) :- p(X, Y).");
             gen->checkIDBType(IDB[0], false);
             std::exit(5);
-        },
+        }),
         ::testing::ExitedWithCode(1), "EDB atom is present on DB with different arity: p");
 }
 

@@ -4,6 +4,7 @@
 
 #include "diag_support.h"
 #include "frontends/diagnosis/diag_rewrite.h"
+#include "../../support/run_stop.h"
 
 namespace {
 
@@ -123,7 +124,7 @@ const RefusedCase kRefused[] = {
 TEST(DiagRewriteDeathTest, RefusedTheories) {
     gCaptureDiagMessages = false;
     for (const RefusedCase& c : kRefused)
-        EXPECT_EXIT(Rewrite(c.frontend, c.variant, c.theory, c.hypotheses, c.observations),
+        EXPECT_EXIT(ExitOnStop([&] { Rewrite(c.frontend, c.variant, c.theory, c.hypotheses, c.observations); }),
                     testing::ExitedWithCode(1), c.message)
             << c.theory;
     gCaptureDiagMessages = true;
@@ -134,7 +135,7 @@ TEST(DiagRewriteDeathTest, CopyWithoutRoomForItsIndexIsRefused) {
     for (int i = 0; i < 60; ++i) wide += (i ? ",X" : "X") + std::to_string(i);
     wide += "), a.";
     gCaptureDiagMessages = false;
-    EXPECT_EXIT(Rewrite(3, 1, wide, "a.", "o."), testing::ExitedWithCode(1),
+    EXPECT_EXIT(ExitOnStop([&] { Rewrite(3, 1, wide, "a.", "o."); }), testing::ExitedWithCode(1),
                 "may use at most 59 variables, one is needed for its copies");
     gCaptureDiagMessages = true;
 }

@@ -1,4 +1,5 @@
 #include "sql_fixture.h"
+#include "../../support/run_stop.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ TEST_F(SqlDeathTest, TranslationErrorsEndTheRunWithTheirCode) {
     ::testing::FLAGS_gtest_death_test_style = "threadsafe";
     for (const ErrorCase& c : kErrors) {
         const std::string text = std::string("DATALOG SCHEMA emp(name, dno), dept(dnum, mgr), loc(dnum);\n") + c.query + "\n";
-        EXPECT_EXIT(ReadSql(text), ::testing::ExitedWithCode(c.code), c.message) << c.query;
+        EXPECT_EXIT(ExitOnStop([&] { ReadSql(text); }), ::testing::ExitedWithCode(c.code), c.message) << c.query;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "generator/heuristics.h"
+#include "../../support/run_stop.h"
 
 namespace {
 
@@ -135,7 +136,7 @@ TEST(HeuristicsDeathTest, InvalidIndexInAComparisonEndsTheRun) {
     std::vector<unsigned> seq = {17}, comb;
     GreaterEqualHeuristic h(seq, comb);
     HeuristicCounters a(0), b(0);
-    EXPECT_EXIT(h(a, b), ::testing::ExitedWithCode(1), "17: Invalid heuristic comparison index.");
+    EXPECT_EXIT(ExitOnStop([&] { h(a, b); }), ::testing::ExitedWithCode(1), "17: Invalid heuristic comparison index.");
 }
 
 } // namespace

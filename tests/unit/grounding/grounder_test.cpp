@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ground_fixture.h"
+#include "../../support/run_stop.h"
 
 namespace {
 
@@ -162,16 +163,16 @@ TEST(Grounder, ProgramErrorsStopGroundingAsUserErrors) {
 
 TEST(GrounderDeathTest, ProgramErrorsEndTheRunWithCodeOne) {
     EXPECT_EXIT(
-        {
+        ExitOnStop([&] {
             ReadProgram("py(1) v py(2). n(N) :- N = #count{X : py(X)}.");
             GroundProgram(false);
-        },
+        }),
         testing::ExitedWithCode(1), "Aggregate function cannot be applied");
     EXPECT_EXIT(
-        {
+        ExitOnStop([&] {
             ReadProgram("v(x). :~ v(W). [W:1]");
             GroundProgram(false);
-        },
+        }),
         testing::ExitedWithCode(1), "Weight must be a non-negative integer in");
 }
 
@@ -203,10 +204,10 @@ TEST(Grounder, JoinWithBoundLaterArgumentFollowsSetOrder) {
 
 TEST(Grounder, ListBuiltinsAreReportedNotIgnored) {
     EXPECT_EXIT(
-        {
+        ExitOnStop([&] {
             ReadProgram("l([a,b]). first(X) :- l([X|T]).");
             GroundProgram(false);
-        },
+        }),
         testing::ExitedWithCode(1), "can only be evaluated in database-support mode");
 }
 

@@ -8,6 +8,7 @@
 
 #include "database/odbc.h"
 #include "reader_fixture.h"
+#include "../../support/run_stop.h"
 
 namespace {
 
@@ -391,12 +392,12 @@ TEST(Reader, DirectiveKeywordsOnlyAtTheBeginningOfALine) {
 // Ends of the process.
 
 TEST(ReaderDeath, ConstantAfterTheBarEndsTheRun) {
-    EXPECT_EXIT(Read("p([a|b]).", false), testing::ExitedWithCode(1),
+    EXPECT_EXIT(ExitOnStop([&] { Read("p([a|b]).", false); }), testing::ExitedWithCode(1),
                 "Syntax for lists requires a variable or a list after the vertical bar");
 }
 
 TEST(ReaderDeath, ArityClashEndsTheRun) {
-    EXPECT_EXIT(Read("clash(a). clash(a,b).", false), testing::ExitedWithCode(1),
+    EXPECT_EXIT(ExitOnStop([&] { Read("clash(a). clash(a,b).", false); }), testing::ExitedWithCode(1),
                 "clash, first used with arity 1, now seen with arity 2.");
 }
 
@@ -413,10 +414,10 @@ TEST(ReaderDeath, FuzzRegressionsReadCleanly) {
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         // Reading ends normally, or through a user error (exit code 1),
         // never through a crash or an internal error.
-        EXPECT_EXIT({
+        EXPECT_EXIT(ExitOnStop([&] {
             Read(text, false);
             std::exit(0);
-        }, [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) <= 1; }, "") << name;
+        }), [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) <= 1; }, "") << name;
         ++files;
     }
     EXPECT_GT(files, 0);
