@@ -87,8 +87,6 @@ inline unsigned CurrentOID = 0;
 inline unsigned RuleID = 0;
 inline GINTERPRET *QueryI = nullptr;
 inline bool QueryAnswered = false;
-inline void (*CallbackAfterParsing)() = nullptr;
-inline void (*CallbackAfterGrounding)() = nullptr;
 // The query; null when the input has none.
 inline TCONJUNCTION<TLITERAL<ATOM>> *Query = nullptr;
 

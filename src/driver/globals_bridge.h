@@ -1,11 +1,11 @@
 // The global program state and option variables as the driver sees them,
 // in one include: the program lists, tables and options of the global
-// state, and the option variables of the planning front-end.
+// state, and the settings and counters of the planning front-end.
 #ifndef VELMOR_DRIVER_GLOBALS_BRIDGE_H
 #define VELMOR_DRIVER_GLOBALS_BRIDGE_H
 
 #include "core/options.h"
 #include "core/state.h"
-#include "frontends/planning/plan_options.h"
+#include "frontends/planning/plan_settings.h"
 
 #endif

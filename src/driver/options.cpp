@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "driver/frontend_settings.h"
 #include "driver/globals_bridge.h"
 #include "driver/option_values.h"
 #include "generator/heuristics.h"
@@ -127,24 +128,32 @@ const OptionEntry kOptions[] = {
      "-FPc          Planning with \"C\" Action Language"},
     {"-FPcheck=", Match::kPrefix,
      [](OptionContext& c) {
-         SecureCheck(c.value, FPcheck, "-FPcheck Ignored - Implemented checks are 1 and 2. Check defaults to FPcheck=1.");
+         SecureCheck(c.value, PlanningOptions().check,
+                     "-FPcheck Ignored - Implemented checks are 1 and 2. Check defaults to FPcheck=1.");
      },
      "-FPcheck=<n>  Secure Check method <n>. Currently implemented: 1,2"},
     {"-FPsoundcheck=", Match::kPrefix,
-     [](OptionContext& c) { SecureCheck(c.value, FPsoundcheck, "-FPsoundcheck Ignored - Implemented checks are 1 and 2."); },
+     [](OptionContext& c) {
+         SecureCheck(c.value, PlanningOptions().soundCheck, "-FPsoundcheck Ignored - Implemented checks are 1 and 2.");
+     },
      "-FPsoundcheck=<n>    A sound secure check method.    "},
     {"-FPcompletecheck=", Match::kPrefix,
      [](OptionContext& c) {
-         SecureCheck(c.value, FPcompletecheck, "-FPcompletecheck Ignored - Implemented checks are 1 and 2.");
+         SecureCheck(c.value, PlanningOptions().completeCheck,
+                     "-FPcompletecheck Ignored - Implemented checks are 1 and 2.");
      },
      "-FPcompletecheck=<n> A complete secure check method. "},
-    {"-planlength=", Match::kPrefix, [](OptionContext& c) { NumberOption(c, "-planlength=", maxPlanLength); },
+    {"-planlength=", Match::kPrefix,
+     [](OptionContext& c) { NumberOption(c, "-planlength=", PlanningOptions().maxPlanLength); },
      "-planlength=<N> Maximum plan length for planning frontend"},
-    {"-planminactions=", Match::kPrefix, [](OptionContext& c) { NumberOption(c, "-planminactions=", minActions); },
+    {"-planminactions=", Match::kPrefix,
+     [](OptionContext& c) { NumberOption(c, "-planminactions=", PlanningOptions().minActions); },
      "-planminactions=<N> Minimum number of actions per time"},
-    {"-planmaxactions=", Match::kPrefix, [](OptionContext& c) { NumberOption(c, "-planmaxactions=", maxActions); },
+    {"-planmaxactions=", Match::kPrefix,
+     [](OptionContext& c) { NumberOption(c, "-planmaxactions=", PlanningOptions().maxActions); },
      "-planmaxactions=<N> Maximum number of actions per time"},
-    {"-plancache=", Match::kPrefix, [](OptionContext& c) { NumberOption(c, "-plancache=", planCacheSize); },
+    {"-plancache=", Match::kPrefix,
+     [](OptionContext& c) { NumberOption(c, "-plancache=", PlanningOptions().cacheSize); },
      "-plancache=<N>  Size of the plan cache (number of plans, defaults to 10000)"},
     {"-FS", Match::kExact, [](OptionContext&) { SetFrontend(Frontend::kSql); }, "-FS           SQL3\n"},
 

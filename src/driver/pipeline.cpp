@@ -20,6 +20,8 @@
 #include "dbeval/solver.h"
 #include "driver/database_settings.h"
 #include "driver/end_of_run.h"
+#include "driver/frontend_settings.h"
+#include "driver/frontends.h"
 #include "driver/globals_bridge.h"
 #include "driver/option_values.h"
 #include "driver/output.h"
@@ -27,8 +29,6 @@
 #include "driver/query.h"
 #include "driver/rewriting_settings.h"
 #include "driver/stats.h"
-#include "frontends/diagnosis/diag.h"
-#include "frontends/planning/plan.h"
 #include "frontends/sql/sql_frontend.h"
 #include "generator/generate.h"
 #include "grounding/grounding.h"
@@ -51,11 +51,6 @@ bool WatchOutput(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET 
     if (!OutputLost()) return goOn;
     if (generator != nullptr) generator->requestStop();
     return false;
-}
-
-bool EndsWith(const char* name, const char* suffix) {
-    const std::size_t n = std::strlen(name), s = std::strlen(suffix);
-    return n >= s && std::strcmp(name + n - s, suffix) == 0;
 }
 
 // --- option conflicts ---------------------------------------------------------
@@ -82,30 +77,21 @@ void PushDefaultObject() {
 
 // Hands one open file to the reader its name asks for.
 void ReadFile(const char* name, FILE* file) {
-    if (EndsWith(name, ".hyp") || EndsWith(name, ".obs")) {
-        diagParseLiterals = EndsWith(name, ".obs");
-        diagyyin = file;
-        diagyyparse();
-    } else if (EndsWith(name, ".typ") && DatabaseSupport) {
+    if (EndsWith(name, ".typ") && DatabaseSupport) {
         typ_file = name;
         ReadDirectivesFile(file);
-    } else if (EndsWith(name, ".sql")) {
-        if (OptionFrontend != Frontend::kSql) {
-            std::cerr << "SQL frontend not selected." << std::endl;
-            StopRunDirect(1);
-        }
-        sqlyyin = file;
-        sqlyyparse();
-    } else if (EndsWith(name, ".plan")) {
-        if (!IsPlanning(OptionFrontend)) {
-            std::cerr << "No planning frontend selected." << std::endl;
-            StopRunDirect(1);
-        }
-        planyyin = file;
-        planyyparse();
-    } else {
-        ParseFile(file);
+        return;
     }
+    const FrontendRow* reader = ReaderRowOf(name);
+    if (reader == nullptr) {
+        ParseFile(file);
+        return;
+    }
+    if (reader->notSelected != nullptr && !reader->serves(OptionFrontend)) {
+        std::cerr << reader->notSelected << std::endl;
+        StopRunDirect(1);
+    }
+    reader->read(name, file);
 }
 
 void ReadInputs(int argc, char** argv, const RunSettings& settings) {
@@ -154,32 +140,12 @@ void CheckParsedProgram() {
     }
 }
 
-void ChooseCallbacks() {
-    switch (OptionFrontend) {
-        case Frontend::kNone: gCallbacks.model = DatalogCallback; break;
-        case Frontend::kBrave: gCallbacks.model = BraveCallback; break;
-        case Frontend::kCautious: gCallbacks.model = CautiousCallback; break;
-        case Frontend::kAbductiveDiagnosis:
-        case Frontend::kReiterDiagnosis:
-            CreateDiagnosis(IDB, diagH, diagO);
-            gCallbacks.model = DiagCallback;
-            break;
-        case Frontend::kPlanningC:
-        case Frontend::kPlanningK:
-            gCallbacks.model = PlanCallback;
-            gCallbacks.check = PlanCallbackCheck;
-            CallbackAfterParsing = PlanCallbackAfterParsing;
-            CallbackAfterGrounding = PlanCallbackAfterGrounding;
-            break;
-        case Frontend::kSql:
-            // Grounding decides SQL queries alone; with other program files
-            // ground rules may remain, and every answer set's tuples print.
-            gCallbacks.model = SQLModelCallback;
-            break;
-    }
+void ChooseCallbacks(const FrontendRow& frontend) {
+    gCallbacks.model = frontend.model;
+    gCallbacks.check = frontend.check;
     gChosenModelCallback = gCallbacks.model;
     if (gChosenModelCallback != nullptr) gCallbacks.model = WatchOutput;
-    if (CallbackAfterParsing != nullptr) CallbackAfterParsing();
+    if (frontend.afterParsing != nullptr) frontend.afterParsing();
 }
 
 void AddStrongNegationConstraints() {
@@ -491,7 +457,7 @@ int ReportSingleModel(const GroundProgram& ground, const COST& initial) {
     if (OptionVerbosity != 0) std::cout << '\n';
     timer[TIMER_TOTAL].stop();
     if (OptionFrontend == Frontend::kSql) {
-        SQLCallback(&ground.decided);
+        velmor::sql::SQLCallback(&ground.decided);
     } else if (OptionFrontend != Frontend::kNone) {
         if (gCallbacks.model != nullptr) gCallbacks.model(nullptr, &ground.decided, nullptr);
     } else {
@@ -588,9 +554,11 @@ int RunStages(int argc, char** argv, const RunSettings& settings, std::unique_pt
     timer[TIMER_PARSING].start();
     registerBuiltins();  // predicate indices 0 to 9 are the built-ins
     PushDefaultObject();
+    ConfigureFrontends();
     ReadInputs(argc, argv, settings);
     CheckParsedProgram();
-    ChooseCallbacks();
+    const FrontendRow& frontend = FrontendRowOf(OptionFrontend);
+    ChooseCallbacks(frontend);
     AddStrongNegationConstraints();
     if (!HandleQuery()) StopRun(1);
 
@@ -609,7 +577,7 @@ int RunStages(int argc, char** argv, const RunSettings& settings, std::unique_pt
 
     if (settings.instantiateOnly) return PrintInstantiation(ground, ExitCodeOf(grounded));
     if (grounded != Grounded::kYes) return EndWithStatistics(ExitCodeOf(grounded), nullptr);
-    if (CallbackAfterGrounding != nullptr) CallbackAfterGrounding();
+    if (frontend.afterGrounding != nullptr) frontend.afterGrounding(ground);
     if (settings.depgraphReport) {
         PrintDepgraphReport(std::cout, ground);
         StopRunDirect(0);

@@ -192,8 +192,9 @@ void PrintFinalStatistics(const MODEL_GENERATOR* generator) {
         err << " Depgraph                 : " << timer[TIMER_DEPGRAPH] << '\n'
             << " Postprocessing           : " << timer[TIMER_POSTPROCESSING] << '\n'
             << " Constraints              : " << timer[TIMER_CONSTRAINTS] << '\n';
-        if (OptionFrontend == Frontend::kPlanningK && (FPlan & 1) != 0)
-            err << "Plan sec.checks/cache hits: " << planCheckCounter << "/" << planCacheHit << '\n';
+        if (OptionFrontend == Frontend::kPlanningK && (planning::ActiveSettings().mode & 1) != 0)
+            err << "Plan sec.checks/cache hits: " << planning::planCheckCounter << "/" << planning::planCacheHit
+                << '\n';
     }
     if (generator != nullptr)
         generator->printTimers(err);

@@ -20,10 +20,10 @@
 namespace {
 bool inside = false;
 
-const Frontend kFrontend[8] = {Frontend::kAbductiveDiagnosis, Frontend::kAbductiveDiagnosis,
-                               Frontend::kAbductiveDiagnosis, Frontend::kAbductiveDiagnosis,
-                               Frontend::kReiterDiagnosis,    Frontend::kReiterDiagnosis,
-                               Frontend::kReiterDiagnosis,    Frontend::kNone};
+using namespace velmor::diagnosis;
+
+const Family kFamily[8] = {Family::kAbductive, Family::kAbductive, Family::kAbductive, Family::kAbductive,
+                           Family::kReiter,    Family::kReiter,    Family::kReiter,    Family::kNone};
 const int kVariant[8] = {0, 1, 2, 3, 0, 1, 2, 0};
 
 const char* const kTheory =
@@ -43,8 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     diagH.clear();
     diagO.clear();
     const unsigned pick = size > 0 ? data[0] : 0;
-    OptionFrontend = kFrontend[(pick >> 1) & 7];
-    FDiag = kVariant[(pick >> 1) & 7];
+    DiagnosisSettings settings;
+    settings.family = kFamily[(pick >> 1) & 7];
+    settings.variant = kVariant[(pick >> 1) & 7];
+    Configure(settings);
     std::string text(reinterpret_cast<const char*>(data), size);
     if (!text.empty()) text.erase(0, 1);
     inside = true;
@@ -59,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             diagyyin = f;
             diagyyparse();
         }
-        if (parser_errors == 0 && OptionFrontend != Frontend::kNone) CreateDiagnosis(IDB, diagH, diagO);
+        if (parser_errors == 0 && settings.family != Family::kNone) CreateDiagnosis(IDB, diagH, diagO);
     } catch (const RunStopped& stop) {
         if (stop.code != 1) std::abort();  // a scanner's fatal error (2)
     }

@@ -26,8 +26,10 @@ int planyylex_destroy();
 namespace {
 bool inside = false;
 
-const int kModes[4][2] = {{7, 2}, {7, 1}, {6, 0}, {7, 4}};  // front-end, FPlan
+const int kModes[4][2] = {{0, 2}, {0, 1}, {1, 0}, {0, 4}};  // language C, mode
 }  // namespace
+
+using namespace velmor::planning;
 
 // An exit while an input is read is an internal error (99): a finding.
 extern "C" void __real_exit(int code);
@@ -44,11 +46,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The first byte picks the mode, the options and whether the problem is
     // translated; the rest is the file.
     const unsigned pick = size > 0 ? data[0] : 0;
-    OptionFrontend = static_cast<Frontend>(kModes[(pick >> 1) & 3][0]);
-    FPlan = kModes[(pick >> 1) & 3][1];
-    maxPlanLength = (pick & 8) ? 2 : -1;
-    minActions = (pick & 16) ? 1 : 0;
-    maxActions = (pick & 32) ? 2 : 0;
+    PlanningSettings settings;
+    settings.languageC = kModes[(pick >> 1) & 3][0] != 0;
+    settings.mode = kModes[(pick >> 1) & 3][1];
+    settings.maxPlanLength = (pick & 8) ? 2 : -1;
+    settings.minActions = (pick & 16) ? 1 : 0;
+    settings.maxActions = (pick & 32) ? 2 : 0;
+    Configure(settings);
     std::string text(size > 0 ? reinterpret_cast<const char*>(data) + 1 : "", size > 0 ? size - 1 : 0);
     FILE* file = fmemopen(const_cast<char*>(text.data()), text.size() ? text.size() : 1, "r");
     if (file == nullptr) return 0;
@@ -59,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         planyyparse();
         if ((pick & 1) && parser_errors == 0) {
             ParserStateInternal = true;
-            PlanCallbackAfterParsing();
+            AfterParsing();
         }
     } catch (const RunStopped& stop) {
         if (stop.code != 1) std::abort();  // a scanner's fatal error (2)

@@ -1,8 +1,20 @@
-// The diagnosis front-end's shared lists.  The reader is diag.y and
+// The diagnosis front-end's shared lists and settings.  The reader is diag.y and
 // diag_scanner.l (with diag_reader.cpp), the rewriting diag_rewrite.cpp and
 // diag_minimal.cpp, the output diag_output.cpp.
 #include "frontends/diagnosis/diag.h"
 
+namespace velmor::diagnosis {
+
+namespace {
+DiagnosisSettings diagSettings;
+}  // namespace
+
 bool diagParseLiterals = false;
 std::vector<WEIGHTEDATOM> diagH;
 std::vector<TLITERAL<ATOM> > diagO;
+
+void Configure(const DiagnosisSettings& settings) { diagSettings = settings; }
+
+const DiagnosisSettings& Settings() { return diagSettings; }
+
+}  // namespace velmor::diagnosis

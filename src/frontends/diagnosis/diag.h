@@ -1,6 +1,7 @@
 // What the driver calls in the diagnosis front-end.
 //
-// How it works: the driver opens a ".hyp" (hypotheses) or ".obs"
+// How it works: the driver hands the settings to Configure
+// (diag_settings.h), opens a ".hyp" (hypotheses) or ".obs"
 // (observations) file, sets diagyyin and diagParseLiterals, and calls
 // diagyyparse, which appends to diagH or diagO.  After reading, with a
 // diagnosis front-end selected, CreateDiagnosis rewrites the program into
@@ -20,21 +21,28 @@
 #include "core/literal.h"
 #include "core/rule.h"
 #include "core/weighted_atom.h"
+#include "frontends/diagnosis/diag_settings.h"
 
 class MODEL_GENERATOR;
 
-extern bool diagParseLiterals;
 extern FILE* diagyyin;
-extern std::vector<WEIGHTEDATOM> diagH;
-extern std::vector<TLITERAL<ATOM> > diagO;
 
 // Reads diagyyin to its end: 0 read whole, 1 a syntax error ended it, 2 the
 // parser stack overflowed.  Every error is counted in parser_errors.
 int diagyyparse();
+
+namespace velmor::diagnosis {
+
+extern bool diagParseLiterals;
+extern std::vector<WEIGHTEDATOM> diagH;
+extern std::vector<TLITERAL<ATOM> > diagO;
+
 // Ends the run with exit code 1 (message on standard error) for a query or a
 // theory the selected variant cannot handle.
 void CreateDiagnosis(std::vector<TRULE<ATOM, TLITERAL<ATOM> > >& rules, const std::vector<WEIGHTEDATOM>& hypotheses,
                      const std::vector<TLITERAL<ATOM> >& observations);
 bool DiagCallback(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model);
+
+}  // namespace velmor::diagnosis
 
 #endif

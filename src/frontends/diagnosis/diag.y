@@ -52,7 +52,7 @@ ATOM* NewDiagAtom(std::string* name, std::vector<TERM>* terms) {
     ATOM* atom = new ATOM(name->c_str(), terms, PREDICATE_NAMES::PRED_UNDEF);
     delete name;
     delete terms;
-    setAtomIDB(*atom);
+    velmor::diagnosis::setAtomIDB(*atom);
     return atom;
 }
 

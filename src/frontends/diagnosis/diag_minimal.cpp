@@ -18,17 +18,10 @@
 #include "core/print.h"
 #include "core/state.h"
 #include "frontends/diagnosis/diag_rewrite.h"
+#include "frontends/diagnosis/diag_settings.h"
 #include "grounding/grounding.h"
 
-const char* const HYP = "_hyp";
-const char* const SUCC = "_succ";
-const char* const FACT = "_fact";
-const char* const EQ = "_eq";
-const char* const SOL1 = "_sol1";
-const char* const NOTOBS = "_notobs";
-const char* const ISNTSOL = "_isntsol";
-
-using namespace velmor::diagnosis;
+namespace velmor::diagnosis {
 
 namespace {
 
@@ -258,7 +251,7 @@ void RewritePos(DiagRules& rules, std::size_t theoryRules, const DiagHypotheses&
     CopyTheoryRules(rules, theoryRules);
     AddChainRules(rules);
     Constraint2(hypotheses, constraints);
-    if (OptionFrontend == Frontend::kReiterDiagnosis)
+    if (Settings().family == Family::kReiter)
         CreateNewRule3a(rules, observations);
     else
         CreateNewRule3(rules, observations);
@@ -266,7 +259,9 @@ void RewritePos(DiagRules& rules, std::size_t theoryRules, const DiagHypotheses&
     // atom and its strong negation, is no diagnosis.
     RewriteConstraints(rules, constraints, theoryConstraints);
     RewriteStrongNegation(rules);
-    if (OptionFrontend == Frontend::kReiterDiagnosis) MinimalityReiterConstraints(rules, hypotheses);
+    if (Settings().family == Family::kReiter) MinimalityReiterConstraints(rules, hypotheses);
     AddHyp_AddSucc(rules, hypotheses);
     RewriteRules(rules, hypotheses);
 }
+
+}  // namespace velmor::diagnosis

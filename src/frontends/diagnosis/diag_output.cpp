@@ -4,12 +4,13 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "core/options.h"
 #include "core/print.h"
 #include "core/state.h"
 #include "frontends/diagnosis/diag.h"
 #include "frontends/diagnosis/diag_rewrite.h"
 #include "generator/generate.h"
+
+namespace velmor::diagnosis {
 
 namespace {
 
@@ -43,7 +44,9 @@ bool DiagCallback(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET
         }
     }
     std::cout << '\n';
-    if (!OptionSilent) std::cout << '\n';
+    if (!Settings().silent) std::cout << '\n';
     if (generator != nullptr) CountDiagnosis(*generator);
     return true;
 }
+
+}  // namespace velmor::diagnosis

@@ -2,6 +2,7 @@
 #include "frontends/diagnosis/diag_reader.h"
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "core/options.h"
@@ -10,8 +11,6 @@
 #include "language/build.h"
 #include "language/parser.h"
 
-void setAtomIDB(ATOM& atom) { velmor::language::PromoteToIDB(atom.getIndex()); }
-
 void diagyyerror(const char* message) {
     yyerror(message);
     ++parser_errors;
@@ -19,9 +18,11 @@ void diagyyerror(const char* message) {
 
 namespace velmor::diagnosis {
 
+void setAtomIDB(ATOM& atom) { velmor::language::PromoteToIDB(atom.getIndex()); }
+
 namespace {
 
-bool MinimalCostSelected() { return OptionFrontend == Frontend::kAbductiveDiagnosis && FDiag == 3; }
+bool MinimalCostSelected() { return Settings().family == Family::kAbductive && Settings().variant == 3; }
 
 void StoreObservation(TLITERAL<ATOM>&& literal, const std::string* weight) {
     if (weight != nullptr) {
@@ -68,14 +69,16 @@ void ReaderError(const std::string& message) {
 const char* SelectedDiagnosisOption() {
     static const char* const abductive[] = {"-FD", "-FDmin", "-FDsingle", "-FDmincost"};
     static const char* const reiter[] = {"-FR", "-FRmin", "-FRsingle"};
-    if (OptionFrontend == Frontend::kAbductiveDiagnosis && FDiag >= 0 && FDiag <= 3) return abductive[FDiag];
-    if (OptionFrontend == Frontend::kReiterDiagnosis && FDiag >= 0 && FDiag <= 2) return reiter[FDiag];
+    const int variant = Settings().variant;
+    if (Settings().family == Family::kAbductive && variant >= 0 && variant <= 3) return abductive[variant];
+    if (Settings().family == Family::kReiter && variant >= 0 && variant <= 2) return reiter[variant];
     return nullptr;
 }
 
 void StoreEntry(TLITERAL<ATOM>* literal, const std::string* weight, int line) {
     // The parser has read one token past the entry; its messages name the
     // entry's own line.
+    const std::unique_ptr<TLITERAL<ATOM> > owned(literal);
     const int current = parser_line;
     parser_line = line;
     if (diagParseLiterals) {
@@ -86,7 +89,6 @@ void StoreEntry(TLITERAL<ATOM>* literal, const std::string* weight, int line) {
         if (HypothesisWeight(weight, value)) diagH.emplace_back(literal->atom, value);
     }
     parser_line = current;
-    delete literal;
 }
 
 }  // namespace velmor::diagnosis

@@ -26,10 +26,6 @@
 #include "core/atom.h"
 #include "core/literal.h"
 
-// Makes the atom's predicate rule-defined; facts it already has in EDB move
-// to IDB as rules without body.
-void setAtomIDB(ATOM& atom);
-
 int diagyylex();
 // Reports a syntax error of the grammar (counted).
 void diagyyerror(const char* message);
@@ -37,6 +33,10 @@ void diagyyerror(const char* message);
 void diagyyrestart(FILE* file);
 
 namespace velmor::diagnosis {
+
+// Makes the atom's predicate rule-defined; facts it already has in EDB move
+// to IDB as rules without body.
+void setAtomIDB(ATOM& atom);
 
 constexpr unsigned kMaxHypothesisWeight = 2147483;
 // Longest quoted text or digit group kept whole.

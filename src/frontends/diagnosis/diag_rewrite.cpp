@@ -10,10 +10,7 @@
 #include "core/options.h"
 #include "core/state.h"
 #include "frontends/diagnosis/diag.h"
-
-const char* const SOL = "_sol";
-const char* const NOT_SOL = "_notsol";
-const char* const AB = "ab";
+#include "frontends/diagnosis/diag_settings.h"
 
 namespace velmor::diagnosis {
 
@@ -31,10 +28,6 @@ void DiagnosisError(const char* message) {
     std::cerr << message << std::endl;
     StopRun(1);
 }
-
-}  // namespace velmor::diagnosis
-
-using namespace velmor::diagnosis;
 
 namespace {
 
@@ -58,7 +51,7 @@ void CheckReiterTheory(const DiagRules& rules, std::size_t theoryRules, const Di
     for (const WEIGHTEDATOM& h : hypotheses)
         if (!IsAb(h.atom))
             DiagnosisError("Cannot perform Reiter diagnostic reasoning for hypotheses with predicate different from \"ab\".");
-    const bool minimal = FDiag == 1;
+    const bool minimal = Settings().variant == 1;
     for (std::size_t i = 0; i < theoryRules; ++i) {
         const TRULE<ATOM, TLITERAL<ATOM> >& rule = rules[i];
         if (minimal && rule.isDisjunctive())
@@ -151,17 +144,17 @@ void CreateDiagnosis(std::vector<TRULE<ATOM, TLITERAL<ATOM> > >& rules, const st
     const std::size_t theoryRules = rules.size();
     const std::size_t theoryConstraints = Constraints.size();
     if (Query != nullptr) DiagnosisError("Cannot perform diagnostic reasoning in the presence of a query.");
-    if (OptionFrontend == Frontend::kAbductiveDiagnosis) {
+    if (Settings().family == Family::kAbductive) {
         CreateGeneralRule(hypotheses);
         CreateGeneralConstraints(observations);
-        if (FDiag == 2) {
+        if (Settings().variant == 2) {
             CreateSingleErrorGuess(hypotheses);
             return;
         }
         CreateGeneralGuess(hypotheses);
-        if (FDiag == 3) {
+        if (Settings().variant == 3) {
             CreateWeakConstraints(hypotheses);
-        } else if (FDiag == 1) {
+        } else if (Settings().variant == 1) {
             CreateMinDiagnosis(rules, theoryRules, hypotheses, observations, Constraints, theoryConstraints);
         }
         return;
@@ -170,10 +163,13 @@ void CreateDiagnosis(std::vector<TRULE<ATOM, TLITERAL<ATOM> > >& rules, const st
     AddReiterObservations(observations);
     CreateGeneralRule(hypotheses);
     CreateReiterConstraints(hypotheses);
-    if (FDiag == 2) {
+    if (Settings().variant == 2) {
         CreateSingleErrorGuess(hypotheses);
         return;
     }
     CreateGeneralGuess(hypotheses);
-    if (FDiag == 1) RewritePos(rules, theoryRules, hypotheses, observations, Constraints, theoryConstraints);
+    if (Settings().variant == 1)
+        RewritePos(rules, theoryRules, hypotheses, observations, Constraints, theoryConstraints);
 }
+
+}  // namespace velmor::diagnosis

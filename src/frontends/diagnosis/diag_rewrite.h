@@ -31,16 +31,18 @@
 #include "core/rule.h"
 #include "core/weighted_atom.h"
 
-extern const char* const SOL;      // "_sol"
-extern const char* const NOT_SOL;  // "_notsol"
-extern const char* const AB;       // "ab"
-extern const char* const HYP;      // "_hyp"
-extern const char* const SUCC;     // "_succ"
-extern const char* const FACT;     // "_fact"
-extern const char* const EQ;       // "_eq"
-extern const char* const SOL1;     // "_sol1"
-extern const char* const NOTOBS;   // "_notobs"
-extern const char* const ISNTSOL;  // "_isntsol"
+namespace velmor::diagnosis {
+
+inline constexpr const char* SOL = "_sol";
+inline constexpr const char* NOT_SOL = "_notsol";
+inline constexpr const char* AB = "ab";
+inline constexpr const char* HYP = "_hyp";
+inline constexpr const char* SUCC = "_succ";
+inline constexpr const char* FACT = "_fact";
+inline constexpr const char* EQ = "_eq";
+inline constexpr const char* SOL1 = "_sol1";
+inline constexpr const char* NOTOBS = "_notobs";
+inline constexpr const char* ISNTSOL = "_isntsol";
 
 using DiagRules = std::vector<TRULE<ATOM, TLITERAL<ATOM> > >;
 using DiagHypotheses = std::vector<WEIGHTEDATOM>;
@@ -61,8 +63,6 @@ void CreateMinDiagnosis(DiagRules& rules, std::size_t theoryRules, const DiagHyp
                         std::size_t theoryConstraints);
 void RewritePos(DiagRules& rules, std::size_t theoryRules, const DiagHypotheses& hypotheses,
                 const DiagObservations& observations, DiagConstraints& constraints, std::size_t theoryConstraints);
-
-namespace velmor::diagnosis {
 
 // The symbolic constant of hypothesis number k.
 TERM HypothesisNumber(unsigned k);

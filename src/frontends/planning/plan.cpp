@@ -14,6 +14,7 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 
@@ -29,6 +30,8 @@
 #include "language/parser.h"
 #include "language/reader_state.h"
 #include "language/safety.h"
+
+namespace velmor::planning {
 
 namespace {
 
@@ -154,13 +157,14 @@ void RewriteCyclicExecutability() {
         after.emplace_back(false, action);
         after.emplace_back(true, exec);
         noted.emplace_back(nullptr, nullptr, &after, false, false, false, nullptr);
-        s.head.reset(new KATOM(exec));
+        s.head = std::make_unique<KATOM>(exec);
         s.guess = false;
     }
     for (KRULE& n : noted) krules.push_back(std::move(n));
 }
 
 void BoundActions() {
+    const int minActions = planSettings.minActions, maxActions = planSettings.maxActions;
     if (minActions != 0 && maxActions != 0 && maxActions < minActions)
         Fail("-planminactions: Minimum number of actions must be less than or equal to maximum number of actions per time.");
     if (minActions == 0 && maxActions == 0) return;
@@ -183,20 +187,21 @@ void BoundActions() {
 
 void FixPlanLength() {
     if (maxPlanLengthParsed >= 0) {
-        maxPlanLength = maxPlanLengthParsed;
-    } else if (maxPlanLength < 0) {
-        maxPlanLength = 0;
+        planSettings.maxPlanLength = maxPlanLengthParsed;
+    } else if (planSettings.maxPlanLength < 0) {
+        planSettings.maxPlanLength = 0;
         std::cerr << "Warning: No plan length given. Plan length defaults to zero." << std::endl;
     }
-    if (maxPlanLength > MaxIntegerSeen) MaxIntegerSeen = maxPlanLength;
-    if (MaxInteger >= 0 && MaxInteger < maxPlanLength) std::cerr << "Warning: #maxint is smaller than plan length." << std::endl;
+    if (planSettings.maxPlanLength > MaxIntegerSeen) MaxIntegerSeen = planSettings.maxPlanLength;
+    if (MaxInteger >= 0 && MaxInteger < planSettings.maxPlanLength)
+        std::cerr << "Warning: #maxint is smaller than plan length." << std::endl;
 }
 
 void AddTimeFacts() {
-    for (int i = 0; i <= maxPlanLength; ++i) {
+    for (int i = 0; i <= planSettings.maxPlanLength; ++i) {
         std::vector<TERM> now{TERM(i, 0)};
         EDB.add(ATOM("$time", &now, PREDICATE_NAMES::PRED_EDB));
-        if (i == maxPlanLength) break;
+        if (i == planSettings.maxPlanLength) break;
         EDB.add(ATOM("$actiontime", &now, PREDICATE_NAMES::PRED_EDB));
         std::vector<TERM> step{TERM(i, 0), TERM(i + 1, 0)};
         EDB.add(ATOM("$nexttime", &step, PREDICATE_NAMES::PRED_EDB));
@@ -208,7 +213,7 @@ void BuildGoal() {
     const KLITERALS written = *Goal;
     for (KLITERAL& l : *Goal) {
         if (!isFluent(l.atom.name)) Fail("Only fluent literals allowed in planning goal queries.");
-        l.atom.params.push_back(std::to_string(maxPlanLength));
+        l.atom.params.push_back(std::to_string(planSettings.maxPlanLength));
     }
     const ATOM goalAtom("$goal", nullptr, PREDICATE_NAMES::PRED_IDB);
     CONJUNCTION notGoal;
@@ -227,9 +232,8 @@ void BuildGoal() {
                 terms.push_back(newTERM(p.c_str()));
         }
         if (l.atom.negative) {
-            ATOM* atom = newNegativeATOM(l.atom.name.c_str(), &terms);
+            const std::unique_ptr<ATOM> atom(newNegativeATOM(l.atom.name.c_str(), &terms));
             body.add(LITERAL(l.naf, std::move(*atom)));
-            delete atom;
         } else {
             body.add(LITERAL(l.naf, ATOM(l.atom.name.c_str(), &terms, PREDICATE_NAMES::PRED_IDB)));
         }
@@ -237,7 +241,7 @@ void BuildGoal() {
     if (!isSafe(body)) {
         std::cerr << "Goal query is not safe:\n   ";
         print_list(std::cerr, written, ",");
-        std::cerr << "? (" << maxPlanLength << ")" << std::endl;
+        std::cerr << "? (" << planSettings.maxPlanLength << ")" << std::endl;
         StopRun(1);
     }
     DISJUNCTION head;
@@ -250,7 +254,7 @@ void BuildGoal() {
 
 }  // namespace
 
-void PlanCallbackAfterParsing() {
+void AfterParsing() {
     CheckBackgroundKnowledge();
     if (ExecutabilityIsCyclic()) execCyclic = true;
     TranslateCosts();
@@ -264,3 +268,5 @@ void PlanCallbackAfterParsing() {
     AddTimeFacts();
     BuildGoal();
 }
+
+}  // namespace velmor::planning

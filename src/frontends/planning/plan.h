@@ -1,20 +1,24 @@
 // What the driver calls in the planning front-end.
 //
-// How it works: the driver opens a ".plan" file, sets planyyin and calls
+// How it works: the driver hands the settings to Configure
+// (plan_settings.h), opens a ".plan" file, sets planyyin and calls
 // planyyparse, which records the problem.  With a planning front-end
-// selected, PlanCallbackAfterParsing translates it into rules,
-// PlanCallbackAfterGrounding prepares the secure checks, PlanCallback
-// prints each plan and PlanCallbackCheck filters candidate plans.
+// selected, AfterParsing translates it into rules, AfterGrounding prepares
+// the secure checks on the ground program it is handed and keeps that
+// program for them, PlanCallback prints each plan and PlanCallbackCheck
+// filters candidate plans.
 //
-// Invariants: the two hooks run once each, in this order.
+// Invariants: the two hooks run once each, in this order; the ground
+// program handed to AfterGrounding outlives the callbacks.
 #ifndef VELMOR_FRONTENDS_PLANNING_PLAN_H
 #define VELMOR_FRONTENDS_PLANNING_PLAN_H
 
 #include <cstdio>
 
 #include "core/atomset.h"
+#include "core/ground_program.h"
 #include "core/interpret.h"
-#include "frontends/planning/plan_options.h"
+#include "frontends/planning/plan_settings.h"
 
 class MODEL_GENERATOR;
 
@@ -23,13 +27,18 @@ extern FILE* planyyin;
 int planyyparse();
 // The plan grammar's error routine: reports through yyerror.
 int planyyerror(const char* message);
-void PlanCallbackAfterParsing();
-void PlanCallbackAfterGrounding();
+
+namespace velmor::planning {
+
+void AfterParsing();
+void AfterGrounding(GroundProgram& ground);
 bool PlanCallback(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model);
 bool PlanCallbackCheck(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model);
 
 // Prints one plan (the trajectory too outside the secure modes); false when
 // its action set was printed before in a secure mode.  `model` may be null.
 bool printPlan(const INTERPRET* facts, const GINTERPRET* model, bool notFirst, bool withCost);
+
+}  // namespace velmor::planning
 
 #endif

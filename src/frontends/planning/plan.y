@@ -21,10 +21,12 @@
 #include <vector>
 #include "frontends/planning/plan_records.h"
 
+namespace velmor::planning {
 struct PlanCondition {
     KLITERALS* ifPart = nullptr;
     KLITERALS* afterPart = nullptr;
 };
+}  // namespace velmor::planning
 }
 
 %code {
@@ -33,6 +35,7 @@ struct PlanCondition {
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <sstream>
 
 #include "core/options.h"
@@ -40,6 +43,8 @@ struct PlanCondition {
 #include "language/parser.h"
 
 int planyylex();
+
+using namespace velmor::planning;
 
 #define YYINITDEPTH 200
 #define YYMAXDEPTH 10000
@@ -76,7 +81,7 @@ KLITERALS* TakeList(KLITERALS* list) {
 // flipped); under -FPc the literal itself, which the translation turns
 // into the same literal.
 KLITERAL InertiaLiteral(const KLITERAL& literal) {
-    if (OptionFrontend == Frontend::kPlanningC) return literal;
+    if (planSettings.languageC) return literal;
     KLITERAL result(true, literal.atom);
     result.atom.negative = !literal.atom.negative;
     return result;
@@ -99,7 +104,7 @@ void Nonexecutable(KLITERALS* list, PlanCondition* cond) {
 }
 
 void Executable(KATOM* atom, PlanCondition* cond) {
-    if (OptionFrontend == Frontend::kPlanningC)
+    if (planSettings.languageC)
         Report("Executable not allowed in Frontend -FPc");
     else if (!isAction(atom->name))
         Report("Only actions allowed for A in rule: executable A if B");
@@ -111,7 +116,7 @@ void Executable(KATOM* atom, PlanCondition* cond) {
 }
 
 void Inertial(KLITERALS* list, PlanCondition* cond) {
-    if (OptionFrontend == Frontend::kPlanningC && (cond->ifPart != nullptr || cond->afterPart != nullptr))
+    if (planSettings.languageC && (cond->ifPart != nullptr || cond->afterPart != nullptr))
         Report("inertial ... if... after ... not allowed in Frontend -FPc");
     KLITERALS ifPart, afterPart;
     if (cond->ifPart != nullptr) ifPart = *cond->ifPart;
@@ -127,7 +132,7 @@ void Inertial(KLITERALS* list, PlanCondition* cond) {
 
 void Total(KATOM* atom, PlanCondition* cond) {
     if (atom->negative) Report("True negation not allowed for A in rule: total A if B after C");
-    if (OptionFrontend == Frontend::kPlanningC)
+    if (planSettings.languageC)
         Report("Total not allowed in Frontend -FPc");
     else if (!isFluent(atom->name))
         Report("Only fluents allowed for A in rule: total A if B");
@@ -157,19 +162,20 @@ void SkipRestOfFile(int& lookahead) {
 // A goal query; `written` is the length in the file, -1 for none.
 void GoalQuery(KLITERALS* literals, int written) {
     if (Goal) {
-        const int newLength = maxPlanLength >= 0 ? maxPlanLength : (written >= 0 ? written : 0);
-        const int oldLength = maxPlanLength >= 0 ? maxPlanLength : (maxPlanLengthParsed > 0 ? maxPlanLengthParsed : 0);
+        const int given = planSettings.maxPlanLength;
+        const int newLength = given >= 0 ? given : (written >= 0 ? written : 0);
+        const int oldLength = given >= 0 ? given : (maxPlanLengthParsed > 0 ? maxPlanLengthParsed : 0);
         std::cerr << "Warning: goal: " << LiteralsText(literals) << "? (" << newLength
                   << (written >= 0 ? ") replaces goal: " : ") replaces goal:") << LiteralsText(Goal.get())
                   << "? (" << oldLength << ")" << std::endl;
         Goal.reset();
     }
     if (written >= 0) {
-        if (maxPlanLength < 0) maxPlanLengthParsed = written;
+        if (planSettings.maxPlanLength < 0) maxPlanLengthParsed = written;
     } else {
         maxPlanLengthParsed = -1;
     }
-    if (literals != nullptr) Goal.reset(new KLITERALS(*literals));
+    if (literals != nullptr) Goal = std::make_unique<KLITERALS>(*literals);
 }
 
 // An integer of the file: checked against the integer bound.
@@ -217,11 +223,11 @@ std::vector<std::string>* Params(std::string* a, std::string* b = nullptr, std::
     std::string* text;
     int num;
     const char* op;
-    KATOM* atom;
-    KLITERAL* literal;
-    KLITERALS* literals;
+    velmor::planning::KATOM* atom;
+    velmor::planning::KLITERAL* literal;
+    velmor::planning::KLITERALS* literals;
     std::vector<std::string>* terms;
-    PlanCondition* cond;
+    velmor::planning::PlanCondition* cond;
 }
 
 %token <text> PTOK_ID PTOK_NUMBER
@@ -273,7 +279,7 @@ declaration
     : atom requires_part PTOK_DOT
         {
             processDecl($1, $2, nullptr, nullptr);
-            if (OptionFrontend == Frontend::kPlanningC) {
+            if (planSettings.languageC) {
                 const bool saved = init;
                 init = (declType == 1);
                 processRule($1, $2, nullptr, true);
@@ -283,7 +289,7 @@ declaration
         }
     | atom requires_part PTOK_COSTS cost_spec { timeAllowed = true; } where_part { timeAllowed = false; } PTOK_DOT
         {
-            if (OptionFrontend == Frontend::kPlanningC) Report("Costs not allowed inPlanning Language C");
+            if (planSettings.languageC) Report("Costs not allowed inPlanning Language C");
             processDecl($1, $2, $4, $6);
             delete $1; delete $2; delete $4; delete $6;
         }
@@ -358,10 +364,10 @@ statement
     | PTOK_DEFAULT literal_list
         { Default($2); delete $2; }
     | PTOK_NOCONCURRENCY
-        { if (minActions == 0 && maxActions == 0) maxActions = 1; }
+        { if (planSettings.minActions == 0 && planSettings.maxActions == 0) planSettings.maxActions = 1; }
     | PTOK_SECUREPLAN
-        { if (OptionFrontend == Frontend::kPlanningC) Report("Secure Planning not allowed in Frontend -FPc");
-          if ((FPlan & 2) == 0) FPlan |= 1; }
+        { if (planSettings.languageC) Report("Secure Planning not allowed in Frontend -FPc");
+          if ((planSettings.mode & 2) == 0) planSettings.mode |= 1; }
     ;
 
 simple_atom
@@ -388,7 +394,7 @@ literal_list
 
 literal
     : atom                              { $$ = new KLITERAL(false, std::move(*$1)); delete $1; }
-    | PTOK_NOT atom                     { if (OptionFrontend == Frontend::kPlanningC) Report("Negation as failure not allowed in Planning Language C");
+    | PTOK_NOT atom                     { if (planSettings.languageC) Report("Negation as failure not allowed in Planning Language C");
                                           $$ = new KLITERAL(true, std::move(*$2)); delete $2; }
     | builtin                           { $$ = $1; }
     ;

@@ -13,11 +13,13 @@
 // dependency graphs for the whole run and says so when it stops early.
 #include <cstring>
 #include <iostream>
+#include <memory>
 
 #include "analysis/depgraph.h"
-#include "core/state.h"
 #include "frontends/planning/plan.h"
 #include "frontends/planning/plan_records.h"
+
+namespace velmor::planning {
 
 namespace {
 
@@ -28,9 +30,9 @@ bool StartsWith(const char* text, const char* prefix) {
 }
 
 void ClassifyGroundAtoms() {
-    actionGatoms.reset(new GATOMSET());
-    fluentGatoms.reset(new GATOMSET());
-    costGatoms.reset(new GATOMSET());
+    actionGatoms = std::make_unique<GATOMSET>();
+    fluentGatoms = std::make_unique<GATOMSET>();
+    costGatoms = std::make_unique<GATOMSET>();
     for (unsigned i = 0; i < GATOMSET::SIZE; ++i) {
         const char* name = GATOM::fromIndex(i).getTheRealOne().getPredName();
         const char* positive = name[0] == '-' ? name + 1 : name;
@@ -122,17 +124,18 @@ private:
 
 }  // namespace
 
-void PlanCallbackAfterGrounding() {
+void AfterGrounding(GroundProgram& ground) {
+    groundProgram = &ground;
     ClassifyGroundAtoms();
     GCONJUNCTION abnormal;
     abnormal.add(GLITERAL(false, AbnormalityAtom()));
-    GroundConstraints.emplace_back(std::move(abnormal));
+    ground.constraints.emplace_back(std::move(abnormal));
 
-    const unsigned n = maxPlanLength > 0 ? static_cast<unsigned>(maxPlanLength) : 0;
+    const unsigned n = planSettings.maxPlanLength > 0 ? static_cast<unsigned>(planSettings.maxPlanLength) : 0;
     causationRules.assign(n, {});
     mutexLists.assign(n, {});
-    if (FPlan & 2) return;
-    for (const GRULE& rule : GroundIDB) {
+    if (planSettings.mode & 2) return;
+    for (const GRULE& rule : ground.rules) {
         if (!rule.hasHead() || !rule.hasBody() || !fluentGatoms->contains(rule.head->front())) continue;
         const int t = getLastParamAsInt(rule.head->front().getTheRealOne());
         if (t <= 0 || static_cast<unsigned>(t) > n) continue;
@@ -142,7 +145,7 @@ void PlanCallbackAfterGrounding() {
     unsigned budget = kMaxMuxSelections;
     for (unsigned s = n; s-- > 0;) {
         FindMutexes(s);
-        if ((FPlan & 5) == 0) continue;
+        if ((planSettings.mode & 5) == 0) continue;
         MuxTest test(s, budget);
         if (!test.muxStrat(0)) {
             if (test.exhausted)
@@ -156,3 +159,5 @@ void PlanCallbackAfterGrounding() {
         }
     }
 }
+
+}  // namespace velmor::planning

@@ -1,7 +1,7 @@
 // Plan output, the model and check callbacks of the planning front-end,
 // and the dialogue of the interactive mode.
 //
-// How it works: a plan is read from the facts decided while grounding (I)
+// How it works: a plan is read from the facts decided while grounding
 // and from the answer set of the search (G).  Outside the secure modes the
 // whole trajectory is printed, state by state with the actions between;
 // then the plan line lists the actions of every step.  In the secure modes
@@ -16,17 +16,18 @@
 
 #include "core/options.h"
 #include "core/print.h"
-#include "core/state.h"
 #include "frontends/planning/plan.h"
 #include "frontends/planning/plan_records.h"
 #include "frontends/planning/plan_secure.h"
 #include "generator/generate.h"
 
+namespace velmor::planning {
+
 namespace {
 
 using Conjunction = std::vector<ATOM>;
 
-bool SecureMode() { return (FPlan & 1) != 0; }
+bool SecureMode() { return (planSettings.mode & 1) != 0; }
 
 // Writes the atom without its last argument (the time).
 void PrintWithoutTime(std::ostream& out, const ATOM& atom) {
@@ -92,11 +93,17 @@ void AddAtTime(std::vector<Conjunction>& steps, const ATOM& atom) {
     if (t >= 0 && static_cast<std::size_t>(t) < steps.size()) steps[t].push_back(atom);
 }
 
+// Whether the plan of `model` is secure under check `method`, in the ground
+// program the after-grounding hook was handed.
+bool SecureUnder(const GINTERPRET* model, int method) {
+    return checkPlan(model, groundProgram->rules, groundProgram->constraints, method);
+}
+
 // The secure-check method a plan is judged by in the secure modes.
 bool SecureByOptions(const GINTERPRET* model) {
-    if (FPsoundcheck >= 0 && checkPlan(model, GroundIDB, GroundConstraints, FPsoundcheck)) return true;
-    if (FPcompletecheck >= 0 && checkPlan(model, GroundIDB, GroundConstraints, FPcompletecheck)) return true;
-    return checkPlan(model, GroundIDB, GroundConstraints, FPcheck);
+    if (planSettings.soundCheck >= 0 && SecureUnder(model, planSettings.soundCheck)) return true;
+    if (planSettings.completeCheck >= 0 && SecureUnder(model, planSettings.completeCheck)) return true;
+    return SecureUnder(model, planSettings.check);
 }
 
 // One whole line of standard input; true when it begins with "y".
@@ -120,7 +127,7 @@ bool printPlan(const INTERPRET* facts, const GINTERPRET* model, bool notFirst, b
     if (SecureMode()) {
         if (!collectedPrintedPlans.insert(ActionSetOf(model)).second) return false;
     }
-    const unsigned n = maxPlanLength > 0 ? static_cast<unsigned>(maxPlanLength) : 0;
+    const unsigned n = planSettings.maxPlanLength > 0 ? static_cast<unsigned>(planSettings.maxPlanLength) : 0;
     std::vector<Conjunction> states(n + 1), steps(n);
     Conjunction costs;
     if (!SecureMode() && facts != nullptr) {
@@ -145,7 +152,7 @@ bool printPlan(const INTERPRET* facts, const GINTERPRET* model, bool notFirst, b
                 AddAtTime(states, atom);
         }
     }
-    if (notFirst && !OptionSilent) out << '\n';
+    if (notFirst && !planSettings.silent) out << '\n';
     const Conjunction* stepCosts = costsUsed ? &costs : nullptr;
     if (!SecureMode()) {
         for (unsigned i = 0; i <= n; ++i) {
@@ -161,9 +168,9 @@ bool printPlan(const INTERPRET* facts, const GINTERPRET* model, bool notFirst, b
     }
     if (model == nullptr)
         out << "PLAN: ";
-    else if (FPsoundcheck >= 0 && checkPlan(model, GroundIDB, GroundConstraints, FPsoundcheck))
+    else if (planSettings.soundCheck >= 0 && SecureUnder(model, planSettings.soundCheck))
         out << "PLAN (secure): ";
-    else if (FPcompletecheck >= 0 && checkPlan(model, GroundIDB, GroundConstraints, FPcompletecheck))
+    else if (planSettings.completeCheck >= 0 && SecureUnder(model, planSettings.completeCheck))
         out << "PLAN (security unknown): ";
     else
         out << "PLAN: ";
@@ -203,12 +210,11 @@ bool PlanCallback(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET
         return false;
     }
     if (printPlan(facts, model, generator->modelsPrinted != 0, costsUsed)) CountPrintedPlan(generator);
-    if ((FPlan & 4) == 0) return true;
+    if ((planSettings.mode & 4) == 0) return true;
     if (!SecureMode()) {
         std::cout << "\nCheck whether that plan is secure (y/n)? ";
         if (AnswerIsYes())
-            std::cout << (checkPlan(model, GroundIDB, GroundConstraints, FPcheck) ? "The plan is secure."
-                                                                                  : "The plan is NOT secure.")
+            std::cout << (SecureUnder(model, planSettings.check) ? "The plan is secure." : "The plan is NOT secure.")
                       << '\n';
     }
     std::cout << "\nSearch for other plans (y/n)? ";
@@ -221,3 +227,5 @@ bool PlanCallbackCheck(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTE
     if (!SecureMode()) return true;
     return SecureByOptions(model);
 }
+
+}  // namespace velmor::planning

@@ -9,6 +9,8 @@
 #include "language/parser.h"
 #include "language/reader_state.h"
 
+namespace velmor::planning {
+
 PLAN_NAMES actions;
 PLAN_NAMES fluents;
 std::vector<KRULE> declarations;
@@ -24,6 +26,7 @@ int maxActionArity = 0;
 bool execCyclic = false;
 int maxPlanLengthParsed = -1;
 
+GroundProgram* groundProgram = nullptr;
 std::unique_ptr<GATOMSET> actionGatoms;
 std::unique_ptr<GATOMSET> fluentGatoms;
 std::unique_ptr<GATOMSET> costGatoms;
@@ -37,7 +40,7 @@ std::set<GATOMSET> collectedPrintedPlans;
 KRULE::KRULE(const KATOM* h, const KLITERALS* ifp, const KLITERALS* after, bool init, bool isGuess, bool isDecl,
              const std::string* costText)
     : initial(init), guess(isGuess), declaration(isDecl), hasCosts(costText != nullptr) {
-    if (h != nullptr) head.reset(new KATOM(*h));
+    if (h != nullptr) head = std::make_unique<KATOM>(*h);
     if (ifp != nullptr) ifPart = *ifp;
     if (after != nullptr) afterPart = *after;
     if (costText != nullptr) costs = *costText;
@@ -45,7 +48,7 @@ KRULE::KRULE(const KATOM* h, const KLITERALS* ifp, const KLITERALS* after, bool 
 
 KRULE::KRULE(const KRULE& o)
     : initial(o.initial), guess(o.guess), declaration(o.declaration), hasCosts(o.hasCosts), costs(o.costs),
-      head(o.head ? new KATOM(*o.head) : nullptr), ifPart(o.ifPart), afterPart(o.afterPart) {}
+      head(o.head ? std::make_unique<KATOM>(*o.head) : nullptr), ifPart(o.ifPart), afterPart(o.afterPart) {}
 
 KRULE& KRULE::operator=(const KRULE& o) {
     if (this != &o) {
@@ -205,6 +208,7 @@ void ResetPlanningState() {
     maxActionArity = 0;
     execCyclic = false;
     maxPlanLengthParsed = -1;
+    groundProgram = nullptr;
     actionGatoms.reset();
     fluentGatoms.reset();
     costGatoms.reset();
@@ -212,3 +216,5 @@ void ResetPlanningState() {
     mutexLists.clear();
     collectedPrintedPlans.clear();
 }
+
+}  // namespace velmor::planning

@@ -29,9 +29,12 @@
 #include <vector>
 
 #include "core/atomset.h"
+#include "core/ground_program.h"
 #include "core/interpret.h"
 #include "core/rule.h"
-#include "frontends/planning/plan_options.h"
+#include "frontends/planning/plan_settings.h"
+
+namespace velmor::planning {
 
 // The parameter texts of an action-language atom, in written order.
 using KPARAMS = std::vector<std::string>;
@@ -101,6 +104,9 @@ inline bool isFluent(const std::string& name) { return fluents.count(name) != 0;
 extern std::vector<KRULE> declarations;
 extern std::vector<KRULE> krules;
 
+// The settings of this run (plan_settings.h), completed by reading.
+extern PlanningSettings planSettings;
+
 extern std::unique_ptr<KLITERALS> Goal;
 extern bool init;
 extern int declType;
@@ -111,7 +117,9 @@ extern int maxActionArity;
 extern bool execCyclic;
 extern int maxPlanLengthParsed;
 
-// Ground data of the search (built after grounding).
+// Ground data of the search (built after grounding): the ground program
+// the after-grounding hook was handed, read by the secure checks.
+extern GroundProgram* groundProgram;
 extern std::unique_ptr<GATOMSET> actionGatoms;
 extern std::unique_ptr<GATOMSET> fluentGatoms;
 extern std::unique_ptr<GATOMSET> costGatoms;
@@ -130,5 +138,7 @@ int getLastParamAsInt(const ATOM& atom);
 
 // Puts every record and global of the front-end back to its start (tests).
 void ResetPlanningState();
+
+}  // namespace velmor::planning
 
 #endif

@@ -7,6 +7,8 @@
 #include "frontends/planning/plan_records.h"
 #include "generator/generate.h"
 
+namespace velmor::planning {
+
 namespace {
 
 struct PlanCache {
@@ -139,8 +141,8 @@ bool checkPlan(const GINTERPRET* model, const GRULES& rules, const GCONSTRAINTS&
 
     cache.results.emplace(plan, secure);
     cache.order.push_front(std::move(plan));
-    if (cache.order.size() > static_cast<std::size_t>(planCacheSize)) {
-        const std::size_t evict = static_cast<std::size_t>(planCacheSize) / 10 + 1;
+    if (cache.order.size() > static_cast<std::size_t>(planSettings.cacheSize)) {
+        const std::size_t evict = static_cast<std::size_t>(planSettings.cacheSize) / 10 + 1;
         for (std::size_t k = 0; k < evict && !cache.order.empty(); ++k) {
             cache.results.erase(cache.order.back());
             cache.order.pop_back();
@@ -185,3 +187,5 @@ void ResetPlanCaches() {
         c.order.clear();
     }
 }
+
+}  // namespace velmor::planning

@@ -10,12 +10,14 @@
 // check method by action set.
 //
 // Invariants: the ground program is only read; each cache holds at most
-// planCacheSize entries after a check.
+// planSettings.cacheSize entries after a check.
 #ifndef VELMOR_FRONTENDS_PLANNING_PLAN_SECURE_H
 #define VELMOR_FRONTENDS_PLANNING_PLAN_SECURE_H
 
 #include "core/interpret.h"
 #include "core/rule.h"
+
+namespace velmor::planning {
 
 // The action atoms true in `model` (all false for a null model).
 GATOMSET ActionSetOf(const GINTERPRET* model);
@@ -28,5 +30,7 @@ bool executeCheck(GRULES& rules, GCONSTRAINTS& constraints);
 
 // Empties both plan caches (tests).
 void ResetPlanCaches();
+
+}  // namespace velmor::planning
 
 #endif

@@ -19,6 +19,8 @@
 #include "frontends/planning/plan_translate.h"
 #include "language/parser.h"
 
+namespace velmor::planning {
+
 namespace {
 
 bool StartsWith(const std::string& text, const char* prefix) {
@@ -66,7 +68,7 @@ void KRULE::save() {
     if (head) collected.push_back(*head);
     for (const KLITERAL& l : ifPart) {
         if (!isFluent(l.atom.name)) continue;
-        if (l.naf || (OptionFrontend == Frontend::kPlanningC && head)) collected.push_back(l.atom);
+        if (l.naf || (planSettings.languageC && head)) collected.push_back(l.atom);
     }
     for (const KLITERAL& l : afterPart)
         if (l.naf && (isAction(l.atom.name) || isFluent(l.atom.name))) collected.push_back(l.atom);
@@ -108,7 +110,7 @@ void KRULE::translate() {
         head->params.push_back(t);
         text << *head;
         if (guess) text << " v -" << *head;
-    } else if (ifPart.empty() && (FPlan & 2) == 0) {
+    } else if (ifPart.empty() && (planSettings.mode & 2) == 0) {
         text << "$abs";
     }
 
@@ -119,7 +121,7 @@ void KRULE::translate() {
             std::cerr << "Actions must not be used in the " << "if-part of causation rules." << std::endl;
             StopRun(1);
         }
-        if (OptionFrontend == Frontend::kPlanningC && head) {
+        if (planSettings.languageC && head) {
             l.naf = !l.naf;
             l.atom.negative = !l.atom.negative;
         }
@@ -196,12 +198,12 @@ void constrainNumberOfActions() {
         for (int j = 1; j <= k; ++j) text << 'X' << j << ',';
         text << "T).\n";
     }
-    text << ":-$actiontime(T), not " << minActions << " <= #count{A";
+    text << ":-$actiontime(T), not " << planSettings.minActions << " <= #count{A";
     for (int j = 1; j <= width; ++j) text << ",X" << j;
     text << ":$proj_action(A";
     for (int j = 1; j <= width; ++j) text << ",X" << j;
     text << ",T)}";
-    if (maxActions != 0) text << "<= " << maxActions;
+    if (planSettings.maxActions != 0) text << "<= " << planSettings.maxActions;
     text << ".\n";
     if (!parseStringStream(text)) InternalError("constrainNumberOfActions");
 }
@@ -211,3 +213,5 @@ const char* UnreadableActionName() {
         if (IsUpper(entry.first)) return entry.first.c_str();
     return nullptr;
 }
+
+}  // namespace velmor::planning

@@ -16,17 +16,21 @@
 
 #include "frontends/planning/plan_records.h"
 
+namespace velmor::planning {
+
 // The variable that types `variable` (local to a declaration) for the atom
 // it types: a valid variable name, different for different atoms.
 std::string TypingVariableName(const std::string& variable, const KATOM& atom);
 
 // At most one action per time step (pairwise constraints).
 void processNoConc();
-// Between minActions and maxActions actions per time step (a count).
+// Between the minimum and maximum number of actions per time step (a count).
 void constrainNumberOfActions();
 
 // A declared action name that the main grammar would read as a variable
 // (it begins with an upper-case letter), or null.
 const char* UnreadableActionName();
+
+}  // namespace velmor::planning
 
 #endif

@@ -31,7 +31,9 @@
 
 %code provides {
 /* For the scanner: token texts live in the file's pool. */
+namespace velmor::sql {
 const std::string* SqlTokenText(const char* text, int length);
+}
 void sqlyyerror(const char* message);
 }
 
@@ -392,7 +394,7 @@ unsigned_number
 
 %%
 
-const std::string* SqlTokenText(const char* text, int length) {
+const std::string* velmor::sql::SqlTokenText(const char* text, int length) {
     return Pool().make<std::string>(text, static_cast<std::size_t>(length));
 }
 

@@ -22,7 +22,12 @@ extern FILE* sqlyyin;
 // Reads one file from sqlyyin: 0 when it was read whole, 1 after a syntax
 // error, 2 when the parser's stack ran out.
 int sqlyyparse();
+
+namespace velmor::sql {
+
 void SQLCallback(INTERPRET const* facts);
 bool SQLModelCallback(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model);
+
+}  // namespace velmor::sql
 
 #endif

@@ -12,6 +12,8 @@
 #include "frontends/sql/sql_translate.h"
 #include "generator/generate.h"
 
+namespace velmor::sql {
+
 namespace {
 
 void PrintTuple(std::ostream& out, const ATOM& atom) {
@@ -32,7 +34,7 @@ void PrintTuple(std::ostream& out, const ATOM& atom) {
 // The result predicates that exist, in reading order of their files.
 std::vector<unsigned> ResultPredicates() {
     std::vector<unsigned> preds;
-    for (const std::string& name : velmor::sql::SqlTranslator().interestingPredicates()) {
+    for (const std::string& name : SqlTranslator().interestingPredicates()) {
         auto found = ATOM::Predicates.find(name.c_str());
         if (found.second) preds.push_back(found.first);
     }
@@ -63,3 +65,5 @@ bool SQLModelCallback(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTER
     if (generator->optimumKnown) generator->countPrintedModel();
     return true;
 }
+
+}  // namespace velmor::sql

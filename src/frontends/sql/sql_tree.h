@@ -140,9 +140,10 @@ class SqlPool {
 public:
     template <class T, class... A>
     T* make(A&&... args) {
-        auto* p = new T(std::forward<A>(args)...);
-        owned_.push_back(std::unique_ptr<Holder>(new Typed<T>(p)));
-        return p;
+        auto holder = std::make_unique<Typed<T>>(std::forward<A>(args)...);
+        T* object = &holder->object;
+        owned_.push_back(std::move(holder));
+        return object;
     }
     void clear() { owned_.clear(); }
 
@@ -152,8 +153,9 @@ private:
     };
     template <class T>
     struct Typed : Holder {
-        explicit Typed(T* p) : object(p) {}
-        std::unique_ptr<T> object;
+        template <class... A>
+        explicit Typed(A&&... args) : object(std::forward<A>(args)...) {}
+        T object;
     };
     std::vector<std::unique_ptr<Holder>> owned_;
 };

@@ -33,9 +33,10 @@ TEST(DiagOutput, PrintsTheChosenHypotheses) {
     model.values[three.index] = TRUE_FROM_UNDEFINED;
 
     EXPECT_EQ(Print(&facts, &model), "Diagnosis: b(c) d\n\n");
-    OptionSilent = true;
+    DiagnosisSettings silent = Settings();
+    silent.silent = true;
+    Configure(silent);
     EXPECT_EQ(Print(&facts, nullptr), "Diagnosis: b(c)\n");
-    OptionSilent = false;
     GINTERPRET::SIZE = saved;
     (void)one;
 }

@@ -16,6 +16,8 @@
 #include "language/parser.h"
 #include "../../support/program_reset.h"
 
+using namespace velmor::diagnosis;
+
 // Starts a case: empty program, no hypotheses or observations, the given
 // diagnosis variant (frontend 0 for none).  The predicate table is rebuilt
 // with the built-ins only, so that cases may use one name with different
@@ -25,8 +27,10 @@ inline void ResetDiagnosis(int frontend = 3, int variant = 0) {
     ForgetPredicateNames();
     diagH.clear();
     diagO.clear();
-    OptionFrontend = static_cast<Frontend>(frontend);
-    FDiag = variant;
+    DiagnosisSettings settings;
+    settings.family = frontend == 3 ? Family::kAbductive : frontend == 4 ? Family::kReiter : Family::kNone;
+    settings.variant = variant;
+    Configure(settings);
 }
 
 struct DiagReadResult {

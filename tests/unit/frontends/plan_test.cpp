@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -17,6 +18,8 @@
 #include "frontends/planning/plan_translate.h"
 #include "../../support/program_reset.h"
 
+using namespace velmor::planning;
+
 namespace {
 
 struct PlanReader : ::testing::Test {
@@ -24,10 +27,9 @@ struct PlanReader : ::testing::Test {
         ResetProgram("t.plan");
         ResetPlanningState();
         ResetPlanCaches();
-        OptionFrontend = Frontend::kPlanningK;
-        FPlan = 2;
-        maxPlanLength = -1;
-        minActions = maxActions = 0;
+        PlanningSettings settings;
+        settings.mode = 2;
+        Configure(settings);
     }
 
     // Reads `text` as one .plan file; returns what went to standard error.
@@ -129,16 +131,16 @@ TEST_F(PlanReader, AStackOverflowIsCountedAsAnError) {
 }
 
 TEST_F(PlanReader, StatementsThatOnlySetOptions) {
-    minActions = 2;
+    planSettings.minActions = 2;
     Read("fluents: f.\nalways: noConcurrency. securePlan.\ngoal: f?\n");
     EXPECT_EQ(parser_errors, 0);
-    EXPECT_EQ(maxActions, 0);  // a bound given on the command line wins
-    EXPECT_EQ(FPlan, 2);       // optimistic plans stay optimistic
+    EXPECT_EQ(planSettings.maxActions, 0);  // a bound given on the command line wins
+    EXPECT_EQ(planSettings.mode, 2);       // optimistic plans stay optimistic
     SetUp();
-    FPlan = 4;
+    planSettings.mode = 4;
     Read("fluents: f.\nalways: noConcurrency. securePlan.\ngoal: f?\n");
-    EXPECT_EQ(maxActions, 1);
-    EXPECT_EQ(FPlan, 5);
+    EXPECT_EQ(planSettings.maxActions, 1);
+    EXPECT_EQ(planSettings.mode, 5);
 }
 
 TEST_F(PlanReader, EveryFileIsReadFromItsBeginning) {
@@ -178,8 +180,8 @@ struct PlanCacheTest : ::testing::Test {
         AbnormalityAtom();
         GoalAtom();
         GATOMSET::SIZE = GINTERPRET::SIZE = GATOM::count();
-        actionGatoms.reset(new GATOMSET());
-        fluentGatoms.reset(new GATOMSET());
+        actionGatoms = std::make_unique<GATOMSET>();
+        fluentGatoms = std::make_unique<GATOMSET>();
         for (const GATOM& a : acts) actionGatoms->add(a);
         planCheckCounter = planCacheHit = 0;
     }
@@ -205,14 +207,14 @@ TEST_F(PlanCacheTest, RepeatedActionSetsAreAnsweredFromTheCacheOfTheirMethod) {
 }
 
 TEST_F(PlanCacheTest, AFullCacheDropsItsOldestEntries) {
-    planCacheSize = 5;
+    planSettings.cacheSize = 5;
     for (int i = 0; i < 6; ++i) Check(i);  // the sixth drops 5 / 10 + 1 = 1 entry
     EXPECT_EQ(planCacheHit, 0);
     Check(5);
     EXPECT_EQ(planCacheHit, 1);
     Check(0);  // the oldest entry is gone
     EXPECT_EQ(planCacheHit, 1);
-    planCacheSize = 10000;
+    planSettings.cacheSize = 10000;
 }
 
 }  // namespace

@@ -106,7 +106,7 @@ TEST_F(SqlTest, ResultTuplesAreTabSeparated) {
             add("pair", {TERM("not"), TERM("shown")});
             std::fflush(stdout);
             dup2(2, 1);
-            SQLCallback(&I);
+            velmor::sql::SQLCallback(&I);
             std::cout.flush();
             std::exit(0);
         },

@@ -1,0 +1,73 @@
+#include "driver/frontends.h"
+
+#include <cstring>
+
+#include "core/state.h"
+#include "driver/output.h"
+#include "frontends/diagnosis/diag.h"
+#include "frontends/planning/plan.h"
+#include "frontends/sql/sql_frontend.h"
+
+namespace velmor::driver {
+
+namespace {
+
+bool ServesNone(Frontend f) { return f == Frontend::kNone; }
+bool ServesBrave(Frontend f) { return f == Frontend::kBrave; }
+bool ServesCautious(Frontend f) { return f == Frontend::kCautious; }
+bool ServesDiagnosis(Frontend f) { return f == Frontend::kAbductiveDiagnosis || f == Frontend::kReiterDiagnosis; }
+bool ServesSql(Frontend f) { return f == Frontend::kSql; }
+
+void ReadDiagnosis(const char* name, FILE* file) {
+    diagnosis::diagParseLiterals = EndsWith(name, ".obs");
+    diagyyin = file;
+    diagyyparse();
+}
+
+void ReadSql(const char*, FILE* file) {
+    sqlyyin = file;
+    sqlyyparse();
+}
+
+void ReadPlanning(const char*, FILE* file) {
+    planyyin = file;
+    planyyparse();
+}
+
+void CreateDiagnosisProgram() { diagnosis::CreateDiagnosis(IDB, diagnosis::diagH, diagnosis::diagO); }
+
+const FrontendRow kRows[] = {
+    {ServesNone, {nullptr, nullptr}, nullptr, nullptr, nullptr, nullptr, DatalogCallback, nullptr},
+    {ServesBrave, {nullptr, nullptr}, nullptr, nullptr, nullptr, nullptr, BraveCallback, nullptr},
+    {ServesCautious, {nullptr, nullptr}, nullptr, nullptr, nullptr, nullptr, CautiousCallback, nullptr},
+    {ServesDiagnosis, {".hyp", ".obs"}, nullptr, ReadDiagnosis, CreateDiagnosisProgram, nullptr,
+     diagnosis::DiagCallback, nullptr},
+    // Grounding decides SQL queries alone; with other program files ground
+    // rules may remain, and every answer set's tuples print.
+    {ServesSql, {".sql", nullptr}, "SQL frontend not selected.", ReadSql, nullptr, nullptr, sql::SQLModelCallback,
+     nullptr},
+    {IsPlanning, {".plan", nullptr}, "No planning frontend selected.", ReadPlanning, planning::AfterParsing,
+     planning::AfterGrounding, planning::PlanCallback, planning::PlanCallbackCheck},
+};
+
+}  // namespace
+
+bool EndsWith(const char* name, const char* suffix) {
+    const std::size_t n = std::strlen(name), s = std::strlen(suffix);
+    return n >= s && std::strcmp(name + n - s, suffix) == 0;
+}
+
+const FrontendRow& FrontendRowOf(Frontend frontend) {
+    for (const FrontendRow& row : kRows)
+        if (row.serves(frontend)) return row;
+    return kRows[0];
+}
+
+const FrontendRow* ReaderRowOf(const char* name) {
+    for (const FrontendRow& row : kRows)
+        for (const char* suffix : row.suffixes)
+            if (suffix != nullptr && EndsWith(name, suffix)) return &row;
+    return nullptr;
+}
+
+}  // namespace velmor::driver

@@ -1,0 +1,51 @@
+// The front-ends of a run, one row each.
+//
+// How it works: a row says which front-ends of the command line it serves,
+// which input files its reader takes (by suffix) and how it reads one, the
+// hooks it runs after parsing and after grounding, and the model and check
+// callbacks of the search.  The pipeline looks up the row of the selected
+// front-end once (FrontendRowOf) and, for every input file, the row whose
+// reader takes it (ReaderRowOf); a file of no row goes to the rule reader.
+//
+// Invariants: every Frontend value is served by exactly one row; a suffix
+// belongs to one row at most; a null hook or callback is not called.
+#ifndef VELMOR_DRIVER_FRONTENDS_H
+#define VELMOR_DRIVER_FRONTENDS_H
+
+#include <cstdio>
+
+#include "core/atomset.h"
+#include "core/ground_program.h"
+#include "core/options.h"
+#include "generator/generate.h"
+
+namespace velmor::driver {
+
+struct FrontendRow {
+    // Whether the row serves the front-end chosen on the command line.
+    bool (*serves)(Frontend frontend);
+    // The suffixes of the files the row's reader takes; null when unused.
+    const char* suffixes[2];
+    // The refusal for such a file while the row is not selected; null when
+    // the file is read anyway.
+    const char* notSelected;
+    // Reads one open file of the row (`name` is the file's name).
+    void (*read)(const char* name, FILE* file);
+    // Changes the program read before it is rewritten.
+    void (*afterParsing)();
+    // Changes the ground program before the search.
+    void (*afterGrounding)(GroundProgram& ground);
+    MODEL_CALLBACK model;
+    MODEL_CALLBACK check;
+};
+
+// The row serving `frontend`.
+const FrontendRow& FrontendRowOf(Frontend frontend);
+// The row whose reader takes the file `name`, or null.
+const FrontendRow* ReaderRowOf(const char* name);
+
+bool EndsWith(const char* name, const char* suffix);
+
+}  // namespace velmor::driver
+
+#endif

@@ -1,0 +1,31 @@
+// Settings of the diagnosis front-end.
+//
+// How it works: the driver fills one DiagnosisSettings from the command
+// line and hands it to Configure before any file is read; the reader (which
+// checks the weights of hypotheses), the rewriting and the output read the
+// copy kept here.  Hypotheses and observations files are read with no
+// diagnosis family selected too.
+#ifndef VELMOR_FRONTENDS_DIAGNOSIS_DIAG_SETTINGS_H
+#define VELMOR_FRONTENDS_DIAGNOSIS_DIAG_SETTINGS_H
+
+namespace velmor::diagnosis {
+
+enum class Family { kNone, kAbductive, kReiter };
+
+struct DiagnosisSettings {
+    // -FD... abductive, -FR... Reiter's diagnosis, or none selected.
+    Family family = Family::kNone;
+    // 0 general, 1 subset-minimal, 2 single error, 3 minimal cost.
+    int variant = 0;
+    // -silent: no empty line after each diagnosis.
+    bool silent = false;
+};
+
+// Takes the settings of this run; called once, before reading.
+void Configure(const DiagnosisSettings& settings);
+// The settings of this run.
+const DiagnosisSettings& Settings();
+
+}  // namespace velmor::diagnosis
+
+#endif
