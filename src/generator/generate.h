@@ -16,6 +16,8 @@
 // complement at the same level and goes on, until none is left; the
 // completed interpretation is checked for stability and reported.  With
 // weak constraints the search is a branch and bound over the cost vector.
+// How the search runs (heuristics, checks, statistics, the -det output) is
+// told by the SearchOptions of its settings, copied once at construction.
 //
 // Invariants: every change of search state is saved before it is made (atom
 // values and costs on the trails of I, counters and bounds on the three undo
