@@ -6,7 +6,6 @@
 #include "analysis/depgraph.h"
 #include "checker/unfounded.h"
 #include "core/internal_error.h"
-#include "core/options.h"
 #include "core/timer.h"
 
 GATOMSET* global_ufset = nullptr;
@@ -198,15 +197,15 @@ bool IsUnfoundedFree_R_early(const GRULES& rules, const GINTERPRET& I, const GAT
     return result;
 }
 
-bool IsStable(const GINTERPRET& I, const GRULES& rules, bool hcf, GDEPGRAPH* graph, const GATOMSET& S,
-              GATOMSET* ufsetOut, bool* ufsetFound) {
+bool IsStable(const CheckerSettings& settings, const GINTERPRET& I, const GRULES& rules, bool hcf,
+              GDEPGRAPH* graph, const GATOMSET& S, GATOMSET* ufsetOut, bool* ufsetFound) {
     global_ufset = ufsetOut;
     global_ufsetInitialized = ufsetFound;
     if (ufsetFound) *ufsetFound = false;
     TIMER t;
     t.start();
     bool result = true;
-    switch (OptionModelCheckMode) {
+    switch (settings.modelCheckMode) {
     case 0: {
         unsigned selector = MCM_SATZ;
         if (hcf || (graph != nullptr && graph->isHCF())) selector = MCM_HCF;

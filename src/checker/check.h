@@ -11,7 +11,7 @@
 // models are exactly the unfounded subsets of X that meet the atoms to check
 // S, and the search decides whether one exists.
 //
-// Strategies (OptionModelCheckMode, -OMm=):
+// Strategies (CheckerSettings::modelCheckMode, -OMm=):
 //   0  whole program, fixpoint first; a non-empty remainder of a
 //      head-cycle-free program is unfounded, otherwise the search decides;
 //   1  component by component over the ground dependency graph;
@@ -35,15 +35,21 @@
 template <class A, class C, class P> class DEPGRAPH;
 using GDEPGRAPH = DEPGRAPH<GATOM, std::vector<GCONSTRAINT>, TPROGRAM<GRULE> >;
 
-// The stability test of a total candidate I over the ground rules.  `hcf`
+// How the stability check runs; the model generator hands its own copy.
+struct CheckerSettings {
+    unsigned modelCheckMode = 0;  // -OMm=: the strategy, one of those above
+};
+
+// The stability test of a total candidate I over the ground rules, by the
+// strategy `settings` names.  `hcf`
 // tells that the program is head-cycle free; `graph` is the ground
 // dependency graph over the rules or null; `S` holds the atoms made true by a
 // choice or by a rule head (an unfounded set is looked for only among sets
 // that meet S).  The out flag, when given, is cleared on entry; when the inner
 // search finds an unfounded set, its atoms are written into the out set (all
 // other flags cleared) and the out flag becomes true.  True when I is stable.
-bool IsStable(const GINTERPRET& I, const GRULES& rules, bool hcf, GDEPGRAPH* graph,
-              const GATOMSET& S, GATOMSET* ufsetOut, bool* ufsetFound);
+bool IsStable(const CheckerSettings& settings, const GINTERPRET& I, const GRULES& rules, bool hcf,
+              GDEPGRAPH* graph, const GATOMSET& S, GATOMSET* ufsetOut, bool* ufsetFound);
 
 // Writes the three statistics lines of the checker on standard error.
 void ModelCheckerStats();

@@ -28,6 +28,7 @@
 #include "driver/output_check.h"
 #include "driver/query.h"
 #include "driver/rewriting_settings.h"
+#include "driver/search_settings.h"
 #include "driver/stats.h"
 #include "frontends/sql/sql_frontend.h"
 #include "generator/generate.h"
@@ -513,12 +514,9 @@ GeneratorSettings SearchSettings(const RunSettings& settings, const GroundProgra
     search.hasAggregates = aggregates;
     search.groundWeakConstraintsExist = !ground.weakConstraints.empty() || !ground.violatedWeakConstraints.empty();
     search.nonGroundWeakConstraintsExist = !WConstraints.empty();
-    search.traceWeakConstraints = OptionTraceComputationWC;
-    search.costBoundGiven = OptionCostBound;
     search.costLevels = MaxWeakConstraintLevel;
     search.aggregateFunctionCount = AGGREGATEATOM::aggregateFunctionsCount;
-    search.heuristicSequence = HeuristicSequence;
-    search.combinationSequence = HeuristicCombinationSequence;
+    search.options = SearchOptionsFromCommandLine();
     search.query = Query;
     search.edb = &EDB;
     return search;

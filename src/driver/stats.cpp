@@ -199,7 +199,7 @@ void PrintFinalStatistics(const MODEL_GENERATOR* generator) {
     if (generator != nullptr)
         generator->printTimers(err);
     else
-        MODEL_GENERATOR::printTimersWithoutSearch(err);
+        MODEL_GENERATOR::printTimersWithoutSearch(err, OptionStatsLevel);
     err << "\n(Timers are informational only and must not be used for benchmarks.  See\n"
         << "<https://velmor.example.org/timers> for further information.)\n";
 }

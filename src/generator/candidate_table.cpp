@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <queue>
 
-#include "core/options.h"
 
 using Impl = MODEL_GENERATOR::Impl;
 using Table = Impl::CandidateTable;
@@ -46,10 +45,10 @@ void fromInts(int const* in, HeuristicCounters& c) {
 
 } // namespace
 
-Table::CandidateTable(Impl& gen) : m(gen) {
-    usable = OptionUseHeuristics && !m.hasAggregates && !m.gusComponentsExist &&
+Table::CandidateTable(Impl& gen) : m(gen), complement(gen.options.considerComplementaryPT) {
+    usable = m.options.useHeuristics && !m.hasAggregates && !m.gusComponentsExist &&
              m.g.costLevels == 0 && m.weakConstraints.empty() && m.comparator.keyComparable();
-    keyLength = unsigned(m.heuristicSequence.size());
+    keyLength = unsigned(m.options.heuristicSequence.size());
 }
 
 // ---------------------------------------------------------------------------
@@ -519,7 +518,6 @@ void Table::setMark(unsigned x, unsigned u, bool on) {
 // complement when complements count), its entry keyed into `slot`; false
 // when a lookahead failed.
 bool Table::offer(unsigned a, unsigned slot, Kind first, Kind second, unsigned& looks) {
-    bool complement = OptionHeuristicsConsiderComplementaryPT;
     ++looks;
     if (!ensure(a, first))
         return false;
@@ -536,7 +534,6 @@ bool Table::offer(unsigned a, unsigned slot, Kind first, Kind second, unsigned& 
 // when a forced complement made the interpretation inconsistent.
 bool Table::evaluate(unsigned a) {
     uint16_t f = flags[a];
-    bool complement = OptionHeuristicsConsiderComplementaryPT;
     // after a forced literal the first pass's candidate flags may be stale;
     // its binary counts and threshold stay, as in the full walk
     bool posPT = forcedInFill ? m.isPositivePT(a) : (f & fPosPT) != 0;
@@ -684,7 +681,7 @@ void Table::entryItem(uint32_t entry, HeuristicItem& item) const {
     item.atom = slot == 1 ? partnerOf[a] : a;
     int const* d = slotData(a, slot);
     fromInts(d + keyLength, item.counters);
-    if (slot == 1 || OptionHeuristicsConsiderComplementaryPT) {
+    if (slot == 1 || complement) {
         item.hasComplement = true;
         fromInts(d + keyLength + 10, item.complement);
     }

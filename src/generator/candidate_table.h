@@ -96,6 +96,7 @@ private:
 
     Impl& m;
     bool usable;
+    bool complement; // the generator's considerComplementaryPT
     bool tracking = false, tableValid = false;
     bool inconsistent = false, evalAll = false;
     // A lookahead failed in this fill: candidate tests are read live.

@@ -3,7 +3,6 @@
 
 #include <iostream>
 
-#include "core/options.h"
 #include "generator/candidate_table.h"
 #include "generator/ground_graph.h"
 #include "generator/search.h"
@@ -13,19 +12,12 @@
 // ---------------------------------------------------------------------------
 
 MODEL_GENERATOR::Impl::Impl(MODEL_GENERATOR& owner, GRULES& r, GCONSTRAINTS& c,
-                            GWEAKCONSTRAINTS& w, bool aggs, unsigned aggCount,
-                            std::vector<unsigned> seq, std::vector<unsigned> comb)
+                            GWEAKCONSTRAINTS& w, bool aggs, unsigned aggCount, SearchOptions opts)
     : g(owner), rules(r), constraints(c), weakConstraints(w), hasAggregates(aggs),
-      aggregateFunctionCount(aggCount), heuristicSequence(std::move(seq)),
-      combinationSequence(std::move(comb)), comparator(heuristicSequence, combinationSequence),
+      aggregateFunctionCount(aggCount), options(std::move(opts)),
+      comparator(options.heuristicSequence, options.combinationSequence),
       counters(owner.costLevels), lookaheadCounters(owner.costLevels),
       complementCounters(owner.costLevels) {}
-
-MODEL_GENERATOR::Impl::~Impl() {
-    destroyGroundGraph(groundGraph);
-    delete chosenTrueSet;
-    delete unfoundedSetOut;
-}
 
 MODEL_GENERATOR::MODEL_GENERATOR(GroundProgram& program, GeneratorSettings settings,
                                  GeneratorCallbacks callbacks)
@@ -33,7 +25,8 @@ MODEL_GENERATOR::MODEL_GENERATOR(GroundProgram& program, GeneratorSettings setti
       optimumKnown(settings.costLevels == 0),
       groundWeakConstraintsExist(settings.groundWeakConstraintsExist),
       nonGroundWeakConstraintsExist(settings.nonGroundWeakConstraintsExist),
-      traceWeakConstraints(settings.traceWeakConstraints), costBoundGiven(settings.costBoundGiven),
+      traceWeakConstraints(settings.options.traceWeakConstraints),
+      costBoundGiven(settings.options.costBoundGiven),
       query(settings.query), edb(settings.edb), facts(&program.decided),
       modelCallback(callbacks.model), checkCallback(callbacks.check),
       costLevels(settings.costLevels),
@@ -41,22 +34,18 @@ MODEL_GENERATOR::MODEL_GENERATOR(GroundProgram& program, GeneratorSettings setti
     const bool hasAggregates = settings.hasAggregates;
     impl = std::make_unique<Impl>(*this, program.rules, program.constraints,
                                   program.weakConstraints, hasAggregates,
-                                  settings.aggregateFunctionCount,
-                                  std::move(settings.heuristicSequence),
-                                  std::move(settings.combinationSequence));
-    impl->unfoundedSetOut = new GATOMSET();
+                                  settings.aggregateFunctionCount, std::move(settings.options));
     costBound = std::make_unique<COST>(settings.costBound ? *settings.costBound : COST(0, 0));
     lowerBound = std::make_unique<COST>(initialCost);
 
-    if ((flags & FLAG_GUS) || OptionPartialChecksForwards || hasAggregates)
+    if ((flags & FLAG_GUS) || impl->options.partialChecksForwards || hasAggregates)
         impl->buildGroundGraph();
-    if ((flags & FLAG_GUS) && impl->groundGraph && graphIsCyclic(impl->groundGraph)) {
+    if ((flags & FLAG_GUS) && impl->groundGraph && graphIsCyclic(impl->groundGraph.get())) {
         impl->queueAllGusComponents();
     }
     if (!impl->gusComponentsExist && !(flags & FLAG_MODELCHECK) && !hasAggregates &&
         impl->groundGraph) {
-        destroyGroundGraph(impl->groundGraph);
-        impl->groundGraph = nullptr;
+        impl->groundGraph.reset();
         impl->componentOf.clear();
     }
 }
@@ -76,7 +65,7 @@ void MODEL_GENERATOR::Impl::buildGroundGraph() {
     g.depgraphTimer.stop();
     componentOf.assign(GATOMSET::SIZE, UINT_MAX);
     for (unsigned a = 0; a < GATOMSET::SIZE; ++a)
-        componentOf[a] = graphComponentOf(groundGraph, a);
+        componentOf[a] = graphComponentOf(groundGraph.get(), a);
 }
 
 // ---------------------------------------------------------------------------
@@ -171,8 +160,7 @@ void MODEL_GENERATOR::reportModel(GINTERPRET const* model) {
 
 bool MODEL_GENERATOR::Impl::init(GINTERPRET& interp) {
     g.level = 0;
-    delete chosenTrueSet;
-    chosenTrueSet = new GATOMSET();
+    chosenTrueSet = std::make_unique<GATOMSET>();
     chosenTrueStack.clear();
     bool ok = initialiseLinearDataStructures(interp);
     candidateTable = std::make_unique<CandidateTable>(*this);
@@ -182,8 +170,7 @@ bool MODEL_GENERATOR::Impl::init(GINTERPRET& interp) {
 void MODEL_GENERATOR::Impl::done() {
     candidateTable.reset();
     freeLinearDataStructures();
-    delete chosenTrueSet;
-    chosenTrueSet = nullptr;
+    chosenTrueSet.reset();
     chosenTrueStack.clear();
     positiveLookaheadDone.clear();
     negativeLookaheadDone.clear();
@@ -315,21 +302,21 @@ bool MODEL_GENERATOR::Impl::openSearchLevel(SearchFrame& f) {
     // 1. level statistics
     if (g.level > g.maxLevel) {
         g.maxLevel = g.level;
-        if (OptionStatsLevel >= 2)
+        if (options.statsLevel >= 2)
             g.levelVisits.push_back(1);
-    } else if (OptionStatsLevel >= 2 && g.level >= 1 && size_t(g.level) <= g.levelVisits.size()) {
+    } else if (options.statsLevel >= 2 && g.level >= 1 && size_t(g.level) <= g.levelVisits.size()) {
         ++g.levelVisits[g.level - 1];
     }
 
     // 2. forward partial check
     unsigned h = unsigned(lastCheckLevel) +
                  (unsigned(lastCandidateLevel) - unsigned(lastCheckLevel)) / 3;
-    if ((g.flags & FLAG_MODELCHECK) && OptionPartialChecksForwards && !chosenTrueStack.empty() &&
-        groundGraph && !graphIsHCF(groundGraph) && lastCheckLevel != 0 &&
+    if ((g.flags & FLAG_MODELCHECK) && options.partialChecksForwards && !chosenTrueStack.empty() &&
+        groundGraph && !graphIsHCF(groundGraph.get()) && lastCheckLevel != 0 &&
         unsigned(lastCheckLevel) < h && unsigned(g.level) == h) {
         ++g.partialChecksForwards;
         g.partialCheckTimer.start();
-        bool stable = checkModel(unfoundedSetOut, &g.unfoundedSetFound);
+        bool stable = checkModel(&unfoundedSetOut, &g.unfoundedSetFound);
         g.partialCheckTimer.stop();
         if (!stable) {
             ++g.partialChecksForwardsFailed;
@@ -340,11 +327,11 @@ bool MODEL_GENERATOR::Impl::openSearchLevel(SearchFrame& f) {
     }
 
     // 3. possibly-true literals
-    f.heuristics = OptionUseHeuristics;
+    f.heuristics = options.useHeuristics;
     bool havePT = false;
     g.ptTimer.start();
     if (f.heuristics) {
-        f.pts = std::make_unique<HeuristicPT>(*this, OptionPTCacheSize);
+        f.pts = std::make_unique<HeuristicPT>(*this, options.ptCacheSize);
         for (;;) {
             if (!fillCandidates(*f.pts)) {
                 ++g.pruningLookaheads;
@@ -387,7 +374,7 @@ bool MODEL_GENERATOR::Impl::assumeChoice(SearchFrame& f) {
         HeuristicItem const& item = f.pts->front();
         f.L.atom = item.atom;
         f.L.negative = item.negative;
-        if (OptionHeuristicsCanChooseComplementaryPT && item.hasComplement)
+        if (options.canChooseComplementaryPT && item.hasComplement)
             f.a = comparator(item.counters, item.complement);
     } else {
         f.L.atom = f.cursor.atom;
@@ -577,7 +564,7 @@ void MODEL_GENERATOR::Impl::foundModelCandidate() {
     if ((g.flags & FLAG_MODELCHECK) && !chosenTrueStack.empty()) {
         ++g.modelChecks;
         g.modelCheckTimer.start();
-        bool stable = checkModel(unfoundedSetOut, &g.unfoundedSetFound);
+        bool stable = checkModel(&unfoundedSetOut, &g.unfoundedSetFound);
         g.modelCheckTimer.stop();
         if (!stable)
             g.searchState = SearchState::kBacktrack;
@@ -602,11 +589,11 @@ bool MODEL_GENERATOR::Impl::callCallback(MODEL_CALLBACK cb, GINTERPRET const* mo
 bool MODEL_GENERATOR::Impl::checkModel(GATOMSET* unfoundedOut, bool* foundOut) {
     // The per-component check mode needs the components even when the
     // program is head-cycle free.
-    if (!groundGraph && (!(g.flags & FLAG_HCF) || OptionModelCheckMode == 1))
+    if (!groundGraph && (!(g.flags & FLAG_HCF) || options.checker.modelCheckMode == 1))
         buildGroundGraph();
     I->logging = false;
-    bool r = stabilityCheck(*I, rules, (g.flags & FLAG_HCF) != 0, groundGraph, *chosenTrueSet,
-                            unfoundedOut, foundOut);
+    bool r = stabilityCheck(options.checker, *I, rules, (g.flags & FLAG_HCF) != 0,
+                            groundGraph.get(), *chosenTrueSet, unfoundedOut, foundOut);
     I->logging = true;
     return r;
 }

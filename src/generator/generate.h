@@ -16,6 +16,8 @@
 // complement at the same level and goes on, until none is left; the
 // completed interpretation is checked for stability and reported.  With
 // weak constraints the search is a branch and bound over the cost vector.
+// How the search runs (heuristics, checks, statistics, the -det output) is
+// told by the SearchOptions of its settings, copied once at construction.
 //
 // Invariants: every change of search state is saved before it is made (atom
 // values and costs on the trails of I, counters and bounds on the three undo
@@ -30,8 +32,11 @@
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
+#include "checker/check.h"
 #include "core/atom.h"
 #include "core/atomset.h"
 #include "core/cost.h"
@@ -59,8 +64,29 @@ struct GRULEPTRS {
     GRULEPTRS() {}
 };
 
-// How the search must run; filled once by its owner. The defaults: every
-// model wanted, no cost levels, no checks, no heuristic sequences.
+// The options of the search as the command line gives them; the driver
+// fills one record per run, and every search of the run (a front-end's
+// nested one too) is built from it.  The defaults are the command line's.
+struct SearchOptions {
+    bool useHeuristics = true;           // -OH[-]: lookahead; else the first possibly-true literal
+    bool partialChecksForwards = false;  // -OPf[-]: stability checks of partial models while descending
+    bool useOldPTs = true;               // --negpts/--pospts: negative literals are candidates too
+    int ptCacheSize = 5;                 // --ptcache=: candidates kept per choice point
+    bool considerComplementaryPT = true;   // --complpt/--nocomplpt: a candidate is rated with its complement
+    bool canChooseComplementaryPT = true;  // --(can|cannot)choosecomplpt: the better of the two goes first
+    std::vector<unsigned> heuristicSequence;    // --heuristic=: comparison indexes, most important first
+    std::vector<unsigned> combinationSequence;  // --combineheuristic=: combination kind per index
+    CheckerSettings checker;             // -OMm=: the stability check
+    int statsLevel = 0;                  // 1 -stats, 2 -stats++ (visits per level are counted)
+    bool printFacts = true;              // -facts/-nofacts: the facts in the -det line
+    std::set<std::string> filter;           // -filter=: the predicates (and their negations) shown by -det
+    std::set<std::string> positiveFilter;   // -pfilter=: the predicates shown positive only
+    bool traceWeakConstraints = false;   // -wctrace: every better model is reported
+    bool costBoundGiven = false;         // -costbound=: models within the bound are reported
+};
+
+// How one search must run; filled once by its owner. The defaults: every
+// model wanted, no cost levels, no checks, the command line's defaults.
 struct GeneratorSettings {
     unsigned modelsWanted = 0;           // 0: all
     unsigned flags = 0;                  // MODEL_GENERATOR::FLAG_*
@@ -68,11 +94,9 @@ struct GeneratorSettings {
     COST const* initialCost = nullptr;   // cost of the weak constraints grounding found violated
     bool hasAggregates = false;
     bool groundWeakConstraintsExist = false, nonGroundWeakConstraintsExist = false;
-    bool traceWeakConstraints = false;   // -wctrace
-    bool costBoundGiven = false;         // -costbound
     unsigned costLevels = 0;
     unsigned aggregateFunctionCount = 0;
-    std::vector<unsigned> heuristicSequence, combinationSequence;
+    SearchOptions options;
     // Kept for the report of deterministic consequences only.
     TCONJUNCTION<TLITERAL<ATOM> > const* query = nullptr;
     VATOMSET const* edb = nullptr;
@@ -119,8 +143,9 @@ public:
     void detcons();
     void printStatistics(std::ostream& out) const;
     void printTimers(std::ostream& out) const;
-    // The timer report of a generator that never ran (every timer zero).
-    static void printTimersWithoutSearch(std::ostream& out);
+    // The timer report of a generator that never ran (every timer zero),
+    // at the statistics level `statsLevel`.
+    static void printTimersWithoutSearch(std::ostream& out, int statsLevel);
 
     // --- what callbacks may do -------------------------------------------
     // Ends the search after the current model.

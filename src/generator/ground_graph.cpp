@@ -3,12 +3,12 @@
 #include "analysis/depgraph.h"
 #include "checker/check.h"
 
-GDEPGRAPH* makeGroundGraph(GRULES& rules) {
-    static const std::vector<GCONSTRAINT> noConstraints;
-    return new GDEPGRAPH(rules, noConstraints, 0);
-}
+void GroundGraphDeleter::operator()(GDEPGRAPH* graph) const { delete graph; }
 
-void destroyGroundGraph(GDEPGRAPH* graph) { delete graph; }
+GroundGraphPtr makeGroundGraph(GRULES& rules) {
+    static const std::vector<GCONSTRAINT> noConstraints;
+    return GroundGraphPtr(new GDEPGRAPH(rules, noConstraints, 0));
+}
 
 bool graphIsCyclic(GDEPGRAPH* graph) { return graph->isCyclic(); }
 
@@ -33,7 +33,8 @@ void graphComponentNodes(GDEPGRAPH* graph, unsigned c, unsigned const*& begin,
     end = nodes.end();
 }
 
-bool stabilityCheck(GINTERPRET const& I, GRULES const& rules, bool hcf, GDEPGRAPH* graph,
-                    GATOMSET const& examined, GATOMSET* unfoundedOut, bool* foundOut) {
-    return IsStable(I, rules, hcf, graph, examined, unfoundedOut, foundOut);
+bool stabilityCheck(CheckerSettings const& settings, GINTERPRET const& I, GRULES const& rules,
+                    bool hcf, GDEPGRAPH* graph, GATOMSET const& examined,
+                    GATOMSET* unfoundedOut, bool* foundOut) {
+    return IsStable(settings, I, rules, hcf, graph, examined, unfoundedOut, foundOut);
 }

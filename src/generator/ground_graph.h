@@ -11,17 +11,24 @@
 #define VELMOR_GENERATOR_GROUND_GRAPH_H
 
 #include <climits>
+#include <memory>
 #include <vector>
 
+#include "checker/check.h"
 #include "core/interpret.h"
 #include "core/rule.h"
 
 template <class A, class C, class P> class DEPGRAPH;
 using GDEPGRAPH = DEPGRAPH<GATOM, std::vector<GCONSTRAINT>, TPROGRAM<GRULE> >;
 
+// The owner of a graph; the graph's type is complete only in ground_graph.cpp.
+struct GroundGraphDeleter {
+    void operator()(GDEPGRAPH* graph) const;
+};
+using GroundGraphPtr = std::unique_ptr<GDEPGRAPH, GroundGraphDeleter>;
+
 // Builds the graph over the rules alone (no constraints, flag word 0).
-GDEPGRAPH* makeGroundGraph(GRULES& rules);
-void destroyGroundGraph(GDEPGRAPH* graph);
+GroundGraphPtr makeGroundGraph(GRULES& rules);
 bool graphIsCyclic(GDEPGRAPH* graph);
 bool graphIsHCF(GDEPGRAPH* graph);
 // UINT_MAX for an atom that is no node of the graph.
@@ -33,9 +40,10 @@ bool graphComponentIsHCF(GDEPGRAPH* graph, unsigned c);
 void graphComponentNodes(GDEPGRAPH* graph, unsigned c, unsigned const*& begin,
                          unsigned const*& end);
 
-// The stability test of a candidate: true when the examined atoms hold no
-// unfounded set.  Accepts every candidate while no model checker is linked.
-bool stabilityCheck(GINTERPRET const& I, GRULES const& rules, bool hcf, GDEPGRAPH* graph,
-                    GATOMSET const& examined, GATOMSET* unfoundedOut, bool* foundOut);
+// The stability test of a candidate under the checker's settings: true
+// when the examined atoms hold no unfounded set.
+bool stabilityCheck(CheckerSettings const& settings, GINTERPRET const& I, GRULES const& rules,
+                    bool hcf, GDEPGRAPH* graph, GATOMSET const& examined,
+                    GATOMSET* unfoundedOut, bool* foundOut);
 
 #endif

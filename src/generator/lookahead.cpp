@@ -3,7 +3,6 @@
 // heuristics.
 #include <algorithm>
 
-#include "core/options.h"
 #include "generator/candidate_table.h"
 #include "generator/search.h"
 
@@ -17,7 +16,7 @@
 bool MODEL_GENERATOR::Impl::isPositivePT(unsigned a) const {
     if (value(a) != V_UNDEF)
         return false;
-    if (OptionUseOldPTs) {
+    if (options.useOldPTs) {
         if (hasAggregates && aggregateAtom[a]) {
             for (GRULE* r : posBodyOccurrences[a].rules)
                 if (sameComponentInHead(*r, a))
@@ -40,7 +39,7 @@ bool MODEL_GENERATOR::Impl::isPositivePT(unsigned a) const {
 }
 
 bool MODEL_GENERATOR::Impl::isNegativePT(unsigned a) const {
-    if (!OptionUseOldPTs || value(a) != V_UNDEF)
+    if (!options.useOldPTs || value(a) != V_UNDEF)
         return false;
     for (unsigned ri : flat.bodyRules(a, 1)) {
         RuleState const& st = ruleState[ri];
@@ -170,7 +169,8 @@ bool MODEL_GENERATOR::Impl::LookaheadPropagate() {
 // The candidate cache
 // ---------------------------------------------------------------------------
 
-MODEL_GENERATOR::Impl::HeuristicPT::HeuristicPT(Impl& m, int size) : gen(m), cacheSize(size) {
+MODEL_GENERATOR::Impl::HeuristicPT::HeuristicPT(Impl& m, int size)
+    : gen(m), considerComplement(m.options.considerComplementaryPT), cacheSize(size) {
     // A cache that keeps nothing would hide every candidate and cut the
     // search short; it always keeps at least the best one.
     if (cacheSize < 1)
@@ -186,7 +186,7 @@ void MODEL_GENERATOR::Impl::HeuristicPT::reserveOnce() {
 
 bool MODEL_GENERATOR::Impl::HeuristicPT::atLeastAsGood(HeuristicItem const& x,
                                                        HeuristicItem const& y) const {
-    int r = OptionHeuristicsConsiderComplementaryPT && x.hasComplement && y.hasComplement
+    int r = considerComplement && x.hasComplement && y.hasComplement
                 ? gen.comparator.compareSequence(x, y)
                 : gen.comparator.compareSequence(x.counters, y.counters);
     return r >= 0;
@@ -242,7 +242,7 @@ bool MODEL_GENERATOR::Impl::HeuristicPT::HandlePT(unsigned a, bool negative, uns
                                                   unsigned& forced) {
     Impl& m = gen;
     HeuristicCounters* complement =
-        OptionHeuristicsConsiderComplementaryPT ? &m.complementCounters : nullptr;
+        considerComplement ? &m.complementCounters : nullptr;
     (negative ? m.negativeLookaheadDone : m.positiveLookaheadDone)[a] = 1;
     if (!m.CalculateHeuristicValue(a, negative, &m.lookaheadCounters, complement)) {
         ++forced;
@@ -304,6 +304,7 @@ bool MODEL_GENERATOR::Impl::HeuristicPT::createPTs() {
 bool MODEL_GENERATOR::Impl::HeuristicPT::walkAgain(bool choiceCounted) {
     Impl& m = gen;
     unsigned n = GINTERPRET::SIZE;
+    bool const oldPTs = m.options.useOldPTs;
     for (;;) {
         unsigned found = 0, forced = 0, count = 0, sum = 0;
         for (unsigned a = 0; a < n; ++a) {
@@ -312,7 +313,7 @@ bool MODEL_GENERATOR::Impl::HeuristicPT::walkAgain(bool choiceCounted) {
                 ++count;
                 sum += m.binaryNegativeOccurrences[a] + m.binaryPositiveOccurrences[a];
             }
-            if (OptionUseOldPTs && !m.negativeLookaheadDone[a] && m.isNegativePT(a)) {
+            if (oldPTs && !m.negativeLookaheadDone[a] && m.isNegativePT(a)) {
                 m.initialiseBinaryClauseOccurrences(a, true);
                 ++count;
                 sum += m.binaryNegativeOccurrences[a] + m.binaryPositiveOccurrences[a];
@@ -331,7 +332,7 @@ bool MODEL_GENERATOR::Impl::HeuristicPT::walkAgain(bool choiceCounted) {
                 if (!HandlePT(a, false, found, forced))
                     return false;
             }
-            if (OptionUseOldPTs && !m.negativeLookaheadDone[a] && binaries >= t &&
+            if (oldPTs && !m.negativeLookaheadDone[a] && binaries >= t &&
                 m.isNegativePT(a)) {
                 if (!choiceCounted) {
                     choiceCounted = true;
@@ -354,7 +355,7 @@ bool MODEL_GENERATOR::Impl::HeuristicPT::walkAgain(bool choiceCounted) {
 bool MODEL_GENERATOR::Impl::findPT(GRULE const& r, PTCursor& c) const {
     if (rs(r).satisfaction != 0 || rs(r).undefPosBody() != 0)
         return false;
-    if (OptionUseOldPTs && rs(r).undefNegBody() != 0 && r.body) {
+    if (options.useOldPTs && rs(r).undefNegBody() != 0 && r.body) {
         GCONJUNCTION const& b = *r.body;
         for (size_t i = b.separator; i < b.size(); ++i) {
             if (value(b[i].atom.index) == V_UNDEF) {

@@ -4,9 +4,7 @@
 #include <iostream>
 
 #include "checker/check.h"
-#include "core/options.h"
 #include "core/print.h"
-#include "core/state.h"
 #include "generator/search.h"
 
 namespace {
@@ -21,19 +19,20 @@ bool hiddenName(char const* name) {
 // The visibility rule of printed models: auxiliary predicates are hidden;
 // with -filter or -pfilter only the named predicates are shown (-filter p
 // shows p and -p, -pfilter p only p).
-bool visibleName(char const* name) {
+bool visibleName(char const* name, SearchOptions const& options) {
     if (hiddenName(name))
         return false;
-    if (PredFilter.empty() && PredPFilter.empty())
+    if (options.filter.empty() && options.positiveFilter.empty())
         return true;
     char const* plain = name[0] == '-' ? name + 1 : name;
-    if (PredFilter.count(plain))
+    if (options.filter.count(plain))
         return true;
-    return name[0] != '-' && PredPFilter.count(name) != 0;
+    return name[0] != '-' && options.positiveFilter.count(name) != 0;
 }
 
 struct Writer {
     std::ostream& out;
+    SearchOptions const& options;
     bool separator = false;
     template <class T>
     void write(T const& atom) {
@@ -45,7 +44,7 @@ struct Writer {
     void writeAll(VATOMSET const& atoms) {
         for (unsigned pred = 0; pred < atoms.size(); ++pred) {
             ATOMSET const& set = atoms[pred];
-            if (set.empty() || !visibleName(ATOM::Predicates.getName(pred)))
+            if (set.empty() || !visibleName(ATOM::Predicates.getName(pred), options))
                 continue;
             for (ATOM const& a : set)
                 write(a);
@@ -74,9 +73,10 @@ void MODEL_GENERATOR::detcons() {
     GINTERPRET interp(costLevels);
     bool ok = beginRun(interp);
     if (ok) {
+        SearchOptions const& options = impl->options;
         std::cout << '{';
-        Writer w{std::cout};
-        if (OptionPrintFacts && edb)
+        Writer w{std::cout, options};
+        if (options.printFacts && edb)
             w.writeAll(*edb);
         if (facts)
             w.writeAll(facts->positive);
@@ -84,7 +84,7 @@ void MODEL_GENERATOR::detcons() {
             if (!isTrueV(interp.values[a]))
                 continue;
             GATOM ga = GATOM::fromIndex(a);
-            if (!visibleName(ga.getTheRealOne().getPredName()))
+            if (!visibleName(ga.getTheRealOne().getPredName(), options))
                 continue;
             w.write(ga);
         }
@@ -112,7 +112,7 @@ void MODEL_GENERATOR::printStatistics(std::ostream& out) const {
             out << "n/a (initial partial model check failed)" << '\n';
     } else {
         out << maxLevel - 1 << '\n';
-        if (OptionStatsLevel >= 2) {
+        if (impl->options.statsLevel >= 2) {
             unsigned long sum = 0;
             for (int k = 1; k <= maxLevel - 1; ++k) {
                 unsigned visits = size_t(k) < levelVisits.size() ? levelVisits[k] : 0;
@@ -124,9 +124,9 @@ void MODEL_GENERATOR::printStatistics(std::ostream& out) const {
             out << "Inconsistent choices      : " << inconsistentChoices << '\n';
         }
     }
-    if (OptionUseHeuristics)
+    if (impl->options.useHeuristics)
         out << "Choice Points             : " << choicePoints << '\n';
-    if (OptionStatsLevel >= 2) {
+    if (impl->options.statsLevel >= 2) {
         out << "Lookaheads performed      : " << lookaheadsPerformed << '\n';
         out << " Inconsistent lookaheads  : " << inconsistentLookaheads << '\n';
         out << " Pruning lookaheads       : " << pruningLookaheads << '\n';
@@ -148,12 +148,13 @@ namespace {
 struct TimerReport {
     TIMER total, modelCheck, partialCheck, callback, init, depgraph, wellFounded, pt, quickCheck;
     bool modelChecks;
+    int statsLevel;
 };
 
 void printTimerReport(std::ostream& out, TimerReport const& t) {
     TIMER mg = timerDiff(timerDiff(timerDiff(t.total, t.modelCheck), t.partialCheck), t.callback);
     out << "Model Generator time      : " << mg << '\n';
-    if (OptionStatsLevel >= 2) {
+    if (t.statsLevel >= 2) {
         out << " DS Initialisation        : " << t.init << '\n';
         out << " Depgraph                 : " << t.depgraph << '\n';
         out << " Well-founded computation : " << t.wellFounded << '\n';
@@ -164,7 +165,7 @@ void printTimerReport(std::ostream& out, TimerReport const& t) {
     if (t.modelChecks) {
         out << " Total Model Check time   : " << t.modelCheck << '\n';
         out << " Partial Model Check time : " << t.partialCheck << '\n';
-        if (OptionStatsLevel >= 2) {
+        if (t.statsLevel >= 2) {
             out << "  Quick Partial Check time: " << t.quickCheck << '\n';
             out.flush();
             ModelCheckerStats();
@@ -177,12 +178,14 @@ void printTimerReport(std::ostream& out, TimerReport const& t) {
 void MODEL_GENERATOR::printTimers(std::ostream& out) const {
     printTimerReport(out, TimerReport{totalTimer, modelCheckTimer, partialCheckTimer, callbackTimer,
                                       initTimer, depgraphTimer, wellFoundedTimer, ptTimer,
-                                      quickCheckTimer, (flags & FLAG_MODELCHECK) != 0});
+                                      quickCheckTimer, (flags & FLAG_MODELCHECK) != 0,
+                                      impl->options.statsLevel});
 }
 
-void MODEL_GENERATOR::printTimersWithoutSearch(std::ostream& out) {
+void MODEL_GENERATOR::printTimersWithoutSearch(std::ostream& out, int statsLevel) {
     // As a generator with the default flags (model checks on) that never ran.
     TimerReport zero{};
     zero.modelChecks = true;
+    zero.statsLevel = statsLevel;
     printTimerReport(out, zero);
 }

@@ -7,7 +7,8 @@
 // the public object for the counters and flags it shares.  Atoms are handled
 // by their ground index throughout; occurrence lists point into the ground
 // vectors the generator was built over.  The interpretation of the running
-// search is `I` (set by run/detcons).
+// search is `I` (set by run/detcons).  The search options are the Impl's
+// own copy, taken once when the generator is built.
 //
 // Invariants: see generate.h.  In addition: every per-atom vector has one
 // entry per ground atom while a run lasts; lists are built once per run and
@@ -115,7 +116,7 @@ struct MODEL_GENERATOR::Impl {
     GWEAKCONSTRAINTS& weakConstraints;
     bool hasAggregates;
     unsigned aggregateFunctionCount;
-    std::vector<unsigned> heuristicSequence, combinationSequence;
+    SearchOptions const options;
     GreaterEqualHeuristic comparator;
 
     GINTERPRET* I = nullptr;
@@ -154,14 +155,14 @@ struct MODEL_GENERATOR::Impl {
     std::vector<uint32_t> wcWeight;
     std::vector<int> wcLevel;
 
-    GDEPGRAPH* groundGraph = nullptr;
+    GroundGraphPtr groundGraph;
     bool gusComponentsExist = false;
     std::vector<unsigned> componentOf; // per atom; UINT_MAX when not a node
     std::vector<char> gusComponent;    // per component: cyclic and head-cycle free
 
-    GATOMSET* chosenTrueSet = nullptr;
+    std::unique_ptr<GATOMSET> chosenTrueSet;
     std::vector<unsigned> chosenTrueStack;
-    GATOMSET* unfoundedSetOut = nullptr;
+    GATOMSET unfoundedSetOut;
 
     int lastCheckLevel = 0, lastCandidateLevel = 0;
     bool weakConstraintRecheck = false;
@@ -195,8 +196,7 @@ struct MODEL_GENERATOR::Impl {
     std::vector<unsigned> gusActiveRules;
 
     Impl(MODEL_GENERATOR& owner, GRULES& r, GCONSTRAINTS& c, GWEAKCONSTRAINTS& w, bool aggs,
-         unsigned aggCount, std::vector<unsigned> seq, std::vector<unsigned> comb);
-    ~Impl();
+         unsigned aggCount, SearchOptions opts);
 
     // ---- lifecycle (generate.cpp) ----------------------------------------
     bool init(GINTERPRET& interp);
@@ -422,6 +422,7 @@ private:
     void reserveOnce();
     bool stillPT(HeuristicItem const& item) const;
     Impl& gen;
+    bool const considerComplement; // the generator's considerComplementaryPT
     std::vector<HeuristicItem> cache;
     HeuristicItem candidate; // the record insertIntoCache compares
     int cacheSize;

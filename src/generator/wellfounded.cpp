@@ -49,10 +49,11 @@ bool MODEL_GENERATOR::Impl::occursInSomeBody(unsigned a) const {
 }
 
 void MODEL_GENERATOR::Impl::queueAllGusComponents() {
-    unsigned n = graphComponentCount(groundGraph);
+    unsigned n = graphComponentCount(groundGraph.get());
     gusComponent.assign(n, 0);
     for (unsigned c = 0; c < n; ++c) {
-        if (graphComponentIsCyclic(groundGraph, c) && graphComponentIsHCF(groundGraph, c)) {
+        if (graphComponentIsCyclic(groundGraph.get(), c) &&
+            graphComponentIsHCF(groundGraph.get(), c)) {
             gusComponent[c] = 1;
             if (!gusComponentsExist) {
                 gusComponentQueue.create(n);
@@ -98,7 +99,7 @@ void MODEL_GENERATOR::Impl::buildGusLists() {
     for (unsigned c = 0; c < gusComponent.size(); ++c) {
         if (gusComponent[c]) {
             unsigned const *first, *last;
-            graphComponentNodes(groundGraph, c, first, last);
+            graphComponentNodes(groundGraph.get(), c, first, last);
             for (unsigned const* p = first; p != last; ++p)
                 if (!aggregateAtom[*p])
                     gusNodes.add(*p);

@@ -166,8 +166,8 @@ bool executeCheck(GRULES& rules, GCONSTRAINTS& constraints) {
     settings.modelsWanted = 1;
     settings.flags = MODEL_GENERATOR::FLAG_MODELCHECK | MODEL_GENERATOR::FLAG_GUS;
     settings.aggregateFunctionCount = AGGREGATEATOM::aggregateFunctionsCount;
-    settings.heuristicSequence = HeuristicSequence;
-    settings.combinationSequence = HeuristicCombinationSequence;
+    settings.options.heuristicSequence = HeuristicSequence;
+    settings.options.combinationSequence = HeuristicCombinationSequence;
     GeneratorCallbacks callbacks;
     callbacks.model = StopAtFirstModel;
     bool secure;

@@ -2,6 +2,7 @@
 // check on ground programs written out in the tests.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,7 +10,6 @@
 #include "brute_force.h"
 #include "checker/check.h"
 #include "checker/unfounded.h"
-#include "core/options.h"
 
 namespace {
 
@@ -43,9 +43,6 @@ PROP_PROGRAM parse(unsigned atoms, const std::vector<std::string>& lines) {
 
 class Checker : public ::testing::Test {
 protected:
-    void SetUp() override { OptionModelCheckMode = 0; }
-    void TearDown() override { OptionModelCheckMode = 0; }
-
     void program(unsigned atoms, const std::vector<std::string>& lines) {
         internTestAtoms();
         GATOMSET::SIZE = GINTERPRET::SIZE = atoms;
@@ -225,14 +222,13 @@ struct ModeRun {
 class CheckerModes : public Checker {
 protected:
     ModeRun run(unsigned mode, const std::string& model, const std::string& S, bool hcf, bool withGraph) {
-        OptionModelCheckMode = mode;
         GINTERPRET I = interp(model);
         GATOMSET out;
         bool found = true;
         GCONSTRAINTS none;
-        GDEPGRAPH* g = withGraph ? new GDEPGRAPH(rules, none, 0) : nullptr;
-        const bool stable = IsStable(I, rules, hcf, g, set(S), &out, &found);
-        delete g;
+        std::unique_ptr<GDEPGRAPH> g;
+        if (withGraph) g = std::make_unique<GDEPGRAPH>(rules, none, 0);
+        const bool stable = IsStable(CheckerSettings{mode}, I, rules, hcf, g.get(), set(S), &out, &found);
         return {stable, found, found ? names(out) : ""};
     }
 };
@@ -316,9 +312,9 @@ TEST_F(CheckerModes, OutFlagIsClearedOnEntry) {
     program(1, {"a"});
     GINTERPRET I = interp("a");
     bool found = true;
-    EXPECT_TRUE(IsStable(I, rules, true, nullptr, set("a"), nullptr, &found));
+    EXPECT_TRUE(IsStable(CheckerSettings(), I, rules, true, nullptr, set("a"), nullptr, &found));
     EXPECT_FALSE(found);
-    EXPECT_TRUE(IsStable(I, rules, true, nullptr, set("a"), nullptr, nullptr));
+    EXPECT_TRUE(IsStable(CheckerSettings(), I, rules, true, nullptr, set("a"), nullptr, nullptr));
 }
 
 TEST_F(CheckerModes, UndefinedAtomsAreUnfounded) {
@@ -339,10 +335,8 @@ TEST(CheckerDeath, UnknownModeIsInternalError) {
     GINTERPRET I(0, FALSE);
     GRULES rules;
     GATOMSET S;
-    OptionModelCheckMode = 2;
-    EXPECT_EXIT(IsStable(I, rules, true, nullptr, S, nullptr, nullptr), ::testing::ExitedWithCode(99),
-                "An internal error occurred \\(model check\\)\\.");
-    OptionModelCheckMode = 0;
+    EXPECT_EXIT(IsStable(CheckerSettings{2}, I, rules, true, nullptr, S, nullptr, nullptr),
+                ::testing::ExitedWithCode(99), "An internal error occurred \\(model check\\)\\.");
 }
 
 TEST(CheckerStats, ThreeLines) {

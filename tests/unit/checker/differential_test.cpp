@@ -23,7 +23,6 @@
 #include "brute_force.h"
 #include "checker/check.h"
 #include "checker/unfounded.h"
-#include "core/options.h"
 
 namespace {
 
@@ -68,7 +67,7 @@ MODEL_SETS acceptedModels(const PROP_PROGRAM& p, unsigned mode) {
     GCONSTRAINTS none;
     GDEPGRAPH graph(rules, none, 0);
     const bool hcf = graph.isHCF();
-    OptionModelCheckMode = mode;
+    const CheckerSettings settings{mode};
     MODEL_SETS accepted;
     for (MODEL_BITS m = 0; m < (1u << p.atoms); ++m) {
         if (!isModel(p, m) || (m & ~heads) != 0) continue;
@@ -78,11 +77,10 @@ MODEL_SETS acceptedModels(const PROP_PROGRAM& p, unsigned mode) {
         GATOMSET out;
         bool found = false;
         // alternate between the caller's flag and the graph's own answer
-        const bool stable = IsStable(I, rules, (m & 1) ? hcf : false, &graph, S, &out, &found);
+        const bool stable = IsStable(settings, I, rules, (m & 1) ? hcf : false, &graph, S, &out, &found);
         if (stable) accepted.insert(m);
         if (found) EXPECT_FALSE(stable);
     }
-    OptionModelCheckMode = 0;
     return accepted;
 }
 

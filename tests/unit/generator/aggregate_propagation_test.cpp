@@ -181,8 +181,8 @@ void expectRecount(MODEL_GENERATOR::Impl& m, RandomProgram const& rp,
 std::vector<Step> walk(RandomProgram& rp, unsigned seed, bool fullScans) {
     TextProgram& p = *rp.p;
     GeneratorSettings settings;
-    settings.heuristicSequence = {0};
-    settings.combinationSequence = {0};
+    settings.options.heuristicSequence = {0};
+    settings.options.combinationSequence = {0};
     settings.hasAggregates = true;
     settings.aggregateFunctionCount = AGGREGATEATOM::aggregateFunctionsCount;
     MODEL_GENERATOR g(p.ground, settings);

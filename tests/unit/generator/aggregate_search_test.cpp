@@ -19,7 +19,6 @@
 #include <string>
 
 #include "core/aggregate.h"
-#include "core/options.h"
 #include "ground_program.h"
 
 namespace {
@@ -281,34 +280,19 @@ std::vector<Setting> settings() {
     return all;
 }
 
-struct OptionGuard {
-    bool heuristics = OptionUseHeuristics, oldPTs = OptionUseOldPTs;
-    bool complement = OptionHeuristicsConsiderComplementaryPT;
-    bool canChoose = OptionHeuristicsCanChooseComplementaryPT;
-    int cache = OptionPTCacheSize;
-    ~OptionGuard() {
-        OptionUseHeuristics = heuristics;
-        OptionUseOldPTs = oldPTs;
-        OptionHeuristicsConsiderComplementaryPT = complement;
-        OptionHeuristicsCanChooseComplementaryPT = canChoose;
-        OptionPTCacheSize = cache;
-    }
-};
-
 void differential(bool withWeak, unsigned seeds) {
-    OptionGuard guard;
     std::vector<Setting> const all = settings();
     unsigned failures = 0;
     for (unsigned seed = 1; seed <= seeds && failures < 5; ++seed) {
         RandomProgram rp(seed, withWeak);
         std::set<std::set<std::string> > expected = bruteForce(rp);
         for (Setting const& s : all) {
-            OptionUseHeuristics = s.heuristics;
-            OptionUseOldPTs = s.oldPTs;
-            OptionHeuristicsConsiderComplementaryPT = s.complement;
-            OptionHeuristicsCanChooseComplementaryPT = s.canChooseComplement;
-            OptionPTCacheSize = s.cache;
             RunOptions o;
+            o.search.useHeuristics = s.heuristics;
+            o.search.useOldPTs = s.oldPTs;
+            o.search.considerComplementaryPT = s.complement;
+            o.search.canChooseComplementaryPT = s.canChooseComplement;
+            o.search.ptCacheSize = s.cache;
             o.heuristicSequence = s.sequence;
             o.combination = s.combination;
             RunResult got = runGenerator(*rp.p, o);

@@ -6,16 +6,10 @@
 #include <algorithm>
 #include <random>
 
-#include "core/options.h"
 #include "generator/search.h"
 #include "ground_program.h"
 
 namespace {
-
-struct Guard {
-    bool complement = OptionHeuristicsConsiderComplementaryPT;
-    ~Guard() { OptionHeuristicsConsiderComplementaryPT = complement; }
-};
 
 struct Offer {
     unsigned atom;
@@ -51,15 +45,7 @@ std::vector<unsigned> expectedCache(std::vector<Offer> const& offers, size_t siz
 }
 
 TEST(CandidateCache, KeepsTheBestEntriesTiesToTheLater) {
-    Guard guard;
     TextProgram p("a v b.");
-    GeneratorSettings settings;
-    // two indexes, so that a tie on the first is decided by the second
-    settings.heuristicSequence = {15, 9};
-    settings.combinationSequence = {0, 0};
-    MODEL_GENERATOR g(p.ground, settings);
-    MODEL_GENERATOR::Impl& m = *g.impl;
-
     std::mt19937 rng(5);
     struct Case {
         int size;
@@ -67,7 +53,13 @@ TEST(CandidateCache, KeepsTheBestEntriesTiesToTheLater) {
         int offers;
     } cases[] = {{1, true, 12}, {3, true, 2}, {5, true, 40}, {5, false, 40}, {8, true, 5}};
     for (Case const& c : cases) {
-        OptionHeuristicsConsiderComplementaryPT = c.complement;
+        GeneratorSettings settings;
+        // two indexes, so that a tie on the first is decided by the second
+        settings.options.heuristicSequence = {15, 9};
+        settings.options.combinationSequence = {0, 0};
+        settings.options.considerComplementaryPT = c.complement;
+        MODEL_GENERATOR g(p.ground, settings);
+        MODEL_GENERATOR::Impl& m = *g.impl;
         for (int round = 0; round < 50; ++round) {
             // few distinct values: many ties
             std::vector<Offer> offers;

@@ -5,7 +5,6 @@
 
 #include <random>
 
-#include "core/options.h"
 #include "generator/candidate_table.h"
 #include "ground_program.h"
 
@@ -17,17 +16,7 @@ struct Settings {
 };
 
 struct Restore {
-    bool complement = OptionHeuristicsConsiderComplementaryPT;
-    bool oldPTs = OptionUseOldPTs;
-    int cache = OptionPTCacheSize;
-    int stats = OptionStatsLevel;
-    ~Restore() {
-        OptionHeuristicsConsiderComplementaryPT = complement;
-        OptionUseOldPTs = oldPTs;
-        OptionPTCacheSize = cache;
-        OptionStatsLevel = stats;
-        MODEL_GENERATOR::Impl::CandidateTable::alwaysForTests = false;
-    }
+    ~Restore() { MODEL_GENERATOR::Impl::CandidateTable::alwaysForTests = false; }
 };
 
 std::string atomName(int i) { return "p" + std::to_string(i); }
@@ -59,27 +48,30 @@ std::string randomProgram(std::mt19937& rng) {
     return s;
 }
 
-std::string outcome(std::string const& program, bool table, unsigned modelsWanted = 0) {
+// The search with the settings `s` (default: the command line's), with the
+// full statistics.
+std::string outcome(std::string const& program, bool table, unsigned modelsWanted = 0,
+                    Settings const& s = Settings{true, true, 5}) {
     MODEL_GENERATOR::Impl::CandidateTable::alwaysForTests = table;
     TextProgram p(program);
     RunOptions o;
     o.modelsWanted = modelsWanted;
+    o.search.statsLevel = 2;
+    o.search.considerComplementaryPT = s.complement;
+    o.search.useOldPTs = s.oldPTs;
+    o.search.ptCacheSize = s.cache;
     RunResult r = runGenerator(p, o);
     return show(r.models) + "\n" + r.statistics;
 }
 
 TEST(CandidateTable, SameSearchAsTheFullWalk) {
     Restore restore;
-    OptionStatsLevel = 2;
     Settings settings[] = {{true, true, 5}, {true, false, 5}, {false, true, 5}, {true, true, 1}};
     std::mt19937 rng(7);
     for (Settings const& s : settings) {
-        OptionHeuristicsConsiderComplementaryPT = s.complement;
-        OptionUseOldPTs = s.oldPTs;
-        OptionPTCacheSize = s.cache;
         for (int round = 0; round < 500; ++round) {
             std::string program = randomProgram(rng);
-            ASSERT_EQ(outcome(program, true), outcome(program, false))
+            ASSERT_EQ(outcome(program, true, 0, s), outcome(program, false, 0, s))
                 << program << " complement " << s.complement << " negative PTs " << s.oldPTs
                 << " cache " << s.cache;
         }
@@ -116,22 +108,18 @@ std::string randomColouring(std::mt19937& rng, int& nodes, bool large) {
 
 TEST(CandidateTable, SameSearchWithFailingLookaheads) {
     Restore restore;
-    OptionStatsLevel = 2;
     Settings settings[] = {{true, true, 5}, {true, false, 5}, {false, true, 5}, {true, true, 1}};
     std::mt19937 rng(11);
     int failing = 0;
     for (Settings const& s : settings) {
-        OptionHeuristicsConsiderComplementaryPT = s.complement;
-        OptionUseOldPTs = s.oldPTs;
-        OptionPTCacheSize = s.cache;
         for (int round = 0; round < 300; ++round) {
             // the larger graphs make the table reuse steps after a force
             bool large = round % 10 == 0;
             int nodes = 0;
             std::string program = randomColouring(rng, nodes, large);
             unsigned wanted = nodes <= 10 && round % 3 == 0 ? 0 : 1 + round % 2;
-            std::string expected = outcome(program, false, wanted);
-            ASSERT_EQ(outcome(program, true, wanted), expected)
+            std::string expected = outcome(program, false, wanted, s);
+            ASSERT_EQ(outcome(program, true, wanted, s), expected)
                 << program << " complement " << s.complement << " negative PTs " << s.oldPTs
                 << " cache " << s.cache;
             if (expected.find("Inconsistent lookaheads  : 0\n") == std::string::npos)
@@ -146,7 +134,6 @@ TEST(CandidateTable, SameSearchWithFailingLookaheads) {
 // choice made at each of them is the full walk's.
 TEST(CandidateTable, IndependentChoices) {
     Restore restore;
-    OptionStatsLevel = 2;
     std::string program;
     for (int i = 0; i < 60; ++i)
         program += "a" + std::to_string(i) + " v b" + std::to_string(i) + ". ";

@@ -6,7 +6,6 @@
 #include <sstream>
 
 #include "core/aggregate.h"
-#include "core/options.h"
 
 namespace {
 
@@ -185,11 +184,12 @@ RunResult runGenerator(TextProgram& p, RunOptions const& o) {
     settings.initialCost = &initial;
     settings.groundWeakConstraintsExist = weak;
     settings.nonGroundWeakConstraintsExist = weak;
-    settings.traceWeakConstraints = o.trace;
-    settings.costBoundGiven = o.costBound;
     settings.costLevels = levels;
-    settings.heuristicSequence = seq;
-    settings.combinationSequence = comb;
+    settings.options = o.search;
+    settings.options.traceWeakConstraints = o.trace;
+    settings.options.costBoundGiven = o.costBound;
+    settings.options.heuristicSequence = seq;
+    settings.options.combinationSequence = comb;
     settings.hasAggregates = p.hasAggregates;
     settings.aggregateFunctionCount = AGGREGATEATOM::aggregateFunctionsCount;
     GeneratorCallbacks callbacks;

@@ -49,6 +49,9 @@ struct RunOptions {
     // and the combination kind of every position.
     std::vector<unsigned> heuristicSequence;
     unsigned combination = 0;
+    // The other search options; its sequences and the two weak-constraint
+    // flags are those above.
+    SearchOptions search;
 };
 
 struct RunResult {

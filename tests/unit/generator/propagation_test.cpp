@@ -18,8 +18,8 @@ struct Session {
 
     static GeneratorSettings plain() {
         GeneratorSettings settings;
-        settings.heuristicSequence = {0};
-        settings.combinationSequence = {0};
+        settings.options.heuristicSequence = {0};
+        settings.options.combinationSequence = {0};
         return settings;
     }
     explicit Session(TextProgram& p) : g(p.ground, plain()), m(*g.impl) {

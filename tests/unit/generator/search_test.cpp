@@ -6,23 +6,9 @@
 #include <algorithm>
 #include <random>
 
-#include "core/options.h"
 #include "ground_program.h"
 
 namespace {
-
-struct OptionGuard {
-    bool heuristics = OptionUseHeuristics;
-    int cache = OptionPTCacheSize;
-    bool oldPTs = OptionUseOldPTs;
-    bool compl_ = OptionHeuristicsConsiderComplementaryPT;
-    ~OptionGuard() {
-        OptionUseHeuristics = heuristics;
-        OptionPTCacheSize = cache;
-        OptionUseOldPTs = oldPTs;
-        OptionHeuristicsConsiderComplementaryPT = compl_;
-    }
-};
 
 struct OrderCase {
     char const* name;
@@ -56,20 +42,20 @@ INSTANTIATE_TEST_SUITE_P(
     [](::testing::TestParamInfo<OrderCase> const& i) { return std::string(i.param.name); });
 
 TEST(Search, WithoutHeuristicsTheFirstRuleDecidesTheOrder) {
-    OptionGuard guard;
-    OptionUseHeuristics = false;
+    RunOptions o;
+    o.search.useHeuristics = false;
     TextProgram p("a v b.");
-    EXPECT_EQ(show(runGenerator(p).models), "{a}{b}");
+    EXPECT_EQ(show(runGenerator(p, o).models), "{a}{b}");
     TextProgram q("a :- not b. b :- not a.");
-    EXPECT_EQ(show(runGenerator(q).models).size(), std::string("{a}{b}").size());
+    EXPECT_EQ(show(runGenerator(q, o).models).size(), std::string("{a}{b}").size());
 }
 
 TEST(Search, NoCacheSizeLosesAnswerSets) {
-    OptionGuard guard;
     for (int size : {0, 1, 5}) {
-        OptionPTCacheSize = size;
+        RunOptions o;
+        o.search.ptCacheSize = size;
         TextProgram p("a v b. c v d :- a.");
-        EXPECT_EQ(runGenerator(p).models.size(), 3u) << "cache " << size;
+        EXPECT_EQ(runGenerator(p, o).models.size(), 3u) << "cache " << size;
     }
 }
 
@@ -197,8 +183,6 @@ std::string text(std::vector<Rule> const& rules) {
 }
 
 void differential(unsigned seed, bool heuristics, bool disjunctive, unsigned flags = 2) {
-    OptionGuard guard;
-    OptionUseHeuristics = heuristics;
     std::mt19937 rng(seed);
     for (int round = 0; round < 150; ++round) {
         int n = 3 + int(rng() % 5);
@@ -225,6 +209,7 @@ void differential(unsigned seed, bool heuristics, bool disjunctive, unsigned fla
         TextProgram p(program);
         RunOptions options;
         options.flags = flags;
+        options.search.useHeuristics = heuristics;
         RunResult got = runGenerator(p, options);
         std::set<std::set<std::string> > found(got.models.begin(), got.models.end());
         EXPECT_EQ(found.size(), got.models.size()) << "duplicates for " << program;

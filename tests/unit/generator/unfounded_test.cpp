@@ -25,8 +25,8 @@ struct CheckedRun {
     static GeneratorSettings settings() {
         GeneratorSettings s;
         s.flags = MODEL_GENERATOR::FLAG_GUS;
-        s.heuristicSequence = {0};
-        s.combinationSequence = {0};
+        s.options.heuristicSequence = {0};
+        s.options.combinationSequence = {0};
         return s;
     }
     explicit CheckedRun(TextProgram& program)
@@ -99,7 +99,7 @@ struct CheckedRun {
         }
         std::vector<unsigned> out;
         unsigned const *first, *last;
-        graphComponentNodes(m.groundGraph, c, first, last);
+        graphComponentNodes(m.groundGraph.get(), c, first, last);
         for (unsigned const* q = first; q != last; ++q)
             if (v(*q) != V_FALSE && !founded[*q])
                 out.push_back(*q);
