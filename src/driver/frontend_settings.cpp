@@ -1,6 +1,7 @@
 #include "driver/frontend_settings.h"
 
 #include "core/options.h"
+#include "driver/search_settings.h"
 #include "frontends/diagnosis/diag_settings.h"
 
 namespace velmor::driver {
@@ -31,6 +32,7 @@ void ConfigureFrontends() {
     plan.languageC = OptionFrontend == Frontend::kPlanningC;
     plan.mode = FPlan;
     plan.silent = OptionSilent;
+    plan.search = SearchOptionsFromCommandLine();
     planning::Configure(plan);
 }
 

@@ -481,18 +481,13 @@ int ReportSingleModel(const GroundProgram& ground, const COST& initial) {
 
 // --- the search ----------------------------------------------------------------------
 
-void PrepareHeuristics() {
-    if (HeuristicSequence.empty()) ParseHeuristicSpecification(heuristicSequenceDefault, 0, HeuristicSequence, std::cerr);
-    if (OptionHeuristicsConsiderComplementaryPT) {
-        if (HeuristicCombinationSequence.empty()) {
-            HeuristicCombinationSequence.assign(HeuristicSequence.size(), OptionHeuristicsCombineComplementaryPT);
-        } else if (HeuristicCombinationSequence.size() != HeuristicSequence.size()) {
-            std::cerr << "Length of --heuristic does not match length of --combineheuristic." << std::endl;
-            StopRun(1);
-        }
+// The heuristic options that only make sense together: a combination
+// kind for each comparison of the sequence.
+void CheckHeuristicLengths(const SearchOptions& options) {
+    if (OptionHeuristicsConsiderComplementaryPT && options.combinationSequence.size() != options.heuristicSequence.size()) {
+        std::cerr << "Length of --heuristic does not match length of --combineheuristic." << std::endl;
+        StopRun(1);
     }
-    if (HeuristicSequenceChecker.empty())
-        ParseHeuristicSpecification(heuristicSequenceCheckerDefault, 0, HeuristicSequenceChecker, std::cerr);
 }
 
 // Every component of the predicate graph of IDB is head-cycle free.
@@ -585,9 +580,10 @@ int RunStages(int argc, char** argv, const RunSettings& settings, std::unique_pt
     if (ground.solved() && !WeakConstraintsNeedSearch(ground)) return ReportSingleModel(ground, initial);
 
     if (OptionVerbosity != 0) std::cout << '\n';
-    PrepareHeuristics();
+    GeneratorSettings search = SearchSettings(settings, ground, hcf, aggregates, bound, initial);
+    CheckHeuristicLengths(search.options);
     timer[TIMER_TOTAL].stop();
-    return Search(settings, ground, SearchSettings(settings, ground, hcf, aggregates, bound, initial), generator);
+    return Search(settings, ground, std::move(search), generator);
 }
 
 }  // namespace

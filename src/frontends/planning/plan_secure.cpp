@@ -166,8 +166,10 @@ bool executeCheck(GRULES& rules, GCONSTRAINTS& constraints) {
     settings.modelsWanted = 1;
     settings.flags = MODEL_GENERATOR::FLAG_MODELCHECK | MODEL_GENERATOR::FLAG_GUS;
     settings.aggregateFunctionCount = AGGREGATEATOM::aggregateFunctionsCount;
-    settings.options.heuristicSequence = HeuristicSequence;
-    settings.options.combinationSequence = HeuristicCombinationSequence;
+    settings.options = planSettings.search;
+    // The check asks only whether an answer set exists: nothing is reported.
+    settings.options.traceWeakConstraints = false;
+    settings.options.costBoundGiven = false;
     GeneratorCallbacks callbacks;
     callbacks.model = StopAtFirstModel;
     bool secure;

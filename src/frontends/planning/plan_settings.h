@@ -14,6 +14,8 @@
 #ifndef VELMOR_FRONTENDS_PLANNING_PLAN_SETTINGS_H
 #define VELMOR_FRONTENDS_PLANNING_PLAN_SETTINGS_H
 
+#include "generator/generate.h"
+
 namespace velmor::planning {
 
 struct PlanningSettings {
@@ -36,6 +38,9 @@ struct PlanningSettings {
     int cacheSize = 10000;
     // -silent: no empty line between two plans.
     bool silent = false;
+    // The search options of the command line, for the searches of the
+    // secure checks.
+    SearchOptions search;
 };
 
 // Takes the settings of this run; called once, before reading.
