@@ -16,6 +16,7 @@
 // (the generator keeps its counters inside the rules and constraints).
 #pragma once
 
+#include "core/atomset.h"
 #include "core/interpret.h"
 #include "core/rule.h"
 

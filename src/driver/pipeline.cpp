@@ -559,14 +559,14 @@ int RunStages(int argc, char** argv, const RunSettings& settings, std::unique_pt
     Rewrite(builtins, aggregates);
     PrintBeforeGrounding(settings.printRequests);
 
-    GroundProgram& ground = TheGroundProgram;
+    GroundProgram& ground = programState().ground;
     const Grounded grounded = Ground(settings, builtins, ground);
     PrintAfterGrounding(settings.printRequests, ground);
 
     COST bound, initial;
     ComputeCosts(settings, ground, bound, initial);
     freezeGroundAtoms();
-    if (OptionStatsLevel != 0) PrintStatisticsAfterGrounding();
+    if (OptionStatsLevel != 0) PrintStatisticsAfterGrounding(ground);
 
     if (settings.instantiateOnly) return PrintInstantiation(ground, ExitCodeOf(grounded));
     if (grounded != Grounded::kYes) return EndWithStatistics(ExitCodeOf(grounded), nullptr);

@@ -118,7 +118,7 @@ Tally tallyStructuralSize(const std::vector<TRULE<GATOM, TLITERAL<GATOM> > >& ru
     return sum;
 }
 
-void PrintStatisticsAfterGrounding() {
+void PrintStatisticsAfterGrounding(const GroundProgram& ground) {
     std::ostream& err = std::cerr;
     err << "\n\nOptions: "
         << "  OR = " << OptionRewrite << "  ORdr = " << OptionRewriteDeleteRules
@@ -129,9 +129,9 @@ void PrintStatisticsAfterGrounding() {
     const Tally c = TERM::Constants.size();
     if (OptionStatsLevel == 1) {
         err << "\nResidual Instantiation\n"
-            << " Rules                    : " << GroundIDB.size() << '\n'
-            << " Constraints              : " << GroundConstraints.size() << '\n'
-            << " Weak Constraints         : " << GroundWConstraints.size() << '\n';
+            << " Rules                    : " << ground.rules.size() << '\n'
+            << " Constraints              : " << ground.constraints.size() << '\n'
+            << " Weak Constraints         : " << ground.weakConstraints.size() << '\n';
     } else if (OptionStatsLevel >= 2) {
         const Tally herbrand = SaturatingAdd(tallyGroundAtoms(PREDICATE_NAMES::PRED_EDB, c),
                                              tallyGroundAtoms(PREDICATE_NAMES::PRED_IDB, c));
@@ -144,16 +144,16 @@ void PrintStatisticsAfterGrounding() {
             << "Rules (IDB)               : " << IDB.size() << '\n'
             << " are ground?              : " << YesNo(IsIDBGround) << '\n'
             << " full grounding           : " << tallyGroundRules(IDB, c) << '\n'
-            << " actual grounding         : " << GroundIDB.size() << '\n'
+            << " actual grounding         : " << ground.rules.size() << '\n'
             << "Constraints               : " << Constraints.size() << '\n'
             << " are ground?              : " << YesNo(IsConstraintsGround) << '\n'
             << " full grounding           : " << tallyGroundConstraints(Constraints, c) << '\n'
-            << " actual grounding         : " << GroundConstraints.size() << '\n'
+            << " actual grounding         : " << ground.constraints.size() << '\n'
             << "Weak Constraints          : " << WConstraints.size() << '\n'
-            << " (actual) grounding       : " << GroundWConstraints.size() << '\n';
+            << " (actual) grounding       : " << ground.weakConstraints.size() << '\n';
     }
     err << "Structural Size           : "
-        << SaturatingAdd(tallyStructuralSize(GroundIDB, GroundConstraints, GroundWConstraints), EDB.count())
+        << SaturatingAdd(tallyStructuralSize(ground.rules, ground.constraints, ground.weakConstraints), EDB.count())
         << '\n';
 }
 

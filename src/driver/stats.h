@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/ground_program.h"
 #include "core/names.h"
 #include "core/rule.h"
 
@@ -33,7 +34,7 @@ Tally tallyStructuralSize(const std::vector<TRULE<GATOM, TLITERAL<GATOM> > >& ru
                           const std::vector<TCONSTRAINT<TLITERAL<GATOM> > >& constraints,
                           const std::vector<TWEAKCONSTRAINT<TLITERAL<GATOM> > >& weakConstraints);
 
-void PrintStatisticsAfterGrounding();
+void PrintStatisticsAfterGrounding(const GroundProgram& ground);
 // `generator` may be null (no search ran).
 void PrintFinalStatistics(const MODEL_GENERATOR* generator);
 
