@@ -20,6 +20,7 @@
 #include "dbeval/solver.h"
 #include "driver/end_of_run.h"
 #include "driver/globals_bridge.h"
+#include "driver/grounder_settings.h"
 #include "driver/option_values.h"
 #include "driver/output.h"
 #include "driver/output_check.h"
@@ -325,7 +326,7 @@ Grounded GroundByComponents(const RunSettings& settings, GroundProgram& ground) 
         OptionPrintFacts = false;
         return Grounded::kYes;
     }
-    GROUNDING grounder(&graph, GroundingInput{IDB, Constraints, WConstraints, EDB}, ground, settings.instantiateOnly);
+    GROUNDING grounder(&graph, GroundingInput{IDB, Constraints, WConstraints, EDB}, ground, GrounderSettingsOf(settings));
     grounder.status = 0;
     grounder.init();
     Grounded result = Grounded::kYes;
@@ -343,7 +344,7 @@ Grounded Ground(const RunSettings& settings, bool builtins, GroundProgram& groun
         !builtins && !DatabaseSupport)
         result = GroundPropositionalInput(IDB, Constraints, WConstraints, EDB, ground.rules, ground.constraints,
                                           ground.weakConstraints, ground.violatedWeakConstraints,
-                                          settings.instantiateOnly)
+                                          GrounderSettingsOf(settings))
                      ? Grounded::kYes
                      : Grounded::kNoAnswerSet;
     else

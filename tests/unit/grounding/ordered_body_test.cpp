@@ -12,7 +12,7 @@ namespace {
 // predicate name.
 std::string Order(const std::string &program, std::vector<std::pair<const char *, unsigned>> counts, int reorder) {
     ReadProgram(program);
-    OptionGroundingReorder = reorder;
+    TestGrounderSettings.reorder = reorder;
     const unsigned n = ATOM::Predicates.size();
     std::vector<unsigned> sizes(n, 0);
     for (auto &c : counts) sizes[ATOM::Predicates.find(c.first).first] = c.second;
@@ -22,7 +22,7 @@ std::string Order(const std::string &program, std::vector<std::pair<const char *
     DBDICTIONARY *saved = dictionary;
     dictionary = &dict;
     const RULE &r = IDB.back();
-    OrderedBody body(*r.body, sizes.data(), nullptr, solved.get(), true, 1);
+    OrderedBody body(*r.body, sizes.data(), nullptr, solved.get(), true, 1, TestGrounderSettings);
     std::ostringstream out;
     if (body.failed()) out << "fails";
     else
