@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "core/options.h"
 #include "core/end_of_run.h"
 #include "core/state.h"
 
@@ -82,7 +81,9 @@ AGGREGATEFUNCTION *AGGREGATEFUNCTION::newAggregateFunction() const {
     case AGGR_MIN: return new MINFUNCTION(*this);
     case AGGR_SUM: return new SUMFUNCTION(*this);
     case AGGR_TIMES: return new TIMESFUNCTION(*this);
-    case AGGR_AVG: return DatabaseSupport ? new SUMFUNCTION(*this) : nullptr;
+    // An #avg function exists only where #avg is evaluated (in the
+    // database): its copy is one too.
+    case AGGR_AVG: return new SUMFUNCTION(*this);
     default: return nullptr;
     }
 }
@@ -299,22 +300,22 @@ AGGREGATEFUNCTIONPTR &AGGREGATEFUNCTIONPTR::operator=(AGGREGATEFUNCTIONPTR &&o) 
 
 namespace {
 AGGREGATEFUNCTION *makeFunction(unsigned kind, const std::vector<TERM> &vars,
-                                const TCONJUNCTION<TLITERAL<ATOM>> &conj) {
+                                const TCONJUNCTION<TLITERAL<ATOM>> &conj, bool averageEvaluated) {
     switch (kind) {
     case AGGR_COUNT: return new COUNTFUNCTION(kind, vars, conj);
     case AGGR_MAX: return new MAXFUNCTION(kind, vars, conj);
     case AGGR_MIN: return new MINFUNCTION(kind, vars, conj);
     case AGGR_SUM: return new SUMFUNCTION(kind, vars, conj);
     case AGGR_TIMES: return new TIMESFUNCTION(kind, vars, conj);
-    case AGGR_AVG: return DatabaseSupport ? new SUMFUNCTION(kind, vars, conj) : nullptr;
+    case AGGR_AVG: return averageEvaluated ? new SUMFUNCTION(kind, vars, conj) : nullptr;
     default: return nullptr;
     }
 }
 }  // namespace
 
 AGGREGATEATOM::AGGREGATEATOM(const std::pair<TERM, bool> &lowerGuard, const std::pair<TERM, bool> &upperGuard,
-                             const AGGREGATEPRED &aggregate)
-    : func(makeFunction(aggregate.kind, aggregate.variables, aggregate.conjunction)), lower(lowerGuard.first),
+                             const AGGREGATEPRED &aggregate, bool averageEvaluated)
+    : func(makeFunction(aggregate.kind, aggregate.variables, aggregate.conjunction, averageEvaluated)), lower(lowerGuard.first),
       lowerInclusive(lowerGuard.second), upper(upperGuard.first), upperInclusive(upperGuard.second),
       aggregateKind(aggregate.kind) {}
 

@@ -25,6 +25,7 @@
 #include "driver/output.h"
 #include "driver/output_check.h"
 #include "driver/query.h"
+#include "driver/reader_settings.h"
 #include "driver/stats.h"
 #include "frontends/diagnosis/diag.h"
 #include "frontends/planning/plan.h"
@@ -557,6 +558,8 @@ void RunPipeline(int argc, char** argv, const RunSettings& settings) {
     timer[TIMER_PARSING].start();
     registerBuiltins();  // predicate indices 0 to 9 are the built-ins
     PushDefaultObject();
+    PrintGroundAtomsAsIndexes(OptionPrintSATlike);
+    SetReaderSettings(ReaderSettingsOf());
     ReadInputs(argc, argv, settings);
     CheckParsedProgram();
     ChooseCallbacks();
