@@ -62,12 +62,11 @@ void GROUNDING::init() {
     for (TERM &t : substitution) t = TERM();
     const unsigned n = ATOM::Predicates.size();
     allTrue.assign(n, true);
-    solved.reset(new bool[n + 1]());
+    solved = std::make_unique<bool[]>(n + 1);
     atomCount.assign(n, 0);
     deltaCountA.assign(n, 0);
     deltaCountB.assign(n, 0);
-    delete dictionary;
-    dictionary = new DBDICTIONARY(EDB, I);
+    dictionary = std::make_unique<DBDICTIONARY>(EDB, I);
     for (unsigned p = 0; p < EDB.size() && p < n; ++p) atomCount[p] += unsigned(EDB[p].size());
     // Sized once, so no atom set moves while cursors and indexes point into it.
     prepareSets(I);
@@ -98,8 +97,7 @@ void GROUNDING::stopOnError() {
 }
 
 void GROUNDING::cleanMemory() {
-    delete dictionary;
-    dictionary = nullptr;
+    dictionary.reset();
     indexes.clear();
 }
 

@@ -9,7 +9,7 @@
 #include "grounding/arith.h"
 #include "core/state.h"
 
-DBDICTIONARY *dictionary = nullptr;
+std::unique_ptr<DBDICTIONARY> dictionary;
 
 namespace {
 

@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/literal.h"
@@ -72,7 +73,7 @@ private:
 
 // The one dictionary, created by GROUNDING::init and released by
 // GROUNDING::cleanMemory.
-extern DBDICTIONARY *dictionary;
+extern std::unique_ptr<DBDICTIONARY> dictionary;
 
 class OrderedBody {
 public:
