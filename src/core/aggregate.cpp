@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "core/options.h"
 #include "core/end_of_run.h"
 #include "core/state.h"
 
@@ -82,9 +81,9 @@ std::unique_ptr<AGGREGATEFUNCTION> AGGREGATEFUNCTION::newAggregateFunction() con
     case AGGR_MIN: return std::make_unique<MINFUNCTION>(*this);
     case AGGR_SUM: return std::make_unique<SUMFUNCTION>(*this);
     case AGGR_TIMES: return std::make_unique<TIMESFUNCTION>(*this);
-    case AGGR_AVG:
-        if (DatabaseSupport) return std::make_unique<SUMFUNCTION>(*this);
-        return nullptr;
+    // An #avg function exists only where #avg is evaluated (in the
+    // database): its copy is one too.
+    case AGGR_AVG: return std::make_unique<SUMFUNCTION>(*this);
     default: return nullptr;
     }
 }
@@ -288,24 +287,22 @@ AGGREGATEFUNCTIONPTR &AGGREGATEFUNCTIONPTR::operator=(const AGGREGATEFUNCTIONPTR
 
 namespace {
 std::unique_ptr<AGGREGATEFUNCTION> makeFunction(unsigned kind, const std::vector<TERM> &vars,
-                                                 const TCONJUNCTION<TLITERAL<ATOM>> &conj) {
+                                                 const TCONJUNCTION<TLITERAL<ATOM>> &conj, bool averageEvaluated) {
     switch (kind) {
     case AGGR_COUNT: return std::make_unique<COUNTFUNCTION>(kind, vars, conj);
     case AGGR_MAX: return std::make_unique<MAXFUNCTION>(kind, vars, conj);
     case AGGR_MIN: return std::make_unique<MINFUNCTION>(kind, vars, conj);
     case AGGR_SUM: return std::make_unique<SUMFUNCTION>(kind, vars, conj);
     case AGGR_TIMES: return std::make_unique<TIMESFUNCTION>(kind, vars, conj);
-    case AGGR_AVG:
-        if (DatabaseSupport) return std::make_unique<SUMFUNCTION>(kind, vars, conj);
-        return nullptr;
+    case AGGR_AVG: return averageEvaluated ? std::make_unique<SUMFUNCTION>(kind, vars, conj) : nullptr;
     default: return nullptr;
     }
 }
 }  // namespace
 
 AGGREGATEATOM::AGGREGATEATOM(const std::pair<TERM, bool> &lowerGuard, const std::pair<TERM, bool> &upperGuard,
-                             const AGGREGATEPRED &aggregate)
-    : func(makeFunction(aggregate.kind, aggregate.variables, aggregate.conjunction)), lower(lowerGuard.first),
+                             const AGGREGATEPRED &aggregate, bool averageEvaluated)
+    : func(makeFunction(aggregate.kind, aggregate.variables, aggregate.conjunction, averageEvaluated)), lower(lowerGuard.first),
       lowerInclusive(lowerGuard.second), upper(upperGuard.first), upperInclusive(upperGuard.second),
       aggregateKind(aggregate.kind) {}
 

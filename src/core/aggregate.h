@@ -273,9 +273,11 @@ public:
     static std::vector<const FUNCTABLE::value_type *> &i2hAggregateFunctionTable;
     static inline unsigned aggregateFunctionsCount = 0;
 
-    // Guards copied; the function made fresh from the record's kind.
+    // Guards copied; the function made fresh from the record's kind. An #avg
+    // gets a function object (a sum; the database divides) only where it is
+    // evaluated: outside database-support mode the reader passes false.
     AGGREGATEATOM(const std::pair<TERM, bool> &lowerGuard, const std::pair<TERM, bool> &upperGuard,
-                  const AGGREGATEPRED &aggregate);
+                  const AGGREGATEPRED &aggregate, bool averageEvaluated = true);
     AGGREGATEATOM(const AGGREGATEATOM &o);
     // Instantiation: guards substituted and made inclusive (a strict lower
     // guard adds 1, a strict upper guard subtracts 1), function instantiated.

@@ -1,7 +1,5 @@
 #include "core/print.h"
 
-#include "core/options.h"
-
 std::ostream &operator<<(std::ostream &out, const TERM &t) {
     switch (t.type) {
     case TERM::CONSTANT:
@@ -75,9 +73,15 @@ std::ostream &operator<<(std::ostream &out, const ATOM &a) {
     return out;
 }
 
+namespace {
+bool groundAtomsAsIndexes = false;
+}  // namespace
+
+void PrintGroundAtomsAsIndexes(bool asIndexes) { groundAtomsAsIndexes = asIndexes; }
+
 std::ostream &operator<<(std::ostream &out, const GATOM &g) {
     const ATOM &a = g.getTheRealOne();
-    if (OptionPrintSATlike && !a.isAggregate())
+    if (groundAtomsAsIndexes && !a.isAggregate())
         return out << g.index;
     return out << a;
 }

@@ -7,8 +7,9 @@
 // conjunctions by ", ", disjunctions by " v "; a rule prints as
 // "head :- body.", a constraint as ":- body.", a weak constraint as
 // ":~ body. [weight:level]" with the weight in whole units. A ground atom
-// prints as its interned atom, or as its index under -satlike
-// (OptionPrintSATlike; never inside an aggregate element).
+// prints as its interned atom, or as its index once the driver has asked
+// for that (-satlike: PrintGroundAtomsAsIndexes; never inside an aggregate
+// element).
 #pragma once
 
 #include <ostream>
@@ -25,6 +26,9 @@
 std::ostream &operator<<(std::ostream &out, const TERM &t);
 std::ostream &operator<<(std::ostream &out, const ATOM &a);
 std::ostream &operator<<(std::ostream &out, const GATOM &a);
+// Ground atoms print as their indexes from now on (true) or as atoms (false,
+// the default).
+void PrintGroundAtomsAsIndexes(bool asIndexes);
 
 template <class It>
 void print_list(std::ostream &out, It first, It end, const char *separator) {

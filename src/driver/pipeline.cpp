@@ -23,10 +23,12 @@
 #include "driver/frontend_settings.h"
 #include "driver/frontends.h"
 #include "driver/globals_bridge.h"
+#include "driver/grounder_settings.h"
 #include "driver/option_values.h"
 #include "driver/output.h"
 #include "driver/output_check.h"
 #include "driver/query.h"
+#include "driver/reader_settings.h"
 #include "driver/rewriting_settings.h"
 #include "driver/search_settings.h"
 #include "driver/stats.h"
@@ -317,7 +319,7 @@ Grounded GroundByComponents(const RunSettings& settings, GroundProgram& ground) 
         OptionPrintFacts = false;
         return Grounded::kYes;
     }
-    GROUNDING grounder(&graph, GroundingInput{IDB, Constraints, WConstraints, EDB}, ground, settings.instantiateOnly);
+    GROUNDING grounder(&graph, GroundingInput{IDB, Constraints, WConstraints, EDB}, ground, GrounderSettingsOf(settings));
     grounder.status = 0;
     grounder.init();
     Grounded result = Grounded::kYes;
@@ -335,7 +337,7 @@ Grounded Ground(const RunSettings& settings, bool builtins, GroundProgram& groun
         !builtins && !DatabaseSupport)
         result = GroundPropositionalInput(IDB, Constraints, WConstraints, EDB, ground.rules, ground.constraints,
                                           ground.weakConstraints, ground.violatedWeakConstraints,
-                                          settings.instantiateOnly)
+                                          GrounderSettingsOf(settings))
                      ? Grounded::kYes
                      : Grounded::kNoAnswerSet;
     else
@@ -547,6 +549,8 @@ int RunStages(int argc, char** argv, const RunSettings& settings, std::unique_pt
     timer[TIMER_PARSING].start();
     registerBuiltins();  // predicate indices 0 to 9 are the built-ins
     PushDefaultObject();
+    PrintGroundAtomsAsIndexes(OptionPrintSATlike);
+    SetReaderSettings(ReaderSettingsOf());
     ConfigureFrontends();
     ReadInputs(argc, argv, settings);
     CheckParsedProgram();

@@ -198,7 +198,7 @@ void GROUNDING::AddToGroundCONSTRAINTS(Context &ctx) {
     fillGConjunction(gbody, c, nullptr);
     if (gbody.empty()) {
         status = 1;
-        if (instantiateOnly) {
+        if (settings.instantiateOnly) {
             std::cout << "% The following constraint will always be violated" << std::endl << "% :- ";
             print_list(std::cout, c, ", ");
             std::cout << "." << std::endl

@@ -62,12 +62,11 @@ void GROUNDING::init() {
     for (TERM &t : substitution) t = TERM();
     const unsigned n = ATOM::Predicates.size();
     allTrue.assign(n, true);
-    solved.reset(new bool[n + 1]());
+    solved = std::make_unique<bool[]>(n + 1);
     atomCount.assign(n, 0);
     deltaCountA.assign(n, 0);
     deltaCountB.assign(n, 0);
-    delete dictionary;
-    dictionary = new DBDICTIONARY(EDB, I);
+    dictionary = std::make_unique<DBDICTIONARY>(EDB, I);
     for (unsigned p = 0; p < EDB.size() && p < n; ++p) atomCount[p] += unsigned(EDB[p].size());
     // Sized once, so no atom set moves while cursors and indexes point into it.
     prepareSets(I);
@@ -91,15 +90,14 @@ void GROUNDING::init() {
 // the driver prints the ground program first and then asks userError().
 void GROUNDING::stopOnError() {
     errorStop = true;
-    if (!instantiateOnly) {
+    if (!settings.instantiateOnly) {
         std::cout.flush();
         StopRun(1);
     }
 }
 
 void GROUNDING::cleanMemory() {
-    delete dictionary;
-    dictionary = nullptr;
+    dictionary.reset();
     indexes.clear();
 }
 
@@ -268,7 +266,7 @@ bool GROUNDING::groundComponents() {
     timer[TIMER_CONSTRAINTS].start();
     for (CONSTRAINT &c : Constraints) {
         if (ignoreConstraint(c)) continue;
-        OrderedBody body(c, atomCount.data(), nullptr, solved.get(), true, 1);
+        OrderedBody body(c, atomCount.data(), nullptr, solved.get(), true, 1, settings);
         if (!body.noGround()) {
             bool exit = true, changed = false;
             Context ctx{ItemKind::CONSTRAINT, exit, &c, &c, &changed, nullptr, nullptr, nullptr, NO_COMPONENT_GIVEN};
@@ -282,7 +280,7 @@ bool GROUNDING::groundComponents() {
     timer[TIMER_CONSTRAINTS].stop();
 
     for (WEAKCONSTRAINT &w : WConstraints) {
-        OrderedBody body(w, atomCount.data(), nullptr, solved.get(), true, 1);
+        OrderedBody body(w, atomCount.data(), nullptr, solved.get(), true, 1, settings);
         if (!body.noGround()) {
             bool changed = false;
             Context ctx{ItemKind::WEAKCONSTRAINT, true, &w, &w, &changed, nullptr, nullptr, nullptr, NO_COMPONENT_GIVEN};
@@ -332,12 +330,12 @@ void GROUNDING::InstantiateRule(RULE &rule, bool exit, bool &changed, INTERPRET 
     }
     for (size_t i = 0; i < rule.body->separator; ++i)
         if ((*rule.body)[i].atom.getKind() == PREDICATE_NAMES::PRED_UNDEF) return;
-    OrderedBody body(*rule.body, atomCount.data(), readCounts.data(), solved.get(), exit, iteration);
+    OrderedBody body(*rule.body, atomCount.data(), readCounts.data(), solved.get(), exit, iteration, settings);
     if (exit) {
         if (body.noGround()) return;
     } else {
         while (body.noGround()) {
-            if (body.failed() || body.deltaLiteral < 0 || body.deltaIsLast() || !OptionGroundingSemiNaive) return;
+            if (body.failed() || body.deltaLiteral < 0 || body.deltaIsLast() || !settings.semiNaive) return;
             body.Reorder();
         }
     }
@@ -359,7 +357,7 @@ void GROUNDING::InstantiateBody(OrderedBody &body, Context &ctx) {
     aggAssigned.assign(ctx.body->size(), 0);
     matchedTrue.assign(ctx.body->size(), 0);
     const INTERPRET *rd = ctx.readDelta;
-    const bool semiNaivePasses = ctx.kind == ItemKind::RULE && !ctx.exit && OptionGroundingSemiNaive;
+    const bool semiNaivePasses = ctx.kind == ItemKind::RULE && !ctx.exit && settings.semiNaive;
 
     auto literal = [&](unsigned p) -> LITERAL & { return const_cast<LITERAL &>(body.getLiteral(p)); };
     auto isNegOrdinary = [&](unsigned p) {

@@ -32,7 +32,7 @@
 //
 // Use (the driver):
 //     GROUNDING g(&graph, GroundingInput{rules, constraints, weakConstraints, facts},
-//                 groundProgram, instantiateOnly);
+//                 groundProgram, grounderSettings);
 //     g.init();
 //     bool ok = g.Ground();
 // After false: `status` is 1 when a constraint is always violated (no answer
@@ -62,6 +62,7 @@
 #include "grounding/index.h"
 #include "grounding/ordered_body.h"
 #include "grounding/pending.h"
+#include "grounding/settings.h"
 #include "grounding/true_atoms.h"
 
 // The cursor of one body literal during the join.
@@ -144,15 +145,16 @@ public:
     INTERPRET deltaA, deltaB;
     std::vector<unsigned> deltaCountA, deltaCountB;
     const NONGROUND_DEPGRAPH *graph = nullptr;
-    bool instantiateOnly = false;
+    const GrounderSettings settings;
     int status = 0;
 
     // Grounds `input` over `g` (the predicate graph of its rules) into `output`.
-    GROUNDING(const NONGROUND_DEPGRAPH *g, GroundingInput input, GroundProgram &output, bool instantiate)
+    GROUNDING(const NONGROUND_DEPGRAPH *g, GroundingInput input, GroundProgram &output,
+              const GrounderSettings &grounderSettings)
         : IDB(input.rules), Constraints(input.constraints), WConstraints(input.weakConstraints), EDB(input.facts),
           GroundIDB(output.rules), GroundConstraints(output.constraints),
           GroundWConstraints(output.weakConstraints), ViolatedWConstraints(output.violatedWeakConstraints),
-          I(output.decided), graph(g), instantiateOnly(instantiate) {}
+          I(output.decided), graph(g), settings(grounderSettings) {}
     GROUNDING(const GROUNDING &) = delete;
     GROUNDING &operator=(const GROUNDING &) = delete;
 
@@ -263,7 +265,7 @@ bool GroundPropositionalInput(const std::vector<RULE> &rules, const std::vector<
                               const std::vector<WEAKCONSTRAINT> &wconstraints, const VATOMSET &edb,
                               std::vector<GRULE> &groundRules, std::vector<GCONSTRAINT> &groundConstraints,
                               std::vector<GWEAKCONSTRAINT> &groundWConstraints,
-                              std::vector<GWEAKCONSTRAINT> &violatedWConstraints, bool instantiate);
+                              std::vector<GWEAKCONSTRAINT> &violatedWConstraints, const GrounderSettings &settings);
 
 // Translates one body: false when an EDB literal is false.
 bool transformConjunction(const CONJUNCTION &body, const VATOMSET &edb, GCONJUNCTION &out);

@@ -9,7 +9,7 @@
 #include "grounding/arith.h"
 #include "core/state.h"
 
-DBDICTIONARY *dictionary = nullptr;
+std::unique_ptr<DBDICTIONARY> dictionary;
 
 namespace {
 
@@ -104,9 +104,9 @@ size_t DBDICTIONARY::countDistinct(std::vector<unsigned> &column) {
 // OrderedBody: construction
 
 OrderedBody::OrderedBody(const CONJUNCTION &b, const unsigned *sz, const unsigned *dsz, const bool *slv,
-                         bool ex, unsigned iteration)
-    : body(&b), exit(ex), written(false), positiveCount(unsigned(b.separator)), size(unsigned(b.size())),
-      sizes(sz), deltaSizes(dsz), solved(slv) {
+                         bool ex, unsigned iteration, const GrounderSettings &settings)
+    : body(&b), exit(ex), written(false), reorder(settings.reorder), semiNaive(settings.semiNaive),
+      positiveCount(unsigned(b.separator)), size(unsigned(b.size())), sizes(sz), deltaSizes(dsz), solved(slv) {
     order.assign(size, nullptr);
     recursive.assign(size, false);
     range.assign(size, RANGE_OLD);
@@ -120,7 +120,7 @@ OrderedBody::OrderedBody(const CONJUNCTION &b, const unsigned *sz, const unsigne
         if (!exit && !lit.negative && isRecursivePred(lit)) {
             recursive[i] = true;
             lastRecursive = i;
-            if (OptionGroundingSemiNaive) {
+            if (semiNaive) {
                 if (deltaLiteral < 0) {
                     deltaLiteral = int(i);
                     range[i] = iteration == 0 ? RANGE_BOTH : RANGE_DELTA;
@@ -139,7 +139,7 @@ OrderedBody::OrderedBody(const CONJUNCTION &b, const unsigned *sz, const unsigne
             if (const std::vector<TERM> *ps = inner.getParams())
                 for (const TERM &t : *ps)
                     if (t.isVariable() && t.index < MAX_VARS) ++occurrences[t.index];
-        } else if (OptionGroundingReorder != 0) {
+        } else if (reorder != 0) {
             if (const std::vector<TERM> *ps = lit.atom.getParams())
                 for (const TERM &t : *ps)
                     if (t.isVariable() && t.index < MAX_VARS) ++occurrences[t.index];
@@ -162,7 +162,7 @@ OrderedBody::OrderedBody(const CONJUNCTION &b, const unsigned *sz, const unsigne
                 return;
             }
         }
-        if (OptionGroundingReorder != 0) {
+        if (reorder != 0) {
             if (isIsolated(occurrences, lit, 2)) {
                 order[positiveCount - 1 - isolatedCount] = &lit;
                 ++isolatedCount;
@@ -182,13 +182,13 @@ OrderedBody::OrderedBody(const CONJUNCTION &b, const unsigned *sz, const unsigne
     for (unsigned i = positiveCount; i < size; ++i) order[i] = &b[i];
     for (unsigned p = 0; p < size; ++p) position[unsigned(order[p] - &b[0])] = p;
 
-    if (OptionGroundingReorder == 0 && builtinNoted) reorderBuiltins(false);
+    if (reorder == 0 && builtinNoted) reorderBuiltins(false);
     if (!emptyFound) finishOrdering();
-    written = OptionGroundingReorder == 0;
+    written = reorder == 0;
 }
 
 void OrderedBody::finishOrdering() {
-    if (OptionGroundingReorder < 2) reorderBuiltins(true);
+    if (reorder < 2) reorderBuiltins(true);
     else AdvancedReordering();
 }
 
@@ -198,7 +198,7 @@ bool OrderedBody::isRecursivePred(const LITERAL &lit) const {
     return !solved[lit.atom.pred];
 }
 
-bool OrderedBody::atEnd() const { return fails || deltaIsLast() || !OptionGroundingSemiNaive || deltaLiteral < 0; }
+bool OrderedBody::atEnd() const { return fails || deltaIsLast() || !semiNaive || deltaLiteral < 0; }
 
 // ---------------------------------------------------------------------------
 // Estimates
@@ -226,7 +226,7 @@ uint32_t OrderedBody::getSize(const LITERAL &lit) const {
 }
 
 uint32_t OrderedBody::getSizeBuiltin(const LITERAL &lit, unsigned boundCount, const bool *bound) const {
-    if (OptionGroundingReorder < 2) return UNKNOWN_SIZE;
+    if (reorder < 2) return UNKNOWN_SIZE;
     bool last = false, isInt = false;
     int64_t v = 0;
     if (boundCount == 1 && bound) {
@@ -493,7 +493,7 @@ void OrderedBody::Reorder() {
         return;
     }
     const unsigned lastNonIsolated = positiveCount - isolatedCount;   // one past
-    if (OptionGroundingReorder != 0 && position[old] < lastNonIsolated) {
+    if (reorder != 0 && position[old] < lastNonIsolated) {
         unsigned p = position[old];
         if (s < deltaSize) {
             while (p > 0 && getSize(*order[p - 1]) > s) {
@@ -522,8 +522,8 @@ void OrderedBody::Reorder() {
     if (s2 == 0) {
         emptyFound = true;
         if (next == lastRecursive) return;
-        if (OptionGroundingReorder != 0) place(position[next], 0);
-    } else if (OptionGroundingReorder != 0) {
+        if (reorder != 0) place(position[next], 0);
+    } else if (reorder != 0) {
         unsigned p = position[next];
         while (p > 0 && getSize(*order[p - 1]) > s2) {
             invert(p - 1, p);

@@ -23,11 +23,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/literal.h"
 #include "core/conjunction.h"
 #include "core/atomset.h"
+#include "grounding/settings.h"
 #include "grounding/true_atoms.h"
 
 // Which atoms a positive body literal is matched against: bit 1 the
@@ -71,12 +73,12 @@ private:
 
 // The one dictionary, created by GROUNDING::init and released by
 // GROUNDING::cleanMemory.
-extern DBDICTIONARY *dictionary;
+extern std::unique_ptr<DBDICTIONARY> dictionary;
 
 class OrderedBody {
 public:
     OrderedBody(const CONJUNCTION &body, const unsigned *sizes, const unsigned *deltaSizes,
-                const bool *solved, bool exit, unsigned iteration);
+                const bool *solved, bool exit, unsigned iteration, const GrounderSettings &settings);
 
     // The literal matched at join position p: the written order with -OGo0.
     const LITERAL &getLiteral(unsigned p) const { return written ? (*body)[p] : *order[p]; }
@@ -123,6 +125,8 @@ private:
     std::vector<unsigned> position;
     bool exit;
     bool written;   // -OGo0: the join follows the written order
+    int reorder;    // GrounderSettings::reorder
+    bool semiNaive; // GrounderSettings::semiNaive
     unsigned positiveCount;
     unsigned size;
     int current = 0;

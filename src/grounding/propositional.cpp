@@ -21,7 +21,7 @@ bool GroundPropositionalInput(const std::vector<RULE> &rules, const std::vector<
                               const std::vector<WEAKCONSTRAINT> &wconstraints, const VATOMSET &edb,
                               std::vector<GRULE> &groundRules, std::vector<GCONSTRAINT> &groundConstraints,
                               std::vector<GWEAKCONSTRAINT> &groundWConstraints,
-                              std::vector<GWEAKCONSTRAINT> &violatedWConstraints, bool instantiate) {
+                              std::vector<GWEAKCONSTRAINT> &violatedWConstraints, const GrounderSettings &settings) {
     for (const RULE &r : rules) {
         GRULE gr;
         gr.head = new GDISJUNCTION();
@@ -44,7 +44,7 @@ bool GroundPropositionalInput(const std::vector<RULE> &rules, const std::vector<
         GCONJUNCTION body;
         if (!transformConjunction(c, edb, body)) continue;
         if (body.empty()) {
-            if (instantiate) {
+            if (settings.instantiateOnly) {
                 std::cout << "% A constraint will always be violated, " << std::endl
                           << "% so this program does not have any answer set." << std::endl
                           << ":- not a_Constant_Never_Occurring_In_Regular_Programs." << std::endl;

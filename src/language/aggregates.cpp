@@ -92,7 +92,7 @@ GUARD standardizeGuard(const TERM& guard, bool inclusive, bool isLower) {
 }
 
 ATOM* newAggregate(const GUARD& lower, const GUARD& upper, AGGREGATEPRED* aggregate) {
-    auto* adopted = new AGGREGATEATOM(lower, upper, *aggregate);
+    auto* adopted = new AGGREGATEATOM(lower, upper, *aggregate, velmor::language::Reader().settings.databaseSupport);
     adopted->assignment = lower.first.isVariable() && upper.first == lower.first && lower.second == upper.second;
     ATOM* atom = new ATOM(ATOM::makeAggregate(aggregateKindName(aggregate->kind), adopted));
     delete aggregate;
@@ -395,7 +395,7 @@ ATOM* AggregateAtom(TERM* lower, bool lowerInclusive, TERM* upper, bool upperInc
 AGGREGATEPRED* NewAggregatePred(unsigned kind, std::vector<TERM>* variables, CONJ_T* conjunction) {
     if (kind == AGGR_ANY)
         Error("The aggregate #any cannot be evaluated");
-    else if (kind == AGGR_AVG && !DatabaseSupport)
+    else if (kind == AGGR_AVG && !Reader().settings.databaseSupport)
         Error("The aggregate #avg can only be evaluated in database-support mode (-DBSupport)");
     auto* p = new AGGREGATEPRED(kind, *variables, *conjunction);
     delete variables;

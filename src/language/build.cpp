@@ -93,11 +93,12 @@ int yyerror(const char* message) {
         line = std::string("Internal parser invocation: ") + message + end;
     } else {
         std::ostringstream out;
-        if (OptionVerbosity) out << (WhoAmI ? WhoAmI : "") << " (";
+        const bool verbose = velmor::language::Reader().settings.verbose;
+        if (verbose) out << (WhoAmI ? WhoAmI : "") << " (";
         const char* file = parser_file;
         if (file && *file) out << file << ": ";
         out << "line " << parser_line;
-        if (OptionVerbosity) out << ")";
+        if (verbose) out << ")";
         out << ": " << message << end;
         line = out.str();
     }

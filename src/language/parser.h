@@ -21,6 +21,8 @@
 #include <sstream>
 #include <string>
 
+#include "language/settings.h"
+
 // The grammar's entry point: parses the current scanner input (yyin) to its
 // end.  0 accepted, 1 error recovery ran out of input, 2 stack overflow.
 int yyparse();
@@ -29,6 +31,9 @@ int yyparse();
 // a final "." unless the message already ends in one.  Counts nothing.
 int yyerror(const char* message);
 
+// Hands the reader its settings; called once before anything is read (the
+// defaults hold until then).
+void SetReaderSettings(const ReaderSettings& settings);
 // Parses an open file (not closed here).  Returns the yyparse result.
 int ParseFile(FILE* file);
 // Parses a piece of rule text with the grammar.  Returns true when no error

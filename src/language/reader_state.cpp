@@ -1,5 +1,7 @@
 #include "language/reader_state.h"
 
+#include "language/parser.h"
+
 unsigned LOCAL_VARIABLES::record(const std::string& name) {
     auto it = names.find(name);
     if (it != names.end()) return it->second;
@@ -30,3 +32,5 @@ void ResetStatementState() {
 
 }  // namespace language
 }  // namespace velmor
+
+void SetReaderSettings(const ReaderSettings& settings) { velmor::language::Reader().settings = settings; }

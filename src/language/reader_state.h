@@ -2,7 +2,8 @@
 //
 // How it works: the grammar's actions share a little state that lives for
 // one statement (the variable numbering, the table of list terms) or for
-// the run (the counters of generated names, the weak-constraint format).
+// the run (the counters of generated names, the weak-constraint format,
+// the reader's settings).
 // It is kept here, in one place, behind function-local statics so that it
 // exists before any other static initialiser of the reader uses it.
 //
@@ -20,6 +21,7 @@
 
 #include "core/state.h"
 #include "language/model.h"
+#include "language/settings.h"
 
 // Variable numbering of the statement being read.
 struct LOCAL_VARIABLES {
@@ -63,6 +65,7 @@ struct ReaderState {
     std::vector<TERM> paramsCurrentPack;
     bool hasParamsCurrentPack = false;
     unsigned weakConstraintFormat = 0;  // 0 none yet, else 1..4
+    ReaderSettings settings;            // handed in by SetReaderSettings
 };
 
 ReaderState& Reader();

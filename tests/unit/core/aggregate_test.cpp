@@ -17,10 +17,10 @@ TCONJUNCTION<TLITERAL<ATOM>> innerLiteral(const char *pred, std::vector<TERM> ar
 }
 
 AGGREGATEATOM makeAggregate(unsigned kind, std::pair<TERM, bool> lower = {TERM(0, 0), true},
-                            std::pair<TERM, bool> upper = {TERM(INT_MAX, 0), true}) {
+                            std::pair<TERM, bool> upper = {TERM(INT_MAX, 0), true}, bool averageEvaluated = false) {
     std::vector<TERM> x{TERM::variable(0)};
     AGGREGATEPRED pred(kind, x, innerLiteral("ag_p", x));
-    return AGGREGATEATOM(lower, upper, pred);
+    return AGGREGATEATOM(lower, upper, pred, averageEvaluated);
 }
 
 template <class T> std::string text(const T &v) { std::ostringstream s; s << v; return s.str(); }
@@ -41,9 +41,10 @@ TEST(AggregateFunctions, FunctionObjectsByKind) {
             EXPECT_NE(copy.func, a.func);
         }
     }
-    DatabaseSupport = true;
-    EXPECT_NE(makeAggregate(AGGR_AVG).func, nullptr);
-    DatabaseSupport = false;
+    // In database-support mode #avg is a sum the database divides.
+    AGGREGATEATOM average = makeAggregate(AGGR_AVG, {TERM(0, 0), true}, {TERM(INT_MAX, 0), true}, true);
+    ASSERT_NE(average.func, nullptr);
+    EXPECT_NE(AGGREGATEATOM(average).func, nullptr);
 }
 
 TEST(AggregateFunctions, CountBounds) {
@@ -191,9 +192,9 @@ TEST(AggregateAtoms, TextForms) {
     AGGREGATEATOM t = makeAggregate(AGGR_COUNT, {TERM(1, 0), true}, {TERM(3, 0), false});
     GATOM q12(ATOM("ag_q", &pair));
     t.func->groundSet->insert({pair, q12});
-    OptionPrintSATlike = true;  // elements keep the atom form
+    PrintGroundAtomsAsIndexes(true);  // elements keep the atom form
     std::string s = text(t);
-    OptionPrintSATlike = false;
+    PrintGroundAtomsAsIndexes(false);
     EXPECT_EQ(s, "1 <= #count{<(1,2),ag_q(1,2)>} < 3");
     // As an atom, the aggregate prints alone (no predicate name).
     ATOM atom = ATOM::makeAggregate("#count", new AGGREGATEATOM(a));

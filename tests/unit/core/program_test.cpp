@@ -146,9 +146,9 @@ TEST(Rules, UnorderedEraseMovesTheLastElementIn) {
 TEST(Rules, GroundPrintingUnderSatlike) {
     GATOM a = gatom("sat_p");
     TLITERAL<GATOM> lit(true, a);
-    OptionPrintSATlike = true;
+    PrintGroundAtomsAsIndexes(true);
     std::string numeric = text(lit);
-    OptionPrintSATlike = false;
+    PrintGroundAtomsAsIndexes(false);
     EXPECT_EQ(numeric, "not " + std::to_string(a.index));
     EXPECT_EQ(text(lit), "not sat_p");
 }

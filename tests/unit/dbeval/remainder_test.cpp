@@ -297,6 +297,9 @@ TEST(RemainderRules, AverageOverUndecidedAtomsIsRejected) {
             ResetProgram();
             ad->IDBTables.clear();
             DatabaseSupport = true;
+            ReaderSettings reader;
+            reader.databaseSupport = true;
+            SetReaderSettings(reader);
             ParseString("rmv(X) :- rmr(X), 1 <= #avg{Y : rmp(Y)}.\n");
             solver.unsolvedMap["rmp"] = "u_rmp";
             std::vector<TERM> columns{IDB.front().head->front().getParam(0)};

@@ -18,10 +18,13 @@
 
 
 
+// The grounder's settings of the next GroundProgram(); ReadProgram sets the
+// defaults back.
+inline GrounderSettings TestGrounderSettings;
+
 inline void ReadProgram(const std::string &text) {
     ResetProgram();
-    OptionGroundingReorder = 2;
-    OptionGroundingSemiNaive = true;
+    TestGrounderSettings = GrounderSettings();
     ParseString(text);
     ASSERT_EQ(parser_errors, 0) << text;
 }
@@ -29,7 +32,9 @@ inline void ReadProgram(const std::string &text) {
 // Grounds the program read last; returns Ground's result.
 inline bool GroundProgram(bool instantiate = false, GROUNDING **keep = nullptr) {
     NONGROUND_DEPGRAPH graph(IDB, std::vector<TCONSTRAINT<TLITERAL<ATOM>>>(), 65537);
-    GROUNDING g(&graph, GroundingInput{IDB, Constraints, WConstraints, EDB}, TheGroundProgram, instantiate);
+    GrounderSettings settings = TestGrounderSettings;
+    settings.instantiateOnly = instantiate;
+    GROUNDING g(&graph, GroundingInput{IDB, Constraints, WConstraints, EDB}, TheGroundProgram, settings);
     g.init();
     return g.Ground();
 }

@@ -43,7 +43,7 @@ TEST(Grounder, SemiNaiveAndNaiveDeriveTheSameAtoms) {
         "p(X,Y) :- e(X,Y). p(X,Z) :- p(X,Y), p(Y,Z).";
     const std::string semi = GroundText(program).truePart;
     ReadProgram(program);
-    OptionGroundingSemiNaive = false;
+    TestGrounderSettings.semiNaive = false;
     ASSERT_TRUE(GroundProgram(true));
     EXPECT_EQ(Atoms(I.positive), semi);
     EXPECT_NE(semi.find("p(1,5)"), std::string::npos);
@@ -110,7 +110,7 @@ TEST(Grounder, ConstraintsAreInstantiatedAfterAllComponents) {
     // a constraint whose body is decided true stops grounding
     ReadProgram("a(1). b(X) :- a(X). :- b(1).");
     NONGROUND_DEPGRAPH graph(IDB, std::vector<TCONSTRAINT<TLITERAL<ATOM>>>(), 65537);
-    GROUNDING g(&graph, GroundingInput{IDB, Constraints, WConstraints, EDB}, TheGroundProgram, false);
+    GROUNDING g(&graph, GroundingInput{IDB, Constraints, WConstraints, EDB}, TheGroundProgram, GrounderSettings());
     g.init();
     EXPECT_FALSE(g.Ground());
     EXPECT_EQ(g.status, 1);
@@ -152,7 +152,9 @@ TEST(Grounder, ProgramErrorsStopGroundingAsUserErrors) {
     for (const char *text : programs) {
         ReadProgram(text);
         NONGROUND_DEPGRAPH graph(IDB, std::vector<TCONSTRAINT<TLITERAL<ATOM>>>(), 65537);
-        GROUNDING g(&graph, GroundingInput{IDB, Constraints, WConstraints, EDB}, TheGroundProgram, true);  // -instantiate: the driver ends the run
+        GrounderSettings instantiate;
+        instantiate.instantiateOnly = true;  // -instantiate: the driver ends the run
+        GROUNDING g(&graph, GroundingInput{IDB, Constraints, WConstraints, EDB}, TheGroundProgram, instantiate);
         g.init();
         testing::internal::CaptureStderr();
         EXPECT_FALSE(g.Ground()) << text;
@@ -218,7 +220,7 @@ TEST(Grounder, AggregateFirstInRecursiveRuleRunsEveryPass) {
         "s(X) :- r(X), s2(X). s2(X) :- r(X).\n";
     for (int reorder : {0, 1, 2}) {
         ReadProgram(program);
-        OptionGroundingReorder = reorder;
+        TestGrounderSettings.reorder = reorder;
         ASSERT_TRUE(GroundProgram(true));
         const std::string t = Atoms(I.positive);
         EXPECT_NE(t.find("r(4)"), std::string::npos) << "reorder " << reorder << ": " << t;

@@ -12,22 +12,21 @@ namespace {
 // predicate name.
 std::string Order(const std::string &program, std::vector<std::pair<const char *, unsigned>> counts, int reorder) {
     ReadProgram(program);
-    OptionGroundingReorder = reorder;
+    TestGrounderSettings.reorder = reorder;
     const unsigned n = ATOM::Predicates.size();
     std::vector<unsigned> sizes(n, 0);
     for (auto &c : counts) sizes[ATOM::Predicates.find(c.first).first] = c.second;
     std::unique_ptr<bool[]> solved(new bool[n]());
     for (unsigned p = 0; p < n; ++p) solved[p] = true;
-    DBDICTIONARY dict(EDB, I);
-    DBDICTIONARY *saved = dictionary;
-    dictionary = &dict;
+    std::unique_ptr<DBDICTIONARY> saved = std::move(dictionary);
+    dictionary = std::make_unique<DBDICTIONARY>(EDB, I);
     const RULE &r = IDB.back();
-    OrderedBody body(*r.body, sizes.data(), nullptr, solved.get(), true, 1);
+    OrderedBody body(*r.body, sizes.data(), nullptr, solved.get(), true, 1, TestGrounderSettings);
     std::ostringstream out;
     if (body.failed()) out << "fails";
     else
         for (unsigned p = 0; p < body.getSize(); ++p) out << (p ? " " : "") << body.getLiteral(p);
-    dictionary = saved;
+    dictionary = std::move(saved);
     return out.str();
 }
 

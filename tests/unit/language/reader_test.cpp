@@ -203,12 +203,14 @@ TEST(Reader, GeneratedTextReportsAsInternalInvocation) {
 
 TEST(Reader, VerboseMessagesNameTheProgram) {
     ResetReaderProgram();
-    OptionVerbosity = 1;
+    ReaderSettings verbose;
+    verbose.verbose = true;
+    SetReaderSettings(verbose);
     WhoAmI = "velmor";
     testing::internal::CaptureStderr();
     ParseString("q(X) :- not p(X).");
     std::string messages = testing::internal::GetCapturedStderr();
-    OptionVerbosity = 0;
+    SetReaderSettings(ReaderSettings());
     EXPECT_EQ(messages, "velmor (t.dl: line 1): Rule is not safe.\n");
 
     ResetReaderProgram();
