@@ -16,7 +16,7 @@ build=build-sanitize
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMOR_SANITIZE=ON >/dev/null
 cmake --build "$build"
-# leaks are not findings: user errors end the run with exit() on purpose
+# leaks are not findings: a run stopped by a user error leaves its state half built
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir "$build" --output-on-failure -j"$jobs"
