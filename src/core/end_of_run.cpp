@@ -8,6 +8,8 @@
 
 [[gnu::cold]] void StopRunDirect(int code) { throw RunStopped{code, RunEnd::kDirect}; }
 
+[[gnu::cold]] void StopRunBySignal(int signal) { throw RunStopped{signal, RunEnd::kSignal}; }
+
 void ReaderInputFailed(const char *file, const char *message) {
     std::cout.flush();
     std::cerr << (file != nullptr && *file != '\0' ? file : "standard input") << ": " << message << std::endl;

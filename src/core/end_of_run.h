@@ -13,7 +13,10 @@
 // end-of-run work; a direct stop (StopRunDirect: ".sql"/".plan" input
 // without its front-end, --depgraph, no residual rule in database-support
 // mode, user errors found while reading a name or a list term) skips the
-// verdict and the pause.
+// verdict and the pause; a stop by a signal (StopRunBySignal: SIGINT,
+// SIGTERM or SIGHUP met while the database-backed evaluation works, after
+// it cleaned up) does none of the end-of-run work: the driver ends the
+// process by that signal, so the caller sees how it ended.
 //
 // Invariants: RunStopped derives from no standard exception, so only a
 // handler written for it catches it; no code throws it from a destructor,
@@ -22,11 +25,11 @@
 // once.
 #pragma once
 
-enum class RunEnd { kOrdinary, kDirect };
+enum class RunEnd { kOrdinary, kDirect, kSignal };
 
 // The end of the run a stage asks for.
 struct RunStopped {
-    int code;     // the exit code of the run
+    int code;     // the exit code of the run; the signal's number for kSignal
     RunEnd kind;  // whether the end-of-run reports are due
 };
 
@@ -34,6 +37,8 @@ struct RunStopped {
 [[noreturn]] void StopRun(int code);
 // The direct stop: no verdict, no -wait pause.
 [[noreturn]] void StopRunDirect(int code);
+// The stop by a signal the run caught: the process ends by that signal.
+[[noreturn]] void StopRunBySignal(int signal);
 
 // The stop of a reader whose input cannot be read at all (a scanner's fatal
 // error, such as a folder given as a program file): the file name (or

@@ -1,11 +1,13 @@
-// Option and status variables of one run.
+// The front-ends, the status variables and the timer table of one run.
 //
-// How it works: every scalar option and status variable is an inline global
-// with a constant initialiser, so it holds its default before any code runs
-// (no initialisation-order question). The command line (src/driver) sets
-// the options; readers and the driver maintain the status variables.
-// Class-type state (program lists, tables, option lists and texts) lives in
-// the program state owner, core/state.h.
+// How it works: every status variable is an inline global with a constant
+// initialiser, so it holds its default before any code runs (no
+// initialisation-order question). The readers, the rewritings and the
+// driver maintain them: they describe the program read so far, not the
+// command line. The options of the command line live in the driver
+// (driver/option_variables.h), which hands each stage a settings record;
+// no stage reads an option. Class-type state (program lists, tables)
+// lives in the program state owner, core/state.h.
 #pragma once
 
 #include "core/timer.h"
@@ -15,7 +17,7 @@ template <class L> class TCONJUNCTION;
 template <class T> class TLITERAL;
 class ATOM;
 
-// --- Option variables -------------------------------------------------------
+// --- Front-ends ---------------------------------------------------------------
 // The front-end of a run; the numbers are those of the command line's
 // front-end choice, in this order.
 enum class Frontend : int {
@@ -28,47 +30,16 @@ enum class Frontend : int {
     kPlanningC = 6,
     kPlanningK = 7,
 };
-inline Frontend OptionFrontend = Frontend::kNone;
 // Brave or cautious reasoning over the query.
 inline bool IsQueryReasoning(Frontend f) { return f == Frontend::kBrave || f == Frontend::kCautious; }
 // Diagnosis, SQL and planning: front-ends that build program parts of their own.
 inline bool IsProgramFrontend(Frontend f) { return f != Frontend::kNone && !IsQueryReasoning(f); }
 inline bool IsPlanning(Frontend f) { return f == Frontend::kPlanningC || f == Frontend::kPlanningK; }
-inline int FDiag = 0;              // 0 general, 1 subset-minimal, 2 single error, 3 minimal cost
-inline int FPlan = 0;              // bits: 4 interactive, 2 optimistic batch, 1 secure batch
-inline bool DatabaseSupport = false;
-inline bool SemiNaiveMetod = true;
-inline bool OptionSilent = false;
-inline int OptionVerbosity = 0;
-inline int OptionStatsLevel = 0;   // 1 -stats, 2 -stats++
-inline bool OptionWait = false;
-inline bool OptionPrintFacts = true;
-inline bool OptionPrintSATlike = false;
-inline bool OptionTraceComputationWC = false;
-inline bool OptionCostBound = false;
-inline bool OptionRewrite = true;
-inline bool OptionRewriteDeleteRules = true;
-inline bool OptionRewriteCountEDB = true;
-inline bool OptionSubsumptionChecking = false;
-inline bool OptionDisjunctiveMagicSets = false;
-inline bool OptionOptimizedDisjunctiveMagicSets = false;
-inline bool OptionGroundingProp = true;
-inline int OptionGroundingReorder = 2;  // 0 none, 1 simple, 2 advanced
-inline bool OptionGroundingSemiNaive = true;
-inline bool OptionUseHeuristics = true;
-inline bool OptionPartialChecksForwards = false;
-inline unsigned OptionModelCheckMode = 0;
-inline bool OptionComputeGUS = true;
-inline bool OptionUseOldPTs = true;
-inline int OptionPTCacheSize = 5;
-inline bool OptionHeuristicsConsiderComplementaryPT = true;
-inline bool OptionHeuristicsCanChooseComplementaryPT = true;
-inline unsigned OptionHeuristicsCombineComplementaryPT = 0;
-inline const char *const heuristicSequenceDefault = "0,2,4,15,7,8,9,10,11";
-inline const char *const heuristicSequenceCheckerDefault = "6";
-inline int MaxInteger = -1;        // -N or #maxint; -1 means not set
 
 // --- Status variables -------------------------------------------------------
+// The program's integer bound: -N on the command line or #maxint in the
+// program; -1 means not set.
+inline int MaxInteger = -1;
 inline bool ParserStateInternal = true;
 inline int parser_errors = 0;
 inline int parser_line = 0;

@@ -1,28 +1,26 @@
 // The global program state of one run: its single owner.
 //
 // How it works: all class-type state of a run (interning tables, program
-// lists, objects, option lists and texts) are members of one ProgramState,
+// lists, the ground program, objects) are members of one ProgramState,
 // built on first use by programState() and never destroyed: the process
 // hands its memory back at exit, so no destructor can see a table that was
 // already torn down, and exiting after a large run costs nothing. Members are
 // constructed in declaration order: the aggregate-set tables, the
 // aggregate-function tables, the ground-atom tables, the constants, the
-// predicates, the program lists, the objects, then the option lists. The
-// scalar options and the timer table (core/options.h) are constant-
+// predicates, the program lists, the ground program, then the objects. The
+// status variables and the timer table (core/options.h) are constant-
 // initialised and exist before any of this.
 //
 // The system's global names are references bound to the owner's members:
-// EDB, IDB, Constraints, WConstraints, the ground program (TheGroundProgram,
-// whose members are GroundIDB, GroundConstraints, GroundWConstraints,
-// ViolatedWConstraints and I), ObjectIDs, NegativeAtoms,
-// PredFilter, PredPFilter, HeuristicSequence, HeuristicSequenceChecker,
-// HeuristicCombinationSequence, typ_file; and the static members
-// TERM::Constants, ATOM::Predicates, GATOM::h2iTable/i2hTable,
+// EDB, IDB, Constraints, WConstraints, ObjectIDs, NegativeAtoms; and the
+// static members TERM::Constants, ATOM::Predicates, GATOM::h2iTable/i2hTable,
 // AGGREGATEFUNCTION::h2i/i2hAggregateSetTable and
 // AGGREGATEATOM::h2i/i2hAggregateFunctionTable. They are inline variables,
 // so in any file that includes their header they are bound before that
 // file's own dynamic initialisers run: a global object elsewhere may use
-// them in its constructor.
+// them in its constructor. The ground program has no global name: the
+// driver takes it from the owner (programState().ground) and hands it to
+// every stage that reads or changes it.
 //
 // The database-support engine (`solver`, src/dbeval) is built on its first
 // use after this state, and so is destroyed before it.
@@ -61,20 +59,11 @@ struct ProgramState {
     std::vector<TRULE<ATOM, TLITERAL<ATOM>>> IDB;
     std::vector<TCONSTRAINT<TLITERAL<ATOM>>> Constraints;
     std::vector<TWEAKCONSTRAINT<TLITERAL<ATOM>>> WConstraints;
-    // The ground program (GroundIDB, GroundConstraints, GroundWConstraints,
-    // ViolatedWConstraints and I).
+    // The ground program, handed by the driver to the stages.
     GroundProgram ground;
     VATOMSET EDB;
     std::vector<OID> ObjectIDs;
     std::set<unsigned> NegativeAtoms;
-
-    // Option lists and texts.
-    std::string typ_file;
-    std::set<std::string> PredFilter;
-    std::set<std::string> PredPFilter;
-    std::vector<unsigned> HeuristicSequence;
-    std::vector<unsigned> HeuristicSequenceChecker;
-    std::vector<unsigned> HeuristicCombinationSequence;
 
     // Integer value of every constant by index (filled lazily by
     // TERM::getInt), and integer value -> constant index.
@@ -93,21 +82,8 @@ inline VATOMSET &EDB = programState().EDB;
 inline std::vector<TRULE<ATOM, TLITERAL<ATOM>>> &IDB = programState().IDB;
 inline std::vector<TCONSTRAINT<TLITERAL<ATOM>>> &Constraints = programState().Constraints;
 inline std::vector<TWEAKCONSTRAINT<TLITERAL<ATOM>>> &WConstraints = programState().WConstraints;
-inline GroundProgram &TheGroundProgram = programState().ground;
-inline std::vector<TRULE<GATOM, TLITERAL<GATOM>>> &GroundIDB = programState().ground.rules;
-inline std::vector<TCONSTRAINT<TLITERAL<GATOM>>> &GroundConstraints = programState().ground.constraints;
-inline std::vector<TWEAKCONSTRAINT<TLITERAL<GATOM>>> &GroundWConstraints = programState().ground.weakConstraints;
-inline std::vector<TWEAKCONSTRAINT<TLITERAL<GATOM>>> &ViolatedWConstraints =
-    programState().ground.violatedWeakConstraints;
-inline INTERPRET &I = programState().ground.decided;
 inline std::vector<OID> &ObjectIDs = programState().ObjectIDs;
 inline std::set<unsigned> &NegativeAtoms = programState().NegativeAtoms;
-inline std::string &typ_file = programState().typ_file;
-inline std::set<std::string> &PredFilter = programState().PredFilter;
-inline std::set<std::string> &PredPFilter = programState().PredPFilter;
-inline std::vector<unsigned> &HeuristicSequence = programState().HeuristicSequence;
-inline std::vector<unsigned> &HeuristicSequenceChecker = programState().HeuristicSequenceChecker;
-inline std::vector<unsigned> &HeuristicCombinationSequence = programState().HeuristicCombinationSequence;
 
 // Sets GATOMSET::SIZE and GINTERPRET::SIZE to the number of ground atoms and
 // freezes the ground-atom tables (done by the driver after grounding).

@@ -113,13 +113,15 @@ public:
     // Ends the evaluation: the message (when not empty) on standard error,
     // then DBGround cleans up and returns status 1.
     [[noreturn]] void fail(const std::string &message);
-    // Acts on a noted signal: the clean-up, then the signal's default
-    // action. Called between statements and rows.
+    // Acts on a noted signal: the clean-up, then the stop of the run by
+    // that signal (StopRunBySignal). Called between statements and rows.
     void checkSignal();
     // While the guard of the pipeline is up, SIGINT, SIGTERM and SIGHUP
-    // are noted instead of ending the process at once.
+    // are noted instead of ending the process at once. releaseSignals
+    // restores the handlers and returns a signal noted after the last
+    // check (0 when none), for the driver to end the process by it.
     static void catchSignals();
-    static void releaseSignals();
+    static int releaseSignals();
     // The table in which runs record what they create. It carries a prefix
     // of the evaluation's own ("t_"), which no predicate's table gets.
     static const char *const registryTable;

@@ -19,6 +19,7 @@
 #include <map>
 #include <set>
 
+#include "core/end_of_run.h"
 #include "core/options.h"
 #include "core/state.h"
 #include "dbeval/solver.h"
@@ -148,18 +149,14 @@ void Solver::catchSignals() {
     for (int k = 0; k < 3; ++k) sigaction(kCaught[k], &action, &gPrevious[k]);
 }
 
-void Solver::releaseSignals() {
+int Solver::releaseSignals() {
     if (!gCatching)
-        return;
+        return 0;
     gCatching = false;
     for (int k = 0; k < 3; ++k) sigaction(kCaught[k], &gPrevious[k], nullptr);
     const int sig = gPendingSignal;
-    if (sig != 0) {
-        std::cout.flush();
-        std::cerr.flush();
-        std::signal(sig, SIG_DFL);
-        std::raise(sig);
-    }
+    gPendingSignal = 0;
+    return sig;
 }
 
 void Solver::checkSignal() {
@@ -169,9 +166,9 @@ void Solver::checkSignal() {
     cleanDB();
     connection.reset();  // disconnects
     std::cerr.flush();
-    std::signal(sig, SIG_DFL);
-    std::raise(sig);
-    std::_Exit(128 + sig);
+    // The stop carries the signal: none is pending when the guard lets go.
+    gPendingSignal = 0;
+    StopRunBySignal(sig);
 }
 
 void Solver::beginDatabaseUse() {

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -47,6 +48,7 @@ void OnAllocationFailure() { EndOutOfMemory(); }
 }  // namespace
 
 int FinishRun(int code, RunEnd kind) {
+    if (kind == RunEnd::kSignal) EndBySignal(code);
     RunCleanup();
     if (kind == RunEnd::kOrdinary) {
         if (gStatisticsDue && OptionStatsLevel != 0) PrintFinalStatistics(gStatisticsGenerator);
@@ -56,6 +58,14 @@ int FinishRun(int code, RunEnd kind) {
     code = CheckOutputAtEnd(code);
     std::cerr.flush();
     return code;
+}
+
+void EndBySignal(int signal) {
+    RunCleanup();
+    std::cerr.flush();
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+    std::_Exit(128 + signal);  // the default action did not end the process
 }
 
 void InstallOutOfMemoryEnd() {

@@ -24,8 +24,13 @@
 // it cleaned up itself (SetEndOfRunCleanup): on a stop the unwinding
 // normally clears it first; whatever is left runs at the end, once.
 //
-// Invariants: below main, the process ends only in EndOutOfMemory (or in
-// InternalError).
+// A signal that stopped the database-backed evaluation (RunEnd::kSignal,
+// or one noted after its last check and handed back by the working
+// database's guard) ends the process by that signal once the clean-up ran
+// (EndBySignal), as if the signal had not been caught.
+//
+// Invariants: below main, the process ends only in EndOutOfMemory and
+// EndBySignal (or in InternalError).
 #ifndef VELMOR_DRIVER_END_OF_RUN_H
 #define VELMOR_DRIVER_END_OF_RUN_H
 
@@ -44,6 +49,9 @@ void InstallOutOfMemoryEnd();
 
 // The failed end of a run that ran out of memory.
 [[noreturn]] void EndOutOfMemory();
+
+// Ends the process by `signal`: its default action, after the clean-up.
+[[noreturn]] void EndBySignal(int signal);
 
 // The clean-up the end of the run runs first, if still set (null: none).
 void SetEndOfRunCleanup(void (*cleanup)());

@@ -16,7 +16,7 @@
 
 #include "core/atomset.h"
 #include "core/ground_program.h"
-#include "core/options.h"
+#include "driver/option_variables.h"
 #include "generator/generate.h"
 
 namespace velmor::driver {

@@ -5,6 +5,7 @@
 #define VELMOR_DRIVER_GLOBALS_BRIDGE_H
 
 #include "core/options.h"
+#include "driver/option_variables.h"
 #include "core/state.h"
 #include "frontends/planning/plan_settings.h"
 

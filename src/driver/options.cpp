@@ -5,7 +5,7 @@
 #include <limits>
 #include <vector>
 
-#include "driver/frontend_settings.h"
+#include "driver/settings.h"
 #include "driver/globals_bridge.h"
 #include "driver/option_values.h"
 #include "generator/heuristics.h"

@@ -16,7 +16,7 @@
 #include "driver/query.h"
 #include "database/odbc.h"
 #include "dbeval/solver.h"
-#include "driver/database_settings.h"
+#include "driver/settings.h"
 #include "generator/generate.h"
 
 namespace velmor::driver {

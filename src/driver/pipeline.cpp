@@ -18,19 +18,14 @@
 #include "database/directives.h"
 #include "database/odbc.h"
 #include "dbeval/solver.h"
-#include "driver/database_settings.h"
+#include "driver/settings.h"
 #include "driver/end_of_run.h"
-#include "driver/frontend_settings.h"
 #include "driver/frontends.h"
 #include "driver/globals_bridge.h"
-#include "driver/grounder_settings.h"
 #include "driver/option_values.h"
 #include "driver/output.h"
 #include "driver/output_check.h"
 #include "driver/query.h"
-#include "driver/reader_settings.h"
-#include "driver/rewriting_settings.h"
-#include "driver/search_settings.h"
 #include "driver/stats.h"
 #include "frontends/sql/sql_frontend.h"
 #include "generator/generate.h"
@@ -285,7 +280,8 @@ int ExitCodeOf(Grounded grounded) { return grounded == Grounded::kProgramError ?
 // ends; a stop of the run from deeper down unwinds through the guard, which
 // cleans up before the end of the run; running out of memory runs the
 // clean-up set here at its end; a signal is acted on between statements
-// (Solver::catchSignals).
+// (Solver::catchSignals) and stops the run by that signal, and one noted
+// after the last statement ends the process here, once all is clean.
 class WorkingDatabaseGuard {
 public:
     WorkingDatabaseGuard() {
@@ -295,7 +291,10 @@ public:
     ~WorkingDatabaseGuard() {
         solver.cleanDB();
         SetEndOfRunCleanup(nullptr);
-        Solver::releaseSignals();
+        if (const int signal = Solver::releaseSignals()) {
+            std::cout.flush();
+            EndBySignal(signal);
+        }
     }
     WorkingDatabaseGuard(const WorkingDatabaseGuard&) = delete;
     WorkingDatabaseGuard& operator=(const WorkingDatabaseGuard&) = delete;
@@ -319,7 +318,7 @@ Grounded GroundByComponents(const RunSettings& settings, GroundProgram& ground) 
         OptionPrintFacts = false;
         return Grounded::kYes;
     }
-    GROUNDING grounder(&graph, GroundingInput{IDB, Constraints, WConstraints, EDB}, ground, GrounderSettingsOf(settings));
+    GROUNDING grounder(&graph, GroundingInput{IDB, Constraints, WConstraints, EDB}, ground, GrounderSettingsFromOptions(settings));
     grounder.status = 0;
     grounder.init();
     Grounded result = Grounded::kYes;
@@ -337,7 +336,7 @@ Grounded Ground(const RunSettings& settings, bool builtins, GroundProgram& groun
         !builtins && !DatabaseSupport)
         result = GroundPropositionalInput(IDB, Constraints, WConstraints, EDB, ground.rules, ground.constraints,
                                           ground.weakConstraints, ground.violatedWeakConstraints,
-                                          GrounderSettingsOf(settings))
+                                          GrounderSettingsFromOptions(settings))
                      ? Grounded::kYes
                      : Grounded::kNoAnswerSet;
     else
@@ -513,7 +512,7 @@ GeneratorSettings SearchSettings(const RunSettings& settings, const GroundProgra
     search.nonGroundWeakConstraintsExist = !WConstraints.empty();
     search.costLevels = MaxWeakConstraintLevel;
     search.aggregateFunctionCount = AGGREGATEATOM::aggregateFunctionsCount;
-    search.options = SearchOptionsFromCommandLine();
+    search.options = SearchOptionsFromOptions();
     search.query = Query;
     search.edb = &EDB;
     return search;
@@ -550,7 +549,7 @@ int RunStages(int argc, char** argv, const RunSettings& settings, std::unique_pt
     registerBuiltins();  // predicate indices 0 to 9 are the built-ins
     PushDefaultObject();
     PrintGroundAtomsAsIndexes(OptionPrintSATlike);
-    SetReaderSettings(ReaderSettingsOf());
+    SetReaderSettings(ReaderSettingsFromOptions());
     ConfigureFrontends();
     ReadInputs(argc, argv, settings);
     CheckParsedProgram();

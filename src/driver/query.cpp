@@ -9,7 +9,7 @@
 #include "driver/globals_bridge.h"
 #include "driver/output.h"
 #include "database/odbc.h"
-#include "driver/database_settings.h"
+#include "driver/settings.h"
 
 namespace velmor::driver {
 
@@ -176,7 +176,7 @@ void PrintVerdict(std::ostream& out) {
         PrintQueryLiterals(out);
         out << (OptionFrontend == Frontend::kBrave ? " is bravely false." : " is cautiously true.") << '\n';
     } else if (QueryI != nullptr) {
-        printQueryI(out, &I, QueryI);
+        printQueryI(out, &programState().ground.decided, QueryI);
     } else {
         out << "No stable model found." << '\n';
     }

@@ -296,7 +296,6 @@ TEST(RemainderRules, AverageOverUndecidedAtomsIsRejected) {
         ExitOnStop([&] {
             ResetProgram();
             ad->IDBTables.clear();
-            DatabaseSupport = true;
             ReaderSettings reader;
             reader.databaseSupport = true;
             SetReaderSettings(reader);

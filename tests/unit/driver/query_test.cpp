@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "core/core.h"
+#include "driver/option_variables.h"
 #include "driver/query.h"
 
 using namespace velmor::driver;

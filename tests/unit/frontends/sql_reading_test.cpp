@@ -98,7 +98,7 @@ TEST_F(SqlTest, ResultTuplesAreTabSeparated) {
             ReadSql("DATALOG SCHEMA pair(a, b);\nSELECT a, b FROM pair;\n", "b.sql");
             const auto& names = velmor::sql::SqlTranslator().interestingPredicates();
             auto add = [](const std::string& pred, std::vector<TERM> args) {
-                I.addPositive(ATOM(pred.c_str(), &args));
+                programState().ground.decided.addPositive(ATOM(pred.c_str(), &args));
             };
             add(names.at(1), {TERM("smith"), TERM(42, 0)});
             add(names.at(1), {TERM("longername"), TERM("\"Abc\"")});
@@ -106,7 +106,7 @@ TEST_F(SqlTest, ResultTuplesAreTabSeparated) {
             add("pair", {TERM("not"), TERM("shown")});
             std::fflush(stdout);
             dup2(2, 1);
-            velmor::sql::SQLCallback(&I);
+            velmor::sql::SQLCallback(&programState().ground.decided);
             std::cout.flush();
             std::exit(0);
         },

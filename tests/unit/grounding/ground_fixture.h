@@ -34,7 +34,7 @@ inline bool GroundProgram(bool instantiate = false, GROUNDING **keep = nullptr) 
     NONGROUND_DEPGRAPH graph(IDB, std::vector<TCONSTRAINT<TLITERAL<ATOM>>>(), 65537);
     GrounderSettings settings = TestGrounderSettings;
     settings.instantiateOnly = instantiate;
-    GROUNDING g(&graph, GroundingInput{IDB, Constraints, WConstraints, EDB}, TheGroundProgram, settings);
+    GROUNDING g(&graph, GroundingInput{IDB, Constraints, WConstraints, EDB}, programState().ground, settings);
     g.init();
     return g.Ground();
 }

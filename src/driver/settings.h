@@ -1,0 +1,56 @@
+// The settings record of every stage, filled from the option variables.
+//
+// How it works: the command line sets the option variables
+// (driver/option_variables.h); each function here reads the ones a stage
+// obeys and returns that stage's record, which the pipeline hands to the
+// stage where it calls it. The records are declared by the stages' own
+// folders, so a stage sees its settings and never an option.
+//
+// Invariants: these functions and the driver are the only readers of the
+// option variables. A record is filled when its stage starts (the export
+// settings when the #export directives run: the pipeline turns the listing
+// of facts off once the database-backed evaluation has listed them).
+#ifndef VELMOR_DRIVER_SETTINGS_H
+#define VELMOR_DRIVER_SETTINGS_H
+
+#include "analysis/rewriting.h"
+#include "database/database_settings.h"
+#include "dbeval/dbeval_settings.h"
+#include "driver/options.h"
+#include "frontends/planning/plan_settings.h"
+#include "generator/generate.h"
+#include "grounding/settings.h"
+#include "language/settings.h"
+
+namespace velmor::driver {
+
+// Of the rule reader, handed in once before the first input is read.
+ReaderSettings ReaderSettingsFromOptions();
+
+// The planning options as the option table sets them.
+planning::PlanningSettings& PlanningOptions();
+// Hands the diagnosis and planning front-ends their settings; the SQL
+// front-end takes none.
+void ConfigureFrontends();
+
+// Of the rewriting stage.
+RewritingSettings RewritingSettingsFromOptions();
+
+// Of the grounder; -instantiate comes from the run settings.
+GrounderSettings GrounderSettingsFromOptions(const RunSettings& settings);
+
+// Of every database connection (DBManager::configure).
+DatabaseSettings DatabaseSettingsFromOptions();
+// Of the database-backed evaluation (Solver::DBGround).
+DBEvalSettings DBEvalSettingsFromOptions();
+// Of the #export directives (odbcExport).
+ExportSettings ExportSettingsFromOptions();
+
+// Of every search of the run (the front-ends' nested ones too). The
+// heuristic sequences the command line leaves out get their defaults here,
+// so the record can be read at any time after the command line.
+SearchOptions SearchOptionsFromOptions();
+
+}  // namespace velmor::driver
+
+#endif
