@@ -10,6 +10,8 @@
 
 #include "core/end_of_run.h"
 
+using velmor::database::Table;
+
 namespace {
 
 std::string Lower(std::string text) {

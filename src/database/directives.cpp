@@ -5,6 +5,8 @@
 #include "core/options.h"
 #include "core/state.h"
 
+using velmor::database::Table;
+
 #ifndef VELMOR_DEFAULT_DB_PASSWORD
 #define VELMOR_DEFAULT_DB_PASSWORD "kruph"
 #endif

@@ -38,6 +38,8 @@ struct TableAttribute {
     std::string attributeName() const { return name; }
 };
 
+namespace velmor::database {
+
 class Table {
 public:
     std::string name;    // table or view name in the database
@@ -56,12 +58,16 @@ public:
     std::vector<TableAttribute> getAttributeList() const { return attributes; }
 };
 
+}  // namespace velmor::database
+
 struct OutputDirective {
     std::string predName;    // "#ALL#" for DBOUTPUT
     std::string tableName;
     SourceDB sourceDB;
     bool overwrite = true;
 };
+
+namespace velmor::database {
 
 // A database function standing for a "#" function of the program.
 struct Function {
@@ -71,11 +77,13 @@ struct Function {
     SourceDB sourceDB;
 };
 
+}  // namespace velmor::database
+
 class AuxiliaryDirective {
 public:
-    std::map<std::string, Table, hFunction> IDBTables;
-    std::map<std::string, Table, hFunction> EDBTables;
-    std::map<std::string, Function, hFunction> functions;
+    std::map<std::string, velmor::database::Table, hFunction> IDBTables;
+    std::map<std::string, velmor::database::Table, hFunction> EDBTables;
+    std::map<std::string, velmor::database::Function, hFunction> functions;
     std::map<std::string, std::vector<OutputDirective>, hFunction> outDirectives;
     SourceDB sourceDB;
     std::string dialect;
@@ -85,8 +93,8 @@ public:
 
     // Stores the table under its alias, overwriting an existing entry in
     // place.
-    void setIDBTablesValue(const Table &t) { IDBTables[t.alias] = t; }
-    void setEDBTablesValue(const Table &t) { EDBTables[t.alias] = t; }
+    void setIDBTablesValue(const velmor::database::Table &t) { IDBTables[t.alias] = t; }
+    void setEDBTablesValue(const velmor::database::Table &t) { EDBTables[t.alias] = t; }
     // Appends a copy under its predicate.
     void setOutDirective(const OutputDirective &d) { outDirectives[d.predName].push_back(d); }
 };
@@ -125,6 +133,6 @@ int typeyyerror(const char *message);
 // reported through typeyyerror and counted in type_parser_error; the result
 // tells whether the record may be stored. typeCount is the number of types
 // the directive's type list gave.
-bool typeConsistency(const Table &table, const std::map<std::string, Table, hFunction> &tables, unsigned typeCount);
+bool typeConsistency(const velmor::database::Table &table, const std::map<std::string, velmor::database::Table, hFunction> &tables, unsigned typeCount);
 bool outConsistency(const OutputDirective &directive,
                     const std::map<std::string, std::vector<OutputDirective>, hFunction> &outputs);

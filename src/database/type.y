@@ -30,6 +30,9 @@
 %code requires {
 #include <string>
 #include "database/directives.h"
+
+using velmor::database::Function;
+using velmor::database::Table;
 }
 
 %code {

@@ -17,6 +17,8 @@
 #include "core/state.h"
 #include "dbeval/solver.h"
 
+using velmor::database::Table;
+
 namespace {
 
 using Rule = TRULE<ATOM, TLITERAL<ATOM>>;

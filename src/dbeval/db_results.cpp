@@ -18,6 +18,8 @@
 #include "dbeval/remainder.h"
 #include "dbeval/solver.h"
 
+using velmor::database::Table;
+
 namespace {
 
 bool startsWith(const std::string &s, const char *prefix) { return s.rfind(prefix, 0) == 0; }

@@ -15,6 +15,9 @@
 #include "core/state.h"
 #include "dbeval/solver.h"
 
+using velmor::database::Function;
+using velmor::database::Table;
+
 namespace {
 
 std::string lower(std::string text) {

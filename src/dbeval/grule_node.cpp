@@ -10,6 +10,8 @@
 #include "dbeval/remainder.h"
 #include "dbeval/sql_generator.h"
 
+using velmor::database::Table;
+
 namespace {
 
 const std::string &at(const std::vector<std::string> &row, const std::string &column) {

@@ -16,7 +16,9 @@
 #include <utility>
 #include <vector>
 
+namespace velmor::database {
 class Table;
+}
 class SqlStatementGenerator;
 
 // One aggregate literal of a template.
@@ -57,7 +59,7 @@ struct GRuleNode {
     // A constraint has no head atoms to test: every row is selected. names,
     // when given, writes the table and column names as its dialect reads
     // them.
-    std::string getQuery(const Table &tableEntry, const std::string &setDifference,
+    std::string getQuery(const velmor::database::Table &tableEntry, const std::string &setDifference,
                          const SqlStatementGenerator *names = nullptr) const;
     // The columns of the ground-rule table tableName that hold the arguments
     // of unstratified literal j, as a list; literalTable and literalColumns

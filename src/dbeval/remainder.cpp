@@ -12,6 +12,8 @@
 #include "core/state.h"
 #include "dbeval/solver.h"
 
+using velmor::database::Table;
+
 namespace residue {
 
 namespace {

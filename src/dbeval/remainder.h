@@ -39,7 +39,7 @@ namespace residue {
 // contains "int" or "INT" (leading digits, 0 when there are none), otherwise
 // a symbol, given back its double quotes when the text is not a plain
 // constant name.
-TERM termOfColumn(const Table *mapping, unsigned position, const char *value);
+TERM termOfColumn(const velmor::database::Table *mapping, unsigned position, const char *value);
 
 // The spelling of a stored symbolic value as a program constant: bare when it
 // is a plain constant name or an integer, else in double quotes.
@@ -51,6 +51,6 @@ std::string storedConstant(const std::string &spelling);
 
 // The mapping of a predicate: the EDB table map first, then the IDB map;
 // null when neither has one.
-const Table *mappingOf(const std::string &predicate);
+const velmor::database::Table *mappingOf(const std::string &predicate);
 
 }  // namespace residue

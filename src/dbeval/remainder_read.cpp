@@ -11,6 +11,8 @@
 #include "dbeval/remainder.h"
 #include "dbeval/solver.h"
 
+using velmor::database::Table;
+
 namespace {
 
 using Row = std::vector<std::string>;

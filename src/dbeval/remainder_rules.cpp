@@ -11,6 +11,8 @@
 #include "core/state.h"
 #include "dbeval/solver.h"
 
+using velmor::database::Table;
+
 namespace {
 
 using Rule = Solver::Rule;

@@ -9,6 +9,8 @@
 #include "dbeval/sql_generator.h"
 #include "dbeval/sql_text.h"
 
+using velmor::database::Function;
+
 namespace {
 
 using sqltext::placeholder;

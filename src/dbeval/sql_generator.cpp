@@ -9,6 +9,8 @@
 
 #include "dbeval/remainder.h"
 
+using velmor::database::Table;
+
 unsigned replaceAll(std::string &text, const std::string &key, const std::string &value) {
     if (key.empty())
         return 0;

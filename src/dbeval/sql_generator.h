@@ -208,7 +208,7 @@ public:
     std::string agreedType(const std::string &predicate, unsigned position) const;
     // The agreed types of a predicate's positions 1..arity ("" unknown).
     std::vector<std::string> agreedTypesOf(const std::string &predicate, unsigned arity) const;
-    std::string createView(Table *mapping, unsigned arity);
+    std::string createView(velmor::database::Table *mapping, unsigned arity);
     void checkIDBType(Rule rule, bool alsoNegatedIDB);
     std::string insertValues(const std::string &table, const std::vector<TERM> *arguments) const;
     std::string insertValues(const std::string &table, const std::vector<const char *> &values) const;
@@ -282,7 +282,7 @@ private:
     // x as a number: a text column is read through a guarded cast, so a
     // value that is no number compares as NULL.
     std::string numeric(const std::string &x) const;
-    const Table *mappingOf(const std::string &predicate) const;
+    const velmor::database::Table *mappingOf(const std::string &predicate) const;
     bool isRecursiveLiteral(const std::string &predicate) const;
     bool isOrdinary(const ATOM &atom) const;
     int tableState(const std::string &table) const;

@@ -10,6 +10,8 @@
 #include "dbeval/sql_generator.h"
 #include "dbeval/sql_text.h"
 
+using velmor::database::Table;
+
 namespace {
 
 using sqltext::placeholder;

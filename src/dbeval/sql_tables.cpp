@@ -12,6 +12,8 @@
 #include "core/print.h"
 #include "dbeval/sql_generator.h"
 
+using velmor::database::Table;
+
 namespace {
 
 std::string columnList(const SqlStatementGenerator &g, const std::vector<TableAttribute> &columns) {

@@ -24,6 +24,8 @@
 #include "core/state.h"
 #include "dbeval/solver.h"
 
+using velmor::database::Table;
+
 const char *const Solver::registryTable = "t_velmor_run_tables";
 
 namespace {

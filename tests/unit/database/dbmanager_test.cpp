@@ -11,6 +11,8 @@
 #include "database/dbmanager.h"
 #include "odbc_fixture.h"
 
+using velmor::database::Table;
+
 namespace {
 
 std::string Lower(std::string text) {

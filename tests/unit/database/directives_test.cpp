@@ -10,6 +10,8 @@
 #include "core/state.h"
 #include "database/directives.h"
 
+using velmor::database::Table;
+
 namespace {
 
 struct Parsed {

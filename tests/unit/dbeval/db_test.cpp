@@ -15,6 +15,9 @@
 #include "../database/odbc_fixture.h"
 #include "generator_fixture.h"
 
+using velmor::database::Function;
+using velmor::database::Table;
+
 namespace {
 
 class DbRun : public ::testing::TestWithParam<std::string> {

@@ -4,6 +4,8 @@
 
 #include "generator_fixture.h"
 
+using velmor::database::Table;
+
 namespace {
 
 enum Part { STMT, PRE, POST };

@@ -14,6 +14,8 @@
 #include "generator_fixture.h"
 #include "../../support/run_stop.h"
 
+using velmor::database::Table;
+
 namespace {
 
 // A template with head entries p(X), q(Y) and body entries r(X), not s(Y):

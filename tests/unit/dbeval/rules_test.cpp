@@ -6,6 +6,9 @@
 #include "generator_fixture.h"
 #include "../../support/run_stop.h"
 
+using velmor::database::Function;
+using velmor::database::Table;
+
 namespace {
 
 std::string Lines(const std::vector<std::string>& v) {

@@ -2,6 +2,8 @@
 // cleanup, DELETE/INSERT/EXCEPT texts, tables, views and fact rows.
 #include "generator_fixture.h"
 
+using velmor::database::Table;
+
 namespace {
 
 using G = SqlStatementGenerator;
