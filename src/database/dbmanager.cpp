@@ -14,11 +14,6 @@ using velmor::database::Table;
 
 namespace {
 
-std::string Lower(std::string text) {
-    for (char &c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 SQLCHAR *Text(const char *text) { return reinterpret_cast<SQLCHAR *>(const_cast<char *>(text)); }
 
 // A failure of the calls whose SQL_NO_DATA means "nothing (more)".
@@ -322,7 +317,7 @@ std::string DBManager::dbmsName() {
 // driver would otherwise list every database on the server (MySQL and
 // MariaDB); none elsewhere.
 std::string DBManager::currentCatalog() {
-    const std::string name = Lower(dbmsName());
+    const std::string name = foldCase(dbmsName());
     if (name.find("mysql") == std::string::npos && name.find("mariadb") == std::string::npos)
         return std::string();
     SQLCHAR catalog[256] = {0};
@@ -367,11 +362,11 @@ bool DBManager::forEachTable(const std::function<bool(const char *)> &visit, con
 }
 
 bool DBManager::findTable(const std::string &name, const char *types, std::string &spelled) {
-    const std::string wanted = Lower(name);
+    const std::string wanted = foldCase(name);
     spelled.clear();
     return forEachTable(
         [&](const char *table) {
-            if (Lower(table) != wanted)
+            if (foldCase(table) != wanted)
                 return true;
             spelled = table;
             return false;
@@ -388,11 +383,16 @@ std::string DBManager::catalogueName(const std::string &name) {
     return found;
 }
 
+std::string DBManager::foldCase(std::string name) {
+    for (char &c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name;
+}
+
 std::vector<std::string> DBManager::tableNames(bool *ok) {
     std::vector<std::string> names;
     const bool listed = forEachTable(
         [&](const char *table) {
-            names.push_back(Lower(table));
+            names.push_back(foldCase(table));
             return true;
         },
         "TABLE,VIEW");

@@ -147,6 +147,9 @@ public:
     // The same question for the given catalogue table types ("TABLE",
     // "TABLE,VIEW"), answered in *spelled; false after a failure (reported).
     bool findTable(const std::string &name, const char *types, std::string &spelled);
+    // A name in the letter case that names are compared in (lower case):
+    // two names that differ only in case name one table.
+    static std::string foldCase(std::string name);
     // The names of all tables and views the catalogue lists, in lower case.
     // Without ok a failing catalogue call ends the process; with it the
     // failure is reported through *ok.

@@ -20,11 +20,6 @@ using velmor::database::Table;
 
 namespace {
 
-std::string lower(std::string text) {
-    for (char &c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 // A fatal error of the evaluation: the message and exit code 1; the
 // clean-up runs on the way out.
 [[noreturn]] void fatal(const std::string &message) { solver.fail(message); }
@@ -75,7 +70,7 @@ std::string valuesPart(const std::string &insert, size_t prefixLength) { return 
 }  // namespace
 
 bool Solver::existedBefore(const std::string &table) const {
-    return std::binary_search(tablesBefore.begin(), tablesBefore.end(), lower(table));
+    return std::binary_search(tablesBefore.begin(), tablesBefore.end(), DBManager::foldCase(table));
 }
 
 // A name for a work table of this run: base, or base with a number, that no
@@ -86,7 +81,7 @@ static std::string freeTableName(const Solver &s, const std::string &base) {
             return true;
         for (auto *map : {&ad->EDBTables, &ad->IDBTables})
             for (const auto &entry : *map)
-                if (lower(entry.second.name) == lower(name))
+                if (DBManager::foldCase(entry.second.name) == DBManager::foldCase(name))
                     return true;
         return false;
     };

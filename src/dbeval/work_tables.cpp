@@ -48,11 +48,6 @@ void OnSignal(int sig) {
     gPendingSignal = sig;
 }
 
-std::string lower(std::string text) {
-    for (char &c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 bool startsWith(const std::string &s, const char *prefix) { return s.rfind(prefix, 0) == 0; }
 
 // "prefix" followed by at least one digit, and then nothing or (when
@@ -190,7 +185,7 @@ void Solver::record(const std::string &table, bool view) {
     // A name is recorded once (the delta rotation makes its tables again
     // in every round).
     for (const auto &made : created)
-        if (lower(made.first) == lower(table))
+        if (DBManager::foldCase(made.first) == DBManager::foldCase(table))
             return;
     if (registryOwner.empty())
         registryOwner = hostName() + ":" + std::to_string(static_cast<long>(getpid()));
@@ -259,20 +254,20 @@ void Solver::recoverDeadRuns() {
     bool listed = false;
     const std::vector<std::string> present = connection->tableNames(&listed);
     auto isPresent = [&](const std::string &t) {
-        return !listed || std::find(present.begin(), present.end(), lower(t)) != present.end();
+        return !listed || std::find(present.begin(), present.end(), DBManager::foldCase(t)) != present.end();
     };
     bool othersLeft = false;
     for (const auto &owner : rows) {
         if (ownerAlive(owner.first, host)) {
             othersLeft = true;
-            for (const auto &t : owner.second) busyTables.insert(lower(t.first));
+            for (const auto &t : owner.second) busyTables.insert(DBManager::foldCase(t.first));
             continue;
         }
         // The views first, so that no view stands in the way of its tables.
         std::set<std::string> done;
         for (bool views : {true, false})
             for (const auto &t : owner.second)
-                if (t.second == views && !t.first.empty() && isPresent(t.first) && done.insert(lower(t.first)).second)
+                if (t.second == views && !t.first.empty() && isPresent(t.first) && done.insert(DBManager::foldCase(t.first)).second)
                     connection->executeUpdate(
                         ((views ? "DROP VIEW " : "DROP TABLE ") + generator->sqlName(t.first)).c_str());
         if (!connection->executeUpdate(("DELETE FROM " + registry + " WHERE run_owner = " +
@@ -331,7 +326,7 @@ void Solver::workTableNames(std::vector<std::string> &work, std::vector<std::str
         work.push_back(t);
     if (Query != nullptr && !ad->IDBTables.count("#query"))
         work.push_back("query_results");
-    for (std::string &t : work) t = lower(t);
+    for (std::string &t : work) t = DBManager::foldCase(t);
 }
 
 void Solver::checkWorkTables() {
@@ -348,7 +343,7 @@ void Solver::checkWorkTables() {
     for (const std::string &t : all) {
         if (nameLimit != 0 && t.size() > nameLimit)
             fail("Name too long for the database: " + t);
-        if (busyTables.count(lower(t)))
+        if (busyTables.count(DBManager::foldCase(t)))
             fail("The table " + t + " belongs to another run that works in this database: wait for it to end, or "
                  "work in another database.");
     }
@@ -360,7 +355,7 @@ void Solver::checkWorkTables() {
 static std::string droppedName(const std::string &statement, bool &isDrop) {
     const size_t at = startsWith(statement, "DROP VIEW ") ? 10 : startsWith(statement, "DROP TABLE ") ? 11 : 0;
     isDrop = at != 0;
-    return isDrop ? lower(identifierAt(statement, at)) : std::string();
+    return isDrop ? DBManager::foldCase(identifierAt(statement, at)) : std::string();
 }
 
 void Solver::cleanDB() {
@@ -392,9 +387,9 @@ void Solver::cleanDB() {
     for (auto *map : {&ad->EDBTables, &ad->IDBTables})
         for (const auto &entry : *map)
             if (entry.second.keep)
-                kept.insert(lower(entry.second.name));
+                kept.insert(DBManager::foldCase(entry.second.name));
     for (auto t = created.rbegin(); t != created.rend(); ++t)
-        if (!kept.count(lower(t->first)))
+        if (!kept.count(DBManager::foldCase(t->first)))
             drops.push_back((t->second ? "DROP VIEW " : "DROP TABLE ") + generator->sqlName(t->first));
     bool listed = false;
     std::vector<std::string> present = connection->tableNames(&listed);
