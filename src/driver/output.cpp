@@ -235,7 +235,7 @@ void ATOMSET::printFilter::apply(const VATOMSET& atoms) {
 
 namespace velmor::driver {
 
-void printModel(std::ostream& out, const INTERPRET* facts, const GINTERPRET* model) {
+void printModel(std::ostream& out, const INTERPRET* facts, const GINTERPRET* model, bool isResult) {
     out << '{';
     ATOMSET::printFilter filter(out);
     if (!DatabaseSupport) {
@@ -253,7 +253,7 @@ void printModel(std::ostream& out, const INTERPRET* facts, const GINTERPRET* mod
     }
     filter.flush();
     out << '}';
-    if (gModelExportDue) {
+    if (gModelExportDue && isResult) {
         gModelExportDue = false;
         odbcExport(ExportSettingsFromOptions(), facts, model);
     }
@@ -262,13 +262,17 @@ void printModel(std::ostream& out, const INTERPRET* facts, const GINTERPRET* mod
 bool DatalogCallback(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model) {
     if (!OptionSilent && generator->modelsPrinted != 0) std::cout << '\n';
     const bool weak = generator->groundWeakConstraintsExist || generator->nonGroundWeakConstraintsExist;
+    // an improving model that -wctrace shows on the way is not the result
+    bool provisional = false;
     if (weak) {
-        if (generator->optimumKnown && !generator->costBoundGiven)
+        if (generator->optimumKnown && !generator->costBoundGiven) {
             std::cout << "Best model: ";
-        else if (generator->traceWeakConstraints)
+        } else if (generator->traceWeakConstraints) {
             std::cout << "Current model [maybe not optimal]: ";
+            provisional = true;
+        }
     }
-    printModel(std::cout, facts, model);
+    printModel(std::cout, facts, model, !provisional);
     std::cout << '\n';
     if (generator->optimumKnown) generator->countPrintedModel();
     if (!weak) return true;

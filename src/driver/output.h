@@ -9,8 +9,9 @@
 // single model that grounding decided), print it or collect it, and tell
 // the generator whether to go on.
 //
-// Invariants: the first printed model runs the #export directives, later
-// ones do not.  A callback stops the search either by returning false or
+// Invariants: the first printed model that is the run's result runs the
+// #export directives, later ones do not; with -wctrace that is the first
+// optimal model, not an improving one printed before it.  A callback stops the search either by returning false or
 // by counting the model as printed when -n models were printed.
 #ifndef VELMOR_DRIVER_OUTPUT_H
 #define VELMOR_DRIVER_OUTPUT_H
@@ -24,7 +25,9 @@ class MODEL_GENERATOR;
 
 namespace velmor::driver {
 
-void printModel(std::ostream& out, const INTERPRET* facts, const GINTERPRET* model);
+// isResult false: a model shown on the way to the optimum (-wctrace),
+// which does not run the #export directives.
+void printModel(std::ostream& out, const INTERPRET* facts, const GINTERPRET* model, bool isResult = true);
 
 bool DatalogCallback(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model);
 bool BraveCallback(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model);
