@@ -402,6 +402,8 @@ RULE_T* FinishRule(TDISJUNCTION<ATOM>* head, CONJ_T* body) {
 }
 
 RULE_T* RangeFact(const char* name, TERM* from, TERM* to) {
+    // the rule ranges over #int, which needs the bound as #int(X) does
+    RequireMaxint("arithmetics is only supported if #maxint has been set");
     TERM x = TERM::variable(LocalVariables.fresh());
     std::vector<TERM> args{x};
     // Made as an ordinary atom: filing the rule makes the predicate

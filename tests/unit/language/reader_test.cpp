@@ -116,6 +116,8 @@ TEST(Reader, MalformedInputIsReportedAndCounted) {
         {"p(#maxint).\nq(5). r(9).", "t.dl: line 1: #maxint used but no upper integer bound (option -N) given.\n", 1},
         {"p(X) :- q(Y), X = Y + 1.", "t.dl: line 1: arithmetics is only supported if #maxint has been set.\n", 1},
         {"p(X) :- #int(X).", "t.dl: line 1: arithmetics is only supported if #maxint has been set.\n", 1},
+        {"p(1..3).", "t.dl: line 1: arithmetics is only supported if #maxint has been set.\n", 1},
+        {"p(1..3).\n#maxint = 5.", "t.dl: line 1: arithmetics is only supported if #maxint has been set.\n", 1},
         {"p(-3).", "t.dl: line 1: Cannot use true negation for terms.\n", 1},
         // aggregates
         {"x :- #count{ X : p(X) } < 0.", "t.dl: line 1: Upper guard should be greater than 0.\n", 1},
