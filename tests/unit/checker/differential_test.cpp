@@ -164,8 +164,9 @@ std::string velmorPath() {
 // Runs the executable on the program; the answer sets it prints.
 bool runPipeline(const std::string& exe, const PROP_PROGRAM& p, const std::string& options, MODEL_SETS& out,
                  std::string& raw) {
-    char path[] = "/tmp/velmor_checker_XXXXXX";
-    const int fd = mkstemp(path);
+    const char* base = std::getenv("TMPDIR");
+    std::string path = std::string(base != nullptr && *base ? base : "/tmp") + "/velmor_checker_XXXXXX";
+    const int fd = mkstemp(path.data());
     if (fd < 0) return false;
     close(fd);
     {
@@ -174,12 +175,15 @@ bool runPipeline(const std::string& exe, const PROP_PROGRAM& p, const std::strin
     }
     const std::string cmd = exe + " -silent " + options + " " + path + " 2>&1";
     FILE* pipe = popen(cmd.c_str(), "r");
-    if (!pipe) return false;
+    if (!pipe) {
+        unlink(path.c_str());
+        return false;
+    }
     raw.clear();
     char line[4096];
     while (fgets(line, sizeof line, pipe)) raw += line;
     pclose(pipe);
-    unlink(path);
+    unlink(path.c_str());
     out.clear();
     size_t pos = 0;
     while ((pos = raw.find('{', pos)) != std::string::npos) {

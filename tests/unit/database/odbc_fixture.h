@@ -2,8 +2,9 @@
 //
 // How it works: before the first ODBC call the fixture points the driver
 // manager at a private configuration (ODBCSYSINI/ODBCINI in a temporary
-// folder) with one SQLite data source, "velmor_unit_sqlite", whose file
-// lives in that folder. When the project's database servers run
+// folder, under TMPDIR or /tmp) with one SQLite data source,
+// "velmor_unit_sqlite", whose file lives in that folder; the process that
+// made the folder removes it when it ends. When the project's database servers run
 // (VELMOR_DB_CONFIG names their configuration folder), that configuration's
 // "velmor_pg" and "velmor_maria" sources are added. All three backends are
 // always listed (test discovery runs without the servers); a case of a
@@ -12,7 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -40,14 +44,29 @@ inline std::string ReadWholeFile(const std::string &path) {
     return s.str();
 }
 
+// Makes the private folder of this process and has it removed at exit,
+// by this process only (a death test's child exits too); empty on failure.
+inline std::string MakePrivateFolder() {
+    static std::string made;
+    static pid_t owner = 0;
+    const char *base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base != nullptr && *base ? base : "/tmp") + "/velmor-unit-db.XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) return "";
+    made = pattern;
+    owner = getpid();
+    std::atexit([] {
+        std::error_code ignored;
+        if (getpid() == owner) std::filesystem::remove_all(made, ignored);
+    });
+    return made;
+}
+
 // Sets up the private configuration once; returns the backends to test.
 inline const std::vector<Backend> &TestBackends() {
     static std::vector<Backend> backends = [] {
         std::vector<Backend> list;
-        char pattern[] = "/tmp/velmor-unit-db.XXXXXX";
-        const char *dir = mkdtemp(pattern);
-        if (dir == nullptr) return list;
-        const std::string folder = dir;
+        const std::string folder = MakePrivateFolder();
+        if (folder.empty()) return list;
         const char *config = std::getenv("VELMOR_DB_CONFIG");
         std::string inst = std::string("[SQLite3]\nDriver = ") + VELMOR_SQLITE_ODBC_DRIVER + "\n\n";
         std::string ini = "[velmor_unit_sqlite]\nDriver = SQLite3\nDatabase = " + folder + "/unit.db\n";
