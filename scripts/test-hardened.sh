@@ -4,9 +4,11 @@
 #     (build-sanitize/) runs every unit and end-to-end test again; any
 #     sanitizer report fails the run;
 #  2. every fuzz target (the rule-language, hypotheses/observations,
-#     planning and SQL readers) runs for a fixed time (VELMOR_FUZZ_SECONDS,
-#     default 45) from its seed inputs and the saved regression inputs; a
-#     crash or a sanitizer report fails the run, and the input is left in
+#     planning, SQL and directives-file readers) runs for a fixed time
+#     (VELMOR_FUZZ_SECONDS, default 45) from its seed inputs and the saved
+#     regression inputs; the targets run side by side, so the pass takes
+#     that time once however many targets there are; a crash or a sanitizer
+#     report of any target fails the run, and the input is left in
 #     fuzz-findings/<target>-*.
 # Needs clang with libFuzzer (scripts/setup.sh installs it).
 set -eu
@@ -27,6 +29,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p fuzz-findings
 
+targets="fuzz_reader fuzz_diag fuzz_plan fuzz_sql fuzz_typ"
+
 # The seed inputs of each target: its corpus, the end-to-end inputs of its
 # kind, and the inputs that once failed it.
 seeds() {
@@ -35,25 +39,51 @@ seeds() {
     fuzz_diag) ls tests/fuzz/corpus_diag/* ;;
     fuzz_plan) ls tests/e2e/cases/planning/*.plan ;;
     fuzz_sql) ls tests/e2e/cases/sql/*.sql ;;
+    fuzz_typ) find tests/e2e/cases examples -name '*.typ' ;;
   esac
   [ -d "tests/fuzz/regressions/$1" ] && ls "tests/fuzz/regressions/$1"/* || true
 }
 
-for target in fuzz_reader fuzz_diag fuzz_plan fuzz_sql; do
-  corpus=$work/$target
+# Copies a seed into a corpus; the directives files of the database cases
+# get their data source placeholders filled, so that they read as written.
+seed() {  # target file corpus
+  if [ "$1" = fuzz_typ ]; then
+    sed -e 's|@DIALECT@|POSTGRES|g' -e 's|@[A-Z]*@|x|g' "$2" >"$3/$(basename "$2")"
+  else
+    cp "$2" "$3/"
+  fi
+}
+
+# One target from its seeds, its messages in its own log.
+fuzz() {  # target
+  local target=$1 corpus=$work/$1
   mkdir -p "$corpus"
-  seeds "$target" | while read -r file; do cp "$file" "$corpus/"; done
-  log=$build/fuzz/$target.log
-  echo "fuzzing $target for ${seconds}s"
+  seeds "$target" | while read -r file; do seed "$target" "$file" "$corpus"; done
   # fork mode: the program state that every input leaves behind (its exits
   # free nothing) dies with each child process instead of adding up into an
   # out-of-memory report of no single input; crashes still end the run
   "$build/fuzz/$target" -fork=1 -ignore_ooms=1 -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
     -max_total_time="$seconds" -artifact_prefix="fuzz-findings/$target-" -print_final_stats=1 \
-    "$corpus" 2>"$log" || {
+    "$corpus" 2>"$build/fuzz/$target.log"
+}
+
+pids=()
+for target in $targets; do
+  echo "fuzzing $target for ${seconds}s"
+  fuzz "$target" &
+  pids+=($!)
+done
+failed=0
+index=0
+for target in $targets; do
+  log=$build/fuzz/$target.log
+  if wait "${pids[$index]}"; then
+    echo "$target: $(grep -E "^#[0-9]+: +cov:" "$log" | tail -n 1 || true)"
+  else
     tail -n 60 "$log"
     echo "fuzz target $target found a failing input (see fuzz-findings/)"
-    exit 1
-  }
-  grep -E "^#[0-9]+: +cov:" "$log" | tail -n 1 || true
+    failed=1
+  fi
+  index=$((index + 1))
 done
+exit "$failed"

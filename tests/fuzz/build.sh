@@ -2,7 +2,7 @@
 # Builds the fuzz targets with clang's libFuzzer and the address and
 # undefined-behaviour sanitizers.
 #   Usage: tests/fuzz/build.sh [builddir] [target...]
-# Targets: fuzz_reader fuzz_diag fuzz_plan fuzz_sql (default: all).  The
+# Targets: fuzz_reader fuzz_diag fuzz_plan fuzz_sql fuzz_typ (default: all).  The
 # grammars and scanners are generated into <builddir>/gen by the normal
 # CMake build (ninja -C <builddir>) before this runs.  Every source below
 # src/ except the driver is compiled once into <builddir>/fuzz/objects and
@@ -12,7 +12,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 build=${1:-$root/build}
 [ $# -gt 0 ] && shift
-targets=${*:-fuzz_reader fuzz_diag fuzz_plan fuzz_sql}
+targets=${*:-fuzz_reader fuzz_diag fuzz_plan fuzz_sql fuzz_typ}
 out=$build/fuzz
 objects=$out/objects
 mkdir -p "$objects"

@@ -1,0 +1,54 @@
+// Fuzz target of the directives-file reader of the database-support mode:
+// every input is read as one ".typ" file into a fresh directive store,
+// with the consistency checks that run as each directive is stored.  The
+// reader reports and counts every error of the file and goes on to its end,
+// so no input stops the run: any stop or exit, a crash or a sanitizer
+// report is a finding.
+//
+// Build: tests/fuzz/build.sh BUILDDIR fuzz_typ (see README.md).
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "core/end_of_run.h"
+#include "core/options.h"
+#include "database/directives.h"
+
+namespace {
+bool inside = false;
+
+// The store as it is before any directives file was read.
+void ResetStore() {
+    *ad = AuxiliaryDirective();
+    ad->sourceDB = SourceDB{DefaultDataSource, DefaultUserName, DefaultPassword};
+    ad->dialect = DefaultDialect;
+    keepEDB = true;
+    type_parser_error = 0;
+    parser_line = 1;
+}
+}  // namespace
+
+// An exit while an input is read is an internal error (99): a finding.
+extern "C" void __real_exit(int code);
+extern "C" void __wrap_exit(int code) {
+    if (inside) std::abort();
+    __real_exit(code);
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    ResetStore();
+    std::string text(reinterpret_cast<const char*>(data), size);
+    FILE* file = fmemopen(const_cast<char*>(text.data()), text.size() ? text.size() : 1, "r");
+    if (file == nullptr) return 0;
+    if (size == 0) std::fgetc(file);
+    inside = true;
+    try {
+        readDirectivesFile(file, "fuzz.typ");
+    } catch (const RunStopped&) {
+        std::abort();
+    }
+    inside = false;
+    std::fclose(file);
+    return 0;
+}
