@@ -11,8 +11,9 @@
 //
 // Invariants: the first printed model that is the run's result runs the
 // #export directives, later ones do not; with -wctrace that is the first
-// optimal model, not an improving one printed before it.  A callback stops the search either by returning false or
-// by counting the model as printed when -n models were printed.
+// optimal model, not an improving one printed before it.  A callback stops
+// the search either by returning false or by counting the model as printed
+// when -n models were printed.
 #ifndef VELMOR_DRIVER_OUTPUT_H
 #define VELMOR_DRIVER_OUTPUT_H
 
