@@ -472,10 +472,11 @@ VarProgram::VarProgram(unsigned seed, bool withWeak) {
             text += g_ + "(" + std::to_string(a) + "). ";
             facts.insert(g_ + "(" + std::to_string(a) + ")");
         }
-    unsigned const kinds[] = {AGGR_COUNT, AGGR_SUM, AGGR_TIMES, AGGR_MIN, AGGR_MAX};
+    // #max and #min, whose bounds follow extremes, twice as often
+    unsigned const kinds[] = {AGGR_COUNT, AGGR_SUM, AGGR_TIMES, AGGR_MIN, AGGR_MAX, AGGR_MIN, AGGR_MAX};
     for (unsigned j = 0, count = 1 + rng() % 3; j < count; ++j) {
         Occurrence o{};
-        o.kind = kinds[rng() % 5];
+        o.kind = kinds[rng() % 7];
         o.shape = rng() % (sizeof shapes / sizeof shapes[0]);
         int top = o.kind == AGGR_COUNT ? 5 : o.kind == AGGR_SUM ? 12 : o.kind == AGGR_TIMES ? 24 : 5;
         o.lower = rng() % 4 == 0 ? 0 : int(rng() % unsigned(top + 1));
@@ -664,11 +665,11 @@ unsigned fromEnvironment(char const* name, unsigned otherwise) {
 
 TEST(AggregateSearch, ProgramsWithVariablesHaveTheAnswerSetsOfTheirTuples) {
     differentialWithVariables(false, fromEnvironment("VELMOR_AGGREGATE_SEED", 1),
-                              fromEnvironment("VELMOR_AGGREGATE_PROGRAMS", 150));
+                              fromEnvironment("VELMOR_AGGREGATE_PROGRAMS", 500));
 }
 TEST(AggregateSearch, ProgramsWithVariablesHaveTheirOptimalAnswerSets) {
     differentialWithVariables(true, fromEnvironment("VELMOR_AGGREGATE_SEED", 1),
-                              fromEnvironment("VELMOR_AGGREGATE_PROGRAMS", 100));
+                              fromEnvironment("VELMOR_AGGREGATE_PROGRAMS", 500));
 }
 
 // (Every program interns atoms of its own, and every run walks all atoms
