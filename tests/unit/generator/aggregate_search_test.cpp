@@ -25,7 +25,6 @@
 #include <climits>
 #include <cstdlib>
 #include <iterator>
-#include <map>
 #include <optional>
 #include <random>
 #include <sstream>
