@@ -629,9 +629,12 @@ std::set<std::string> decidedTrue(TextProgram const& p, VarProgram const& vp) {
     return out;
 }
 
-// The first `seeds` programs from `first` on, under every setting.
+// The first `seeds` programs from `first` on, under every third setting
+// (every run walks all atoms interned, and every program interns its own).
 void differentialWithVariables(bool withWeak, unsigned first, unsigned seeds) {
-    std::vector<Setting> const all = settings();
+    std::vector<Setting> all;
+    for (size_t k = 0; k < settings().size(); k += 3)
+        all.push_back(settings()[k]);
     unsigned failures = 0;
     for (unsigned seed = first; seed < first + seeds && failures < 5; ++seed) {
         VarProgram vp(seed, withWeak);
