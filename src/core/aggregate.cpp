@@ -239,10 +239,11 @@ void MAXFUNCTION::updateBounds(const TERM &v, bool becameTrue) {
     upper = trueExtreme > undefExtreme ? trueExtreme : undefExtreme;
 }
 
+// Without elements the minimum is INT_MAX, as when every element is false;
+// an undefined extreme of INT_MIN means that no element was seen.
 MINFUNCTION::MINFUNCTION(unsigned k, const std::vector<TERM> &vars, const TCONJUNCTION<TLITERAL<ATOM>> &conj)
     : AGGREGATEFUNCTION(k, vars, conj) {
-    lower = upper = undefExtreme = INT_MIN;
-    trueExtreme = INT_MAX;
+    initBounds();
 }
 void MINFUNCTION::copyExtraFrom(const AGGREGATEFUNCTION &o) {
     if (auto m = dynamic_cast<const MINFUNCTION *>(&o)) {
@@ -251,8 +252,8 @@ void MINFUNCTION::copyExtraFrom(const AGGREGATEFUNCTION &o) {
     }
 }
 void MINFUNCTION::initBounds() {
-    lower = upper = undefExtreme = INT_MIN;
-    trueExtreme = INT_MAX;
+    lower = upper = trueExtreme = INT_MAX;
+    undefExtreme = INT_MIN;
 }
 void MINFUNCTION::updateBounds(const TERM &v) {
     verifyIsInt(v);

@@ -263,7 +263,9 @@ void propagateMustBeTrueJoin(Impl& m, Bounds const& b, AggregateSetCache& s) {
 // A must-be-true #max atom: an element above the upper guard is false; the
 // one element that could still bring the maximum within the guards is
 // must-be-true.  An element within the guards that is must-be-true already
-// does so, and then nothing is needed of the others.
+// does so, and then nothing is needed of the others; nor when the maximum
+// of the true elements reaches the lower guard (lo), which holds the
+// elements the grounder found true and left out of the set.
 void mustBeTrueMax(Impl& m, Bounds const& b, AggregateSetCache& s) {
     for (size_t k = size_t(m.lastUndefinedElement(s) + 1); k-- > 0;) {
         unsigned e = s.atoms[k];
@@ -275,6 +277,8 @@ void mustBeTrueMax(Impl& m, Bounds const& b, AggregateSetCache& s) {
             continue;
         }
         if (t >= b.L) {
+            if (b.lo >= b.L)
+                return;
             unsigned candidates = 0;
             for (size_t j = 0; j < s.atoms.size() && candidates < 2; ++j)
                 if (s.values[j] >= b.L && s.values[j] <= b.U && m.value(s.atoms[j]) != V_FALSE)
@@ -290,14 +294,16 @@ void mustBeTrueMax(Impl& m, Bounds const& b, AggregateSetCache& s) {
 // must pass the upper one: the one element left above it is must-be-true,
 // unless an element above it is true or must-be-true already.  When the
 // maximum cannot pass the upper guard it must stay below the lower one:
-// the elements within the guards are false.
+// the elements within the guards are false.  The elements the grounder
+// found true are not in the set: their maximum is in lo (INT_MIN when there
+// are none), and when it is above the upper guard the atom is false already.
 void falseMax(Impl& m, Bounds const& b, AggregateSetCache& s) {
-    bool anyTrue = false;
-    for (unsigned e : s.atoms)
-        if (isTrueV(m.value(e))) {
+    if (b.lo > b.U)
+        return;
+    bool anyTrue = b.lo != INT_MIN;
+    for (size_t k = 0; k < s.atoms.size() && !anyTrue; ++k)
+        if (isTrueV(m.value(s.atoms[k])))
             anyTrue = true;
-            break;
-        }
     if (!anyTrue)
         return;
     if (b.lo >= b.L) {
@@ -323,7 +329,7 @@ void falseMax(Impl& m, Bounds const& b, AggregateSetCache& s) {
         return;
     // the maximum cannot exceed U, so it must stay below L
     size_t undefBelow = 0;
-    bool trueBelow = false;
+    bool trueBelow = b.lo != INT_MIN && b.lo < b.L;
     for (size_t k = 0; k < s.atoms.size(); ++k) {
         if (s.values[k] >= b.L)
             break;

@@ -772,7 +772,12 @@ bool GROUNDING::MatchAggregate(LITERAL &lit, cell &c, unsigned bodyIndex) {
     AGGREGATEATOM &ag = lit.atom.getAggregate();
     AGGREGATEFUNCTION &f = ag.getAggregateFunction();
     const ATOM &inner = f.getAtom();
-    if (inner.pred >= atomCount.size() || atomCount[inner.pred] == 0) return true;
+    if (inner.pred >= atomCount.size() || atomCount[inner.pred] == 0) {
+        // no element: the bounds are the value of the empty set (a #times
+        // is 1, not the 0 its bounds start from)
+        f.finishBounds();
+        return true;
+    }
     if (!aggregateIsAssignment(ag)) {
         const TERM *guards[2] = {&ag.lower, &ag.upper};
         const char *names[2] = {"Lower guard must be an integer in ", "Upper guard must be an integer in "};

@@ -273,6 +273,19 @@ void DropHeadContext(const TDISJUNCTION<ATOM>& head, const CONJ_T& conjunction, 
     if (dropped && isSafe(kept)) auxBody = std::move(kept);
 }
 
+// The literal has a variable that is not aggregated over.  Its atoms are
+// then more than the tuples of the aggregated terms: e(3,5) and e(2,5) make
+// one tuple 5 of #sum{Y : e(X,Y)}.  The auxiliary atom projects the local
+// variables away, so that each tuple is one atom, true when some atom of
+// the literal behind it is.
+bool HasLocalVariable(const TLITERAL<ATOM>& literal, const std::vector<TERM>& aggregated) {
+    const std::vector<TERM>* params = literal.atom.getParams();
+    if (!params) return false;
+    for (const TERM& t : *params)
+        if (t.isVariable() && !Contains(aggregated, t)) return true;
+    return false;
+}
+
 }  // namespace
 
 void standardizeBody(CONJ_T& body, const TDISJUNCTION<ATOM>* head) {
@@ -284,7 +297,7 @@ void standardizeBody(CONJ_T& body, const TDISJUNCTION<ATOM>* head) {
         CONJ_T auxBody;
         if (!buildAuxRuleBody(body, conjunction, auxBody)) continue;
         if (head) DropHeadContext(*head, conjunction, auxBody);
-        if (auxBody.size() == 1) {
+        if (auxBody.size() == 1 && !HasLocalVariable(auxBody.front(), f->variables)) {
             if (!freeVarsToBeAggregatedOver(body[i].atom.getAggregate()))
                 Error("Variables to be aggregated over must be free");
             continue;

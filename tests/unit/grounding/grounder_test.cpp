@@ -138,7 +138,13 @@ TEST(Grounder, AggregatesOverEarlierComponents) {
         "na(N) :- N = #count{X : s(X)}.\n"
         "ta(S) :- S = #sum{V : w(X,V)}.\n"
         "big(X) :- s(X), #count{Y : s(Y)} > 1.\n");
-    EXPECT_EQ(o.truePart, "s(a) s(b) na(2) ta(8) big(a) big(b)");
+    // (the sum reads w through an auxiliary atom that projects its local X
+    // away; the auxiliary atoms are left out here)
+    std::istringstream atoms(o.truePart);
+    std::string visible;
+    for (std::string a; atoms >> a;)
+        if (a.rfind("aux#", 0) != 0) visible += (visible.empty() ? "" : " ") + a;
+    EXPECT_EQ(visible, "s(a) s(b) na(2) ta(8) big(a) big(b)");
     // over undefined atoms a comparison stays in the residual rule
     o = GroundText("pa(1) v qa(1). pa(2) v qa(2). two :- #count{X : pa(X)} >= 2.");
     EXPECT_NE(o.rules.find("two :- 2 <= #count{<1,pa(1)>,<2,pa(2)>} <= 2147483647."), std::string::npos) << o.rules;
