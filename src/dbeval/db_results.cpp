@@ -21,6 +21,7 @@
 #include "core/options.h"
 #include "core/print.h"
 #include "core/state.h"
+#include "database/odbc.h"
 #include "dbeval/remainder.h"
 #include "dbeval/solver.h"
 
@@ -237,7 +238,8 @@ void Solver::readAnswer(bool remainder, bool violated, bool queryViolated, const
     answer.hasModel = !violated && !queryViolated;
     if (!answer.hasModel)
         return;
-    const bool outputs = !remainder && (!ad->outDirectives.empty() || !queryTable.empty());
+    // The output directives and #export need every table of the answer.
+    const bool outputs = !remainder && (!ad->outDirectives.empty() || !queryTable.empty() || !ODBC_Exports.empty());
     if (!queryIsGround) {
         auto q = ad->IDBTables.find("#query");
         if (q != ad->IDBTables.end())
