@@ -49,13 +49,6 @@ std::string orderedSelect(const SqlStatementGenerator &g, const std::string &tab
     return q;
 }
 
-std::string queryLiterals() {
-    std::ostringstream out;
-    if (Query)
-        print_list(out, *Query, ", ");
-    return out.str();
-}
-
 ATOM atomNamed(const std::string &name, std::vector<TERM> &&terms) {
     auto found = ATOM::Predicates.find(name.c_str());
     if (found.second)
@@ -231,7 +224,7 @@ void Solver::readTable(const Table &t, DBAnswerTable &into) {
 }
 
 void Solver::readAnswer(bool remainder, bool violated, bool queryViolated, const PredicateSet *leftOut,
-                        DBAnswer &answer) {
+                        DBAnswer &answer, bool everyTable) {
     answer.clear();
     answer.decided = !remainder;
     answer.showFacts = settings.printFacts;
@@ -239,7 +232,8 @@ void Solver::readAnswer(bool remainder, bool violated, bool queryViolated, const
     if (!answer.hasModel)
         return;
     // The output directives and #export need every table of the answer.
-    const bool outputs = !remainder && (!ad->outDirectives.empty() || !queryTable.empty() || !ODBC_Exports.empty());
+    const bool outputs = everyTable ||
+                         (!remainder && (!ad->outDirectives.empty() || !queryTable.empty() || !ODBC_Exports.empty()));
     if (!queryIsGround) {
         auto q = ad->IDBTables.find("#query");
         if (q != ad->IDBTables.end())
@@ -263,23 +257,7 @@ void Solver::readAnswer(bool remainder, bool violated, bool queryViolated, const
 }
 
 void Solver::printListing(const DBAnswer &answer) {
-    const Frontend frontend = settings.frontend;
-    if (queryIsGround && Query && !answer.hasModel && IsQueryReasoning(frontend)) {
-        std::cout << queryLiterals()
-                  << (frontend == Frontend::kCautious ? " is cautiously true." : " is bravely false.") << std::endl;
-        return;
-    }
     if (!answer.hasModel)
-        return;
-    if (!queryIsGround) {
-        for (const ATOM &a : answer.query.atoms) {
-            if (a.getParams())
-                print_list(std::cout, *a.getParams(), ", ");
-            std::cout << "\n";
-        }
-        return;
-    }
-    if (frontend == Frontend::kCautious)
         return;
     bool first = true;
     auto list = [&](const std::vector<DBAnswerTable> &tables) {

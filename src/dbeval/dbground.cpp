@@ -240,7 +240,7 @@ void Solver::evaluate(DEPGRAPH<ATOM> &g, VATOMSET *facts,
     checkConstraintViolation(violated, queryViolated);
 
     if (instantiateOnly) {
-        readAnswer(false, violated, queryViolated, nullptr, answer);
+        readAnswer(false, violated, queryViolated, nullptr, answer, true);
         printListing(answer);
         std::cout << std::endl;
         printGProgram();

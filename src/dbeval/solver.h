@@ -98,11 +98,13 @@ public:
     // Results, output directives and clean-up (dbeval/db_results.cpp).
     // Reads the answer back from the working database: the tables of the
     // answer set's predicates, except those of leftOut (the predicates the
-    // ground program holds as facts), or the answers of a non-ground query.
+    // ground program holds as facts), or the answers of a non-ground query
+    // (with everyTable, and when outputs need them, the tables too).
     void readAnswer(bool remainder, bool violated, bool queryViolated,
-                    const std::set<std::string, hFunction> *leftOut, DBAnswer &answer);
+                    const std::set<std::string, hFunction> *leftOut, DBAnswer &answer, bool everyTable = false);
     void readTable(const velmor::database::Table &table, DBAnswerTable &into);
-    // Lists the decided atoms as facts, one a line (-instantiate).
+    // Lists the decided atoms as facts, one a line (-instantiate); nothing
+    // when there is no answer set.
     void printListing(const DBAnswer &answer);
     // Writes the answer into the tables of the OUTPUT, DBOUTPUT and QUERY
     // directives, all rows or none; false after a failure (reported).
