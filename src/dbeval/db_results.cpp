@@ -12,11 +12,8 @@
 // rolls the writes back, drops the tables the writes created, and ends the
 // run with exit code 1: all rows or none. The clean-up of the working
 // database is in dbeval/work_tables.cpp.
-#include <algorithm>
-#include <cctype>
 #include <iostream>
 #include <memory>
-#include <sstream>
 
 #include "core/options.h"
 #include "core/print.h"
