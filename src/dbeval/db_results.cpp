@@ -1,20 +1,24 @@
-// Results of the database-backed evaluation: the listing of the decided
-// atoms, the export to other data sources, and the clean-up.
+// Results of the database-backed evaluation: the answer read back from the
+// working database, the listing of -instantiate, and the output directives.
 //
-// How it works: printResults writes the decided atoms in the answer-set
-// format to standard output, or, when ground rules remain for the model
-// generator, into the engine's result text, which every printed model
-// copies. The text stays in memory: no file of the working directory is
-// written or removed. The clean-up is in dbeval/work_tables.cpp.
-#include <algorithm>
-#include <cctype>
+// How it works: readAnswer turns the tables of the answer set's predicates
+// into atoms (dbeval/db_answer.h), which the driver prints. The output
+// directives (OUTPUT, DBOUTPUT, and the table of a QUERY directive) write
+// that answer after the working database was cleaned up, so a target in
+// the working database never meets a table of the run. Every target data
+// source gets one connection; the run checks every target table and
+// creates the missing ones before it writes a row, then writes all rows in
+// one transaction per connection and commits them together. Any failure
+// rolls the writes back, drops the tables the writes created, and ends the
+// run with exit code 1: all rows or none. The clean-up of the working
+// database is in dbeval/work_tables.cpp.
 #include <iostream>
 #include <memory>
-#include <sstream>
 
 #include "core/options.h"
 #include "core/print.h"
 #include "core/state.h"
+#include "database/odbc.h"
 #include "dbeval/remainder.h"
 #include "dbeval/solver.h"
 
@@ -32,161 +36,211 @@ void eachRow(DBManager &db, const std::string &query, unsigned columns, Visit vi
         db.sqlBindCols(columns, buffers);
         if (db.executeQuery(query.c_str()))
             while (db.sqlFetch() == 1) visit(buffers);
-        SQLFreeHandle(SQL_HANDLE_STMT, db.hstmt);
-        db.hstmt = nullptr;
+        db.freeStatement();
     }
 }
 
-std::string orderedSelect(const SqlStatementGenerator &g, const std::string &table, unsigned columns, bool distinct) {
-    std::string q = std::string("SELECT ") + (distinct ? "DISTINCT " : "") + "* FROM " + g.sqlName(table);
+std::string orderedSelect(const SqlStatementGenerator &g, const std::string &table, unsigned columns) {
+    std::string q = "SELECT DISTINCT * FROM " + g.sqlName(table);
     for (unsigned k = 1; k <= columns; ++k) q += (k == 1 ? " ORDER BY " : ", ") + std::to_string(k);
     return q;
 }
 
-std::string queryLiterals() {
-    std::ostringstream out;
-    if (Query)
-        print_list(out, *Query, ", ");
-    return out.str();
+ATOM atomNamed(const std::string &name, std::vector<TERM> &&terms) {
+    auto found = ATOM::Predicates.find(name.c_str());
+    if (found.second)
+        return ATOM::fromIndex(found.first, std::move(terms));
+    return ATOM(name.c_str(), &terms, PREDICATE_NAMES::PRED_IDB);
 }
 
+// Whether the listing of -instantiate shows the predicate (-filter,
+// -pfilter).
+bool listed(const DBEvalSettings &settings, const std::string &p) {
+    const std::set<std::string> &filter = settings.filter, &positive = settings.positiveFilter;
+    return (filter.empty() && positive.empty()) || filter.count(p) || positive.count(p);
+}
 
-// The rows of one output target: one prepared INSERT whose values are bound
-// parameters, declared with the types of the target table's columns, in
-// one transaction where the target offers one.
-struct OutputTarget {
-    DBManager &db;
-    std::unique_ptr<DBStatement> insert;
+// --- writing the output directives ---------------------------------------------
 
-    OutputTarget(DBManager &target, const std::string &tableName, unsigned n) : db(target) {
+// The text a value is written as into a user's table: an integer in
+// decimal, a symbol as the program spells it, without enclosing quotes.
+std::string outputText(const TERM &t) {
+    if (t.isInt())
+        return std::to_string(t.getInt());
+    std::string text = t.getText();
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
+        text = text.substr(1, text.size() - 2);
+    return text;
+}
+
+// One table an output directive fills.
+struct OutputWrite {
+    const DBAnswerTable *rows;
+    std::string table;  // as the directive names it
+    bool overwrite;
+    bool existed = false;
+};
+
+// One target data source: its connection, the writes it takes and the
+// tables those writes created. Until commit() succeeded, the destructor
+// rolls back and drops the tables it created, however the run leaves.
+class OutputSink {
+public:
+    explicit OutputSink(const SourceDB &source) : source(source) {}
+    ~OutputSink() { undo(); }
+    OutputSink(const OutputSink &) = delete;
+    OutputSink &operator=(const OutputSink &) = delete;
+
+    const SourceDB source;
+    std::vector<OutputWrite> writes;
+
+    bool connect() {
+        if (db.createConnection(source.dataSource.c_str(), source.userName.c_str(), source.password.c_str()))
+            return true;
+        std::cerr << "CONNECTION ERROR ON DB: " << source.dataSource << std::endl;
+        return false;
+    }
+
+    // Checks every target table and creates the missing ones.
+    bool prepare() {
+        for (OutputWrite &w : writes) {
+            unsigned n = static_cast<unsigned>(w.rows->columns.size());
+            const int r = db.existTable(w.table.c_str(), n);
+            if (r == -1) {
+                std::cerr << "Error: output table exists but with different arity." << std::endl;
+                return false;
+            }
+            w.existed = r == 1;
+            if (w.existed)
+                continue;
+            std::string create = "CREATE TABLE " + db.quoteIdentifier(w.table) + " ( ";
+            for (size_t k = 0; k < w.rows->columns.size(); ++k)
+                create += (k ? ", " : "") + db.quoteIdentifier(w.rows->columns[k].name) + " " +
+                          w.rows->columns[k].type;
+            if (!db.executeUpdate((create + " )").c_str()))
+                return false;
+            created.push_back(w.table);
+        }
+        return true;
+    }
+
+    // Writes the rows in one transaction, left open for commit().
+    bool write(Solver &engine) {
+        transaction = db.beginTransaction();
+        for (const OutputWrite &w : writes) {
+            const std::string name = spelled(w.table);
+            if (w.existed && w.overwrite && !db.executeUpdate(("DELETE FROM " + db.quoteIdentifier(name)).c_str()))
+                return false;
+            if (!insert(engine, w, name))
+                return false;
+        }
+        return true;
+    }
+
+    bool commit() {
+        if (transaction && !db.commit())
+            return false;
+        transaction = false;
+        committed = true;
+        return true;
+    }
+
+private:
+    DBManager db;
+    std::vector<std::string> created;
+    bool transaction = false;
+    bool committed = false;
+
+    std::string spelled(const std::string &table) {
+        std::string name;
+        return db.findTable(table, "TABLE", name) && !name.empty() ? name : table;
+    }
+
+    bool insert(Solver &engine, const OutputWrite &w, const std::string &name) {
+        const unsigned n = static_cast<unsigned>(w.rows->columns.size());
+        if (n == 0 || w.rows->atoms.empty())
+            return true;
         std::vector<SQLSMALLINT> types;
-        std::string spelled;
-        if (!target.findTable(tableName, "TABLE", spelled) || spelled.empty() || !target.columnTypes(spelled, types) ||
-            types.size() != n)
+        if (!db.columnTypes(name, types) || types.size() != n)
             types.assign(n, SQL_VARCHAR);
         for (SQLSMALLINT &t : types) t = DBManager::parameterType(t);
-        // The target's own quoting: it may be another database than the
-        // working one.
-        std::string s = "INSERT INTO " + target.quoteIdentifier(spelled.empty() ? tableName : spelled) + " VALUES(";
-        for (unsigned k = 0; k < n; ++k) s += k ? ", ?" : "?";
-        target.beginTransaction();
-        insert = std::make_unique<DBStatement>(target, s + ")", std::move(types), "---WARNING---\n\nError in output");
-    }
-
-    void finish() {
-        if (insert->finish())
-            db.commit();
-        else
-            db.rollback();
-    }
-
-    void add(const DBManager &source, const RowBuffers &row, unsigned n) {
-        for (unsigned k = 0; k < n; ++k) {
-            if (source.isNull(k))
-                insert->null(k);
-            else if (const size_t size = static_cast<size_t>(source.indicator(k));
-                     size >= 2 && row[k][0] == '"' && row[k][size - 1] == '"')
-                // A quoted constant's stored form: the user's table gets its text.
-                insert->text(k, row[k] + 1, size - 2);
-            else
-                insert->text(k, row[k], size);
+        std::string text = "INSERT INTO " + db.quoteIdentifier(name) + " VALUES(";
+        for (unsigned k = 0; k < n; ++k) text += k ? ", ?" : "?";
+        DBStatement statement(db, text + ")", std::move(types), "---WARNING---\n\nError in output");
+        if (!statement.ok())
+            return false;
+        for (const ATOM &a : w.rows->atoms) {
+            engine.checkSignal();
+            const std::vector<TERM> *params = a.getParams();
+            const size_t arity = params ? params->size() : 0;
+            for (unsigned k = 0; k < n; ++k) {
+                if (k < arity)
+                    statement.text(k, outputText((*params)[k]));
+                else
+                    statement.text(k, std::string(arity == 0 ? "true" : ""));  // a propositional atom's column
+            }
+            if (!statement.endRow())
+                return false;
         }
-        insert->endRow();
+        return statement.finish();
+    }
+
+    void undo() {
+        if (committed || !db.connected)
+            return;
+        if (transaction)
+            db.rollback();
+        transaction = false;
+        for (auto t = created.rbegin(); t != created.rend(); ++t)
+            db.executeUpdate(("DROP TABLE " + db.quoteIdentifier(spelled(*t))).c_str());
+        created.clear();
     }
 };
 
-// Copies the source table's rows into every target that is ready.
-void copyRows(DBManager &source, const std::string &query, unsigned n, std::vector<std::unique_ptr<OutputTarget>> &targets) {
-    eachRow(source, query, n, [&](const RowBuffers &row) {
-        for (auto &t : targets)
-            if (t)
-                t->add(source, row, n);
-    });
-    for (auto &t : targets)
-        if (t)
-            t->finish();
-}
-
 }  // namespace
 
-// --- listing -------------------------------------------------------------------
+// --- the answer ------------------------------------------------------------------
 
-void Solver::printResults(bool listing, bool toFile, bool violated, bool queryViolated,
-                          const std::set<std::string, hFunction> *leftOut) {
-    const Frontend frontend = settings.frontend;
-    if (queryIsGround && Query && (violated || queryViolated)) {
-        if (frontend == Frontend::kCautious)
-            std::cout << queryLiterals() << " is cautiously true." << std::endl;
-        else if (frontend == Frontend::kBrave)
-            std::cout << queryLiterals() << " is bravely false." << std::endl;
-        if (IsQueryReasoning(frontend))
-            return;
-    }
-    std::string text;
-    auto finish = [&]() {
-        if (toFile) {
-            resultText = std::move(text);
-            resultLoaded = true;
-        } else {
-            std::cout << text;
-            std::cout.flush();
-        }
-    };
-    if (violated) {
-        finish();
+void Solver::readTable(const Table &t, DBAnswerTable &into) {
+    const std::string &p = t.alias;
+    into.predicate = p;
+    // The predicate's own name for its table, not the name of a work table
+    // the run moved it into.
+    into.table = generator->defaultTableName(p);
+    into.columns = t.attributes;
+    const std::pair<unsigned, bool> known = ATOM::Predicates.find(p.c_str());
+    const bool propositional = known.second && ATOM::Predicates.arityOf(known.first) == 0;
+    const unsigned n = static_cast<unsigned>(t.attributes.size());
+    eachRow(*connection, orderedSelect(*generator, t.name, n), n, [&](const RowBuffers &row) {
+        checkSignal();
+        std::vector<TERM> terms;
+        if (!propositional)
+            for (unsigned k = 0; k < n; ++k) terms.push_back(getTerm(p, static_cast<int>(k), row[k]));
+        into.atoms.push_back(atomNamed(p, std::move(terms)));
+    });
+}
+
+void Solver::readAnswer(bool remainder, bool violated, bool queryViolated, const PredicateSet *leftOut,
+                        DBAnswer &answer, bool everyTable) {
+    answer.clear();
+    answer.decided = !remainder;
+    answer.showFacts = settings.printFacts;
+    answer.hasModel = !violated && !queryViolated;
+    if (!answer.hasModel)
         return;
-    }
+    // The output directives and #export need every table of the answer.
+    const bool outputs = everyTable ||
+                         (!remainder && (!ad->outDirectives.empty() || !queryTable.empty() || !ODBC_Exports.empty()));
     if (!queryIsGround) {
         auto q = ad->IDBTables.find("#query");
-        if (q != ad->IDBTables.end()) {
-            const unsigned n = static_cast<unsigned>(q->second.attributes.size());
-            eachRow(*connection, orderedSelect(*generator, q->second.name, n, false), n,
-                    [&](const RowBuffers &row) {
-                        for (unsigned k = 0; k < n; ++k) text += (k ? ", " : "") + residue::constantSpelling(row[k]);
-                        text += "\n";
-                    });
-        }
-        finish();
-        return;
-    }
-    // A ground query that the one decided answer set does not hold is
-    // cautiously false, with that answer set as the evidence.
-    const bool cautiousVerdict =
-        frontend == Frontend::kCautious && Query && queryIsGround && !toFile && !listing;
-    if (queryViolated || (frontend == Frontend::kCautious && !cautiousVerdict)) {
-        finish();
-        return;
-    }
-    const bool brave = frontend == Frontend::kBrave && Query;
-    if (!toFile && !listing)
-        text += brave             ? queryLiterals() + " is bravely true, evidenced by {"
-                : cautiousVerdict ? queryLiterals() + " is cautiously false, evidenced by {"
-                                  : std::string("{");
-    bool firstAtom = true;
-    auto list = [&](const Table &t) {
-        const std::string &p = t.alias;
-        const std::set<std::string> &filter = settings.filter, &positive = settings.positiveFilter;
-        if ((!filter.empty() || !positive.empty()) && !filter.count(p) && !positive.count(p))
+        if (q != ad->IDBTables.end())
+            readTable(q->second, answer.query);
+        // The answers of a non-ground query are all that is printed.
+        if (!outputs)
             return;
-        const std::pair<unsigned, bool> known = ATOM::Predicates.find(p.c_str());
-        const bool propositional = known.second && ATOM::Predicates.arityOf(known.first) == 0;
-        const unsigned n = static_cast<unsigned>(t.attributes.size());
-        eachRow(*connection, orderedSelect(*generator, t.name, n, true), n, [&](const RowBuffers &row) {
-            if (!firstAtom)
-                text += listing ? "\n" : ", ";
-            firstAtom = false;
-            text += p;
-            if (!propositional) {
-                text += "(";
-                for (unsigned k = 0; k < n; ++k) text += (k ? "," : "") + residue::constantSpelling(row[k]);
-                text += ")";
-            }
-            if (listing)
-                text += ".";
-        });
-    };
-    if (settings.printFacts)
-        for (const auto &entry : ad->EDBTables) list(entry.second);
+    }
+    if (settings.printFacts || outputs)
+        for (const auto &entry : ad->EDBTables) readTable(entry.second, answer.facts.emplace_back());
     for (const auto &entry : ad->IDBTables) {
         const Table &t = entry.second;
         if (startsWith(t.name, "aux_t") || startsWith(t.name, "agr_t") || startsWith(t.name, "t_") ||
@@ -195,93 +249,76 @@ void Solver::printResults(bool listing, bool toFile, bool violated, bool queryVi
             continue;
         if (leftOut && leftOut->count(entry.first))
             continue;
-        list(t);
+        readTable(t, answer.derived.emplace_back());
     }
-    if (!toFile && !listing)
-        text += "}\n";
-    finish();
 }
 
-// --- export ----------------------------------------------------------------------
+void Solver::printListing(const DBAnswer &answer) {
+    if (!answer.hasModel)
+        return;
+    bool first = true;
+    auto list = [&](const std::vector<DBAnswerTable> &tables) {
+        for (const DBAnswerTable &t : tables) {
+            if (!listed(settings, t.predicate))
+                continue;
+            for (const ATOM &a : t.atoms) {
+                std::cout << (first ? "" : "\n") << a << ".";
+                first = false;
+            }
+        }
+    };
+    if (answer.showFacts)
+        list(answer.facts);
+    list(answer.derived);
+    std::cout.flush();
+}
 
-void Solver::outputDirectives() {
+// --- output directives -------------------------------------------------------------
+
+bool Solver::writeOutputs(const DBAnswer &answer) {
+    if (!answer.decided || !answer.hasModel || (ad->outDirectives.empty() && queryTable.empty()))
+        return true;
+    auto tableOf = [&](const std::string &predicate) -> const DBAnswerTable * {
+        for (const auto *tables : {&answer.facts, &answer.derived})
+            for (const DBAnswerTable &t : *tables)
+                if (t.predicate == predicate)
+                    return &t;
+        return nullptr;
+    };
+    // One connection a data source (and user): two connections to one
+    // database would wait for each other's transaction.
+    std::vector<std::unique_ptr<OutputSink>> sinks;
+    auto sinkFor = [&](const SourceDB &source) -> OutputSink & {
+        for (auto &s : sinks)
+            if (s->source.dataSource == source.dataSource && s->source.userName == source.userName)
+                return *s;
+        return *sinks.emplace_back(std::make_unique<OutputSink>(source));
+    };
     for (const auto &entry : ad->outDirectives) {
-        if (entry.first != "#ALL#") {
-            exportData(entry.first, entry.second);
+        if (entry.first == "#ALL#") {
+            for (const OutputDirective &d : entry.second)
+                for (const auto *tables : {&answer.facts, &answer.derived})
+                    for (const DBAnswerTable &t : *tables) sinkFor(d.sourceDB).writes.push_back({&t, t.table, true});
             continue;
         }
-        std::vector<std::unique_ptr<DBManager>> connections;
-        for (const OutputDirective &d : entry.second) {
-            auto &db = connections.emplace_back(std::make_unique<DBManager>());
-            if (!db->createConnection(d.sourceDB.dataSource.c_str(), d.sourceDB.userName.c_str(),
-                                      d.sourceDB.password.c_str()))
-                std::cerr << "CONNECTION ERROR ON DB: " << d.sourceDB.dataSource << std::endl;
+        const DBAnswerTable *rows = tableOf(entry.first);
+        if (!rows) {
+            std::cerr << "Error in table mapping for export." << std::endl;
+            return false;
         }
-        for (auto *map : {&ad->EDBTables, &ad->IDBTables})
-            for (const auto &table : *map) exportData(table.first, entry.second, connections);
+        for (const OutputDirective &d : entry.second)
+            sinkFor(d.sourceDB).writes.push_back({rows, d.tableName, d.overwrite});
     }
-}
-
-void Solver::exportData(const std::string &predicate, const std::vector<OutputDirective> &directives) {
-    const Table *source = residue::mappingOf(predicate);
-    if (!source) {
-        std::cerr << "Error in table mapping for export." << std::endl;
-        return;
-    }
-    const unsigned n = static_cast<unsigned>(source->attributes.size());
-    std::vector<std::unique_ptr<DBManager>> connections;
-    for (const OutputDirective &d : directives) {
-        auto &db = connections.emplace_back(std::make_unique<DBManager>());
-        if (!db->createConnection(d.sourceDB.dataSource.c_str(), d.sourceDB.userName.c_str(),
-                                  d.sourceDB.password.c_str())) {
-            std::cerr << "CONNECTION ERROR ON DB: " << d.sourceDB.dataSource << std::endl;
-            continue;
-        }
-        unsigned count = n;
-        const int r = db->existTable(d.tableName.c_str(), count);
-        if (r == 1 && d.overwrite)
-            db->executeUpdate(("DELETE FROM " + generator->sqlName(d.tableName)).c_str());
-        else if (r == -1)
-            std::cerr << "Error: output table exists but with different arity." << std::endl;
-        else if (r == 0)
-            db->executeUpdate(generator->createTable(predicate, d.tableName).c_str());
-    }
-    std::vector<std::unique_ptr<OutputTarget>> targets(directives.size());
-    for (size_t k = 0; k < directives.size(); ++k)
-        if (connections[k]->connected)
-            targets[k] = std::make_unique<OutputTarget>(*connections[k], directives[k].tableName, n);
-    copyRows(*connection, "SELECT * FROM " + generator->sqlName(source->name), n, targets);
-    targets.clear();  // before the connections they write to
-}
-
-void Solver::exportData(const std::string &predicate, const std::vector<OutputDirective> &directives,
-                        std::vector<std::unique_ptr<DBManager>> &connections) {
-    const Table *source = residue::mappingOf(predicate);
-    if (!source) {
-        std::cerr << "Error in table mapping for export." << std::endl;
-        return;
-    }
-    const unsigned n = static_cast<unsigned>(source->attributes.size());
-    std::vector<bool> ready(directives.size(), false);
-    for (size_t k = 0; k < directives.size() && k < connections.size(); ++k) {
-        DBManager &db = *connections[k];
-        if (!db.connected)
-            continue;
-        unsigned count = n;
-        const int r = db.existTable(source->name.c_str(), count);
-        if (r == 1) {
-            db.executeUpdate(("DELETE FROM " + generator->sqlName(source->name)).c_str());
-        } else if (r == -1) {
-            std::cerr << "Error: output table exists but with different arity." << std::endl;
-            continue;
-        } else {
-            db.executeUpdate(generator->createTable(predicate, source->name).c_str());
-        }
-        ready[k] = true;
-    }
-    std::vector<std::unique_ptr<OutputTarget>> targets(directives.size());
-    for (size_t k = 0; k < ready.size(); ++k)
-        if (ready[k])
-            targets[k] = std::make_unique<OutputTarget>(*connections[k], source->name, n);
-    copyRows(*connection, "SELECT * FROM " + generator->sqlName(source->name), n, targets);
+    if (!queryTable.empty() && !queryIsGround && !answer.query.columns.empty())
+        sinkFor(ad->sourceDB).writes.push_back({&answer.query, queryTable, true});
+    for (auto &s : sinks)
+        if (!s->connect() || !s->prepare())
+            return false;
+    for (auto &s : sinks)
+        if (!s->write(*this))
+            return false;
+    for (auto &s : sinks)
+        if (!s->commit())
+            return false;
+    return true;
 }

@@ -94,11 +94,12 @@ static std::string freeTableName(const Solver &s, const std::string &base) {
 
 int Solver::DBGround(const DBEvalSettings &given, DEPGRAPH<ATOM> &g, VATOMSET *facts,
                      std::vector<TWEAKCONSTRAINT<TLITERAL<ATOM>>> &weakConstraints, bool instantiateOnly,
-                     bool isGround, GroundProgram &ground) {
+                     bool isGround, GroundProgram &ground, DBAnswer &answer) {
     settings = given;
+    answer.clear();
     int status = 0;
     try {
-        evaluate(g, facts, weakConstraints, instantiateOnly, isGround, ground);
+        evaluate(g, facts, weakConstraints, instantiateOnly, isGround, ground, answer);
     } catch (const EvaluationFailed &failure) {
         status = failure.code;
     }
@@ -110,13 +111,29 @@ int Solver::DBGround(const DBEvalSettings &given, DEPGRAPH<ATOM> &g, VATOMSET *f
     runCatalogue.reset();
     connection.reset();  // disconnects
     checkSignal();
+    // The output directives write the answer that is printed, after the
+    // clean-up: a target in the working database meets no table of the
+    // run. A failed write prints no answer.
+    if (status == 0 && !writeOutputs(answer)) {
+        std::cerr << "The output directives failed: no row was written." << std::endl;
+        status = 1;
+    }
+    if (status != 0)
+        answer.clear();
     return status;
 }
 
 void Solver::evaluate(DEPGRAPH<ATOM> &g, VATOMSET *facts,
                       std::vector<TWEAKCONSTRAINT<TLITERAL<ATOM>>> &weakConstraints, bool instantiateOnly,
-                      bool isGround, GroundProgram &ground) {
+                      bool isGround, GroundProgram &ground, DBAnswer &answer) {
     queryIsGround = isGround;
+    // The answers of a query are worked out in a table of the run, as
+    // without a QUERY directive; its table gets them with the outputs.
+    queryTable.clear();
+    if (auto q = ad->IDBTables.find("#query"); q != ad->IDBTables.end() && q->second.attributes.empty()) {
+        queryTable = q->second.name;
+        ad->IDBTables.erase(q);
+    }
     graph = &g;
     if (!weakConstraints.empty())
         fatal("Weak constraints cannot be evaluated with -DBSupport: drop them or run without it.");
@@ -223,9 +240,11 @@ void Solver::evaluate(DEPGRAPH<ATOM> &g, VATOMSET *facts,
     checkConstraintViolation(violated, queryViolated);
 
     if (instantiateOnly) {
-        printResults(true, false, violated, queryViolated, nullptr);
+        readAnswer(false, violated, queryViolated, nullptr, answer, true);
+        printListing(answer);
         std::cout << std::endl;
         printGProgram();
+        answer.clear();  // no output directive runs under -instantiate
         return;
     }
     PredicateSet solved;
@@ -234,20 +253,21 @@ void Solver::evaluate(DEPGRAPH<ATOM> &g, VATOMSET *facts,
         solved = addGRulesToGroundIDB(ground);
     }
     const bool remainder = !ground.rules.empty();
-    // The directives export the answer set that is printed: none for a
-    // program without one, and none here when the model generator still
-    // decides the answer sets. They run before the printing, so a failed
-    // export prints no answer set.
-    if (!violated && !queryViolated) {
-        if (!remainder)
-            outputDirectives();
-        else if (!ad->outDirectives.empty())
+    // The directives write the answer set that is printed: none for a
+    // program without one, and none when the model generator still decides
+    // the answer sets.
+    if (!violated && !queryViolated && remainder) {
+        if (!ad->outDirectives.empty())
             std::cerr << "OUTPUT and DBOUTPUT directives are not run: the answer sets are decided by the model "
                          "generator, not by the database."
                       << std::endl;
+        if (!queryTable.empty() && !queryIsGround)
+            std::cerr << "The QUERY directive's table " << queryTable
+                      << " is not written: the answers are decided by the model generator, not by the database."
+                      << std::endl;
     }
     checkSignal();
-    printResults(false, remainder, violated, queryViolated, remainder ? &solved : nullptr);
+    readAnswer(remainder, violated, queryViolated, remainder ? &solved : nullptr, answer);
 }
 
 // --- upload --------------------------------------------------------------

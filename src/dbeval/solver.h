@@ -4,10 +4,10 @@
 // connection wrapper of the working data source and the SQL statement
 // generator, the statement lists of the component being evaluated, the maps
 // that tell which predicates are unsolved and which ground-rule tables
-// exist, and the cache of the result file "MODEL.OUTPUT.TXT" that the model
-// printing fills and reads. The engine is built on first use, after the
-// program state; DBGround evaluates the program inside the database, with
-// the settings the driver hands it, into the ground program it is handed.
+// exist. The engine is built on first use, after the program state;
+// DBGround evaluates the program inside the database, with the settings the
+// driver hands it, into the ground program it is handed, and returns its
+// answer (dbeval/db_answer.h) for the driver to print.
 //
 // The working database is shared with its users, so the run guards it:
 // - Before it writes anything, the run lists the tables it may create (the
@@ -40,6 +40,7 @@
 #include "core/rule.h"
 #include "database/dbmanager.h"
 #include "database/directives.h"
+#include "dbeval/db_answer.h"
 #include "dbeval/dbeval_settings.h"
 #include "dbeval/grule_node.h"
 #include "dbeval/sql_generator.h"
@@ -68,9 +69,9 @@ public:
     // The settings DBGround was handed.
     DBEvalSettings settings;
 
-    // Cache of the result file.
-    std::string resultText;
-    bool resultLoaded = false;
+    // The table a QUERY directive names: the answers of a non-ground query
+    // are written there, as an output directive writes (empty: none).
+    std::string queryTable;
 
     Solver();
 
@@ -94,13 +95,21 @@ public:
     bool storeModification(bool recursive);
     void constraintsGround(const std::vector<TCONSTRAINT<TLITERAL<ATOM>>> &constraints);
     void checkConstraintViolation(bool &violated, bool &queryViolated);
-    // Results, export and clean-up.
-    void printResults(bool listing, bool toFile, bool violated, bool queryViolated,
-                      const std::set<std::string, hFunction> *leftOut);
-    void outputDirectives();
-    void exportData(const std::string &predicate, const std::vector<OutputDirective> &directives);
-    void exportData(const std::string &predicate, const std::vector<OutputDirective> &directives,
-                    std::vector<std::unique_ptr<DBManager>> &connections);
+    // Results, output directives and clean-up (dbeval/db_results.cpp).
+    // Reads the answer back from the working database: the tables of the
+    // answer set's predicates, except those of leftOut (the predicates the
+    // ground program holds as facts), or the answers of a non-ground query
+    // (with everyTable, and when outputs need them, the tables too).
+    void readAnswer(bool remainder, bool violated, bool queryViolated,
+                    const std::set<std::string, hFunction> *leftOut, DBAnswer &answer, bool everyTable = false);
+    void readTable(const velmor::database::Table &table, DBAnswerTable &into);
+    // Lists the decided atoms as facts, one a line (-instantiate); nothing
+    // when there is no answer set.
+    void printListing(const DBAnswer &answer);
+    // Writes the answer into the tables of the OUTPUT, DBOUTPUT and QUERY
+    // directives, all rows or none; false after a failure (reported).
+    // Runs after the clean-up of the working database.
+    bool writeOutputs(const DBAnswer &answer);
     // Drops what the run created; safe to call on every way out of the run
     // (it does its work once). Only its own DROP statements may fail with a
     // warning alone.
@@ -168,13 +177,16 @@ public:
 
     // Evaluates the program inside the working database in place of the
     // grounder. Fills ground (its rules and constraints, and its decided
-    // interpretation with the undefined atoms) with the unsolved remainder; when none remains it has printed the
-    // result itself. Returns 0, or the exit code of a failed evaluation
-    // (its message printed). The working database is cleaned up before it
-    // returns, whatever the status.
+    // interpretation with the undefined atoms) with the unsolved remainder,
+    // and answer with the atoms the database decided (the whole answer when
+    // no rule remains). Under -instantiate it prints the listing itself.
+    // The output directives have written the answer when it returns 0;
+    // otherwise it returns the exit code of a failed evaluation (its
+    // message printed) and answer is empty. The working database is cleaned
+    // up before it returns, whatever the status.
     int DBGround(const DBEvalSettings &settings, DEPGRAPH<ATOM> &graph, VATOMSET *facts,
                  std::vector<TWEAKCONSTRAINT<TLITERAL<ATOM>>> &weakConstraints, bool instantiateOnly,
-                 bool queryIsGround, GroundProgram &ground);
+                 bool queryIsGround, GroundProgram &ground, DBAnswer &answer);
 
     // The generator's catalogue during DBGround: its statements go to run().
     std::unique_ptr<SqlCatalog> runCatalogue;
@@ -187,7 +199,7 @@ private:
     // The body of DBGround; fail() leaves it by EvaluationFailed.
     void evaluate(DEPGRAPH<ATOM> &graph, VATOMSET *facts,
                   std::vector<TWEAKCONSTRAINT<TLITERAL<ATOM>>> &weakConstraints, bool instantiateOnly,
-                  bool queryIsGround, GroundProgram &ground);
+                  bool queryIsGround, GroundProgram &ground, DBAnswer &answer);
 
 public:
 

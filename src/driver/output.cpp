@@ -64,13 +64,17 @@ void WriteModelAtom(std::ostream& out, const ATOM& atom) {
         out << atom;
 }
 
-// Copies the atoms the database decided in database-support mode: the
-// engine keeps their text in memory, so no file of the working directory
-// is read (a file of that name may be the user's).
-bool CopyResultFile(std::ostream& out) {
-    if (!solver.resultLoaded) return false;
-    out.write(solver.resultText.data(), static_cast<std::streamsize>(solver.resultText.size()));
-    return !solver.resultText.empty();
+DBAnswer& DatabaseAnswer() {
+    static DBAnswer answer;
+    return answer;
+}
+
+void PrintDatabaseAtoms(ATOMSET::printFilter& filter, const DBAnswer& answer) {
+    if (answer.showFacts)
+        for (const DBAnswerTable& table : answer.facts)
+            for (const ATOM& atom : table.atoms) filter(atom);
+    for (const DBAnswerTable& table : answer.derived)
+        for (const ATOM& atom : table.atoms) filter(atom);
 }
 
 }  // namespace velmor::driver
@@ -236,12 +240,17 @@ void ATOMSET::printFilter::apply(const VATOMSET& atoms) {
 namespace velmor::driver {
 
 void printModel(std::ostream& out, const INTERPRET* facts, const GINTERPRET* model, bool isResult) {
+    printModel(out, facts, model, facts, isResult);
+}
+
+void printModel(std::ostream& out, const INTERPRET* facts, const GINTERPRET* model, const INTERPRET* exported,
+                bool isResult) {
     out << '{';
     ATOMSET::printFilter filter(out);
     if (!DatabaseSupport) {
         if (OptionPrintFacts) filter.apply(EDB);
-    } else if (CopyResultFile(out)) {
-        filter.separatorDue = true;
+    } else {
+        PrintDatabaseAtoms(filter, DatabaseAnswer());
     }
     if (facts != nullptr) filter.apply(facts->positive);
     if (model != nullptr) {
@@ -255,7 +264,7 @@ void printModel(std::ostream& out, const INTERPRET* facts, const GINTERPRET* mod
     out << '}';
     if (gModelExportDue && isResult) {
         gModelExportDue = false;
-        odbcExport(ExportSettingsFromOptions(), facts, model);
+        odbcExport(ExportSettingsFromOptions(), exported, model);
     }
 }
 
@@ -285,13 +294,16 @@ bool DatalogCallback(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERP
     return true;
 }
 
+static const char* const kBravelyTrue = " is bravely true, evidenced by ";
+static const char* const kCautiouslyFalse = " is cautiously false, evidenced by ";
+
 // A model that decides a ground query: prints the verdict with the model as
 // evidence and stops the search.
 static bool ReportGroundVerdict(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model,
-                                const char* verdict, bool blankLine) {
+                                const char* verdict, bool blankLine, INTERPRET const* exported) {
     PrintQueryLiterals(std::cout);
     std::cout << verdict;
-    printModel(std::cout, facts, model);
+    printModel(std::cout, facts, model, exported);
     std::cout << '\n';
     if (blankLine) std::cout << '\n';
     QueryAnswered = true;
@@ -301,7 +313,7 @@ static bool ReportGroundVerdict(MODEL_GENERATOR* generator, INTERPRET const* fac
 
 bool BraveCallback(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model) {
     if (IsQueryGround)
-        return ReportGroundVerdict(generator, facts, model, " is bravely true, evidenced by ", !OptionSilent);
+        return ReportGroundVerdict(generator, facts, model, kBravelyTrue, !OptionSilent, facts);
     if (generator == nullptr) {
         ResetQueryAnswers(FALSE);
         return true;
@@ -316,7 +328,7 @@ bool BraveCallback(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRE
 
 bool CautiousCallback(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model) {
     if (IsQueryGround)
-        return ReportGroundVerdict(generator, facts, model, " is cautiously false, evidenced by ", false);
+        return ReportGroundVerdict(generator, facts, model, kCautiouslyFalse, false, facts);
     if (generator == nullptr) {
         ResetQueryAnswers(FALSE);
         return true;
@@ -334,6 +346,31 @@ bool CautiousCallback(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTER
         }
     }
     return someAnswerLeft;
+}
+
+// The database decided the one answer set, or that there is none: it is
+// printed as ReportSingleModel and the verdict at the end of a run print
+// the single model of a grounding. The #export directives get its atoms.
+void PrintDatabaseAnswer(const DBAnswer& answer) {
+    if (!answer.hasModel) {
+        PrintVerdict(std::cout);
+        return;
+    }
+    INTERPRET decided;
+    for (const auto* tables : {&answer.facts, &answer.derived})
+        for (const DBAnswerTable& table : *tables)
+            for (const ATOM& atom : table.atoms) decided.addPositive(atom);
+    if (IsQueryReasoning(OptionFrontend) && !IsQueryGround) {
+        printQueryI(std::cout, &decided, nullptr);
+    } else if (OptionFrontend == Frontend::kBrave && Query != nullptr) {
+        ReportGroundVerdict(nullptr, nullptr, nullptr, kBravelyTrue, !OptionSilent, &decided);
+    } else if (OptionFrontend == Frontend::kCautious && Query != nullptr) {
+        ReportGroundVerdict(nullptr, nullptr, nullptr, kCautiouslyFalse, false, &decided);
+    } else {
+        printModel(std::cout, nullptr, nullptr, &decided);
+        std::cout << '\n';
+    }
+    std::cout.flush();
 }
 
 }  // namespace velmor::driver

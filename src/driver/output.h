@@ -3,11 +3,14 @@
 //
 // How it works: printModel writes one answer set as "{" the visible atoms
 // joined by ", " "}": the EDB facts (unless -nofacts; in database-support
-// mode the decided atoms of the result file instead), the true atoms of I,
-// then the true ground atoms of the model by index.  The callbacks get
-// each answer set from the model generator (or, with no generator, the
-// single model that grounding decided), print it or collect it, and tell
-// the generator whether to go on.
+// mode the atoms the database decided instead, in the order of its
+// answer), the true atoms of I, then the true ground atoms of the model by
+// index.  The callbacks get each answer set from the model generator (or,
+// with no generator, the single model that grounding decided), print it or
+// collect it, and tell the generator whether to go on.  When the database
+// decided the whole program, PrintDatabaseAnswer prints its answer as the
+// single model of a grounding is printed: the answer set, the verdict over
+// a ground query, or the answer tuples.
 //
 // Invariants: the first printed model that is the run's result runs the
 // #export directives, later ones do not; with -wctrace that is the first
@@ -21,6 +24,7 @@
 
 #include "core/atomset.h"
 #include "core/interpret.h"
+#include "dbeval/db_answer.h"
 
 class MODEL_GENERATOR;
 
@@ -29,14 +33,23 @@ namespace velmor::driver {
 // isResult false: a model shown on the way to the optimum (-wctrace),
 // which does not run the #export directives.
 void printModel(std::ostream& out, const INTERPRET* facts, const GINTERPRET* model, bool isResult = true);
+// The same, with `exported` in place of facts for the #export directives.
+void printModel(std::ostream& out, const INTERPRET* facts, const GINTERPRET* model, const INTERPRET* exported,
+                bool isResult = true);
 
 bool DatalogCallback(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model);
 bool BraveCallback(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model);
 bool CautiousCallback(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model);
 
-// Copies the database-support result file into `out`; true when it added
-// text.
-bool CopyResultFile(std::ostream& out);
+// The answer of the database-backed evaluation, which the pipeline hands
+// to Solver::DBGround; printModel and printQueryI print its atoms.
+DBAnswer& DatabaseAnswer();
+
+// Prints an answer the database decided alone (DBAnswer::decided).
+void PrintDatabaseAnswer(const DBAnswer& answer);
+
+// Writes the atoms the database decided into a model being printed.
+void PrintDatabaseAtoms(ATOMSET::printFilter& filter, const DBAnswer& answer);
 
 }  // namespace velmor::driver
 

@@ -311,10 +311,15 @@ Grounded GroundByComponents(const RunSettings& settings, GroundProgram& ground) 
         {
             WorkingDatabaseGuard guard;
             status = solver.DBGround(DBEvalSettingsFromOptions(), graph, &EDB, WConstraints,
-                                     settings.instantiateOnly, IsQueryGround, ground);
+                                     settings.instantiateOnly, IsQueryGround, ground, DatabaseAnswer());
         }
         if (status != 0) StopRunDirect(status);
-        if (ground.solved()) StopRunDirect(0);  // the evaluation has printed the result itself
+        if (ground.solved()) {
+            // The database decided everything (under -instantiate it has
+            // printed the listing).
+            if (!settings.instantiateOnly) PrintDatabaseAnswer(DatabaseAnswer());
+            StopRunDirect(0);
+        }
         OptionPrintFacts = false;
         return Grounded::kYes;
     }

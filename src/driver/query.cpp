@@ -151,7 +151,8 @@ void printQueryI(std::ostream& out, const INTERPRET* facts, const GINTERPRET* an
     const int queryPred = QueryAnswerPredicate();
     if (queryPred >= 0 && facts != nullptr)
         for (const ATOM& atom : facts->positive.getSet(static_cast<unsigned>(queryPred))) PrintTuple(out, atom);
-    if (DatabaseSupport) CopyResultFile(out);
+    if (DatabaseSupport)
+        for (const ATOM& atom : DatabaseAnswer().query.atoms) PrintTuple(out, atom);
     if (answers != nullptr)
         for (unsigned i : QueryAnswerAtoms())
             if (i < answers->values.size() && answers->values[i] > 3) PrintTuple(out, GATOM::fromIndex(i).getTheRealOne());

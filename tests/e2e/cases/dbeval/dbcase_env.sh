@@ -13,11 +13,16 @@
 #                               velmor_case and dbsupport both name the
 #                               database DATABASE of the server (a file
 #                               TMP/case.db on sqlite), and exports it
+#                               and the data source velmor_case2 names a
+#                               second database, DATABASE_2 (TMP/case2.db
+#                               on sqlite), for output to another source
 #   dbcase_sql TMP DSN STATEMENT...
 #                               runs the statements on data source DSN
 #   dbcase_create TMP / dbcase_drop TMP
 #                               (re)creates or drops DATABASE on the server
 #                               (a file on sqlite: dbcase_drop removes it)
+#   dbcase_create_second TMP / dbcase_drop_second TMP
+#                               the same for the second database
 # Needs dbtool (the path of velmor_dbtool) and password set by the caller.
 
 dbcase_backend() {
@@ -46,14 +51,16 @@ dbcase_config() {
     for dsn in velmor_case dbsupport; do
       printf '[%s]\nDriver = VelmorCaseSQLite\nDatabase = %s\n\n' "$dsn" "$tmp/case.db"
     done >"$tmp/odbc/odbc.ini"
+    printf '[velmor_case2]\nDriver = VelmorCaseSQLite\nDatabase = %s\n\n' "$tmp/case2.db" >>"$tmp/odbc/odbc.ini"
   else
-    { cat "$config/odbc.ini"; echo; dbcase_section "$config" velmor_case; dbcase_section "$config" dbsupport; } >"$tmp/odbc/odbc.ini"
+    { cat "$config/odbc.ini"; echo; dbcase_section "$config" velmor_case; dbcase_section "$config" dbsupport
+      dbcase_section "$config" velmor_case2 "${dbcase_database}_2"; } >"$tmp/odbc/odbc.ini"
   fi
   export ODBCSYSINI="$tmp/odbc" ODBCINI="$tmp/odbc/odbc.ini"
 }
 
-dbcase_section() {  # the server's section renamed to $2, on the case's database
-  awk -v want="[$server]" -v name="[$2]" -v db="$dbcase_database" '
+dbcase_section() {  # the server's section renamed to $2, on the case's database (or $3)
+  awk -v want="[$server]" -v name="[$2]" -v db="${3:-$dbcase_database}" '
     /^\[/ { on = ($0 == want); if (on) print name; next }
     on && /^Database *=/ { print "Database = " db; next }
     on { print }' "$1/odbc.ini"
@@ -77,4 +84,17 @@ dbcase_create() {
 dbcase_drop() {
   if [ -n "$server" ]; then dbcase_sql "$1" "$server" "DROP DATABASE IF EXISTS $dbcase_database" >/dev/null
   else rm -f "$1/case.db"; fi
+}
+
+dbcase_create_second() {
+  if [ -n "$server" ]; then
+    dbcase_sql "$1" "$server" "DROP DATABASE IF EXISTS ${dbcase_database}_2" "CREATE DATABASE ${dbcase_database}_2" >/dev/null
+  else
+    rm -f "$1/case2.db"
+  fi
+}
+
+dbcase_drop_second() {
+  if [ -n "$server" ]; then dbcase_sql "$1" "$server" "DROP DATABASE IF EXISTS ${dbcase_database}_2" >/dev/null
+  else rm -f "$1/case2.db"; fi
 }

@@ -10,6 +10,7 @@
 #   NAME.dl      the program            NAME.typ    directives file (with
 #   NAME.args    arguments before them               it the working source)
 #   NAME.setup   SQL run before         NAME.check  SQL run after
+#   NAME.setup2, NAME.check2  the same on the second database (@DSN2@)
 #   NAME.out     expected stdout        NAME.err    expected stderr
 #   NAME.code    expected exit code     NAME.tables expected listing: the
 #                                       tables, then the output of .check,
@@ -22,6 +23,9 @@
 #                exit code 77 skips the case
 # The data source "dbsupport" (the default working database, used when
 # there is no NAME.typ) and @DSN@ both name the case's own database;
+# @DSN2@ names a second database of its own, made for a case whose
+# directives file names it (its tables and the output of NAME.check2 run
+# there are listed after those of the first);
 # @USER@, @PASSWORD@ and @DIALECT@ (MYSQL on sqlite and maria, POSTGRES on
 # pg) are replaced in every file. With VELMOR_E2E_UPDATE=1 the expected
 # files are rewritten from this run.
@@ -47,17 +51,23 @@ sql() { dbcase_sql "$tmp" "$@"; }
 if [ -n "$server" ]; then
   dbcase_create "$tmp" || { rm -rf "$tmp"; echo "--- cannot create $database"; exit 1; }
 fi
+pick() {  # the backend's own file of kind $1, else the common one
+  if [ -f "$name.$backend.$1" ]; then echo "$name.$backend.$1"; elif [ -f "$name.$1" ]; then echo "$name.$1"; fi
+}
+second=0
+if [ -n "$(pick typ)" ] && grep -q "@DSN2@" "$(pick typ)"; then
+  second=1
+  dbcase_create_second "$tmp" || { rm -rf "$tmp"; echo "--- cannot create the second database"; exit 1; }
+fi
 finish() {
   [ -n "$server" ] && dbcase_drop "$tmp"
+  [ "$second" = 1 ] && dbcase_drop_second "$tmp"
   rm -rf "$tmp"
 }
 trap finish EXIT
 
-pick() {  # the backend's own file of kind $1, else the common one
-  if [ -f "$name.$backend.$1" ]; then echo "$name.$backend.$1"; elif [ -f "$name.$1" ]; then echo "$name.$1"; fi
-}
 fill() {
-  sed -e "s|@DSN@|velmor_case|g" -e "s|@USER@|$user|g" -e "s|@PASSWORD@|$password|g" -e "s|@DIALECT@|$dialect|g" "$1" >"$2"
+  sed -e "s|@DSN2@|velmor_case2|g" -e "s|@DSN@|velmor_case|g" -e "s|@USER@|$user|g" -e "s|@PASSWORD@|$password|g" -e "s|@DIALECT@|$dialect|g" "$1" >"$2"
 }
 
 status=0
@@ -65,6 +75,11 @@ setup=$(pick setup)
 if [ -n "$setup" ]; then
   fill "$setup" "$tmp/setup.sql"
   "$dbtool" velmor_case "$user" "$password" "$tmp/setup.sql" >/dev/null || { echo "--- setup failed"; exit 1; }
+fi
+setup=$(pick setup2)
+if [ "$second" = 1 ] && [ -n "$setup" ]; then
+  fill "$setup" "$tmp/setup.sql"
+  "$dbtool" velmor_case2 "$user" "$password" "$tmp/setup.sql" >/dev/null || { echo "--- setup2 failed"; exit 1; }
 fi
 args=(-silent -DBSupport)
 [ "$mode" = naive ] && args+=(-Naive)
@@ -98,10 +113,20 @@ fi
     fill "$check" "$tmp/check.sql"
     "$dbtool" velmor_case "$user" "$password" "$tmp/check.sql" 2>&1
   fi
+  if [ "$second" = 1 ]; then
+    echo "-- second tables"
+    sql velmor_case2 "$list" 2>&1
+    check=$(pick check2)
+    if [ -n "$check" ]; then
+      echo "-- second check"
+      fill "$check" "$tmp/check.sql"
+      "$dbtool" velmor_case2 "$user" "$password" "$tmp/check.sql" 2>&1
+    fi
+  fi
 } >"$tmp/tables"
 # No file of the working directory is left behind.
 ls -A "$tmp" | grep -v -x "${kept[@]}" -e odbc -e out -e err -e tables -e stmts.sql -e setup.sql -e check.sql -e "$name.dl" \
-  -e "$name.typ" -e case.db | sed 's/^/left in the working directory: /' >>"$tmp/tables"
+  -e "$name.typ" -e case.db -e case2.db | sed 's/^/left in the working directory: /' >>"$tmp/tables"
 for ((k = 1; k < ${#kept[@]}; k += 2)); do
   file=${kept[k]}
   if [ -f "$tmp/$file" ] && [ "$(cat "$tmp/$file")" = "a file of the user" ]; then echo "kept unchanged: $file"
