@@ -26,15 +26,9 @@ bool startsWith(const std::string &s, const char *prefix) { return s.rfind(prefi
 
 // The rows of a query, each handed to visit as its column texts.
 template <class Visit>
-void eachRow(DBManager &db, const std::string &query, unsigned columns, Visit visit) {
-    RowBuffers buffers;
-    if (db.sqlAllocStmtHandle()) {
-        db.sqlBindCols(columns, buffers);
-        if (db.executeQuery(query.c_str()))
-            while (db.sqlFetch() == 1) visit(buffers);
-        SQLFreeHandle(SQL_HANDLE_STMT, db.hstmt);
-        db.hstmt = nullptr;
-    }
+void eachRow(WorkingDatabase &db, const std::string &query, unsigned columns, Visit visit) {
+    if (!db.query(query, columns, visit))
+        WorkingDatabase::fail("The evaluation stops: a query failed in the working database.");
 }
 
 std::string orderedSelect(const SqlStatementGenerator &g, const std::string &table, unsigned columns, bool distinct) {
@@ -80,11 +74,11 @@ struct OutputTarget {
             db.rollback();
     }
 
-    void add(const DBManager &source, const RowBuffers &row, unsigned n) {
+    void add(const RowBuffers &row, unsigned n) {
         for (unsigned k = 0; k < n; ++k) {
-            if (source.isNull(k))
+            if (row.isNull(k))
                 insert->null(k);
-            else if (const size_t size = static_cast<size_t>(source.indicator(k));
+            else if (const size_t size = row.length(k);
                      size >= 2 && row[k][0] == '"' && row[k][size - 1] == '"')
                 // A quoted constant's stored form: the user's table gets its text.
                 insert->text(k, row[k] + 1, size - 2);
@@ -96,11 +90,11 @@ struct OutputTarget {
 };
 
 // Copies the source table's rows into every target that is ready.
-void copyRows(DBManager &source, const std::string &query, unsigned n, std::vector<std::unique_ptr<OutputTarget>> &targets) {
+void copyRows(WorkingDatabase &source, const std::string &query, unsigned n, std::vector<std::unique_ptr<OutputTarget>> &targets) {
     eachRow(source, query, n, [&](const RowBuffers &row) {
         for (auto &t : targets)
             if (t)
-                t->add(source, row, n);
+                t->add(row, n);
     });
     for (auto &t : targets)
         if (t)
