@@ -451,6 +451,16 @@ std::vector<TableAttribute> DBManager::getColumns(const char *name, unsigned cou
     return columns;
 }
 
+bool DBManager::columnSignature(const std::string &quoted, std::string &signature) {
+    signature.clear();
+    return DescribeColumns(*this, "select * from " + quoted + " where '1' < '0'",
+                           [&](const std::string &column, SQLSMALLINT type, SQLULEN size, SQLSMALLINT scale) {
+                               signature += foldCase(column) + " " + std::to_string(type) + " " +
+                                            std::to_string(size) + " " + std::to_string(scale) + ";";
+                               return true;
+                           });
+}
+
 bool DBManager::columnTypes(const std::string &spelled, std::vector<SQLSMALLINT> &types) {
     types.clear();
     return DescribeColumns(*this, EmptySelect(*this, spelled),

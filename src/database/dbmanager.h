@@ -159,6 +159,10 @@ public:
     static SQLSMALLINT parameterType(SQLSMALLINT columnType);
     // Whether rc is a success: SQL_SUCCESS or SQL_SUCCESS_WITH_INFO.
     static bool succeeded(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
+    // The names and types of the columns of a table or view, spelled as in
+    // a statement (quoted), as one text "name type size scale;..."; false
+    // after a failure (reported).
+    bool columnSignature(const std::string &quoted, std::string &signature);
     // The longest table name the server keeps (0 when it names no limit).
     size_t maxTableNameLength();
     // Asks the catalogue for the procedures of that name; false when the

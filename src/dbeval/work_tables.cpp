@@ -86,18 +86,17 @@ void Solver::checkWorkTables() {
     workTableNames(work, all);
     for (const std::string &t : work)
         if (existedBefore(t) || connection->busy(t))
-            fail(WorkingDatabase::clashMessage(t));
+            fail(connection->refusal(t));
     // The numbered tables and indexes of the run.
     for (const std::string &t : connection->namesBefore())
         if (numbered(t, "grule", false) || numbered(t, generator->auxTablePrefix.c_str(), false) ||
             numbered(t, generator->aggregateTablePrefix.c_str(), false) || numbered(t, "vix", true))
-            fail(WorkingDatabase::clashMessage(t));
+            fail(connection->refusal(t));
     for (const std::string &t : all) {
         if (connection->nameLimit() != 0 && t.size() > connection->nameLimit())
             fail("Name too long for the database: " + t);
         if (connection->busy(DBManager::foldCase(t)))
-            fail("The table " + t + " belongs to another run that works in this database: wait for it to end, or "
-                 "work in another database.");
+            fail(WorkingDatabase::busyMessage(t));
     }
 }
 

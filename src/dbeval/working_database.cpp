@@ -2,10 +2,15 @@
 // clean-up and the signal guard. See the header note of
 // dbeval/working_database.h.
 //
-// Registry rows: (run_owner, table_name, table_kind). run_owner is
-// "host:pid" of the run; table_kind is "VIEW" or "TABLE". A row is written
-// before the statement that creates its table runs, so a table of the run
-// is always recorded; a row may name a table that was never made.
+// Registry rows: (run_owner, table_name, table_kind, table_columns).
+// run_owner is "host:pid" of the run; table_kind is "VIEW" or "TABLE". A
+// row is written before the statement that creates its table runs, so a
+// table of the run is always recorded; a row may name a table that was
+// never made. Once the table is made, table_columns takes a digest of its
+// columns (names and types): a dead run's table is dropped only while the
+// table of that name still has those columns, so a table made later under
+// a name the run recorded (or never made) is not taken for the run's. One
+// row of kind "REGISTRY" marks the table as the system's own.
 #include <signal.h>
 #include <unistd.h>
 
@@ -88,6 +93,24 @@ std::string madeBy(const std::string &statement, bool &view) {
     return std::string();
 }
 
+const char *const kMarkerKind = "REGISTRY";
+const char *const kMarker = "velmor run registry 1";
+const char *const kRegistryColumns[] = {"run_owner", "table_name", "table_kind", "table_columns"};
+
+// A digest of a column signature (64-bit FNV-1a, in hexadecimal): it fits
+// the registry's column whatever the width of the table.
+std::string Digest(const std::string &text) {
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : text) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    static const char digits[] = "0123456789abcdef";
+    std::string out(16, '0');
+    for (int k = 15; k >= 0; --k, h >>= 4) out[static_cast<size_t>(k)] = digits[h & 15];
+    return out;
+}
+
 std::string hostName() {
     char host[256] = {0};
     if (gethostname(host, sizeof host - 1) != 0)
@@ -163,6 +186,15 @@ std::string WorkingDatabase::clashMessage(const std::string &table) {
            ", which this run needs for its own work: rename or drop that table, or work in another database.";
 }
 
+std::string WorkingDatabase::busyMessage(const std::string &table) {
+    return "The table " + table + " belongs to another run that works in this database: wait for it to end, or "
+           "work in another database.";
+}
+
+std::string WorkingDatabase::refusal(const std::string &table) const {
+    return busy(DBManager::foldCase(table)) ? busyMessage(table) : clashMessage(table);
+}
+
 void WorkingDatabase::fail(const std::string &message) {
     if (!message.empty())
         std::cerr << message << std::endl;
@@ -185,29 +217,64 @@ bool WorkingDatabase::existedBefore(const std::string &table) const {
     return std::binary_search(tablesBefore.begin(), tablesBefore.end(), DBManager::foldCase(table));
 }
 
-void WorkingDatabase::record(const std::string &table, bool view) {
+bool WorkingDatabase::record(const std::string &table, bool view) {
     // A name is recorded once (the delta rotation makes its tables again
     // in every round).
     for (const auto &made : created)
         if (DBManager::foldCase(made.first) == DBManager::foldCase(table))
-            return;
+            return false;
     if (owner.empty())
         owner = hostName() + ":" + std::to_string(static_cast<long>(getpid()));
     const std::string registry = name(registryTable);
     if (!registryMade) {
-        unsigned n = 3;
-        if (db.existTable(registryTable, n) == 0 &&
-            !db.executeUpdate(("CREATE TABLE " + registry + " ( run_owner VARCHAR(255), table_name " +
-                               "VARCHAR(255), table_kind VARCHAR(10) )")
-                                  .c_str()))
-            fail("");
+        unsigned n = 0;
+        if (db.existTable(registryTable, n) == 0) {
+            if (!db.executeUpdate(("CREATE TABLE " + registry + " ( run_owner VARCHAR(255), table_name " +
+                                   "VARCHAR(255), table_kind VARCHAR(10), table_columns VARCHAR(40) )")
+                                      .c_str()) ||
+                !db.executeUpdate(("INSERT INTO " + registry + " VALUES('', '', " + value(kMarkerKind) + ", " +
+                                   value(kMarker) + ")")
+                                      .c_str()))
+                fail("");
+        } else if (!ownRegistry()) {
+            // Made by another program since this run looked.
+            fail(clashMessage(registryTable));
+        }
         registryMade = true;
     }
     if (!db.executeUpdate(("INSERT INTO " + registry + " VALUES(" + value(owner) + ", " + value(table) +
-                           (view ? ", 'VIEW')" : ", 'TABLE')"))
+                           (view ? ", 'VIEW', NULL)" : ", 'TABLE', NULL)"))
                               .c_str()))
         fail("");
     created.emplace_back(table, view);
+    return true;
+}
+
+void WorkingDatabase::confirm(const std::string &table) {
+    std::string signature;
+    if (!db.columnSignature(name(table), signature))
+        fail("");
+    if (!db.executeUpdate(("UPDATE " + name(registryTable) + " SET table_columns = " + value(Digest(signature)) +
+                           " WHERE run_owner = " + value(owner) + " AND table_name = " + value(table))
+                              .c_str()))
+        fail("");
+}
+
+bool WorkingDatabase::ownRegistry() {
+    unsigned n = 0;
+    if (db.existTable(registryTable, n) != 1 || n != 4)
+        return false;
+    const std::vector<TableAttribute> columns = db.getColumns(registryTable, n);
+    if (columns.size() != 4)
+        return false;
+    for (size_t k = 0; k < 4; ++k)
+        if (DBManager::foldCase(columns[k].name) != kRegistryColumns[k])
+            return false;
+    unsigned marks = 0;
+    const bool read = query("SELECT count(*) FROM " + name(registryTable) + " WHERE table_kind = " +
+                                value(kMarkerKind) + " AND table_columns = " + value(kMarker),
+                            1, [&](const RowBuffers &row) { marks = static_cast<unsigned>(std::atoi(row[0])); });
+    return read && marks == 1;
 }
 
 bool WorkingDatabase::run(const std::string &statement, Need need) {
@@ -216,15 +283,19 @@ bool WorkingDatabase::run(const std::string &statement, Need need) {
     // Outside an evaluation (tests of single stages) nothing is recorded:
     // no clean-up would clear the rows.
     const std::string made = using_ ? madeBy(statement, view) : std::string();
+    bool recorded = false;
     if (!made.empty()) {
         if (existedBefore(made))
-            fail(clashMessage(made));
+            fail(refusal(made));
         if (limit != 0 && made.size() > limit)
             fail("Name too long for the database: " + made);
-        record(made, view);
+        recorded = record(made, view);
     }
-    if (db.executeUpdate(statement.c_str()))
+    if (db.executeUpdate(statement.c_str())) {
+        if (recorded)
+            confirm(made);
         return true;
+    }
     checkSignal();
     if (need == kOptional)
         return false;
@@ -254,15 +325,25 @@ void WorkingDatabase::prepare() {
 }
 
 void WorkingDatabase::recoverDeadRuns() {
-    unsigned n = 3;
+    unsigned n = 0;
     if (db.existTable(registryTable, n) != 1)
         return;
+    // A table of that name that this system did not make is the user's.
+    if (!ownRegistry())
+        fail(clashMessage(registryTable));
     const std::string registry = name(registryTable);
-    // owner -> (table, is a view), in the order of the rows
-    std::map<std::string, std::vector<std::pair<std::string, bool>>> rows;
-    const bool read = query("SELECT run_owner, table_name, table_kind FROM " + registry, 3, [&](const RowBuffers &row) {
-        rows[row[0]].emplace_back(row[1], !row.isNull(2) && std::string(row[2]) == "VIEW");
-    });
+    struct Made {
+        std::string table;
+        bool view;
+        std::string digest;  // empty: the table may never have been made
+    };
+    // owner -> its tables, in the order of the rows
+    std::map<std::string, std::vector<Made>> rows;
+    const bool read = query("SELECT run_owner, table_name, table_kind, table_columns FROM " + registry +
+                                " WHERE table_kind <> " + value(kMarkerKind),
+                            4, [&](const RowBuffers &row) {
+                                rows[row[0]].push_back({row[1], std::string(row[2]) == "VIEW", row[3]});
+                            });
     if (!read)
         fail("The registry " + std::string(registryTable) + " of the working database cannot be read.");
     const std::string host = hostName();
@@ -271,20 +352,32 @@ void WorkingDatabase::recoverDeadRuns() {
     auto isPresent = [&](const std::string &t) {
         return !listed || std::find(present.begin(), present.end(), DBManager::foldCase(t)) != present.end();
     };
+    // Still the table the run made: the columns it recorded.
+    auto stillMade = [&](const Made &t) {
+        std::string signature;
+        return !t.digest.empty() && isPresent(t.table) && db.columnSignature(name(t.table), signature) &&
+               Digest(signature) == t.digest;
+    };
     bool othersLeft = false;
     for (const auto &owner : rows) {
         if (ownerAlive(owner.first, host)) {
             othersLeft = true;
-            for (const auto &t : owner.second) busyTables.insert(DBManager::foldCase(t.first));
+            for (const auto &t : owner.second) busyTables.insert(DBManager::foldCase(t.table));
             continue;
         }
         // The views first, so that no view stands in the way of its tables.
+        // A table that cannot go keeps its run's rows for the next run.
         std::set<std::string> done;
+        bool all = true;
         for (bool views : {true, false})
             for (const auto &t : owner.second)
-                if (t.second == views && !t.first.empty() && isPresent(t.first) && done.insert(DBManager::foldCase(t.first)).second)
-                    run((views ? "DROP VIEW " : "DROP TABLE ") + name(t.first), kOptional);
-        run("DELETE FROM " + registry + " WHERE run_owner = " + value(owner.first));
+                if (t.view == views && !t.table.empty() && done.insert(DBManager::foldCase(t.table)).second &&
+                    stillMade(t))
+                    all = run((views ? "DROP VIEW " : "DROP TABLE ") + name(t.table), kOptional) && all;
+        if (all)
+            run("DELETE FROM " + registry + " WHERE run_owner = " + value(owner.first));
+        else
+            othersLeft = true;
     }
     if (!othersLeft)
         run("DROP TABLE " + registry);
@@ -313,6 +406,7 @@ void WorkingDatabase::cleanUp(const std::vector<std::string> &statements, const 
     bool listed = false;
     std::vector<std::string> present = db.tableNames(&listed);
     std::set<std::string> done;
+    bool dropped = true;
     for (const std::string &s : drops) {
         bool isDrop = false;
         const std::string name = droppedName(s, isDrop);
@@ -322,20 +416,24 @@ void WorkingDatabase::cleanUp(const std::vector<std::string> &statements, const 
             continue;
         if (listed && std::find(present.begin(), present.end(), name) == present.end())
             continue;
-        db.executeUpdate(s.c_str());
+        dropped = db.executeUpdate(s.c_str()) && dropped;
     }
-    if (registryMade) {
+    if (registryMade && !dropped) {
+        // The registry keeps this run's rows: the next run drops the rest.
+        std::cerr << "The clean-up could not remove every table of this run; " << registryTable
+                  << " keeps their names, and the next run on this database removes them." << std::endl;
+    } else if (registryMade) {
         const std::string registry = name(registryTable);
         db.executeUpdate(("DELETE FROM " + registry + " WHERE run_owner = " + value(owner)).c_str());
         // The registry goes when no other run has rows in it.
         bool empty = false;
         {
-            DBQuery count(db, "SELECT count(*) FROM " + registry, 1);
+            DBQuery count(db, "SELECT count(*) FROM " + registry + " WHERE table_kind <> " + value(kMarkerKind), 1);
             empty = count.fetch() == 1 && std::string(count[0]) == "0";
         }
         if (empty)
             db.executeUpdate(("DROP TABLE " + registry).c_str());
-        registryMade = false;
     }
+    registryMade = false;
     created.clear();
 }

@@ -11,8 +11,12 @@
 // take the same door.
 //
 // The registry is a table of the system's own (registryTable) with the
-// columns (run_owner, table_name, table_kind); a run killed before its
-// clean-up leaves its rows there, and the next run drops those tables.
+// columns (run_owner, table_name, table_kind, table_columns) and one marker
+// row, written when the registry is made, by which a run tells the
+// system's registry from a user table of that name: a table of that name
+// without the marker is the user's, and the run refuses to work beside it.
+// A run killed before its clean-up leaves its rows there, and the next run
+// drops those of its tables that still have the columns recorded.
 //
 // Invariants:
 //  - From beginUse() to cleanUp(), a CREATE (and the new name of a rename)
@@ -23,6 +27,8 @@
 //  - A signal noted by the guard is acted on between statements and rows:
 //    the clean-up runs (the hook the engine set), then the signal ends the
 //    run (StopRunBySignal).
+//  - The registry goes last: a clean-up that cannot drop a table of the run
+//    keeps the run's rows there for the next run, and says so.
 #pragma once
 
 #include <functional>
@@ -94,6 +100,11 @@ public:
     [[noreturn]] static void fail(const std::string &message);
     // "The working database already holds a table named T, ...".
     static std::string clashMessage(const std::string &table);
+    // "The table T belongs to another run ...: wait for it to end, ...".
+    static std::string busyMessage(const std::string &table);
+    // The message that refuses a name present before the run: busyMessage
+    // for a table of a live run, else clashMessage.
+    std::string refusal(const std::string &table) const;
 
     // --- the guard -------------------------------------------------------------
     // The names the statements are written with (its sqlName, sqlString).
@@ -150,6 +161,12 @@ private:
     // Drops the tables that runs which have ended without their clean-up
     // recorded in the registry, and notes those of live runs.
     void recoverDeadRuns();
-    // Records a table the next statement creates.
-    void record(const std::string &table, bool view);
+    // Records a table the next statement creates; false when the run has
+    // recorded it before.
+    bool record(const std::string &table, bool view);
+    // Records the columns of a table the run has just made.
+    void confirm(const std::string &table);
+    // Whether the table named registryTable is the system's own: its
+    // columns and the marker row.
+    bool ownRegistry();
 };
