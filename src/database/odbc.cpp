@@ -396,10 +396,11 @@ std::vector<const ATOM *> AtomsOf(const std::string &predicate, const GINTERPRET
 
 // Writes the atoms into the table in one transaction where the driver
 // offers one: the deletion of a REPLACE condition and every row, or
-// nothing. The table is checked and, when missing, created first. Returns
-// the closing message of a failure, or nullptr.
-const char *ExportAtoms(DBManager &db, const ODBC_EXPORT &e, const std::vector<const ATOM *> &atoms, unsigned arity,
-                        const std::string *deletion) {
+// nothing. The table is checked and, when missing, created first, inside
+// the transaction (*created tells it was). Returns the closing message of
+// a failure, or nullptr.
+const char *WriteAtoms(DBManager &db, const ODBC_EXPORT &e, const std::vector<const ATOM *> &atoms, unsigned arity,
+                       const std::string *deletion, bool *created) {
     const char *const failed = "Error during ODBC export.";
     std::string spelled;
     if (!db.findTable(e.table, "TABLE", spelled))
@@ -414,6 +415,7 @@ const char *ExportAtoms(DBManager &db, const ODBC_EXPORT &e, const std::vector<c
         }
     }
     const std::string target = db.quoteIdentifier(spelled.empty() ? e.table : spelled);
+    db.beginTransaction();
     if (spelled.empty() && !atoms.empty()) {
         std::string create = "CREATE TABLE " + target + " (";
         const std::vector<TERM> &first = *atoms.front()->getParams();
@@ -425,8 +427,8 @@ const char *ExportAtoms(DBManager &db, const ODBC_EXPORT &e, const std::vector<c
         create += ")";
         if (!Execute(db, create))
             return failed;
+        *created = true;
     }
-    db.beginTransaction();
     // A table that does not exist yet has no rows to delete.
     if (deletion != nullptr && !spelled.empty()) {
         if (!Execute(db, "DELETE FROM " + db.quoteIdentifier(spelled) + *deletion)) {
@@ -449,6 +451,23 @@ const char *ExportAtoms(DBManager &db, const ODBC_EXPORT &e, const std::vector<c
             return failed;
     }
     return db.commit() ? nullptr : failed;
+}
+
+// WriteAtoms, all or nothing also for the table: one the export created is
+// gone after a failure. The rollback removes it where the server takes
+// CREATE into the transaction; where the server commits it at once
+// (MariaDB, MySQL), it is dropped.
+const char *ExportAtoms(DBManager &db, const ODBC_EXPORT &e, const std::vector<const ATOM *> &atoms, unsigned arity,
+                        const std::string *deletion) {
+    bool created = false;
+    const char *failure = WriteAtoms(db, e, atoms, arity, deletion, &created);
+    if (failure == nullptr || !created)
+        return failure;
+    db.rollback();
+    std::string left;
+    if (db.findTable(e.table, "TABLE", left) && !left.empty())
+        Execute(db, "DROP TABLE " + db.quoteIdentifier(left));
+    return failure;
 }
 
 // Runs one directive; false when it failed (reported).
