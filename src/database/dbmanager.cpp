@@ -22,9 +22,6 @@ bool Failed(SQLRETURN rc) { return !DBManager::succeeded(rc) && rc != SQL_NO_DAT
 }  // namespace
 
 void DBManager::close() {
-    // Disconnecting frees every statement of the connection, also one that
-    // a caller freed itself and did not clear.
-    hstmt = nullptr;
     if (transaction)
         rollback();
     if (connected)
@@ -62,7 +59,10 @@ void DBManager::report(const char *text, SQLHSTMT statement) {
     std::cerr << " DBMessage(" << messageText << ") DBError(" << nativeError << ")\n\n";
 }
 
-bool DBManager::verifyError(const char *text) { return verifyError(text, hstmt); }
+void DBManager::diagnose(SQLRETURN rc, SQLHSTMT statement) {
+    retcode = rc;
+    readDiagnostics(statement);
+}
 
 bool DBManager::verifyError(const char *text, SQLHSTMT statement) {
     if (!Failed(retcode))
@@ -176,43 +176,36 @@ bool DBManager::createConnection(const char *source, const char *user, const cha
     return false;
 }
 
-void DBManager::freeStatement() {
-    if (hstmt != nullptr)
-        SQLFreeHandle(SQL_HANDLE_STMT, hstmt);
-    hstmt = nullptr;
-}
-
-bool DBManager::allocate(const char *text) {
-    rowBuffers = nullptr;
-    indicators.clear();
-    retcode = SQLAllocHandle(SQL_HANDLE_STMT, hdbc, &hstmt);
+bool DBManager::allocate(const char *text, SQLHSTMT *statement) {
+    retcode = SQLAllocHandle(SQL_HANDLE_STMT, hdbc, statement);
     if (!succeeded(retcode)) {
-        hstmt = nullptr;
+        *statement = nullptr;
         if (retcode == SQL_NO_DATA)
             retcode = SQL_ERROR;
-        report(text);
+        report(text, nullptr);
         return false;
     }
     return true;
 }
 
-bool DBManager::sqlAllocStmtHandle() { return allocate("---WARNING---\n\nError In Allocate Statement Handle"); }
-
-bool DBManager::executeQuery(const char *query) {
+bool DBManager::execute(const std::string &text, SQLHSTMT *statement, bool quiet) {
+    *statement = nullptr;
+    if (quiet) {
+        if (!succeeded(SQLAllocHandle(SQL_HANDLE_STMT, hdbc, statement))) {
+            *statement = nullptr;
+            return false;
+        }
+    } else if (!allocate("---WARNING---\n\nError In Allocate Statement Handle", statement)) {
+        return false;
+    }
     ++traffic.statements;
-    retcode = SQLExecDirect(hstmt, Text(query), SQL_NTS);
-    if (retcode == SQL_NO_DATA)
+    retcode = SQLExecDirect(*statement, Text(text.c_str()), SQL_NTS);
+    if (retcode == SQL_NO_DATA || succeeded(retcode))
         return true;
-    const std::string text = std::string("---WARNING---\n\nError in Execute Query: ") + query;
-    return !verifyError(text.c_str());
-}
-
-void DBManager::sqlBindCols(unsigned count, RowBuffers &buffers) {
-    rowBuffers = &buffers;
-    bufferSizes.assign(count, kColumnBuffer);
-    indicators.assign(count, SQL_NULL_DATA);
-    buffers.columns.resize(count);
-    for (std::unique_ptr<char[]> &buffer : buffers.columns) buffer = std::make_unique<char[]>(kColumnBuffer);
+    // The statement stays with the caller, who may read its diagnostic.
+    if (!quiet)
+        report(("---WARNING---\n\nError in Execute Query: " + text).c_str(), *statement);
+    return false;
 }
 
 SQLRETURN DBManager::readText(SQLHSTMT statement, SQLUSMALLINT column, std::string &value, bool &null) {
@@ -238,52 +231,42 @@ SQLRETURN DBManager::readText(SQLHSTMT statement, SQLUSMALLINT column, std::stri
     }
 }
 
-bool DBManager::readColumn(unsigned column) {
-    std::string value;
-    bool null = false;
-    retcode = readText(hstmt, static_cast<SQLUSMALLINT>(column + 1), value, null);
-    if (!succeeded(retcode)) {
-        report("---WARNING---\n\nError In SQLFetch");
-        return false;
-    }
-    std::unique_ptr<char[]> &buffer = rowBuffers->columns[column];
-    SQLLEN &size = bufferSizes[column];
-    if (static_cast<SQLLEN>(value.size()) >= size) {
-        size = static_cast<SQLLEN>(value.size()) + 1;
-        buffer = std::make_unique<char[]>(static_cast<size_t>(size));
-    }
-    std::memcpy(buffer.get(), value.data(), value.size());
-    buffer[value.size()] = '\0';
-    indicators[column] = null ? SQL_NULL_DATA : static_cast<SQLLEN>(value.size());
-    return true;
-}
-
-int DBManager::sqlFetch() {
-    retcode = SQLFetch(hstmt);
-    if (retcode == SQL_NO_DATA)
-        return 0;
-    if (verifyError("---WARNING---\n\nError In SQLFetch"))
-        return -1;
-    ++traffic.rowsRead;
-    if (rowBuffers != nullptr)
-        for (unsigned i = 0; i < indicators.size(); ++i)
-            if (!readColumn(i))
-                return -1;
-    return 1;
-}
-
 bool DBManager::executeUpdate(const char *statement) {
-    if (!allocate("---WARNING---\n\nError in Allocate Statement Handle"))
+    SQLHSTMT hstmt = nullptr;
+    if (!allocate("---WARNING---\n\nError in Allocate Statement Handle", &hstmt))
         return false;
     ++traffic.statements;
     retcode = SQLExecDirect(hstmt, Text(statement), SQL_NTS);
     const std::string text = std::string("---WARNING---\n\nError in Execute Update: ") + statement;
-    const bool failed = verifyError(text.c_str());
+    const bool failed = verifyError(text.c_str(), hstmt);
     SQLLEN changed = 0;
     if (!failed && retcode != SQL_NO_DATA && succeeded(SQLRowCount(hstmt, &changed)) && changed > 0)
         traffic.rowsWritten += static_cast<unsigned long long>(changed);
-    freeStatement();
+    SQLFreeHandle(SQL_HANDLE_STMT, hstmt);
     return !failed;
+}
+
+size_t DBManager::maxTableNameLength() {
+    SQLUSMALLINT limit = 0;
+    if (!connected || !succeeded(SQLGetInfo(hdbc, SQL_MAX_TABLE_NAME_LEN, &limit, sizeof limit, nullptr)))
+        return 0;
+    return limit;
+}
+
+bool DBManager::lookUpProcedure(const std::string &name, const char *text) {
+    SQLHSTMT hstmt = nullptr;
+    if (!allocate("---WARNING---\n\nError In Allocate Statement Handle", &hstmt))
+        return false;
+    std::string procedure = name;
+    retcode = SQLProcedures(hstmt, nullptr, 0, nullptr, 0, Text(procedure.c_str()), SQL_NTS);
+    const bool ok = !verifyError(text, hstmt);
+    SQLFreeHandle(SQL_HANDLE_STMT, hstmt);
+    return ok;
+}
+
+void DBManager::dropConnectionForTest() {
+    if (connected)
+        SQLDisconnect(hdbc);
 }
 
 std::string DBManager::quoteIdentifier(const std::string &name) {
@@ -329,14 +312,15 @@ std::string DBManager::currentCatalog() {
 
 bool DBManager::forEachTable(const std::function<bool(const char *)> &visit, const char *types) {
     const std::string catalog = currentCatalog();
-    if (!allocate("---WARNING---\n\nError In Allocate Statement Handle"))
+    SQLHSTMT hstmt = nullptr;
+    if (!allocate("---WARNING---\n\nError In Allocate Statement Handle", &hstmt))
         return false;
     SQLCHAR *catalogText = catalog.empty() ? nullptr : Text(catalog.c_str());
     retcode = SQLTables(hstmt, catalogText, catalog.empty() ? 0 : SQL_NTS, nullptr, 0, nullptr, 0, Text(types),
                         SQL_NTS);
     if (!succeeded(retcode)) {
-        report("---WARNING---\n\nError in getTable");
-        freeStatement();
+        report("---WARNING---\n\nError in getTable", hstmt);
+        SQLFreeHandle(SQL_HANDLE_STMT, hstmt);
         return false;
     }
     // The table name is column 3 of the catalogue's answer.
@@ -350,14 +334,14 @@ bool DBManager::forEachTable(const std::function<bool(const char *)> &visit, con
         if (succeeded(retcode))
             retcode = readText(hstmt, 3, name, null);
         if (!succeeded(retcode)) {
-            report("---WARNING---\n\nError In SQLFetch");
+            report("---WARNING---\n\nError In SQLFetch", hstmt);
             ok = false;
             break;
         }
         if (!null && !visit(name.c_str()))
             break;
     }
-    freeStatement();
+    SQLFreeHandle(SQL_HANDLE_STMT, hstmt);
     return ok;
 }
 
@@ -418,23 +402,39 @@ int DBManager::existTable(const char *name, unsigned &arity) {
     const std::string spelled = catalogueName(name);
     if (spelled.empty())
         return 0;
-    SQLSMALLINT columns = 0;
-    if (allocate("---WARNING---\n\nError In Allocate Statement Handle")) {
-        const std::string query = EmptySelect(*this, spelled);
-        retcode = SQLExecDirect(hstmt, Text(query.c_str()), SQL_NTS);
-        verifyError(("---WARNING---\n\nError in Execute Query: " + query).c_str());
-        retcode = SQLNumResultCols(hstmt, &columns);
-        if (verifyError("---WARNING---\n\nErron in Return Number of Columns"))
-            columns = 0;
-        freeStatement();
-    }
-    if (arity != 0 && arity != static_cast<unsigned>(columns)) {
+    std::vector<SQLSMALLINT> types;
+    columnTypes(spelled, types);
+    const unsigned columns = static_cast<unsigned>(types.size());
+    if (arity != 0 && arity != columns) {
         std::cerr << "\nError in Table definition:\n" << name << " exist but with different arity.\n" << std::endl;
         return -1;
     }
-    arity = static_cast<unsigned>(columns);
+    arity = columns;
     return 1;
 }
+
+namespace {
+
+// The columns of the empty answer of statement, each handed to visit with
+// its number (from 1), name, type, size and scale until it returns false;
+// false after a failure (reported).
+template <class Visit>
+bool DescribeColumns(DBManager &db, const std::string &query, Visit visit) {
+    DBQuery q(db, query);
+    const int count = q.ok() ? q.columnCount() : -1;
+    for (int i = 1; i <= count; ++i) {
+        std::string name;
+        SQLSMALLINT type = 0, scale = 0;
+        SQLULEN size = 0;
+        if (!q.describe(static_cast<unsigned>(i), name, type, size, scale))
+            return false;
+        if (!visit(name, type, size, scale))
+            break;
+    }
+    return count >= 0;
+}
+
+}  // namespace
 
 std::vector<TableAttribute> DBManager::getColumns(const char *name, unsigned count) {
     std::vector<TableAttribute> columns;
@@ -443,49 +443,31 @@ std::vector<TableAttribute> DBManager::getColumns(const char *name, unsigned cou
     std::string spelled = catalogueName(name);
     if (spelled.empty())
         spelled = name;
-    if (!allocate("---WARNING---\n\nError In Allocate Statement Handle"))
-        return columns;
-    const std::string query = EmptySelect(*this, spelled);
-    retcode = SQLExecDirect(hstmt, Text(query.c_str()), SQL_NTS);
-    if (!verifyError(("---WARNING---\n\nError in Execute Query: " + query).c_str())) {
-        for (unsigned i = 1; i <= count; ++i) {
-            SQLCHAR columnName[200] = {0};
-            SQLSMALLINT nameLength = 0, type = 0, scale = 0, nullable = 0;
-            SQLULEN size = 0;
-            retcode = SQLDescribeCol(hstmt, static_cast<SQLUSMALLINT>(i), columnName, sizeof columnName, &nameLength,
-                                     &type, &size, &scale, &nullable);
-            if (verifyError("---WARNING---\n\nError in Describe Column"))
-                break;
-            columns.emplace_back(reinterpret_cast<char *>(columnName), odbc2sqlType(type, size, scale));
-        }
-    }
-    freeStatement();
+    DescribeColumns(*this, EmptySelect(*this, spelled),
+                    [&](const std::string &column, SQLSMALLINT type, SQLULEN size, SQLSMALLINT scale) {
+                        columns.emplace_back(column, odbc2sqlType(type, size, scale));
+                        return columns.size() < count;
+                    });
     return columns;
+}
+
+bool DBManager::columnSignature(const std::string &quoted, std::string &signature) {
+    signature.clear();
+    return DescribeColumns(*this, "select * from " + quoted + " where '1' < '0'",
+                           [&](const std::string &column, SQLSMALLINT type, SQLULEN size, SQLSMALLINT scale) {
+                               signature += foldCase(column) + " " + std::to_string(type) + " " +
+                                            std::to_string(size) + " " + std::to_string(scale) + ";";
+                               return true;
+                           });
 }
 
 bool DBManager::columnTypes(const std::string &spelled, std::vector<SQLSMALLINT> &types) {
     types.clear();
-    if (!allocate("---WARNING---\n\nError In Allocate Statement Handle"))
-        return false;
-    const std::string query = EmptySelect(*this, spelled);
-    retcode = SQLExecDirect(hstmt, Text(query.c_str()), SQL_NTS);
-    bool ok = !verifyError(("---WARNING---\n\nError in Execute Query: " + query).c_str());
-    SQLSMALLINT count = 0;
-    if (ok) {
-        retcode = SQLNumResultCols(hstmt, &count);
-        ok = !verifyError("---WARNING---\n\nErron in Return Number of Columns");
-    }
-    for (SQLSMALLINT i = 1; ok && i <= count; ++i) {
-        SQLCHAR columnName[200] = {0};
-        SQLSMALLINT nameLength = 0, type = 0, scale = 0, nullable = 0;
-        SQLULEN size = 0;
-        retcode = SQLDescribeCol(hstmt, static_cast<SQLUSMALLINT>(i), columnName, sizeof columnName, &nameLength, &type,
-                                 &size, &scale, &nullable);
-        ok = !verifyError("---WARNING---\n\nError in Describe Column");
-        types.push_back(type);
-    }
-    freeStatement();
-    return ok;
+    return DescribeColumns(*this, EmptySelect(*this, spelled),
+                           [&](const std::string &, SQLSMALLINT type, SQLULEN, SQLSMALLINT) {
+                               types.push_back(type);
+                               return true;
+                           });
 }
 
 std::string DBManager::odbc2sqlType(SQLSMALLINT type, SQLULEN size, SQLSMALLINT scale) {
@@ -525,25 +507,20 @@ bool DBManager::beginTransaction() {
     if (!succeeded(SQLGetInfo(hdbc, SQL_TXN_CAPABLE, &capable, sizeof capable, nullptr)) || capable == SQL_TC_NONE)
         return false;
     retcode = SQLSetConnectAttr(hdbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
-    if (verifyError("---WARNING---\n\nError in Begin Transaction"))
+    if (verifyError("---WARNING---\n\nError in Begin Transaction", nullptr))
         return false;
     transaction = true;
     return true;
 }
 
-namespace {
-void EndTransaction(DBManager &db, SQLSMALLINT how) {
-    db.retcode = SQLEndTran(SQL_HANDLE_DBC, db.hdbc, how);
-}
-}  // namespace
 
 bool DBManager::commit() {
     if (!transaction)
         return true;
-    EndTransaction(*this, SQL_COMMIT);
-    const bool ok = !verifyError("---WARNING---\n\nError in Commit");
+    retcode = SQLEndTran(SQL_HANDLE_DBC, hdbc, SQL_COMMIT);
+    const bool ok = !verifyError("---WARNING---\n\nError in Commit", nullptr);
     if (!ok)
-        EndTransaction(*this, SQL_ROLLBACK);
+        retcode = SQLEndTran(SQL_HANDLE_DBC, hdbc, SQL_ROLLBACK);
     transaction = false;
     SQLSetConnectAttr(hdbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
     return ok;
@@ -552,7 +529,7 @@ bool DBManager::commit() {
 void DBManager::rollback() {
     if (!transaction)
         return;
-    EndTransaction(*this, SQL_ROLLBACK);
+    retcode = SQLEndTran(SQL_HANDLE_DBC, hdbc, SQL_ROLLBACK);
     transaction = false;
     SQLSetConnectAttr(hdbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
 }
@@ -653,4 +630,104 @@ bool DBStatement::send() {
     for (auto &v : values) v.clear();
     for (auto &l : lengths) l.clear();
     return good;
+}
+
+// --- queries -------------------------------------------------------------------
+
+DBQuery::DBQuery(DBManager &connection, const std::string &text, unsigned columns, Report report)
+    : db(connection), quiet(report == kQuiet) {
+    current.columns.resize(columns);
+    current.nulls.assign(columns, true);
+    good = db.execute(text, &statement, quiet);
+}
+
+DBQuery::~DBQuery() {
+    if (statement != nullptr)
+        SQLFreeHandle(SQL_HANDLE_STMT, statement);
+}
+
+int DBQuery::fetch() {
+    if (!good)
+        return -1;
+    db.retcode = SQLFetch(statement);
+    if (db.retcode == SQL_NO_DATA)
+        return 0;
+    if (!DBManager::succeeded(db.retcode)) {
+        good = false;
+        if (!quiet)
+            db.report("---WARNING---\n\nError In SQLFetch", statement);
+        return -1;
+    }
+    ++DBManager::traffic.rowsRead;
+    for (size_t c = 0; c < current.columns.size(); ++c) {
+        bool null = false;
+        if (!text(static_cast<unsigned>(c + 1), current.columns[c], null, "---WARNING---\n\nError In SQLFetch"))
+            return -1;
+        current.nulls[c] = null;
+    }
+    return 1;
+}
+
+int DBQuery::columnCount() {
+    SQLSMALLINT count = 0;
+    if (!good)
+        return -1;
+    db.retcode = SQLNumResultCols(statement, &count);
+    if (DBManager::succeeded(db.retcode))
+        return count;
+    if (!quiet)
+        db.report("---WARNING---\n\nErron in Return Number of Columns", statement);
+    good = false;
+    return -1;
+}
+
+bool DBQuery::describe(unsigned column, std::string &name, SQLSMALLINT &type, SQLULEN &size, SQLSMALLINT &scale) {
+    SQLCHAR columnName[1001] = {0};
+    SQLSMALLINT nameLength = 0, nullable = 0;
+    db.retcode = SQLDescribeCol(statement, static_cast<SQLUSMALLINT>(column), columnName, sizeof columnName,
+                                &nameLength, &type, &size, &scale, &nullable);
+    if (!DBManager::succeeded(db.retcode)) {
+        if (!quiet)
+            db.report("---WARNING---\n\nError in Describe Column", statement);
+        return good = false;
+    }
+    name = reinterpret_cast<char *>(columnName);
+    return true;
+}
+
+bool DBQuery::text(unsigned column, std::string &value, bool &null, const char *failure) {
+    db.retcode = DBManager::readText(statement, static_cast<SQLUSMALLINT>(column), value, null);
+    if (DBManager::succeeded(db.retcode))
+        return true;
+    if (!quiet)
+        db.report(failure, statement);
+    return good = false;
+}
+
+namespace {
+template <class T>
+SQLRETURN ReadFixed(SQLHSTMT statement, unsigned column, SQLSMALLINT type, T &value, bool &null) {
+    SQLLEN ind = 0;
+    const SQLRETURN rc = SQLGetData(statement, static_cast<SQLUSMALLINT>(column), type, &value, 0, &ind);
+    null = ind == SQL_NULL_DATA;
+    return rc;
+}
+}  // namespace
+
+bool DBQuery::integer(unsigned column, int64_t &value, bool &null, const char *failure) {
+    db.retcode = ReadFixed(statement, column, SQL_C_SBIGINT, value, null);
+    if (DBManager::succeeded(db.retcode))
+        return true;
+    if (!quiet)
+        db.report(failure, statement);
+    return good = false;
+}
+
+bool DBQuery::real(unsigned column, double &value, bool &null, const char *failure) {
+    db.retcode = ReadFixed(statement, column, SQL_C_DOUBLE, value, null);
+    if (DBManager::succeeded(db.retcode))
+        return true;
+    if (!quiet)
+        db.report(failure, statement);
+    return good = false;
 }

@@ -1,23 +1,25 @@
 // The one ODBC connection of the program: the database-support engine, its
 // output directives, #import and #export all talk to databases through it.
 //
-// How it works: a DBManager owns an environment handle, a connection handle
-// and the current statement handle; its destructor frees whatever it still
-// holds (statement, connection, environment), so a connection is closed on
-// every path that leaves its owner. The return code of the last ODBC call is
-// kept in retcode; verifyError reports it with the driver's diagnostic.
+// How it works: a DBManager owns an environment handle and a connection
+// handle, both private; its destructor frees whatever it still holds, so a
+// connection is closed on every path that leaves its owner. Statements are
+// scoped: executeUpdate allocates and frees its own, a DBQuery holds one for
+// the life of the object, a DBStatement for the life of its rows. The return
+// code and the driver's diagnostic of the last failure are kept for the
+// reports (diagnostic()).
 // The connection answers the catalogue questions (does a table exist, under
 // which spelling, with how many columns; which tables are there; what are a
 // table's columns), quotes identifiers in the driver's identifier quote, and
-// runs statements: plain texts through executeUpdate/executeQuery, and
+// runs statements: plain texts through executeUpdate and DBQuery, and
 // statements with values through a DBStatement, which binds every value as a
 // parameter (no value ever becomes SQL text) and sends rows in arrays where
 // the driver takes them. Transactions are begun and ended here too.
 //
-// Rows of a query are read column by column after each fetch: every column
-// has its own SQLLEN length/indicator (so a NULL is told apart from an empty
-// text, and no column overwrites another's length), and a value longer than
-// its buffer is read in pieces into a larger buffer instead of being cut.
+// Rows of a query are read column by column after each fetch, each column
+// whole (in pieces where it is longer than a piece), with its own
+// length/indicator, so a NULL is told apart from an empty text and no value
+// is cut.
 //
 // Every wrapper of the process adds to one traffic count: the statements it
 // executed, the rows it fetched and the rows its updates changed (as the
@@ -31,10 +33,9 @@
 //    handle allocation leaves no handle and ends the operation. Every
 //    failure is counted (failureCount) and reported once with the driver's
 //    diagnostic; a password never reaches a message.
-//  - A wrapper has one current statement handle, overwritten by every
-//    operation that allocates one; callers finish a query and free its
-//    handle before the next operation. Disconnecting frees whatever
-//    statement is left.
+//  - No ODBC handle leaves this folder: callers hold DBQuery and
+//    DBStatement objects, whose destructors free their statements.
+//    Disconnecting frees whatever statement is left.
 //  - Names handed to the catalogue operations reach SQL only as the
 //    catalogue spells them, quoted with the driver's identifier quote.
 #pragma once
@@ -58,18 +59,19 @@ struct DBTraffic {
     unsigned long long rowsWritten = 0;
 };
 
-// The row buffers of a query, one a column, owned by the caller:
-// DBManager::sqlBindCols gives each column a buffer of kColumnBuffer bytes,
-// sqlFetch fills them with the texts of the row, replacing a buffer by a
-// larger one for a longer value. They hold the last fetched row.
+// The last fetched row of a DBQuery: the text of every column, read whole,
+// with its length and whether it is NULL (a NULL reads as "").
 class RowBuffers {
 public:
-    const char *operator[](size_t column) const { return columns[column].get(); }
+    const char *operator[](size_t column) const { return columns[column].c_str(); }
     size_t size() const { return columns.size(); }
+    bool isNull(size_t column) const { return column >= nulls.size() || nulls[column]; }
+    size_t length(size_t column) const { return columns[column].size(); }
 
 private:
-    friend class DBManager;
-    std::vector<std::unique_ptr<char[]>> columns;
+    friend class DBQuery;
+    std::vector<std::string> columns;
+    std::vector<bool> nulls;
 };
 
 class DBManager {
@@ -80,18 +82,6 @@ public:
     // The settings of every connection of the process; the driver sets them
     // once, before the first connection.
     static void configure(const DatabaseSettings &settings);
-    // Size of the row buffers that sqlBindCols allocates; longer values grow
-    // their buffer.
-    static constexpr SQLLEN kColumnBuffer = 1001;
-
-    SQLHENV henv = nullptr;
-    int32_t retcode = 0;
-    SQLHDBC hdbc = nullptr;
-    SQLCHAR sqlState[6] = {0};
-    SQLINTEGER nativeError = 0;   // native code of the last diagnostics read
-    SQLSMALLINT messageLength = 0;
-    SQLCHAR messageText[201] = {0};
-    SQLHSTMT hstmt = nullptr;
     std::string dataSource;
     bool connected = false;
 
@@ -105,33 +95,19 @@ public:
     // whichever are held; the wrapper is then as constructed.
     void close();
 
-    // Whether retcode is a failure; if so the text and the driver's
-    // diagnostic are printed ("\n", text, "\n", " DBMessage(...) DBError(n)")
-    // and the failure is counted.
-    bool verifyError(const char *text);
-    // The same for a call on a statement handle of the caller's own.
-    bool verifyError(const char *text, SQLHSTMT statement);
+    // The driver's diagnostic of the last failure: its text, its native
+    // code, and the ODBC return code of the failed call.
+    const char *diagnostic() const { return reinterpret_cast<const char *>(messageText); }
+    long diagnosticCode() const { return static_cast<long>(nativeError); }
+    int lastReturn() const { return retcode; }
+    // Keeps rc as the last return code and reads the diagnostic of the
+    // statement (or of the connection) into diagnostic().
+    void diagnose(SQLRETURN rc, SQLHSTMT statement);
     // Connects, reporting a failure in the "---ERROR---" form.
     bool createConnection(const char *dataSource, const char *user, const char *password);
     // Connects without printing: on failure false, with the failed step in
     // *step and the driver's diagnostic in messageText.
     bool connect(const char *dataSource, const char *user, const char *password, const char **step);
-    bool sqlAllocStmtHandle();
-    bool executeQuery(const char *query);
-    // Gives each of count columns a new buffer of kColumnBuffer bytes in
-    // buffers[0..count-1]; sqlFetch fills them, replacing a buffer by a
-    // larger one for a longer value.
-    void sqlBindCols(unsigned count, RowBuffers &buffers);
-    // 1: a row is in the buffers; 0: no more rows; -1: failure (reported).
-    int sqlFetch();
-    // The length/indicator of column i (from 0) of the last fetched row;
-    // SQL_NULL_DATA for NULL.
-    SQLLEN indicator(unsigned column) const {
-        return column < indicators.size() ? indicators[column] : SQL_NULL_DATA;
-    }
-    bool isNull(unsigned column) const { return indicator(column) == SQL_NULL_DATA; }
-    // Frees the current statement handle, if any.
-    void freeStatement();
     bool executeUpdate(const char *statement);
     int existTable(const char *name, unsigned &arity);
     std::vector<TableAttribute> getColumns(const char *name, unsigned count);
@@ -183,15 +159,31 @@ public:
     static SQLSMALLINT parameterType(SQLSMALLINT columnType);
     // Whether rc is a success: SQL_SUCCESS or SQL_SUCCESS_WITH_INFO.
     static bool succeeded(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
-    // Reads the first diagnostic record of the statement, connection or
-    // environment (the most specific that has one) into messageText,
-    // sqlState and nativeError; "invalid handle" for SQL_INVALID_HANDLE.
-    void readDiagnostics(SQLHSTMT statement);
+    // The names and types of the columns of a table or view, spelled as in
+    // a statement (quoted), as one text "name type size scale;..."; false
+    // after a failure (reported).
+    bool columnSignature(const std::string &quoted, std::string &signature);
+    // The longest table name the server keeps (0 when it names no limit).
+    size_t maxTableNameLength();
+    // Asks the catalogue for the procedures of that name; false when the
+    // call fails (reported with text).
+    bool lookUpProcedure(const std::string &name, const char *text);
+
+    // For the tests of lost connections: disconnects under the wrapper,
+    // which keeps its handles as a server that went away leaves them.
+    void dropConnectionForTest();
 
 private:
-    std::vector<SQLLEN> indicators;       // one per column of the current query
-    RowBuffers *rowBuffers = nullptr;
-    std::vector<SQLLEN> bufferSizes;
+    friend class DBQuery;
+    friend class DBStatement;
+
+    SQLHENV henv = nullptr;
+    int32_t retcode = 0;
+    SQLHDBC hdbc = nullptr;
+    SQLCHAR sqlState[6] = {0};
+    SQLINTEGER nativeError = 0;   // native code of the last diagnostics read
+    SQLSMALLINT messageLength = 0;
+    SQLCHAR messageText[201] = {0};
     char identifierQuote = 0;             // 0 until asked of the driver
     unsigned failures = 0;
     bool transaction = false;
@@ -200,15 +192,75 @@ private:
     // Reads column i (from 0) of the fetched row whole; false on failure.
     bool readColumn(unsigned column);
     std::string currentCatalog();
-    // Allocates the current statement handle; reports a failure with text.
-    bool allocate(const char *text);
+    // Allocates a statement handle into *statement; reports a failure
+    // with text and leaves *statement null.
+    bool allocate(const char *text, SQLHSTMT *statement);
+    // Whether retcode is a failure; if so the text and the driver's
+    // diagnostic of statement are printed ("\n", text, "\n",
+    // " DBMessage(...) DBError(n)") and the failure is counted.
+    bool verifyError(const char *text, SQLHSTMT statement);
+    // Reads the first diagnostic record of the statement, connection or
+    // environment (the most specific that has one) into messageText,
+    // sqlState and nativeError; "invalid handle" for SQL_INVALID_HANDLE.
+    void readDiagnostics(SQLHSTMT statement);
     // Calls visit with the name of every table of the given types until it
     // returns false; false after a failure (reported).
     bool forEachTable(const std::function<bool(const char *)> &visit, const char *types);
     // Counts a failure of retcode and prints its report, with the
     // diagnostic of statement (or of the connection).
     void report(const char *text, SQLHSTMT statement);
-    void report(const char *text) { report(text, hstmt); }
+    // Runs text on a new statement kept in *statement (also after a
+    // failure, for its diagnostic);
+    // false after a failure (reported with the "Execute Query" text).
+    bool execute(const std::string &text, SQLHSTMT *statement, bool quiet);
+};
+
+// One query on a connection, scoped: the constructor executes the text on a
+// statement of its own, fetch() reads the rows one by one, and the
+// destructor frees the statement whatever happened. Every column of a row
+// is read whole into row() (NULL told apart from the empty text).
+//
+// Invariants: the statement lives exactly as long as the object; a failure
+// of any call is reported through the connection (unless quiet) and leaves
+// ok() false; fetch() after a failure answers -1.
+class DBQuery {
+public:
+    enum Report { kReport, kQuiet };
+    // columns: how many columns each row reads into row().
+    DBQuery(DBManager &db, const std::string &text, unsigned columns = 0, Report report = kReport);
+    ~DBQuery();
+    DBQuery(const DBQuery &) = delete;
+    DBQuery &operator=(const DBQuery &) = delete;
+
+    bool ok() const { return good; }
+    // 1: a row is in row(); 0: no more rows; -1: failure (reported).
+    int fetch();
+    const RowBuffers &row() const { return current; }
+    const char *operator[](size_t column) const { return current[column]; }
+    bool isNull(size_t column) const { return current.isNull(column); }
+    // The number of columns of the answer; -1 after a failure (reported).
+    int columnCount();
+    // Name and ODBC type of column (from 1); false after a failure (reported).
+    bool describe(unsigned column, std::string &name, SQLSMALLINT &type, SQLULEN &size, SQLSMALLINT &scale);
+    // Reads column (from 1) of the fetched row as text, a 64-bit integer or
+    // a double; null tells NULL apart. False after a failure (reported with
+    // text).
+    bool text(unsigned column, std::string &value, bool &null, const char *failure);
+    bool integer(unsigned column, int64_t &value, bool &null, const char *failure);
+    bool real(unsigned column, double &value, bool &null, const char *failure);
+    // The return code of the last failed call, and its diagnostic read into
+    // the connection's diagnostic() (for callers that report in a form of
+    // their own, with kQuiet).
+    int lastReturn() const { return db.retcode; }
+    void diagnose() { db.diagnose(db.retcode, statement); }
+    DBManager &connection() const { return db; }
+
+private:
+    DBManager &db;
+    SQLHSTMT statement = nullptr;
+    RowBuffers current;
+    bool quiet = false;
+    bool good = false;
 };
 
 // One statement with parameters, prepared once on a connection and executed

@@ -44,21 +44,9 @@ void odbcAddImport(const char *dataSource, const char *user, const char *passwor
 
 namespace {
 
-bool Ok(SQLRETURN rc) { return DBManager::succeeded(rc); }
-
 // The driver's diagnostic that the connection last read.
 void PrintDiagnostic(const DBManager &db) {
-    std::cerr << " DBMessage(" << db.messageText << ") DBError(" << db.nativeError << ")\n\n" << std::endl;
-}
-
-// A failed step of #import or #export, in their own form: "ODBC error
-// (<step>, <code>)" and the driver's diagnostic of the statement (or of
-// the connection).
-void Report(DBManager &db, const char *what, SQLRETURN rc, SQLHSTMT statement) {
-    std::cerr << "ODBC error (" << what << ", " << rc << ")" << std::endl;
-    db.retcode = rc;
-    db.readDiagnostics(statement);
-    PrintDiagnostic(db);
+    std::cerr << " DBMessage(" << db.diagnostic() << ") DBError(" << db.diagnosticCode() << ")\n\n" << std::endl;
 }
 
 // Connects db; a failure is reported with the step that failed and the
@@ -67,29 +55,32 @@ bool Connect(DBManager &db, const std::string &dataSource, const std::string &us
     const char *step = "";
     if (db.connect(dataSource.c_str(), user.c_str(), password.c_str(), &step))
         return true;
-    std::cerr << "ODBC error (" << step << ", " << db.retcode << ")" << std::endl;
+    std::cerr << "ODBC error (" << step << ", " << db.lastReturn() << ")" << std::endl;
     PrintDiagnostic(db);
     return false;
 }
 
-// Runs text on a new current statement of db, which stays open for the
-// caller; false after a failure (reported).
+// A failed step of #import or #export, in their own form: "ODBC error
+// (<step>, <code>)" and the driver's diagnostic of the statement (or of
+// the connection).
+void Report(DBQuery &query, const char *what) {
+    std::cerr << "ODBC error (" << what << ", " << query.lastReturn() << ")" << std::endl;
+    query.diagnose();
+    PrintDiagnostic(query.connection());
+}
+
+// Whether query ran; a failure is reported.
+bool Executed(DBQuery &query) {
+    if (query.ok())
+        return true;
+    Report(query, "Insert");
+    return false;
+}
+
+// Runs a statement that returns no rows; false after a failure (reported).
 bool Execute(DBManager &db, const std::string &text) {
-    db.freeStatement();
-    SQLRETURN rc = SQLAllocHandle(SQL_HANDLE_STMT, db.hdbc, &db.hstmt);
-    if (!Ok(rc)) {
-        db.hstmt = nullptr;
-        Report(db, "AllocHandle", rc, nullptr);
-        return false;
-    }
-    ++DBManager::traffic.statements;
-    rc = SQLExecDirect(db.hstmt, reinterpret_cast<SQLCHAR *>(const_cast<char *>(text.c_str())), SQL_NTS);
-    if (!Ok(rc) && rc != SQL_NO_DATA) {
-        Report(db, "Insert", rc, db.hstmt);
-        db.freeStatement();
-        return false;
-    }
-    return true;
+    DBQuery statement(db, text, 0, DBQuery::kQuiet);
+    return Executed(statement);
 }
 
 std::string Upper(std::string text) {
@@ -219,25 +210,18 @@ std::string RealText(double value) {
 
 // Converts the current row's column to an argument of the row; false on
 // failure (reported).
-bool ConvertColumn(DBManager &db, SQLUSMALLINT number, const Column &col, const char *predicate) {
+bool ConvertColumn(DBQuery &query, SQLUSMALLINT number, const Column &col, const char *predicate) {
     std::string text;
     bool null = false;
-    SQLRETURN rc = SQL_SUCCESS;
     int64_t whole = 0;
     double real = 0;
-    SQLLEN ind = 0;
-    if (col.asText)
-        rc = DBManager::readText(db.hstmt, number, text, null);
-    else if (col.kind == ColumnClass::Integer)
-        rc = SQLGetData(db.hstmt, number, SQL_C_SBIGINT, &whole, 0, &ind);
-    else
-        rc = SQLGetData(db.hstmt, number, SQL_C_DOUBLE, &real, 0, &ind);
-    if (!Ok(rc)) {
-        Report(db, "type column", rc, db.hstmt);
+    const bool read = col.asText ? query.text(number, text, null, "")
+                      : col.kind == ColumnClass::Integer ? query.integer(number, whole, null, "")
+                                                         : query.real(number, real, null, "");
+    if (!read) {
+        Report(query, "type column");
         return false;
     }
-    if (!col.asText && ind == SQL_NULL_DATA)
-        null = true;
     if (null) {
         rdbms_sendString("null", 4, predicate);
         return true;
@@ -293,12 +277,12 @@ bool RunImport(DBManager &db, const ODBC_IMPORT &import) {
         std::cerr << "ODBC: error in the writing of SELECT." << std::endl;
         return false;
     }
-    if (!Execute(db, import.query))
+    DBQuery query(db, import.query, 0, DBQuery::kQuiet);
+    if (!Executed(query))
         return false;
-    SQLSMALLINT count = 0;
-    SQLRETURN rc = SQLNumResultCols(db.hstmt, &count);
-    if (!Ok(rc)) {
-        Report(db, "getNumberOfColumns", rc, db.hstmt);
+    const int count = query.columnCount();
+    if (count < 0) {
+        Report(query, "getNumberOfColumns");
         return false;
     }
     std::vector<Column> columns(static_cast<size_t>(count));
@@ -314,13 +298,11 @@ bool RunImport(DBManager &db, const ODBC_IMPORT &import) {
     }
     for (size_t i = 0; i < columns.size(); ++i) {
         Column &col = columns[i];
-        SQLCHAR name[1001] = {0};
-        SQLSMALLINT nameLength = 0, scale = 0, nullable = 0;
+        std::string name;
+        SQLSMALLINT scale = 0;
         SQLULEN size = 0;
-        rc = SQLDescribeCol(db.hstmt, static_cast<SQLUSMALLINT>(i + 1), name, sizeof name, &nameLength, &col.type,
-                            &size, &scale, &nullable);
-        if (!Ok(rc)) {
-            Report(db, "SQLDescribeCol", rc, db.hstmt);
+        if (!query.describe(static_cast<unsigned>(i + 1), name, col.type, size, scale)) {
+            Report(query, "SQLDescribeCol");
             return false;
         }
         col.kind = ClassOf(col.type);
@@ -337,16 +319,15 @@ bool RunImport(DBManager &db, const ODBC_IMPORT &import) {
     }
     const char *predicate = import.predicate.c_str();
     for (;;) {
-        rc = SQLFetch(db.hstmt);
-        if (rc == SQL_NO_DATA)
+        const int fetched = query.fetch();
+        if (fetched == 0)
             break;
-        if (!Ok(rc)) {
-            Report(db, "SQLFetch", rc, db.hstmt);
+        if (fetched < 0) {
+            Report(query, "SQLFetch");
             return false;
         }
-        ++DBManager::traffic.rowsRead;
         for (size_t i = 0; i < columns.size(); ++i) {
-            if (!ConvertColumn(db, static_cast<SQLUSMALLINT>(i + 1), columns[i], predicate)) {
+            if (!ConvertColumn(query, static_cast<SQLUSMALLINT>(i + 1), columns[i], predicate)) {
                 row_open = false;
                 return false;
             }
@@ -355,7 +336,6 @@ bool RunImport(DBManager &db, const ODBC_IMPORT &import) {
             rdbms_rowcheck(predicate);
         rdbms_sendRowEnd(predicate);
     }
-    db.freeStatement();
     return true;
 }
 
@@ -416,10 +396,11 @@ std::vector<const ATOM *> AtomsOf(const std::string &predicate, const GINTERPRET
 
 // Writes the atoms into the table in one transaction where the driver
 // offers one: the deletion of a REPLACE condition and every row, or
-// nothing. The table is checked and, when missing, created first. Returns
-// the closing message of a failure, or nullptr.
-const char *ExportAtoms(DBManager &db, const ODBC_EXPORT &e, const std::vector<const ATOM *> &atoms, unsigned arity,
-                        const std::string *deletion) {
+// nothing. The table is checked and, when missing, created first, inside
+// the transaction (*created tells it was). Returns the closing message of
+// a failure, or nullptr.
+const char *WriteAtoms(DBManager &db, const ODBC_EXPORT &e, const std::vector<const ATOM *> &atoms, unsigned arity,
+                       const std::string *deletion, bool *created) {
     const char *const failed = "Error during ODBC export.";
     std::string spelled;
     if (!db.findTable(e.table, "TABLE", spelled))
@@ -434,6 +415,7 @@ const char *ExportAtoms(DBManager &db, const ODBC_EXPORT &e, const std::vector<c
         }
     }
     const std::string target = db.quoteIdentifier(spelled.empty() ? e.table : spelled);
+    db.beginTransaction();
     if (spelled.empty() && !atoms.empty()) {
         std::string create = "CREATE TABLE " + target + " (";
         const std::vector<TERM> &first = *atoms.front()->getParams();
@@ -445,15 +427,13 @@ const char *ExportAtoms(DBManager &db, const ODBC_EXPORT &e, const std::vector<c
         create += ")";
         if (!Execute(db, create))
             return failed;
-        db.freeStatement();
+        *created = true;
     }
-    db.beginTransaction();
     // A table that does not exist yet has no rows to delete.
     if (deletion != nullptr && !spelled.empty()) {
         if (!Execute(db, "DELETE FROM " + db.quoteIdentifier(spelled) + *deletion)) {
             return "Error during ODBC deletion.";  // the wrapper rolls back
         }
-        db.freeStatement();
     }
     if (!atoms.empty()) {
         std::string insert = "INSERT INTO " + target + " VALUES( ";
@@ -471,6 +451,23 @@ const char *ExportAtoms(DBManager &db, const ODBC_EXPORT &e, const std::vector<c
             return failed;
     }
     return db.commit() ? nullptr : failed;
+}
+
+// WriteAtoms, all or nothing also for the table: one the export created is
+// gone after a failure. The rollback removes it where the server takes
+// CREATE into the transaction; where the server commits it at once
+// (MariaDB, MySQL), it is dropped.
+const char *ExportAtoms(DBManager &db, const ODBC_EXPORT &e, const std::vector<const ATOM *> &atoms, unsigned arity,
+                        const std::string *deletion) {
+    bool created = false;
+    const char *failure = WriteAtoms(db, e, atoms, arity, deletion, &created);
+    if (failure == nullptr || !created)
+        return failure;
+    db.rollback();
+    std::string left;
+    if (db.findTable(e.table, "TABLE", left) && !left.empty())
+        Execute(db, "DROP TABLE " + db.quoteIdentifier(left));
+    return failure;
 }
 
 // Runs one directive; false when it failed (reported).

@@ -32,20 +32,14 @@ bool isQueryHead(const Rule &rule) {
 
 // Reads the single number a count query answers; ends the run with
 // `failure` when there is none.
-uint32_t readCount(DBManager &db, const std::string &query, const char *failure) {
-    solver.checkSignal();
-    RowBuffers buffers;
-    bool ok = db.sqlAllocStmtHandle();
+uint32_t readCount(WorkingDatabase &db, const std::string &query, const char *failure) {
     uint32_t count = 0;
-    if (ok) {
-        db.sqlBindCols(1, buffers);
-        ok = db.executeQuery(query.c_str()) && db.sqlFetch() == 1;
-        if (ok)
-            count = static_cast<uint32_t>(std::strtoul(buffers[0], nullptr, 10));
-        SQLFreeHandle(SQL_HANDLE_STMT, db.hstmt);
-        db.hstmt = nullptr;
-    }
-    if (!ok)
+    bool row = false;
+    const bool ok = db.query(query, 1, [&](const RowBuffers &r) {
+        count = static_cast<uint32_t>(std::strtoul(r[0], nullptr, 10));
+        row = true;
+    });
+    if (!ok || !row)
         solver.fail(failure);
     return count;
 }
@@ -233,7 +227,7 @@ void Solver::acyclicGround(const Program &program, unsigned k) {
             makeUnsolvedRule(rule, nullptr, p, n, a, false, u, static_cast<int>(k), false);
             continue;
         }
-        makeSQLStatement(rule, false, false);
+        makeSqlStatement(rule, false, false);
         const std::string name = base.empty() ? std::string((*rule.head)[0].getPredName()) : base;
         auto entry = ad->IDBTables.find(name);
         if (entry == ad->IDBTables.end() || !entry->second.isView)
@@ -266,7 +260,7 @@ void Solver::cyclicGround(const Program &program, unsigned k) {
         if (rule.isDisjunctive() || p + n + a > 0)
             makeUnsolvedRule(rule, &gathered, p, n, a, true, u, static_cast<int>(k), false);
         else
-            makeSQLStatement(rule, true, false);
+            makeSqlStatement(rule, true, false);
     }
     for (const std::string &pre : gathered.pre) run(pre);
     recursiveStatements.push_back(std::move(gathered));
@@ -312,7 +306,8 @@ void Solver::instantiateRule(bool recursive, bool constraints) {
                 std::string index = generator->createIndex(prefix + s.targetTable, first);
                 if (!columns.empty())
                     index = index.substr(0, index.rfind('(')) + columns + ")";
-                connection->executeUpdate(index.c_str());
+                // An index only speeds the rounds up: a failure is a warning.
+                connection->run(index, WorkingDatabase::kOptional);
             }
         }
     };
@@ -370,7 +365,7 @@ void Solver::constraintsGround(const std::vector<TCONSTRAINT<TLITERAL<ATOM>>> &c
         if (p + n + a > 0)
             makeUnsolvedRule(rule, nullptr, p, n, a, false, false, -1, true);
         else
-            makeSQLStatement(rule, false, true);
+            makeSqlStatement(rule, false, true);
     }
     if (!constraintStatements.empty())
         instantiateRule(false, true);
@@ -382,15 +377,10 @@ void Solver::checkConstraintViolation(bool &violated, bool &queryViolated) {
         auto entry = ad->IDBTables.find(predicate);
         if (entry == ad->IDBTables.end())
             return false;
-        RowBuffers buffers;
         bool row = false;
-        if (connection->sqlAllocStmtHandle()) {
-            connection->sqlBindCols(1, buffers);
-            const std::string query = "SELECT * FROM " + generator->sqlName(entry->second.name);
-            row = connection->executeQuery(query.c_str()) && connection->sqlFetch() == 1;
-            SQLFreeHandle(SQL_HANDLE_STMT, connection->hstmt);
-            connection->hstmt = nullptr;
-        }
+        const std::string query = "SELECT * FROM " + generator->sqlName(entry->second.name);
+        if (!connection->query(query, 0, [&](const RowBuffers &) { row = true; }))
+            fail("The evaluation stops: a query failed in the working database.");
         return row;
     };
     violated = anyRow("t_constr");

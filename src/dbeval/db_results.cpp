@@ -30,14 +30,9 @@ bool startsWith(const std::string &s, const char *prefix) { return s.rfind(prefi
 
 // The rows of a query, each handed to visit as its column texts.
 template <class Visit>
-void eachRow(DBManager &db, const std::string &query, unsigned columns, Visit visit) {
-    RowBuffers buffers;
-    if (db.sqlAllocStmtHandle()) {
-        db.sqlBindCols(columns, buffers);
-        if (db.executeQuery(query.c_str()))
-            while (db.sqlFetch() == 1) visit(buffers);
-        db.freeStatement();
-    }
+void eachRow(WorkingDatabase &db, const std::string &query, unsigned columns, Visit visit) {
+    if (!db.query(query, columns, visit))
+        WorkingDatabase::fail("The evaluation stops: a query failed in the working database.");
 }
 
 std::string orderedSelect(const SqlStatementGenerator &g, const std::string &table, unsigned columns) {

@@ -69,10 +69,6 @@ std::string valuesPart(const std::string &insert, size_t prefixLength) { return 
 
 }  // namespace
 
-bool Solver::existedBefore(const std::string &table) const {
-    return std::binary_search(tablesBefore.begin(), tablesBefore.end(), DBManager::foldCase(table));
-}
-
 // A name for a work table of this run: base, or base with a number, that no
 // table of the database and no mapping of the store holds.
 static std::string freeTableName(const Solver &s, const std::string &base) {
@@ -107,9 +103,9 @@ int Solver::DBGround(const DBEvalSettings &given, DEPGRAPH<ATOM> &g, VATOMSET *f
     exitStatements.clear();
     recursiveStatements.clear();
     constraintStatements.clear();
+    connection->useNames(nullptr);
     generator.reset();
-    runCatalogue.reset();
-    connection.reset();  // disconnects
+    connection->close();
     checkSignal();
     // The output directives write the answer that is printed, after the
     // clean-up: a target in the working database meets no table of the
@@ -142,7 +138,7 @@ void Solver::evaluate(DEPGRAPH<ATOM> &g, VATOMSET *facts,
     if (!connection->createConnection(source.dataSource.c_str(), source.userName.c_str(),
                                       source.password.c_str()))
         fatal("ERROR in DB Connection");
-    beginDatabaseUse();
+    connection->beginUse();
 
     // The forms: those a LIKE clause named, else the connected database's.
     const std::string product = connection->dbmsName();
@@ -150,19 +146,10 @@ void Solver::evaluate(DEPGRAPH<ATOM> &g, VATOMSET *facts,
     forms.adaptTo(product);
     generator->setDialect(forms);
     generator->semiNaive = settings.semiNaive;
-    runCatalogue = std::make_unique<DBManagerCatalog>(connection.get(), [this](const std::string &s) { run(s); });
-    generator->catalog = runCatalogue.get();
-    SQLUSMALLINT limit = 0;
-    nameLimit = SqlStatementGenerator::MaxNameLength;
-    if (SQL_SUCCEEDED(SQLGetInfo(connection->hdbc, SQL_MAX_TABLE_NAME_LEN, &limit, sizeof limit, nullptr)) &&
-        limit > 0 && limit < nameLimit)
-        nameLimit = limit;
 
     // Tables of runs that died are dropped before the user's tables are
     // listed; then nothing is written before the check of the names.
-    recoverDeadRuns();
-    tablesBefore = connection->tableNames();
-    std::sort(tablesBefore.begin(), tablesBefore.end());
+    connection->prepare();
     checkWorkTables();
 
     // The column types every table of the run takes.
@@ -216,7 +203,7 @@ void Solver::evaluate(DEPGRAPH<ATOM> &g, VATOMSET *facts,
         if (connection->existTable(t.name.c_str(), found) != 0)
             t.name = freeTableName(*this, "v_" + t.name);
         const std::vector<std::string> types = generator->agreedTypesOf(name, arity);
-        connection->executeUpdate(generator->createDefaultTable(t.name, arity, t.attributes, &types).c_str());
+        run(generator->createDefaultTable(t.name, arity, t.attributes, &types));
         ad->setIDBTablesValue(t);
     }
 
@@ -335,19 +322,17 @@ void Solver::uploadEDB(VATOMSET *facts) {
         const std::string prefix = generator->insertValues(t.name, std::vector<const char *>());
         const size_t cut = prefix.size() - 2;  // before "()"
         RowBatch batch(*this, prefix.substr(0, cut), !generator->dialect.multiRowValues);
-        RowBuffers buffers;
-        if (other.sqlAllocStmtHandle()) {
-            other.sqlBindCols(n, buffers);
-            if (other.executeQuery(query.c_str())) {
-                std::vector<const char *> values(n);
-                while (other.sqlFetch() == 1) {
-                    checkSignal();
-                    for (unsigned k = 0; k < n; ++k) values[k] = buffers[k];
-                    batch.add(valuesPart(generator->insertValues(t.name, values), cut));
-                }
+        {
+            DBQuery rows(other, query, n);
+            std::vector<const char *> values(n);
+            int fetched;
+            while ((fetched = rows.fetch()) == 1) {
+                checkSignal();
+                for (unsigned k = 0; k < n; ++k) values[k] = rows[k];
+                batch.add(valuesPart(generator->insertValues(t.name, values), cut));
             }
-            SQLFreeHandle(SQL_HANDLE_STMT, other.hstmt);
-            other.hstmt = nullptr;
+            if (fetched != 0)
+                fatal("EXIT: Table " + name + " cannot be read from db " + t.sourceDB.dataSource);
         }
         batch.flush();
     }
@@ -459,18 +444,8 @@ void Solver::checkFunction() {
             continue;
         }
         // A function a directive maps: the catalogue is asked for it.
-        if (!connection->sqlAllocStmtHandle())
+        if (!connection->lookUpProcedure(bare, "---WARNING---\n\nError in checkFunctionName"))
             fatal("ERROR in existFunction");
-        std::string procedure = bare;
-        connection->retcode = SQLProcedures(connection->hstmt, nullptr, 0, nullptr, 0,
-                                            reinterpret_cast<SQLCHAR *>(&procedure[0]), SQL_NTS);
-        if (connection->verifyError("---WARNING---\n\nError in checkFunctionName")) {
-            SQLFreeHandle(SQL_HANDLE_STMT, connection->hstmt);
-            connection->hstmt = nullptr;
-            fatal("ERROR in existFunction");
-        }
-        SQLFreeHandle(SQL_HANDLE_STMT, connection->hstmt);
-        connection->hstmt = nullptr;
         externalFunctions.push_back(bare);
     }
     checkFunctionsExist();
@@ -505,13 +480,7 @@ void Solver::checkFunctionsExist() {
         for (unsigned k = 0; k < arguments; ++k)
             probe += k ? ", NULL" : "NULL";
         probe += ")";
-        bool found = false;
-        if (connection->sqlAllocStmtHandle()) {
-            const SQLRETURN rc = SQLExecDirect(connection->hstmt, reinterpret_cast<SQLCHAR *>(&probe[0]), SQL_NTS);
-            found = SQL_SUCCEEDED(rc);
-            SQLFreeHandle(SQL_HANDLE_STMT, connection->hstmt);
-            connection->hstmt = nullptr;
-        }
+        const bool found = connection->query(probe, 0, [](const RowBuffers &) {}, DBQuery::kQuiet);
         if (!found)
             fatal((kind == BI_LIST ? "Error1: " : "Error0: ") + name + " not exists");
     }

@@ -92,7 +92,7 @@ TERM Solver::getTerm(const std::string &predicate, int position, const char *val
     return residue::termOfColumn(mapping, static_cast<unsigned>(position), value);
 }
 
-void Solver::makeSQLStatement(const Rule &rule, bool recursive, bool constraint) {
+void Solver::makeSqlStatement(const Rule &rule, bool recursive, bool constraint) {
     StmSQL statement;
     generator->createStatement(rule, &statement, recursive);
     for (const std::string &pre : statement.pre)

@@ -20,23 +20,29 @@ using Row = std::vector<std::string>;
 // Runs a query on a connection and hands every row, one text per column
 // (empty for NULL), to each; a failure, reported by the connection, ends
 // the evaluation.
+void forEachRow(WorkingDatabase &db, const std::string &query, unsigned columns,
+                const std::function<void(const Row &)> &each) {
+    Row row(columns);
+    const bool read = db.query(query, columns, [&](const RowBuffers &r) {
+        for (unsigned c = 0; c < columns; ++c) row[c] = r[c];
+        each(row);
+    });
+    if (!read)
+        solver.fail("The evaluation stops: a query failed in the working database.");
+}
+
+// The same on the second connection of the reader.
 void forEachRow(DBManager &db, const std::string &query, unsigned columns, const std::function<void(const Row &)> &each) {
     solver.checkSignal();
-    if (!db.sqlAllocStmtHandle())
-        solver.fail("");
-    RowBuffers buffers;
-    db.sqlBindCols(columns, buffers);
-    int fetched = -1;
-    if (db.executeQuery(query.c_str())) {
-        Row row(columns);
-        while ((fetched = db.sqlFetch()) == 1) {
-            for (unsigned c = 0; c < columns; ++c)
-                row[c] = db.isNull(c) ? std::string() : std::string(buffers[c]);
+    Row row(columns);
+    int fetched;
+    {
+        DBQuery q(db, query, columns);
+        while ((fetched = q.fetch()) == 1) {
+            for (unsigned c = 0; c < columns; ++c) row[c] = q[c];
             each(row);
         }
     }
-    SQLFreeHandle(SQL_HANDLE_STMT, db.hstmt);
-    db.hstmt = nullptr;
     if (fetched != 0)
         solver.fail("The evaluation stops: a query failed in the working database.");
 }

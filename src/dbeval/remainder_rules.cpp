@@ -88,7 +88,7 @@ void Solver::makeUnsolvedRule(const Rule &rule, StmSQL *statement, unsigned posi
                 statement->post.insert(statement->post.end(), s.post.begin(), s.post.end());
             }
     } else if (!unstratified && aggregates == 0) {
-        makeSQLStatement(ruleOf(head.front(), decidedBody()), recursive, constraint);
+        makeSqlStatement(ruleOf(head.front(), decidedBody()), recursive, constraint);
     } else if (!constraint && unstratified && recursive && negative > 0) {
         StmSQL s;
         generator->createStatement(ruleOf(head.front(), decidedBody()), &s, true);
@@ -238,7 +238,7 @@ void Solver::makeUnsolvedRule(const Rule &rule, StmSQL *statement, unsigned posi
             makeGRule(rule, gruleAtom, static_cast<unsigned>(terms.size()), constraint);
             generator->checkIDBType(stmRule, false);
         }
-        makeSQLStatement(stmRule, recursive, constraint);
+        makeSqlStatement(stmRule, recursive, constraint);
     }
     if (!kept.empty()) {
         auto &unstratifiedLiterals = templateMap[table].unstratifiedLiterals;
@@ -271,6 +271,6 @@ void Solver::makeUnsolvedRule(const Rule &rule, StmSQL *statement, unsigned posi
         Body b;
         b.add(TLITERAL<ATOM>(source));
         b.add(TLITERAL<ATOM>(true, h));
-        makeSQLStatement(ruleOf(uHead, b), recursive, false);
+        makeSqlStatement(ruleOf(uHead, b), recursive, false);
     }
 }

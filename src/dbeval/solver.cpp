@@ -3,8 +3,13 @@
 #include "core/state.h"
 
 Solver::Solver()
-    : connection(std::make_unique<DBManager>()),
-      generator(std::make_unique<SqlStatementGenerator>(&exitStatements, &recursiveStatements, connection.get())) {}
+    : connection(std::make_unique<WorkingDatabase>()),
+      generator(std::make_unique<SqlStatementGenerator>(&exitStatements, &recursiveStatements, nullptr)) {
+    // The generator's statements take the working database's door.
+    generator->catalog = connection.get();
+    connection->useNames(generator.get());
+    connection->onSignal([this] { cleanDB(); });
+}
 
 // The working database was cleaned up where the run ended (DBGround, or the
 // end of run under the guard of the pipeline). The evaluation releases the

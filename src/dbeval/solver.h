@@ -10,21 +10,17 @@
 // answer (dbeval/db_answer.h) for the driver to print.
 //
 // The working database is shared with its users, so the run guards it:
+// - The engine reaches it only through its owner (connection, a
+//   WorkingDatabase, see dbeval/working_database.h): statements through
+//   run(), rows through query(). The owner records what the run creates in
+//   its registry, drops the tables of dead runs first, and acts on SIGINT,
+//   SIGTERM and SIGHUP between statements and rows (clean-up, then the
+//   signal ends the process with its default action).
 // - Before it writes anything, the run lists the tables it may create (the
 //   work tables of every predicate and the fixed ones, see workTableNames)
 //   and stops when one of them is already there or is longer than the
 //   server keeps names: a table of the user is never taken over.
-// - Every statement that changes the database goes through run(): a CREATE
-//   is first recorded in the registry table (registryTable) of the working
-//   database, a name that existed before the run is never created, and a
-//   failing statement ends the evaluation (exit 1, after the clean-up).
-// - The clean-up drops what the run recorded and clears its rows of the
-//   registry; a run killed before its clean-up leaves its rows there, and
-//   the next run on the same database drops those tables before it lists
-//   the user's tables (recoverDeadRuns).
-// - SIGINT, SIGTERM and SIGHUP during the evaluation are noted by the
-//   handler and acted on at the next statement or row: the clean-up runs,
-//   then the signal ends the process with its default action.
+// - A failing statement ends the evaluation (exit 1, after the clean-up).
 #pragma once
 
 #include <list>
@@ -41,21 +37,17 @@
 #include "database/dbmanager.h"
 #include "database/directives.h"
 #include "dbeval/db_answer.h"
+#include "dbeval/working_database.h"
 #include "dbeval/dbeval_settings.h"
 #include "dbeval/grule_node.h"
 #include "dbeval/sql_generator.h"
-
-// Thrown by Solver::fail and caught by DBGround, which cleans up and
-// returns the code.
-struct EvaluationFailed {
-    int code;
-};
 
 class Solver {
 public:
     bool queryIsGround = false;
     unsigned groundRuleCounter = 0;
-    std::unique_ptr<DBManager> connection;
+    // The working database: its one owner (see dbeval/working_database.h).
+    std::unique_ptr<WorkingDatabase> connection;
     std::map<std::string, unsigned, hFunction> componentMap;
     std::map<std::string, std::string, hFunction> unsolvedMap;
     std::map<std::string, GRuleNode, hFunction> templateMap;
@@ -116,55 +108,27 @@ public:
     void cleanDB();
 
     // The one way the evaluation runs a statement that returns no rows on
-    // the working database (see the header note). A failure ends the
+    // the working database (WorkingDatabase::run). A failure ends the
     // evaluation.
-    void run(const std::string &statement);
+    void run(const std::string &statement) { connection->run(statement); }
     // Ends the evaluation: the message (when not empty) on standard error,
     // then DBGround cleans up and returns status 1.
-    [[noreturn]] void fail(const std::string &message);
+    [[noreturn]] void fail(const std::string &message) { WorkingDatabase::fail(message); }
     // Acts on a noted signal: the clean-up, then the stop of the run by
     // that signal (StopRunBySignal). Called between statements and rows.
-    void checkSignal();
-    // While the guard of the pipeline is up, SIGINT, SIGTERM and SIGHUP
-    // are noted instead of ending the process at once. releaseSignals
-    // restores the handlers and returns a signal noted after the last
-    // check (0 when none), for the driver to end the process by it.
-    static void catchSignals();
-    static int releaseSignals();
-    // The table in which runs record what they create. It carries a prefix
-    // of the evaluation's own ("t_"), which no predicate's table gets.
-    static const char *const registryTable;
+    void checkSignal() { connection->checkSignal(); }
+    // The signal guard of the pipeline (WorkingDatabase::catchSignals).
+    static void catchSignals() { WorkingDatabase::catchSignals(); }
+    static int releaseSignals() { return WorkingDatabase::releaseSignals(); }
 
-    // True from the connection to the clean-up: the database holds tables
-    // of this run that must go however the run ends.
-    bool databaseInUse = false;
-    // The tables and views present before the run (lower case, sorted):
-    // they are never dropped, and facts never go into them.
-    std::vector<std::string> tablesBefore;
-    bool existedBefore(const std::string &table) const;
-    // The tables this run created (and whether each is a view), recorded
-    // in the registry, in the order of creation.
-    std::vector<std::pair<std::string, bool>> created;
-    // From the connection on: the clean-up has work, and a signal waits
-    // for it.
-    void beginDatabaseUse();
-    // "host:pid", the owner of this run's rows of the registry.
-    std::string registryOwner;
-    bool registryMade = false;
-    // The longest table name the server keeps (0: no limit known).
-    size_t nameLimit = 0;
-    // Drops the tables that runs which have ended without their clean-up
-    // recorded in the registry.
-    void recoverDeadRuns();
+    // The tables and views present before the run: they are never dropped,
+    // and facts never go into them.
+    bool existedBefore(const std::string &table) const { return connection->existedBefore(table); }
     // Every table name the run may create for its own work (lower case),
     // and every name of a predicate's table; checked against the database
     // before anything is written.
     void workTableNames(std::vector<std::string> &work, std::vector<std::string> &all) const;
     void checkWorkTables();
-    // Records a table the next statement creates.
-    void record(const std::string &table, bool view);
-    // Tables that a run still going on recorded in the registry.
-    std::set<std::string> busyTables;
 
     // A predicate that only a USE directive provides (no facts, no rules)
     // is a fact predicate of the program: its rows come from the table.
@@ -188,9 +152,6 @@ public:
                  std::vector<TWEAKCONSTRAINT<TLITERAL<ATOM>>> &weakConstraints, bool instantiateOnly,
                  bool queryIsGround, GroundProgram &ground, DBAnswer &answer);
 
-    // The generator's catalogue during DBGround: its statements go to run().
-    std::unique_ptr<SqlCatalog> runCatalogue;
-
     Solver(const Solver &) = delete;
     Solver &operator=(const Solver &) = delete;
     ~Solver();
@@ -211,7 +172,7 @@ public:
 
     // Files one statement: the generator builds it, its pre statements run
     // at once, and it joins the constraint, recursive or exit statements.
-    void makeSQLStatement(const Rule &rule, bool recursive, bool constraint);
+    void makeSqlStatement(const Rule &rule, bool recursive, bool constraint);
     // Turns a rule with a disjunctive head or unsolved body literals into
     // the statements that fill its ground-rule table and the "u_" tables of
     // its head predicates; positive, negative and aggregates count its

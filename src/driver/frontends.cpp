@@ -44,7 +44,7 @@ const FrontendRow kRows[] = {
      diagnosis::DiagCallback, nullptr},
     // Grounding decides SQL queries alone; with other program files ground
     // rules may remain, and every answer set's tuples print.
-    {ServesSql, {".sql", nullptr}, "SQL frontend not selected.", ReadSql, nullptr, nullptr, sql::SQLModelCallback,
+    {ServesSql, {".sql", nullptr}, "SQL frontend not selected.", ReadSql, nullptr, nullptr, sql::SqlModelCallback,
      nullptr},
     {IsPlanning, {".plan", nullptr}, "No planning frontend selected.", ReadPlanning, planning::AfterParsing,
      planning::AfterGrounding, planning::PlanCallback, planning::PlanCallbackCheck},

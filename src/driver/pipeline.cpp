@@ -464,7 +464,7 @@ int ReportSingleModel(const GroundProgram& ground, const COST& initial) {
     if (OptionVerbosity != 0) std::cout << '\n';
     timer[TIMER_TOTAL].stop();
     if (OptionFrontend == Frontend::kSql) {
-        velmor::sql::SQLCallback(&ground.decided);
+        velmor::sql::SqlCallback(&ground.decided);
     } else if (OptionFrontend != Frontend::kNone) {
         if (gCallbacks.model != nullptr) gCallbacks.model(nullptr, &ground.decided, nullptr);
     } else {

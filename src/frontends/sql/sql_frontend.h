@@ -3,9 +3,9 @@
 // How it works: the driver opens a ".sql" file, sets sqlyyin and calls
 // sqlyyparse, which appends one rule per query block to IDB and counts
 // every syntax error in parser_errors.  The first query of every file
-// writes to its own result predicate; SQLCallback prints the result tuples
+// writes to its own result predicate; SqlCallback prints the result tuples
 // of these predicates from the atoms grounding decided, and
-// SQLModelCallback, the model callback for a program that grounding leaves
+// SqlModelCallback, the model callback for a program that grounding leaves
 // undecided, prints them for every answer set.
 #ifndef VELMOR_FRONTENDS_SQL_SQL_FRONTEND_H
 #define VELMOR_FRONTENDS_SQL_SQL_FRONTEND_H
@@ -25,8 +25,8 @@ int sqlyyparse();
 
 namespace velmor::sql {
 
-void SQLCallback(INTERPRET const* facts);
-bool SQLModelCallback(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model);
+void SqlCallback(INTERPRET const* facts);
+bool SqlModelCallback(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model);
 
 }  // namespace velmor::sql
 

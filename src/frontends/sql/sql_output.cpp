@@ -43,12 +43,12 @@ std::vector<unsigned> ResultPredicates() {
 
 }  // namespace
 
-void SQLCallback(INTERPRET const* facts) {
+void SqlCallback(INTERPRET const* facts) {
     for (unsigned pred : ResultPredicates())
         for (const ATOM& atom : facts->positive.getSet(pred)) PrintTuple(std::cout, atom);
 }
 
-bool SQLModelCallback(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model) {
+bool SqlModelCallback(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model) {
     if (generator->modelsPrinted != 0) std::cout << '\n';
     const std::vector<unsigned> preds = ResultPredicates();
     for (unsigned pred : preds) {

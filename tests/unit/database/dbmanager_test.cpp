@@ -99,23 +99,19 @@ TEST_P(DBManagerTest, RowsAreReadWholeWithOwnIndicators) {
     const std::string longText(2500, 'x');
     ASSERT_TRUE(db.executeUpdate(("INSERT INTO u4_rows VALUES (1, '" + longText + "y', NULL)").c_str()));
     ASSERT_TRUE(db.executeUpdate("INSERT INTO u4_rows VALUES (2, '', 'b')"));
-    ASSERT_TRUE(db.sqlAllocStmtHandle());
-    ASSERT_TRUE(db.executeQuery("SELECT k, a, b FROM u4_rows ORDER BY k"));
-    RowBuffers buffers;
-    db.sqlBindCols(3, buffers);
-    ASSERT_EQ(db.sqlFetch(), 1);
-    EXPECT_STREQ(buffers[0], "1");
-    EXPECT_EQ(std::string(buffers[1]), longText + "y");
-    EXPECT_EQ(db.indicator(1), static_cast<SQLLEN>(longText.size() + 1));
-    EXPECT_TRUE(db.isNull(2));
-    ASSERT_EQ(db.sqlFetch(), 1);
-    EXPECT_STREQ(buffers[0], "2");
-    EXPECT_STREQ(buffers[1], "");
-    EXPECT_FALSE(db.isNull(1));
-    EXPECT_STREQ(buffers[2], "b");
-    EXPECT_EQ(db.sqlFetch(), 0);
-    SQLFreeHandle(SQL_HANDLE_STMT, db.hstmt);
-    db.hstmt = nullptr;
+    DBQuery q(db, "SELECT k, a, b FROM u4_rows ORDER BY k", 3);
+    ASSERT_TRUE(q.ok());
+    ASSERT_EQ(q.fetch(), 1);
+    EXPECT_STREQ(q[0], "1");
+    EXPECT_EQ(std::string(q[1]), longText + "y");
+    EXPECT_EQ(q.row().length(1), longText.size() + 1);
+    EXPECT_TRUE(q.isNull(2));
+    ASSERT_EQ(q.fetch(), 1);
+    EXPECT_STREQ(q[0], "2");
+    EXPECT_STREQ(q[1], "");
+    EXPECT_FALSE(q.isNull(1));
+    EXPECT_STREQ(q[2], "b");
+    EXPECT_EQ(q.fetch(), 0);
 }
 
 // The traffic count behind the -stats line: statements, rows fetched, rows
@@ -126,13 +122,11 @@ TEST_P(DBManagerTest, TrafficCountsStatementsAndRows) {
     DBManager::traffic = DBTraffic{};
     ASSERT_TRUE(db.executeUpdate("INSERT INTO u5_t VALUES (1), (2), (3)"));
     ASSERT_TRUE(db.executeUpdate("DELETE FROM u5_t WHERE a = 2"));
-    ASSERT_TRUE(db.sqlAllocStmtHandle());
-    ASSERT_TRUE(db.executeQuery("SELECT a FROM u5_t"));
-    RowBuffers buffers;
-    db.sqlBindCols(1, buffers);
-    while (db.sqlFetch() == 1) {
+    {
+        DBQuery q(db, "SELECT a FROM u5_t", 1);
+        while (q.fetch() == 1) {
+        }
     }
-    SQLFreeHandle(SQL_HANDLE_STMT, db.hstmt);
     EXPECT_EQ(DBManager::trafficReport(), "Database: 3 statements, 2 rows read, 4 rows written");
     Fresh({"u5_t"});
 }
@@ -165,12 +159,9 @@ TEST_P(DBManagerTest, BoundRowsAndTransactions) {
     };
     auto read = [&] {
         std::vector<std::string> out;
-        EXPECT_TRUE(db.sqlAllocStmtHandle());
-        EXPECT_TRUE(db.executeQuery("SELECT k, v FROM u6_rows ORDER BY k"));
-        RowBuffers buffers;
-        db.sqlBindCols(2, buffers);
-        while (db.sqlFetch() == 1) out.push_back(std::string(buffers[0]) + "|" + (db.isNull(1) ? "NULL" : buffers[1]));
-        db.freeStatement();
+        DBQuery q(db, "SELECT k, v FROM u6_rows ORDER BY k", 2);
+        EXPECT_TRUE(q.ok());
+        while (q.fetch() == 1) out.push_back(std::string(q[0]) + "|" + (q.isNull(1) ? "NULL" : q[1]));
         return out;
     };
     write(false);
@@ -186,26 +177,27 @@ TEST_P(DBManagerTest, BoundRowsAndTransactions) {
 }
 
 // A connection lost under the wrapper (the server gone) makes every
-// operation fail at once with a message: the table listing must not loop
-// on SQL_INVALID_HANDLE, and a fetch on a missing statement is no row.
+// operation fail at once with a message: the table listing must not loop,
+// and a query that could not run answers no row.
 TEST_P(DBManagerTest, LostConnectionFailsInsteadOfLooping) {
     const std::string name = Lower(db.dbmsName());
     const char *expected = GetParam() == "sqlite" ? "sqlite" : GetParam() == "postgres" ? "postgresql" : "mariadb";
     EXPECT_NE(name.find(expected), std::string::npos) << name;
     testing::internal::CaptureStderr();
-    db.hstmt = nullptr;
-    EXPECT_EQ(db.sqlFetch(), -1);
-    SQLDisconnect(db.hdbc);
+    db.dropConnectionForTest();
     bool ok = true;
     EXPECT_TRUE(db.tableNames(&ok).empty());
     EXPECT_FALSE(ok);
     EXPECT_FALSE(db.executeUpdate("CREATE TABLE u7_never (a INTEGER)"));
-    EXPECT_FALSE(db.sqlAllocStmtHandle());
+    {
+        DBQuery q(db, "SELECT 1", 1);
+        EXPECT_FALSE(q.ok());
+        EXPECT_EQ(q.fetch(), -1);
+    }
     std::string spelled;
     EXPECT_FALSE(db.findTable("u7_never", "TABLE", spelled));
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_GE(db.failureCount(), 5u);
-    EXPECT_NE(err.find("DBMessage(invalid handle)"), std::string::npos) << err;
+    EXPECT_GE(db.failureCount(), 4u);
     EXPECT_NE(err.find("Error in Allocate Statement Handle"), std::string::npos) << err;
     db.connected = false;  // already disconnected
 }
@@ -220,8 +212,6 @@ TEST(DBManager, FailedConnectionHoldsNothing) {
         DBManager db;
         EXPECT_FALSE(db.createConnection("velmor_no_such_source", "u", "secret-word"));
         EXPECT_FALSE(db.connected);
-        EXPECT_EQ(db.hdbc, nullptr);
-        EXPECT_EQ(db.henv, nullptr);
     }
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(err.rfind("\n---ERROR---\n\nError in DB Connection\n DBMessage(", 0), 0u) << err;

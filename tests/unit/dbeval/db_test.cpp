@@ -110,23 +110,18 @@ protected:
     std::vector<std::string> Rows(const std::string& table, unsigned columns, std::string query = "") {
         if (query.empty()) query = "SELECT DISTINCT * FROM " + table;
         std::vector<std::string> out;
-        if (!conn.sqlAllocStmtHandle()) return out;
         testing::internal::CaptureStderr();
-        bool ok = conn.executeQuery(query.c_str());
+        DBQuery q(conn, query, columns);
         std::string report = testing::internal::GetCapturedStderr();
-        if (!ok) {
+        if (!q.ok()) {
             failures += "query refused: " + query + "\n" + report;
-            SQLFreeHandle(SQL_HANDLE_STMT, conn.hstmt);
             return out;
         }
-        RowBuffers buffers;
-        conn.sqlBindCols(columns, buffers);
-        while (conn.sqlFetch() == 1) {
+        while (q.fetch() == 1) {
             std::string row;
-            for (unsigned c = 0; c < columns; ++c) row += (c ? "," : "") + (conn.isNull(c) ? "NULL" : std::string(buffers[c]));
+            for (unsigned c = 0; c < columns; ++c) row += (c ? "," : "") + (q.isNull(c) ? "NULL" : std::string(q[c]));
             out.push_back(row);
         }
-        SQLFreeHandle(SQL_HANDLE_STMT, conn.hstmt);
         std::sort(out.begin(), out.end());
         return out;
     }

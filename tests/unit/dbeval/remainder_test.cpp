@@ -117,7 +117,7 @@ protected:
         if (!b.configured && !ServersRequired()) GTEST_SKIP() << "no " << b.name << " server running";
     }
 
-    DBManager& db() { return *solver.connection; }
+    WorkingDatabase& db() { return *solver.connection; }
 
     std::string Start(const std::string& program, const std::vector<std::string>& tables) {
         const Backend& b = BackendNamed(GetParam());
@@ -142,14 +142,14 @@ protected:
 
     void Quiet(const std::string& s) {
         testing::internal::CaptureStderr();
-        db().executeUpdate(s.c_str());
+        db().run(s, WorkingDatabase::kOptional);
         testing::internal::GetCapturedStderr();
     }
 
     void Exec(const std::string& s) {
         if (s.empty()) return;
         testing::internal::CaptureStderr();
-        bool ok = db().executeUpdate(s.c_str());
+        bool ok = db().run(s, WorkingDatabase::kOptional);
         std::string report = testing::internal::GetCapturedStderr();
         if (!ok) failures += "refused: " + s + "\n" + report;
     }

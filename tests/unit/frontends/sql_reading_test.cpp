@@ -106,7 +106,7 @@ TEST_F(SqlTest, ResultTuplesAreTabSeparated) {
             add("pair", {TERM("not"), TERM("shown")});
             std::fflush(stdout);
             dup2(2, 1);
-            velmor::sql::SQLCallback(&programState().ground.decided);
+            velmor::sql::SqlCallback(&programState().ground.decided);
             std::cout.flush();
             std::exit(0);
         },

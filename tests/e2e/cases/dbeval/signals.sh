@@ -5,6 +5,7 @@
 # answer, and the working database holds the tables it held before.
 #   signals.sh ARGUMENTS... PROGRAM
 set -u
+set -m  # the runs start as jobs of their own, so SIGINT reaches them
 args=("${@:1:$#-1}") small=${!#}
 tables() {
   printf '%s\n' "$LIST_TABLES" >list.sql

@@ -1,0 +1,172 @@
+// The working database of the database-support mode, behind one door.
+//
+// How it works: one WorkingDatabase owns the connection to the working data
+// source, the registry of the tables runs create there, the list of the
+// tables this run created, the names present before the run, and the guard
+// of the signals that must not leave tables behind. The evaluation reaches
+// the database only through it: statements that change it go through run(),
+// rows come through query(); the catalogue questions (does a table exist,
+// its columns, the table list) are answered by it too. The SQL statement
+// generator sees it as its SqlCatalog, so the generator's own statements
+// take the same door.
+//
+// The registry is a table of the system's own (registryTable) with the
+// columns (run_owner, table_name, table_kind, table_columns) and one marker
+// row, written when the registry is made, by which a run tells the
+// system's registry from a user table of that name: a table of that name
+// without the marker is the user's, and the run refuses to work beside it.
+// A run killed before its clean-up leaves its rows there, and the next run
+// drops those of its tables that still have the columns recorded.
+//
+// Invariants:
+//  - From beginUse() to cleanUp(), a CREATE (and the new name of a rename)
+//    is recorded in the registry before it runs; a name present before the
+//    run is never created, and no table present before the run is dropped.
+//  - Every statement's result is checked: a failing run() ends the
+//    evaluation (EvaluationFailed), a failing query() answers false.
+//  - A signal noted by the guard is acted on between statements and rows:
+//    the clean-up runs (the hook the engine set), then the signal ends the
+//    run (StopRunBySignal).
+//  - The registry goes last: a clean-up that cannot drop a table of the run
+//    keeps the run's rows there for the next run, and says so.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "database/dbmanager.h"
+#include "dbeval/sql_catalog.h"
+
+class SqlStatementGenerator;
+
+// Thrown by WorkingDatabase::fail (and Solver::fail) and caught by
+// Solver::DBGround, which cleans up and returns the code.
+struct EvaluationFailed {
+    int code;
+};
+
+class WorkingDatabase : public SqlCatalog {
+public:
+    using Visit = std::function<void(const RowBuffers &)>;
+    // How run() treats a failure: kRequired ends the evaluation, kOptional
+    // reports it as a warning and answers false.
+    enum Need { kRequired, kOptional };
+
+    // The table in which runs record what they create. It carries a prefix
+    // of the evaluation's own ("t_"), which no predicate's table gets.
+    static const char *const registryTable;
+
+    WorkingDatabase() = default;
+    WorkingDatabase(const WorkingDatabase &) = delete;
+    WorkingDatabase &operator=(const WorkingDatabase &) = delete;
+
+    // --- the connection and the catalogue ---------------------------------
+    bool createConnection(const char *dataSource, const char *user, const char *password);
+    bool isConnected() const { return db.connected; }
+    // Disconnects (after the clean-up, or when the engine goes).
+    void close() { db.close(); }
+    std::string dbmsName() { return db.dbmsName(); }
+    int existTable(const char *name, unsigned &arity) { return db.existTable(name, arity); }
+    std::vector<TableAttribute> getColumns(const char *name, unsigned count) { return db.getColumns(name, count); }
+    std::string catalogueName(const std::string &name) { return db.catalogueName(name); }
+    std::string quoteIdentifier(const std::string &name) { return db.quoteIdentifier(name); }
+    std::vector<std::string> tableNames(bool *ok = nullptr) { return db.tableNames(ok); }
+    size_t maxTableNameLength() { return db.maxTableNameLength(); }
+    bool lookUpProcedure(const std::string &name, const char *text) { return db.lookUpProcedure(name, text); }
+    // The generator's view (SqlCatalog): its statements go to run().
+    int existTable(const std::string &name, unsigned &arity) override { return db.existTable(name.c_str(), arity); }
+    std::vector<TableAttribute> getColumns(const std::string &name, unsigned count) override {
+        return db.getColumns(name.c_str(), count);
+    }
+    bool executeUpdate(const std::string &statement) override {
+        run(statement);
+        return true;
+    }
+
+    // --- the doors -----------------------------------------------------------
+    // Runs a statement that returns no rows (see the invariants).
+    bool run(const std::string &statement, Need need = kRequired);
+    // Runs a query and hands visit each row of its first columns columns.
+    // False after a failure (reported unless quiet). A signal noted while
+    // the rows are read closes the query and is acted on.
+    bool query(const std::string &text, unsigned columns, const Visit &visit,
+               DBQuery::Report report = DBQuery::kReport);
+    // Ends the evaluation: the message (when not empty) on standard error,
+    // then EvaluationFailed.
+    [[noreturn]] static void fail(const std::string &message);
+    // "The working database already holds a table named T, ...".
+    static std::string clashMessage(const std::string &table);
+    // "The table T belongs to another run ...: wait for it to end, ...".
+    static std::string busyMessage(const std::string &table);
+    // The message that refuses a name present before the run: busyMessage
+    // for a table of a live run, else clashMessage.
+    std::string refusal(const std::string &table) const;
+
+    // --- the guard -------------------------------------------------------------
+    // The names the statements are written with (its sqlName, sqlString).
+    void useNames(const SqlStatementGenerator *generator) { names = generator; }
+    // The clean-up the guard runs before a signal ends the run.
+    void onSignal(std::function<void()> cleanUpHook) { cleanup = std::move(cleanUpHook); }
+    // From the connection on: the clean-up has work, and a signal waits
+    // for it.
+    void beginUse();
+    bool inUse() const { return using_; }
+    // Drops the tables of runs that have ended without their clean-up,
+    // then reads the names present before the run and those of live runs.
+    // Ends the evaluation when it cannot.
+    void prepare();
+    // The names present before the run (lower case, sorted).
+    const std::vector<std::string> &namesBefore() const { return tablesBefore; }
+    bool existedBefore(const std::string &table) const;
+    // Whether a run still going recorded the table (lower case).
+    bool busy(const std::string &table) const { return busyTables.count(table) != 0; }
+    // The longest table name the server keeps (0: no limit known).
+    size_t nameLimit() const { return limit; }
+    // Drops the given DROP statements' tables that the run may drop (not
+    // one present before the run, each once, only those the catalogue
+    // lists), then those the run recorded and the statements did not name
+    // (newest first, none of kept), then its registry rows and, when no
+    // run has rows left, the registry. Runs once per beginUse().
+    void cleanUp(const std::vector<std::string> &drops, const std::set<std::string> &kept);
+    // Acts on a noted signal (see the invariants).
+    void checkSignal();
+    // While the guard of the pipeline is up, SIGINT, SIGTERM and SIGHUP
+    // are noted instead of ending the process at once. releaseSignals
+    // restores the handlers and returns a signal noted after the last
+    // check (0 when none), for the driver to end the process by it.
+    static void catchSignals();
+    static int releaseSignals();
+
+private:
+    DBManager db;
+    const SqlStatementGenerator *names = nullptr;
+    std::function<void()> cleanup;
+    bool using_ = false;
+    std::vector<std::string> tablesBefore;
+    // The tables this run created (and whether each is a view), recorded
+    // in the registry, in the order of creation.
+    std::vector<std::pair<std::string, bool>> created;
+    std::set<std::string> busyTables;
+    // "host:pid", the owner of this run's rows of the registry.
+    std::string owner;
+    bool registryMade = false;
+    size_t limit = 0;
+
+    std::string name(const std::string &table);
+    std::string value(const std::string &text) const;
+    // Drops the tables that runs which have ended without their clean-up
+    // recorded in the registry, and notes those of live runs.
+    void recoverDeadRuns();
+    // Records a table the next statement creates; false when the run has
+    // recorded it before.
+    bool record(const std::string &table, bool view);
+    // Records the columns of a table the run has just made.
+    void confirm(const std::string &table);
+    // Whether the table named registryTable is the system's own: its
+    // columns and the marker row.
+    bool ownRegistry();
+};
