@@ -228,7 +228,7 @@ void Solver::makeUnsolvedRule(const Rule &rule, StmSQL *statement, unsigned posi
         flagCount = static_cast<unsigned>(flagList.size());
         std::vector<TERM> select;
         for (const TERM &t : terms)
-            select.push_back(bound.count(t) ? t : TERM("NULL"));
+            select.push_back(bound.count(t) ? t : TERM());
         select.insert(select.end(), flagList.begin(), flagList.end());
         select.push_back(TERM(flags.empty() ? "no_flag" : flags.c_str()));
         select.push_back(TERM(static_cast<int>(count), 0));

@@ -183,6 +183,16 @@ BuiltinReplacement SqlStatementGenerator::resolveBuiltInAtom(Rule rule) {
                 binding += '1';
                 textArguments.push_back(false);
             } else if (t.isVariable() || t.isXVariable()) {
+                // A variable met again in the same built-in, unbound the
+                // first time, is that one value: it names the first
+                // occurrence's integer column and is enumerated once.
+                const unsigned first = positionOf(a, t);
+                if (first != 0 && first < j && binding[first - 1] == '0') {
+                    arguments.push_back(arguments[first - 1]);
+                    binding += '2';
+                    textArguments.push_back(false);
+                    continue;
+                }
                 std::string out, type;
                 int found = searchElement(rule, t, i, j, out, kind, &type);
                 arguments.push_back(out);
@@ -232,8 +242,19 @@ void SqlStatementGenerator::makeBuiltIn(Literal literal, T_BUILTIN kind, std::ve
 
     // Successor and addition compute their first unbound argument that
     // reaches the head, or else hold as a condition.
+    // A variable at two positions of the built-in is enumerated, never
+    // computed from itself.
+    auto shared = [&](size_t u) {
+        const ATOM &self = literal.atom;
+        for (unsigned k = 0; k < self.getArity(); ++k)
+            if (k != u && self.getParam(k) == self.getParam(static_cast<unsigned>(u)))
+                return true;
+        return false;
+    };
     auto compute = [&](const std::string &held, auto expression) {
         for (size_t u : unbound) {
+            if (shared(u))
+                continue;
             const std::string &placeholderText = a[u];
             size_t at = selectText.find(placeholderText);
             if (at == std::string::npos)

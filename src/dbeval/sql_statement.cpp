@@ -261,13 +261,14 @@ bool SqlStatementGenerator::resolveHeadAtom(const Rule &rule, StmSQL *stm) {
             }
             selectText += item;
         } else if (t.isConstant() || t.isInt()) {
+            // Every constant is a value, whatever its spelling ("NULL"
+            // too): only the null term stands for SQL's NULL.
             selectText += sep;
             std::string v = t.isInt() ? std::to_string(t.getInt()) : constantText(t);
-            std::string type = attributeType(P, k);
-            if (v != "NULL")
-                selectText += isMySQL() ? sqlString(v) : "CAST(" + sqlString(v) + " AS " + type + ")";
-            else
-                selectText += dialect.castNullHead ? "CAST(NULL AS " + type + ")" : "NULL";
+            selectText += isMySQL() ? sqlString(v) : "CAST(" + sqlString(v) + " AS " + attributeType(P, k) + ")";
+        } else if (t.isNull()) {
+            // No value: a term of a remainder row that no literal binds.
+            selectText += sep + (dialect.castNullHead ? "CAST(NULL AS " + attributeType(P, k) + ")" : "NULL");
         } else {
             // A list or functional term has no value of its own here.
             selectText += sep + "NULL";
