@@ -212,7 +212,7 @@ BuiltinReplacement SqlStatementGenerator::resolveBuiltInAtom(Rule rule) {
     // of their database function.
     for (const auto &entry : replacements) {
         const std::string &e = entry.second;
-        if (selectText.find(e) == std::string::npos || !arithmeticPlaceholders.count(entry.first))
+        if (!selectMentions(e) || !arithmeticPlaceholders.count(entry.first))
             continue;
         if (MaxInteger < 0)
             reportMissingBound();
@@ -256,14 +256,13 @@ void SqlStatementGenerator::makeBuiltIn(Literal literal, T_BUILTIN kind, std::ve
             if (shared(u))
                 continue;
             const std::string &placeholderText = a[u];
-            size_t at = selectText.find(placeholderText);
-            if (at == std::string::npos)
+            if (!selectMentions(placeholderText))
                 continue;
             std::string E = expression(u);
             replacements[placeholderText] = E;
             arithmeticPlaceholders.insert(placeholderText);
             // Every place of the head that holds the variable.
-            replaceAll(selectText, placeholderText, E);
+            replaceInSelect(placeholderText, E);
             std::string aliasPart = placeholderText.substr(0, placeholderText.rfind('.'));
             std::string entry = sqlName(integerTable) + " " + aliasPart;
             size_t f = fromText.find(entry);
@@ -328,7 +327,7 @@ void SqlStatementGenerator::makeBuiltIn(Literal literal, T_BUILTIN kind, std::ve
         } else if (binding[0] == '0' && binding[1] != '0' && firstIsVariable) {
             // X == value with X bound nowhere else: X is that value.
             replacements[a[0]] = arg(1);
-            replaceAll(selectText, a[0], arg(1));
+            replaceInSelect(a[0], arg(1));
         } else if (!firstIsVariable) {
             whereText += P() + arg(0) + " = " + arg(1) + ")";
         }
@@ -383,7 +382,7 @@ void SqlStatementGenerator::makeBuiltIn(Literal literal, T_BUILTIN kind, std::ve
             pending = r + " = " + call;
         }
         if (contains(r, "."))
-            replaceAll(selectText, r, call);
+            replaceInSelect(r, call);
         if (!pending.empty())
             whereText += P() + pending + ")";
         if (contains(r, ".")) {

@@ -253,7 +253,25 @@ public:
     // doubling the rows.
     std::vector<std::string> integerTableRows(int bound) const;
 
+    // The head's select list, item by item (a value or an expression per
+    // column), as resolveHeadAtom writes it; selectText is made of it while
+    // it stands for the head. Replacements change expressions only: a
+    // constant's text is never searched, cut or rewritten as SQL.
+    struct SelectItem {
+        std::string text;
+        bool value;  // a constant's literal
+    };
+    const std::vector<SelectItem> &headItems() const { return selectItems; }
+    // Replaces key by value in the select list (in its expressions while
+    // it is the head's).
+    void replaceInSelect(const std::string &key, const std::string &value);
+    // Whether the select list's expressions mention text.
+    bool selectMentions(const std::string &text) const;
+
 private:
+    std::vector<SelectItem> selectItems;
+    bool selectIsHead = false;
+    void addSelectItem(std::string text, bool value);
     std::set<std::string> workPredicates;
     mutable std::set<std::string> reportedNames;
     std::unique_ptr<SqlCatalog> ownCatalog;
