@@ -111,7 +111,7 @@ void Solver::makeUnsolvedRule(const Rule &rule, StmSQL *statement, unsigned posi
                 t = base->second;
                 t.setName("u_" + base->second.name);
             } else {
-                t.setName(u);
+                t.name = "u_" + generator->getTableName(p);
             }
             t.alias = u;
             t.keep = false;

@@ -148,6 +148,33 @@ std::string withoutHash(std::string s) {
     return s;
 }
 
+// Predicate names are case-sensitive; table names are not on every
+// database (SQLite, and every catalogue look-up here, folds them). A name
+// without capitals or "$" stays as it is; in any other name each capital
+// becomes "$" and its small letter, and each "$" becomes "$$". The map is
+// one-to-one (only its results hold "$" where the names had none, and they
+// read back uniquely), and no result holds a capital, so two results that
+// differ also differ once folded.
+std::string foldSafe(const std::string &name) {
+    bool plain = true;
+    for (char c : name)
+        if (std::isupper(static_cast<unsigned char>(c)) || c == '$')
+            plain = false;
+    if (plain)
+        return name;
+    std::string out;
+    out.reserve(name.size() + 4);
+    for (char c : name) {
+        if (std::isupper(static_cast<unsigned char>(c)))
+            out += '$', out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        else if (c == '$')
+            out += "$$";
+        else
+            out += c;
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string SqlStatementGenerator::defaultTableName(const std::string &predicate) const {
@@ -156,11 +183,11 @@ std::string SqlStatementGenerator::defaultTableName(const std::string &predicate
     // "-p" gives "tn" + p and "#query..." gives "query_results": both are
     // names no other predicate reaches, since those are moved below.
     if (isWorkPredicate(predicate) || startsWith(predicate, "-") || startsWith(predicate, "#query"))
-        return withoutHash(t.name);
+        return foldSafe(withoutHash(t.name));
     std::string name = withoutHash(t.name);
     if (hasReservedPrefix(name))
-        return "v_" + name;
-    return name;
+        return foldSafe("v_" + name);
+    return foldSafe(name);
 }
 
 const Table *SqlStatementGenerator::mappingOf(const std::string &predicate) const {

@@ -174,9 +174,9 @@ TEST_F(Rules, MySQLVariantsEachCarryTheirFilter) {
         StmSQL s = Translate(0, true);
         const std::string tail =
             " WHERE (`p_p1`.`a2`=`p_p2`.`a1`) AND NOT EXISTS (SELECT * FROM `b` `b_n1` WHERE (`b_n1`.`a1`=`p_p1`.`a1`))"
-            " AND NOT EXISTS (SELECT * FROM `d1_p` WHERE (`a1` = `p_p1`.`a1`) AND (`a2` =  `p_p2`.`a2`))"
-            " AND NOT EXISTS (SELECT * FROM `p` WHERE (`a1` = `p_p1`.`a1`) AND (`a2` =  `p_p2`.`a2`))"
-            " AND NOT EXISTS (SELECT * FROM `d_p` WHERE (`a1` = `p_p1`.`a1`) AND (`a2` =  `p_p2`.`a2`))";
+            " AND NOT EXISTS (SELECT * FROM `d1_p` WHERE (`a1` = `p_p1`.`a1`) AND (`a2` = `p_p2`.`a2`))"
+            " AND NOT EXISTS (SELECT * FROM `p` WHERE (`a1` = `p_p1`.`a1`) AND (`a2` = `p_p2`.`a2`))"
+            " AND NOT EXISTS (SELECT * FROM `d_p` WHERE (`a1` = `p_p1`.`a1`) AND (`a2` = `p_p2`.`a2`))";
         e += Differ("stmt", s.stmt,
                     "INSERT INTO `d_p` SELECT DISTINCT `p_p1`.`a1`, `p_p2`.`a2` FROM `d1_p` `p_p1`, `p` `p_p2`" + tail +
                         " UNION SELECT DISTINCT `p_p1`.`a1`, `p_p2`.`a2` FROM `p` `p_p1`, `d1_p` `p_p2`" + tail +
