@@ -236,7 +236,7 @@ void Solver::makeUnsolvedRule(const Rule &rule, StmSQL *statement, unsigned posi
         Rule stmRule = ruleOf(gruleAtom, b);
         if (m == top) {
             makeGRule(rule, gruleAtom, static_cast<unsigned>(terms.size()), constraint);
-            generator->checkIDBType(stmRule, false);
+            generator->checkIDBType(stmRule, false, &rule);
         }
         makeSQLStatement(stmRule, recursive, constraint);
     }

@@ -209,7 +209,9 @@ public:
     // The agreed types of a predicate's positions 1..arity ("" unknown).
     std::vector<std::string> agreedTypesOf(const std::string &predicate, unsigned arity) const;
     std::string createView(velmor::database::Table *mapping, unsigned arity);
-    void checkIDBType(Rule rule, bool alsoNegatedIDB);
+    // origin: the rule whose ground-rule row the head is; its terms take the
+    // types of the columns that hold them in that rule.
+    void checkIDBType(Rule rule, bool alsoNegatedIDB, const Rule *origin = nullptr);
     std::string insertValues(const std::string &table, const std::vector<TERM> *arguments) const;
     std::string insertValues(const std::string &table, const std::vector<const char *> &values) const;
 
@@ -230,8 +232,19 @@ public:
     // --- built-ins ------------------------------------------------------------
     T_BUILTIN isBuiltIn(const std::string &name) const;
     BuiltinReplacement resolveBuiltInAtom(Rule rule);
+    // sorts: per argument 'i' (an integer), 's' (a symbol) or 't' (a text
+    // column, which may hold either: an integer as its decimal text);
+    // missing entries are 'i'.
     void makeBuiltIn(Literal literal, T_BUILTIN kind, std::vector<std::string> arguments, std::string binding,
-                     BuiltinReplacement &replacements, bool equality, std::vector<bool> textArguments = {});
+                     BuiltinReplacement &replacements, bool equality, std::string sorts = {});
+    // x op y (op "<", "<=", ">" or ">=") in the order of terms: symbols by
+    // their texts, below every integer; integers by value.
+    std::string orderTest(const std::string &op, const std::string &x, char sx, const std::string &y,
+                          char sy) const;
+    // x == y (or x != y): terms of two sorts are never equal.
+    std::string equalityTest(bool equal, const std::string &x, char sx, const std::string &y, char sy) const;
+    // An integer expression as the text a text column holds for it.
+    std::string asText(const std::string &x) const;
     bool finalizeStatement(std::string *text, BuiltinReplacement replacements) const;
     int searchElement(const Rule &rule, const TERM &term, unsigned i, unsigned j, std::string &out, T_BUILTIN kind,
                       std::string *type = nullptr) const;
@@ -259,19 +272,23 @@ public:
     // constant's text is never searched, cut or rewritten as SQL.
     struct SelectItem {
         std::string text;
-        bool value;  // a constant's literal
+        bool value;       // a constant's literal
+        bool textColumn;  // fills a column of text
     };
     const std::vector<SelectItem> &headItems() const { return selectItems; }
     // Replaces key by value in the select list (in its expressions while
-    // it is the head's).
-    void replaceInSelect(const std::string &key, const std::string &value);
+    // it is the head's); where an item fills a text column and textValue
+    // is given, by textValue (the same value as that column holds it).
+    void replaceInSelect(const std::string &key, const std::string &value, const std::string &textValue = "");
     // Whether the select list's expressions mention text.
     bool selectMentions(const std::string &text) const;
 
 private:
     std::vector<SelectItem> selectItems;
+    const Rule *originRule = nullptr;
+    std::string originType(const TERM &t) const;
     bool selectIsHead = false;
-    void addSelectItem(std::string text, bool value);
+    void addSelectItem(std::string text, bool value, bool textColumn = false);
     std::set<std::string> workPredicates;
     mutable std::set<std::string> reportedNames;
     std::unique_ptr<SqlCatalog> ownCatalog;

@@ -226,19 +226,21 @@ void SqlStatementGenerator::createStatement(Rule rule, StmSQL *stm, bool recursi
     stm->targetTable = T;
 }
 
-void SqlStatementGenerator::addSelectItem(std::string text, bool value) {
+void SqlStatementGenerator::addSelectItem(std::string text, bool value, bool textColumn) {
     selectText += (selectItems.empty() ? "SELECT DISTINCT " : ", ") + text;
-    selectItems.push_back({std::move(text), value});
+    selectItems.push_back({std::move(text), value, textColumn});
 }
 
-void SqlStatementGenerator::replaceInSelect(const std::string &key, const std::string &value) {
+void SqlStatementGenerator::replaceInSelect(const std::string &key, const std::string &value,
+                                            const std::string &textValue) {
     if (!selectIsHead) {
         replaceAll(selectText, key, value);
         return;
     }
     bool changed = false;
     for (SelectItem &item : selectItems)
-        if (!item.value && replaceAll(item.text, key, value) > 0)
+        if (!item.value &&
+            replaceAll(item.text, key, item.textColumn && !textValue.empty() ? textValue : value) > 0)
             changed = true;
     if (!changed)
         return;
@@ -290,7 +292,7 @@ bool SqlStatementGenerator::resolveHeadAtom(const Rule &rule, StmSQL *stm) {
                 }
             }
             if (!item.empty())
-                addSelectItem(item, false);
+                addSelectItem(item, false, !isNumericType(attributeType(P, k)));
         } else if (t.isConstant() || t.isInt()) {
             // Every constant is a value, whatever its spelling ("NULL"
             // too): only the null term stands for SQL's NULL.
