@@ -448,6 +448,8 @@ std::string SqlStatementGenerator::orderTest(const std::string &op, const std::s
         cases.push_back((sx == 't' ? numeric(x) : x) + " " + op + " " + (sy == 't' ? numeric(y) : y));
     if (cases.empty())
         return "1 = 0";
+    if (cases.size() == 1)
+        return cases.front();
     std::string out;
     for (const std::string &c : cases) out += (out.empty() ? "(" : " OR (") + c + ")";
     return out;
