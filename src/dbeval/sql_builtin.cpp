@@ -269,7 +269,7 @@ void SqlStatementGenerator::makeBuiltIn(Literal literal, T_BUILTIN kind, std::ve
             replacements[placeholderText] = E;
             arithmeticPlaceholders.insert(placeholderText);
             // Every place of the head that holds the variable.
-            replaceInSelect(placeholderText, E, asText(E));
+            replaceInSelect(placeholderText, E);
             std::string aliasPart = placeholderText.substr(0, placeholderText.rfind('.'));
             std::string entry = sqlName(integerTable) + " " + aliasPart;
             size_t f = fromText.find(entry);
@@ -334,7 +334,7 @@ void SqlStatementGenerator::makeBuiltIn(Literal literal, T_BUILTIN kind, std::ve
         } else if (binding[0] == '0' && binding[1] != '0' && firstIsVariable) {
             // X == value with X bound nowhere else: X is that value.
             replacements[a[0]] = arg(1);
-            replaceInSelect(a[0], arg(1), sort(1) == 'i' ? asText(arg(1)) : "");
+            replaceInSelect(a[0], arg(1));
         } else if (!firstIsVariable) {
             whereText += P() + equalityTest(true, arg(0), sort(0), arg(1), sort(1)) + ")";
         }

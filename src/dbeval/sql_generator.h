@@ -272,14 +272,12 @@ public:
     // constant's text is never searched, cut or rewritten as SQL.
     struct SelectItem {
         std::string text;
-        bool value;       // a constant's literal
-        bool textColumn;  // fills a column of text
+        bool value;  // a constant's literal
     };
     const std::vector<SelectItem> &headItems() const { return selectItems; }
     // Replaces key by value in the select list (in its expressions while
-    // it is the head's); where an item fills a text column and textValue
-    // is given, by textValue (the same value as that column holds it).
-    void replaceInSelect(const std::string &key, const std::string &value, const std::string &textValue = "");
+    // it is the head's).
+    void replaceInSelect(const std::string &key, const std::string &value);
     // Whether the select list's expressions mention text.
     bool selectMentions(const std::string &text) const;
 
@@ -288,7 +286,7 @@ private:
     const Rule *originRule = nullptr;
     std::string originType(const TERM &t) const;
     bool selectIsHead = false;
-    void addSelectItem(std::string text, bool value, bool textColumn = false);
+    void addSelectItem(std::string text, bool value);
     std::set<std::string> workPredicates;
     mutable std::set<std::string> reportedNames;
     std::unique_ptr<SqlCatalog> ownCatalog;

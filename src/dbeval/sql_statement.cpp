@@ -226,21 +226,19 @@ void SqlStatementGenerator::createStatement(Rule rule, StmSQL *stm, bool recursi
     stm->targetTable = T;
 }
 
-void SqlStatementGenerator::addSelectItem(std::string text, bool value, bool textColumn) {
+void SqlStatementGenerator::addSelectItem(std::string text, bool value) {
     selectText += (selectItems.empty() ? "SELECT DISTINCT " : ", ") + text;
-    selectItems.push_back({std::move(text), value, textColumn});
+    selectItems.push_back({std::move(text), value});
 }
 
-void SqlStatementGenerator::replaceInSelect(const std::string &key, const std::string &value,
-                                            const std::string &textValue) {
+void SqlStatementGenerator::replaceInSelect(const std::string &key, const std::string &value) {
     if (!selectIsHead) {
         replaceAll(selectText, key, value);
         return;
     }
     bool changed = false;
     for (SelectItem &item : selectItems)
-        if (!item.value &&
-            replaceAll(item.text, key, item.textColumn && !textValue.empty() ? textValue : value) > 0)
+        if (!item.value && replaceAll(item.text, key, value) > 0)
             changed = true;
     if (!changed)
         return;
@@ -288,11 +286,16 @@ bool SqlStatementGenerator::resolveHeadAtom(const Rule &rule, StmSQL *stm) {
                            sqlName(attributeName(a.getPredName(), kp));
                     ordinary = true;
                 } else if (kind != BI_NONE && item.empty()) {
-                    item = placeholder(kind == BI_EXTERNAL || kind == BI_LIST, i, kp);
+                    const bool external = kind == BI_EXTERNAL || kind == BI_LIST;
+                    item = placeholder(external, i, kp);
+                    // An integer that a built-in gives, for a column of
+                    // text: as the text that column holds for it.
+                    if (!external && !isNumericType(attributeType(P, k)))
+                        item = asText(item);
                 }
             }
             if (!item.empty())
-                addSelectItem(item, false, !isNumericType(attributeType(P, k)));
+                addSelectItem(item, false);
         } else if (t.isConstant() || t.isInt()) {
             // Every constant is a value, whatever its spelling ("NULL"
             // too): only the null term stands for SQL's NULL.
@@ -555,7 +558,7 @@ std::string SqlStatementGenerator::resolveNegativeBodyAtom(Rule &rule, std::vect
                     auto e = replacements.find(R);
                     if (e != replacements.end())
                         R = e->second;
-                    u = col + "=" + R;
+                    u = col + "=" + (isNumericType(attributeType(pred, k)) ? R : asText(R));
                 }
             }
             if (!u.empty())
