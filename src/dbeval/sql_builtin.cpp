@@ -422,8 +422,10 @@ std::string SqlStatementGenerator::equalityTest(bool equal, const std::string &x
 
 std::string SqlStatementGenerator::orderTest(const std::string &op, const std::string &x, char sx,
                                              const std::string &y, char sy) const {
-    if (sx == sy && sx != 't')
+    if (sx == 'i' && sy == 'i')
         return x + " " + op + " " + y;
+    if (sx == 's' && sy == 's')
+        return spelling(x) + " " + op + " " + spelling(y);
     if (op == ">" || op == ">=")
         return orderTest(op == ">" ? "<" : "<=", y, sy, x, sx);
     // x < y (or x <= y): x a symbol and y an integer; both symbols in text
@@ -443,7 +445,8 @@ std::string SqlStatementGenerator::orderTest(const std::string &op, const std::s
         cases.push_back(c);
     }
     if (sx != 'i' && sy != 'i')
-        cases.push_back(both(both(integer(x, sx, false), integer(y, sy, false)), x + " " + op + " " + y));
+        cases.push_back(
+            both(both(integer(x, sx, false), integer(y, sy, false)), spelling(x) + " " + op + " " + spelling(y)));
     if (sx != 's' && sy != 's')
         cases.push_back((sx == 't' ? numeric(x) : x) + " " + op + " " + (sy == 't' ? numeric(y) : y));
     if (cases.empty())

@@ -129,6 +129,33 @@ std::string SqlStatementGenerator::numeric(const std::string &x) const {
     return "CASE WHEN " + x + " ~ '^[0-9]{1,18}$' THEN CAST(" + x + " AS BIGINT) END";
 }
 
+std::string SqlStatementGenerator::spelling(const std::string &x) const {
+    // A symbol's stored text is its spelling, or (for a quoted constant
+    // that reads back with its quotes restored) the spelling without them.
+    std::string plain;
+    std::string quoted;
+    switch (dialect.numeric) {
+    case SqlDialect::Numeric::Regexp:
+        plain = x + " REGEXP BINARY '^([a-z][A-Za-z0-9_]*|\".*|[[].*)$'";
+        quoted = "CONCAT('\"', " + x + ", '\"')";
+        break;
+    case SqlDialect::Numeric::Glob:
+        plain = "((" + x + " GLOB '[a-z]*' AND " + x + " NOT GLOB '*[^A-Za-z0-9_]*') OR " + x + " GLOB '[\"[]*')";
+        quoted = "'\"' || " + x + " || '\"'";
+        break;
+    case SqlDialect::Numeric::PosixRegex:
+        plain = x + " ~ '^([a-z][A-Za-z0-9_]*|\".*|[[].*)$'";
+        quoted = "'\"' || " + x + " || '\"'";
+        break;
+    default:
+        return x;
+    }
+    std::string out = "CASE WHEN " + plain + " THEN " + x + " ELSE " + quoted + " END";
+    if (dialect.numeric == SqlDialect::Numeric::PosixRegex)
+        out = "(" + out + ") COLLATE \"C\"";
+    return out;
+}
+
 namespace {
 
 // Prefixes of the work tables of the run (compared ignoring letter case, as

@@ -315,6 +315,9 @@ private:
     // x as a number: a text column is read through a guarded cast, so a
     // value that is no number compares as NULL.
     std::string numeric(const std::string &x) const;
+    // The spelling of the symbol whose stored text is x (its quotes back
+    // where storing took them), in byte order: symbols compare by it.
+    std::string spelling(const std::string &x) const;
     const velmor::database::Table *mappingOf(const std::string &predicate) const;
     bool isRecursiveLiteral(const std::string &predicate) const;
     bool isOrdinary(const ATOM &atom) const;
