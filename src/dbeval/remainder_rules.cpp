@@ -111,7 +111,7 @@ void Solver::makeUnsolvedRule(const Rule &rule, StmSQL *statement, unsigned posi
                 t = base->second;
                 t.setName("u_" + base->second.name);
             } else {
-                t.setName(u);
+                t.name = "u_" + generator->getTableName(p);
             }
             t.alias = u;
             t.keep = false;
@@ -228,7 +228,7 @@ void Solver::makeUnsolvedRule(const Rule &rule, StmSQL *statement, unsigned posi
         flagCount = static_cast<unsigned>(flagList.size());
         std::vector<TERM> select;
         for (const TERM &t : terms)
-            select.push_back(bound.count(t) ? t : TERM("NULL"));
+            select.push_back(bound.count(t) ? t : TERM());
         select.insert(select.end(), flagList.begin(), flagList.end());
         select.push_back(TERM(flags.empty() ? "no_flag" : flags.c_str()));
         select.push_back(TERM(static_cast<int>(count), 0));
@@ -236,7 +236,7 @@ void Solver::makeUnsolvedRule(const Rule &rule, StmSQL *statement, unsigned posi
         Rule stmRule = ruleOf(gruleAtom, b);
         if (m == top) {
             makeGRule(rule, gruleAtom, static_cast<unsigned>(terms.size()), constraint);
-            generator->checkIDBType(stmRule, false);
+            generator->checkIDBType(stmRule, false, &rule);
         }
         makeSqlStatement(stmRule, recursive, constraint);
     }

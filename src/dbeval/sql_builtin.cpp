@@ -171,23 +171,33 @@ BuiltinReplacement SqlStatementGenerator::resolveBuiltInAtom(Rule rule) {
         const unsigned i = static_cast<unsigned>(b + 1);
         std::vector<std::string> arguments;
         std::string binding;
-        std::vector<bool> textArguments;
+        std::string sorts;
         for (unsigned j = 1; j <= a.getArity(); ++j) {
             const TERM &t = a.getParam(j - 1);
             if (t.isConstant()) {
                 arguments.push_back(sqlString(constantText(t)));
                 binding += '1';
-                textArguments.push_back(true);
+                sorts += 's';
             } else if (t.isInt()) {
                 arguments.push_back(std::to_string(t.getInt()));
                 binding += '1';
-                textArguments.push_back(false);
+                sorts += 'i';
             } else if (t.isVariable() || t.isXVariable()) {
+                // A variable met again in the same built-in, unbound the
+                // first time, is that one value: it names the first
+                // occurrence's integer column and is enumerated once.
+                const unsigned first = positionOf(a, t);
+                if (first != 0 && first < j && binding[first - 1] == '0') {
+                    arguments.push_back(arguments[first - 1]);
+                    binding += '2';
+                    sorts += 'i';
+                    continue;
+                }
                 std::string out, type;
                 int found = searchElement(rule, t, i, j, out, kind, &type);
                 arguments.push_back(out);
                 binding += static_cast<char>('0' + found);
-                textArguments.push_back(found == 1 && !isNumericType(type));
+                sorts += found == 1 && !isNumericType(type) ? 't' : 'i';
                 if (found == 0 && !isExternalKind(kind) && kind != BI_EQUAL)
                     fromText += (fromText.empty() ? " FROM " : ", ") + sqlName(integerTable) + " " +
                                 alias("", i, ALIAS_BUILTIN, j);
@@ -195,14 +205,14 @@ BuiltinReplacement SqlStatementGenerator::resolveBuiltInAtom(Rule rule) {
                 std::cerr << "Wrong params type." << std::endl;
             }
         }
-        makeBuiltIn(body[b], kind, arguments, binding, replacements, testEqual(rule, b), textArguments);
+        makeBuiltIn(body[b], kind, arguments, binding, replacements, testEqual(rule, b), sorts);
     }
     // Computed values that reach the head stay within 0..MaxInteger, as the
     // integers do. Function results are no arithmetic, whatever the name
     // of their database function.
     for (const auto &entry : replacements) {
         const std::string &e = entry.second;
-        if (selectText.find(e) == std::string::npos || !arithmeticPlaceholders.count(entry.first))
+        if (!selectMentions(e) || !arithmeticPlaceholders.count(entry.first))
             continue;
         if (MaxInteger < 0)
             reportMissingBound();
@@ -214,7 +224,7 @@ BuiltinReplacement SqlStatementGenerator::resolveBuiltInAtom(Rule rule) {
 
 void SqlStatementGenerator::makeBuiltIn(Literal literal, T_BUILTIN kind, std::vector<std::string> a,
                                         std::string binding, BuiltinReplacement &replacements, bool equality,
-                                        std::vector<bool> textArguments) {
+                                        std::string sorts) {
     const char bound = isExternalKind(kind) ? '1' : '2';
     for (size_t p = 0; p < a.size() && p < binding.size(); ++p)
         if (binding[p] == bound) {
@@ -228,21 +238,38 @@ void SqlStatementGenerator::makeBuiltIn(Literal literal, T_BUILTIN kind, std::ve
             unbound.push_back(p);
     auto P = [this]() { return whereText.empty() ? " WHERE (" : " AND ("; };
     auto arg = [&a](size_t k) { return k < a.size() ? a[k] : std::string(); };
-    auto isText = [&textArguments](size_t k) { return k < textArguments.size() && textArguments[k]; };
+    auto sort = [&sorts](size_t k) { return k < sorts.size() ? sorts[k] : 'i'; };
+    // Arithmetic reads integers only: a text column through the guarded
+    // cast, so a symbol in it (or a symbolic constant) makes the built-in
+    // false, as it never holds for a symbol.
+    if (kind == BI_SUCC || kind == BI_PLUS || kind == BI_TIMES || kind == BI_INT)
+        for (size_t p = 0; p < a.size(); ++p)
+            if (sort(p) != 'i')
+                a[p] = numeric(a[p]);
 
     // Successor and addition compute their first unbound argument that
     // reaches the head, or else hold as a condition.
+    // A variable at two positions of the built-in is enumerated, never
+    // computed from itself.
+    auto shared = [&](size_t u) {
+        const ATOM &self = literal.atom;
+        for (unsigned k = 0; k < self.getArity(); ++k)
+            if (k != u && self.getParam(k) == self.getParam(static_cast<unsigned>(u)))
+                return true;
+        return false;
+    };
     auto compute = [&](const std::string &held, auto expression) {
         for (size_t u : unbound) {
+            if (shared(u))
+                continue;
             const std::string &placeholderText = a[u];
-            size_t at = selectText.find(placeholderText);
-            if (at == std::string::npos)
+            if (!selectMentions(placeholderText))
                 continue;
             std::string E = expression(u);
             replacements[placeholderText] = E;
             arithmeticPlaceholders.insert(placeholderText);
             // Every place of the head that holds the variable.
-            replaceAll(selectText, placeholderText, E);
+            replaceInSelect(placeholderText, E);
             std::string aliasPart = placeholderText.substr(0, placeholderText.rfind('.'));
             std::string entry = sqlName(integerTable) + " " + aliasPart;
             size_t f = fromText.find(entry);
@@ -273,7 +300,7 @@ void SqlStatementGenerator::makeBuiltIn(Literal literal, T_BUILTIN kind, std::ve
             return;
         if (MaxInteger < 0)
             reportMissingBound();
-        const std::string x = isText(0) ? numeric(arg(0)) : arg(0);
+        const std::string x = arg(0);
         whereText += P() + x + " >= 0 AND " + x + " <= " + std::to_string(MaxInteger) + ")";
         return;
     }
@@ -281,19 +308,19 @@ void SqlStatementGenerator::makeBuiltIn(Literal literal, T_BUILTIN kind, std::ve
         whereText += P() + arg(0) + " * " + arg(1) + " = " + arg(2) + ")";
         return;
     case BI_LESS:
-        whereText += P() + arg(0) + " < " + arg(1) + ")";
+        whereText += P() + orderTest("<", arg(0), sort(0), arg(1), sort(1)) + ")";
         return;
     case BI_GREATER:
-        whereText += P() + arg(0) + " > " + arg(1) + ")";
+        whereText += P() + orderTest(">", arg(0), sort(0), arg(1), sort(1)) + ")";
         return;
     case BI_LESS_EQ:
-        whereText += P() + arg(0) + " <= " + arg(1) + ")";
+        whereText += P() + orderTest("<=", arg(0), sort(0), arg(1), sort(1)) + ")";
         return;
     case BI_GREATER_EQ:
-        whereText += P() + arg(0) + " >= " + arg(1) + ")";
+        whereText += P() + orderTest(">=", arg(0), sort(0), arg(1), sort(1)) + ")";
         return;
     case BI_UNEQUAL:
-        whereText += P() + arg(0) + " <> " + arg(1) + ")";
+        whereText += P() + equalityTest(false, arg(0), sort(0), arg(1), sort(1)) + ")";
         return;
     case BI_EQUAL: {
         if (binding.size() < 2 || arg(0) == arg(1))
@@ -303,13 +330,13 @@ void SqlStatementGenerator::makeBuiltIn(Literal literal, T_BUILTIN kind, std::ve
         if (binding[0] != '0' && binding[1] != '0') {
             // Both sides have values: they must agree, also when the first
             // side is a variable.
-            whereText += P() + arg(0) + " = " + arg(1) + ")";
+            whereText += P() + equalityTest(true, arg(0), sort(0), arg(1), sort(1)) + ")";
         } else if (binding[0] == '0' && binding[1] != '0' && firstIsVariable) {
             // X == value with X bound nowhere else: X is that value.
             replacements[a[0]] = arg(1);
-            replaceAll(selectText, a[0], arg(1));
+            replaceInSelect(a[0], arg(1));
         } else if (!firstIsVariable) {
-            whereText += P() + arg(0) + " = " + arg(1) + ")";
+            whereText += P() + equalityTest(true, arg(0), sort(0), arg(1), sort(1)) + ")";
         }
         return;
     }
@@ -362,7 +389,7 @@ void SqlStatementGenerator::makeBuiltIn(Literal literal, T_BUILTIN kind, std::ve
             pending = r + " = " + call;
         }
         if (contains(r, "."))
-            replaceAll(selectText, r, call);
+            replaceInSelect(r, call);
         if (!pending.empty())
             whereText += P() + pending + ")";
         if (contains(r, ".")) {
@@ -375,4 +402,58 @@ void SqlStatementGenerator::makeBuiltIn(Literal literal, T_BUILTIN kind, std::ve
         std::cerr << "Unhandled built-in" << std::endl;
         StopRun(1);
     }
+}
+
+std::string SqlStatementGenerator::asText(const std::string &x) const {
+    return "CAST(" + x + " AS " + dialect.textCast + ")" + dialect.textCollation;
+}
+
+std::string SqlStatementGenerator::equalityTest(bool equal, const std::string &x, char sx, const std::string &y,
+                                                char sy) const {
+    const std::string op = equal ? " = " : " <> ";
+    if ((sx == 's' && sy == 'i') || (sx == 'i' && sy == 's'))
+        return equal ? "1 = 0" : "1 = 1";
+    if (sx == 't' && sy == 'i')
+        return x + op + asText(y);
+    if (sx == 'i' && sy == 't')
+        return asText(x) + op + y;
+    return x + op + y;
+}
+
+std::string SqlStatementGenerator::orderTest(const std::string &op, const std::string &x, char sx,
+                                             const std::string &y, char sy) const {
+    if (sx == 'i' && sy == 'i')
+        return x + " " + op + " " + y;
+    if (sx == 's' && sy == 's')
+        return spelling(x) + " " + op + " " + spelling(y);
+    if (op == ">" || op == ">=")
+        return orderTest(op == ">" ? "<" : "<=", y, sy, x, sx);
+    // x < y (or x <= y): x a symbol and y an integer; both symbols in text
+    // order; both integers in value order. A text column's value is an
+    // integer exactly when the guarded cast gives one.
+    auto integer = [this](const std::string &v, char s, bool is) {
+        return s == 't' ? "(" + numeric(v) + (is ? ") IS NOT NULL" : ") IS NULL") : std::string();
+    };
+    auto both = [](const std::string &a, const std::string &b) {
+        return a.empty() ? b : b.empty() ? a : a + " AND " + b;
+    };
+    std::vector<std::string> cases;
+    if (sx != 'i' && sy != 's') {
+        const std::string c = both(integer(x, sx, false), integer(y, sy, true));
+        if (c.empty())
+            return "1 = 1";
+        cases.push_back(c);
+    }
+    if (sx != 'i' && sy != 'i')
+        cases.push_back(
+            both(both(integer(x, sx, false), integer(y, sy, false)), spelling(x) + " " + op + " " + spelling(y)));
+    if (sx != 's' && sy != 's')
+        cases.push_back((sx == 't' ? numeric(x) : x) + " " + op + " " + (sy == 't' ? numeric(y) : y));
+    if (cases.empty())
+        return "1 = 0";
+    if (cases.size() == 1)
+        return cases.front();
+    std::string out;
+    for (const std::string &c : cases) out += (out.empty() ? "(" : " OR (") + c + ")";
+    return out;
 }

@@ -88,10 +88,19 @@ void SqlDialect::adaptTo(const std::string &dbmsName) {
         bool parenthesisedMembers;
         const char *exactCollation;
         const char *nullSafeEqual;
+        const char *textCast;
+        const char *textCollation;
     };
-    static const Lexical postgres{'"', false, Numeric::PosixRegex, true, "", " IS NOT DISTINCT FROM "};
-    static const Lexical mysql{'`', true, Numeric::Regexp, true, " CHARACTER SET utf8mb4 COLLATE utf8mb4_nopad_bin", " <=> "};
-    static const Lexical sqlite{'"', false, Numeric::Glob, false, "", " IS "};
+    static const Lexical postgres{'"', false, Numeric::PosixRegex, true, "", " IS NOT DISTINCT FROM ", "VARCHAR", ""};
+    static const Lexical mysql{'`',
+                               true,
+                               Numeric::Regexp,
+                               true,
+                               " CHARACTER SET utf8mb4 COLLATE utf8mb4_nopad_bin",
+                               " <=> ",
+                               "CHAR CHARACTER SET utf8mb4",
+                               " COLLATE utf8mb4_nopad_bin"};
+    static const Lexical sqlite{'"', false, Numeric::Glob, false, "", " IS ", "TEXT", ""};
     const Lexical *rules = nullptr;
     switch (productOf(dbmsName)) {
     case Product::Postgres:
@@ -112,4 +121,6 @@ void SqlDialect::adaptTo(const std::string &dbmsName) {
     parenthesisedMembers = rules->parenthesisedMembers;
     exactCollation = rules->exactCollation;
     nullSafeEqual = rules->nullSafeEqual;
+    textCast = rules->textCast;
+    textCollation = rules->textCollation;
 }

@@ -58,6 +58,10 @@ struct SqlDialect {
     // filter of present rows (a remainder row holds NULL for a term that no
     // literal binds, and plain "=" would never find it again).
     std::string nullSafeEqual = " = ";
+    // An integer as the text a text column holds for it: "CAST(" x " AS "
+    // textCast ")" and then textCollation.
+    std::string textCast = "VARCHAR(255)";
+    std::string textCollation;
 
     // The forms of a LIKE name; an unknown name takes the POSTGRES forms
     // under its own name.

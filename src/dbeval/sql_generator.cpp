@@ -129,6 +129,33 @@ std::string SqlStatementGenerator::numeric(const std::string &x) const {
     return "CASE WHEN " + x + " ~ '^[0-9]{1,18}$' THEN CAST(" + x + " AS BIGINT) END";
 }
 
+std::string SqlStatementGenerator::spelling(const std::string &x) const {
+    // A symbol's stored text is its spelling, or (for a quoted constant
+    // that reads back with its quotes restored) the spelling without them.
+    std::string plain;
+    std::string quoted;
+    switch (dialect.numeric) {
+    case SqlDialect::Numeric::Regexp:
+        plain = x + " REGEXP BINARY '^([a-z][A-Za-z0-9_]*|\".*|[[].*)$'";
+        quoted = "CONCAT('\"', " + x + ", '\"')";
+        break;
+    case SqlDialect::Numeric::Glob:
+        plain = "((" + x + " GLOB '[a-z]*' AND " + x + " NOT GLOB '*[^A-Za-z0-9_]*') OR " + x + " GLOB '[\"[]*')";
+        quoted = "'\"' || " + x + " || '\"'";
+        break;
+    case SqlDialect::Numeric::PosixRegex:
+        plain = x + " ~ '^([a-z][A-Za-z0-9_]*|\".*|[[].*)$'";
+        quoted = "'\"' || " + x + " || '\"'";
+        break;
+    default:
+        return x;
+    }
+    std::string out = "CASE WHEN " + plain + " THEN " + x + " ELSE " + quoted + " END";
+    if (dialect.numeric == SqlDialect::Numeric::PosixRegex)
+        out = "(" + out + ") COLLATE \"C\"";
+    return out;
+}
+
 namespace {
 
 // Prefixes of the work tables of the run (compared ignoring letter case, as
@@ -148,6 +175,33 @@ std::string withoutHash(std::string s) {
     return s;
 }
 
+// Predicate names are case-sensitive; table names are not on every
+// database (SQLite, and every catalogue look-up here, folds them). A name
+// without capitals or "$" stays as it is; in any other name each capital
+// becomes "$" and its small letter, and each "$" becomes "$$". The map is
+// one-to-one (only its results hold "$" where the names had none, and they
+// read back uniquely), and no result holds a capital, so two results that
+// differ also differ once folded.
+std::string foldSafe(const std::string &name) {
+    bool plain = true;
+    for (char c : name)
+        if (std::isupper(static_cast<unsigned char>(c)) || c == '$')
+            plain = false;
+    if (plain)
+        return name;
+    std::string out;
+    out.reserve(name.size() + 4);
+    for (char c : name) {
+        if (std::isupper(static_cast<unsigned char>(c)))
+            out += '$', out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        else if (c == '$')
+            out += "$$";
+        else
+            out += c;
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string SqlStatementGenerator::defaultTableName(const std::string &predicate) const {
@@ -156,11 +210,11 @@ std::string SqlStatementGenerator::defaultTableName(const std::string &predicate
     // "-p" gives "tn" + p and "#query..." gives "query_results": both are
     // names no other predicate reaches, since those are moved below.
     if (isWorkPredicate(predicate) || startsWith(predicate, "-") || startsWith(predicate, "#query"))
-        return withoutHash(t.name);
+        return foldSafe(withoutHash(t.name));
     std::string name = withoutHash(t.name);
     if (hasReservedPrefix(name))
-        return "v_" + name;
-    return name;
+        return foldSafe("v_" + name);
+    return foldSafe(name);
 }
 
 const Table *SqlStatementGenerator::mappingOf(const std::string &predicate) const {

@@ -209,7 +209,9 @@ public:
     // The agreed types of a predicate's positions 1..arity ("" unknown).
     std::vector<std::string> agreedTypesOf(const std::string &predicate, unsigned arity) const;
     std::string createView(velmor::database::Table *mapping, unsigned arity);
-    void checkIDBType(Rule rule, bool alsoNegatedIDB);
+    // origin: the rule whose ground-rule row the head is; its terms take the
+    // types of the columns that hold them in that rule.
+    void checkIDBType(Rule rule, bool alsoNegatedIDB, const Rule *origin = nullptr);
     std::string insertValues(const std::string &table, const std::vector<TERM> *arguments) const;
     std::string insertValues(const std::string &table, const std::vector<const char *> &values) const;
 
@@ -230,8 +232,19 @@ public:
     // --- built-ins ------------------------------------------------------------
     T_BUILTIN isBuiltIn(const std::string &name) const;
     BuiltinReplacement resolveBuiltInAtom(Rule rule);
+    // sorts: per argument 'i' (an integer), 's' (a symbol) or 't' (a text
+    // column, which may hold either: an integer as its decimal text);
+    // missing entries are 'i'.
     void makeBuiltIn(Literal literal, T_BUILTIN kind, std::vector<std::string> arguments, std::string binding,
-                     BuiltinReplacement &replacements, bool equality, std::vector<bool> textArguments = {});
+                     BuiltinReplacement &replacements, bool equality, std::string sorts = {});
+    // x op y (op "<", "<=", ">" or ">=") in the order of terms: symbols by
+    // their texts, below every integer; integers by value.
+    std::string orderTest(const std::string &op, const std::string &x, char sx, const std::string &y,
+                          char sy) const;
+    // x == y (or x != y): terms of two sorts are never equal.
+    std::string equalityTest(bool equal, const std::string &x, char sx, const std::string &y, char sy) const;
+    // An integer expression as the text a text column holds for it.
+    std::string asText(const std::string &x) const;
     bool finalizeStatement(std::string *text, BuiltinReplacement replacements) const;
     int searchElement(const Rule &rule, const TERM &term, unsigned i, unsigned j, std::string &out, T_BUILTIN kind,
                       std::string *type = nullptr) const;
@@ -253,7 +266,27 @@ public:
     // doubling the rows.
     std::vector<std::string> integerTableRows(int bound) const;
 
+    // The head's select list, item by item (a value or an expression per
+    // column), as resolveHeadAtom writes it; selectText is made of it while
+    // it stands for the head. Replacements change expressions only: a
+    // constant's text is never searched, cut or rewritten as SQL.
+    struct SelectItem {
+        std::string text;
+        bool value;  // a constant's literal
+    };
+    const std::vector<SelectItem> &headItems() const { return selectItems; }
+    // Replaces key by value in the select list (in its expressions while
+    // it is the head's).
+    void replaceInSelect(const std::string &key, const std::string &value);
+    // Whether the select list's expressions mention text.
+    bool selectMentions(const std::string &text) const;
+
 private:
+    std::vector<SelectItem> selectItems;
+    const Rule *originRule = nullptr;
+    std::string originType(const TERM &t) const;
+    bool selectIsHead = false;
+    void addSelectItem(std::string text, bool value);
     std::set<std::string> workPredicates;
     mutable std::set<std::string> reportedNames;
     std::unique_ptr<SqlCatalog> ownCatalog;
@@ -282,6 +315,9 @@ private:
     // x as a number: a text column is read through a guarded cast, so a
     // value that is no number compares as NULL.
     std::string numeric(const std::string &x) const;
+    // The spelling of the symbol whose stored text is x (its quotes back
+    // where storing took them), in byte order: symbols compare by it.
+    std::string spelling(const std::string &x) const;
     const velmor::database::Table *mappingOf(const std::string &predicate) const;
     bool isRecursiveLiteral(const std::string &predicate) const;
     bool isOrdinary(const ATOM &atom) const;

@@ -141,6 +141,7 @@ void SqlStatementGenerator::createStatement(Rule rule, StmSQL *stm, bool recursi
         headSelect = selectText;
         headFrom = fromText;
         selectText = "SELECT DISTINCT " + bodyList;
+        selectIsHead = false;
         fromText.clear();
     }
     BuiltinReplacement replacements = resolveBuiltInAtom(rule);
@@ -172,11 +173,10 @@ void SqlStatementGenerator::createStatement(Rule rule, StmSQL *stm, bool recursi
     if (!(M && M->isView)) {
         const std::string dT = deltaPrefix + T, d1T = previousDeltaPrefix + T;
         if (isMySQL()) {
-            std::vector<std::string> items = split2(selectText.size() > 16 ? selectText.substr(16) : "");
             std::string cond;
-            for (size_t u = 0; u < items.size(); ++u)
+            for (size_t u = 0; u < headItems().size(); ++u)
                 cond += (u ? " AND (" : " WHERE (") + sqlName(attributeName(P, static_cast<unsigned>(u + 1))) +
-                        dialect.nullSafeEqual + items[u] + ")";
+                        dialect.nullSafeEqual + headItems()[u].text + ")";
             std::string intro = !whereText.empty() || !negated.empty() ? " AND" : " WHERE";
             if (semi)
                 filter = intro + setDifference + "(SELECT * FROM " + sqlName(d1T) + cond + ") AND" + setDifference +
@@ -226,11 +226,42 @@ void SqlStatementGenerator::createStatement(Rule rule, StmSQL *stm, bool recursi
     stm->targetTable = T;
 }
 
+void SqlStatementGenerator::addSelectItem(std::string text, bool value) {
+    selectText += (selectItems.empty() ? "SELECT DISTINCT " : ", ") + text;
+    selectItems.push_back({std::move(text), value});
+}
+
+void SqlStatementGenerator::replaceInSelect(const std::string &key, const std::string &value) {
+    if (!selectIsHead) {
+        replaceAll(selectText, key, value);
+        return;
+    }
+    bool changed = false;
+    for (SelectItem &item : selectItems)
+        if (!item.value && replaceAll(item.text, key, value) > 0)
+            changed = true;
+    if (!changed)
+        return;
+    selectText.clear();
+    for (const SelectItem &item : selectItems) selectText += (selectText.empty() ? "SELECT DISTINCT " : ", ") + item.text;
+}
+
+bool SqlStatementGenerator::selectMentions(const std::string &text) const {
+    if (!selectIsHead)
+        return selectText.find(text) != std::string::npos;
+    for (const SelectItem &item : selectItems)
+        if (!item.value && item.text.find(text) != std::string::npos)
+            return true;
+    return false;
+}
+
 bool SqlStatementGenerator::resolveHeadAtom(const Rule &rule, StmSQL *stm) {
     const ATOM &h = rule.head->front();
     const std::string P = h.getPredName();
+    selectItems.clear();
+    selectIsHead = true;
     if (h.getArity() == 0) {
-        selectText = "SELECT DISTINCT 'true'";
+        addSelectItem("'true'", true);
         fromText = " FROM " + sqlName(constTable);
         addConstTable(stm);
         return true;
@@ -238,7 +269,6 @@ bool SqlStatementGenerator::resolveHeadAtom(const Rule &rule, StmSQL *stm) {
     bool allConstant = true;
     const Body &body = *rule.body;
     for (unsigned k = 1; k <= h.getArity(); ++k) {
-        const std::string sep = selectText.empty() ? "SELECT DISTINCT " : ", ";
         const TERM &t = h.getParam(k - 1);
         if (t.isVariable()) {
             allConstant = false;
@@ -252,25 +282,32 @@ bool SqlStatementGenerator::resolveHeadAtom(const Rule &rule, StmSQL *stm) {
                 T_BUILTIN kind = isBuiltIn(a.getPredName());
                 unsigned i = static_cast<unsigned>(b + 1);
                 if (kind == BI_NONE && !a.isAggregate()) {
-                    item = sep + sqlName(alias(getTableName(a.getPredName()), i, ALIAS_POSITIVE, 0)) + "." +
+                    item = sqlName(alias(getTableName(a.getPredName()), i, ALIAS_POSITIVE, 0)) + "." +
                            sqlName(attributeName(a.getPredName(), kp));
                     ordinary = true;
                 } else if (kind != BI_NONE && item.empty()) {
-                    item = sep + placeholder(kind == BI_EXTERNAL || kind == BI_LIST, i, kp);
+                    const bool external = kind == BI_EXTERNAL || kind == BI_LIST;
+                    item = placeholder(external, i, kp);
+                    // An integer that a built-in gives, for a column of
+                    // text: as the text that column holds for it.
+                    if (!external && !isNumericType(attributeType(P, k)))
+                        item = asText(item);
                 }
             }
-            selectText += item;
+            if (!item.empty())
+                addSelectItem(item, false);
         } else if (t.isConstant() || t.isInt()) {
-            selectText += sep;
+            // Every constant is a value, whatever its spelling ("NULL"
+            // too): only the null term stands for SQL's NULL.
             std::string v = t.isInt() ? std::to_string(t.getInt()) : constantText(t);
-            std::string type = attributeType(P, k);
-            if (v != "NULL")
-                selectText += isMySQL() ? sqlString(v) : "CAST(" + sqlString(v) + " AS " + type + ")";
-            else
-                selectText += dialect.castNullHead ? "CAST(NULL AS " + type + ")" : "NULL";
+            addSelectItem(isMySQL() ? sqlString(v) : "CAST(" + sqlString(v) + " AS " + attributeType(P, k) + ")",
+                          true);
+        } else if (t.isNull()) {
+            // No value: a term of a remainder row that no literal binds.
+            addSelectItem(dialect.castNullHead ? "CAST(NULL AS " + attributeType(P, k) + ")" : "NULL", true);
         } else {
             // A list or functional term has no value of its own here.
-            selectText += sep + "NULL";
+            addSelectItem("NULL", true);
         }
     }
     if (allConstant) {
@@ -510,7 +547,7 @@ std::string SqlStatementGenerator::resolveNegativeBodyAtom(Rule &rule, std::vect
                     }
                     if (key.find('.') != std::string::npos) {
                         replaceAll(whereText, key, value);
-                        replaceAll(selectText, key, value);
+                        replaceInSelect(key, value);
                         if (replaceAll(*query, key, value) > 0) {
                             replaceAll(*query, AN, sqlName(rawAlias + "r"));
                             replaceAll(*query, "FROM", "FROM " + sqlName(TN) + " " + sqlName(rawAlias + "r") + ",");
@@ -521,7 +558,7 @@ std::string SqlStatementGenerator::resolveNegativeBodyAtom(Rule &rule, std::vect
                     auto e = replacements.find(R);
                     if (e != replacements.end())
                         R = e->second;
-                    u = col + "=" + R;
+                    u = col + "=" + (isNumericType(attributeType(pred, k)) ? R : asText(R));
                 }
             }
             if (!u.empty())

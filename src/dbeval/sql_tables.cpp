@@ -11,6 +11,7 @@
 #include "core/end_of_run.h"
 #include "core/print.h"
 #include "dbeval/sql_generator.h"
+#include "dbeval/sql_text.h"
 
 using velmor::database::Table;
 
@@ -126,7 +127,35 @@ std::string SqlStatementGenerator::createView(Table *mapping, unsigned arity) {
     return "CREATE VIEW " + sqlName(mapping->name) + " ( " + list + " ) AS " + query;
 }
 
-void SqlStatementGenerator::checkIDBType(Rule rule, bool alsoNegatedIDB) {
+std::string SqlStatementGenerator::originType(const TERM &t) const {
+    if (!originRule)
+        return "";
+    auto at = [&](const ATOM &a) -> std::string {
+        if (a.isAggregate() || isBuiltIn(a.getPredName()) != BI_NONE)
+            return "";
+        const unsigned k = sqltext::positionOf(a, t);
+        if (!k)
+            return "";
+        if (std::string agreed = agreedType(a.getPredName(), k); !agreed.empty())
+            return agreed;
+        return mappingOf(a.getPredName()) ? attributeType(a.getPredName(), k) : "";
+    };
+    if (originRule->head)
+        for (const ATOM &h : *originRule->head)
+            if (std::string type = at(h); !type.empty())
+                return type;
+    if (originRule->body)
+        for (const Literal &l : *originRule->body)
+            if (std::string type = at(l.atom); !type.empty())
+                return type;
+    return "";
+}
+
+void SqlStatementGenerator::checkIDBType(Rule rule, bool alsoNegatedIDB, const Rule *origin) {
+    struct Origin {
+        const Rule *&slot;
+        ~Origin() { slot = nullptr; }
+    } scope{originRule = origin};
     defineMapping(rule, alsoNegatedIDB);
     if (!rule.head)
         return;
@@ -307,7 +336,12 @@ std::vector<TableAttribute> SqlStatementGenerator::searchAttributes(const ATOM &
     for (unsigned k = 1; k <= n; ++k) {
         const TERM &t = head.getParam(k - 1);
         std::string type;
-        if (t.isInt()) {
+        // A constant of a rule's ground-rule row, or a value a built-in
+        // computes, is compared with the rule's own columns that hold it.
+        const std::string origin = originType(t);
+        if (!t.isVariable() && !origin.empty()) {
+            type = origin;
+        } else if (t.isInt()) {
             type = "INTEGER";
         } else if (!t.isVariable()) {
             type = columnType;
@@ -349,6 +383,8 @@ std::vector<TableAttribute> SqlStatementGenerator::searchAttributes(const ATOM &
                 }
             if (!found)
                 std::cerr << "Matching not found: unsafe rule! -> " << ruleText(rule) << "." << std::endl;
+            else if (!settled && !origin.empty())
+                type = origin;
         }
         if (std::string agreed = agreedType(h, k); !agreed.empty())
             type = agreed;

@@ -174,9 +174,9 @@ TEST_F(Rules, MySQLVariantsEachCarryTheirFilter) {
         StmSQL s = Translate(0, true);
         const std::string tail =
             " WHERE (`p_p1`.`a2`=`p_p2`.`a1`) AND NOT EXISTS (SELECT * FROM `b` `b_n1` WHERE (`b_n1`.`a1`=`p_p1`.`a1`))"
-            " AND NOT EXISTS (SELECT * FROM `d1_p` WHERE (`a1` = `p_p1`.`a1`) AND (`a2` =  `p_p2`.`a2`))"
-            " AND NOT EXISTS (SELECT * FROM `p` WHERE (`a1` = `p_p1`.`a1`) AND (`a2` =  `p_p2`.`a2`))"
-            " AND NOT EXISTS (SELECT * FROM `d_p` WHERE (`a1` = `p_p1`.`a1`) AND (`a2` =  `p_p2`.`a2`))";
+            " AND NOT EXISTS (SELECT * FROM `d1_p` WHERE (`a1` = `p_p1`.`a1`) AND (`a2` = `p_p2`.`a2`))"
+            " AND NOT EXISTS (SELECT * FROM `p` WHERE (`a1` = `p_p1`.`a1`) AND (`a2` = `p_p2`.`a2`))"
+            " AND NOT EXISTS (SELECT * FROM `d_p` WHERE (`a1` = `p_p1`.`a1`) AND (`a2` = `p_p2`.`a2`))";
         e += Differ("stmt", s.stmt,
                     "INSERT INTO `d_p` SELECT DISTINCT `p_p1`.`a1`, `p_p2`.`a2` FROM `d1_p` `p_p1`, `p` `p_p2`" + tail +
                         " UNION SELECT DISTINCT `p_p1`.`a1`, `p_p2`.`a2` FROM `p` `p_p1`, `d1_p` `p_p2`" + tail +
@@ -221,6 +221,42 @@ TEST_F(Rules, ArithmeticBuiltIns) {
     };
     for (const auto& c : cases) Isolated([&]() -> std::string {
         Fresh("POSTGRES");
+        // Columns that hold integers only, where the rule computes.
+        if (std::string(c.first).find("==") == std::string::npos)
+            for (const char* t : {"q", "r", "s"}) db.tables[t] = {{"a1", "INTEGER"}};
+        std::string e = Read(c.first, 7);
+        if (!e.empty()) return e;
+        return Differ(c.first, Translate(0).stmt, c.second);
+    });
+}
+
+// A column of text may hold symbols beside integers: arithmetic reads it
+// through the guarded cast, comparisons follow the order of terms (symbols
+// below integers) and equality meets an integer as its text.
+TEST_F(Rules, BuiltInsOverTextColumns) {
+    const std::string n = "CASE WHEN \"q_p1\".\"a1\" ~ '^[0-9]{1,18}$' THEN CAST(\"q_p1\".\"a1\" AS BIGINT) END";
+    const std::pair<const char*, std::string> cases[] = {
+        {"p(Y) :- q(X), #succ(X, Y).",
+         "INSERT INTO \"p\" (SELECT DISTINCT CAST((" + n + " + 1) AS VARCHAR) FROM \"q\" \"q_p1\" WHERE ((" + n +
+             " + 1) >= 0 AND (" + n + " + 1) <= 7) EXCEPT (SELECT * FROM \"p\")) "},
+        {"p(X) :- q(X), X > 2.",
+         "INSERT INTO \"p\" (SELECT DISTINCT \"q_p1\".\"a1\" FROM \"q\" \"q_p1\" WHERE (2 < " + n +
+             ") EXCEPT (SELECT * FROM \"p\")) "},
+        {"p(X) :- q(X), X < 2.",
+         "INSERT INTO \"p\" (SELECT DISTINCT \"q_p1\".\"a1\" FROM \"q\" \"q_p1\" WHERE (((" + n + ") IS NULL) OR (" +
+             n + " < 2)) EXCEPT (SELECT * FROM \"p\")) "},
+        {"p(X) :- q(X), X != 2.",
+         "INSERT INTO \"p\" (SELECT DISTINCT \"q_p1\".\"a1\" FROM \"q\" \"q_p1\" WHERE (\"q_p1\".\"a1\" <> CAST(2 AS "
+         "VARCHAR)) EXCEPT (SELECT * FROM \"p\")) "},
+        {"p(X) :- q(X), a < 2.",
+         "INSERT INTO \"p\" (SELECT DISTINCT \"q_p1\".\"a1\" FROM \"q\" \"q_p1\" WHERE (1 = 1) EXCEPT (SELECT * FROM "
+         "\"p\")) "},
+    };
+    for (const auto& c : cases) Isolated([&]() -> std::string {
+        Fresh("POSTGRES");
+        gen->dialect.adaptTo("PostgreSQL");
+        db.tables["q"] = {{"a1", "VARCHAR(255)"}};
+        db.tables["p"] = {{"a1", "VARCHAR(255)"}};
         std::string e = Read(c.first, 7);
         if (!e.empty()) return e;
         return Differ(c.first, Translate(0).stmt, c.second);

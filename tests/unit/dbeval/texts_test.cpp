@@ -105,7 +105,7 @@ TEST_F(Texts, TableNamesAndColumns) {
 }
 
 // Predicates without a mapping never land in a work table of the run, nor
-// share a table with another predicate.
+// share a table with another predicate, also where the database folds case.
 TEST_F(Texts, DefaultTableNamesAvoidWorkTables) {
     const std::pair<const char*, const char*> cases[] = {
         {"-p", "tnp"},          {"#query", "query_results"}, {"#query_1", "query_results"},
@@ -113,8 +113,9 @@ TEST_F(Texts, DefaultTableNamesAvoidWorkTables) {
         {"d1_p", "v_d1_p"},     {"u_p", "v_u_p"},            {"t_constr", "v_t_constr"},
         {"grule3", "v_grule3"}, {"aux_t0", "v_aux_t0"},      {"agr_t1", "v_agr_t1"},
         {"b_integer", "v_b_integer"}, {"tmp_const", "v_tmp_const"}, {"query_results", "v_query_results"},
-        {"v_d_p", "v_v_d_p"},   {"D_p", "v_D_p"},            {"menu_u_x", "menu_u_x"},
-        {"dog", "dog"},
+        {"v_d_p", "v_v_d_p"},   {"D_p", "v_$d_p"},           {"menu_u_x", "menu_u_x"},
+        {"dog", "dog"},         {"aB", "a$b"},               {"ab", "ab"},
+        {"-aB", "tna$b"},       {"a$b", "a$$b"},             {"A$b", "$a$$b"},
     };
     for (const auto& c : cases) EXPECT_EQ(gen->defaultTableName(c.first), c.second) << c.first;
     gen->registerWorkPredicate("u_p");
