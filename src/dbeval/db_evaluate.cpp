@@ -161,7 +161,9 @@ void Solver::uploadPredInfo(const DEPGRAPH<ATOM> &g) {
                         unsolvedMap[q] = "u_" + q;
                         changed = true;
                     }
-                    componentMap[q] = k;
+                    // A disjunctive rule belongs to the component of each of
+                    // its heads: a predicate's own component is its node's.
+                    componentMap[q] = g.isNode(h.pred) ? g.getComponentOf(h.pred) : k;
                 }
             }
         }

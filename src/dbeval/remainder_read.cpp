@@ -94,35 +94,8 @@ void Solver::cleanGRules() {
             std::cerr << "Ground rule " << G << " not present in map!" << std::endl;
             continue;
         }
-        const std::string T = generator->sqlName(mapping->name);
-        for (unsigned j = 0; j < g.unstratifiedLiterals.size(); ++j) {
-            std::string table, columns;
-            std::string own = g.getUnstratAttrList(G, j, table, columns);
-            if (table.empty() || own.empty())
-                continue;
-            run(generator->deleteSQL(mapping->name, own, generator->sqlName(table), columns));
-        }
-        if (g.isConstraint || mapping->attributes.size() < 2)
-            continue;
-        const size_t n = mapping->attributes.size();
-        auto col = [&](size_t c) { return generator->sqlName(mapping->attributes[c].name); };
-        // A row goes when another row of the table (g2) has the same values
-        // wherever g2 has one and keeps only literals the row keeps as well,
-        // fewer of them: g2's ground rule has a smaller body and the same
-        // head, so it says all the row says. (A decided positive literal is
-        // true in the database but not part of the ground program, so the
-        // row that still keeps it must be the one to go.)
-        const std::string L = col(n - 1);
-        std::string s = "DELETE FROM " + T + " WHERE EXISTS ( SELECT 1 FROM " + T + " g2 WHERE g2." + L + " < " + T +
-                        "." + L;
-        for (size_t c = 0; c < g.flagStart && c < n; ++c)
-            s += " AND ( g2." + col(c) + " IS NULL OR ( " + T + "." + col(c) + " IS NOT NULL AND " + T + "." + col(c) +
-                 " = g2." + col(c) + " ) )";
-        for (size_t c = g.flagStart; c + 2 < n; ++c)
-            s += " AND ( g2." + col(c) + " = '0' OR ( g2." + col(c) + " = '1' AND " + T + "." + col(c) +
-                 " = '1' ) )";
-        s += " )";
-        run(s);
+        for (const std::string &statement : g.cleaningStatements(*mapping, generator.get()))
+            run(statement);
     }
 }
 

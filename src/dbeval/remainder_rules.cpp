@@ -161,7 +161,6 @@ void Solver::makeUnsolvedRule(const Rule &rule, StmSQL *statement, unsigned posi
 
     const unsigned literals = positive + negative;
     const unsigned top = (1u << literals) - 1;
-    std::vector<std::pair<std::string, unsigned>> kept;
     unsigned flagCount = 0;
     for (unsigned m = top + 1; m-- > lowest;) {
         std::string flags;
@@ -215,9 +214,10 @@ void Solver::makeUnsolvedRule(const Rule &rule, StmSQL *statement, unsigned posi
                 b.add(makeUPred(a, false));
                 bind(a);
             } else if (unstratified && component != -1 && m == lowest && qComponent >= component) {
+                // Kept undefined: the row goes when the atom turns out
+                // true (cleanGRules).
                 flag(true);
                 bind(a);
-                kept.emplace_back(a.getPredName(), j);
             } else {
                 flag(false);
                 b.add(*it);
@@ -239,10 +239,6 @@ void Solver::makeUnsolvedRule(const Rule &rule, StmSQL *statement, unsigned posi
             generator->checkIDBType(stmRule, false);
         }
         makeSQLStatement(stmRule, recursive, constraint);
-    }
-    if (!kept.empty()) {
-        auto &unstratifiedLiterals = templateMap[table].unstratifiedLiterals;
-        unstratifiedLiterals.insert(unstratifiedLiterals.end(), kept.begin(), kept.end());
     }
 
     if (constraint)

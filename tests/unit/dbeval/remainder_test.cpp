@@ -231,15 +231,15 @@ TEST_P(RemainderRun, DisjunctiveRemainderComesBackWithQuotedConstants) {
         if (!e.empty()) return e;
         Facts("rmr", {{TERM("a")}, {TERM("\"a b\"")}, {TERM("c")}});
         Evaluate({});
-        // rmp(c) became true after its row was stored: that row is not read.
+        // rmp(c) became true after the rows were stored: the row with head
+        // rmp(c) is not read, and the row with not rmp(c) in its body goes.
         Exec("INSERT INTO rmp VALUES('c')");
         std::string got = GroundRules();
         return failures + Differ("ground rules on " + GetParam(), got,
                                  "rmp(\"a b\") v rmq(\"a b\").\n"
                                  "rmp(a) v rmq(a).\n"
                                  "rms(\"a b\") :- not rmp(\"a b\").\n"
-                                 "rms(a) :- not rmp(a).\n"
-                                 "rms(c) :- not rmp(c).\n");
+                                 "rms(a) :- not rmp(a).\n");
     });
 }
 
