@@ -61,13 +61,11 @@ int readInt(const std::string &text) { return static_cast<int>(std::strtol(text.
 // The aggregate kind of a template's function name; the kinds without a
 // sound reading-back end the run.
 unsigned aggregateKindOf(const std::string &name) {
-    for (unsigned k : {AGGR_COUNT, AGGR_MAX, AGGR_MIN, AGGR_SUM})
+    // A product is rebuilt from the bounds of its possible and true factors
+    // as a sum is from its terms.
+    for (unsigned k : {AGGR_COUNT, AGGR_MAX, AGGR_MIN, AGGR_SUM, AGGR_TIMES})
         if (name == aggregateKindName(k))
             return k;
-    if (name == aggregateKindName(AGGR_TIMES)) {
-        std::cerr << "WARNING: Aggregate type not supported yet" << std::endl;
-        return AGGR_TIMES;
-    }
     if (name == aggregateKindName(AGGR_AVG) || name == aggregateKindName(AGGR_ANY))
         std::cerr << "Aggregate " << name
                   << " over a predicate that the database cannot decide is not supported with -DBSupport."
@@ -178,6 +176,17 @@ private:
         }
         const unsigned kind = aggregateKindOf(a.functionName);
         const unsigned n = columnCount(*mapping);
+        // A variable guard that nothing but the aggregate binds has no value
+        // in the row (the grounder refuses the same).
+        auto unbound = [&](bool isVariable, unsigned guard) {
+            return isVariable && (guard >= row.size() || row[guard].empty());
+        };
+        if (unbound(a.lowerIsVariable, a.lowerGuard) || unbound(a.upperIsVariable, a.upperGuard)) {
+            std::cerr << "Aggregate function cannot be applied on disjunctive or unstratified predicates, "
+                         "if it is used in an assignment with an unbounded variable."
+                      << std::endl;
+            solver.fail("");
+        }
         const int lo = guardOf(a.lowerIsVariable, a.lowerGuard, a.lowerInclusive, 1, row);
         const int hi = guardOf(a.upperIsVariable, a.upperGuard, a.upperInclusive, -1, row);
 
