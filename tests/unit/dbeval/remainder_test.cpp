@@ -243,6 +243,24 @@ TEST_P(RemainderRun, DisjunctiveRemainderComesBackWithQuotedConstants) {
     });
 }
 
+// An argument-free atom that becomes true after the rows were stored: the
+// rows that keep its negation go, those that keep it positively keep the
+// rest of their body.
+TEST_P(RemainderRun, ArgumentFreeAtomDecidedLater) {
+    Isolated([&]() -> std::string {
+        std::string e = Start("rmp v rmq :- rmr(X).\n"
+                              "rms(X) :- rmr(X), not rmp.\n"
+                              "rmt(X) :- rmr(X), rmp, not rmq.\n",
+                              {"rmp", "rmq", "rmr", "rms", "rmt"});
+        if (!e.empty()) return e;
+        Facts("rmr", {{TERM("c")}});
+        Evaluate({});
+        Exec("INSERT INTO rmp VALUES('true')");
+        std::string got = GroundRules();
+        return failures + Differ("ground rules on " + GetParam(), got, "rmt(c) :- not rmq.\n");
+    });
+}
+
 // A row that keeps every literal another row of the same table keeps, and
 // more, is deleted before reading: rmt(c) comes back once, without the
 // literal rmp(c) the database found true.
