@@ -101,7 +101,18 @@ bool Solver::hasUnsolvedBody(const Rule &rule, unsigned component) {
     for (size_t k = 0; k < body.size(); ++k) {
         const ATOM &a = body[k].atom;
         const auto kind = a.getKind();
-        if (a.isAggregate() || kind == PREDICATE_NAMES::PRED_AGGREGATE || kind == PREDICATE_NAMES::PRED_EDB)
+        // An aggregate over unsolved atoms sends the rule to the remainder,
+        // so its heads are unsolved as well: a later literal over them (its
+        // own body in a recursive component) must read their undecided
+        // atoms too.
+        if (a.isAggregate()) {
+            const AGGREGATEATOM &g = a.getAggregate();
+            if (k < body.separator && g.hasFunction() && !g.getAggregateFunction().conjunction.empty() &&
+                unsolvedMap.count(g.getAggregateFunction().getAtom().getPredName()))
+                return true;
+            continue;
+        }
+        if (kind == PREDICATE_NAMES::PRED_AGGREGATE || kind == PREDICATE_NAMES::PRED_EDB)
             continue;
         const std::string p = a.getPredName();
         if (k < body.separator) {
@@ -155,7 +166,9 @@ void Solver::uploadPredInfo(const DEPGRAPH<ATOM> &g) {
                         unsolvedMap[q] = "u_" + q;
                         changed = true;
                     }
-                    componentMap[q] = k;
+                    // A disjunctive rule belongs to the component of each of
+                    // its heads: a predicate's own component is its node's.
+                    componentMap[q] = g.isNode(h.pred) ? g.getComponentOf(h.pred) : k;
                 }
             }
         }

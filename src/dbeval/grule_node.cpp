@@ -142,29 +142,61 @@ std::string GRuleNode::getQuery(const Table &tableEntry, const std::string &setD
     return text;
 }
 
-std::string GRuleNode::getUnstratAttrList(const std::string &tableName, unsigned j, std::string &literalTable,
-                                          std::string &literalColumns) const {
-    std::string result;
-    literalColumns.clear();
-    auto g = ad->IDBTables.find(tableName);
-    if (g == ad->IDBTables.end()) {
-        std::cerr << "getUnstratAttrList: " << tableName << " not present in IDBTables" << std::endl;
-        return result;
+std::string GRuleNode::subsumedCondition(const Table &tableEntry, const std::string &other, size_t decided,
+                                         const SqlStatementGenerator *names) const {
+    const std::string T = plainName(tableEntry.name, names);
+    const size_t n = tableEntry.attributes.size();
+    std::string s;
+    for (size_t c = 0; c < flagStart && c < n; ++c) {
+        const std::string col = columnName(tableEntry, c, names);
+        s += " AND ( " + other + "." + col + " IS NULL OR ( " + T + "." + col + " IS NOT NULL AND " + T + "." + col +
+             " = " + other + "." + col + " ) )";
     }
-    if (j >= unstratifiedLiterals.size() || unstratifiedLiterals[j].second >= bodyLiterals.size())
-        return result;
-    const std::string &q = unstratifiedLiterals[j].first;
-    const std::vector<std::string> &e = bodyLiterals[unstratifiedLiterals[j].second];
-    auto m = ad->IDBTables.find(q);
-    if (m == ad->IDBTables.end()) {
-        std::cerr << "getUnstratAttrList: Predicato " << q << " non presente in IDBTables";
-        return result;
+    for (size_t c = flagStart; c + 2 < n; ++c) {
+        const std::string col = columnName(tableEntry, c, names);
+        if (c == decided)
+            s += " AND " + other + "." + col + " = '0'";
+        else
+            s += " AND ( " + other + "." + col + " = '0' OR ( " + other + "." + col + " = '1' AND " + T + "." + col +
+                 " = '1' ) )";
     }
-    literalTable = m->second.name;
-    for (size_t k = 1; k < e.size(); ++k) {
-        const char *sep = k == 1 ? "" : ", ";
-        result += sep + columnName(g->second, std::strtoul(e[k].c_str(), nullptr, 10), nullptr);
-        literalColumns += sep + columnName(m->second, k - 1, nullptr);
+    return s;
+}
+
+std::vector<std::string> GRuleNode::cleaningStatements(const Table &tableEntry,
+                                                       const SqlStatementGenerator *names) const {
+    std::vector<std::string> statements;
+    const size_t n = tableEntry.attributes.size();
+    if (n < 2)
+        return statements;
+    const std::string T = plainName(tableEntry.name, names);
+    const std::string count = columnName(tableEntry, n - 1, names);
+    for (size_t j = 0; j < bodyLiterals.size() && flagStart + j + 2 < n; ++j) {
+        const std::vector<std::string> &entry = bodyLiterals[j];
+        const bool negative = entry.front().compare(0, 4, "not ") == 0;
+        const Table *literal = residue::mappingOf(negative ? entry.front().substr(4) : entry.front());
+        if (!literal)
+            continue;
+        std::string holds = "EXISTS ( SELECT 1 FROM " + plainName(literal->name, names) + " w";
+        for (size_t k = 1; k < entry.size(); ++k)
+            holds += (k == 1 ? " WHERE w." : " AND w.") + columnName(*literal, k - 1, names) + " = " + T + "." +
+                     columnName(tableEntry, std::strtoul(entry[k].c_str(), nullptr, 10), names);
+        holds += " )";
+        const std::string flag = columnName(tableEntry, flagStart + j, names);
+        const std::string kept = T + "." + flag + " = '1' AND " + holds;
+        if (negative) {
+            statements.push_back("DELETE FROM " + T + " WHERE " + kept);
+            continue;
+        }
+        // A row that another row says all of once the literal is decided
+        // goes; the others keep the literal no longer.
+        statements.push_back("DELETE FROM " + T + " WHERE " + kept + " AND EXISTS ( SELECT 1 FROM " + T +
+                             " g2 WHERE 1 = 1" + subsumedCondition(tableEntry, "g2", flagStart + j, names) + " )");
+        statements.push_back("UPDATE " + T + " SET " + flag + " = '0', " + count + " = " + count + " - 1 WHERE " +
+                             kept);
     }
-    return result;
+    if (!isConstraint)
+        statements.push_back("DELETE FROM " + T + " WHERE EXISTS ( SELECT 1 FROM " + T + " g2 WHERE g2." + count +
+                             " < " + T + "." + count + subsumedCondition(tableEntry, "g2", n, names) + " )");
+    return statements;
 }

@@ -45,7 +45,6 @@ struct GRuleNode {
     // Per unsolved body literal in flag-column order: the predicate name
     // ("not " prefixed when negative), then the column of each argument.
     std::vector<std::vector<std::string>> bodyLiterals;
-    std::vector<std::pair<std::string, unsigned>> unstratifiedLiterals;
     std::vector<AggrInfo> aggregateInfos;
     unsigned flagStart = 0;
     bool isConstraint = false;
@@ -61,9 +60,25 @@ struct GRuleNode {
     // them.
     std::string getQuery(const velmor::database::Table &tableEntry, const std::string &setDifference,
                          const SqlStatementGenerator *names = nullptr) const;
-    // The columns of the ground-rule table tableName that hold the arguments
-    // of unstratified literal j, as a list; literalTable and literalColumns
-    // receive that literal's table and its columns.
-    std::string getUnstratAttrList(const std::string &tableName, unsigned j, std::string &literalTable,
-                                   std::string &literalColumns) const;
+    // The statements that prepare the ground-rule table tableEntry for
+    // reading (names as for getQuery), in order:
+    // - a kept body literal whose atom the database decided true after the
+    //   row was stored (a later statement made it true) is settled: a row
+    //   with such a negative literal goes, its body being false; such a
+    //   positive literal is decided (flag 0, one fewer in the count), and
+    //   the row goes at once when another row already says all it then
+    //   says;
+    // - a rule's row goes when another row (g2) has a smaller count, the
+    //   same values wherever g2 has one and keeps only literals the row
+    //   keeps as well: g2's ground rule has the same head and a smaller
+    //   body. (A decided positive literal is true in the database but not
+    //   part of the ground program, so the row that still keeps it must be
+    //   the one to go.)
+    std::vector<std::string> cleaningStatements(const velmor::database::Table &tableEntry,
+                                                const SqlStatementGenerator *names = nullptr) const;
+    // " AND ..." conditions under which the row of the table (by its table
+    // name) says no less than the row `other` on the value and flag
+    // columns; the flag column `decided` counts as decided in the row.
+    std::string subsumedCondition(const velmor::database::Table &tableEntry, const std::string &other,
+                                  size_t decided, const SqlStatementGenerator *names) const;
 };

@@ -67,13 +67,11 @@ int readInt(const std::string &text) { return static_cast<int>(std::strtol(text.
 // The aggregate kind of a template's function name; the kinds without a
 // sound reading-back end the run.
 unsigned aggregateKindOf(const std::string &name) {
-    for (unsigned k : {AGGR_COUNT, AGGR_MAX, AGGR_MIN, AGGR_SUM})
+    // A product is rebuilt from the bounds of its possible and true factors
+    // as a sum is from its terms.
+    for (unsigned k : {AGGR_COUNT, AGGR_MAX, AGGR_MIN, AGGR_SUM, AGGR_TIMES})
         if (name == aggregateKindName(k))
             return k;
-    if (name == aggregateKindName(AGGR_TIMES)) {
-        std::cerr << "WARNING: Aggregate type not supported yet" << std::endl;
-        return AGGR_TIMES;
-    }
     if (name == aggregateKindName(AGGR_AVG) || name == aggregateKindName(AGGR_ANY))
         std::cerr << "Aggregate " << name
                   << " over a predicate that the database cannot decide is not supported with -DBSupport."
@@ -100,35 +98,8 @@ void Solver::cleanGRules() {
             std::cerr << "Ground rule " << G << " not present in map!" << std::endl;
             continue;
         }
-        const std::string T = generator->sqlName(mapping->name);
-        for (unsigned j = 0; j < g.unstratifiedLiterals.size(); ++j) {
-            std::string table, columns;
-            std::string own = g.getUnstratAttrList(G, j, table, columns);
-            if (table.empty() || own.empty())
-                continue;
-            run(generator->deleteSQL(mapping->name, own, generator->sqlName(table), columns));
-        }
-        if (g.isConstraint || mapping->attributes.size() < 2)
-            continue;
-        const size_t n = mapping->attributes.size();
-        auto col = [&](size_t c) { return generator->sqlName(mapping->attributes[c].name); };
-        // A row goes when another row of the table (g2) has the same values
-        // wherever g2 has one and keeps only literals the row keeps as well,
-        // fewer of them: g2's ground rule has a smaller body and the same
-        // head, so it says all the row says. (A decided positive literal is
-        // true in the database but not part of the ground program, so the
-        // row that still keeps it must be the one to go.)
-        const std::string L = col(n - 1);
-        std::string s = "DELETE FROM " + T + " WHERE EXISTS ( SELECT 1 FROM " + T + " g2 WHERE g2." + L + " < " + T +
-                        "." + L;
-        for (size_t c = 0; c < g.flagStart && c < n; ++c)
-            s += " AND ( g2." + col(c) + " IS NULL OR ( " + T + "." + col(c) + " IS NOT NULL AND " + T + "." + col(c) +
-                 " = g2." + col(c) + " ) )";
-        for (size_t c = g.flagStart; c + 2 < n; ++c)
-            s += " AND ( g2." + col(c) + " = '0' OR ( g2." + col(c) + " = '1' AND " + T + "." + col(c) +
-                 " = '1' ) )";
-        s += " )";
-        run(s);
+        for (const std::string &statement : g.cleaningStatements(*mapping, generator.get()))
+            run(statement);
     }
 }
 
@@ -211,6 +182,17 @@ private:
         }
         const unsigned kind = aggregateKindOf(a.functionName);
         const unsigned n = columnCount(*mapping);
+        // A variable guard that nothing but the aggregate binds has no value
+        // in the row (the grounder refuses the same).
+        auto unbound = [&](bool isVariable, unsigned guard) {
+            return isVariable && (guard >= row.size() || row[guard].empty());
+        };
+        if (unbound(a.lowerIsVariable, a.lowerGuard) || unbound(a.upperIsVariable, a.upperGuard)) {
+            std::cerr << "Aggregate function cannot be applied on disjunctive or unstratified predicates, "
+                         "if it is used in an assignment with an unbounded variable."
+                      << std::endl;
+            solver.fail("");
+        }
         const int lo = guardOf(a.lowerIsVariable, a.lowerGuard, a.lowerInclusive, 1, row);
         const int hi = guardOf(a.upperIsVariable, a.upperGuard, a.upperInclusive, -1, row);
 

@@ -78,7 +78,10 @@ void Solver::makeUnsolvedRule(const Rule &rule, StmSQL *statement, unsigned posi
             if (connection->existTable(name.c_str(), arity) == 0)
                 makePredicateTable(h.getPredName(), h.getArity());
         }
-    if (disjunctive) {
+    // In a recursive component the statements read the heads' tables in
+    // their semi-naive form: a head that no statement of its own fills gets
+    // them through the component's gathered statement.
+    auto prepareHeads = [&]() {
         if (statement)
             for (const ATOM &h : head) {
                 StmSQL s;
@@ -87,6 +90,9 @@ void Solver::makeUnsolvedRule(const Rule &rule, StmSQL *statement, unsigned posi
                 statement->pre.insert(statement->pre.end(), s.pre.begin(), s.pre.end());
                 statement->post.insert(statement->post.end(), s.post.begin(), s.post.end());
             }
+    };
+    if (disjunctive) {
+        prepareHeads();
     } else if (!unstratified && aggregates == 0) {
         makeSqlStatement(ruleOf(head.front(), decidedBody()), recursive, constraint);
     } else if (!constraint && unstratified && recursive && negative > 0) {
@@ -96,6 +102,8 @@ void Solver::makeUnsolvedRule(const Rule &rule, StmSQL *statement, unsigned posi
         for (const std::string &pre : s.pre)
             run(pre);
         recursiveStatements.push_back(std::move(s));
+    } else if (!constraint) {
+        prepareHeads();
     }
 
     if (!constraint)
@@ -118,6 +126,24 @@ void Solver::makeUnsolvedRule(const Rule &rule, StmSQL *statement, unsigned posi
             ad->setIDBTablesValue(t);
         }
 
+    // A guard variable of an aggregate over unsolved atoms that no other
+    // positive literal binds (an assignment): the database cannot tell its
+    // value, so it gets no value column and stays NULL where the head has
+    // it; reading such a row back ends the run (see RowReader).
+    std::set<TERM> unboundGuards;
+    for (auto it = body.pos_begin(); it != body.pos_end(); ++it)
+        if (unsolvedAggregate(it->atom)) {
+            const AGGREGATEATOM &ag = it->atom.getAggregate();
+            for (const TERM &g : {ag.lower, ag.upper})
+                if (g.isVariable())
+                    unboundGuards.insert(g);
+        }
+    for (auto it = body.pos_begin(); it != body.pos_end() && !unboundGuards.empty(); ++it)
+        if (!it->atom.isAggregate())
+            if (const std::vector<TERM> *args = it->atom.getParams())
+                for (const TERM &t : *args)
+                    unboundGuards.erase(t);
+
     // The head terms and the term set of the rule.
     std::set<TERM> headTerms, terms;
     for (const ATOM &h : head) {
@@ -132,9 +158,9 @@ void Solver::makeUnsolvedRule(const Rule &rule, StmSQL *statement, unsigned posi
         if (!l.negative && unsolvedAggregate(a)) {
             const AGGREGATEATOM &ag = a.getAggregate();
             const AGGREGATEFUNCTION &f = ag.getAggregateFunction();
-            if (ag.lower.isVariable())
+            if (ag.lower.isVariable() && !unboundGuards.count(ag.lower))
                 terms.insert(ag.lower);
-            if (ag.upper.isVariable() && !ag.assignment)
+            if (ag.upper.isVariable() && !ag.assignment && !unboundGuards.count(ag.upper))
                 terms.insert(ag.upper);
             if (std::string(f.getAtom().getPredName()).compare(0, 4, "aux#") == 0)
                 for (unsigned k = 0; k < f.getAtom().getArity(); ++k) {
@@ -161,13 +187,14 @@ void Solver::makeUnsolvedRule(const Rule &rule, StmSQL *statement, unsigned posi
 
     const unsigned literals = positive + negative;
     const unsigned top = (1u << literals) - 1;
-    std::vector<std::pair<std::string, unsigned>> kept;
     unsigned flagCount = 0;
     for (unsigned m = top + 1; m-- > lowest;) {
         std::string flags;
         std::vector<TERM> flagList;
         unsigned count = 0, j = 0;
         std::set<TERM> bound = headTerms;
+        for (const TERM &t : unboundGuards)
+            bound.erase(t);
         Body b;
         auto flag = [&](bool undefined) {
             flags += undefined ? '1' : '0';
@@ -183,7 +210,7 @@ void Solver::makeUnsolvedRule(const Rule &rule, StmSQL *statement, unsigned posi
             if (unsolvedAggregate(a)) {
                 const AGGREGATEATOM &ag = a.getAggregate();
                 for (const TERM &t : terms)
-                    if (t == ag.lower || (t == ag.upper && !ag.assignment))
+                    if ((t == ag.lower || (t == ag.upper && !ag.assignment)) && !unboundGuards.count(t))
                         bound.insert(t);
                 if (std::string(innerOf(a).getPredName()).compare(0, 4, "aux#") == 0)
                     bind(innerOf(a));
@@ -215,9 +242,10 @@ void Solver::makeUnsolvedRule(const Rule &rule, StmSQL *statement, unsigned posi
                 b.add(makeUPred(a, false));
                 bind(a);
             } else if (unstratified && component != -1 && m == lowest && qComponent >= component) {
+                // Kept undefined: the row goes when the atom turns out
+                // true (cleanGRules).
                 flag(true);
                 bind(a);
-                kept.emplace_back(a.getPredName(), j);
             } else {
                 flag(false);
                 b.add(*it);
@@ -239,10 +267,6 @@ void Solver::makeUnsolvedRule(const Rule &rule, StmSQL *statement, unsigned posi
             generator->checkIDBType(stmRule, false, &rule);
         }
         makeSqlStatement(stmRule, recursive, constraint);
-    }
-    if (!kept.empty()) {
-        auto &unstratifiedLiterals = templateMap[table].unstratifiedLiterals;
-        unstratifiedLiterals.insert(unstratifiedLiterals.end(), kept.begin(), kept.end());
     }
 
     if (constraint)

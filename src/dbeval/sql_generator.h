@@ -123,6 +123,10 @@ public:
     std::string columnType = "VARCHAR(40)";
     std::string setDifference;
     std::map<std::string, std::vector<std::string>> agreedTypes;
+    // The tables whose semi-naive delta tables exist, each with the
+    // recursive component whose pre statements last prepared it (the delta
+    // tables stay until the clean-up).
+    std::map<std::string, const TPROGRAM<Rule> *> deltaTablesMade;
 
     // The catalogue the generator asks (defineMapping, views, the constant
     // table of sums). Null: the generator makes one over dbManager on first

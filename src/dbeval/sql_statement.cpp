@@ -402,6 +402,18 @@ void SqlStatementGenerator::createPreStatement(Rule rule, StmSQL *stm, bool recu
     if (!semiNaive || !recursive) {
         if (s == 0 && rc == 0)
             made.push_back(createTable("", N, n));
+    } else if (s != 2 && deltaTablesMade.count(T)) {
+        // The delta tables of T exist. When an earlier component made them
+        // (a disjunctive rule evaluated there has T in its head), its
+        // fixpoint left both empty and every row in T: the rows become the
+        // first delta again, as the rename below would make them.
+        const TPROGRAM<Rule> *&by = deltaTablesMade[T];
+        if (by != currentComponent) {
+            made.push_back("INSERT INTO " + sqlName(previousDeltaPrefix + T) +
+                           frameQuery("SELECT * FROM " + sqlName(T)));
+            made.push_back("DELETE FROM " + sqlName(T));
+            by = currentComponent;
+        }
     } else if (s == 0 && rc == 0) {
         if (M)
             M->isView = false;
@@ -410,6 +422,7 @@ void SqlStatementGenerator::createPreStatement(Rule rule, StmSQL *stm, bool recu
         made.push_back(createTable("", N, n));
         cleanStatement(previousDeltaPrefix + T, false);
         cleanStatement(deltaPrefix + T, false);
+        deltaTablesMade[T] = currentComponent;
     } else if (s == 1 || s == 0) {
         if (s == 1 && M && M->isView) {
             std::string drop = "DROP VIEW " + sqlName(M->name);
@@ -428,6 +441,7 @@ void SqlStatementGenerator::createPreStatement(Rule rule, StmSQL *stm, bool recu
         made.push_back(createTable("", N, n));
         cleanStatement(previousDeltaPrefix + T, false);
         cleanStatement(deltaPrefix + T, false);
+        deltaTablesMade[T] = currentComponent;
     }
 
     // Views that the body reads are made now, before the statement runs.

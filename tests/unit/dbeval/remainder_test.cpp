@@ -231,15 +231,33 @@ TEST_P(RemainderRun, DisjunctiveRemainderComesBackWithQuotedConstants) {
         if (!e.empty()) return e;
         Facts("rmr", {{TERM("a")}, {TERM("\"a b\"")}, {TERM("c")}});
         Evaluate({});
-        // rmp(c) became true after its row was stored: that row is not read.
+        // rmp(c) became true after the rows were stored: the row with head
+        // rmp(c) is not read, and the row with not rmp(c) in its body goes.
         Exec("INSERT INTO rmp VALUES('c')");
         std::string got = GroundRules();
         return failures + Differ("ground rules on " + GetParam(), got,
                                  "rmp(\"a b\") v rmq(\"a b\").\n"
                                  "rmp(a) v rmq(a).\n"
                                  "rms(\"a b\") :- not rmp(\"a b\").\n"
-                                 "rms(a) :- not rmp(a).\n"
-                                 "rms(c) :- not rmp(c).\n");
+                                 "rms(a) :- not rmp(a).\n");
+    });
+}
+
+// An argument-free atom that becomes true after the rows were stored: the
+// rows that keep its negation go, those that keep it positively keep the
+// rest of their body.
+TEST_P(RemainderRun, ArgumentFreeAtomDecidedLater) {
+    Isolated([&]() -> std::string {
+        std::string e = Start("rmp v rmq :- rmr(X).\n"
+                              "rms(X) :- rmr(X), not rmp.\n"
+                              "rmt(X) :- rmr(X), rmp, not rmq.\n",
+                              {"rmp", "rmq", "rmr", "rms", "rmt"});
+        if (!e.empty()) return e;
+        Facts("rmr", {{TERM("c")}});
+        Evaluate({});
+        Exec("INSERT INTO rmp VALUES('true')");
+        std::string got = GroundRules();
+        return failures + Differ("ground rules on " + GetParam(), got, "rmt(c) :- not rmq.\n");
     });
 }
 
