@@ -111,6 +111,8 @@ TEST(GRuleText, ColumnTextsBecomeTerms) {
 class RemainderRun : public ::testing::TestWithParam<std::string> {
 protected:
     std::string failures;
+    std::vector<std::string> made;  // the predicate tables of the case
+    bool started = false;
 
     void SetUp() override {
         const Backend& b = BackendNamed(GetParam());
@@ -131,13 +133,30 @@ protected:
         gen.columnType = "VARCHAR(255)";
         gen.integerTable = "rm_integers";
         gen.constTable = "rm_const";
-        for (const std::string& t : tables)
-            for (const char* pre : {"", "u_"}) Quiet("DROP TABLE IF EXISTS " + std::string(pre) + t);
-        for (int i = 0; i < 8; ++i) Quiet("DROP TABLE IF EXISTS grule" + std::to_string(i));
-        for (const char* t : {"rm_integers", "rm_const", "t_constr"}) Quiet(std::string("DROP TABLE IF EXISTS ") + t);
+        made = tables;
+        started = true;
+        DropTables();
         ResetProgram();
         ParseString(program);
         return parser_errors ? "reader errors in " + program + "\n" : "";
+    }
+
+    // Runs a case in a child process (Isolated) and drops its tables there
+    // when it is done: the shared working database of the backend stays as
+    // the case found it, since the cases of other tests run in it too.
+    void IsolatedRun(const std::function<std::string()>& fn) {
+        Isolated([&]() -> std::string {
+            std::string errors = fn();
+            if (started && db().isConnected()) DropTables();
+            return errors;
+        });
+    }
+
+    void DropTables() {
+        for (const std::string& t : made)
+            for (const char* pre : {"", "u_"}) Quiet("DROP TABLE IF EXISTS " + std::string(pre) + t);
+        for (int i = 0; i < 8; ++i) Quiet("DROP TABLE IF EXISTS grule" + std::to_string(i));
+        for (const char* t : {"rm_integers", "rm_const", "t_constr"}) Quiet(std::string("DROP TABLE IF EXISTS ") + t);
     }
 
     void Quiet(const std::string& s) {
@@ -224,7 +243,7 @@ protected:
 };
 
 TEST_P(RemainderRun, DisjunctiveRemainderComesBackWithQuotedConstants) {
-    Isolated([&]() -> std::string {
+    IsolatedRun([&]() -> std::string {
         std::string e = Start("rmp(X) v rmq(X) :- rmr(X).\n"
                               "rms(X) :- rmr(X), not rmp(X).\n",
                               {"rmp", "rmq", "rmr", "rms"});
@@ -247,7 +266,7 @@ TEST_P(RemainderRun, DisjunctiveRemainderComesBackWithQuotedConstants) {
 // rows that keep its negation go, those that keep it positively keep the
 // rest of their body.
 TEST_P(RemainderRun, ArgumentFreeAtomDecidedLater) {
-    Isolated([&]() -> std::string {
+    IsolatedRun([&]() -> std::string {
         std::string e = Start("rmp v rmq :- rmr(X).\n"
                               "rms(X) :- rmr(X), not rmp.\n"
                               "rmt(X) :- rmr(X), rmp, not rmq.\n",
@@ -265,7 +284,7 @@ TEST_P(RemainderRun, ArgumentFreeAtomDecidedLater) {
 // more, is deleted before reading: rmt(c) comes back once, without the
 // literal rmp(c) the database found true.
 TEST_P(RemainderRun, SubsumedRowsAreDeleted) {
-    Isolated([&]() -> std::string {
+    IsolatedRun([&]() -> std::string {
         std::string e = Start("rmp(X) v rmq(X) :- rmr(X).\n"
                               "rmt(X) :- rmr(X), rmp(X), not rmq(X).\n",
                               {"rmp", "rmq", "rmr", "rmt"});
@@ -286,7 +305,7 @@ TEST_P(RemainderRun, SubsumedRowsAreDeleted) {
 // atoms of their predicate: a true element counts towards both bounds. The
 // listing shows the aggregate literals of the rows.
 TEST_P(RemainderRun, AggregatesOverUndecidedAtoms) {
-    Isolated([&]() -> std::string {
+    IsolatedRun([&]() -> std::string {
         std::string e = Start("rmp(X) v rmq(X) :- rmr(X).\n"
                               "rmk(X) :- rms(X), 4 <= #count{Y : rmp(Y)}.\n"
                               "rmm(X) :- rms(X), 5 <= #count{Y : rmp(Y)}.\n"
