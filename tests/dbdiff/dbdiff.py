@@ -185,7 +185,7 @@ class Runner:
             w = d.rstrip(".").split()
             if w[0] != "OUTPUT":
                 continue
-            pred, table = w[-3], w[-1]
+            pred, table = w[w.index("AS") - 1], w[w.index("AS") + 1]
             rows = self.table_rows(table)
             if rows is None:
                 problems.append("OUTPUT table %s not written" % table)
@@ -208,7 +208,7 @@ class Runner:
             w = d.rstrip(".").split()
             if w[0] == "DBOUTPUT":
                 return None
-            names.add(w[-1].lower())
+            names.add(w[w.index("AS") + 1 if "AS" in w else 1].lower())
         return names
 
     def tables_agree(self, after, allowed):

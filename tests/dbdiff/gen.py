@@ -476,7 +476,7 @@ class Gen:
             return
         for i, p in enumerate(self.rnd.sample(preds, min(len(preds), self.rnd.randint(1, 2)))):
             mode = self.rnd.choice(["", "", "APPEND ", "OVERWRITE "])
-            self.directives.append("OUTPUT %s%s AS dd_out%d." % (mode, p.name, i + 1))
+            self.directives.append("OUTPUT %s%s AS dd_out%d IN velmor_case:USER:PASSWORD." % (mode, p.name, i + 1))
 
 
 def program(seed, without=()):

@@ -27,7 +27,7 @@ import itertools
 import subprocess
 import sys
 
-ENUMERATE_ATOMS = 16     # residual atoms up to which all 2^n sets are tried
+ENUMERATE_ATOMS = 14     # residual atoms up to which all 2^n sets are tried
 SEARCH_BUDGET = 200000   # nodes of one minimality search
 
 
@@ -282,30 +282,29 @@ def ground(velmor, path, cwd=None, timeout=30):
 def verdict(velmor, path, memory, database, cwd=None):
     """Judges two sets of answer sets (each a set of frozensets of atom
     texts) of the program at path: a line naming the wrong side, or why no
-    verdict is given."""
+    verdict is given.  The sets only one side reports are checked first;
+    only when that shows neither side wrong are all answer sets
+    enumerated (a side may miss a set the other misses too)."""
     try:
         prog = ground(velmor, path, cwd)
-        try:
+        stable = {m: prog.visible_stable(m) for m in memory ^ database}
+        wrong = {}
+        for side, models, other in (("memory", memory, database), ("database", database, memory)):
+            if any(not stable[m] for m in models - other):
+                wrong.setdefault(side, []).append("reports a set that is not an answer set")
+            if any(stable[m] for m in other - models):
+                wrong.setdefault(side, []).append("misses an answer set")
+        how = "the differing sets checked"
+        if not wrong:
             truth = prog.enumerate()
             how = "all %d answer sets enumerated" % len(truth)
-        except Unknown:
-            truth, how = None, "answer sets checked one by one"
-        wrong = []
-        for side, models, other in (("memory", memory, database), ("database", database, memory)):
-            bad = []
-            for m in models - other:
-                if not (m in truth if truth is not None else prog.visible_stable(m)):
-                    bad.append("reports a set that is not an answer set")
-                    break
-            for m in other - models:
-                if (m in truth if truth is not None else prog.visible_stable(m)):
-                    bad.append("misses an answer set")
-                    break
-            if truth is not None and not bad and models != truth:
-                bad.append("differs from the enumeration")
-            if bad:
-                wrong.append("%s is wrong (%s)" % (side, ", ".join(bad)))
-        return "; ".join(wrong) + " [%s]" % how if wrong else "no side shown wrong [%s]" % how
+            for side, models in (("memory", memory), ("database", database)):
+                if models != truth:
+                    wrong[side] = ["differs from the enumeration"]
+        if not wrong:
+            return "no side shown wrong [%s]" % how
+        return "; ".join("%s is wrong (%s)" % (side, ", ".join(why)) for side, why in wrong.items()) + \
+            " [%s]" % how
     except Unknown as e:
         return "no verdict: %s" % e
     except subprocess.TimeoutExpired:
