@@ -25,3 +25,7 @@ foreach(backend sqlite pg maria)
     endforeach()
   endforeach()
 endforeach()
+# The brute-force answer sets that judge a mismatch, on programs whose
+# answer sets are known.
+add_test(NAME dbdiff.oracle
+         COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/dbdiff/oracle_test.py $<TARGET_FILE:velmor>)

@@ -35,9 +35,10 @@ class Unknown(Exception):
     """The checker cannot decide: it gives no verdict."""
 
 
-def split_top(text, sep=","):
-    """Splits at sep outside quotes, (), {} and the <> of set elements."""
-    parts, depth, braces, quoted, cur, i = [], 0, 0, False, [], 0
+def split_top(text, sep=",", elements=False):
+    """Splits at sep outside quotes, (), {} and the <> of set elements
+    (inside {}, or everywhere when the text is a list of elements)."""
+    parts, depth, braces, quoted, cur, i = [], 0, int(elements), False, [], 0
     while i < len(text):
         ch = text[i]
         if quoted:
@@ -96,7 +97,7 @@ class Aggregate:
             raise Unknown("aggregate " + self.fn)
         self.elements = []
         body = inner[b + 1:inner.rindex("}")].strip()
-        for el in split_top(body):
+        for el in split_top(body, elements=True):
             if not (el.startswith("<") and el.endswith(">")):
                 raise Unknown("element " + el)
             items = split_top(el[1:-1])
