@@ -144,7 +144,8 @@ def literal(text):
         except ValueError:
             raise Unknown("aggregate " + text)
     name = text[:text.find('"', 1) + 1] if text.startswith('"') else text.split("(")[0]
-    if not (is_atom(text) or text.startswith('"')) or (not text.startswith('"') and any(op in name for op in "<>=!")):
+    if not (is_atom(text) or text.startswith('"')) or (not text.startswith('"') and not hidden(text)
+                                                            and any(op in name for op in "<>=!")):
         raise Unknown("literal " + text)
     return (True, text)
 
