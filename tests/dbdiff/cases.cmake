@@ -1,32 +1,31 @@
-# The differential test of the database-support mode (tests/dbdiff): per
-# backend and fixpoint mode, seeds 1 .. 100 in four entries of 25 programs
-# each, so they run in parallel. Each entry works on a database of its own.
-#
-# The features of the generator that the database mode does not yet get
-# right are switched off here, per backend, and nowhere else: an entry
-# prints them in its summary line. Re-enable a feature by removing it from
-# its list once the mode computes it as memory does.
-# Switched off on every backend, each for answers that differ today:
-#   mixed        arithmetic, #int and #succ over an argument position that
-#                also holds symbols stop the run on MariaDB (the position is
-#                a text column there)
-#   aggregate    memory rejects some aggregates in recursive rules (over
-#                predicates that are not recursive with the head) that the
-#                database computes
-set(dbdiff_without_always mixed,aggregate)
-set(dbdiff_without_sqlite ${dbdiff_without_always})
-set(dbdiff_without_pg ${dbdiff_without_always})
-set(dbdiff_without_maria ${dbdiff_without_always})
+# The differential test of the database-support mode (tests/dbdiff), every
+# feature of the generator on. Per backend and fixpoint mode:
+#   dbdiff.BACKEND.MODE.FIRST    the fixed seeds FIRST .. FIRST+24 (1 .. 75)
+#   dbdiff.BACKEND.MODE.commit   25 programs from a seed taken from the
+#                                checked-out commit when the test runs, so
+#                                each commit sees programs no run saw before
+# Each entry works on a database of its own, so they run in parallel. A
+# mismatch prints the program, both answers, the verdict of the brute-force
+# answer sets where one is possible, and the command that reproduces it.
 set(dbdiff_programs 25)
 foreach(backend sqlite pg maria)
   foreach(mode semi naive)
-    foreach(first 1 26 51 76)
+    foreach(first 1 26 51 commit)
+      if(first STREQUAL "commit")
+        set(dbdiff_seed --seed-from commit)
+      else()
+        set(dbdiff_seed --seed ${first})
+      endif()
       set(tname "dbdiff.${backend}.${mode}.${first}")
       add_test(NAME ${tname}
                COMMAND ${CMAKE_SOURCE_DIR}/tests/dbdiff/run_dbdiff.sh $<TARGET_FILE:velmor>
                        $<TARGET_FILE:velmor_dbtool> ${VELMOR_E2E_SQLITE_ODBC} ${backend} ${mode}
-                       --seed ${first} --count ${dbdiff_programs} --without ${dbdiff_without_${backend}})
+                       ${dbdiff_seed} --count ${dbdiff_programs})
       set_tests_properties(${tname} PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77)
     endforeach()
   endforeach()
 endforeach()
+# The brute-force answer sets that judge a mismatch, on programs whose
+# answer sets are known.
+add_test(NAME dbdiff.oracle
+         COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/dbdiff/oracle_test.py $<TARGET_FILE:velmor>)

@@ -25,14 +25,17 @@ changed, the database is made again, so every program starts on a clean
 one.  Exit code 0 when every program agreed, 1 otherwise.
 """
 import argparse
+import hashlib
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import gen  # noqa: E402
+import oracle  # noqa: E402
 
 TIMEOUT = 30
 USER_TABLE = "kept_by_user"
@@ -67,16 +70,49 @@ def split_atoms(text):
     return frozenset(atoms)
 
 
+WITNESS = ", evidenced by "
+
+
 def answers(stdout):
-    """The set of answer sets and the other lines of standard output."""
+    """The set of answer sets and the other lines of standard output (the
+    answers to a query; of a verdict, only the verdict: its witness may be
+    any answer set that shows it)."""
     models, other = set(), []
     for line in stdout.splitlines():
         s = line.strip()
         if s.startswith("{") and s.endswith("}"):
             models.add(split_atoms(s[1:-1]))
         elif s:
-            other.append(s)
+            other.append(s.split(WITNESS)[0])
     return models, sorted(other)
+
+
+def header(text, key):
+    """The values of the generator's "% key: value" lines."""
+    return [l.split(":", 1)[1].strip() for l in text.splitlines() if l.startswith("%% %s:" % key)]
+
+
+def _args(text):
+    out, depth, quoted, cur = [], 0, False, []
+    for ch in text:
+        if quoted:
+            cur.append(ch)
+            quoted = ch != '"'
+        elif ch == '"':
+            quoted = True
+            cur.append(ch)
+        elif ch == "," and depth == 0:
+            out.append("".join(cur))
+            cur = []
+        else:
+            depth += (ch == "(") - (ch == ")")
+            cur.append(ch)
+    out.append("".join(cur))
+    return out
+
+
+def unquote(v):
+    return v[1:-1] if len(v) >= 2 and v[0] == '"' and v[-1] == '"' else v
 
 
 class Runner:
@@ -91,8 +127,8 @@ class Runner:
         self.server = os.environ.get("DBDIFF_SERVER", "")
         self.database = env("DATABASE")
         self.sqlite_file = os.environ.get("DBDIFF_SQLITE_FILE", "")
-        with open(os.path.join(work, "prog.typ"), "w") as f:
-            f.write("USEDB velmor_case:%s:%s LIKE %s.\n" % (self.user, self.password, env("DIALECT")))
+        self.refused = 0  # programs memory refused: they test nothing
+        self.usedb = "USEDB velmor_case:%s:%s LIKE %s.\n" % (self.user, self.password, env("DIALECT"))
         self.fresh_database()
 
     def sql(self, dsn, statements):
@@ -133,22 +169,85 @@ class Runner:
             out = e.stdout.decode(errors="replace") if isinstance(e.stdout, bytes) else (e.stdout or "")
             return "timeout", out, "(no end within %d s)" % TIMEOUT
 
+    def directives(self, text):
+        return [d.replace("USER", self.user).replace("PASSWORD", self.password) for d in header(text, "directive")]
+
+    def table_rows(self, table):
+        code, out = self.sql("velmor_case", ["SELECT * FROM " + table])
+        return None if code else sorted(tuple(r.split("|")) for r in out.splitlines() if r)
+
+    def output_problems(self, text, models):
+        """OUTPUT p AS t: t holds p's atoms of the answer set when there is
+        one, and only atoms true in every answer set when there are more
+        (the mode writes what it decided)."""
+        problems = []
+        for d in header(text, "directive"):
+            w = d.rstrip(".").split()
+            if w[0] != "OUTPUT":
+                continue
+            pred, table = w[w.index("AS") - 1], w[w.index("AS") + 1]
+            rows = self.table_rows(table)
+            if rows is None:
+                problems.append("OUTPUT table %s not written" % table)
+                continue
+            if not models:
+                continue
+            per = [{tuple(unquote(a) for a in _args(x[len(pred) + 1:-1])) for x in m
+                    if x.startswith(pred + "(")} for m in models]
+            got = {tuple(unquote(v) for v in r) for r in rows}
+            want = per[0] if len(per) == 1 else set.intersection(*per)
+            if (len(per) == 1 and got != want) or (len(per) > 1 and not got <= want):
+                problems.append("OUTPUT table %s holds other rows than the answer" % table)
+        return problems
+
+    def allowed_tables(self, text):
+        """Tables a run may leave: the query's and the outputs' tables, any
+        table with DBOUTPUT into the working database."""
+        names = set()
+        for d in header(text, "directive"):
+            w = d.rstrip(".").split()
+            if w[0] == "DBOUTPUT":
+                return None
+            names.add(w[w.index("AS") + 1 if "AS" in w else 1].lower())
+        return names
+
+    def tables_agree(self, after, allowed):
+        if after == self.before:
+            return True
+        if allowed is None:
+            return set(self.before.splitlines()) <= set(after.splitlines())
+        extra = set(after.splitlines()) - set(self.before.splitlines())
+        return set(self.before.splitlines()) <= set(after.splitlines()) and all(
+            x.strip().lower() in allowed for x in extra)
+
     def check(self, text):
         """None when the program agrees, else the description of the
         mismatch (a dict)."""
         with open(os.path.join(self.work, "prog.dl"), "w") as f:
             f.write(text)
-        mcode, mout, merr = self.velmor_run(["-silent", "prog.dl"])
-        args = ["-silent", "-DBSupport"] + (["-Naive"] if self.mode == "naive" else []) + ["prog.typ", "prog.dl"]
+        with open(os.path.join(self.work, "prog.typ"), "w") as f:
+            f.write(self.usedb + "".join(d + "\n" for d in self.directives(text)))
+        reasoning = header(text, "reasoning")
+        mcode, mout, merr = self.velmor_run(["-silent"] + reasoning + ["prog.dl"])
+        args = ["-silent", "-DBSupport"] + (["-Naive"] if self.mode == "naive" else []) + reasoning + \
+            ["prog.typ", "prog.dl"]
         dcode, dout, derr = self.velmor_run(args)
         problems = []
         if mcode == "timeout":
             return None  # the generator wrote a program too hard in memory: not a finding
+        if mcode != 0:
+            self.refused += 1
         if (mcode == 0) != (dcode == 0):
             problems.append("exit code %s in memory, %s in the database" % (mcode, dcode))
+        verdict = None
         if mcode == 0 and dcode == 0:
             if answers(mout) != answers(dout):
                 problems.append("different answer sets")
+                mm, dm = answers(mout)[0], answers(dout)[0]
+                if mm != dm and not reasoning:
+                    verdict = oracle.verdict(self.velmor, "prog.dl", mm, dm, cwd=self.work)
+            if not reasoning:
+                problems += self.output_problems(text, answers(mout)[0])
         stray = [l for l in derr.splitlines() if l.strip() and l not in merr.splitlines()]
         if stray:
             problems.append("standard error in the database run")
@@ -159,12 +258,12 @@ class Runner:
                 p = os.path.join(self.work, name)
                 shutil.rmtree(p) if os.path.isdir(p) else os.remove(p)
         after = self.tables()
-        if after != self.before:
+        if not self.tables_agree(after, self.allowed_tables(text)):
             problems.append("tables after the run differ")
         result = None
         if problems:
             result = {"problems": problems, "memory": (mcode, mout, merr), "database": (dcode, dout, derr),
-                      "tables": (self.before, after)}
+                      "tables": (self.before, after), "verdict": verdict}
         if after != self.before:
             self.fresh_database()
         return result
@@ -193,7 +292,7 @@ def reduce(runner, text, want):
     return "\n".join(lines) + "\n"
 
 
-def describe(name, text, m, backend, mode):
+def describe(name, text, m, backend, mode, repro=None):
     mcode, mout, merr = m["memory"]
     dcode, dout, derr = m["database"]
     out = ["=== MISMATCH %s (%s, %s): %s" % (name, backend, mode, "; ".join(m["problems"])),
@@ -206,12 +305,31 @@ def describe(name, text, m, backend, mode):
         out += ["--- -DBSupport, standard error", derr.rstrip()]
     if m["tables"][0] != m["tables"][1]:
         out += ["--- tables before", m["tables"][0].rstrip(), "--- tables after", m["tables"][1].rstrip()]
+    if m.get("verdict"):
+        out += ["--- by the semantics (brute-force answer sets, oracle.py)", m["verdict"]]
+    if repro:
+        out += ["--- reproduce", repro]
     return "\n".join(out)
+
+
+def seed_from(text):
+    """A seed above the fixed seeds' range, from a text or the commit."""
+    if text == "commit":
+        try:
+            text = subprocess.run(["git", "-C", os.path.dirname(os.path.abspath(__file__)), "rev-parse", "HEAD"],
+                                  capture_output=True, text=True, timeout=10, check=True).stdout.strip()
+        except (OSError, subprocess.SubprocessError):
+            text = ""
+        if not text:
+            text = time.strftime("%Y-%m-%d", time.gmtime())
+    return 1000000 + int(hashlib.sha1(text.encode()).hexdigest()[:7], 16)
 
 
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--seed", type=int, default=1)
+    ap.add_argument("--seed-from", help="take the first seed from this text; \"commit\": from the checked-out "
+                    "commit (without git, from the day), so each commit sees new programs")
     ap.add_argument("--count", type=int, default=10)
     ap.add_argument("--without", default="")
     ap.add_argument("--program", nargs="*")
@@ -220,21 +338,29 @@ def main():
     a = ap.parse_args()
     backend, mode = env("BACKEND"), env("MODE")
     without = gen.parse_without(a.without)
+    if a.seed_from:
+        a.seed = seed_from(a.seed_from)
     if a.program:
         programs = [(p, open(p).read()) for p in a.program]
     else:
-        programs = [("seed %d" % s, gen.program(s, without)) for s in range(a.seed, a.seed + a.count)]
+        programs = [(s, gen.program(s, without)) for s in range(a.seed, a.seed + a.count)]
     work = os.path.join(env("TMP"), "work")
     os.makedirs(work, exist_ok=True)
     runner = Runner(work, mode)
     bad = 0
     try:
+        cmd = os.environ.get("DBDIFF_COMMAND", "run_dbdiff.sh ...")
         for name, text in programs:
             m = runner.check(text)
             if m is None:
                 continue
             bad += 1
-            print(describe(name, text, m, backend, mode), flush=True)
+            if isinstance(name, int):
+                repro = "%s --seed %d --count 1%s" % (cmd, name, " --without " + ",".join(without) if without else "")
+                name = "seed %d" % name
+            else:
+                repro = "%s --program %s" % (cmd, name)
+            print(describe(name, text, m, backend, mode, repro), flush=True)
             if a.keep:
                 os.makedirs(a.keep, exist_ok=True)
                 base = os.path.join(a.keep, "%s-%s-%s" % (name.replace(" ", "").replace("/", "_"), backend, mode))
@@ -248,8 +374,10 @@ def main():
                     open(base + ".min.dl", "w").write(small)
     finally:
         runner.drop_database()
-    print("dbdiff %s %s: %d programs, %d mismatches%s" % (
-        backend, mode, len(programs), bad, (" (without %s)" % ",".join(without)) if without else ""))
+    seeds = "" if a.program else ", seeds %d..%d" % (a.seed, a.seed + a.count - 1)
+    print("dbdiff %s %s: %d programs%s, %d mismatches, %d refused in memory%s" % (
+        backend, mode, len(programs), seeds, bad, runner.refused,
+        (" (without %s)" % ",".join(without)) if without else ""))
     return 1 if bad else 0
 
 

@@ -36,20 +36,28 @@ FEATURES = {
     "negation":     "stratified default negation",
     "compare":      "comparisons (=, !=, <, <=, >, >=)",
     "arith":        "Z = X + Y and Z = X * Y",
+    "twice":        "one variable twice in one arithmetic term (Z = Y + Y)",
     "int":          "#int(X)",
     "succ":         "#succ(X,Y)",
     "constraint":   "integrity constraints",
-    "aggregate":    "#count, #sum, #min, #max in rule bodies",
+    "aggregate":    "#count, #sum, #times, #min, #max in rule bodies, one or two guards, "
+                    "assignments",
     "disjunction":  "disjunctive heads (undecided atoms)",
+    "unsat":        "constraints over undecided atoms, some that no answer set survives",
+    "selfloop":     "rules whose head is also their body atom (p(X) :- p(X))",
     "unstratified": "negation through a cycle (undecided atoms)",
     "strongneg":    "strongly negated predicates (-p)",
-    "quoted":       "quoted constants, with blanks, quotes and backslashes",
+    "quoted":       "quoted constants, with blanks, commas, quotes, backslashes and the "
+                    "spellings NULL and null",
     "reserved":     "predicate names that servers reserve as words",
-    "mixed":        "integers and symbols in one argument position",
+    "mixed":        "integers and symbols in one argument position, with comparisons and "
+                    "arithmetic over it",
     "factrules":    "derived predicates that also have facts",
     "empty":        "predicates with neither facts nor rules",
     "headrepeat":   "one variable twice in a head",
     "constants":    "constants in rule heads and bodies",
+    "query":        "a query (p(X)?) under -brave or -cautious, with a QUERY directive",
+    "output":       "OUTPUT and DBOUTPUT directives into the working database",
 }
 
 # Words reserved by PostgreSQL, MariaDB or SQLite that are plain names in
@@ -79,8 +87,11 @@ PLAIN = ["p", "q", "r", "s", "t", "e", "f", "g", "h", "k", "m", "n", "w", "z", "
          "node", "val", "reach", "a1", "b2", "c_3", "pp", "qq"]
 
 SYMBOLS = ["a", "b", "c"]
-QUOTED = ['"a"', '"b c"', "\"it's\"", '"x\\y"', '"c\\"', '"A"', '"a "', '"1"']
-CMP = ["=", "!=", "<", "<=", ">", ">="]
+# The empty string is not a constant of the language; "null" is a symbol.
+QUOTED = ['"a"', '"b c"', "\"it's\"", '"x\\y"', '"c\\"', '"A"', '"a "', '"1"', '"x,y"', '"NULL"',
+          '"null"', '" "', '"a, b"', "\"','\"", '"(1)"', '"--"']
+SPELLED = ["null"]
+CMP = ["==", "!=", "<", "<=", ">", ">="]  # "=" is only the arithmetic and aggregate assignment
 
 
 class Pred:
@@ -88,6 +99,7 @@ class Pred:
         self.name = name          # as written, with "-" for strong negation
         self.kinds = kinds        # per position: "int", "sym" or "any"
         self.stratum = stratum    # 0 for base predicates
+        self.undecided = False    # may hold atoms of the unsolved remainder
 
     @property
     def arity(self):
@@ -102,6 +114,8 @@ class Gen:
         self.used = set()
         self.lines = []
         self.uses_maxint = False
+        self.directives = []      # lines of the directives file
+        self.reasoning = None     # -brave or -cautious with a query
 
     def chance(self, feature, p):
         return self.on[feature] and self.rnd.random() < p
@@ -131,7 +145,7 @@ class Gen:
         if kind == "int":
             return str(self.rnd.randint(0, min(self.maxint, 4)))
         if self.chance("quoted", 0.3):
-            return self.rnd.choice(QUOTED)
+            return self.rnd.choice(QUOTED + SPELLED)
         return self.rnd.choice(SYMBOLS)
 
     # -- base predicates and facts -------------------------------------------
@@ -176,35 +190,48 @@ class Gen:
         body["new"] = []
         text = p.name + ("(" + ",".join(args) + ")" if args else "")
         body["lits"].append(("not " if negated else "") + text)
+        body["undecided"] = body.get("undecided", False) or p.undecided
 
     def ints(self, body):
         return [v for v, k in body["vars"].items() if k == "int"]
 
+    def numeric(self, body):
+        """Variables arithmetic may read: the integer ones and, with "mixed",
+        those of positions that hold both sorts (memory applies no operation
+        to a symbol, so those bindings drop out)."""
+        return [v for v, k in body["vars"].items() if k == "int" or (k == "any" and self.on["mixed"])]
+
     def builtins(self, body):
-        ints = self.ints(body)
+        nums = self.numeric(body)
         allv = list(body["vars"])
         if self.chance("compare", 0.35) and allv:
             x = self.rnd.choice(allv)
             k = body["vars"][x]
             same = [v for v in allv if body["vars"][v] == k and v != x]
-            if k == "int":
+            if k == "int" or (k == "any" and self.rnd.random() < 0.7):
                 op = self.rnd.choice(CMP)
                 y = self.rnd.choice(same) if same and self.rnd.random() < 0.6 else str(self.rnd.randint(0, 3))
             else:
-                op = self.rnd.choice(["=", "!="]) if k == "sym" else "!="
+                op = self.rnd.choice(["==", "!="]) if k == "sym" else self.rnd.choice(["!=", "<", ">="])
                 y = self.rnd.choice(same) if same else self.constant("sym")
-            if op == "=" and y in allv:
-                op = "!="
             body["lits"].append("%s %s %s" % (x, op, y))
-        if self.chance("arith", 0.3) and ints:
-            x, y = self.rnd.choice(ints), self.rnd.choice(ints + ["1", "2"])
+        if self.chance("arith", 0.3) and nums:
+            x, y = self.rnd.choice(nums), self.rnd.choice(nums + ["1", "2"])
             z = self.fresh(body)
             body["lits"].append("%s = %s %s %s" % (z, x, self.rnd.choice(["+", "*"]), y))
             body["vars"][z] = "int"
             self.uses_maxint = True
-        if self.chance("succ", 0.15) and ints:
+        if self.chance("twice", 0.12) and self.on["arith"]:
+            # Y + Y: one variable, one value; Y unbound ranges over 0..#maxint
+            y = self.rnd.choice(nums) if nums and self.rnd.random() < 0.5 else self.fresh(body)
             z = self.fresh(body)
-            body["lits"].append("#succ(%s,%s)" % (self.rnd.choice(ints), z))
+            body["lits"].append("%s = %s %s %s" % (z, y, self.rnd.choice(["+", "*"]), y))
+            body["vars"][y] = body["vars"].get(y, "int")
+            body["vars"][z] = "int"
+            self.uses_maxint = True
+        if self.chance("succ", 0.15) and nums:
+            z = self.fresh(body)
+            body["lits"].append("#succ(%s,%s)" % (self.rnd.choice(nums), z))
             body["vars"][z] = "int"
             self.uses_maxint = True
         if self.chance("int", 0.1):
@@ -214,13 +241,16 @@ class Gen:
             self.uses_maxint = True
 
     def aggregate(self, body, lower):
-        """A guard aggregate over a lower predicate: local variables in the
-        set, at most one bound variable shared with the body."""
+        """An aggregate over a lower predicate: local variables in the set
+        (one or two of them), at most the bound variables of the body
+        shared, one guard or two, or an assignment.  #sum, #times, #min and
+        #max aggregate an integer position only, and an assignment reads no
+        undecided predicate: memory refuses both otherwise."""
         cands = [p for p in lower if p.arity >= 1]
         if not cands:
             return
         p = self.rnd.choice(cands)
-        fn = self.rnd.choice(["#count", "#count", "#sum", "#min", "#max"])
+        fn = self.rnd.choice(["#count", "#count", "#sum", "#times", "#min", "#max"])
         intpos = [i for i, k in enumerate(p.kinds) if k == "int"]
         if fn != "#count" and not intpos:
             fn = "#count"
@@ -236,28 +266,39 @@ class Gen:
         if not locals_:
             return
         if fn == "#count":
-            setv = self.rnd.choice(locals_)[0]
+            setv = [self.rnd.choice(locals_)[0]]
         else:
             li = [v for v, i in locals_ if i in intpos]
             if not li:
                 return
-            setv = li[0]
-        inner = "%s{%s : %s(%s)}" % (fn, setv, p.name, ",".join(args))
+            setv = [li[0]]
+        others = [v for v, _ in locals_ if v not in setv]
+        if others and self.rnd.random() < 0.3:
+            setv.append(others[0])  # the set is of pairs: equal values count once per pair
+        inner = "%s{%s : %s(%s)}" % (fn, ",".join(setv), p.name, ",".join(args))
         g = self.rnd.randint(0, 3)
-        if self.rnd.random() < 0.3 and fn in ("#count", "#sum"):
+        if self.rnd.random() < 0.3 and not p.undecided and not body.get("undecided"):
             v = self.fresh(body)
             body["lits"].append("%s = %s" % (v, inner))
             body["vars"][v] = "int"
             self.uses_maxint = True
+        elif self.rnd.random() < 0.3:
+            lo = self.rnd.randint(0, 2)
+            hi = self.rnd.randint(lo + 1, min(lo + 3, self.maxint))
+            body["lits"].append("%d %s %s %s %d" % (lo, self.rnd.choice(["<", "<="]), inner,
+                                                    self.rnd.choice(["<", "<="]), hi))
         else:
-            body["lits"].append("%s %s %d" % (inner, self.rnd.choice([">=", "<=", "<", ">", "="]), g))
-            if fn == "#sum":
-                self.uses_maxint = True
+            op = self.rnd.choice([">=", "<=", "<", ">", "="])
+            body["lits"].append("%s %s %d" % (inner, op, max(g, 1) if op == "<" else g))
+        body["undecided"] = body.get("undecided", False) or p.undecided
+        if fn != "#count":
+            self.uses_maxint = True
 
     def head(self, p, body, allowed_repeat=True):
         args = []
         for k in p.kinds:
-            pool = [v for v, vk in body["vars"].items() if vk == k or k == "any" or vk == "any"]
+            # a position of one sort gets values of that sort only
+            pool = [v for v, vk in body["vars"].items() if vk == k or k == "any"]
             if not self.on["headrepeat"]:
                 pool = [v for v in pool if v not in args]
             if pool and (self.rnd.random() < 0.85 or not self.on["constants"]):
@@ -280,7 +321,9 @@ class Gen:
         self.builtins(body)
         if self.chance("negation", 0.35):
             self.add_atom(body, self.rnd.choice(lower), negated=True)
-        if self.chance("aggregate", 0.15):
+        if not n_same and self.chance("aggregate", 0.25):
+            # memory refuses an aggregate in a rule of a recursive component
+            # whenever it rewrites the aggregate together with the rule's body
             self.aggregate(body, lower)
         return body
 
@@ -313,6 +356,8 @@ class Gen:
                 self.rule(p, same, lower, n)
             if self.chance("factrules", 0.15):
                 self.facts(p, self.rnd.randint(1, 2))
+            if self.chance("selfloop", 0.12):
+                self.selfloop(p, lower)
         if self.chance("disjunction", 0.2):
             self.disjunction(level, lower)
         if self.chance("unstratified", 0.15):
@@ -321,6 +366,20 @@ class Gen:
     def rule(self, p, same, lower, n_same=0):
         body = self.body(same, lower, n_same)
         self.lines.append("%s :- %s." % (self.head(p, body), ", ".join(body["lits"])))
+        if body.get("undecided") or any(q.undecided for q in same):
+            p.undecided = True
+
+    def selfloop(self, p, lower):
+        """p(X) :- p(X), or the same guarded by a lower atom: it adds
+        nothing, but reads and writes one table in one step."""
+        args = ",".join("X%d" % i for i in range(p.arity))
+        atom = p.name + ("(" + args + ")" if args else "")
+        guard = [q for q in lower if q.kinds == p.kinds and p.arity]
+        if guard and self.rnd.random() < 0.4:
+            g = self.rnd.choice(guard)
+            self.lines.append("%s :- %s, %s(%s)." % (atom, atom, g.name, args))
+        else:
+            self.lines.append("%s :- %s." % (atom, atom))
 
     def small(self, lower):
         """A lower predicate with few atoms for the undecided rules' bodies,
@@ -333,14 +392,34 @@ class Gen:
     def disjunction(self, level, lower):
         d = self.small(lower)
         a, b = Pred(self.name(), list(d.kinds), level), Pred(self.name(), list(d.kinds), level)
+        a.undecided = b.undecided = True
         self.lines.append("%s(X) v %s(X) :- %s(X)." % (a.name, b.name, d.name))
         self.all.extend([a, b])
+        if self.chance("selfloop", 0.2):
+            self.selfloop(self.rnd.choice([a, b]), [])
+        if self.chance("unsat", 0.4):
+            self.prune(a, b, d)
+
+    def prune(self, a, b, d):
+        """Constraints over a disjunction: at most one a, not every one b,
+        or, now and then, one that no answer set survives."""
+        x = self.rnd.random()
+        if x < 0.35:
+            self.lines.append(":- %s(X), %s(Y), X != Y." % (a.name, a.name))
+        elif x < 0.7:
+            self.lines.append(":- not %s(X), %s(X)." % (b.name, d.name))
+        elif x < 0.85:
+            self.lines.append(":- %s(X), %s(X)." % (d.name, d.name))  # every d holds: no answer set
+        else:
+            q = Pred(self.name(), [], 0)
+            self.lines.append("%s :- not %s, %s(X)." % (q.name, q.name, a.name))  # odd loop
 
     def unstratified(self, level, lower):
         d = self.small(lower)
         a, b = Pred(self.name(), list(d.kinds), level), Pred(self.name(), list(d.kinds), level)
         self.lines.append("%s(X) :- %s(X), not %s(X)." % (a.name, d.name, b.name))
         self.lines.append("%s(X) :- %s(X), not %s(X)." % (b.name, d.name, a.name))
+        a.undecided = b.undecided = True
         self.all.extend([a, b])
 
     def constraint(self):
@@ -362,10 +441,42 @@ class Gen:
             self.stratum(level)
         if self.chance("constraint", 0.3):
             self.constraint()
+        if self.chance("query", 0.12):
+            self.query()
+        if self.chance("output", 0.15):
+            self.output()
         text = "\n".join(self.lines) + "\n"
         if self.uses_maxint:
             text = "#maxint=%d.\n" % self.maxint + text
-        return text
+        head = ["%% reasoning: %s" % self.reasoning] if self.reasoning else []
+        head += ["%% directive: %s" % d for d in self.directives]
+        return "".join(l + "\n" for l in head) + text
+
+    def query(self):
+        """A query over a derived predicate: ground (a verdict and a
+        witness) or not (its substitutions, into the QUERY table)."""
+        preds = [p for p in self.all if p.stratum > 0 and not p.name.startswith("-")] or self.all
+        p = self.rnd.choice(preds)
+        self.reasoning = self.rnd.choice(["-brave", "-cautious"])
+        if p.arity and self.rnd.random() < 0.7:
+            args = ["X%d" % i if self.rnd.random() < 0.8 else self.constant(k) for i, k in enumerate(p.kinds)]
+            if all(not a.startswith("X") for a in args):
+                args[0] = "X0"
+            self.directives.append("QUERY dd_query.")
+        else:
+            args = [self.constant(k) for k in p.kinds]
+        self.lines.append(p.name + ("(" + ",".join(args) + ")" if args else "") + "?")
+
+    def output(self):
+        """OUTPUT of one or two predicates into new tables of the working
+        database, or DBOUTPUT of everything into it."""
+        preds = [p for p in self.all if p.arity and not p.name.startswith("-")]
+        if self.rnd.random() < 0.25:
+            self.directives.append("DBOUTPUT dbsupport:USER:PASSWORD.")
+            return
+        for i, p in enumerate(self.rnd.sample(preds, min(len(preds), self.rnd.randint(1, 2)))):
+            mode = self.rnd.choice(["", "", "APPEND ", "OVERWRITE "])
+            self.directives.append("OUTPUT %s%s AS dd_out%d IN velmor_case:USER:PASSWORD." % (mode, p.name, i + 1))
 
 
 def program(seed, without=()):

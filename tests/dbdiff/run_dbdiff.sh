@@ -5,7 +5,8 @@
 # BACKEND: sqlite, pg or maria (the servers of scripts/dbservers.sh through
 # VELMOR_DB_CONFIG; without them the run is skipped, exit 77, unless
 # VELMOR_DB_REQUIRED=1). MODE: semi or naive. The options after MODE are
-# dbdiff.py's (--seed, --count, --without, --program, --reduce, --keep).
+# dbdiff.py's (--seed, --seed-from, --count, --without, --program,
+# --reduce, --keep).
 set -u
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$here/../e2e/cases/dbeval/dbcase_env.sh"
@@ -26,7 +27,9 @@ trap 'rm -rf "$tmp"' EXIT
 seed=0
 for ((i = 1; i <= $#; i++)); do [ "${!i}" = --seed ] && { j=$((i + 1)); seed=${!j}; }; done
 dbcase_config "$tmp" "$sqlite" "velmor_dd_${mode}_${seed}_$$"
-export DBDIFF_VELMOR=$velmor DBDIFF_DBTOOL=$dbtool DBDIFF_BACKEND=$backend DBDIFF_MODE=$mode \
+command="$here/run_dbdiff.sh $velmor $dbtool $sqlite $backend $mode"
+[ -n "$server" ] && command="scripts/dbservers.sh run -- env VELMOR_DB_REQUIRED=1 $command"
+export DBDIFF_COMMAND=$command DBDIFF_VELMOR=$velmor DBDIFF_DBTOOL=$dbtool DBDIFF_BACKEND=$backend DBDIFF_MODE=$mode \
   DBDIFF_USER=$user DBDIFF_DIALECT=$dialect DBDIFF_LIST=$list DBDIFF_SERVER=$server \
   DBDIFF_DATABASE=$dbcase_database DBDIFF_SQLITE_FILE=$tmp/case.db DBDIFF_TMP=$tmp
 python3 "$here/dbdiff.py" "$@"
