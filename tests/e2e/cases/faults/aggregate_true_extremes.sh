@@ -26,7 +26,7 @@ done <<'PROGRAMS'
 d(1). d(2). d(3). r(X) v nr(X) :- d(X). r(2). :- not 1 <= #max{X : r(X)} <= 2.
 d(1). d(2). d(3). r(X) v nr(X) :- d(X). r(2). :- not 1 <= #max{X : r(X)} <= 2. :~ r(1). [1:1]
 d(1). d(2). d(3). r(X) v nr(X) :- d(X). r(2). ok :- 1 <= #max{X : r(X)} <= 2. :- not ok.
-d(0..2). #maxint=2. r(X) v nr(X) :- d(X). r(1). :- not #max{X : r(X)} <= 1.
+#maxint=2. d(0..2). r(X) v nr(X) :- d(X). r(1). :- not #max{X : r(X)} <= 1.
 d(1). d(2). d(3). r(X) v nr(X) :- d(X). r(2). :- 2 <= #max{X : r(X)} <= 2.
 d(1). d(2). d(3). r(X) v nr(X) :- d(X). r(2). :- not 2 <= #min{X : r(X)} <= 3.
 d(1). d(2). d(3). r(X) v nr(X) :- d(X). r(2). :- not 2 <= #min{X : r(X)} <= 3. :~ r(3). [1:1]
