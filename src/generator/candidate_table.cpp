@@ -695,18 +695,17 @@ void Table::extract(HeuristicPT& pts) {
         std::push_heap(open.begin(), open.end(), worse);
     };
     open.clear();
-    std::vector<HeuristicItem> items;
-    size_t want = size_t(pts.capacity());
-    items.reserve(std::min(want, size_t(running) * 3));
+    pts.clear();
+    size_t want = size_t(pts.capacity()), made = 0;
     if (tree[1] != kNone)
         push(Open{tree[1], 1});
-    while (!open.empty() && items.size() < want) {
+    while (!open.empty() && made < want) {
         std::pop_heap(open.begin(), open.end(), worse);
         Open o = open.back();
         open.pop_back();
         if (o.node == 0) {
-            items.emplace_back();
-            entryItem(o.entry, items.back());
+            entryItem(o.entry, pts.addEntry());
+            ++made;
         } else if (o.node >= leaves) {
             unsigned a = unsigned(o.node - leaves);
             uint16_t f = flags[a];
@@ -723,5 +722,4 @@ void Table::extract(HeuristicPT& pts) {
                     push(Open{tree[c], c});
         }
     }
-    pts.setCache(std::move(items));
 }

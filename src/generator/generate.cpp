@@ -169,6 +169,8 @@ bool MODEL_GENERATOR::Impl::init(GINTERPRET& interp) {
 
 void MODEL_GENERATOR::Impl::done() {
     candidateTable.reset();
+    fillCache.reset();
+    std::vector<LevelCandidate>().swap(levelCandidates);
     freeLinearDataStructures();
     chosenTrueSet.reset();
     chosenTrueStack.clear();
@@ -260,28 +262,44 @@ int compareCost(COST const& a, COST const& b) {
 // level goes on with the complement of the literal
 // (continueSearchLevel). The order of these steps is that of a recursive
 // walk, so the tree and the order of the models are the same.
+//
+// A frame is small (a million nested choices keep a million frames): its
+// candidates are the stretch [candidatesBegin, end of levelCandidates) from
+// candidatesNext on while it is the deepest frame, and closing it drops the
+// stretch.
 struct MODEL_GENERATOR::Impl::SearchFrame {
-    std::unique_ptr<HeuristicPT> pts;
+    size_t candidatesBegin = 0, candidatesNext = 0;
     PTCursor cursor;
+    size_t chosenLength = 0;
+    COST remembered;
+    Choice L{0, false};
     bool heuristics = false;
     bool counted = false;
     bool a = true;
-    Choice L{0, false};
-    size_t chosenLength = 0;
-    COST remembered;
 };
 
+bool MODEL_GENERATOR::Impl::noCandidate(SearchFrame const& f) const {
+    return f.candidatesNext >= levelCandidates.size();
+}
+
 void MODEL_GENERATOR::Impl::findModelsContaining() {
+    levelCandidates.clear();
     std::vector<SearchFrame> frames;
+    auto close = [&] {
+        levelCandidates.resize(frames.back().candidatesBegin);
+        frames.pop_back();
+    };
     frames.emplace_back();
-    if (!openSearchLevel(frames.back()))
+    if (!openSearchLevel(frames.back())) {
+        close();
         return;
+    }
     for (;;) {
         if (assumeChoice(frames.back())) {
             frames.emplace_back();
             if (openSearchLevel(frames.back()))
                 continue;
-            frames.pop_back();
+            close();
             undoChoice(frames.back());
         }
         // go on at this level with the complement of its literal; a level
@@ -290,12 +308,18 @@ void MODEL_GENERATOR::Impl::findModelsContaining() {
             SearchFrame& f = frames.back();
             if (continueSearchLevel(f))
                 break;
-            frames.pop_back();
+            close();
             if (frames.empty())
                 return;
             undoChoice(frames.back());
         }
     }
+}
+
+void MODEL_GENERATOR::Impl::firstRealCandidate(SearchFrame& f) {
+    while (f.candidatesNext < levelCandidates.size() &&
+           !stillCandidate(levelCandidates[f.candidatesNext]))
+        ++f.candidatesNext;
 }
 
 bool MODEL_GENERATOR::Impl::openSearchLevel(SearchFrame& f) {
@@ -328,24 +352,25 @@ bool MODEL_GENERATOR::Impl::openSearchLevel(SearchFrame& f) {
 
     // 3. possibly-true literals
     f.heuristics = options.useHeuristics;
+    f.candidatesBegin = f.candidatesNext = levelCandidates.size();
     bool havePT = false;
     g.ptTimer.start();
     if (f.heuristics) {
-        f.pts = std::make_unique<HeuristicPT>(*this, options.ptCacheSize);
         for (;;) {
-            if (!fillCandidates(*f.pts)) {
+            if (!fillCandidates(f.candidatesBegin)) {
                 ++g.pruningLookaheads;
-                f.pts.reset();
+                levelCandidates.resize(f.candidatesBegin);
                 g.ptTimer.stop();
                 return false;
             }
-            if (f.pts->empty())
+            f.candidatesNext = f.candidatesBegin;
+            if (noCandidate(f))
                 break;
-            f.pts->getFirstRealPT();
-            if (!f.pts->empty())
+            firstRealCandidate(f);
+            if (!noCandidate(f))
                 break;
         }
-        havePT = !f.pts->empty();
+        havePT = !noCandidate(f);
     } else {
         for (size_t r = 0; r < rules.size(); ++r) {
             if (findPT(rules[r], f.cursor)) {
@@ -360,7 +385,7 @@ bool MODEL_GENERATOR::Impl::openSearchLevel(SearchFrame& f) {
 
     // 4. no choice left
     if (!havePT) {
-        f.pts.reset();
+        levelCandidates.resize(f.candidatesBegin);
         foundModelCandidate();
         return false;
     }
@@ -371,11 +396,10 @@ bool MODEL_GENERATOR::Impl::assumeChoice(SearchFrame& f) {
     GINTERPRET& in = *I;
     f.a = true;
     if (f.heuristics) {
-        HeuristicItem const& item = f.pts->front();
-        f.L.atom = item.atom;
-        f.L.negative = item.negative;
-        if (options.canChooseComplementaryPT && item.hasComplement)
-            f.a = comparator(item.counters, item.complement);
+        LevelCandidate const& c = levelCandidates[f.candidatesNext];
+        f.L.atom = c.atom;
+        f.L.negative = c.negative;
+        f.a = c.trueFirst;
     } else {
         f.L.atom = f.cursor.atom;
         f.L.negative = !f.cursor.isHead;
@@ -452,24 +476,25 @@ bool MODEL_GENERATOR::Impl::continueSearchLevel(SearchFrame& f) {
     g.ptTimer.start();
     bool more;
     if (f.heuristics) {
-        f.pts->popFront();
-        f.pts->getFirstRealPT();
+        ++f.candidatesNext;
+        firstRealCandidate(f);
         bool pruned = false;
-        while (f.pts->empty()) {
-            if (!fillCandidates(*f.pts)) {
+        while (noCandidate(f)) {
+            if (!fillCandidates(f.candidatesBegin)) {
                 ++g.pruningLookaheads;
                 pruned = true;
                 break;
             }
-            if (f.pts->empty())
+            f.candidatesNext = f.candidatesBegin;
+            if (noCandidate(f))
                 break;
-            f.pts->getFirstRealPT();
+            firstRealCandidate(f);
         }
         if (pruned) {
             g.ptTimer.stop();
             return false;
         }
-        more = !f.pts->empty();
+        more = !noCandidate(f);
     } else {
         more = advanceCursor(f.cursor);
     }

@@ -353,6 +353,10 @@ struct MODEL_GENERATOR::Impl {
     bool assumeChoice(SearchFrame& f);
     void undoChoice(SearchFrame& f);
     bool continueSearchLevel(SearchFrame& f);
+    // The frame's next candidate that is still possibly true (the frame is
+    // the deepest one); none is left when it reaches the end of the stack.
+    void firstRealCandidate(SearchFrame& f);
+    bool noCandidate(SearchFrame const& f) const;
     bool assumeComplementaryPTLiteral(bool a, Choice const& L);
     void assumeLiteral(bool a, Choice const& L);
     void foundModelCandidate();
@@ -383,7 +387,26 @@ struct MODEL_GENERATOR::Impl {
     // choice point's cache as createPTs does after resetting the marks.
     class CandidateTable;
     std::unique_ptr<CandidateTable> candidateTable;
-    bool fillCandidates(HeuristicPT& pts);
+    // The candidates of the open search levels, best first.  Each level owns
+    // one stretch of the stack, above the stretches of the levels below it;
+    // a level is filled and read only while it is the deepest one.  An entry
+    // keeps what the search reads of a cache entry once the cache is built:
+    // the literal and which of it and its complement goes first.
+    struct LevelCandidate {
+        uint32_t atom;
+        bool negative;
+        bool trueFirst;
+    };
+    std::vector<LevelCandidate> levelCandidates;
+    // The cache of full records that one fill builds (reused by every fill).
+    std::unique_ptr<HeuristicPT> fillCache;
+    // Replaces levelCandidates from `from` on by the candidates of a new
+    // fill; false when a forced complement made the interpretation
+    // inconsistent.
+    bool fillCandidates(size_t from);
+    bool stillCandidate(LevelCandidate const& c) const {
+        return c.negative ? isNegativePT(c.atom) : isPositivePT(c.atom);
+    }
     // Undoes the newest search level (the caller has decreased g.level).
     void undoSearchLevel(size_t chosenLength);
     bool findPT(GRULE const& rule, PTCursor& cursor) const;
@@ -411,11 +434,21 @@ public:
     }
     bool noPT = false;
     int capacity() const { return cacheSize; }
-    // The cache a full createPTs would have built, best first.
-    void setCache(std::vector<HeuristicItem>&& items) {
-        cache = std::move(items);
-        itemCount = int(cache.size());
+    void clear() {
+        cache.clear();
+        itemCount = 0;
     }
+    // A new last entry: the cache a full createPTs would have built is
+    // filled best first this way.
+    HeuristicItem& addEntry() {
+        if (cache.capacity() == 0)
+            reserveOnce();
+        ++itemCount;
+        return cache.emplace_back();
+    }
+    // Appends the entries, best first, as the search reads them, and
+    // empties the cache.
+    void moveTo(std::vector<LevelCandidate>& out);
 
 private:
     bool atLeastAsGood(HeuristicItem const& x, HeuristicItem const& y) const;
@@ -431,9 +464,9 @@ private:
 
 // Possibly-true literal cursor of the search without heuristics.
 struct MODEL_GENERATOR::Impl::PTCursor {
-    size_t rule = 0;
-    unsigned atom = 0;
-    size_t position = 0; // index in head or body of the current literal
+    uint32_t rule = 0;
+    uint32_t atom = 0;
+    uint32_t position = 0; // index in head or body of the current literal
     bool isHead = true;
     bool empty = true;
 };
