@@ -582,6 +582,9 @@ int RunStages(int argc, char** argv, const RunSettings& settings, std::unique_pt
     const bool hcf = ground.rules.size() > 3 * IDB.size() && NonGroundProgramIsHCF();
     if (ground.solved() && !WeakConstraintsNeedSearch(ground)) return ReportSingleModel(ground, initial);
 
+    // Grounding's copies of the atoms it left undecided are read no more: the
+    // search works on the ground atoms' table.
+    VATOMSET().swap(ground.decided.undefined);
     if (OptionVerbosity != 0) std::cout << '\n';
     GeneratorSettings search = SearchSettings(settings, ground, hcf, aggregates, bound, initial);
     CheckHeuristicLengths(search.options);

@@ -170,6 +170,7 @@ bool MODEL_GENERATOR::Impl::init(GINTERPRET& interp) {
 void MODEL_GENERATOR::Impl::done() {
     candidateTable.reset();
     fillCache.reset();
+    rememberedCosts.clear();
     std::vector<LevelCandidate>().swap(levelCandidates);
     freeLinearDataStructures();
     chosenTrueSet.reset();
@@ -270,8 +271,7 @@ int compareCost(COST const& a, COST const& b) {
 struct MODEL_GENERATOR::Impl::SearchFrame {
     size_t candidatesBegin = 0, candidatesNext = 0;
     PTCursor cursor;
-    size_t chosenLength = 0;
-    COST remembered;
+    uint32_t chosenLength = 0;
     Choice L{0, false};
     bool heuristics = false;
     bool counted = false;
@@ -404,11 +404,15 @@ bool MODEL_GENERATOR::Impl::assumeChoice(SearchFrame& f) {
         f.L.atom = f.cursor.atom;
         f.L.negative = !f.cursor.isHead;
     }
-    if (!g.optimumKnown)
-        f.remembered = in.cost;
+    if (!g.optimumKnown) {
+        size_t i = size_t(g.level) - 1;
+        if (rememberedCosts.size() <= i)
+            rememberedCosts.resize(i + 1);
+        rememberedCosts[i] = in.cost;
+    }
 
     in.pushMarker();
-    f.chosenLength = chosenTrueStack.size();
+    f.chosenLength = uint32_t(chosenTrueStack.size());
     ++g.level;
     assumeLiteral(f.a, f.L);
     if (Propagate()) {
@@ -462,7 +466,7 @@ bool MODEL_GENERATOR::Impl::continueSearchLevel(SearchFrame& f) {
     if (!g.optimumKnown && g.bestCost) {
         if (compareCost(in.cost, *g.bestCost) == 0)
             return false;
-        if (compareCost(f.remembered, *g.bestCost) > 0) {
+        if (compareCost(rememberedCosts[size_t(g.level) - 1], *g.bestCost) > 0) {
             for (GWEAKCONSTRAINT& w : weakConstraints) {
                 if (ws(w).satisfied == 0 && possibleInferenceFromWeakConstraint(w, in.cost))
                     Propagate_DeriveFromConstraint(w);
@@ -627,10 +631,13 @@ void MODEL_GENERATOR::Impl::foundStableModel() {
     GINTERPRET& in = *I;
     if (!g.optimumKnown)
         g.bestCost = std::make_unique<COST>(in.cost);
+    // the model, not the trails of the search that found it
     if (!g.bestModel)
-        g.bestModel = std::make_unique<GINTERPRET>(in);
-    else
-        *g.bestModel = in;
+        g.bestModel = std::make_unique<GINTERPRET>(in.cost.levels);
+    g.bestModel->values = in.values;
+    g.bestModel->mbtCount = in.mbtCount;
+    g.bestModel->logging = in.logging;
+    g.bestModel->cost = in.cost;
     if (g.optimumKnown) {
         ++g.modelsComputed;
     } else if (compareCost(in.cost, *g.lowerBound) == 0 && in.cost.levels == g.lowerBound->levels) {

@@ -18,8 +18,8 @@ bool MODEL_GENERATOR::Impl::isPositivePT(unsigned a) const {
         return false;
     if (options.useOldPTs) {
         if (hasAggregates && aggregateAtom[a]) {
-            for (GRULE* r : posBodyOccurrences[a].rules)
-                if (sameComponentInHead(*r, a))
+            for (unsigned ri : flat.bodyRules(a, 0))
+                if (sameComponentInHead(rules[ri], a))
                     return true;
             return false;
         }
@@ -305,10 +305,7 @@ bool MODEL_GENERATOR::Impl::fillCandidates(size_t from) {
     if (!fillCache)
         fillCache = std::make_unique<HeuristicPT>(*this, options.ptCacheSize);
     fillCache->clear();
-    if (!candidateTable->fill(*fillCache))
-        return false;
-    fillCache->moveTo(levelCandidates);
-    return true;
+    return candidateTable->fill(*fillCache, levelCandidates);
 }
 
 bool MODEL_GENERATOR::Impl::HeuristicPT::createPTs() {

@@ -128,13 +128,12 @@ struct MODEL_GENERATOR::Impl {
     STACK<int64_t> aggregateUndoStack;
     NoDupComponentQueue gusComponentQueue;
 
-    std::vector<GRULEPTRS> headOccurrences, posBodyOccurrences, negBodyOccurrences;
-    std::vector<std::vector<GCONSTRAINT*> > posConstraintOccurrences, negConstraintOccurrences;
-    std::vector<std::vector<GWEAKCONSTRAINT*> > posWeakConstraintOccurrences,
-        negWeakConstraintOccurrences;
-    // The propagation's view of the lists above, and its counters, by item
-    // number (flat_occurrences.h).
+    // The occurrences of every atom and the counters of the propagation, by
+    // item number (flat_occurrences.h).
     FlatOccurrences flat;
+    // While the occurrence lists are built: per atom, the rules at the front
+    // of its head list (see placeRule).
+    std::vector<uint32_t> headFront;
     FlatAtoms ruleAtoms{true}, constraintAtoms{false}, weakAtoms{false};
     // Per atom: it is an element of some aggregate's ground set (its list
     // in aggregateOccurrences is not empty), one byte for the hot test.
@@ -159,6 +158,10 @@ struct MODEL_GENERATOR::Impl {
     bool gusComponentsExist = false;
     std::vector<unsigned> componentOf; // per atom; UINT_MAX when not a node
     std::vector<char> gusComponent;    // per component: cyclic and head-cycle free
+
+    // While the optimum is not known: the cost before the choice of every
+    // open search level, by level - 1.
+    std::vector<COST> rememberedCosts;
 
     std::unique_ptr<GATOMSET> chosenTrueSet;
     std::vector<unsigned> chosenTrueStack;
@@ -214,7 +217,8 @@ struct MODEL_GENERATOR::Impl {
     void initialiseWeakConstraints(GINTERPRET& interp);
     void updateAggregatesLinearStructures(unsigned aggregateAtom);
     bool sameComponentInHead(GRULE const& rule, unsigned atom) const;
-    void registerSplit(GRULEPTRS& list, GRULE* rule, bool front);
+    void countOccurrences();
+    void placeRule(unsigned part, unsigned atom, GRULE const& rule);
     void buildFlatOccurrences();
 
     // ---- assignment primitives (propagate.cpp) ----------------------------
@@ -437,14 +441,6 @@ public:
     void clear() {
         cache.clear();
         itemCount = 0;
-    }
-    // A new last entry: the cache a full createPTs would have built is
-    // filled best first this way.
-    HeuristicItem& addEntry() {
-        if (cache.capacity() == 0)
-            reserveOnce();
-        ++itemCount;
-        return cache.emplace_back();
     }
     // Appends the entries, best first, as the search reads them, and
     // empties the cache.
