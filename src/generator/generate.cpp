@@ -43,8 +43,14 @@ MODEL_GENERATOR::MODEL_GENERATOR(GroundProgram& program, GeneratorSettings setti
     if ((flags & FLAG_GUS) && impl->groundGraph && graphIsCyclic(impl->groundGraph.get())) {
         impl->queueAllGusComponents();
     }
-    if (!impl->gusComponentsExist && !(flags & FLAG_MODELCHECK) && !hasAggregates &&
-        impl->groundGraph) {
+    // Without checked components and aggregates the graph serves the
+    // stability check alone, which needs it for the per-component mode and
+    // for programs not known to be head-cycle free.
+    const bool checkReadsGraph =
+        (flags & FLAG_MODELCHECK) &&
+        (!(flags & FLAG_HCF) || impl->options.checker.modelCheckMode == 1 ||
+         impl->options.partialChecksForwards);
+    if (!impl->gusComponentsExist && !checkReadsGraph && !hasAggregates && impl->groundGraph) {
         impl->groundGraph.reset();
         impl->componentOf.clear();
     }

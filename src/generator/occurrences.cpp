@@ -44,7 +44,10 @@ bool MODEL_GENERATOR::Impl::initialiseLinearDataStructures(GINTERPRET& interp) {
     size_t n = GATOMSET::SIZE;
     if (potentiallySupportingRules.size() < n)
         potentiallySupportingRules.resize(n, 0);
-    growTo(aggregateOccurrences, n);
+    // aggregate elements exist only where aggregate atoms do (below)
+    bool aggregates = hasAggregates || AGGREGATEATOM::aggregateFunctionsCount > 0;
+    if (aggregates)
+        growTo(aggregateOccurrences, n);
     growTo(aggregateAtomsOfFunction, aggregateFunctionCount);
     if (positiveLookaheadDone.size() < n)
         positiveLookaheadDone.resize(n, 0);
@@ -58,7 +61,7 @@ bool MODEL_GENERATOR::Impl::initialiseLinearDataStructures(GINTERPRET& interp) {
     aggregateAtom.assign(n, 0);
     aggregateInfo.clear();
     aggregateSets.clear();
-    if (hasAggregates || AGGREGATEATOM::aggregateFunctionsCount > 0) {
+    if (aggregates) {
         aggregateInfo.resize(n);
         aggregateSets.resize(aggregateFunctionCount);
         for (unsigned a = 0; a < n; ++a) {
@@ -152,7 +155,7 @@ void MODEL_GENERATOR::Impl::buildFlatOccurrences() {
         addBody(weakAtoms, &w);
     size_t n = GATOMSET::SIZE;
     aggregateElement.assign(n, 0);
-    for (size_t a = 0; a < n; ++a)
+    for (size_t a = 0; a < aggregateOccurrences.size(); ++a)
         aggregateElement[a] = !aggregateOccurrences[a].empty();
     if (gusComponentsExist)
         buildGusLists();

@@ -46,7 +46,7 @@ bool MODEL_GENERATOR::Impl::occursInSomeBody(unsigned a) const {
     for (unsigned p = FlatOccurrences::kBodyRules; p < FlatOccurrences::kKinds; ++p)
         if (!parts[p].empty())
             return true;
-    return !aggregateOccurrences[a].empty();
+    return aggregateElement[a] != 0;
 }
 
 void MODEL_GENERATOR::Impl::queueAllGusComponents() {
