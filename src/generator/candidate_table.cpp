@@ -380,16 +380,22 @@ void Table::recordLookahead(size_t trailStart, int lookaheadLevel) {
     GINTERPRET const& in = *m.I;
     uint32_t memo = recordingMemo;
     uint32_t version = memos[memo].version;
+    // an atom changed twice (value and support, or two values) needs one
+    // link: the newest link of its list is this lookahead's when it has one
+    auto depend = [&](unsigned a) {
+        uint32_t h = depHead[a];
+        if (h != kNone && links[h].item == memo && links[h].version == version)
+            return;
+        depHead[a] = link(h, memo, version);
+    };
     for (size_t k = trailStart; k < in.atomTrail.size(); ++k) {
         int a = in.atomTrail[k].first;
         if (a >= 0)
-            depHead[a] = link(depHead[a], memo, version);
+            depend(unsigned(a));
     }
     unsigned const* base = m.potentiallySupportingRules.data();
-    m.supportUndoStack.forEachAbove(lookaheadLevel - 1, [&](unsigned const* p) {
-        unsigned a = unsigned(p - base);
-        depHead[a] = link(depHead[a], memo, version);
-    });
+    m.supportUndoStack.forEachAbove(lookaheadLevel - 1,
+                                    [&](unsigned const* p) { depend(unsigned(p - base)); });
 }
 
 uint32_t Table::link(uint32_t head, uint32_t item, uint32_t version) {

@@ -3,6 +3,8 @@
 
 #include <iostream>
 
+#include "core/internal_error.h"
+
 #include "generator/candidate_table.h"
 #include "generator/ground_graph.h"
 #include "generator/search.h"
@@ -165,6 +167,8 @@ void MODEL_GENERATOR::reportModel(GINTERPRET const* model) {
 }
 
 bool MODEL_GENERATOR::Impl::init(GINTERPRET& interp) {
+    if (GINTERPRET::SIZE >= kCandidateAtoms)
+        InternalError("more ground atoms than the search can number");
     g.level = 0;
     chosenTrueSet = std::make_unique<GATOMSET>();
     chosenTrueStack.clear();

@@ -396,10 +396,12 @@ struct MODEL_GENERATOR::Impl {
     // a level is filled and read only while it is the deepest one.  An entry
     // keeps what the search reads of a cache entry once the cache is built:
     // the literal and which of it and its complement goes first.
+    // Four bytes: init refuses more than kCandidateAtoms ground atoms.
+    static constexpr unsigned kCandidateAtoms = 1u << 30;
     struct LevelCandidate {
-        uint32_t atom;
-        bool negative;
-        bool trueFirst;
+        uint32_t atom : 30;
+        uint32_t negative : 1;
+        uint32_t trueFirst : 1;
     };
     std::vector<LevelCandidate> levelCandidates;
     // The cache of full records that one fill builds (reused by every fill).
