@@ -54,7 +54,7 @@ MODEL_GENERATOR::MODEL_GENERATOR(GroundProgram& program, GeneratorSettings setti
          impl->options.partialChecksForwards);
     if (!impl->gusComponentsExist && !checkReadsGraph && !hasAggregates && impl->groundGraph) {
         impl->groundGraph.reset();
-        impl->componentOf.clear();
+        std::vector<unsigned>().swap(impl->componentOf);
     }
 }
 
