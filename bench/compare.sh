@@ -7,7 +7,8 @@
 #    lines (choice points, recursion depth, answer sets printed);
 #  - on every end-to-end case (tests/e2e/cases), comparing standard output,
 #    standard error and exit code.
-# FAMILIES="a b" limits the families, CASES=0 skips the end-to-end cases.
+# FAMILIES="a b" limits the families (qbf-large and int-choices, the long
+# and the large one, run only when named), CASES=0 skips the end-to-end cases.
 # Prints one line per difference and exits 1 when any was found.
 set -u
 cd "$(dirname "$0")/.."
@@ -25,7 +26,7 @@ declare -A args=(
   [chain]="" [closure-neg]="" [facts]=""
   [colouring]="-n=1" [hamiltonian]="-n=0" [queens]="-n=0"
   [vertex-cover]="-n=1" [qbf]="-n=0" [subset]="-n=0"
-  [qbf-large]="-n=0" [choices]="-n=1")
+  [qbf-large]="-n=0" [choices]="-n=1" [int-choices]="-n=1")
 families=${FAMILIES:-"chain closure-neg facts colouring hamiltonian queens vertex-cover qbf subset choices"}
 tree_lines='^(Choice Points|Maximum recursion level|Answer sets printed) '
 

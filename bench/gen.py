@@ -158,6 +158,12 @@ def choices(rng, n):
     return [f"a({i}) v b({i})." for i in range(1, n + 1)]
 
 
+def int_choices(rng, n):
+    # n + 1 independent binary choices from one rule over #int: 2(n + 1)
+    # ground atoms, one search level per choice
+    return [f"#maxint={n}.", "p(X) v q(X) :- #int(X)."]
+
+
 FAMILIES = {
     "chain": (chain, 2000),
     "closure-neg": (closure_neg, 1200),
@@ -170,6 +176,7 @@ FAMILIES = {
     "subset": (subset, 40),
     "qbf-large": (qbf_large, 20),
     "choices": (choices, 10000),
+    "int-choices": (int_choices, 1000000),
 }
 
 

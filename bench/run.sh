@@ -13,9 +13,9 @@ declare -A args=(
   [chain]="-silent" [closure-neg]="-silent" [facts]="-silent"
   [colouring]="-silent -n=1" [hamiltonian]="-silent -n=0" [queens]="-silent -n=0"
   [vertex-cover]="-silent -n=1" [qbf]="-silent -n=0" [subset]="-silent -n=0"
-  [qbf-large]="-silent -n=0" [choices]="-silent -n=1")
+  [qbf-large]="-silent -n=0" [choices]="-silent -n=1" [int-choices]="-silent -n=1")
 families=("$@")
-[ ${#families[@]} -gt 0 ] || families=(chain closure-neg facts colouring hamiltonian queens vertex-cover qbf subset qbf-large choices)
+[ ${#families[@]} -gt 0 ] || families=(chain closure-neg facts colouring hamiltonian queens vertex-cover qbf subset qbf-large choices int-choices)
 printf '%-14s %10s %10s  %s\n' family median_s peak_MB command
 for f in "${families[@]}"; do
   inst=bench/out/$f.dl

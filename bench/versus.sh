@@ -14,9 +14,9 @@ declare -A args=(
   [chain]="-silent" [closure-neg]="-silent" [facts]="-silent"
   [colouring]="-silent -n=1" [hamiltonian]="-silent -n=0" [queens]="-silent -n=0"
   [vertex-cover]="-silent -n=1" [qbf]="-silent -n=0" [subset]="-silent -n=0"
-  [qbf-large]="-silent -n=0" [choices]="-silent -n=1")
+  [qbf-large]="-silent -n=0" [choices]="-silent -n=1" [int-choices]="-silent -n=1")
 families=("$@")
-[ ${#families[@]} -gt 0 ] || families=(chain closure-neg facts colouring hamiltonian queens vertex-cover qbf subset qbf-large choices)
+[ ${#families[@]} -gt 0 ] || families=(chain closure-neg facts colouring hamiltonian queens vertex-cover qbf subset qbf-large choices int-choices)
 mkdir -p bench/out
 median() { sort -n | awk '{a[NR]=$1} END{print a[int((NR+1)/2)]}'; }
 printf '%-13s %9s %9s %9s %9s %7s\n' family base_wall new_wall base_user new_user ratio

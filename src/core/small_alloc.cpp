@@ -1,11 +1,13 @@
 #include "core/small_alloc.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
 
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <vector>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define VELMOR_SMALL_ALLOC 0
@@ -38,6 +40,10 @@ struct Region {
             // large pages: one fault per 2 MiB instead of one per 4 KiB
             madvise(p, kStretch * kClasses, MADV_HUGEPAGE);
         }
+        // a fixed threshold: malloc would otherwise raise it to the size of
+        // every mapped block freed, up to 32 MiB, and keep freed blocks of a
+        // growing vector in its heap
+        mallopt(M_MMAP_THRESHOLD, int(kMallocMapped));
 #endif
         for (std::size_t c = 0; c < kClasses; ++c) next[c].store(base + c * kStretch, std::memory_order_relaxed);
     }
@@ -139,6 +145,42 @@ inline void release(void *p) {
 }
 
 }  // namespace
+
+std::size_t trim() {
+    Region &r = region();
+    if (r.base == 0) return 0;
+    Cache &k = cache;
+    std::size_t given = 0;
+    std::vector<uint32_t> freeInChunk;
+    for (std::size_t c = 0; c < kClasses; ++c) {
+        const std::uintptr_t stretch = r.base + c * kStretch;
+        std::uintptr_t claimed = r.next[c].load(std::memory_order_relaxed) - stretch;
+        if (claimed > kStretch) claimed = kStretch;
+        const std::size_t chunks = claimed / kChunk, perChunk = kChunk / classSize(c);
+        if (chunks == 0 || k.free[c] == nullptr) continue;
+        // a chunk is carved from its start: it is all free when its count
+        // of free blocks is the number of blocks it holds
+        freeInChunk.assign(chunks, 0);
+        for (FreeBlock *b = k.free[c]; b; b = b->next)
+            ++freeInChunk[(reinterpret_cast<std::uintptr_t>(b) - stretch) / kChunk];
+        bool any = false;
+        for (std::size_t i = 0; i < chunks; ++i) {
+            if (freeInChunk[i] != perChunk) continue;
+            madvise(reinterpret_cast<void *>(stretch + i * kChunk), kChunk, MADV_DONTNEED);
+            given += kChunk;
+            any = true;
+        }
+        if (!any) continue;
+        FreeBlock **link = &k.free[c];
+        while (FreeBlock *b = *link) {
+            if (freeInChunk[(reinterpret_cast<std::uintptr_t>(b) - stretch) / kChunk] == perChunk)
+                *link = b->next;
+            else
+                link = &b->next;
+        }
+    }
+    return given;
+}
 
 bool active() { return region().base != 0; }
 

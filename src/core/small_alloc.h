@@ -20,9 +20,17 @@
 // of a block is told by its address alone, so unsized and sized deletes are
 // the same.
 //
+// Memory of the region is reused by its class; trim() gives back to the
+// system the chunks of which every block is free (blocks of one phase of a
+// run, such as grounding's copies of atoms, that the next phase never asks
+// for again) and drops their blocks from the free lists, so they are never
+// handed out again. Blocks of at least kMallocMapped bytes from malloc get
+// a mapping of their own: a freed one goes back to the system at once
+// instead of staying in malloc's heap for later requests.
+//
 // Invariants: blocks are 16-byte aligned; a block inside the region belongs
 // to exactly one class (its address's stretch) and is never handed to
-// free(); memory of the region is reused by its class, never returned.
+// free(); a chunk given back is never carved or handed out again.
 #pragma once
 
 #include <cstddef>
@@ -50,5 +58,10 @@ bool active();
 bool owns(const void *p);
 // The block size of the class serving `p` (0 when not from the region).
 std::size_t blockSize(const void *p);
+// Gives back every chunk whose blocks are all on the calling thread's free
+// lists; returns the number of bytes given back.
+std::size_t trim();
+
+constexpr std::size_t kMallocMapped = std::size_t(4) << 20;
 
 }  // namespace smallalloc

@@ -15,6 +15,7 @@
 #include "analysis/subsumption.h"
 #include "core/end_of_run.h"
 #include "core/print.h"
+#include "core/small_alloc.h"
 #include "database/directives.h"
 #include "database/odbc.h"
 #include "dbeval/solver.h"
@@ -529,6 +530,9 @@ GeneratorSettings SearchSettings(const RunSettings& settings, const GroundProgra
 int Search(const RunSettings& settings, GroundProgram& ground, GeneratorSettings search,
            std::unique_ptr<MODEL_GENERATOR>& generator) {
     generator = std::make_unique<MODEL_GENERATOR>(ground, std::move(search), gCallbacks);
+    // the small blocks grounding and the set-up freed are not asked for by
+    // the search: their memory goes back to the system before it grows
+    smallalloc::trim();
     if (settings.deterministicOnly)
         generator->detcons();
     else
@@ -587,6 +591,9 @@ int RunStages(int argc, char** argv, const RunSettings& settings, std::unique_pt
     const bool hcf = ground.rules.size() > 3 * IDB.size() && NonGroundProgramIsHCF();
     if (ground.solved() && !WeakConstraintsNeedSearch(ground)) return ReportSingleModel(ground, initial);
 
+    // Grounding's copies of the atoms it left undecided are read no more: the
+    // search works on the ground atoms' table.
+    VATOMSET().swap(ground.decided.undefined);
     if (OptionVerbosity != 0) std::cout << '\n';
     GeneratorSettings search = SearchSettings(settings, ground, hcf, aggregates, bound, initial);
     CheckHeuristicLengths(search.options);

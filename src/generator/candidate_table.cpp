@@ -55,11 +55,13 @@ Table::CandidateTable(Impl& gen) : m(gen), complement(gen.options.considerComple
 // Filling a cache
 // ---------------------------------------------------------------------------
 
-bool Table::legacy(HeuristicPT& pts) {
+bool Table::legacy(HeuristicPT& pts, std::vector<LevelCandidate>& out) {
     m.resetLookaheadMarks();
     uint64_t before = uint64_t(m.g.lookaheadsPerformed);
     bool ok = pts.createPTs();
     lastLookaheads = uint64_t(m.g.lookaheadsPerformed) - before;
+    if (ok)
+        pts.moveTo(out);
     return ok;
 }
 
@@ -105,7 +107,9 @@ void Table::start() {
     partnerOf.assign(n, kNone);
     markedBy.assign(n, kNone);
     memoBase.assign(n, kNone);
+    memoBaseNeg.assign(n, kNone);
     keyBase.assign(n, kNone);
+    keyBaseNeg.assign(n, kNone);
     depHead.assign(n, kNone);
     readerHead.assign(n, kNone);
     memos.clear();
@@ -124,10 +128,10 @@ void Table::start() {
     syncPositions();
 }
 
-bool Table::fill(HeuristicPT& pts) {
+bool Table::fill(HeuristicPT& pts, std::vector<LevelCandidate>& out) {
     ++fills;
     if (!decide())
-        return legacy(pts);
+        return legacy(pts, out);
     computed = 0;
     for (unsigned a : pending)
         markDirty(a);
@@ -220,14 +224,14 @@ bool Table::fill(HeuristicPT& pts) {
     if (evalAll)
         rebuildTree();
     if (forcedInFill && tree[1] == kNone)
-        return startOver(pts);
+        return startOver(pts, out);
     tableValid = true;
     if (running > 0)
         ++m.g.choicePoints;
     m.g.lookaheadsPerformed += int64_t(lookaheads);
     lastLookaheads = lookaheads;
     judge(lookaheads, !evalAll && walked * 4 > running + 16);
-    extract(pts);
+    extract(pts.capacity(), out);
     return true;
 }
 
@@ -249,7 +253,7 @@ void Table::judge(uint64_t counted, bool mostStepsRedone) {
 
 // A walk that forced literals and found no candidate: the full walk runs
 // its passes again with the marks and counts of this one.
-bool Table::startOver(HeuristicPT& pts) {
+bool Table::startOver(HeuristicPT& pts, std::vector<LevelCandidate>& out) {
     if (running > 0)
         ++m.g.choicePoints;
     m.g.lookaheadsPerformed += int64_t(lookaheads);
@@ -265,6 +269,8 @@ bool Table::startOver(HeuristicPT& pts) {
     bool ok = pts.walkAgain(running > 0);
     lastLookaheads = lookaheads + (uint64_t(m.g.lookaheadsPerformed) - before);
     // the changes of the passes run here are read by the next fill
+    if (ok)
+        pts.moveTo(out);
     return ok;
 }
 
@@ -320,28 +326,25 @@ void Table::around(unsigned y) {
         voidDependents(z);
     };
     touch(y);
-    auto rule = [&](GRULE const* r) {
-        if (r->head)
-            for (GATOM const& h : *r->head)
-                touch(h.index);
-        if (r->body)
-            for (auto const& l : *r->body)
-                touch(l.atom.index);
+    auto rule = [&](unsigned r) {
+        FlatAtoms::Parts atoms = m.ruleAtoms.all(r);
+        for (unsigned p = 0; p < 3; ++p)
+            for (unsigned z : atoms[p])
+                touch(z);
     };
-    auto constraint = [&](GCONSTRAINT const* c) {
-        for (auto const& l : *c)
-            touch(l.atom.index);
+    auto constraint = [&](unsigned c) {
+        FlatAtoms::Parts atoms = m.constraintAtoms.all(c);
+        for (unsigned p = 0; p < 2; ++p)
+            for (unsigned z : atoms[p])
+                touch(z);
     };
-    for (GRULE const* r : m.headOccurrences[y].rules)
-        rule(r);
-    for (GRULE const* r : m.posBodyOccurrences[y].rules)
-        rule(r);
-    for (GRULE const* r : m.negBodyOccurrences[y].rules)
-        rule(r);
-    for (GCONSTRAINT const* c : m.posConstraintOccurrences[y])
-        constraint(c);
-    for (GCONSTRAINT const* c : m.negConstraintOccurrences[y])
-        constraint(c);
+    FlatOccurrences::Parts parts = m.flat.all(y);
+    for (unsigned p = FlatOccurrences::kHead; p < FlatOccurrences::kConstraints; ++p)
+        for (unsigned r : parts[p])
+            rule(r);
+    for (unsigned p = FlatOccurrences::kConstraints; p < FlatOccurrences::kWeakConstraints; ++p)
+        for (unsigned c : parts[p])
+            constraint(c);
 }
 
 void Table::markDirty(unsigned a) {
@@ -359,7 +362,7 @@ void Table::voidDependents(unsigned z) {
         Memo& mm = memos[e.item];
         if (mm.version == e.version && mm.state != kInvalid) {
             mm.state = kInvalid;
-            unsigned owner = memoOwner[e.item / 3];
+            unsigned owner = memoOwner[e.item];
             markDirty(owner);
             // the steps that entered (or read) owner as their partner
             for (uint32_t r = readerHead[owner]; r != kNone; r = links[r].next)
@@ -377,16 +380,22 @@ void Table::recordLookahead(size_t trailStart, int lookaheadLevel) {
     GINTERPRET const& in = *m.I;
     uint32_t memo = recordingMemo;
     uint32_t version = memos[memo].version;
+    // an atom changed twice (value and support, or two values) needs one
+    // link: the newest link of its list is this lookahead's when it has one
+    auto depend = [&](unsigned a) {
+        uint32_t h = depHead[a];
+        if (h != kNone && links[h].item == memo && links[h].version == version)
+            return;
+        depHead[a] = link(h, memo, version);
+    };
     for (size_t k = trailStart; k < in.atomTrail.size(); ++k) {
         int a = in.atomTrail[k].first;
         if (a >= 0)
-            depHead[a] = link(depHead[a], memo, version);
+            depend(unsigned(a));
     }
     unsigned const* base = m.potentiallySupportingRules.data();
-    m.supportUndoStack.forEachAbove(lookaheadLevel - 1, [&](unsigned const* p) {
-        unsigned a = unsigned(p - base);
-        depHead[a] = link(depHead[a], memo, version);
-    });
+    m.supportUndoStack.forEachAbove(lookaheadLevel - 1,
+                                    [&](unsigned const* p) { depend(unsigned(p - base)); });
 }
 
 uint32_t Table::link(uint32_t head, uint32_t item, uint32_t version) {
@@ -432,10 +441,20 @@ void Table::queue(unsigned a) {
 }
 
 uint32_t Table::memoId(unsigned a, Kind k) {
+    // the memo of a negative literal's complement only when it is asked for:
+    // most atoms are never negative candidates
+    if (k == kMustBeTrue) {
+        if (memoBaseNeg[a] == kNone) {
+            memoBaseNeg[a] = uint32_t(memos.size());
+            memos.emplace_back();
+            memoOwner.push_back(a);
+        }
+        return memoBaseNeg[a];
+    }
     if (memoBase[a] == kNone) {
         memoBase[a] = uint32_t(memos.size());
-        memos.resize(memos.size() + 3);
-        memoOwner.push_back(a);
+        memos.resize(memos.size() + 2);
+        memoOwner.insert(memoOwner.end(), 2, a);
     }
     return memoBase[a] + k;
 }
@@ -608,19 +627,21 @@ void Table::memoCounters(uint32_t memo, HeuristicCounters& c) const {
 }
 
 void Table::setKey(unsigned a, unsigned slot, uint32_t first, uint32_t second) {
-    if (keyBase[a] == kNone) {
-        keyBase[a] = uint32_t(keys.size());
-        keys.resize(keys.size() + 3 * size_t(slotStride()));
+    // slots 0 and 1 together, slot 2 (a negative literal) on its own
+    std::vector<uint32_t>& base = slot == 2 ? keyBaseNeg : keyBase;
+    if (base[a] == kNone) {
+        base[a] = uint32_t(keys.size());
+        keys.resize(keys.size() + (slot == 2 ? 1 : 2) * size_t(slotStride()));
     }
-    int* out = &keys[keyBase[a] + slot * slotStride()];
+    int* out = &keys[slotOffset(a, slot)];
     memoCounters(first, scratch.counters);
-    std::copy(memos[first].c, memos[first].c + 10, out + keyLength);
     scratch.hasComplement = second != kNone;
-    if (second != kNone) {
+    if (second != kNone)
         memoCounters(second, scratch.complement);
-        std::copy(memos[second].c, memos[second].c + 10, out + keyLength + 10);
-    }
     m.comparator.sequenceKey(scratch, scratch.hasComplement, out);
+    // what the search reads of the entry besides its literal
+    out[keyLength] = !(m.options.canChooseComplementaryPT && scratch.hasComplement) ||
+                     m.comparator(scratch.counters, scratch.complement);
 }
 
 // ---------------------------------------------------------------------------
@@ -674,39 +695,26 @@ void Table::rebuildTree() {
     }
 }
 
-void Table::entryItem(uint32_t entry, HeuristicItem& item) const {
-    unsigned a = entry >> 2, slot = entry & 3;
-    item = HeuristicItem();
-    item.negative = slot == 2;
-    item.atom = slot == 1 ? partnerOf[a] : a;
-    int const* d = slotData(a, slot);
-    fromInts(d + keyLength, item.counters);
-    if (slot == 1 || complement) {
-        item.hasComplement = true;
-        fromInts(d + keyLength + 10, item.complement);
-    }
-}
-
 // The best cacheSize entries, best first: a best-first walk of the tree.
-void Table::extract(HeuristicPT& pts) {
+void Table::extract(size_t want, std::vector<LevelCandidate>& out) {
     auto worse = [&](Open const& x, Open const& y) { return better(y.entry, x.entry); };
     auto push = [&](Open o) {
         open.push_back(o);
         std::push_heap(open.begin(), open.end(), worse);
     };
     open.clear();
-    std::vector<HeuristicItem> items;
-    size_t want = size_t(pts.capacity());
-    items.reserve(std::min(want, size_t(running) * 3));
+    size_t made = 0;
     if (tree[1] != kNone)
         push(Open{tree[1], 1});
-    while (!open.empty() && items.size() < want) {
+    while (!open.empty() && made < want) {
         std::pop_heap(open.begin(), open.end(), worse);
         Open o = open.back();
         open.pop_back();
         if (o.node == 0) {
-            items.emplace_back();
-            entryItem(o.entry, items.back());
+            unsigned a = o.entry >> 2, slot = o.entry & 3;
+            uint32_t atom = slot == 1 ? partnerOf[a] : a;
+            out.push_back(LevelCandidate{atom, slot == 2, slotData(a, slot)[keyLength] != 0});
+            ++made;
         } else if (o.node >= leaves) {
             unsigned a = unsigned(o.node - leaves);
             uint16_t f = flags[a];
@@ -723,5 +731,4 @@ void Table::extract(HeuristicPT& pts) {
                     push(Open{tree[c], c});
         }
     }
-    pts.setCache(std::move(items));
 }

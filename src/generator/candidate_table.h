@@ -36,8 +36,9 @@
 // in this fill, with the candidate test read live and the binary counts of
 // the first pass), the steps before it keep the entries they made, and
 // every step the forced changes reach is walked again at the next fill.
-// Entries therefore keep their own copy of the counters they were made
-// with.  A walk that forces something and finds no candidate starts over
+// Entries therefore keep what was computed from the counters they were
+// made with: their key and which of the literal and its complement goes
+// first.  A walk that forces something and finds no candidate starts over
 // as the full walk does, by the full walk itself.
 //
 // Invariants: used only when nothing but the rules and constraints of the
@@ -64,7 +65,7 @@ public:
     // Fills the candidate cache of a choice point as createPTs does (with
     // the lookahead marks reset first); false when a forced complement
     // made the interpretation inconsistent.
-    bool fill(HeuristicPT& pts);
+    bool fill(HeuristicPT& pts, std::vector<LevelCandidate>& out);
     // Called before the search undoes the levels above `toLevel`.
     void noteUndo(int toLevel);
     // Called after it.
@@ -120,7 +121,12 @@ private:
     std::vector<uint16_t> flags;
     std::vector<uint8_t> stepLooks;
     std::vector<unsigned> binaries, sumPart, partnerOf, markedBy;
-    std::vector<uint32_t> memoBase, memoOwner, keyBase, depHead, readerHead;
+    // Per atom: its memos of the positive literal and its complement
+    // (memoBase, then + 1), of the negative literal's complement
+    // (memoBaseNeg), and its key slots 0 and 1 (keyBase) and 2
+    // (keyBaseNeg); kNone until first used.  Per memo: its atom.
+    std::vector<uint32_t> memoBase, memoBaseNeg, memoOwner, keyBase, keyBaseNeg, depHead,
+        readerHead;
     std::vector<Memo> memos;
     std::vector<int> keys;
     std::vector<Link> links;
@@ -148,27 +154,28 @@ private:
     bool offer(unsigned a, unsigned slot, Kind first, Kind second, unsigned& looks);
     bool force(unsigned u);
     void absorb(unsigned u);
-    bool startOver(HeuristicPT& pts);
+    bool startOver(HeuristicPT& pts, std::vector<LevelCandidate>& out);
     void judge(uint64_t counted, bool mostStepsRedone);
     void setMark(unsigned x, unsigned u, bool on);
     void wakeReaders(unsigned x, unsigned u);
     void setKey(unsigned a, unsigned slot, uint32_t first, uint32_t second);
-    int const* slotData(unsigned a, unsigned slot) const {
-        return &keys[keyBase[a] + slot * slotStride()];
+    size_t slotOffset(unsigned a, unsigned slot) const {
+        return slot == 2 ? keyBaseNeg[a] : keyBase[a] + size_t(slot) * slotStride();
     }
-    // One entry's slot: its key, then the counters of its literal and of
-    // the complement.
-    unsigned slotStride() const { return keyLength + 20; }
+    int const* slotData(unsigned a, unsigned slot) const { return &keys[slotOffset(a, slot)]; }
+    // One entry's slot: its key, then whether its literal goes before its
+    // complement (LevelCandidate::trueFirst).
+    unsigned slotStride() const { return keyLength + 1; }
     void updateLeaf(unsigned a);
     uint32_t bestOf(unsigned a) const;
     bool better(uint32_t x, uint32_t y) const;
     void rebuildTree();
-    void extract(HeuristicPT& pts);
-    void entryItem(uint32_t entry, HeuristicItem& item) const;
+    // The best `want` entries, best first, appended to out.
+    void extract(size_t want, std::vector<LevelCandidate>& out);
     void memoCounters(uint32_t memo, HeuristicCounters& c) const;
     uint32_t memoId(unsigned a, Kind k);
     uint32_t link(uint32_t head, uint32_t item, uint32_t version);
-    bool legacy(HeuristicPT& pts);
+    bool legacy(HeuristicPT& pts, std::vector<LevelCandidate>& out);
     void syncPositions();
 };
 

@@ -17,9 +17,13 @@
 // The atoms of rules and constraints stand in the same kind of array, so
 // deriving a value from an item reads no rule object either.
 //
-// Invariants: built once per run, after the pointer lists it mirrors (same
-// items, same order, so the propagation visits them as before) and never
-// changed while the run lasts; the counter arrays have one entry per item
+// The occurrence lists are built by counting: one pass over the ground
+// vectors counts each atom's occurrences, the next places them, in the
+// order of the ground vectors (a front item goes after the front items of
+// its list placed so far, swapping with the first item behind them), so
+// each list takes exactly its room and no atom owns a container of its own.
+//
+// Invariants: built once per run and never changed while the run lasts; the counter arrays have one entry per item
 // of the ground vectors the generator was built over, and every change to a
 // counter is saved on an undo stack first.
 #ifndef VELMOR_GENERATOR_FLAT_OCCURRENCES_H
@@ -85,6 +89,51 @@ public:
         bounds.push_back(uint32_t(items.size()));
     }
 
+    // Building by counting (any owner order): startCounting, count once per
+    // item, layOut, then place every item in its final order, and
+    // finishPlacing.  Items counted but never placed leave no gap.
+    void startCounting(size_t owners) {
+        items.clear();
+        bounds.assign(owners * parts + 1, 0);
+    }
+    void count(unsigned owner, unsigned part) { ++bounds[size_t(owner) * parts + part + 1]; }
+    void layOut() {
+        for (size_t k = 1; k < bounds.size(); ++k)
+            bounds[k] += bounds[k - 1];
+        items.assign(bounds.back(), 0);
+        cursor.assign(bounds.begin(), bounds.end() - 1);
+        placed = 0;
+    }
+    void place(unsigned owner, unsigned part, uint32_t item) {
+        items[cursor[size_t(owner) * parts + part]++] = item;
+        ++placed;
+    }
+    // Places an item among the first `front` of its list (then one more).
+    void placeFront(unsigned owner, unsigned part, uint32_t item, uint32_t& front) {
+        size_t k = size_t(owner) * parts + part;
+        uint32_t at = cursor[k]++;
+        items[at] = items[bounds[k] + front];
+        items[bounds[k] + front] = item;
+        ++front;
+        ++placed;
+    }
+    void finishPlacing() {
+        if (placed != items.size()) {
+            // a build that stopped early: close the gaps
+            uint32_t to = 0;
+            for (size_t k = 0; k + 1 < bounds.size(); ++k) {
+                uint32_t from = bounds[k], end = cursor[k];
+                bounds[k] = to;
+                while (from < end)
+                    items[to++] = items[from++];
+            }
+            bounds.back() = to;
+            items.resize(to);
+            items.shrink_to_fit();
+        }
+        std::vector<uint32_t>().swap(cursor);
+    }
+
     Slice of(unsigned owner, unsigned part) const {
         uint32_t const* b = bounds.data() + size_t(owner) * parts + part;
         return Slice{items.data() + b[0], items.data() + b[1]};
@@ -104,6 +153,9 @@ private:
     unsigned parts;
     std::vector<uint32_t> bounds; // `parts` per owner, plus the end
     std::vector<uint32_t> items;
+    // While placing: the next free position of every part.
+    std::vector<uint32_t> cursor;
+    size_t placed = 0;
 };
 
 // Item numbers of every atom's occurrences.

@@ -3,6 +3,8 @@
 
 #include <iostream>
 
+#include "core/internal_error.h"
+
 #include "generator/candidate_table.h"
 #include "generator/ground_graph.h"
 #include "generator/search.h"
@@ -43,10 +45,16 @@ MODEL_GENERATOR::MODEL_GENERATOR(GroundProgram& program, GeneratorSettings setti
     if ((flags & FLAG_GUS) && impl->groundGraph && graphIsCyclic(impl->groundGraph.get())) {
         impl->queueAllGusComponents();
     }
-    if (!impl->gusComponentsExist && !(flags & FLAG_MODELCHECK) && !hasAggregates &&
-        impl->groundGraph) {
+    // Without checked components and aggregates the graph serves the
+    // stability check alone, which needs it for the per-component mode and
+    // for programs not known to be head-cycle free.
+    const bool checkReadsGraph =
+        (flags & FLAG_MODELCHECK) &&
+        (!(flags & FLAG_HCF) || impl->options.checker.modelCheckMode == 1 ||
+         impl->options.partialChecksForwards);
+    if (!impl->gusComponentsExist && !checkReadsGraph && !hasAggregates && impl->groundGraph) {
         impl->groundGraph.reset();
-        impl->componentOf.clear();
+        std::vector<unsigned>().swap(impl->componentOf);
     }
 }
 
@@ -159,6 +167,8 @@ void MODEL_GENERATOR::reportModel(GINTERPRET const* model) {
 }
 
 bool MODEL_GENERATOR::Impl::init(GINTERPRET& interp) {
+    if (GINTERPRET::SIZE >= kCandidateAtoms)
+        InternalError("more ground atoms than the search can number");
     g.level = 0;
     chosenTrueSet = std::make_unique<GATOMSET>();
     chosenTrueStack.clear();
@@ -169,6 +179,9 @@ bool MODEL_GENERATOR::Impl::init(GINTERPRET& interp) {
 
 void MODEL_GENERATOR::Impl::done() {
     candidateTable.reset();
+    fillCache.reset();
+    rememberedCosts.clear();
+    std::vector<LevelCandidate>().swap(levelCandidates);
     freeLinearDataStructures();
     chosenTrueSet.reset();
     chosenTrueStack.clear();
@@ -260,28 +273,43 @@ int compareCost(COST const& a, COST const& b) {
 // level goes on with the complement of the literal
 // (continueSearchLevel). The order of these steps is that of a recursive
 // walk, so the tree and the order of the models are the same.
+//
+// A frame is small (a million nested choices keep a million frames): its
+// candidates are the stretch [candidatesBegin, end of levelCandidates) from
+// candidatesNext on while it is the deepest frame, and closing it drops the
+// stretch.
 struct MODEL_GENERATOR::Impl::SearchFrame {
-    std::unique_ptr<HeuristicPT> pts;
+    size_t candidatesBegin = 0, candidatesNext = 0;
     PTCursor cursor;
+    uint32_t chosenLength = 0;
+    Choice L{0, false};
     bool heuristics = false;
     bool counted = false;
     bool a = true;
-    Choice L{0, false};
-    size_t chosenLength = 0;
-    COST remembered;
 };
 
+bool MODEL_GENERATOR::Impl::noCandidate(SearchFrame const& f) const {
+    return f.candidatesNext >= levelCandidates.size();
+}
+
 void MODEL_GENERATOR::Impl::findModelsContaining() {
+    levelCandidates.clear();
     std::vector<SearchFrame> frames;
+    auto close = [&] {
+        levelCandidates.resize(frames.back().candidatesBegin);
+        frames.pop_back();
+    };
     frames.emplace_back();
-    if (!openSearchLevel(frames.back()))
+    if (!openSearchLevel(frames.back())) {
+        close();
         return;
+    }
     for (;;) {
         if (assumeChoice(frames.back())) {
             frames.emplace_back();
             if (openSearchLevel(frames.back()))
                 continue;
-            frames.pop_back();
+            close();
             undoChoice(frames.back());
         }
         // go on at this level with the complement of its literal; a level
@@ -290,12 +318,18 @@ void MODEL_GENERATOR::Impl::findModelsContaining() {
             SearchFrame& f = frames.back();
             if (continueSearchLevel(f))
                 break;
-            frames.pop_back();
+            close();
             if (frames.empty())
                 return;
             undoChoice(frames.back());
         }
     }
+}
+
+void MODEL_GENERATOR::Impl::firstRealCandidate(SearchFrame& f) {
+    while (f.candidatesNext < levelCandidates.size() &&
+           !stillCandidate(levelCandidates[f.candidatesNext]))
+        ++f.candidatesNext;
 }
 
 bool MODEL_GENERATOR::Impl::openSearchLevel(SearchFrame& f) {
@@ -328,24 +362,25 @@ bool MODEL_GENERATOR::Impl::openSearchLevel(SearchFrame& f) {
 
     // 3. possibly-true literals
     f.heuristics = options.useHeuristics;
+    f.candidatesBegin = f.candidatesNext = levelCandidates.size();
     bool havePT = false;
     g.ptTimer.start();
     if (f.heuristics) {
-        f.pts = std::make_unique<HeuristicPT>(*this, options.ptCacheSize);
         for (;;) {
-            if (!fillCandidates(*f.pts)) {
+            if (!fillCandidates(f.candidatesBegin)) {
                 ++g.pruningLookaheads;
-                f.pts.reset();
+                levelCandidates.resize(f.candidatesBegin);
                 g.ptTimer.stop();
                 return false;
             }
-            if (f.pts->empty())
+            f.candidatesNext = f.candidatesBegin;
+            if (noCandidate(f))
                 break;
-            f.pts->getFirstRealPT();
-            if (!f.pts->empty())
+            firstRealCandidate(f);
+            if (!noCandidate(f))
                 break;
         }
-        havePT = !f.pts->empty();
+        havePT = !noCandidate(f);
     } else {
         for (size_t r = 0; r < rules.size(); ++r) {
             if (findPT(rules[r], f.cursor)) {
@@ -360,7 +395,7 @@ bool MODEL_GENERATOR::Impl::openSearchLevel(SearchFrame& f) {
 
     // 4. no choice left
     if (!havePT) {
-        f.pts.reset();
+        levelCandidates.resize(f.candidatesBegin);
         foundModelCandidate();
         return false;
     }
@@ -371,20 +406,23 @@ bool MODEL_GENERATOR::Impl::assumeChoice(SearchFrame& f) {
     GINTERPRET& in = *I;
     f.a = true;
     if (f.heuristics) {
-        HeuristicItem const& item = f.pts->front();
-        f.L.atom = item.atom;
-        f.L.negative = item.negative;
-        if (options.canChooseComplementaryPT && item.hasComplement)
-            f.a = comparator(item.counters, item.complement);
+        LevelCandidate const& c = levelCandidates[f.candidatesNext];
+        f.L.atom = c.atom;
+        f.L.negative = c.negative;
+        f.a = c.trueFirst;
     } else {
         f.L.atom = f.cursor.atom;
         f.L.negative = !f.cursor.isHead;
     }
-    if (!g.optimumKnown)
-        f.remembered = in.cost;
+    if (!g.optimumKnown) {
+        size_t i = size_t(g.level) - 1;
+        if (rememberedCosts.size() <= i)
+            rememberedCosts.resize(i + 1);
+        rememberedCosts[i] = in.cost;
+    }
 
     in.pushMarker();
-    f.chosenLength = chosenTrueStack.size();
+    f.chosenLength = uint32_t(chosenTrueStack.size());
     ++g.level;
     assumeLiteral(f.a, f.L);
     if (Propagate()) {
@@ -438,7 +476,7 @@ bool MODEL_GENERATOR::Impl::continueSearchLevel(SearchFrame& f) {
     if (!g.optimumKnown && g.bestCost) {
         if (compareCost(in.cost, *g.bestCost) == 0)
             return false;
-        if (compareCost(f.remembered, *g.bestCost) > 0) {
+        if (compareCost(rememberedCosts[size_t(g.level) - 1], *g.bestCost) > 0) {
             for (GWEAKCONSTRAINT& w : weakConstraints) {
                 if (ws(w).satisfied == 0 && possibleInferenceFromWeakConstraint(w, in.cost))
                     Propagate_DeriveFromConstraint(w);
@@ -452,24 +490,25 @@ bool MODEL_GENERATOR::Impl::continueSearchLevel(SearchFrame& f) {
     g.ptTimer.start();
     bool more;
     if (f.heuristics) {
-        f.pts->popFront();
-        f.pts->getFirstRealPT();
+        ++f.candidatesNext;
+        firstRealCandidate(f);
         bool pruned = false;
-        while (f.pts->empty()) {
-            if (!fillCandidates(*f.pts)) {
+        while (noCandidate(f)) {
+            if (!fillCandidates(f.candidatesBegin)) {
                 ++g.pruningLookaheads;
                 pruned = true;
                 break;
             }
-            if (f.pts->empty())
+            f.candidatesNext = f.candidatesBegin;
+            if (noCandidate(f))
                 break;
-            f.pts->getFirstRealPT();
+            firstRealCandidate(f);
         }
         if (pruned) {
             g.ptTimer.stop();
             return false;
         }
-        more = !f.pts->empty();
+        more = !noCandidate(f);
     } else {
         more = advanceCursor(f.cursor);
     }
@@ -602,10 +641,13 @@ void MODEL_GENERATOR::Impl::foundStableModel() {
     GINTERPRET& in = *I;
     if (!g.optimumKnown)
         g.bestCost = std::make_unique<COST>(in.cost);
+    // the model, not the trails of the search that found it
     if (!g.bestModel)
-        g.bestModel = std::make_unique<GINTERPRET>(in);
-    else
-        *g.bestModel = in;
+        g.bestModel = std::make_unique<GINTERPRET>(in.cost.levels);
+    g.bestModel->values = in.values;
+    g.bestModel->mbtCount = in.mbtCount;
+    g.bestModel->logging = in.logging;
+    g.bestModel->cost = in.cost;
     if (g.optimumKnown) {
         ++g.modelsComputed;
     } else if (compareCost(in.cost, *g.lowerBound) == 0 && in.cost.levels == g.lowerBound->levels) {

@@ -56,13 +56,6 @@ class MODEL_GENERATOR;
 typedef bool (*MODEL_CALLBACK)(MODEL_GENERATOR* generator, INTERPRET const* facts,
                                GINTERPRET const* model);
 
-// Rule pointers with a split point: while unfounded-set checks are active the
-// entries before `separator` are the rules recursive through the atom.
-struct GRULEPTRS {
-    std::vector<GRULE*> rules;
-    unsigned separator = 0;
-    GRULEPTRS() {}
-};
 
 // The options of the search as the command line gives them; the driver
 // fills one record per run, and every search of the run (a front-end's

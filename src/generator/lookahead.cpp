@@ -18,8 +18,8 @@ bool MODEL_GENERATOR::Impl::isPositivePT(unsigned a) const {
         return false;
     if (options.useOldPTs) {
         if (hasAggregates && aggregateAtom[a]) {
-            for (GRULE* r : posBodyOccurrences[a].rules)
-                if (sameComponentInHead(*r, a))
+            for (unsigned ri : flat.bodyRules(a, 0))
+                if (sameComponentInHead(rules[ri], a))
                     return true;
             return false;
         }
@@ -233,6 +233,15 @@ bool MODEL_GENERATOR::Impl::HeuristicPT::stillPT(HeuristicItem const& item) cons
     return item.negative ? gen.isNegativePT(item.atom) : gen.isPositivePT(item.atom);
 }
 
+void MODEL_GENERATOR::Impl::HeuristicPT::moveTo(std::vector<LevelCandidate>& out) {
+    bool const choose = gen.options.canChooseComplementaryPT;
+    for (HeuristicItem const& item : cache) {
+        bool trueFirst = !(choose && item.hasComplement) || gen.comparator(item.counters, item.complement);
+        out.push_back(LevelCandidate{item.atom, item.negative, trueFirst});
+    }
+    clear();
+}
+
 void MODEL_GENERATOR::Impl::HeuristicPT::getFirstRealPT() {
     while (!cache.empty() && !stillPT(cache.front()))
         popFront();
@@ -291,8 +300,12 @@ unsigned MODEL_GENERATOR::Impl::binarySupportPartner(unsigned a) const {
     return UINT_MAX;
 }
 
-bool MODEL_GENERATOR::Impl::fillCandidates(HeuristicPT& pts) {
-    return candidateTable->fill(pts);
+bool MODEL_GENERATOR::Impl::fillCandidates(size_t from) {
+    levelCandidates.resize(from);
+    if (!fillCache)
+        fillCache = std::make_unique<HeuristicPT>(*this, options.ptCacheSize);
+    fillCache->clear();
+    return candidateTable->fill(*fillCache, levelCandidates);
 }
 
 bool MODEL_GENERATOR::Impl::HeuristicPT::createPTs() {

@@ -42,16 +42,12 @@ void MODEL_GENERATOR::Impl::checkCostLimit(COST const& start) const {
 
 bool MODEL_GENERATOR::Impl::initialiseLinearDataStructures(GINTERPRET& interp) {
     size_t n = GATOMSET::SIZE;
-    growTo(headOccurrences, n);
-    growTo(posBodyOccurrences, n);
-    growTo(negBodyOccurrences, n);
-    growTo(posConstraintOccurrences, n);
-    growTo(negConstraintOccurrences, n);
-    growTo(posWeakConstraintOccurrences, n);
-    growTo(negWeakConstraintOccurrences, n);
     if (potentiallySupportingRules.size() < n)
         potentiallySupportingRules.resize(n, 0);
-    growTo(aggregateOccurrences, n);
+    // aggregate elements exist only where aggregate atoms do (below)
+    bool aggregates = hasAggregates || AGGREGATEATOM::aggregateFunctionsCount > 0;
+    if (aggregates)
+        growTo(aggregateOccurrences, n);
     growTo(aggregateAtomsOfFunction, aggregateFunctionCount);
     if (positiveLookaheadDone.size() < n)
         positiveLookaheadDone.resize(n, 0);
@@ -65,7 +61,7 @@ bool MODEL_GENERATOR::Impl::initialiseLinearDataStructures(GINTERPRET& interp) {
     aggregateAtom.assign(n, 0);
     aggregateInfo.clear();
     aggregateSets.clear();
-    if (hasAggregates || AGGREGATEATOM::aggregateFunctionsCount > 0) {
+    if (aggregates) {
         aggregateInfo.resize(n);
         aggregateSets.resize(aggregateFunctionCount);
         for (unsigned a = 0; a < n; ++a) {
@@ -86,11 +82,41 @@ bool MODEL_GENERATOR::Impl::initialiseLinearDataStructures(GINTERPRET& interp) {
     ruleState.assign(rules.size(), RuleState());
     constraintState.assign(constraints.size(), ConjunctionState());
     weakState.assign(weakConstraints.size(), ConjunctionState());
+    countOccurrences();
     bool consistent = initialiseRules(interp) && initialiseConstraints(interp);
     if (consistent)
         initialiseWeakConstraints(interp);
+    flat.finishPlacing();
+    std::vector<uint32_t>().swap(headFront);
     buildFlatOccurrences();
     return consistent;
+}
+
+// The first pass of the occurrence lists' build: their lengths.
+void MODEL_GENERATOR::Impl::countOccurrences() {
+    size_t n = GATOMSET::SIZE;
+    flat.startCounting(n);
+    for (GRULE const& r : rules) {
+        if (r.head)
+            for (GATOM const& h : *r.head)
+                flat.count(h.index, FlatOccurrences::kHead);
+        if (r.body)
+            for (size_t i = 0; i < r.body->size(); ++i)
+                flat.count((*r.body)[i].atom.index,
+                           FlatOccurrences::kBodyRules + (i < r.body->separator ? 0 : 1));
+    }
+    for (GCONSTRAINT const& c : constraints)
+        for (size_t i = 0; i < c.size(); ++i)
+            flat.count(c[i].atom.index, FlatOccurrences::kConstraints + (i < c.separator ? 0 : 1));
+    for (GWEAKCONSTRAINT const& w : weakConstraints)
+        for (size_t i = 0; i < w.size(); ++i)
+            flat.count(w[i].atom.index,
+                       FlatOccurrences::kWeakConstraints + (i < w.separator ? 0 : 1));
+    flat.layOut();
+    if (gusComponentsExist) {
+        headFront.assign(n, 0);
+        gusRecursiveBodyRules.assign(n, 0);
+    }
 }
 
 // The flat lists are the pointer lists turned into item numbers, kept in
@@ -127,43 +153,15 @@ void MODEL_GENERATOR::Impl::buildFlatOccurrences() {
     weakAtoms.clear();
     for (GWEAKCONSTRAINT const& w : weakConstraints)
         addBody(weakAtoms, &w);
-    flat.clear();
     size_t n = GATOMSET::SIZE;
     aggregateElement.assign(n, 0);
-    for (size_t a = 0; a < n; ++a) {
+    for (size_t a = 0; a < aggregateOccurrences.size(); ++a)
         aggregateElement[a] = !aggregateOccurrences[a].empty();
-        for (GRULE* r : headOccurrences[a].rules)
-            flat.add(ruleNumber(*r));
-        flat.closePart();
-        for (GRULEPTRS const* list : {&posBodyOccurrences[a], &negBodyOccurrences[a]}) {
-            for (GRULE* r : list->rules)
-                flat.add(ruleNumber(*r));
-            flat.closePart();
-        }
-        for (auto const* list : {&posConstraintOccurrences[a], &negConstraintOccurrences[a]}) {
-            for (GCONSTRAINT* c : *list)
-                flat.add(uint32_t(c - constraints.data()));
-            flat.closePart();
-        }
-        for (auto const* list :
-             {&posWeakConstraintOccurrences[a], &negWeakConstraintOccurrences[a]}) {
-            for (GWEAKCONSTRAINT* w : *list)
-                flat.add(uint32_t(wcIndex(*w)));
-            flat.closePart();
-        }
-    }
     if (gusComponentsExist)
         buildGusLists();
 }
 
 void MODEL_GENERATOR::Impl::freeLinearDataStructures() {
-    headOccurrences.clear();
-    posBodyOccurrences.clear();
-    negBodyOccurrences.clear();
-    posConstraintOccurrences.clear();
-    negConstraintOccurrences.clear();
-    posWeakConstraintOccurrences.clear();
-    negWeakConstraintOccurrences.clear();
     potentiallySupportingRules.clear();
     aggregateOccurrences.clear();
     aggregateAtomsOfFunction.clear();
@@ -190,15 +188,19 @@ bool MODEL_GENERATOR::Impl::sameComponentInHead(GRULE const& rule, unsigned atom
     return false;
 }
 
-// Front entries are kept before the separator; the order within each part
-// carries no meaning, so a front insertion swaps the new entry with the first
-// entry after the separator instead of shifting the list.
-void MODEL_GENERATOR::Impl::registerSplit(GRULEPTRS& list, GRULE* rule, bool front) {
-    list.rules.push_back(rule);
-    if (front) {
-        std::swap(list.rules[list.separator], list.rules.back());
-        ++list.separator;
+// Front entries (the rules with another head atom in the atom's component)
+// are kept before the others; the order within each part carries no
+// meaning, so a front insertion swaps the new entry with the first entry
+// behind the front ones instead of shifting the list.
+void MODEL_GENERATOR::Impl::placeRule(unsigned part, unsigned atom, GRULE const& rule) {
+    unsigned ri = ruleNumber(rule);
+    if (!gusComponentsExist || !sameComponentInHead(rule, atom)) {
+        flat.place(atom, part, ri);
+        return;
     }
+    std::vector<uint32_t>& front =
+        part == FlatOccurrences::kHead ? headFront : gusRecursiveBodyRules;
+    flat.placeFront(atom, part, ri, front[atom]);
 }
 
 bool MODEL_GENERATOR::Impl::initialiseRules(GINTERPRET const& interp) {
@@ -211,8 +213,7 @@ bool MODEL_GENERATOR::Impl::initialiseRules(GINTERPRET const& interp) {
             for (GATOM const& h : *r.head) {
                 ++pos;
                 unsigned a = h.index;
-                registerSplit(headOccurrences[a], &r,
-                              gusComponentsExist && sameComponentInHead(r, a));
+                placeRule(FlatOccurrences::kHead, a, r);
                 uint8_t v = interp.values[a];
                 if (v == V_UNDEF) {
                     ++st.undefHead;
@@ -238,8 +239,7 @@ bool MODEL_GENERATOR::Impl::initialiseRules(GINTERPRET const& interp) {
                 unsigned a = b[i].atom.index;
                 uint8_t v = interp.values[a];
                 if (i < b.separator) {
-                    registerSplit(posBodyOccurrences[a], &r,
-                                  gusComponentsExist && sameComponentInHead(r, a));
+                    placeRule(FlatOccurrences::kBodyRules, a, r);
                     if (aggregateAtom[a])
                         updateAggregatesLinearStructures(a);
                     if (v == V_UNDEF) {
@@ -254,7 +254,7 @@ bool MODEL_GENERATOR::Impl::initialiseRules(GINTERPRET const& interp) {
                         violated = false;
                     }
                 } else {
-                    negBodyOccurrences[a].rules.push_back(&r);
+                    flat.place(a, FlatOccurrences::kBodyRules + 1, ruleNumber(r));
                     if (aggregateAtom[a])
                         updateAggregatesLinearStructures(a);
                     if (v == V_UNDEF) {
@@ -322,8 +322,9 @@ bool initialiseConjunction(C const& c, ConjunctionState& st, GINTERPRET const& i
 
 bool MODEL_GENERATOR::Impl::initialiseConstraints(GINTERPRET const& interp) {
     for (GCONSTRAINT& c : constraints) {
+        uint32_t ci = uint32_t(&c - constraints.data());
         bool violated = initialiseConjunction(c, cs(c), interp, [&](unsigned a, bool positive) {
-            (positive ? posConstraintOccurrences : negConstraintOccurrences)[a].push_back(&c);
+            flat.place(a, FlatOccurrences::kConstraints + (positive ? 0 : 1), ci);
             if (aggregateAtom[a])
                 updateAggregatesLinearStructures(a);
         });
@@ -337,8 +338,7 @@ void MODEL_GENERATOR::Impl::initialiseWeakConstraints(GINTERPRET& interp) {
     for (size_t i = 0; i < weakConstraints.size(); ++i) {
         GWEAKCONSTRAINT& w = weakConstraints[i];
         bool violated = initialiseConjunction(w, weakState[i], interp, [&](unsigned a, bool positive) {
-            (positive ? posWeakConstraintOccurrences : negWeakConstraintOccurrences)[a]
-                .push_back(&w);
+            flat.place(a, FlatOccurrences::kWeakConstraints + (positive ? 0 : 1), uint32_t(i));
             if (aggregateAtom[a])
                 updateAggregatesLinearStructures(a);
         });

@@ -128,13 +128,12 @@ struct MODEL_GENERATOR::Impl {
     STACK<int64_t> aggregateUndoStack;
     NoDupComponentQueue gusComponentQueue;
 
-    std::vector<GRULEPTRS> headOccurrences, posBodyOccurrences, negBodyOccurrences;
-    std::vector<std::vector<GCONSTRAINT*> > posConstraintOccurrences, negConstraintOccurrences;
-    std::vector<std::vector<GWEAKCONSTRAINT*> > posWeakConstraintOccurrences,
-        negWeakConstraintOccurrences;
-    // The propagation's view of the lists above, and its counters, by item
-    // number (flat_occurrences.h).
+    // The occurrences of every atom and the counters of the propagation, by
+    // item number (flat_occurrences.h).
     FlatOccurrences flat;
+    // While the occurrence lists are built: per atom, the rules at the front
+    // of its head list (see placeRule).
+    std::vector<uint32_t> headFront;
     FlatAtoms ruleAtoms{true}, constraintAtoms{false}, weakAtoms{false};
     // Per atom: it is an element of some aggregate's ground set (its list
     // in aggregateOccurrences is not empty), one byte for the hot test.
@@ -159,6 +158,10 @@ struct MODEL_GENERATOR::Impl {
     bool gusComponentsExist = false;
     std::vector<unsigned> componentOf; // per atom; UINT_MAX when not a node
     std::vector<char> gusComponent;    // per component: cyclic and head-cycle free
+
+    // While the optimum is not known: the cost before the choice of every
+    // open search level, by level - 1.
+    std::vector<COST> rememberedCosts;
 
     std::unique_ptr<GATOMSET> chosenTrueSet;
     std::vector<unsigned> chosenTrueStack;
@@ -214,7 +217,8 @@ struct MODEL_GENERATOR::Impl {
     void initialiseWeakConstraints(GINTERPRET& interp);
     void updateAggregatesLinearStructures(unsigned aggregateAtom);
     bool sameComponentInHead(GRULE const& rule, unsigned atom) const;
-    void registerSplit(GRULEPTRS& list, GRULE* rule, bool front);
+    void countOccurrences();
+    void placeRule(unsigned part, unsigned atom, GRULE const& rule);
     void buildFlatOccurrences();
 
     // ---- assignment primitives (propagate.cpp) ----------------------------
@@ -353,6 +357,10 @@ struct MODEL_GENERATOR::Impl {
     bool assumeChoice(SearchFrame& f);
     void undoChoice(SearchFrame& f);
     bool continueSearchLevel(SearchFrame& f);
+    // The frame's next candidate that is still possibly true (the frame is
+    // the deepest one); none is left when it reaches the end of the stack.
+    void firstRealCandidate(SearchFrame& f);
+    bool noCandidate(SearchFrame const& f) const;
     bool assumeComplementaryPTLiteral(bool a, Choice const& L);
     void assumeLiteral(bool a, Choice const& L);
     void foundModelCandidate();
@@ -383,7 +391,28 @@ struct MODEL_GENERATOR::Impl {
     // choice point's cache as createPTs does after resetting the marks.
     class CandidateTable;
     std::unique_ptr<CandidateTable> candidateTable;
-    bool fillCandidates(HeuristicPT& pts);
+    // The candidates of the open search levels, best first.  Each level owns
+    // one stretch of the stack, above the stretches of the levels below it;
+    // a level is filled and read only while it is the deepest one.  An entry
+    // keeps what the search reads of a cache entry once the cache is built:
+    // the literal and which of it and its complement goes first.
+    // Four bytes: init refuses more than kCandidateAtoms ground atoms.
+    static constexpr unsigned kCandidateAtoms = 1u << 30;
+    struct LevelCandidate {
+        uint32_t atom : 30;
+        uint32_t negative : 1;
+        uint32_t trueFirst : 1;
+    };
+    std::vector<LevelCandidate> levelCandidates;
+    // The cache of full records that one fill builds (reused by every fill).
+    std::unique_ptr<HeuristicPT> fillCache;
+    // Replaces levelCandidates from `from` on by the candidates of a new
+    // fill; false when a forced complement made the interpretation
+    // inconsistent.
+    bool fillCandidates(size_t from);
+    bool stillCandidate(LevelCandidate const& c) const {
+        return c.negative ? isNegativePT(c.atom) : isPositivePT(c.atom);
+    }
     // Undoes the newest search level (the caller has decreased g.level).
     void undoSearchLevel(size_t chosenLength);
     bool findPT(GRULE const& rule, PTCursor& cursor) const;
@@ -411,11 +440,13 @@ public:
     }
     bool noPT = false;
     int capacity() const { return cacheSize; }
-    // The cache a full createPTs would have built, best first.
-    void setCache(std::vector<HeuristicItem>&& items) {
-        cache = std::move(items);
-        itemCount = int(cache.size());
+    void clear() {
+        cache.clear();
+        itemCount = 0;
     }
+    // Appends the entries, best first, as the search reads them, and
+    // empties the cache.
+    void moveTo(std::vector<LevelCandidate>& out);
 
 private:
     bool atLeastAsGood(HeuristicItem const& x, HeuristicItem const& y) const;
@@ -431,9 +462,9 @@ private:
 
 // Possibly-true literal cursor of the search without heuristics.
 struct MODEL_GENERATOR::Impl::PTCursor {
-    size_t rule = 0;
-    unsigned atom = 0;
-    size_t position = 0; // index in head or body of the current literal
+    uint32_t rule = 0;
+    uint32_t atom = 0;
+    uint32_t position = 0; // index in head or body of the current literal
     bool isHead = true;
     bool empty = true;
 };

@@ -3,10 +3,10 @@
 // How it works: every change of a counter during the search first saves the
 // counter's address and old value on a STACK.  The stack records the
 // decision level of its newest entries; pushing at a deeper level first
-// pushes one marker (null address) for every level in between, so each
-// level owns exactly one marker followed by its saved values.  Undoing a
-// level pops back to and including its marker, writing the old values back
-// in reverse order.  A QUEUE is a first-in first-out list of
+// opens every level in between, noting where each one's entries start (a
+// separate list, so that a level without entries costs one position, not
+// an entry).  Undoing a level pops back to its start, writing the old
+// values back in reverse order.  A QUEUE is a first-in first-out list of
 // (truth value, atom) events; it reuses its storage and never shrinks.
 // Both only ever grow their storage, so a long search stops allocating once
 // the deepest level has been seen.
@@ -14,8 +14,9 @@
 // A loop that sets one flag per item may reserve room once and save each
 // flag with saveIf, which keeps the entry only when the flag changes.
 //
-// Invariants: recordedLevel is the deepest level with a marker (-1 when the
-// stack is empty); markers of levels 0..recordedLevel are all present.
+// Invariants: recordedLevel is the deepest open level (-1 when the stack is
+// empty); levels 0..recordedLevel are all open, level l owning the entries
+// from starts[l] to the next level's start.
 #ifndef VELMOR_GENERATOR_UNDO_STACK_H
 #define VELMOR_GENERATOR_UNDO_STACK_H
 
@@ -65,12 +66,12 @@ public:
     void popTo(int level) {
         ELEMENT* base = elements.data();
         while (recordedLevel > level) {
-            while (top > 0) {
+            size_t start = starts.back();
+            while (top > start) {
                 ELEMENT const& e = base[--top];
-                if (e.address == nullptr)
-                    break;
                 *e.address = e.old;
             }
+            starts.pop_back();
             --recordedLevel;
         }
     }
@@ -82,6 +83,7 @@ public:
     void clear() {
         top = 0;
         recordedLevel = -1;
+        starts.clear();
     }
 
     int level() const { return recordedLevel; }
@@ -93,22 +95,16 @@ public:
     void forEachAbove(int level, F f) const {
         ELEMENT const* base = elements.data();
         size_t i = top;
-        for (int l = recordedLevel; l > level && i > 0; --l) {
-            while (i > 0) {
-                ELEMENT const& e = base[--i];
-                if (e.address == nullptr)
-                    break;
-                f(e.address);
-            }
-        }
+        for (int l = recordedLevel; l > level && i > 0; --l)
+            while (i > starts[size_t(l)])
+                f(base[--i].address);
     }
     // Calls f(address) for each saved entry from position `from` (a value
-    // of size()) to the top; markers are skipped.
+    // of size()) to the top.
     template <class F>
     void forEachFrom(size_t from, F f) const {
         for (size_t i = from; i < top; ++i)
-            if (elements[i].address != nullptr)
-                f(elements[i].address);
+            f(elements[i].address);
     }
 
 private:
@@ -124,12 +120,14 @@ private:
     void pushMarkers(int level) {
         while (recordedLevel < level) {
             ++recordedLevel;
-            slot().address = nullptr;
+            starts.push_back(top);
         }
     }
 
     // elements[0, top) are the live entries; the rest is spare storage.
     std::vector<ELEMENT> elements;
+    // Where the entries of each open level start.
+    std::vector<size_t> starts;
     size_t top = 0;
     int recordedLevel = -1;
 };

@@ -42,10 +42,11 @@ enum : uint8_t { GUS_UNMARKED = 0, GUS_LOST = 1, GUS_FOUNDED_NOW = 2 };
 bool MODEL_GENERATOR::Impl::occursInSomeBody(unsigned a) const {
     // Aggregate elements count as body occurrences: their bounds must hear
     // about the atom becoming false.
-    return !posBodyOccurrences[a].rules.empty() || !negBodyOccurrences[a].rules.empty() ||
-           !posConstraintOccurrences[a].empty() || !negConstraintOccurrences[a].empty() ||
-           !posWeakConstraintOccurrences[a].empty() || !negWeakConstraintOccurrences[a].empty() ||
-           !aggregateOccurrences[a].empty();
+    FlatOccurrences::Parts parts = flat.all(a);
+    for (unsigned p = FlatOccurrences::kBodyRules; p < FlatOccurrences::kKinds; ++p)
+        if (!parts[p].empty())
+            return true;
+    return aggregateElement[a] != 0;
 }
 
 void MODEL_GENERATOR::Impl::queueAllGusComponents() {
@@ -92,9 +93,6 @@ void MODEL_GENERATOR::Impl::buildGusLists() {
         gusMultiHead[r] = head.end() - head.begin() > 1;
     }
     gusWaiting.assign(rules.size(), 0);
-    gusRecursiveBodyRules.resize(posBodyOccurrences.size());
-    for (size_t a = 0; a < posBodyOccurrences.size(); ++a)
-        gusRecursiveBodyRules[a] = posBodyOccurrences[a].separator;
     gusNodes.clear();
     for (unsigned c = 0; c < gusComponent.size(); ++c) {
         if (gusComponent[c]) {

@@ -148,14 +148,34 @@ void expectConjunctionRecount(GCONSTRAINT const& c, ConjunctionState const& st,
     EXPECT_EQ(st.undefNegBody(), undef[1]) << where;
 }
 
-// Every item of a list, as the flat slice holds it.
-template <class List, class Number>
-void expectSameItems(List const& pointers, FlatOccurrences::Slice slice, Number number,
-                     std::string const& where) {
-    std::vector<unsigned> want, got(slice.begin(), slice.end());
-    for (auto const* item : pointers)
-        want.push_back(number(*item));
-    EXPECT_EQ(got, want) << where;
+// The occurrence lists of every atom, in the order of the ground vectors:
+// by atom, the items of each part of FlatOccurrences.
+std::vector<std::vector<unsigned> > occurrencesByRecount(MODEL_GENERATOR::Impl const& m,
+                                                         size_t atoms) {
+    std::vector<std::vector<unsigned> > lists(atoms * FlatOccurrences::kKinds);
+    auto add = [&](unsigned a, unsigned part, unsigned item) {
+        lists[a * FlatOccurrences::kKinds + part].push_back(item);
+    };
+    for (unsigned r = 0; r < m.rules.size(); ++r) {
+        GRULE const& rule = m.rules[r];
+        if (rule.head)
+            for (GATOM const& h : *rule.head)
+                add(h.index, FlatOccurrences::kHead, r);
+        if (rule.body)
+            for (size_t i = 0; i < rule.body->size(); ++i)
+                add((*rule.body)[i].atom.index,
+                    FlatOccurrences::kBodyRules + (i < rule.body->separator ? 0 : 1), r);
+    }
+    for (unsigned c = 0; c < m.constraints.size(); ++c)
+        for (size_t i = 0; i < m.constraints[c].size(); ++i)
+            add(m.constraints[c][i].atom.index,
+                FlatOccurrences::kConstraints + (i < m.constraints[c].separator ? 0 : 1), c);
+    for (unsigned w = 0; w < m.weakConstraints.size(); ++w)
+        for (size_t i = 0; i < m.weakConstraints[w].size(); ++i)
+            add(m.weakConstraints[w][i].atom.index,
+                FlatOccurrences::kWeakConstraints + (i < m.weakConstraints[w].separator ? 0 : 1),
+                w);
+    return lists;
 }
 
 struct Walk {
@@ -177,22 +197,16 @@ TEST_P(FlatCounters, AgreeWithARecountAndUndoToTheStart) {
     GINTERPRET& I = session.I;
     ASSERT_TRUE(session.consistent);
 
+    // Each atom's occurrences, in the order of the ground vectors.
+    std::vector<std::vector<unsigned> > want = occurrencesByRecount(m, p.names.size());
     for (unsigned a = 0; a < p.names.size(); ++a) {
-        std::string at = " at " + p.names[a];
-        auto rule = [&](GRULE const& r) { return m.ruleNumber(r); };
-        auto constraint = [&](GCONSTRAINT const& c) { return unsigned(&c - m.constraints.data()); };
-        auto weak = [&](GWEAKCONSTRAINT const& w) { return m.wcIndex(w); };
-        expectSameItems(m.headOccurrences[a].rules, m.flat.head(a), rule, "head" + at);
-        expectSameItems(m.posBodyOccurrences[a].rules, m.flat.bodyRules(a, 0), rule, "pos" + at);
-        expectSameItems(m.negBodyOccurrences[a].rules, m.flat.bodyRules(a, 1), rule, "neg" + at);
-        expectSameItems(m.posConstraintOccurrences[a], m.flat.constraints(a, 0), constraint,
-                        "pos constraint" + at);
-        expectSameItems(m.negConstraintOccurrences[a], m.flat.constraints(a, 1), constraint,
-                        "neg constraint" + at);
-        expectSameItems(m.posWeakConstraintOccurrences[a], m.flat.weakConstraints(a, 0), weak,
-                        "pos weak" + at);
-        expectSameItems(m.negWeakConstraintOccurrences[a], m.flat.weakConstraints(a, 1), weak,
-                        "neg weak" + at);
+        FlatOccurrences::Parts parts = m.flat.all(a);
+        for (unsigned part = 0; part < FlatOccurrences::kKinds; ++part) {
+            FlatOccurrences::Slice s = parts[part];
+            EXPECT_EQ(std::vector<unsigned>(s.begin(), s.end()),
+                      want[a * FlatOccurrences::kKinds + part])
+                << "part " << part << " at " << p.names[a];
+        }
     }
 
     // A rule's parts read at once give the atoms its own head and body hold.
