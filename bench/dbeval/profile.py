@@ -88,7 +88,8 @@ def main():
     span = rows[-1][0] + rows[-1][1]
     wall = a.wall or span
     print(f"statements {len(rows)}, {in_statements:.2f} s inside the driver, "
-          f"{span - in_statements:.2f} s between statements (first to last), wall {wall:.2f} s")
+          f"{span - in_statements:.2f} s between statements, "
+          f"{wall - span:.2f} s before the first and after the last; wall {wall:.2f} s")
     print(f"{'kind':<14} {'count':>6} {'seconds':>8} {'share':>6} {'rows':>9}  slowest")
     for k, (c, t, n, worst, wtext) in sorted(kinds.items(), key=lambda kv: -kv[1][1]):
         print(f"{k:<14} {c:>6} {t:>8.2f} {100 * t / wall:>5.1f}% {n:>9}  {worst:.3f} s {wtext}")

@@ -29,6 +29,8 @@
 # PROFILE=DIR: one more run of every database row under the statement trace
 # (sqltrace.c), kept as DIR/FAMILY.BACKEND.MODE.tsv with its profile
 # (profile.py) in .txt beside it; the profiles are printed after the table.
+# A row whose runs were stopped gets the profile of its first TIMEOUT
+# seconds.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$here/../..
@@ -164,11 +166,11 @@ for spec in $families; do
       [ -n "$traffic" ] || traffic="(exit: $(head -c 200 "$tmp/err" | tr '\n' ' '))"
       printf '%-15s %-7s %-5s %8s %8s  %-6s %8s %5s  %s\n' "$name" "$b" "$m" "$(printf '%s\n' "${walls[@]}" | median)" \
         "$(printf '%s\n' "${users[@]}" | median)" "$same" "$count" "$before" "$traffic"
-      if [ -n "$profile" ] && [ "$b" != memory ] && [ -z "$stopped" ]; then
+      if [ -n "$profile" ] && [ "$b" != memory ]; then
         trace=$profile/${name/:/_}.$b.$m
         env "${env[@]}" SQLTRACE_FILE="$trace.tsv" LD_PRELOAD="$tmp/sqltrace.so" /usr/bin/time -f '%e' -o "$tmp/time" \
           timeout "$limit" "$velmor" "${args[@]}" "$file.dl" >/dev/null 2>&1 || true
-        { echo "== $name on $b, $m (load $before)"
+        { echo "== $name on $b, $m (load $before)${stopped:+, stopped after $limit s: the statements until then}"
           python3 "$here/profile.py" "$trace.tsv" --wall "$(tail -n1 "$tmp/time")"; } >"$trace.txt" 2>&1 || true
       fi
     done

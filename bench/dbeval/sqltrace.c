@@ -9,7 +9,8 @@
  * same statement handle until it executes the next statement, and rows the
  * rows fetched (queries) or the row count the driver reports (updates).
  * Newlines and tabs of the text become spaces.  The line of a statement is
- * written when its handle executes again, is freed, or the program exits.
+ * written when its handle executes again, is freed, or the program exits;
+ * a run stopped by a signal keeps the lines written so far.
  *
  *     cc -shared -fPIC -O2 -o sqltrace.so sqltrace.c -ldl
  *     SQLTRACE_FILE=trace.tsv LD_PRELOAD=./sqltrace.so velmor -DBSupport ...
@@ -61,6 +62,7 @@ static FILE *sink(void) {
         const char *path = getenv("SQLTRACE_FILE");
         out = fopen(path && *path ? path : "sqltrace.tsv", "w");
         if (!out) abort();
+        setvbuf(out, NULL, _IOLBF, 0); /* a run stopped by a signal keeps its lines */
     }
     return out;
 }
