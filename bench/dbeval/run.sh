@@ -25,7 +25,10 @@
 # memory run ("1 model": the run printed one model, which may differ);
 # "atoms" counts the atoms printed. "load" is the 1-minute load average
 # before the row's first run. A run is stopped after TIMEOUT seconds
-# (default 600); after a stopped run the row's other runs are skipped.
+# (default 600; killed 5 s later if it is inside a statement that does not
+# give way); after a stopped run the row's other runs are skipped.  A
+# stopped run leaves its tables in the server's database (the next run
+# replaces them; the server may finish the statement it was in).
 # PROFILE=DIR: one more run of every database row under the statement trace
 # (sqltrace.c), kept as DIR/FAMILY.BACKEND.MODE.tsv with its profile
 # (profile.py) in .txt beside it; the profiles are printed after the table.
@@ -148,11 +151,11 @@ for spec in $families; do
       walls=() users=() stopped=
       before=$(load)
       for _ in $(seq "$runs"); do
-        env "${env[@]}" /usr/bin/time -f '%e %U' -o "$tmp/time" timeout "$limit" "$velmor" -stats "${args[@]}" "$file.dl" \
+        env "${env[@]}" /usr/bin/time -f '%e %U' -o "$tmp/time" timeout -k 5 "$limit" "$velmor" -stats "${args[@]}" "$file.dl" \
           >"$tmp/out" 2>"$tmp/err" || true
         read -r w u < <(tail -n1 "$tmp/time")
         walls+=("$w") users+=("$u")
-        grep -q 'exited with non-zero status 124' "$tmp/time" && { stopped=1; break; }
+        grep -Eq 'exited with non-zero status (124|137)' "$tmp/time" && { stopped=1; break; }
       done
       atoms <"$tmp/out" | grep -v '^$' >"$file.$b.atoms" || true
       count=$(wc -l <"$file.$b.atoms")
@@ -169,7 +172,7 @@ for spec in $families; do
       if [ -n "$profile" ] && [ "$b" != memory ]; then
         trace=$profile/${name/:/_}.$b.$m
         env "${env[@]}" SQLTRACE_FILE="$trace.tsv" LD_PRELOAD="$tmp/sqltrace.so" /usr/bin/time -f '%e' -o "$tmp/time" \
-          timeout "$limit" "$velmor" "${args[@]}" "$file.dl" >/dev/null 2>&1 || true
+          timeout -k 5 "$limit" "$velmor" "${args[@]}" "$file.dl" >/dev/null 2>&1 || true
         { echo "== $name on $b, $m (load $before)${stopped:+, stopped after $limit s: the statements until then}"
           python3 "$here/profile.py" "$trace.tsv" --wall "$(tail -n1 "$tmp/time")"; } >"$trace.txt" 2>&1 || true
       fi
