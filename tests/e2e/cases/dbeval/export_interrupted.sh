@@ -22,8 +22,9 @@ before=$(tables)
 pid=$!
 for ((k = 0; k < 600; ++k)); do writing && break; sleep 0.05; done
 writing && echo "the export is writing"
-kill -TERM "$pid"
-{ wait "$pid"; } 2>/dev/null
+# the shell reaps the job inside the braces, so its report of the
+# signal goes to /dev/null too
+{ kill -TERM "$pid"; wait "$pid"; } 2>/dev/null
 echo "SIGTERM: exit $?"
 [ "$(tables)" = "$before" ] && echo "tables as before the run" || echo "tables left:" $(tables)
 # The killed process leaves SQLite's journal of the transaction it never

@@ -21,8 +21,9 @@ before=$(tables)
 pid=$!
 for ((k = 0; k < 300; ++k)); do tables | grep -q -x d_p && break; sleep 0.1; done
 tables | grep -q -x t && echo "the killed run made t"
-kill -KILL "$pid"
-{ wait "$pid"; } 2>/dev/null
+# the shell reaps the job inside the braces, so its report of the
+# signal goes to /dev/null too
+{ kill -KILL "$pid"; wait "$pid"; } 2>/dev/null
 echo "SIGKILL: exit $?"
 "$VELMOR" "${args[@]}" "$small" >db.out
 echo "next run: exit $?"

@@ -20,8 +20,9 @@ for ((k = 0; k < 300; ++k)); do tables | grep -q -x d_p && break; sleep 0.1; don
 "$VELMOR" "${args[@]}" "$small"
 echo "second run: exit $?"
 kill -0 "$pid" 2>/dev/null && echo "the first run is still going"
-kill -INT "$pid"
-{ wait "$pid"; } 2>/dev/null
+# the shell reaps the job inside the braces, so its report of the
+# signal goes to /dev/null too
+{ kill -INT "$pid"; wait "$pid"; } 2>/dev/null
 echo "first run: exit $?"
 [ "$(tables)" = "$before" ] && echo "tables as before the runs" || echo "tables left:" $(tables)
 rm -f list.sql long.dl

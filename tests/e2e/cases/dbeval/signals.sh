@@ -21,8 +21,9 @@ for sig in INT TERM HUP KILL; do
   pid=$!
   # The run has begun its work once its delta tables are there.
   for ((k = 0; k < 300; ++k)); do tables | grep -q -x d_p && break; sleep 0.1; done
-  kill -"$sig" "$pid"
-  { wait "$pid"; } 2>/dev/null
+  # the shell reaps the job inside the braces, so its report of the
+  # signal goes to /dev/null too
+  { kill -"$sig" "$pid"; wait "$pid"; } 2>/dev/null
   echo "SIG$sig: exit $?"
   if [ "$sig" != KILL ]; then
     [ "$(tables)" = "$before" ] && echo "  tables as before the run" || echo "  tables left:" $(tables)
