@@ -79,7 +79,9 @@ MODEL_SETS acceptedModels(const PROP_PROGRAM& p, unsigned mode) {
         // alternate between the caller's flag and the graph's own answer
         const bool stable = IsStable(settings, I, rules, (m & 1) ? hcf : false, &graph, S, &out, &found);
         if (stable) accepted.insert(m);
-        if (found) EXPECT_FALSE(stable);
+        if (found) {
+            EXPECT_FALSE(stable);
+        }
     }
     return accepted;
 }
@@ -202,7 +204,16 @@ bool runPipeline(const std::string& exe, const PROP_PROGRAM& p, const std::strin
     return true;
 }
 
-TEST(Differential, WholePipeline) {
+// The pipeline runs the executable once per program and mode, so its rounds
+// are dealt out over shards that ctest runs side by side. Every shard draws
+// all programs from one generator in the same order and runs the rounds
+// whose number falls to it: together they run exactly one sequence.
+const unsigned PIPELINE_SHARDS = 6;
+
+class WholePipeline : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(WholePipeline, MatchesTheAnswerSets) {
+    const unsigned shard = GetParam();
     const std::string exe = velmorPath();
     if (exe.empty() || access(exe.c_str(), X_OK) != 0) GTEST_SKIP() << "no executable at " << exe;
     // probe: the pipeline must print the answer set of a one-fact program
@@ -218,16 +229,19 @@ TEST(Differential, WholePipeline) {
     std::mt19937 rng(seed(424242));
     for (int round = 0; round < rounds(150); ++round) {
         const PROP_PROGRAM p = randomProgram(rng, maxAtoms());
+        if ((unsigned)round % PIPELINE_SHARDS != shard) continue;
         const MODEL_SETS expected = bruteForceAnswerSets(p);
         for (unsigned mode : MODES) {
             MODEL_SETS got;
             std::string raw;
             ASSERT_TRUE(runPipeline(exe, p, "-OMm=" + std::to_string(mode), got, raw));
-            ASSERT_EQ(got, expected) << "mode " << mode << "\n" << describe(p, expected, got) << "\noutput:\n" << raw;
+            ASSERT_EQ(got, expected) << "mode " << mode << " round " << round << "\n"
+                                     << describe(p, expected, got) << "\noutput:\n" << raw;
         }
     }
     for (int round = 0; round < 20; ++round) {
         const QBF q = randomQbf(rng, 2, 2);
+        if ((unsigned)round % PIPELINE_SHARDS != shard) continue;
         const PROP_PROGRAM p = qbfProgram(q);
         MODEL_SETS got;
         std::string raw;
@@ -235,6 +249,8 @@ TEST(Differential, WholePipeline) {
         ASSERT_EQ(got, qbfExpected(q)) << programText(p) << "\noutput:\n" << raw;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Shards, WholePipeline, ::testing::Range(0u, PIPELINE_SHARDS));
 
 }  // namespace
 
