@@ -41,13 +41,6 @@ std::string orderedSelect(const SqlStatementGenerator &g, const std::string &tab
     return q;
 }
 
-ATOM atomNamed(const std::string &name, std::vector<TERM> &&terms) {
-    auto found = ATOM::Predicates.find(name.c_str());
-    if (found.second)
-        return ATOM::fromIndex(found.first, std::move(terms));
-    return ATOM(name.c_str(), &terms, PREDICATE_NAMES::PRED_IDB);
-}
-
 // Whether the listing of -instantiate shows the predicate (-filter,
 // -pfilter).
 bool listed(const DBEvalSettings &settings, const std::string &p) {
@@ -211,7 +204,7 @@ void Solver::readTable(const Table &t, DBAnswerTable &into) {
         std::vector<TERM> terms;
         if (!propositional)
             for (unsigned k = 0; k < n; ++k) terms.push_back(getTerm(p, static_cast<int>(k), row[k]));
-        into.atoms.push_back(atomNamed(p, std::move(terms)));
+        into.atoms.push_back(residue::atomOf(p, std::move(terms)));
     });
 }
 

@@ -83,6 +83,13 @@ TERM termOfColumn(const Table *mapping, unsigned position, const char *value) {
     return TERM(constantSpelling(value).c_str());
 }
 
+ATOM atomOf(const std::string &name, std::vector<TERM> &&terms) {
+    auto found = ATOM::Predicates.find(name.c_str());
+    if (found.second)
+        return ATOM::fromIndex(found.first, std::move(terms));
+    return ATOM(name.c_str(), &terms, PREDICATE_NAMES::PRED_IDB);
+}
+
 }  // namespace residue
 
 TERM Solver::getTerm(const std::string &predicate, int position, const char *value) {

@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "core/atom.h"
 #include "core/term.h"
 #include "database/directives.h"
 
@@ -52,5 +53,10 @@ std::string storedConstant(const std::string &spelling);
 // The mapping of a predicate: the EDB table map first, then the IDB map;
 // null when neither has one.
 const velmor::database::Table *mappingOf(const std::string &predicate);
+
+// The atom of a predicate over terms, without touching the kind the
+// predicate table records for it (a predicate it does not know yet becomes
+// an IDB predicate).
+ATOM atomOf(const std::string &name, std::vector<TERM> &&terms);
 
 }  // namespace residue

@@ -54,14 +54,6 @@ const Table *idbMapping(const std::string &name) {
     return m != ad->IDBTables.end() ? &m->second : nullptr;
 }
 
-// The atom of a predicate over terms, without touching its recorded kind.
-ATOM atomOf(const std::string &name, std::vector<TERM> &&terms) {
-    auto found = ATOM::Predicates.find(name.c_str());
-    if (found.second)
-        return ATOM::fromIndex(found.first, std::move(terms));
-    return ATOM(name.c_str(), &terms, PREDICATE_NAMES::PRED_IDB);
-}
-
 int readInt(const std::string &text) { return static_cast<int>(std::strtol(text.c_str(), nullptr, 10)); }
 
 // The aggregate kind of a template's function name; the kinds without a
@@ -159,7 +151,7 @@ private:
             size_t c = std::strtoul(entry[k].c_str(), nullptr, 10);
             terms.push_back(solver.getTerm(name, static_cast<int>(k - from), c < row.size() ? row[c].c_str() : ""));
         }
-        return GATOM(atomOf(name, std::move(terms)));
+        return GATOM(residue::atomOf(name, std::move(terms)));
     }
 
     void markUndefined(const GATOM &a) {
@@ -203,7 +195,7 @@ private:
         for (unsigned i = 0; i < n; ++i)
             all.push_back(TERM::variable(i));
         TCONJUNCTION<TLITERAL<ATOM>> conjunction;
-        conjunction.add(TLITERAL<ATOM>(atomOf(P, std::move(all))));
+        conjunction.add(TLITERAL<ATOM>(residue::atomOf(P, std::move(all))));
         AGGREGATEATOM *aggregate =
             new AGGREGATEATOM({TERM(lo, 0), true}, {TERM(hi, 0), true}, AGGREGATEPRED(kind, variables, conjunction));
         ATOM atom = ATOM::makeAggregate(aggregateKindName(kind), aggregate);
@@ -231,7 +223,7 @@ private:
             std::vector<TERM> args;
             for (unsigned k = 0; k < n; ++k)
                 args.push_back(solver.getTerm(P, static_cast<int>(k), r[k].c_str()));
-            GATOM element(atomOf(P, std::move(args)));
+            GATOM element(residue::atomOf(P, std::move(args)));
             if (!f.groundSet)
                 f.groundSet = std::make_unique<AGGREGATESET>();
             TERM value = first(t);
@@ -291,7 +283,7 @@ void Solver::addSolvedToGroundIDB(const PredicateSet &predicates, GroundProgram 
             std::vector<TERM> terms;
             for (unsigned k = 0; k < n; ++k)
                 terms.push_back(getTerm(Q, static_cast<int>(k), row[k].c_str()));
-            GDISJUNCTION head{GATOM(atomOf(Q, std::move(terms)))};
+            GDISJUNCTION head{GATOM(residue::atomOf(Q, std::move(terms)))};
             ground.rules.emplace_back(&head, nullptr);
         });
     }
