@@ -7,6 +7,11 @@ set -u
 root=$(cd ../../../.. && pwd)
 dir=$(mktemp -d /tmp/velmor-killed.XXXXXX)
 trap '"$root/scripts/dbservers.sh" stop "$dir" >/dev/null 2>&1; rm -rf "$dir"' EXIT
+# A case that overruns its time is ended with SIGKILL, which runs no trap: a
+# watcher outside the case's process tree stops the servers once it is gone.
+( setsid sh -c 'while kill -0 "$1" 2>/dev/null; do sleep 1; done
+  "$2/scripts/dbservers.sh" stop "$3" >/dev/null 2>&1; rm -rf "$3"' watcher $$ "$root" "$dir" \
+  </dev/null >/dev/null 2>&1 & )
 if ! "$root/scripts/dbservers.sh" start "$dir" >/dev/null 2>&1; then
   [ "${VELMOR_DB_REQUIRED:-0}" = 1 ] && { echo "servers not started"; exit 1; }
   echo "servers not started" >&2
