@@ -4,16 +4,7 @@
 # tmpfs mount (root); else the case is skipped.
 #   export_full_disk.sh ARGUMENTS... PROGRAM
 set -u
-grep -q "case.db" "$ODBCINI" || { echo "SQLite only" >&2; exit 77; }
-mnt=$(mktemp -d "$PWD/mnt.XXXXXX")
-mount -t tmpfs -o size=600k tmpfs "$mnt" 2>/dev/null || { rmdir "$mnt"; echo "no tmpfs mount here" >&2; exit 77; }
-trap 'umount "$mnt"; rmdir "$mnt"; rm -rf full.odbc' EXIT
-mkdir -p full.odbc
-cp "$ODBCSYSINI/odbcinst.ini" full.odbc/
-{ cat "$ODBCINI"; printf '[full]\nDriver = VelmorCaseSQLite\nDatabase = %s\n' "$mnt/full.db"; } >full.odbc/odbc.ini
-export ODBCSYSINI=$PWD/full.odbc ODBCINI=$PWD/full.odbc/odbc.ini
-printf 'CREATE TABLE notes (a1 INTEGER)\n' >stmts.sql
-"$DBTOOL" full "$DB_USER" "$DB_PASSWORD" stmts.sql >/dev/null
+. "$(dirname "${BASH_SOURCE[0]}")/full_disk_env.sh"
 printf '%s\n' "$LIST_TABLES" >list.sql
 before=$("$DBTOOL" full "$DB_USER" "$DB_PASSWORD" list.sql)
 python3 -c "
@@ -24,4 +15,4 @@ echo "export: exit $?"
 grep -q 'database or disk is full' run.err && echo "the driver's message"
 [ "$("$DBTOOL" full "$DB_USER" "$DB_PASSWORD" list.sql)" = "$before" ] && echo "tables as before the run" ||
   echo "tables left:" $("$DBTOOL" full "$DB_USER" "$DB_PASSWORD" list.sql)
-rm -f stmts.sql list.sql big.dl run.err "$mnt"/full.db-journal
+rm -f list.sql big.dl run.err "$mnt"/full.db-journal

@@ -6,24 +6,13 @@
 # are as before. Needs a tmpfs mount (root); else the case is skipped.
 #   full_disk.sh ARGUMENTS... PROGRAM
 set -u
-grep -q "case.db" "$ODBCINI" || { echo "SQLite only" >&2; exit 77; }
 small=${!#}
-mnt=$(mktemp -d "$PWD/mnt.XXXXXX")
-mount -t tmpfs -o size=600k tmpfs "$mnt" 2>/dev/null || { rmdir "$mnt"; echo "no tmpfs mount here" >&2; exit 77; }
-trap 'umount "$mnt"; rmdir "$mnt"; rm -rf full.odbc' EXIT
-# A data source "full" on the small file system, beside the case's own.
-mkdir -p full.odbc
-cp "$ODBCSYSINI/odbcinst.ini" full.odbc/
-{ cat "$ODBCINI"; printf '[full]\nDriver = VelmorCaseSQLite\nDatabase = %s\n' "$mnt/full.db"; } >full.odbc/odbc.ini
-export ODBCSYSINI=$PWD/full.odbc ODBCINI=$PWD/full.odbc/odbc.ini
+. "$(dirname "${BASH_SOURCE[0]}")/full_disk_env.sh"
 tables() {
   printf '%s\n' "$LIST_TABLES" >"$mnt/../list.sql"
   "$DBTOOL" full "$DB_USER" "$DB_PASSWORD" "$mnt/../list.sql"
   rm -f "$mnt/../list.sql"
 }
-printf 'CREATE TABLE notes (a1 INTEGER)\n' >stmts.sql
-"$DBTOOL" full "$DB_USER" "$DB_PASSWORD" stmts.sql >/dev/null
-rm -f stmts.sql
 printf 'USEDB full:%s:%s LIKE MYSQL.\n' "$DB_USER" "$DB_PASSWORD" >full.typ
 python3 -c "
 print(' '.join('p(%d,\"v%d\").' % (i, i) for i in range(50000)))
