@@ -16,9 +16,9 @@
 #include "frontends/diagnosis/diag.h"
 #include "language/parser.h"
 #include "../support/program_reset.h"
+#include "exit_guard.h"
 
 namespace {
-bool inside = false;
 
 using namespace velmor::diagnosis;
 
@@ -29,13 +29,6 @@ const int kVariant[8] = {0, 1, 2, 3, 0, 1, 2, 0};
 const char* const kTheory =
     "x :- in1, not ab(g1). out :- x, ab(g2). in1. p(1) :- a. o :- #count{X : p(X)} >= 1. :- q, not r.";
 }  // namespace
-
-// An exit while an input is read is an internal error (99): a finding.
-extern "C" void __real_exit(int code);
-extern "C" void __wrap_exit(int code) {
-    if (inside) std::abort();
-    __real_exit(code);
-}
 
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -49,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Configure(settings);
     std::string text(reinterpret_cast<const char*>(data), size);
     if (!text.empty()) text.erase(0, 1);
-    inside = true;
+    fuzz::inside = true;
     FILE* f = nullptr;
     try {
         ParseString(kTheory);
@@ -66,6 +59,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (stop.code != 1) std::abort();  // a scanner's fatal error (2)
     }
     if (f) std::fclose(f);
-    inside = false;
+    fuzz::inside = false;
     return 0;
 }

@@ -20,23 +20,16 @@
 #include "language/parser.h"
 #include "language/reader_state.h"
 #include "../support/program_reset.h"
+#include "exit_guard.h"
 
 int planyylex_destroy();
 
 namespace {
-bool inside = false;
 
 const int kModes[4][2] = {{0, 2}, {0, 1}, {1, 0}, {0, 4}};  // language C, mode
 }  // namespace
 
 using namespace velmor::planning;
-
-// An exit while an input is read is an internal error (99): a finding.
-extern "C" void __real_exit(int code);
-extern "C" void __wrap_exit(int code) {
-    if (inside) std::abort();
-    __real_exit(code);
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ResetProgram("fuzz.plan");
@@ -56,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text(size > 0 ? reinterpret_cast<const char*>(data) + 1 : "", size > 0 ? size - 1 : 0);
     FILE* file = fmemopen(const_cast<char*>(text.data()), text.size() ? text.size() : 1, "r");
     if (file == nullptr) return 0;
-    inside = true;
+    fuzz::inside = true;
     try {
         planyyin = file;
         parser_line = 1;
@@ -70,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         planyylex_destroy();
         ResetScanner();
     }
-    inside = false;
+    fuzz::inside = false;
     std::fclose(file);
     return 0;
 }

@@ -13,22 +13,15 @@
 #include "language/parser.h"
 #include "language/reader_state.h"
 #include "../support/program_reset.h"
+#include "exit_guard.h"
 
 namespace {
-bool inside = false;
 
 void ResetFuzzProgram() {
     ResetProgram("fuzz.dl");
     velmor::language::Reader().weakConstraintFormat = 0;
 }
 }  // namespace
-
-// An exit while an input is read is an internal error (99): a finding.
-extern "C" void __real_exit(int code);
-extern "C" void __wrap_exit(int code) {
-    if (inside) std::abort();
-    __real_exit(code);
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ResetFuzzProgram();
@@ -38,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ParserStateInternal = size > 0 && (data[0] & 1);
     bool asFile = size > 0 && (data[0] & 2);
     std::string text(reinterpret_cast<const char*>(data), size);
-    inside = true;
+    fuzz::inside = true;
     FILE* f = asFile ? fmemopen(const_cast<char*>(text.data()), text.size() ? text.size() : 1, "r") : nullptr;
     try {
         if (f)
@@ -50,6 +43,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ResetScanner();
     }
     if (f) std::fclose(f);
-    inside = false;
+    fuzz::inside = false;
     return 0;
 }

@@ -16,21 +16,14 @@
 #include "frontends/sql/sql_frontend.h"
 #include "frontends/sql/sql_translate.h"
 #include "../support/program_reset.h"
+#include "exit_guard.h"
 
 namespace {
-bool inside = false;
 
 bool IsUserError(int code) {
     return code == 1 || code == 2 || code == 3 || code == 4 || code == 8 || code == 9;
 }
 }  // namespace
-
-// An exit while an input is read is an internal error (99): a finding.
-extern "C" void __real_exit(int code);
-extern "C" void __wrap_exit(int code) {
-    if (inside) std::abort();
-    __real_exit(code);
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ResetProgram("fuzz.sql");
@@ -40,13 +33,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (file == nullptr) return 0;
     if (size == 0) std::fgetc(file);
     sqlyyin = file;
-    inside = true;
+    fuzz::inside = true;
     try {
         sqlyyparse();
     } catch (const RunStopped& stop) {
         if (!IsUserError(stop.code)) std::abort();
     }
-    inside = false;
+    fuzz::inside = false;
     std::fclose(file);
     return 0;
 }

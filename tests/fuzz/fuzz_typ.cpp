@@ -14,9 +14,9 @@
 #include "core/end_of_run.h"
 #include "core/options.h"
 #include "database/directives.h"
+#include "exit_guard.h"
 
 namespace {
-bool inside = false;
 
 // The store as it is before any directives file was read.
 void ResetStore() {
@@ -29,26 +29,19 @@ void ResetStore() {
 }
 }  // namespace
 
-// An exit while an input is read is an internal error (99): a finding.
-extern "C" void __real_exit(int code);
-extern "C" void __wrap_exit(int code) {
-    if (inside) std::abort();
-    __real_exit(code);
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ResetStore();
     std::string text(reinterpret_cast<const char*>(data), size);
     FILE* file = fmemopen(const_cast<char*>(text.data()), text.size() ? text.size() : 1, "r");
     if (file == nullptr) return 0;
     if (size == 0) std::fgetc(file);
-    inside = true;
+    fuzz::inside = true;
     try {
         readDirectivesFile(file, "fuzz.typ");
     } catch (const RunStopped&) {
         std::abort();
     }
-    inside = false;
+    fuzz::inside = false;
     std::fclose(file);
     return 0;
 }
