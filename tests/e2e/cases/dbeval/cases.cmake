@@ -2,6 +2,11 @@
 # it, run by run_dbeval_case.sh once per backend of NAME.backends (default:
 # sqlite pg maria) and per fixpoint mode of NAME.modes (default: semi
 # naive), each on a database of its own.
+# The statement tracer that cases preload to see which statements reached
+# the database (VELMOR_SQLTRACE); the benchmarks build it from the same file.
+add_library(velmor_sqltrace MODULE ${CMAKE_SOURCE_DIR}/bench/dbeval/sqltrace.c)
+target_link_libraries(velmor_sqltrace PRIVATE ${CMAKE_DL_LIBS})
+set_target_properties(velmor_sqltrace PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 file(GLOB dbeval_case_programs CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.dl)
 foreach(program ${dbeval_case_programs})
   get_filename_component(name ${program} NAME_WE)
@@ -15,9 +20,10 @@ foreach(program ${dbeval_case_programs})
                        $<TARGET_FILE:velmor_dbtool> ${VELMOR_E2E_SQLITE_ODBC} ${CMAKE_CURRENT_LIST_DIR} ${name}
                        ${backend} ${mode})
       set_tests_properties(${tname} PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)
+      set_property(TEST ${tname} APPEND PROPERTY ENVIRONMENT VELMOR_SQLTRACE=$<TARGET_FILE:velmor_sqltrace>)
       if(VELMOR_SANITIZE)
         # scripted cases that limit memory cannot run under the sanitizers
-        set_tests_properties(${tname} PROPERTIES ENVIRONMENT VELMOR_SANITIZED=1)
+        set_property(TEST ${tname} APPEND PROPERTY ENVIRONMENT VELMOR_SANITIZED=1)
       endif()
       # A case without a directives file works in the default working
       # database, PostgreSQL's shared one (which holds the list functions):

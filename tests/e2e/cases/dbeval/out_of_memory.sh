@@ -1,6 +1,6 @@
-# Memory runs out while a large disjunctive program is evaluated in the
-# working database: "Error: out of memory.", exit 2,
-# and the tables of the run are dropped all the same.
+# Memory runs out while the program is read, before the run made any
+# table: "Error: out of memory.", exit 2, and the working database stays
+# as it was.
 #   out_of_memory.sh ARGUMENTS... PROGRAM
 if [ -n "${VELMOR_SANITIZED:-}" ]; then
   echo "a limit on virtual memory leaves the sanitizers no room" >&2
