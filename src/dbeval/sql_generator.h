@@ -213,9 +213,11 @@ public:
     // The agreed types of a predicate's positions 1..arity ("" unknown).
     std::vector<std::string> agreedTypesOf(const std::string &predicate, unsigned arity) const;
     std::string createView(velmor::database::Table *mapping, unsigned arity);
-    // origin: the rule whose ground-rule row the head is; its terms take the
-    // types of the columns that hold them in that rule.
-    void checkIDBType(Rule rule, bool alsoNegatedIDB, const Rule *origin = nullptr);
+    // origin: the rule whose ground-rule row the head is; the head's first
+    // originColumns terms take the types of the columns that hold them in
+    // that rule, the rest (the row's flags, their text and their count)
+    // keep the types of their own values.
+    void checkIDBType(Rule rule, bool alsoNegatedIDB, const Rule *origin = nullptr, unsigned originColumns = 0);
     std::string insertValues(const std::string &table, const std::vector<TERM> *arguments) const;
     std::string insertValues(const std::string &table, const std::vector<const char *> &values) const;
 
@@ -288,6 +290,7 @@ public:
 private:
     std::vector<SelectItem> selectItems;
     const Rule *originRule = nullptr;
+    unsigned originColumns = 0;
     std::string originType(const TERM &t) const;
     bool selectIsHead = false;
     void addSelectItem(std::string text, bool value);
