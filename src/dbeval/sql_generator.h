@@ -251,6 +251,10 @@ public:
     std::string equalityTest(bool equal, const std::string &x, char sx, const std::string &y, char sy) const;
     // An integer expression as the text a text column holds for it.
     std::string asText(const std::string &x) const;
+    // x = y for two columns of the given types: a numeric column against
+    // one of text compares as the text that column holds for it.
+    std::string columnsEqual(const std::string &x, const std::string &typeX, const std::string &y,
+                             const std::string &typeY) const;
     bool finalizeStatement(std::string *text, BuiltinReplacement replacements) const;
     int searchElement(const Rule &rule, const TERM &term, unsigned i, unsigned j, std::string &out, T_BUILTIN kind,
                       std::string *type = nullptr) const;
