@@ -145,6 +145,8 @@ void Solver::evaluate(DEPGRAPH<ATOM> &g, VATOMSET *facts,
     SqlDialect forms = ad->dialectChosen ? SqlDialect::named(ad->dialect) : SqlDialect::forProduct(product);
     forms.adaptTo(product);
     generator->setDialect(forms);
+    if (!forms.sessionSetup.empty())
+        connection->run(forms.sessionSetup, WorkingDatabase::kOptional);
     generator->semiNaive = settings.semiNaive;
 
     // Tables of runs that died are dropped before the user's tables are

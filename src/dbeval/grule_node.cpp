@@ -81,6 +81,17 @@ std::string columnName(const Table &t, size_t c, const SqlStatementGenerator *na
     return plainName(c < t.attributes.size() ? t.attributes[c].name : "a" + std::to_string(c + 1), names);
 }
 
+// x.(column c of t) = y.(column d of u). A constant of a ground rule has one
+// column, typed as one of the places that hold it: the places of the other
+// type compare with it as text.
+std::string sameValue(const std::string &x, const Table &t, size_t c, const std::string &y, const Table &u,
+                      size_t d, const SqlStatementGenerator *names, const char *equals) {
+    const std::string left = x + "." + columnName(t, c, names), right = y + "." + columnName(u, d, names);
+    if (!names || c >= t.attributes.size() || d >= u.attributes.size())
+        return left + equals + right;
+    return names->columnsEqual(left, t.attributes[c].type, right, u.attributes[d].type);
+}
+
 }  // namespace
 
 std::string GRuleNode::printGRule(const std::vector<std::string> &row) const {
@@ -127,11 +138,11 @@ std::string GRuleNode::getQuery(const Table &tableEntry, const std::string &setD
         std::string condition;
         for (size_t k = 1; k < entry.size(); ++k) {
             size_t c = std::strtoul(entry[k].c_str(), nullptr, 10);
-            condition += k == 1 ? " WHERE t." : " AND t.";
+            condition += k == 1 ? " WHERE " : " AND ";
             if (head)
-                condition += columnName(tableEntry, c, names) + "=" + ti + "." + columnName(*head, k - 1, names);
+                condition += sameValue("t", tableEntry, c, ti, *head, k - 1, names, "=");
             else
-                condition += "a" + std::to_string(c + 1) + "=" + ti + ".a" + std::to_string(k);
+                condition += "t.a" + std::to_string(c + 1) + "=" + ti + ".a" + std::to_string(k);
         }
         if (notExists)
             text += std::string(i == 0 ? " WHERE" : " AND") + " NOT EXISTS ( SELECT 1 FROM " + H + " " + ti +
@@ -179,8 +190,9 @@ std::vector<std::string> GRuleNode::cleaningStatements(const Table &tableEntry,
             continue;
         std::string holds = "EXISTS ( SELECT 1 FROM " + plainName(literal->name, names) + " w";
         for (size_t k = 1; k < entry.size(); ++k)
-            holds += (k == 1 ? " WHERE w." : " AND w.") + columnName(*literal, k - 1, names) + " = " + T + "." +
-                     columnName(tableEntry, std::strtoul(entry[k].c_str(), nullptr, 10), names);
+            holds += (k == 1 ? " WHERE " : " AND ") +
+                     sameValue("w", *literal, k - 1, T, tableEntry, std::strtoul(entry[k].c_str(), nullptr, 10), names,
+                               " = ");
         holds += " )";
         const std::string flag = columnName(tableEntry, flagStart + j, names);
         const std::string kept = T + "." + flag + " = '1' AND " + holds;

@@ -264,7 +264,7 @@ void Solver::makeUnsolvedRule(const Rule &rule, StmSQL *statement, unsigned posi
         Rule stmRule = ruleOf(gruleAtom, b);
         if (m == top) {
             makeGRule(rule, gruleAtom, static_cast<unsigned>(terms.size()), constraint);
-            generator->checkIDBType(stmRule, false, &rule);
+            generator->checkIDBType(stmRule, false, &rule, static_cast<unsigned>(terms.size()));
         }
         makeSqlStatement(stmRule, recursive, constraint);
     }

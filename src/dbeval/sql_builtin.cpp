@@ -408,6 +408,11 @@ std::string SqlStatementGenerator::asText(const std::string &x) const {
     return "CAST(" + x + " AS " + dialect.textCast + ")" + dialect.textCollation;
 }
 
+std::string SqlStatementGenerator::columnsEqual(const std::string &x, const std::string &typeX,
+                                                const std::string &y, const std::string &typeY) const {
+    return equalityTest(true, x, isNumericType(typeX) ? 'i' : 't', y, isNumericType(typeY) ? 'i' : 't');
+}
+
 std::string SqlStatementGenerator::equalityTest(bool equal, const std::string &x, char sx, const std::string &y,
                                                 char sy) const {
     const std::string op = equal ? " = " : " <> ";

@@ -90,8 +90,10 @@ void SqlDialect::adaptTo(const std::string &dbmsName) {
         const char *nullSafeEqual;
         const char *textCast;
         const char *textCollation;
+        const char *sessionSetup;
     };
-    static const Lexical postgres{'"', false, Numeric::PosixRegex, true, "", " IS NOT DISTINCT FROM ", "VARCHAR", ""};
+    static const Lexical postgres{'"',      false, Numeric::PosixRegex, true, "", " IS NOT DISTINCT FROM ",
+                                  "VARCHAR", "",    "SET jit = off"};
     static const Lexical mysql{'`',
                                true,
                                Numeric::Regexp,
@@ -99,8 +101,9 @@ void SqlDialect::adaptTo(const std::string &dbmsName) {
                                " CHARACTER SET utf8mb4 COLLATE utf8mb4_nopad_bin",
                                " <=> ",
                                "CHAR CHARACTER SET utf8mb4",
-                               " COLLATE utf8mb4_nopad_bin"};
-    static const Lexical sqlite{'"', false, Numeric::Glob, false, "", " IS ", "TEXT", ""};
+                               " COLLATE utf8mb4_nopad_bin",
+                               ""};
+    static const Lexical sqlite{'"', false, Numeric::Glob, false, "", " IS ", "TEXT", "", ""};
     const Lexical *rules = nullptr;
     switch (productOf(dbmsName)) {
     case Product::Postgres:
@@ -123,4 +126,5 @@ void SqlDialect::adaptTo(const std::string &dbmsName) {
     nullSafeEqual = rules->nullSafeEqual;
     textCast = rules->textCast;
     textCollation = rules->textCollation;
+    sessionSetup = rules->sessionSetup;
 }

@@ -62,6 +62,12 @@ struct SqlDialect {
     // textCast ")" and then textCollation.
     std::string textCast = "VARCHAR(255)";
     std::string textCollation;
+    // A statement run once after connecting, before any other (empty:
+    // none). PostgreSQL's just-in-time compilation is switched off: the
+    // run's tables are never analysed, so the planner takes their cross
+    // joins with the integer table for huge ones and compiles statements
+    // that then read a handful of rows, a second or more each.
+    std::string sessionSetup;
 
     // The forms of a LIKE name; an unknown name takes the POSTGRES forms
     // under its own name.

@@ -213,9 +213,11 @@ public:
     // The agreed types of a predicate's positions 1..arity ("" unknown).
     std::vector<std::string> agreedTypesOf(const std::string &predicate, unsigned arity) const;
     std::string createView(velmor::database::Table *mapping, unsigned arity);
-    // origin: the rule whose ground-rule row the head is; its terms take the
-    // types of the columns that hold them in that rule.
-    void checkIDBType(Rule rule, bool alsoNegatedIDB, const Rule *origin = nullptr);
+    // origin: the rule whose ground-rule row the head is; the head's first
+    // originColumns terms take the types of the columns that hold them in
+    // that rule, the rest (the row's flags, their text and their count)
+    // keep the types of their own values.
+    void checkIDBType(Rule rule, bool alsoNegatedIDB, const Rule *origin = nullptr, unsigned originColumns = 0);
     std::string insertValues(const std::string &table, const std::vector<TERM> *arguments) const;
     std::string insertValues(const std::string &table, const std::vector<const char *> &values) const;
 
@@ -249,6 +251,10 @@ public:
     std::string equalityTest(bool equal, const std::string &x, char sx, const std::string &y, char sy) const;
     // An integer expression as the text a text column holds for it.
     std::string asText(const std::string &x) const;
+    // x = y for two columns of the given types: a numeric column against
+    // one of text compares as the text that column holds for it.
+    std::string columnsEqual(const std::string &x, const std::string &typeX, const std::string &y,
+                             const std::string &typeY) const;
     bool finalizeStatement(std::string *text, BuiltinReplacement replacements) const;
     int searchElement(const Rule &rule, const TERM &term, unsigned i, unsigned j, std::string &out, T_BUILTIN kind,
                       std::string *type = nullptr) const;
@@ -288,6 +294,7 @@ public:
 private:
     std::vector<SelectItem> selectItems;
     const Rule *originRule = nullptr;
+    unsigned originColumns = 0;
     std::string originType(const TERM &t) const;
     bool selectIsHead = false;
     void addSelectItem(std::string text, bool value);

@@ -151,11 +151,12 @@ std::string SqlStatementGenerator::originType(const TERM &t) const {
     return "";
 }
 
-void SqlStatementGenerator::checkIDBType(Rule rule, bool alsoNegatedIDB, const Rule *origin) {
+void SqlStatementGenerator::checkIDBType(Rule rule, bool alsoNegatedIDB, const Rule *origin, unsigned columns) {
     struct Origin {
         const Rule *&slot;
         ~Origin() { slot = nullptr; }
     } scope{originRule = origin};
+    originColumns = columns;
     defineMapping(rule, alsoNegatedIDB);
     if (!rule.head)
         return;
@@ -338,7 +339,7 @@ std::vector<TableAttribute> SqlStatementGenerator::searchAttributes(const ATOM &
         std::string type;
         // A constant of a rule's ground-rule row, or a value a built-in
         // computes, is compared with the rule's own columns that hold it.
-        const std::string origin = originType(t);
+        const std::string origin = k <= originColumns ? originType(t) : std::string();
         if (!t.isVariable() && !origin.empty()) {
             type = origin;
         } else if (t.isInt()) {
