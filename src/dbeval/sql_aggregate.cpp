@@ -132,27 +132,34 @@ std::string SqlStatementGenerator::converted(const std::string &x, const std::st
 SqlStatementGenerator::AggregateBinding SqlStatementGenerator::bindingOf(const Rule &rule, const TERM &v) const {
     const Body &body = *rule.body;
     AggregateBinding found;
-    // An ordinary literal outside the recursive component first (its rows
-    // are all there when the table is filled), then any ordinary literal,
-    // then a built-in (whose values are integers of the integer table).
-    for (int pass = 0; pass < 3 && found.literal < 0; ++pass)
-        for (size_t b = 0; b < body.separator && found.literal < 0; ++b) {
+    found.type = "INTEGER";
+    // The table is filled once, before the rule's component is evaluated:
+    // an ordinary literal outside the recursive component first (its rows
+    // are all there), then a built-in, whose values are integers of the
+    // integer table. The rows of a literal of the component are not there
+    // yet: for an integer column the integer table stands in for them, as
+    // it holds every integer of the program.
+    enum Pass { Settled, BuiltIn, Recursive };
+    for (Pass pass : {Settled, BuiltIn, Recursive})
+        for (size_t b = 0; b < body.separator; ++b) {
             const ATOM &a = body[b].atom;
-            if (a.isAggregate() || a.getArity() == 0)
-                continue;
-            const bool builtin = isBuiltIn(a.getPredName()) != BI_NONE;
-            if ((pass < 2) == builtin || (pass == 0 && isRecursiveLiteral(a.getPredName())))
-                continue;
-            const unsigned k = positionOf(a, v);
+            const unsigned k = a.isAggregate() ? 0 : positionOf(a, v);
             if (!k)
                 continue;
+            const bool builtin = isBuiltIn(a.getPredName()) != BI_NONE;
+            const bool recursive = !builtin && isRecursiveLiteral(a.getPredName());
+            if (builtin != (pass == BuiltIn) || recursive != (pass == Recursive))
+                continue;
+            if (builtin)
+                return found;
+            found.type = attributeType(a.getPredName(), k);
+            if (recursive && isNumericType(found.type))
+                return found;
             found.literal = static_cast<int>(b);
-            found.position = builtin ? 0 : k;
-            found.type = builtin ? "INTEGER" : attributeType(a.getPredName(), k);
+            found.position = k;
+            return found;
         }
-    if (found.literal < 0)
-        found.type = "INTEGER";  // bound by another aggregate: an integer
-    return found;
+    return found;  // bound by another aggregate: an integer
 }
 
 void SqlStatementGenerator::translateAggregateAtom(const AGGREGATEATOM &aggregate, unsigned kind,
@@ -315,7 +322,7 @@ std::string SqlStatementGenerator::emptyGroups(const Rule &rule, const std::vect
     std::vector<std::string> from, where, select{empty}, missing;
     std::set<int> tables;
     auto columnOf = [&](int literal, unsigned position) {
-        if (literal < 0 || position == 0)
+        if (literal < 0)
             return std::string("a1");
         return sqlName(attributeName(body[literal].atom.getPredName(), position));
     };
@@ -325,7 +332,7 @@ std::string SqlStatementGenerator::emptyGroups(const Rule &rule, const std::vect
         // under an alias of its own.
         const std::string alias = b.literal >= 0 ? "t" + std::to_string(b.literal) : "i" + std::to_string(j);
         if (b.literal < 0 || !tables.count(b.literal)) {
-            const bool integers = b.literal < 0 || b.position == 0;
+            const bool integers = b.literal < 0;
             if (integers)
                 addIntegerTable(stm);
             from.push_back(sqlName(integers ? integerTable : getTableName(body[b.literal].atom.getPredName())) + " " +
@@ -340,7 +347,7 @@ std::string SqlStatementGenerator::emptyGroups(const Rule &rule, const std::vect
     // Within the literals joined, the positions that hold one variable
     // agree (each variable against the position that binds it).
     for (const AggregateBinding &b : bindings) {
-        if (b.literal < 0 || b.position == 0)
+        if (b.literal < 0)
             continue;
         const TERM &v = body[b.literal].atom.getParam(b.position - 1);
         for (int n : tables) {

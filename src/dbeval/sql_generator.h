@@ -261,8 +261,8 @@ public:
         std::vector<std::string> fill;
     };
     // Where the body binds a variable of an aggregate's groups: the body
-    // literal (-1: none) and the argument position (0: a built-in, whose
-    // values are those of the integer table), and the column type.
+    // literal and the argument position (literal -1: the integer table
+    // holds its values), and the column type.
     struct AggregateBinding {
         int literal = -1;
         unsigned position = 0;
