@@ -233,6 +233,12 @@ private:
         f.finishBounds();
         if (hi < lo || f.upper < lo || hi < f.lower)
             return false;
+        // Without undefined elements the true ones decide it: the literal
+        // holds and leaves the body, as the grounder leaves it out (the
+        // model generator decides an aggregate only when an element of its
+        // set changes).
+        if ((!f.groundSet || f.groundSet->empty()) && lo <= f.lower && f.upper <= hi)
+            return true;
         aggregate->internFunction();
         body.addUnique(GLITERAL(false, GATOM(std::move(atom))));
         return true;

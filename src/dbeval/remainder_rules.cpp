@@ -264,7 +264,22 @@ void Solver::makeUnsolvedRule(const Rule &rule, StmSQL *statement, unsigned posi
         Rule stmRule = ruleOf(gruleAtom, b);
         if (m == top) {
             makeGRule(rule, gruleAtom, static_cast<unsigned>(terms.size()), constraint);
-            generator->checkIDBType(stmRule, false, &rule, static_cast<unsigned>(terms.size()));
+            // A value that only an aggregate over undecided atoms assigns
+            // has no column in the row's body: its column takes the type
+            // of the aggregate's value, as a bound term's takes its column's.
+            std::vector<TERM> typed = select;
+            Body typing = b;
+            size_t k = 0;
+            for (const TERM &t : terms) {
+                if (unboundGuards.count(t))
+                    typed[k] = t;
+                ++k;
+            }
+            for (auto it = body.pos_begin(); it != body.pos_end(); ++it)
+                if (unsolvedAggregate(it->atom))
+                    typing.add(*it);
+            generator->checkIDBType(ruleOf(ATOM(table.c_str(), &typed, PREDICATE_NAMES::PRED_IDB), typing), false,
+                                    &rule, static_cast<unsigned>(terms.size()));
         }
         makeSqlStatement(stmRule, recursive, constraint);
     }

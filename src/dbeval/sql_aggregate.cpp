@@ -1,9 +1,30 @@
 // Aggregate literals in SQL. Each aggregate literal of a rule is computed
-// before the rule into a work table agr_t<n> (one row, or one row per binding
-// of the variables it shares with the rest of the body); in the rule it
-// becomes a positive literal over that table plus comparison built-ins for
-// its guards. The table's predicate is named "#agr_t<n>", a name no program
-// can write, so it never meets a user predicate.
+// before the rule into a work table agr_t<n>: column a1 holds the value,
+// then one column per variable the aggregate shares with the rest of the
+// body (its groups). In the rule the literal becomes a positive literal
+// over that table plus comparison built-ins for its guards. The table's
+// predicate is named "#agr_t<n>", a name no program can write, so it never
+// meets a user predicate.
+//
+// How the table is filled:
+//  - The elements: the distinct tuples of the aggregated variables (with
+//    the group's values) over the rows of the inner literal's table that
+//    match its constants and its repeated variables. A variable of the
+//    inner literal that is neither aggregated nor shared is projected away.
+//  - #count, #sum, #min and #max are the SQL functions over the elements;
+//    #times, which SQL lacks, multiplies the elements of a group one by one
+//    in a recursive query, in ascending order, holding a product that
+//    reaches 2^62 there as the in-memory bounds hold it.
+//  - The value of an empty set is the one the in-memory evaluation gives:
+//    0 for #count and #sum, 1 for #times, 2147483647 for #min and
+//    -2147483648 for #max. Without groups the one row is made by COALESCE;
+//    with groups a second statement adds the empty value for every binding
+//    of the group variables that the body's literals allow and the table
+//    has no row for (a superset of the body's bindings: the rule joins the
+//    table with its body anyway).
+//  - Text columns are read as numbers through the guarded cast; a group
+//    column takes the type of the body column that binds its variable, so
+//    the rule compares like with like.
 #include <climits>
 #include <iostream>
 #include <set>
@@ -28,23 +49,36 @@ bool containsTerm(const std::vector<TERM> &terms, const TERM &t) {
 }
 
 struct AggregateForm {
-    const char *function;
-    int emptyValue;
+    const char *function;  // empty: #times, computed by the recursive query
+    long long emptyValue;
     const char *type;
 };
+
+// By kind: #any, #avg, #count, #max, #min, #sum, #times.
+const AggregateForm forms[] = {{"", 0, ""},
+                               {"AVG", 0, "VARCHAR(40)"},
+                               {"COUNT", 0, "INTEGER"},
+                               {"MAX", INT_MIN, "INTEGER"},
+                               {"MIN", INT_MAX, "INTEGER"},
+                               {"SUM", 0, "BIGINT"},
+                               {"", 1, "BIGINT"}};
+
+// The products of #times are held at 2^62, as saturatingProduct holds them.
+const char *const heldProduct = "4611686018427387904";
+const char *const belowHeld = "4611686018427387903";
+
+std::string joined(const std::vector<std::string> &items, const std::string &separator) {
+    std::string out;
+    for (size_t k = 0; k < items.size(); ++k)
+        out += (k ? separator : "") + items[k];
+    return out;
+}
 
 }  // namespace
 
 void SqlStatementGenerator::resolveAggregateAtom(Rule &rule, StmSQL *stm) {
     if (!rule.body)
         return;
-    static const AggregateForm forms[] = {{"", 0, ""},
-                                          {"AVG", 0, "VARCHAR(40)"},
-                                          {"COUNT", 0, "INTEGER"},
-                                          {"MAX", INT_MIN, "INTEGER"},
-                                          {"MIN", INT_MAX, "INTEGER"},
-                                          {"SUM", 0, "INTEGER"},
-                                          {"", 0, ""}};
     Body newBody;
     const Body &body = *rule.body;
     for (size_t b = 0; b < body.separator; ++b) {
@@ -55,21 +89,20 @@ void SqlStatementGenerator::resolveAggregateAtom(Rule &rule, StmSQL *stm) {
         }
         const AGGREGATEATOM &g = lit.atom.getAggregate();
         const unsigned kind = g.getKind();
-        std::vector<TableAttribute> columns;
-        std::string select;
+        AggregateTable table;
         if (kind > AGGR_TIMES)
             std::cerr << "Wrong aggregate type." << std::endl;
-        else if (kind >= AGGR_AVG && kind <= AGGR_SUM && g.hasFunction())
-            translateAggregateAtom(g, forms[kind].function, forms[kind].emptyValue, forms[kind].type, columns, select,
-                                   stm, rule, newBody);
+        else if (kind >= AGGR_AVG && g.hasFunction())
+            translateAggregateAtom(g, kind, table, stm, rule, newBody);
         const std::string K = aggregateTablePrefix + std::to_string(aggregateCounter);
         Table t;
         t.setName(K);
         t.alias = "#" + K;
-        t.attributes = columns;
+        t.attributes = table.columns;
         ad->setIDBTablesValue(t);
-        stm->pre.push_back(createTable("", t.alias, static_cast<unsigned>(columns.size())));
-        stm->pre.push_back("INSERT INTO " + sqlName(K) + frameQuery(select));
+        stm->pre.push_back(createTable("", t.alias, static_cast<unsigned>(table.columns.size())));
+        for (std::string &fill : table.fill)
+            stm->pre.push_back(std::move(fill));
         ++aggregateCounter;
     }
     for (size_t b = body.separator; b < body.size(); ++b)
@@ -77,90 +110,193 @@ void SqlStatementGenerator::resolveAggregateAtom(Rule &rule, StmSQL *stm) {
     *rule.body = newBody;
 }
 
-void SqlStatementGenerator::translateAggregateAtom(const AGGREGATEATOM &aggregate, const std::string &F,
-                                                   int emptyValue, const std::string &type,
-                                                   std::vector<TableAttribute> &columns, std::string &select,
-                                                   StmSQL *stm, const Rule &rule, Body &newBody) {
+std::string SqlStatementGenerator::integerCast(const std::string &x) const {
+    switch (dialect.numeric) {
+    case SqlDialect::Numeric::Regexp:
+        return "CAST(" + x + " AS SIGNED)";
+    case SqlDialect::Numeric::Glob:
+        return "CAST(" + x + " AS INTEGER)";
+    default:
+        return "CAST(" + x + " AS BIGINT)";
+    }
+}
+
+std::string SqlStatementGenerator::converted(const std::string &x, const std::string &from,
+                                             const std::string &to) const {
+    const bool a = isNumericType(from), b = isNumericType(to);
+    if (a == b)
+        return x;
+    return b ? numeric(x) : asText(x);
+}
+
+SqlStatementGenerator::AggregateBinding SqlStatementGenerator::bindingOf(const Rule &rule, const TERM &v) const {
+    const Body &body = *rule.body;
+    AggregateBinding found;
+    found.type = "INTEGER";
+    // The table is filled once, before the rule's component is evaluated:
+    // an ordinary literal outside the recursive component first (its rows
+    // are all there), then a built-in, whose values are integers of the
+    // integer table. The rows of a literal of the component are not there
+    // yet: for an integer column the integer table stands in for them, as
+    // it holds every integer of the program.
+    enum Pass { Settled, BuiltIn, Recursive };
+    for (Pass pass : {Settled, BuiltIn, Recursive})
+        for (size_t b = 0; b < body.separator; ++b) {
+            const ATOM &a = body[b].atom;
+            const unsigned k = a.isAggregate() ? 0 : positionOf(a, v);
+            if (!k)
+                continue;
+            const bool builtin = isBuiltIn(a.getPredName()) != BI_NONE;
+            const bool recursive = !builtin && isRecursiveLiteral(a.getPredName());
+            if (builtin != (pass == BuiltIn) || recursive != (pass == Recursive))
+                continue;
+            if (builtin)
+                return found;
+            found.type = attributeType(a.getPredName(), k);
+            if (recursive && isNumericType(found.type))
+                return found;
+            found.literal = static_cast<int>(b);
+            found.position = k;
+            return found;
+        }
+    return found;  // bound by another aggregate: an integer
+}
+
+void SqlStatementGenerator::translateAggregateAtom(const AGGREGATEATOM &aggregate, unsigned kind,
+                                                   AggregateTable &table, StmSQL *stm, const Rule &rule,
+                                                   Body &newBody) {
     const AGGREGATEFUNCTION &f = aggregate.getAggregateFunction();
     if (f.conjunction.empty())
         return;
+    const AggregateForm &form = forms[kind];
     const ATOM &inner = f.getAtom();
-    const std::string innerName = inner.getPredName();
-    const std::string T = sqlName(getTableName(innerName));
+    const std::string P = inner.getPredName();
     const std::vector<TERM> &vars = f.variables;
     for (const TERM &v : vars)
         if (v.isVariable() && v.index >= FreshVariable)
             InternalError("an aggregate reaches the variables the SQL generator makes");
     const std::string K = aggregateTablePrefix + std::to_string(aggregateCounter);
     const TERM value = aggregate.assignment ? aggregate.lower : TERM::variable(FreshVariable);
-    auto col = [&](unsigned k) { return sqlName(attributeName(innerName, k)); };
+    auto col = [&](unsigned k) { return "t." + sqlName(attributeName(P, k)); };
+    const Body &body = *rule.body;
+    auto inBody = [&](const TERM &v) {
+        for (size_t b = 0; b < body.size(); ++b)
+            if (!body[b].atom.isAggregate() && positionOf(body[b].atom, v))
+                return true;
+        return false;
+    };
 
+    // The conditions on the inner table's rows and its shared variables.
+    std::vector<std::string> conditions;
     std::vector<TERM> globals;
-    if (inner.getParams())
-        for (const TERM &t : *inner.getParams())
-            if (!containsTerm(vars, t))
-                globals.push_back(t);
-    const bool simple = innerName.find("aux#") == std::string::npos || vars.size() == inner.getArity();
-    std::vector<TERM> arguments{value};
-    if (simple) {
-        columns.emplace_back("a1", type);
-        std::string items;
-        unsigned written = 0;
-        for (unsigned y = 1; y <= vars.size(); ++y) {
-            unsigned k = positionOf(inner, vars[y - 1]);
-            if (!k)
-                continue;
-            items += (written ? ", " : "") + col(k) + " AS a" + std::to_string(y);
-            ++written;
+    std::vector<unsigned> globalPositions;
+    for (unsigned k = 1; k <= inner.getArity(); ++k) {
+        const TERM &t = inner.getParam(k - 1);
+        const unsigned first = positionOf(inner, t);
+        const bool numericColumn = isNumericType(attributeType(P, k));
+        if (first != k) {
+            conditions.push_back(col(k) + " = " + col(first));
+        } else if (t.isInt()) {
+            const std::string v = std::to_string(t.getInt());
+            conditions.push_back(col(k) + " = " + (numericColumn ? v : sqlString(v)));
+        } else if (t.isConstant()) {
+            // No symbol is stored in an integer column.
+            conditions.push_back(numericColumn ? std::string("1 = 0")
+                                               : col(k) + " = " + sqlString(constantText(t)));
+        } else if (t.isVariable() && !containsTerm(vars, t) && inBody(t)) {
+            globals.push_back(t);
+            globalPositions.push_back(k);
         }
-        select = "SELECT " + F + "(t.a1) FROM ( SELECT DISTINCT " + items + " ";
-        std::string emptyRow;
-        if (F == "SUM") {
-            emptyRow = " UNION SELECT '0'";
-            for (unsigned k = 1; k < written; ++k)
-                emptyRow += ", '0'";
-            emptyRow += " FROM " + sqlName(constTable);
-            if (!constTableCreated) {
-                constTableCreated = true;
-                SqlCatalog *db = catalogue();
-                std::string create = "CREATE TABLE " + sqlName(constTable) + " ( a1 " + columnType + tableEnd();
-                if (db)
-                    db->executeUpdate(create);
-                dropStatements.push_back("DROP TABLE " + sqlName(constTable));
-                if (db)
-                    db->executeUpdate("INSERT INTO " + sqlName(constTable) + " VALUES('1')");
-            }
-        }
-        select += "FROM " + T + emptyRow + " ) t";
-    } else {
-        std::string J;
-        for (size_t k = 0; k < globals.size(); ++k)
-            J += (k ? ", " : "") + std::string("t.") + col(positionOf(inner, globals[k]));
-        columns.emplace_back("a1", type);
-        std::vector<TERM> terms{value};
-        terms.insert(terms.end(), globals.begin(), globals.end());
-        std::string W, I, H;
-        getAgrJoinCondition(inner, terms, rule, W, I, H, columns, stm);
-        select = "SELECT " + F + "(t." + col(1) + "), " + J + " FROM " + T + " t GROUP BY " + J;
-        if (!W.empty()) {
-            std::vector<std::string> ws = split(W, ", "), js = split(J, ", ");
-            std::string A;
-            for (size_t k = 0; k < ws.size() && k < js.size(); ++k)
-                A += (k ? " AND (" : "(") + ws[k] + " = " + js[k] + ")";
-            const std::string v = std::to_string(emptyValue);
-            // SQLite takes no member of a compound query in parentheses.
-            const bool open = dialect.parenthesisedMembers;
-            if (!isMySQL())
-                select += std::string(open ? " UNION (SELECT " : " UNION SELECT ") + v + ", " + W + " FROM " + I + H +
-                          " GROUP BY " + W + setDifference + "SELECT " + v + ", " + J + " FROM " + I + ", " + T +
-                          " t" + H + (H.empty() ? " WHERE " : " AND ") + A + " GROUP BY " + J + (open ? ")" : "");
-            else
-                select += std::string(open ? " UNION (SELECT " : " UNION SELECT ") + v + ", " + W + " FROM " + I + H +
-                          (H.empty() ? " WHERE" : " AND") + setDifference + "(SELECT " + J + " FROM " + T +
-                          " t WHERE " + A + ") GROUP BY " + W + (open ? ")" : "");
-        }
-        arguments.insert(arguments.end(), globals.begin(), globals.end());
     }
+    // The elements: the aggregated variables (the first one is the value),
+    // then the group columns g1, g2, ... in the type of the body column
+    // that binds each.
+    std::vector<std::string> items;
+    for (size_t y = 0; y < vars.size(); ++y) {
+        const unsigned k = positionOf(inner, vars[y]);
+        if (!k)
+            continue;
+        std::string item = col(k);
+        if (items.empty() && kind != AGGR_COUNT && !isNumericType(attributeType(P, k)))
+            item = numeric(item);
+        items.push_back(item + " AS e" + std::to_string(items.size() + 1));
+    }
+    if (items.empty())
+        items.push_back("1 AS e1");
+    // The value column: an assignment to a variable that a text column
+    // binds holds the value as that column's text.
+    std::string valueType = form.type;
+    bool valueAsText = false;
+    if (aggregate.assignment) {
+        const AggregateBinding b = bindingOf(rule, value);
+        if (b.literal >= 0 && b.position > 0 && !isNumericType(b.type)) {
+            valueType = b.type;
+            valueAsText = true;
+        }
+    }
+    table.columns.emplace_back("a1", valueType);
+    std::vector<AggregateBinding> bindings;
+    std::vector<std::string> groups, xGroups;
+    for (size_t j = 0; j < globals.size(); ++j) {
+        bindings.push_back(bindingOf(rule, globals[j]));
+        const std::string g = "g" + std::to_string(j + 1);
+        items.push_back(converted(col(globalPositions[j]), attributeType(P, globalPositions[j]), bindings[j].type) +
+                        " AS " + g);
+        groups.push_back(g);
+        xGroups.push_back("x." + g);
+        table.columns.emplace_back("a" + std::to_string(j + 2), bindings[j].type);
+    }
+    const std::string elements = "SELECT DISTINCT " + joined(items, ", ") + " FROM " +
+                                 sqlName(getTableName(P)) + " t" +
+                                 (conditions.empty() ? "" : " WHERE " + joined(conditions, " AND "));
+    const std::string empty = std::to_string(form.emptyValue);
+    auto result = [&](const std::string &x) { return valueAsText ? asText(x) : x; };
+    const std::string insert = "INSERT INTO " + sqlName(K);
+    const std::string groupList = xGroups.empty() ? "" : ", " + joined(xGroups, ", ");
+    const std::string groupBy = xGroups.empty() ? "" : " GROUP BY " + joined(xGroups, ", ");
+    auto aggregated = [&](const std::string &function) {
+        return xGroups.empty() ? "COALESCE(" + function + ", " + empty + ")" : function;
+    };
+    if (kind == AGGR_TIMES) {
+        // e: the elements numbered within their group by ascending value;
+        // m: the running products. A factor 0 comes first and keeps the
+        // product 0; otherwise the products only grow, so the largest is
+        // the group's.
+        const std::string E = sqlName(K + "_e"), M = sqlName(K + "_m");
+        std::vector<std::string> eCols{"v"}, mCols{"p"}, eG, mG, same;
+        for (const std::string &g : groups) {
+            eCols.push_back(g);
+            mCols.push_back(g);
+            eG.push_back("e." + g);
+            mG.push_back("m." + g);
+            same.push_back("e." + g + " = m." + g);
+        }
+        eCols.push_back("n");
+        mCols.push_back("n");
+        const std::string partition = groups.empty() ? "" : "PARTITION BY " + joined(xGroups, ", ") + " ";
+        const std::string eGroups = eG.empty() ? "" : ", " + joined(eG, ", ");
+        const std::string divide = dialect.numeric == SqlDialect::Numeric::Regexp ? " DIV " : " / ";
+        same.push_back("e.n = m.n + 1");
+        std::string q = "WITH RECURSIVE " + E + " (" + joined(eCols, ", ") + ") AS (SELECT x.e1" + groupList +
+                        ", ROW_NUMBER() OVER (" + partition + "ORDER BY x.e1) FROM (" + elements + ") x), " + M +
+                        " (" + joined(mCols, ", ") + ") AS (SELECT " + integerCast("e.v") + eGroups + ", e.n FROM " +
+                        E + " e WHERE e.n = 1 UNION ALL SELECT CASE WHEN e.v > 0 AND m.p > " + belowHeld + divide +
+                        "e.v THEN " + heldProduct + " ELSE m.p * e.v END" + eGroups + ", e.n FROM " + M + " m, " +
+                        E + " e WHERE " + joined(same, " AND ") + ") SELECT " +
+                        result(aggregated("MAX(m.p)")) + (mG.empty() ? "" : ", " + joined(mG, ", ")) + " FROM " +
+                        M + " m" + (mG.empty() ? "" : " GROUP BY " + joined(mG, ", "));
+        table.fill.push_back(insert + " " + q);
+    } else {
+        const std::string function =
+            kind == AGGR_COUNT ? std::string("COUNT(*)") : std::string(form.function) + "(x.e1)";
+        table.fill.push_back(insert + frameQuery("SELECT " + result(aggregated(function)) + groupList + " FROM (" +
+                                                 elements + ") x" + groupBy));
+    }
+    std::vector<TERM> arguments{value};
+    arguments.insert(arguments.end(), globals.begin(), globals.end());
+    if (!globals.empty())
+        table.fill.push_back(insert + frameQuery(emptyGroups(rule, bindings, K, valueAsText ? sqlString(empty) : empty,
+                                                             stm)));
     newBody.add(Literal(ATOM(("#" + K).c_str(), &arguments, PREDICATE_NAMES::PRED_IDB)));
 
     if (aggregate.assignment)
@@ -173,74 +309,58 @@ void SqlStatementGenerator::translateAggregateAtom(const AGGREGATEATOM &aggregat
         newBody.add(literal(BUILTIN_EQUAL, L, value));
         return;
     }
-    if (L.isVariable() || (L.isInt() && L.getInt() != 0))
+    // The maximum of an empty set lies below every lower guard, 0 included.
+    if (L.isVariable() || (L.isInt() && (L.getInt() != 0 || kind == AGGR_MAX)))
         newBody.add(literal(aggregate.lowerInclusive ? BUILTIN_LESS_OR_EQUAL : BUILTIN_LESS, L, value));
     if (U.isVariable() || (U.isInt() && U.getInt() != INT_MAX))
         newBody.add(literal(aggregate.upperInclusive ? BUILTIN_LESS_OR_EQUAL : BUILTIN_LESS, value, U));
 }
 
-void SqlStatementGenerator::getAgrJoinCondition(const ATOM &inner, const std::vector<TERM> &terms, const Rule &rule,
-                                                std::string &W, std::string &I, std::string &H,
-                                                std::vector<TableAttribute> &columns, StmSQL *stm) {
+std::string SqlStatementGenerator::emptyGroups(const Rule &rule, const std::vector<AggregateBinding> &bindings,
+                                               const std::string &K, const std::string &empty, StmSQL *stm) {
     const Body &body = *rule.body;
-    const std::string innerName = inner.getPredName();
-    const Table *innerMapping = mappingOf(innerName);
-    std::set<size_t> joined;
-    for (size_t gi = 1; gi < terms.size(); ++gi) {
-        const TERM &g = terms[gi];
-        if (!g.isVariable())
-            continue;
-        size_t n = body.separator;
-        unsigned k = 0;
-        for (size_t b = 0; b < body.separator; ++b) {
-            const ATOM &a = body[b].atom;
-            if (a.isAggregate() || a.isPropositional())
-                continue;
-            if ((k = positionOf(a, g))) {
-                n = b;
-                break;
-            }
+    std::vector<std::string> from, where, select{empty}, missing;
+    std::set<int> tables;
+    auto columnOf = [&](int literal, unsigned position) {
+        if (literal < 0)
+            return std::string("a1");
+        return sqlName(attributeName(body[literal].atom.getPredName(), position));
+    };
+    for (size_t j = 0; j < bindings.size(); ++j) {
+        const AggregateBinding &b = bindings[j];
+        // A variable that no literal binds takes the integer table's values,
+        // under an alias of its own.
+        const std::string alias = b.literal >= 0 ? "t" + std::to_string(b.literal) : "i" + std::to_string(j);
+        if (b.literal < 0 || !tables.count(b.literal)) {
+            const bool integers = b.literal < 0;
+            if (integers)
+                addIntegerTable(stm);
+            from.push_back(sqlName(integers ? integerTable : getTableName(body[b.literal].atom.getPredName())) + " " +
+                           alias);
+            if (b.literal >= 0)
+                tables.insert(b.literal);
         }
-        if (n == body.separator)
+        const std::string here = alias + "." + columnOf(b.literal, b.position);
+        select.push_back(here);
+        missing.push_back("y." + sqlName("a" + std::to_string(j + 2)) + " = " + here);
+    }
+    // Within the literals joined, the positions that hold one variable
+    // agree (each variable against the position that binds it).
+    for (const AggregateBinding &b : bindings) {
+        if (b.literal < 0)
             continue;
-        const ATOM &lit = body[n].atom;
-        const bool builtin = isBuiltIn(lit.getPredName()) != BI_NONE;
-        unsigned innerPosition = positionOf(inner, g);
-        if (innerMapping && innerPosition && innerPosition <= innerMapping->attributes.size())
-            columns.push_back(innerMapping->attributes[innerPosition - 1]);
-        else
-            columns.emplace_back("a" + std::to_string(columns.size() + 1), attributeType(lit.getPredName(), k));
-        if (builtin && !integerTableCreated)
-            addIntegerTable(stm);
-        auto colOf = [&](const ATOM &a, unsigned position) {
-            return isBuiltIn(a.getPredName()) != BI_NONE ? std::string("a1")
-                                                         : sqlName(attributeName(a.getPredName(), position));
-        };
-        const std::string tn = "t" + std::to_string(n);
-        W += (W.empty() ? "" : ", ") + tn + "." + colOf(lit, k);
-        if (!joined.count(n)) {
-            I += (I.empty() ? "" : ", ") + sqlName(builtin ? integerTable : getTableName(lit.getPredName())) + " " + tn;
-            joined.insert(n);
-        }
-        for (unsigned k2 = k + 1; k2 <= lit.getArity(); ++k2)
-            if (lit.getParam(k2 - 1) == g)
-                H += (H.empty() ? " WHERE " : " AND ") + tn + "." + colOf(lit, k) + " = " + tn + "." + colOf(lit, k2);
-        for (size_t m = n + 1; m < body.separator; ++m) {
-            const ATOM &a = body[m].atom;
-            if (a.isAggregate() || a.getArity() == 0 || isBuiltIn(a.getPredName()) != BI_NONE)
+        const TERM &v = body[b.literal].atom.getParam(b.position - 1);
+        for (int n : tables) {
+            const ATOM &a = body[n].atom;
+            if (!isOrdinary(a))
                 continue;
-            bool found = false;
-            const std::string tm = "t" + std::to_string(m);
-            for (unsigned k3 = 1; k3 <= a.getArity(); ++k3)
-                if (a.getParam(k3 - 1) == g) {
-                    H += (H.empty() ? " WHERE " : " AND ") + tn + "." + colOf(lit, k) + " = " + tm + "." +
-                         sqlName(attributeName(a.getPredName(), k3));
-                    found = true;
-                }
-            if (found && !joined.count(m)) {
-                I += ", " + sqlName(getTableName(a.getPredName())) + " " + tm;
-                joined.insert(m);
-            }
+            for (unsigned k = 1; k <= a.getArity(); ++k)
+                if (a.getParam(k - 1) == v && !(n == b.literal && k == b.position))
+                    where.push_back("t" + std::to_string(n) + "." + columnOf(n, k) + " = t" +
+                                    std::to_string(b.literal) + "." + columnOf(b.literal, b.position));
         }
     }
+    where.push_back("NOT EXISTS (SELECT 1 FROM " + sqlName(K) + " y WHERE " + joined(missing, " AND ") + ")");
+    return "SELECT DISTINCT " + joined(select, ", ") + " FROM " + joined(from, ", ") + " WHERE " +
+           joined(where, " AND ");
 }

@@ -261,13 +261,27 @@ public:
     bool testEqual(const Rule &rule, size_t literal) const;
 
     // --- aggregates -----------------------------------------------------------
+    // The columns of an aggregate's table and the statements that fill it.
+    struct AggregateTable {
+        std::vector<TableAttribute> columns;
+        std::vector<std::string> fill;
+    };
+    // Where the body binds a variable of an aggregate's groups: the body
+    // literal and the argument position (literal -1: the integer table
+    // holds its values), and the column type.
+    struct AggregateBinding {
+        int literal = -1;
+        unsigned position = 0;
+        std::string type;
+    };
     void resolveAggregateAtom(Rule &rule, StmSQL *stm);
-    void translateAggregateAtom(const AGGREGATEATOM &aggregate, const std::string &function, int emptyValue,
-                                const std::string &type, std::vector<TableAttribute> &columns, std::string &select,
-                                StmSQL *stm, const Rule &rule, Body &newBody);
-    void getAgrJoinCondition(const ATOM &inner, const std::vector<TERM> &terms, const Rule &rule, std::string &group,
-                             std::string &from, std::string &where, std::vector<TableAttribute> &columns,
-                             StmSQL *stm);
+    void translateAggregateAtom(const AGGREGATEATOM &aggregate, unsigned kind, AggregateTable &table, StmSQL *stm,
+                                const Rule &rule, Body &newBody);
+    AggregateBinding bindingOf(const Rule &rule, const TERM &variable) const;
+    // The query of the empty value for every binding of the group variables
+    // that the body's literals allow and the aggregate table K lacks.
+    std::string emptyGroups(const Rule &rule, const std::vector<AggregateBinding> &bindings, const std::string &K,
+                            const std::string &empty, StmSQL *stm);
 
     // The statements that create and fill the integer table, added to pre
     // once per run; a missing bound is reported.
@@ -326,6 +340,10 @@ private:
     // x as a number: a text column is read through a guarded cast, so a
     // value that is no number compares as NULL.
     std::string numeric(const std::string &x) const;
+    // x (a number) as a 64-bit integer.
+    std::string integerCast(const std::string &x) const;
+    // x, a value of a column of type from, for a column of type to.
+    std::string converted(const std::string &x, const std::string &from, const std::string &to) const;
     // The spelling of the symbol whose stored text is x (its quotes back
     // where storing took them), in byte order: symbols compare by it.
     std::string spelling(const std::string &x) const;

@@ -12,13 +12,10 @@
 # each with what goes wrong, and nowhere else; an entry's summary line
 # names them. Re-enable one by removing it once the mode computes it as
 # memory does:
-#   aggregate  an aggregate whose set has only local variables gets an
-#              auxiliary table with no columns; #sum over a text column
-#              fails on PostgreSQL
 #   output     OUTPUT/DBOUTPUT are not run when ground rules remain for the
 #              model generator
 #   query      the QUERY table is not written when ground rules remain
-set(dbdiff_without aggregate,output,query)
+set(dbdiff_without output,query)
 set(dbdiff_programs 25)
 foreach(backend sqlite pg maria)
   foreach(mode semi naive)

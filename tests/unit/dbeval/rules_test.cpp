@@ -290,15 +290,14 @@ TEST_F(Rules, Aggregates) {
         StmSQL c = Translate(0);
         e += Differ("count", Lines(c.pre),
                     "CREATE TABLE \"agr_t0\" ( \"a1\" INTEGER ) \n"
-                    "INSERT INTO \"agr_t0\" (SELECT COUNT(t.a1) FROM ( SELECT DISTINCT \"a1\" AS a1 FROM \"r\" ) t) \n"
+                    "INSERT INTO \"agr_t0\" (SELECT COALESCE(COUNT(*), 0) FROM (SELECT DISTINCT t.\"a1\" AS e1 FROM \"r\" t) x) \n"
                     "CREATE TABLE \"c\" ( \"a1\" INTEGER ) \n");
         e += Differ("assignment: no guard", c.stmt,
                     "INSERT INTO \"c\" (SELECT DISTINCT \"agr_t0_p1\".\"a1\" FROM \"agr_t0\" \"agr_t0_p1\" EXCEPT (SELECT * FROM \"c\")) ");
         StmSQL s = Translate(1);
+        // A text column is summed as numbers; an empty set sums to 0.
         e += Differ("sum", s.pre.at(1),
-                    "INSERT INTO \"agr_t1\" (SELECT SUM(t.a1) FROM ( SELECT DISTINCT \"a1\" AS a1 FROM \"r\" UNION SELECT '0' FROM \"tmp_const\" ) t) ");
-        e += Differ("sum's constant table", Lines(db.executed),
-                    "CREATE TABLE \"r\" ( a1 VARCHAR(255) ) \nCREATE TABLE \"tmp_const\" ( a1 VARCHAR(255) ) \nINSERT INTO \"tmp_const\" VALUES('1')\n");
+                    "INSERT INTO \"agr_t1\" (SELECT COALESCE(SUM(x.e1), 0) FROM (SELECT DISTINCT CASE WHEN t.\"a1\" ~ '^[0-9]{1,18}$' THEN CAST(t.\"a1\" AS BIGINT) END AS e1 FROM \"r\" t) x) ");
         e += Differ("guards", s.stmt,
                     "INSERT INTO \"s\" (SELECT DISTINCT 'true' FROM \"tmp_const\" WHERE ( SELECT COUNT (*) FROM ( SELECT DISTINCT \"agr_t1_p1\".\"a1\" AS a0 FROM \"agr_t1\" \"agr_t1_p1\" WHERE (3 <= \"agr_t1_p1\".\"a1\") AND (\"agr_t1_p1\".\"a1\" <= 4)) dummy ) > 0 EXCEPT (SELECT * FROM \"s\")) ");
         // g's aggregate reads the auxiliary table made by its first rule.
@@ -306,7 +305,10 @@ TEST_F(Rules, Aggregates) {
         Translate(aux);
         StmSQL g = Translate(aux + 1);
         e += Differ("grouped", g.pre.at(1),
-                    "INSERT INTO \"agr_t2\" (SELECT MAX(t.\"a1\"), t.\"a2\" FROM \"aux_t0\" t GROUP BY t.\"a2\" UNION (SELECT -2147483648, t0.\"a1\" FROM \"q\" t0 GROUP BY t0.\"a1\" EXCEPT SELECT -2147483648, t.\"a2\" FROM \"q\" t0, \"aux_t0\" t WHERE (t0.\"a1\" = t.\"a2\") GROUP BY t.\"a2\")) ");
+                    "INSERT INTO \"agr_t2\" (SELECT MAX(x.e1), x.g1 FROM (SELECT DISTINCT CASE WHEN t.\"a1\" ~ '^[0-9]{1,18}$' THEN CAST(t.\"a1\" AS BIGINT) END AS e1, t.\"a2\" AS g1 FROM \"aux_t0\" t) x GROUP BY x.g1) ");
+        // The groups q binds without an element get the empty value.
+        e += Differ("empty groups", g.pre.at(2),
+                    "INSERT INTO \"agr_t2\" (SELECT DISTINCT -2147483648, t0.\"a1\" FROM \"q\" t0 WHERE NOT EXISTS (SELECT 1 FROM \"agr_t2\" y WHERE y.\"a2\" = t0.\"a1\")) ");
         e += Differ("grouped statement", g.stmt,
                     "INSERT INTO \"g\" (SELECT DISTINCT \"q_p1\".\"a1\" FROM \"q\" \"q_p1\", \"agr_t2\" \"agr_t2_p2\" WHERE (\"q_p1\".\"a1\"=\"agr_t2_p2\".\"a2\") AND (2 <= \"agr_t2_p2\".\"a1\") EXCEPT (SELECT * FROM \"g\")) ");
         // The work tables' predicates are out of any program's reach.
