@@ -4,6 +4,7 @@
 #include "dbeval/remainder.h"
 
 #include <cctype>
+#include <climits>
 #include <cstdlib>
 #include <iostream>
 
@@ -80,7 +81,16 @@ const Table *mappingOf(const std::string &predicate) {
 TERM termOfColumn(const Table *mapping, unsigned position, const char *value) {
     if (mapping && position < mapping->attributes.size() && isIntegerType(mapping->attributes[position].type))
         return TERM(static_cast<int>(std::strtol(value, nullptr, 10)), 0);
-    return TERM(constantSpelling(value).c_str());
+    // A text column of a position that holds both sorts keeps an integer as
+    // its digits and a symbol spelled like one in double quotes, so digits
+    // are the integer (within the range of the program's integers).
+    const std::string text(value);
+    if (integerText(text) && text.size() <= 11) {
+        const long n = std::strtol(value, nullptr, 10);
+        if (n >= INT_MIN && n <= INT_MAX)
+            return TERM(static_cast<int>(n), 0);
+    }
+    return TERM(constantSpelling(text).c_str());
 }
 
 ATOM atomOf(const std::string &name, std::vector<TERM> &&terms) {

@@ -284,6 +284,11 @@ bool SqlStatementGenerator::resolveHeadAtom(const Rule &rule, StmSQL *stm) {
                 if (kind == BI_NONE && !a.isAggregate()) {
                     item = sqlName(alias(getTableName(a.getPredName()), i, ALIAS_POSITIVE, 0)) + "." +
                            sqlName(attributeName(a.getPredName(), kp));
+                    // An integer column feeding a head column of text (a
+                    // position of both sorts): as the text that column holds
+                    // for it, so that set operations see one type.
+                    if (isNumericType(attributeType(a.getPredName(), kp)) && !isNumericType(attributeType(P, k)))
+                        item = asText(item);
                     ordinary = true;
                 } else if (kind != BI_NONE && item.empty()) {
                     const bool external = kind == BI_EXTERNAL || kind == BI_LIST;
