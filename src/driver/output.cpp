@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/end_of_run.h"
 #include "core/print.h"
 #include "driver/globals_bridge.h"
 #include "driver/print_filter.h"
@@ -67,6 +68,21 @@ void WriteModelAtom(std::ostream& out, const ATOM& atom) {
 DBAnswer& DatabaseAnswer() {
     static DBAnswer answer;
     return answer;
+}
+
+void WriteDatabaseOutputs(const INTERPRET* facts, const GINTERPRET* model, bool queryAnswers) {
+    if (!DatabaseSupport || DatabaseAnswer().decided) return;
+    std::vector<ATOM> found;
+    if (facts != nullptr)
+        for (const ATOMSET& atoms : facts->positive) found.insert(found.end(), atoms.begin(), atoms.end());
+    if (model != nullptr) {
+        const unsigned count = static_cast<unsigned>(model->values.size());
+        for (unsigned i = 0; i < count; ++i)
+            if (model->values[i] > 3) found.push_back(GATOM::fromIndex(i).getTheRealOne());
+    }
+    if (solver.writeOutputs(DatabaseAnswer(), found)) return;
+    if (!queryAnswers) std::cout << '\n';
+    StopRun(1);
 }
 
 void PrintDatabaseAtoms(ATOMSET::printFilter& filter, const DBAnswer& answer) {
@@ -264,6 +280,7 @@ void printModel(std::ostream& out, const INTERPRET* facts, const GINTERPRET* mod
     out << '}';
     if (gModelExportDue && isResult) {
         gModelExportDue = false;
+        WriteDatabaseOutputs(exported, model, false);
         odbcExport(ExportSettingsFromOptions(), exported, model);
     }
 }

@@ -167,6 +167,7 @@ void printQueryI(std::ostream& out, const INTERPRET* facts, const GINTERPRET* an
             for (unsigned i : QueryAnswerAtoms())
                 if (i < answers->values.size() && i < printed.values.size() && answers->values[i] > 3)
                     printed.values[i] = answers->values[i];
+        WriteDatabaseOutputs(facts, answers != nullptr ? &printed : nullptr, true);
         odbcExport(ExportSettingsFromOptions(), facts, answers != nullptr ? &printed : nullptr);
     }
 }
