@@ -18,10 +18,7 @@
 #   mixed      a position that holds both integers and symbols still meets
 #              type errors on PostgreSQL in inserts and updates of the
 #              remainder (integer column against a text expression)
-#   output     OUTPUT/DBOUTPUT are not run when ground rules remain for the
-#              model generator
-#   query      the QUERY table is not written when ground rules remain
-set(dbdiff_without aggregate,mixed,output,query)
+set(dbdiff_without aggregate,mixed)
 set(dbdiff_programs 25)
 foreach(backend sqlite pg maria)
   foreach(mode semi naive)
