@@ -231,10 +231,9 @@ void Solver::readAnswer(bool remainder, bool violated, bool queryViolated, const
     if (!answer.hasModel)
         return;
     // The output directives and #export need every table of the answer;
-    // with a remainder, the output directives complete them with the atoms
-    // of the first printed model (see writeOutputs).
-    const bool outputs = everyTable || !ad->outDirectives.empty() || !queryTable.empty() ||
-                         (!remainder && !ODBC_Exports.empty());
+    // with a remainder, the atoms of the first printed model complete them
+    // (see writeOutputs).
+    const bool outputs = everyTable || !ad->outDirectives.empty() || !queryTable.empty() || !ODBC_Exports.empty();
     if (!queryIsGround) {
         auto q = ad->IDBTables.find("#query");
         if (q != ad->IDBTables.end())

@@ -85,6 +85,18 @@ void WriteDatabaseOutputs(const INTERPRET* facts, const GINTERPRET* model, bool 
     StopRun(1);
 }
 
+const INTERPRET* WithDatabaseAtoms(const INTERPRET* facts, INTERPRET& room) {
+    if (!DatabaseSupport || DatabaseAnswer().decided || ODBC_Exports.empty()) return facts;
+    const DBAnswer& answer = DatabaseAnswer();
+    if (facts != nullptr) room = *facts;
+    if (answer.showFacts)
+        for (const DBAnswerTable& table : answer.facts)
+            for (const ATOM& atom : table.atoms) room.addPositive(atom);
+    for (const DBAnswerTable& table : answer.derived)
+        for (const ATOM& atom : table.atoms) room.addPositive(atom);
+    return &room;
+}
+
 void PrintDatabaseAtoms(ATOMSET::printFilter& filter, const DBAnswer& answer) {
     if (answer.showFacts)
         for (const DBAnswerTable& table : answer.facts)
@@ -281,7 +293,8 @@ void printModel(std::ostream& out, const INTERPRET* facts, const GINTERPRET* mod
     if (gModelExportDue && isResult) {
         gModelExportDue = false;
         WriteDatabaseOutputs(exported, model, false);
-        odbcExport(ExportSettingsFromOptions(), exported, model);
+        INTERPRET room;
+        odbcExport(ExportSettingsFromOptions(), WithDatabaseAtoms(exported, room), model);
     }
 }
 

@@ -56,6 +56,12 @@ void PrintDatabaseAnswer(const DBAnswer& answer);
 // (not that of query answers).
 void WriteDatabaseOutputs(const INTERPRET* facts, const GINTERPRET* model, bool queryAnswers);
 
+// What the #export directives get beside the model: facts, and with
+// ground rules left for the model generator the atoms the database decided
+// that the model shows (copied into room). Without #export directives,
+// facts itself.
+const INTERPRET* WithDatabaseAtoms(const INTERPRET* facts, INTERPRET& room);
+
 // Writes the atoms the database decided into a model being printed.
 void PrintDatabaseAtoms(ATOMSET::printFilter& filter, const DBAnswer& answer);
 

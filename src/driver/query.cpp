@@ -168,7 +168,8 @@ void printQueryI(std::ostream& out, const INTERPRET* facts, const GINTERPRET* an
                 if (i < answers->values.size() && i < printed.values.size() && answers->values[i] > 3)
                     printed.values[i] = answers->values[i];
         WriteDatabaseOutputs(facts, answers != nullptr ? &printed : nullptr, true);
-        odbcExport(ExportSettingsFromOptions(), facts, answers != nullptr ? &printed : nullptr);
+        INTERPRET room;
+        odbcExport(ExportSettingsFromOptions(), WithDatabaseAtoms(facts, room), answers != nullptr ? &printed : nullptr);
     }
 }
 
