@@ -321,8 +321,10 @@ void Solver::printListing(const DBAnswer &answer) {
 
 // --- output directives -------------------------------------------------------------
 
+bool Solver::outputsGiven() const { return !ad->outDirectives.empty() || !queryTable.empty(); }
+
 bool Solver::writeOutputs(const DBAnswer &decided, const std::vector<ATOM> &found) {
-    if (!decided.hasModel || (ad->outDirectives.empty() && queryTable.empty()))
+    if (!decided.hasModel || !outputsGiven())
         return true;
     DBAnswer answer = decided;
     std::map<std::string, DBAnswerTable *> tables;
@@ -345,7 +347,7 @@ bool Solver::writeOutputs(const DBAnswer &decided, const std::vector<ATOM> &foun
 }
 
 bool Solver::writeOutputs(const DBAnswer &answer) {
-    if (!answer.hasModel || (ad->outDirectives.empty() && queryTable.empty()))
+    if (!answer.hasModel || !outputsGiven())
         return true;
     if (writeOutputTables(answer))
         return true;

@@ -108,6 +108,8 @@ public:
     // "#query" atoms). Atoms of predicates the answer has no table for
     // (those of the rewriting) are not written.
     bool writeOutputs(const DBAnswer &decided, const std::vector<ATOM> &found);
+    // Whether an OUTPUT, DBOUTPUT or QUERY directive writes anything.
+    bool outputsGiven() const;
     // Drops what the run created; safe to call on every way out of the run
     // (it does its work once). Only its own DROP statements may fail with a
     // warning alone.

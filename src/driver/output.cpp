@@ -71,7 +71,7 @@ DBAnswer& DatabaseAnswer() {
 }
 
 void WriteDatabaseOutputs(const INTERPRET* facts, const GINTERPRET* model, bool queryAnswers) {
-    if (!DatabaseSupport || DatabaseAnswer().decided) return;
+    if (!DatabaseSupport || DatabaseAnswer().decided || !solver.outputsGiven()) return;
     std::vector<ATOM> found;
     if (facts != nullptr)
         for (const ATOMSET& atoms : facts->positive) found.insert(found.end(), atoms.begin(), atoms.end());
