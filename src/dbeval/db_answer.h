@@ -9,7 +9,9 @@
 // in-memory answers: the answer set, a brave or cautious verdict over a
 // ground query, or the tuples of a non-ground query. When ground rules
 // remain for the model generator, the atoms are those every model holds
-// and the driver prints them inside each model.
+// and the driver prints them inside each model; when output directives
+// are given, every table is read and those directives name get a table,
+// so that the first printed model can complete them (Solver::writeOutputs).
 //
 // Invariants: `decided` is true exactly when no ground rule is left; with
 // `hasModel` false no atom is listed (no answer set, or a ground query that

@@ -5,15 +5,22 @@
 // into atoms (dbeval/db_answer.h), which the driver prints. The output
 // directives (OUTPUT, DBOUTPUT, and the table of a QUERY directive) write
 // that answer after the working database was cleaned up, so a target in
-// the working database never meets a table of the run. Every target data
+// the working database never meets a table of the run. When ground rules
+// remain, the driver hands the atoms of the first model it prints (or the
+// query answers it prints) to writeOutputs, which adds them to the decided
+// atoms before the same writer runs. Every target data
 // source gets one connection; the run checks every target table and
 // creates the missing ones before it writes a row, then writes all rows in
 // one transaction per connection and commits them together. Any failure
 // rolls the writes back, drops the tables the writes created, and ends the
 // run with exit code 1: all rows or none. The clean-up of the working
 // database is in dbeval/work_tables.cpp.
+#include <algorithm>
+#include <cctype>
 #include <iostream>
+#include <map>
 #include <memory>
+#include <set>
 
 #include "core/options.h"
 #include "core/print.h"
@@ -216,9 +223,10 @@ void Solver::readAnswer(bool remainder, bool violated, bool queryViolated, const
     answer.hasModel = !violated && !queryViolated;
     if (!answer.hasModel)
         return;
-    // The output directives and #export need every table of the answer.
-    const bool outputs = everyTable ||
-                         (!remainder && (!ad->outDirectives.empty() || !queryTable.empty() || !ODBC_Exports.empty()));
+    // The output directives and #export need every table of the answer;
+    // with a remainder, the atoms of the first printed model complete them
+    // (see writeOutputs).
+    const bool outputs = everyTable || !ad->outDirectives.empty() || !queryTable.empty() || !ODBC_Exports.empty();
     if (!queryIsGround) {
         auto q = ad->IDBTables.find("#query");
         if (q != ad->IDBTables.end())
@@ -233,11 +241,54 @@ void Solver::readAnswer(bool remainder, bool violated, bool queryViolated, const
         const Table &t = entry.second;
         if (startsWith(t.name, "aux_t") || startsWith(t.name, "agr_t") || startsWith(t.name, "t_") ||
             startsWith(t.name, "u_") || startsWith(t.name, "grule") || entry.first == "#query" ||
-            generator->isWorkPredicate(entry.first))
+            entry.first == "t_constr" || entry.first == "t_q_constr" || generator->isWorkPredicate(entry.first))
             continue;
         if (leftOut && leftOut->count(entry.first))
             continue;
         readTable(t, answer.derived.emplace_back());
+    }
+    if (outputs && !everyTable)
+        addEmptyOutputTables(answer);
+}
+
+// A predicate an output directive writes may have no table: nothing
+// defines it (its answer is empty), or its atoms are found only by the
+// model generator. It gets an empty table of its arity, with the columns a
+// table of the run would have.
+void Solver::addEmptyOutputTables(DBAnswer &answer) {
+    PredicateSet present;
+    for (const auto *tables : {&answer.facts, &answer.derived})
+        for (const DBAnswerTable &t : *tables) present.insert(t.predicate);
+    auto add = [&](const std::string &p, unsigned arity) {
+        if (!present.insert(p).second)
+            return;
+        DBAnswerTable &t = answer.derived.emplace_back();
+        t.predicate = p;
+        t.table = generator->defaultTableName(p);
+        const std::vector<std::string> types = generator->agreedTypesOf(p, std::max(1u, arity));
+        generator->createDefaultTable(t.table, std::max(1u, arity), t.columns, &types);
+    };
+    bool everything = false;
+    for (const auto &entry : ad->outDirectives) {
+        if (entry.first == "#ALL#") {
+            everything = true;
+            continue;
+        }
+        const auto known = ATOM::Predicates.find(entry.first.c_str());
+        if (known.second)
+            add(entry.first, ATOM::Predicates.arityOf(known.first));
+    }
+    // DBOUTPUT writes every predicate of the program: those without a
+    // table too (a table of the run was read above or is a work table).
+    if (!everything)
+        return;
+    for (unsigned i = 0; i < ATOM::Predicates.size(); ++i) {
+        const std::string name = ATOM::Predicates.getName(i);
+        if (ATOM::Predicates.kindOf(i) == PREDICATE_NAMES::PRED_IDB && !name.empty() &&
+            !ad->IDBTables.count(name) && !ad->EDBTables.count(name) &&
+            std::isalpha(static_cast<unsigned char>(name[0])) && name.find('#') == std::string::npos &&
+            !generator->isWorkPredicate(name))
+            add(name, ATOM::Predicates.arityOf(i));
     }
 }
 
@@ -263,9 +314,41 @@ void Solver::printListing(const DBAnswer &answer) {
 
 // --- output directives -------------------------------------------------------------
 
-bool Solver::writeOutputs(const DBAnswer &answer) {
-    if (!answer.decided || !answer.hasModel || (ad->outDirectives.empty() && queryTable.empty()))
+bool Solver::outputsGiven() const { return !ad->outDirectives.empty() || !queryTable.empty(); }
+
+bool Solver::writeOutputs(const DBAnswer &decided, const std::vector<ATOM> &found) {
+    if (!decided.hasModel || !outputsGiven())
         return true;
+    DBAnswer answer = decided;
+    std::map<std::string, DBAnswerTable *> tables;
+    std::map<std::string, std::set<ATOM>> held;
+    for (auto *group : {&answer.facts, &answer.derived})
+        for (DBAnswerTable &t : *group) tables.emplace(t.predicate, &t);
+    if (!answer.query.columns.empty())
+        tables.emplace(answer.query.predicate, &answer.query);
+    for (const ATOM &a : found) {
+        const auto t = tables.find(a.getPredName());
+        if (t == tables.end())
+            continue;  // a predicate of the rewriting, which no directive writes
+        std::set<ATOM> &atoms = held[t->first];
+        if (atoms.empty())
+            atoms.insert(t->second->atoms.begin(), t->second->atoms.end());
+        if (atoms.insert(a).second)
+            t->second->atoms.push_back(a);
+    }
+    return writeOutputs(answer);
+}
+
+bool Solver::writeOutputs(const DBAnswer &answer) {
+    if (!answer.hasModel || !outputsGiven())
+        return true;
+    if (writeOutputTables(answer))
+        return true;
+    std::cerr << "The output directives failed: no row was written." << std::endl;
+    return false;
+}
+
+bool Solver::writeOutputTables(const DBAnswer &answer) {
     auto tableOf = [&](const std::string &predicate) -> const DBAnswerTable * {
         for (const auto *tables : {&answer.facts, &answer.derived})
             for (const DBAnswerTable &t : *tables)

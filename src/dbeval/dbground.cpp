@@ -109,11 +109,10 @@ int Solver::DBGround(const DBEvalSettings &given, DEPGRAPH<ATOM> &g, VATOMSET *f
     checkSignal();
     // The output directives write the answer that is printed, after the
     // clean-up: a target in the working database meets no table of the
-    // run. A failed write prints no answer.
-    if (status == 0 && !writeOutputs(answer)) {
-        std::cerr << "The output directives failed: no row was written." << std::endl;
+    // run. A failed write prints no answer. With a remainder the driver
+    // has them write the first model it prints.
+    if (status == 0 && answer.decided && !writeOutputs(answer))
         status = 1;
-    }
     if (status != 0)
         answer.clear();
     return status;
@@ -242,19 +241,6 @@ void Solver::evaluate(DEPGRAPH<ATOM> &g, VATOMSET *facts,
         solved = addGRulesToGroundIDB(ground);
     }
     const bool remainder = !ground.rules.empty();
-    // The directives write the answer set that is printed: none for a
-    // program without one, and none when the model generator still decides
-    // the answer sets.
-    if (!violated && !queryViolated && remainder) {
-        if (!ad->outDirectives.empty())
-            std::cerr << "OUTPUT and DBOUTPUT directives are not run: the answer sets are decided by the model "
-                         "generator, not by the database."
-                      << std::endl;
-        if (!queryTable.empty() && !queryIsGround)
-            std::cerr << "The QUERY directive's table " << queryTable
-                      << " is not written: the answers are decided by the model generator, not by the database."
-                      << std::endl;
-    }
     checkSignal();
     readAnswer(remainder, violated, queryViolated, remainder ? &solved : nullptr, answer);
 }

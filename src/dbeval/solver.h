@@ -102,6 +102,14 @@ public:
     // directives, all rows or none; false after a failure (reported).
     // Runs after the clean-up of the working database.
     bool writeOutputs(const DBAnswer &answer);
+    // The same for the answer the model generator completed: the atoms the
+    // database decided and those found (the other atoms of the first
+    // printed model, or the printed answers of a non-ground query as
+    // "#query" atoms). Atoms of predicates the answer has no table for
+    // (those of the rewriting) are not written.
+    bool writeOutputs(const DBAnswer &decided, const std::vector<ATOM> &found);
+    // Whether an OUTPUT, DBOUTPUT or QUERY directive writes anything.
+    bool outputsGiven() const;
     // Drops what the run created; safe to call on every way out of the run
     // (it does its work once). Only its own DROP statements may fail with a
     // warning alone.
@@ -157,6 +165,11 @@ public:
     ~Solver();
 
 private:
+    // The writer behind writeOutputs; false after a failure.
+    bool writeOutputTables(const DBAnswer &answer);
+    // Empty tables for the predicates the output directives name that the
+    // answer has none for (see db_results.cpp).
+    void addEmptyOutputTables(DBAnswer &answer);
     // The body of DBGround; fail() leaves it by EvaluationFailed.
     void evaluate(DEPGRAPH<ATOM> &graph, VATOMSET *facts,
                   std::vector<TWEAKCONSTRAINT<TLITERAL<ATOM>>> &weakConstraints, bool instantiateOnly,

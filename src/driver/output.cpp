@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/end_of_run.h"
 #include "core/print.h"
 #include "driver/globals_bridge.h"
 #include "driver/print_filter.h"
@@ -67,6 +68,33 @@ void WriteModelAtom(std::ostream& out, const ATOM& atom) {
 DBAnswer& DatabaseAnswer() {
     static DBAnswer answer;
     return answer;
+}
+
+void WriteDatabaseOutputs(const INTERPRET* facts, const GINTERPRET* model, bool queryAnswers) {
+    if (!DatabaseSupport || DatabaseAnswer().decided || !solver.outputsGiven()) return;
+    std::vector<ATOM> found;
+    if (facts != nullptr)
+        for (const ATOMSET& atoms : facts->positive) found.insert(found.end(), atoms.begin(), atoms.end());
+    if (model != nullptr) {
+        const unsigned count = static_cast<unsigned>(model->values.size());
+        for (unsigned i = 0; i < count; ++i)
+            if (model->values[i] > 3) found.push_back(GATOM::fromIndex(i).getTheRealOne());
+    }
+    if (solver.writeOutputs(DatabaseAnswer(), found)) return;
+    if (!queryAnswers) std::cout << '\n';
+    StopRun(1);
+}
+
+const INTERPRET* WithDatabaseAtoms(const INTERPRET* facts, INTERPRET& room) {
+    if (!DatabaseSupport || DatabaseAnswer().decided || ODBC_Exports.empty()) return facts;
+    const DBAnswer& answer = DatabaseAnswer();
+    if (facts != nullptr) room = *facts;
+    if (answer.showFacts)
+        for (const DBAnswerTable& table : answer.facts)
+            for (const ATOM& atom : table.atoms) room.addPositive(atom);
+    for (const DBAnswerTable& table : answer.derived)
+        for (const ATOM& atom : table.atoms) room.addPositive(atom);
+    return &room;
 }
 
 void PrintDatabaseAtoms(ATOMSET::printFilter& filter, const DBAnswer& answer) {
@@ -264,7 +292,9 @@ void printModel(std::ostream& out, const INTERPRET* facts, const GINTERPRET* mod
     out << '}';
     if (gModelExportDue && isResult) {
         gModelExportDue = false;
-        odbcExport(ExportSettingsFromOptions(), exported, model);
+        WriteDatabaseOutputs(exported, model, false);
+        INTERPRET room;
+        odbcExport(ExportSettingsFromOptions(), WithDatabaseAtoms(exported, room), model);
     }
 }
 

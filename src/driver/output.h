@@ -48,6 +48,20 @@ DBAnswer& DatabaseAnswer();
 // Prints an answer the database decided alone (DBAnswer::decided).
 void PrintDatabaseAnswer(const DBAnswer& answer);
 
+// With ground rules left for the model generator, runs the output
+// directives of the database-support mode (OUTPUT, DBOUTPUT, QUERY) for
+// the first printed result, at the moment of the #export directives: the
+// atoms the database decided with the true atoms of facts and model. A
+// failure ends the run with exit code 1, the line of a model ended first
+// (not that of query answers).
+void WriteDatabaseOutputs(const INTERPRET* facts, const GINTERPRET* model, bool queryAnswers);
+
+// What the #export directives get beside the model: facts, and with
+// ground rules left for the model generator the atoms the database decided
+// that the model shows (copied into room). Without #export directives,
+// facts itself.
+const INTERPRET* WithDatabaseAtoms(const INTERPRET* facts, INTERPRET& room);
+
 // Writes the atoms the database decided into a model being printed.
 void PrintDatabaseAtoms(ATOMSET::printFilter& filter, const DBAnswer& answer);
 

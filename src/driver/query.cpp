@@ -167,7 +167,9 @@ void printQueryI(std::ostream& out, const INTERPRET* facts, const GINTERPRET* an
             for (unsigned i : QueryAnswerAtoms())
                 if (i < answers->values.size() && i < printed.values.size() && answers->values[i] > 3)
                     printed.values[i] = answers->values[i];
-        odbcExport(ExportSettingsFromOptions(), facts, answers != nullptr ? &printed : nullptr);
+        WriteDatabaseOutputs(facts, answers != nullptr ? &printed : nullptr, true);
+        INTERPRET room;
+        odbcExport(ExportSettingsFromOptions(), WithDatabaseAtoms(facts, room), answers != nullptr ? &printed : nullptr);
     }
 }
 

@@ -8,14 +8,9 @@
 # mismatch prints the program, both answers, the verdict of the brute-force
 # answer sets where one is possible, and the command that reproduces it.
 #
-# The features the mode still answers differently are switched off here,
-# each with what goes wrong, and nowhere else; an entry's summary line
-# names them. Re-enable one by removing it once the mode computes it as
-# memory does:
-#   output     OUTPUT/DBOUTPUT are not run when ground rules remain for the
-#              model generator
-#   query      the QUERY table is not written when ground rules remain
-set(dbdiff_without output,query)
+# Every feature of the generator is on: a program the mode answers
+# differently from memory is a fault of the mode, never a reason to switch
+# a feature off here.
 set(dbdiff_programs 25)
 foreach(backend sqlite pg maria)
   foreach(mode semi naive)
@@ -29,7 +24,7 @@ foreach(backend sqlite pg maria)
       add_test(NAME ${tname}
                COMMAND ${CMAKE_SOURCE_DIR}/tests/dbdiff/run_dbdiff.sh $<TARGET_FILE:velmor>
                        $<TARGET_FILE:velmor_dbtool> ${VELMOR_E2E_SQLITE_ODBC} ${backend} ${mode}
-                       ${dbdiff_seed} --count ${dbdiff_programs} --without ${dbdiff_without})
+                       ${dbdiff_seed} --count ${dbdiff_programs})
       set_tests_properties(${tname} PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77)
     endforeach()
   endforeach()

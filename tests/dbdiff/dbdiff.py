@@ -27,6 +27,7 @@ one.  Exit code 0 when every program agreed, 1 otherwise.
 import argparse
 import hashlib
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -71,6 +72,8 @@ def split_atoms(text):
 
 
 WITNESS = ", evidenced by "
+TUPLE_SEPARATOR = "<separator> "
+NO_MODEL = "No stable model found."
 
 
 def answers(stdout):
@@ -113,6 +116,16 @@ def _args(text):
 
 def unquote(v):
     return v[1:-1] if len(v) >= 2 and v[0] == '"' and v[-1] == '"' else v
+
+
+def atoms_of(pred, model):
+    """The argument tuples of pred's atoms in a set of printed atoms."""
+    return {tuple(unquote(a) for a in _args(x[len(pred) + 1:-1])) for x in model if x.startswith(pred + "(")}
+
+
+def without_query(text):
+    """The program without its query, whose answer sets are the same."""
+    return "".join(l + "\n" for l in text.splitlines() if not l.rstrip().endswith("?"))
 
 
 class Runner:
@@ -160,10 +173,11 @@ class Runner:
     def tables(self):
         return self.sql("velmor_case", [self.list, "SELECT a1 FROM " + USER_TABLE])[1]
 
-    def velmor_run(self, args):
+    def velmor_run(self, args, stdin=None):
         try:
             r = subprocess.run([self.velmor] + args, cwd=self.work, capture_output=True, text=True,
-                               timeout=TIMEOUT, stdin=subprocess.DEVNULL, errors="replace")
+                               timeout=TIMEOUT, errors="replace",
+                               **({"input": stdin} if stdin is not None else {"stdin": subprocess.DEVNULL}))
             return r.returncode, r.stdout, r.stderr
         except subprocess.TimeoutExpired as e:
             out = e.stdout.decode(errors="replace") if isinstance(e.stdout, bytes) else (e.stdout or "")
@@ -176,29 +190,78 @@ class Runner:
         code, out = self.sql("velmor_case", ["SELECT * FROM " + table])
         return None if code else sorted(tuple(r.split("|")) for r in out.splitlines() if r)
 
-    def output_problems(self, text, models):
-        """OUTPUT p AS t: t holds p's atoms of the answer set when there is
-        one, and only atoms true in every answer set when there are more
-        (the mode writes what it decided)."""
+    def output_problems(self, text, stdout):
+        """The tables of the directives hold the answer the database run
+        printed (its answer sets were compared with memory's): OUTPUT p AS
+        t holds p's atoms of the first answer set printed (the witness of
+        a verdict). After the answers to a non-ground query, which are no
+        answer set, t holds atoms the database decided, true in every
+        answer set, and the QUERY table holds the answers printed. Without
+        an answer set nothing is written."""
         problems = []
+        lines = [l.strip() for l in stdout.splitlines() if l.strip()]
+        first = None
+        for s in lines:
+            s = s.split(WITNESS, 1)[-1]
+            if s.startswith("{") and s.endswith("}"):
+                first = split_atoms(s[1:-1])
+                break
+        query = [d.rstrip(".").split()[1] for d in header(text, "directive") if d.startswith("QUERY")]
+        none = NO_MODEL in lines or (first is None and not query)
+        every = None  # the atoms true in every answer set, when they are needed
         for d in header(text, "directive"):
             w = d.rstrip(".").split()
-            if w[0] != "OUTPUT":
+            if w[0] == "DBOUTPUT":
+                problems += self.dboutput_problems(first, none)
+            if w[0] not in ("QUERY", "OUTPUT"):
                 continue
-            pred, table = w[w.index("AS") - 1], w[w.index("AS") + 1]
+            table = w[1] if w[0] == "QUERY" else w[w.index("AS") + 1]
             rows = self.table_rows(table)
+            if none:
+                if rows is not None:
+                    problems.append("%s table %s written without an answer set" % (w[0], table))
+                continue
             if rows is None:
-                problems.append("OUTPUT table %s not written" % table)
+                problems.append("%s table %s not written" % (w[0], table))
                 continue
-            if not models:
-                continue
-            per = [{tuple(unquote(a) for a in _args(x[len(pred) + 1:-1])) for x in m
-                    if x.startswith(pred + "(")} for m in models]
             got = {tuple(unquote(v) for v in r) for r in rows}
-            want = per[0] if len(per) == 1 else set.intersection(*per)
-            if (len(per) == 1 and got != want) or (len(per) > 1 and not got <= want):
-                problems.append("OUTPUT table %s holds other rows than the answer" % table)
+            if w[0] == "QUERY":
+                if got != {tuple(unquote(v) for v in l.split(TUPLE_SEPARATOR)) for l in lines}:
+                    problems.append("QUERY table %s holds other rows than the answers printed" % table)
+                continue
+            pred = w[w.index("AS") - 1]
+            if first is not None:
+                if got != atoms_of(pred, first):
+                    problems.append("OUTPUT table %s holds other rows than the answer set printed" % table)
+                continue
+            if every is None:
+                models = answers(self.velmor_run(["-silent", "--"], without_query(text))[1])[0]
+                every = frozenset.intersection(*models) if models else frozenset()
+            if not got <= atoms_of(pred, every):
+                problems.append("OUTPUT table %s holds atoms not true in every answer set" % table)
         return problems
+
+    def dboutput_problems(self, first, none):
+        """DBOUTPUT into the working database: each predicate of the first
+        answer set printed (a plain name, as the table is named alike)
+        has its atoms in the table of its name, a propositional one the
+        row "true"; without an answer set no table is new."""
+        if none:
+            return ["DBOUTPUT wrote tables without an answer set"] if self.tables() != self.before else []
+        if first is None:
+            return []  # the answers to a non-ground query: no answer set printed
+        problems = []
+        for pred in sorted({a.split("(")[0] for a in first}):
+            if not re.fullmatch(r"[a-z][a-z0-9_]*", pred):
+                continue
+            rows = self.table_rows(self.quoted(pred))
+            want = atoms_of(pred, first) if any(a.startswith(pred + "(") for a in first) else {("true",)}
+            if rows is None or {tuple(unquote(v) for v in r) for r in rows} != want:
+                problems.append("DBOUTPUT table %s holds other rows than the answer set printed" % pred)
+        return problems
+
+    def quoted(self, name):
+        return "`%s`" % name if env("BACKEND") == "maria" else '"%s"' % name
 
     def allowed_tables(self, text):
         """Tables a run may leave: the query's and the outputs' tables, any
@@ -246,8 +309,7 @@ class Runner:
                 mm, dm = answers(mout)[0], answers(dout)[0]
                 if mm != dm and not reasoning:
                     verdict = oracle.verdict(self.velmor, "prog.dl", mm, dm, cwd=self.work)
-            if not reasoning:
-                problems += self.output_problems(text, answers(mout)[0])
+            problems += self.output_problems(text, dout)
         stray = [l for l in derr.splitlines() if l.strip() and l not in merr.splitlines()]
         if stray:
             problems.append("standard error in the database run")

@@ -472,7 +472,7 @@ class Gen:
         database, or DBOUTPUT of everything into it."""
         preds = [p for p in self.all if p.arity and not p.name.startswith("-")]
         if self.rnd.random() < 0.25:
-            self.directives.append("DBOUTPUT dbsupport:USER:PASSWORD.")
+            self.directives.append("DBOUTPUT velmor_case:USER:PASSWORD.")
             return
         for i, p in enumerate(self.rnd.sample(preds, min(len(preds), self.rnd.randint(1, 2)))):
             mode = self.rnd.choice(["", "", "APPEND ", "OVERWRITE "])
