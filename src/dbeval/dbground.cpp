@@ -151,6 +151,7 @@ void Solver::evaluate(DEPGRAPH<ATOM> &g, VATOMSET *facts,
     // listed; then nothing is written before the check of the names.
     connection->prepare();
     checkWorkTables();
+    connection->beginWork(forms.failureAbortsTransaction);
 
     // The column types every table of the run takes.
     std::vector<std::pair<const SqlStatementGenerator::Head *, const SqlStatementGenerator::Body *>> rules;
@@ -160,6 +161,7 @@ void Solver::evaluate(DEPGRAPH<ATOM> &g, VATOMSET *facts,
     generator->agreeColumnTypes(rules, facts);
 
     uploadEDB(facts);
+    connection->commitWork();
     checkFunction();
     generator->externalFunctions = &externalFunctions;
     uploadPredInfo(g);

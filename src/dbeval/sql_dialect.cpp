@@ -123,4 +123,6 @@ void SqlDialect::adaptTo(const std::string &dbmsName) {
     nullSafeEqual = rules->nullSafeEqual;
     textCast = rules->textCast;
     textCollation = rules->textCollation;
+    failureAbortsTransaction = rules == &postgres;
+    temporaryDeltaTables = rules == &mysql;
 }

@@ -62,6 +62,13 @@ struct SqlDialect {
     // textCast ")" and then textCollation.
     std::string textCast = "VARCHAR(255)";
     std::string textCollation;
+    // Costs of the server, not forms: a failed statement spoils the open
+    // transaction (PostgreSQL), so an optional one runs in a savepoint;
+    // the delta tables of a fixpoint, made and renamed every round, are
+    // temporary tables, since each DDL statement on a table of the
+    // database syncs files (MariaDB's InnoDB).
+    bool failureAbortsTransaction = false;
+    bool temporaryDeltaTables = false;
 
     // The forms of a LIKE name; an unknown name takes the POSTGRES forms
     // under its own name.
