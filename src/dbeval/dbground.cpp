@@ -239,6 +239,9 @@ void Solver::evaluate(DEPGRAPH<ATOM> &g, VATOMSET *facts,
     PredicateSet solved;
     if (!violated && !queryViolated) {
         cleanGRules();
+        // The reading opens a second connection, which sees committed rows
+        // only (and on SQLite waits for the lock of an open transaction).
+        connection->commitWork(true);
         solved = addGRulesToGroundIDB(ground);
     }
     const bool remainder = !ground.rules.empty();
@@ -297,6 +300,8 @@ void Solver::uploadEDB(VATOMSET *facts) {
         }
         // A table of another data source: its rows are copied into a table
         // of the working database.
+        // Another data source may be this database under another name.
+        connection->commitWork(true);
         DBManager other;
         other.createConnection(t.sourceDB.dataSource.c_str(), t.sourceDB.userName.c_str(),
                                t.sourceDB.password.c_str());
