@@ -93,7 +93,12 @@ int guardOf(bool isVariable, unsigned guard, bool inclusive, int strictStep, con
 // Which value columns of a ground-rule table hold no NULL (one pass over
 // the table), and an index over the first of them (three text columns fit
 // a MariaDB key), by which the clean-up finds the rows that agree with a
-// row: it compares each row with the others only on those columns.
+// row: it compares each row with the others only on those columns. A
+// small table gets no index: it would cost more than it saves, and the
+// plans of the reading (and so the order of its rows) stay those of a
+// table without one.
+constexpr unsigned long kIndexedGRuleRows = 1000;
+
 std::vector<bool> Solver::columnsWithoutNulls(const GRuleNode &g, const Table &mapping) {
     const size_t values = std::min<size_t>(g.flagStart, mapping.attributes.size());
     std::vector<bool> noNulls(values, false);
@@ -115,7 +120,7 @@ std::vector<bool> Solver::columnsWithoutNulls(const GRuleNode &g, const Table &m
         if (noNulls[c] && std::count(columns.begin(), columns.end(), ',') < 2)
             columns += (columns.empty() ? "" : ", ") + column(c);
     }
-    if (!columns.empty() && counts[0] != "0") {
+    if (!columns.empty() && std::strtoul(counts[0].c_str(), nullptr, 10) > kIndexedGRuleRows) {
         std::string index = generator->createIndex(mapping.name, mapping.attributes.front().name);
         index = index.substr(0, index.rfind('(')) + "(" + columns + ")";
         // An index only speeds the clean-up up: a failure is a warning.
