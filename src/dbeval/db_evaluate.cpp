@@ -11,6 +11,7 @@
 // table means a violated constraint.
 #include <cstdlib>
 #include <iostream>
+#include <set>
 
 #include "core/end_of_run.h"
 #include "core/options.h"
@@ -293,17 +294,21 @@ void Solver::instantiateRule(bool recursive, bool constraints) {
                 run(s.stmt);
     };
     // Every round looks each new row up, by all its columns, in the
-    // predicate's table and in both delta tables. The pre statements made
-    // those tables (renaming the table of the exit rules' rows away from its
-    // index) and each rotation makes a new delta table, so each gets an index
-    // over its first three columns (three text columns are what fits in a
-    // MariaDB key); the older delta table keeps its own through the rename
-    // and takes it along when it is dropped.
+    // predicate's table and in both delta tables (naively: in the table).
+    // The pre statements made those tables (renaming the table of the exit
+    // rules' rows away from its index) and each rotation makes a new delta
+    // table, so each gets an index over its first three columns (three text
+    // columns are what fits in a MariaDB key); the older delta table keeps
+    // its own through the rename and takes it along when it is dropped. The
+    // table of a naive fixpoint has only the index on its first column, by
+    // which the rules join it.
     auto indexTables = [&](bool all) {
-        if (!generator->semiNaive || !recursive)
+        if (!recursive || (!generator->semiNaive && !all))
             return;
+        std::set<std::string> naive;
         for (const StmSQL &s : recursiveStatements) {
-            if (s.post.empty() || s.targetTable.empty())
+            if (s.targetTable.empty() || (generator->semiNaive && s.post.empty()) ||
+                (!generator->semiNaive && !naive.insert(s.targetTable).second))
                 continue;
             std::string first = "a1", columns;
             for (const auto &entry : ad->IDBTables)
@@ -314,7 +319,7 @@ void Solver::instantiateRule(bool recursive, bool constraints) {
                         columns += (c == 0 ? "(" : ", ") + generator->sqlName(entry.second.attributes[c].name);
                 }
             for (const std::string &prefix : {generator->deltaPrefix, std::string(), generator->previousDeltaPrefix}) {
-                if (!all && prefix != generator->deltaPrefix)
+                if ((!all && prefix != generator->deltaPrefix) || (!generator->semiNaive && !prefix.empty()))
                     continue;
                 std::string index = generator->createIndex(prefix + s.targetTable, first);
                 if (!columns.empty())
@@ -331,14 +336,17 @@ void Solver::instantiateRule(bool recursive, bool constraints) {
             for (const std::string &post : s.post) run(post);
         indexTables(false);
     };
+    // One transaction a round: its statements pay one commit together.
     indexTables(true);
     runAll(constraints ? constraintStatements : recursive ? recursiveStatements : exitStatements);
     bool changed = storeModification(recursive);
     runPost();
+    connection->commitWork();
     while (recursive && changed) {
         runAll(recursiveStatements);
         changed = storeModification(true);
         runPost();
+        connection->commitWork();
     }
 }
 

@@ -152,6 +152,7 @@ void Solver::evaluate(DEPGRAPH<ATOM> &g, VATOMSET *facts,
     // listed; then nothing is written before the check of the names.
     connection->prepare();
     checkWorkTables();
+    connection->beginWork(forms.failureAbortsTransaction);
 
     // The column types every table of the run takes.
     std::vector<std::pair<const SqlStatementGenerator::Head *, const SqlStatementGenerator::Body *>> rules;
@@ -161,6 +162,7 @@ void Solver::evaluate(DEPGRAPH<ATOM> &g, VATOMSET *facts,
     generator->agreeColumnTypes(rules, facts);
 
     uploadEDB(facts);
+    connection->commitWork();
     checkFunction();
     generator->externalFunctions = &externalFunctions;
     uploadPredInfo(g);
@@ -238,6 +240,9 @@ void Solver::evaluate(DEPGRAPH<ATOM> &g, VATOMSET *facts,
     PredicateSet solved;
     if (!violated && !queryViolated) {
         cleanGRules();
+        // The reading opens a second connection, which sees committed rows
+        // only (and on SQLite waits for the lock of an open transaction).
+        connection->commitWork(true);
         solved = addGRulesToGroundIDB(ground);
     }
     const bool remainder = !ground.rules.empty();
@@ -283,6 +288,8 @@ void Solver::uploadEDB(VATOMSET *facts) {
         }
         // A table of another data source: its rows are copied into a table
         // of the working database.
+        // Another data source may be this database under another name.
+        connection->commitWork(true);
         DBManager other;
         other.createConnection(t.sourceDB.dataSource.c_str(), t.sourceDB.userName.c_str(),
                                t.sourceDB.password.c_str());

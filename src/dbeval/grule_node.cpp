@@ -154,14 +154,18 @@ std::string GRuleNode::getQuery(const Table &tableEntry, const std::string &setD
 }
 
 std::string GRuleNode::subsumedCondition(const Table &tableEntry, const std::string &other, size_t decided,
-                                         const SqlStatementGenerator *names) const {
+                                         const SqlStatementGenerator *names,
+                                         const std::vector<bool> &noNulls) const {
     const std::string T = plainName(tableEntry.name, names);
     const size_t n = tableEntry.attributes.size();
     std::string s;
     for (size_t c = 0; c < flagStart && c < n; ++c) {
         const std::string col = columnName(tableEntry, c, names);
-        s += " AND ( " + other + "." + col + " IS NULL OR ( " + T + "." + col + " IS NOT NULL AND " + T + "." + col +
-             " = " + other + "." + col + " ) )";
+        if (c < noNulls.size() && noNulls[c])
+            s += " AND " + T + "." + col + " = " + other + "." + col;
+        else
+            s += " AND ( " + other + "." + col + " IS NULL OR ( " + T + "." + col + " IS NOT NULL AND " + T + "." +
+                 col + " = " + other + "." + col + " ) )";
     }
     for (size_t c = flagStart; c + 2 < n; ++c) {
         const std::string col = columnName(tableEntry, c, names);
@@ -174,8 +178,8 @@ std::string GRuleNode::subsumedCondition(const Table &tableEntry, const std::str
     return s;
 }
 
-std::vector<std::string> GRuleNode::cleaningStatements(const Table &tableEntry,
-                                                       const SqlStatementGenerator *names) const {
+std::vector<std::string> GRuleNode::cleaningStatements(const Table &tableEntry, const SqlStatementGenerator *names,
+                                                       const std::vector<bool> &noNulls) const {
     std::vector<std::string> statements;
     const size_t n = tableEntry.attributes.size();
     if (n < 2)
@@ -203,12 +207,12 @@ std::vector<std::string> GRuleNode::cleaningStatements(const Table &tableEntry,
         // A row that another row says all of once the literal is decided
         // goes; the others keep the literal no longer.
         statements.push_back("DELETE FROM " + T + " WHERE " + kept + " AND EXISTS ( SELECT 1 FROM " + T +
-                             " g2 WHERE 1 = 1" + subsumedCondition(tableEntry, "g2", flagStart + j, names) + " )");
+                             " g2 WHERE 1 = 1" + subsumedCondition(tableEntry, "g2", flagStart + j, names, noNulls) + " )");
         statements.push_back("UPDATE " + T + " SET " + flag + " = '0', " + count + " = " + count + " - 1 WHERE " +
                              kept);
     }
     if (!isConstraint)
         statements.push_back("DELETE FROM " + T + " WHERE EXISTS ( SELECT 1 FROM " + T + " g2 WHERE g2." + count +
-                             " < " + T + "." + count + subsumedCondition(tableEntry, "g2", n, names) + " )");
+                             " < " + T + "." + count + subsumedCondition(tableEntry, "g2", n, names, noNulls) + " )");
     return statements;
 }

@@ -74,11 +74,17 @@ struct GRuleNode {
     //   body. (A decided positive literal is true in the database but not
     //   part of the ground program, so the row that still keeps it must be
     //   the one to go.)
+    // noNulls[c] true: value column c holds no NULL in any row (the
+    // statements change no value column), so the comparison of c is a
+    // plain equality, which an index over such columns serves; without it
+    // each row is compared with every other one.
     std::vector<std::string> cleaningStatements(const velmor::database::Table &tableEntry,
-                                                const SqlStatementGenerator *names = nullptr) const;
+                                                const SqlStatementGenerator *names = nullptr,
+                                                const std::vector<bool> &noNulls = {}) const;
     // " AND ..." conditions under which the row of the table (by its table
     // name) says no less than the row `other` on the value and flag
     // columns; the flag column `decided` counts as decided in the row.
     std::string subsumedCondition(const velmor::database::Table &tableEntry, const std::string &other,
-                                  size_t decided, const SqlStatementGenerator *names) const;
+                                  size_t decided, const SqlStatementGenerator *names,
+                                  const std::vector<bool> &noNulls = {}) const;
 };

@@ -1,6 +1,7 @@
 // Reading the ground-rule tables back: clean-up of rows that need not be
 // read, the rows as ground rules and constraints of the ground program, the
 // rows of solved predicates as facts, and the -instantiate listing.
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
@@ -81,6 +82,45 @@ int guardOf(bool isVariable, unsigned guard, bool inclusive, int strictStep, con
 
 }  // namespace
 
+// Which value columns of a ground-rule table hold no NULL (one pass over
+// the table), and an index over the first of them (three text columns fit
+// a MariaDB key), by which the clean-up finds the rows that agree with a
+// row: it compares each row with the others only on those columns. A
+// small table gets no index: it would cost more than it saves, and the
+// plans of the reading (and so the order of its rows) stay those of a
+// table without one.
+constexpr unsigned long kIndexedGRuleRows = 1000;
+
+std::vector<bool> Solver::columnsWithoutNulls(const GRuleNode &g, const Table &mapping) {
+    const size_t values = std::min<size_t>(g.flagStart, mapping.attributes.size());
+    std::vector<bool> noNulls(values, false);
+    if (values == 0 || mapping.attributes.size() < 2)
+        return noNulls;
+    auto column = [&](size_t c) { return generator->sqlName(mapping.attributes[c].name); };
+    std::string query = "SELECT count(*)";
+    for (size_t c = 0; c < values; ++c) query += ", count(" + column(c) + ")";
+    query += " FROM " + generator->sqlName(mapping.name);
+    std::vector<std::string> counts;
+    if (!connection->query(query, static_cast<unsigned>(values + 1), [&](const RowBuffers &row) {
+            for (size_t c = 0; c <= values; ++c) counts.emplace_back(row[c] ? row[c] : "");
+        }) ||
+        counts.size() != values + 1)
+        return noNulls;
+    std::string columns;
+    for (size_t c = 0; c < values; ++c) {
+        noNulls[c] = counts[c + 1] == counts[0];
+        if (noNulls[c] && std::count(columns.begin(), columns.end(), ',') < 2)
+            columns += (columns.empty() ? "" : ", ") + column(c);
+    }
+    if (!columns.empty() && std::strtoul(counts[0].c_str(), nullptr, 10) > kIndexedGRuleRows) {
+        std::string index = generator->createIndex(mapping.name, mapping.attributes.front().name);
+        index = index.substr(0, index.rfind('(')) + "(" + columns + ")";
+        // An index only speeds the clean-up up: a failure is a warning.
+        connection->run(index, WorkingDatabase::kOptional);
+    }
+    return noNulls;
+}
+
 void Solver::cleanGRules() {
     for (const auto &entry : templateMap) {
         const std::string &G = entry.first;
@@ -90,7 +130,8 @@ void Solver::cleanGRules() {
             std::cerr << "Ground rule " << G << " not present in map!" << std::endl;
             continue;
         }
-        for (const std::string &statement : g.cleaningStatements(*mapping, generator.get()))
+        const std::vector<bool> noNulls = columnsWithoutNulls(g, *mapping);
+        for (const std::string &statement : g.cleaningStatements(*mapping, generator.get(), noNulls))
             run(statement);
     }
 }

@@ -203,6 +203,7 @@ public:
     // negation turned false, and those subsumed by a row that leaves more
     // literals undecided.
     void cleanGRules();
+    std::vector<bool> columnsWithoutNulls(const GRuleNode &g, const velmor::database::Table &mapping);
     // Reads every ground-rule table into the rules and constraints of ground
     // and marks head and aggregate atoms undefined in its decided
     // interpretation. Returns the predicates whose decided atoms were added

@@ -127,4 +127,6 @@ void SqlDialect::adaptTo(const std::string &dbmsName) {
     textCast = rules->textCast;
     textCollation = rules->textCollation;
     sessionSetup = rules->sessionSetup;
+    failureAbortsTransaction = rules == &postgres;
+    temporaryDeltaTables = rules == &mysql;
 }

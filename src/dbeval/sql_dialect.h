@@ -68,6 +68,13 @@ struct SqlDialect {
     // joins with the integer table for huge ones and compiles statements
     // that then read a handful of rows, a second or more each.
     std::string sessionSetup;
+    // Costs of the server, not forms: a failed statement spoils the open
+    // transaction (PostgreSQL), so an optional one runs in a savepoint;
+    // the delta tables of a fixpoint, made and renamed every round, are
+    // temporary tables, since each DDL statement on a table of the
+    // database syncs files (MariaDB's InnoDB).
+    bool failureAbortsTransaction = false;
+    bool temporaryDeltaTables = false;
 
     // The forms of a LIKE name; an unknown name takes the POSTGRES forms
     // under its own name.

@@ -60,7 +60,8 @@ std::string SqlStatementGenerator::createTable(const std::string &prefix, const 
         for (unsigned i = 1; i <= arity; ++i)
             columns += (i > 1 ? ", " : "") + std::string("a") + std::to_string(i) + " " + columnType;
     }
-    return "CREATE TABLE " + sqlName(name) + " ( " + columns + tableEnd();
+    const bool temporary = prefix == deltaPrefix && dialect.temporaryDeltaTables;
+    return (temporary ? "CREATE TEMPORARY TABLE " : "CREATE TABLE ") + sqlName(name) + " ( " + columns + tableEnd();
 }
 
 std::string SqlStatementGenerator::createIndex(const std::string &tableName, const std::string &firstColumn) {

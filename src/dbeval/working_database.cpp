@@ -83,7 +83,7 @@ std::string identifierAt(const std::string &text, size_t at) {
 // statement.
 std::string madeBy(const std::string &statement, bool &view) {
     view = startsWith(statement, "CREATE VIEW ");
-    for (const char *form : {"CREATE TABLE ", "CREATE VIEW "})
+    for (const char *form : {"CREATE TABLE ", "CREATE TEMPORARY TABLE ", "CREATE VIEW "})
         if (startsWith(statement, form))
             return identifierAt(statement, std::char_traits<char>::length(form));
     if (startsWith(statement, "ALTER TABLE ") || startsWith(statement, "RENAME ")) {
@@ -176,6 +176,25 @@ void WorkingDatabase::beginUse() {
     gDatabaseBusy = 1;
 }
 
+void WorkingDatabase::beginWork(bool guardOptional) {
+    optionalInSavepoint = guardOptional;
+    lastCommit = std::chrono::steady_clock::now();
+    db.beginTransaction();
+}
+
+void WorkingDatabase::commitWork(bool force) {
+    checkSignal();
+    if (!db.inTransaction())
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (!force && now - lastCommit < kCommitEvery)
+        return;
+    lastCommit = now;
+    if (!db.commit())
+        fail("The evaluation stops: the working database did not commit its work.");
+    db.beginTransaction();
+}
+
 // --- the connection and the doors ---------------------------------------------
 
 bool WorkingDatabase::createConnection(const char *dataSource, const char *user, const char *password) {
@@ -247,7 +266,10 @@ bool WorkingDatabase::record(const std::string &table, bool view) {
                            (view ? ", 'VIEW', NULL)" : ", 'TABLE', NULL)"))
                               .c_str()))
         fail("");
+    // The row is seen by other runs, and outlives a rollback, before the
+    // table is made.
     created.emplace_back(table, view);
+    commitWork(true);
     return true;
 }
 
@@ -292,11 +314,18 @@ bool WorkingDatabase::run(const std::string &statement, Need need) {
             fail("Name too long for the database: " + made);
         recorded = record(made, view);
     }
+    const bool savepoint = need == kOptional && optionalInSavepoint && db.inTransaction();
+    if (savepoint && !db.executeUpdate("SAVEPOINT velmor_optional"))
+        fail("The evaluation stops: a statement failed in the working database.");
     if (db.executeUpdate(statement.c_str())) {
         if (recorded)
             confirm(made);
+        if (savepoint)
+            db.executeUpdate("RELEASE SAVEPOINT velmor_optional");
         return true;
     }
+    if (savepoint)
+        db.executeUpdate("ROLLBACK TO SAVEPOINT velmor_optional");
     checkSignal();
     if (need == kOptional)
         return false;
@@ -398,6 +427,9 @@ void WorkingDatabase::cleanUp(const std::vector<std::string> &statements, const 
         return;
     using_ = false;  // a fault during the clean-up does not start it again
     gDatabaseBusy = 0;
+    // The work of the run is kept as each statement would have kept it;
+    // the drops commit one by one.
+    db.commit();
     std::vector<std::string> drops = statements;
     // What the registry holds and the statements do not name, in the
     // reverse order of creation (a view before its tables).

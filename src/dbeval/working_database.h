@@ -29,8 +29,20 @@
 //    run (StopRunBySignal).
 //  - The registry goes last: a clean-up that cannot drop a table of the run
 //    keeps the run's rows there for the next run, and says so.
+//  - From beginWork() to cleanUp() the statements run in transactions
+//    where the driver offers them, ended by commitWork(): the engine asks
+//    after each round of a fixpoint, and the work is committed when the
+//    last commit is older than kCommitEvery (so a statement no longer pays
+//    a commit of its own, nor a short round, and no lock is held longer
+//    than a round and that interval). A registry
+//    row is committed as soon as it is written, before the table it names
+//    is made, so that other runs see it and a killed run's rollback takes
+//    the table and leaves the row; the clean-up commits the work before it
+//    drops anything. Where a failed statement spoils the open transaction,
+//    an optional statement runs inside a savepoint of its own.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <set>
@@ -115,6 +127,14 @@ public:
     // for it.
     void beginUse();
     bool inUse() const { return using_; }
+    // Opens the transaction of the evaluation (see the invariants);
+    // guardOptional: a failure aborts the transaction, so run() keeps
+    // each optional statement inside a savepoint.
+    void beginWork(bool guardOptional);
+    // Commits the work so far and goes on in a new transaction, when
+    // forced or when the last commit is older than kCommitEvery.
+    void commitWork(bool force = false);
+    static constexpr std::chrono::milliseconds kCommitEvery{500};
     // Drops the tables of runs that have ended without their clean-up,
     // then reads the names present before the run and those of live runs.
     // Ends the evaluation when it cannot.
@@ -154,6 +174,8 @@ private:
     // "host:pid", the owner of this run's rows of the registry.
     std::string owner;
     bool registryMade = false;
+    bool optionalInSavepoint = false;
+    std::chrono::steady_clock::time_point lastCommit;
     size_t limit = 0;
 
     std::string name(const std::string &table);

@@ -11,6 +11,12 @@ tables() {
   printf '%s\n' "$LIST_TABLES" >list.sql
   "$DBTOOL" velmor_case "$DB_USER" "$DB_PASSWORD" list.sql
 }
+# The tables runs have recorded in the registry (a run records each
+# table before it makes it; a temporary table is in no listing).
+registered() {
+  printf 'SELECT table_name FROM t_velmor_run_tables\n' >registry.sql
+  "$DBTOOL" velmor_case "$DB_USER" "$DB_PASSWORD" registry.sql 2>/dev/null
+}
 python3 -c "
 print(' '.join('e(%d,%d).' % (i, i + 1) for i in range(2000)))
 print('p(X,Y) :- e(X,Y). p(X,Z) :- p(X,Y), e(Y,Z).')" >long.dl
@@ -19,8 +25,8 @@ before=$(tables)
 for sig in INT TERM HUP KILL; do
   "$VELMOR" "${args[@]}" long.dl >/dev/null 2>&1 &
   pid=$!
-  # The run has begun its work once its delta tables are there.
-  for ((k = 0; k < 300; ++k)); do tables | grep -q -x d_p && break; sleep 0.1; done
+  # The run has begun its work once it has recorded its delta tables.
+  for ((k = 0; k < 300; ++k)); do registered | grep -q -x d_p && break; sleep 0.1; done
   # the shell reaps the job inside the braces, so its report of the
   # signal goes to /dev/null too
   { kill -"$sig" "$pid"; wait "$pid"; } 2>/dev/null
@@ -33,4 +39,4 @@ for sig in INT TERM HUP KILL; do
   cmp -s memory.out db.out && echo "  the in-memory answer" || { echo "  another answer:"; cat db.out; }
   [ "$(tables)" = "$before" ] && echo "  tables as before the run" || echo "  tables left:" $(tables)
 done
-rm -f list.sql long.dl memory.out db.out
+rm -f list.sql registry.sql long.dl memory.out db.out
