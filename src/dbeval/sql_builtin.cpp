@@ -413,6 +413,13 @@ std::string SqlStatementGenerator::columnsEqual(const std::string &x, const std:
     return equalityTest(true, x, isNumericType(typeX) ? 'i' : 't', y, isNumericType(typeY) ? 'i' : 't');
 }
 
+std::string SqlStatementGenerator::joinEquality(const std::string &x, const std::string &typeX,
+                                                const std::string &y, const std::string &typeY) const {
+    if (isNumericType(typeX) == isNumericType(typeY))
+        return x + "=" + y;
+    return columnsEqual(x, typeX, y, typeY);
+}
+
 std::string SqlStatementGenerator::equalityTest(bool equal, const std::string &x, char sx, const std::string &y,
                                                 char sy) const {
     const std::string op = equal ? " = " : " <> ";

@@ -255,6 +255,10 @@ public:
     // one of text compares as the text that column holds for it.
     std::string columnsEqual(const std::string &x, const std::string &typeX, const std::string &y,
                              const std::string &typeY) const;
+    // The join condition of two columns: x=y where both hold one sort of
+    // value, else columnsEqual.
+    std::string joinEquality(const std::string &x, const std::string &typeX, const std::string &y,
+                             const std::string &typeY) const;
     bool finalizeStatement(std::string *text, BuiltinReplacement replacements) const;
     int searchElement(const Rule &rule, const TERM &term, unsigned i, unsigned j, std::string &out, T_BUILTIN kind,
                       std::string *type = nullptr) const;

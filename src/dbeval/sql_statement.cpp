@@ -341,7 +341,10 @@ std::string SqlStatementGenerator::resolvePositiveBodyAtom(const Rule &rule) {
                 list += (list.empty() ? "" : ", ") + col + " AS a" + std::to_string(c++);
                 for (unsigned k2 = k + 1; k2 <= a.getArity(); ++k2)
                     if (a.getParam(k2 - 1) == t)
-                        whereText += sepW() + col + "=" + A + "." + sqlName(attributeName(Q, k2)) + ")";
+                        whereText += sepW() +
+                                     joinEquality(col, attributeType(Q, k), A + "." + sqlName(attributeName(Q, k2)),
+                                                  attributeType(Q, k2)) +
+                                     ")";
                 for (size_t b2 = b + 1; b2 < body.separator; ++b2) {
                     const ATOM &a2 = body[b2].atom;
                     if (!isOrdinary(a2) || a2.getArity() == 0)
@@ -349,10 +352,13 @@ std::string SqlStatementGenerator::resolvePositiveBodyAtom(const Rule &rule) {
                     unsigned kp = positionOf(a2, t);
                     if (!kp)
                         continue;
-                    whereText += sepW() + col + "=" +
-                                 sqlName(alias(getTableName(a2.getPredName()), static_cast<unsigned>(b2 + 1),
-                                               ALIAS_POSITIVE, 0)) +
-                                 "." + sqlName(attributeName(a2.getPredName(), kp)) + ")";
+                    const std::string other =
+                        sqlName(alias(getTableName(a2.getPredName()), static_cast<unsigned>(b2 + 1), ALIAS_POSITIVE,
+                                      0)) +
+                        "." + sqlName(attributeName(a2.getPredName(), kp));
+                    whereText += sepW() +
+                                 joinEquality(col, attributeType(Q, k), other, attributeType(a2.getPredName(), kp)) +
+                                 ")";
                     break;
                 }
             } else if (t.isConstant()) {
@@ -543,8 +549,10 @@ std::string SqlStatementGenerator::resolveNegativeBodyAtom(Rule &rule, std::vect
                 const unsigned i = static_cast<unsigned>(b + 1);
                 T_BUILTIN kind = isBuiltIn(a.getPredName());
                 if (kind == BI_NONE) {
-                    u = col + "=" + sqlName(alias(getTableName(a.getPredName()), i, ALIAS_POSITIVE, 0)) + "." +
-                        sqlName(attributeName(a.getPredName(), kp));
+                    u = joinEquality(col, attributeType(pred, k),
+                                     sqlName(alias(getTableName(a.getPredName()), i, ALIAS_POSITIVE, 0)) + "." +
+                                         sqlName(attributeName(a.getPredName(), kp)),
+                                     attributeType(a.getPredName(), kp));
                     break;
                 }
                 if (builtinBound)

@@ -100,7 +100,10 @@ TEST(GRuleText, ColumnTextsBecomeTerms) {
     struct Case { unsigned column; const char* value; TERM expected; };
     const Case cases[] = {
         {0, "12", TERM(12, 0)},          {1, "-3", TERM(-3, 0)},         {2, "x", TERM(0, 0)},
-        {3, "12", TERM("12")},           {4, "7", TERM("7")},            {3, "abc", TERM("abc")},
+        // digits in a text column are an integer; a symbol spelled like
+        // one is stored in double quotes
+        {3, "12", TERM(12, 0)},          {4, "7", TERM(7, 0)},           {3, "\"12\"", TERM("\"12\"")},
+        {3, "99999999999", TERM("99999999999")},                         {3, "abc", TERM("abc")},
         {3, "a b", TERM("\"a b\"")},     {3, "Abc", TERM("\"Abc\"")},    {3, "it's", TERM("\"it's\"")},
     };
     for (const Case& c : cases)
