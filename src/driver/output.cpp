@@ -70,6 +70,17 @@ DBAnswer& DatabaseAnswer() {
     return answer;
 }
 
+// The atoms of the database's answer in the order they are printed: the
+// facts (when they are shown), then the derived atoms.
+template <typename Visit>
+void ForEachDatabaseAtom(const DBAnswer& answer, Visit visit) {
+    if (answer.showFacts)
+        for (const DBAnswerTable& table : answer.facts)
+            for (const ATOM& atom : table.atoms) visit(atom);
+    for (const DBAnswerTable& table : answer.derived)
+        for (const ATOM& atom : table.atoms) visit(atom);
+}
+
 void WriteDatabaseOutputs(const INTERPRET* facts, const GINTERPRET* model, bool queryAnswers) {
     if (!DatabaseSupport || DatabaseAnswer().decided || !solver.outputsGiven()) return;
     std::vector<ATOM> found;
@@ -87,22 +98,13 @@ void WriteDatabaseOutputs(const INTERPRET* facts, const GINTERPRET* model, bool 
 
 const INTERPRET* WithDatabaseAtoms(const INTERPRET* facts, INTERPRET& room) {
     if (!DatabaseSupport || DatabaseAnswer().decided || ODBC_Exports.empty()) return facts;
-    const DBAnswer& answer = DatabaseAnswer();
     if (facts != nullptr) room = *facts;
-    if (answer.showFacts)
-        for (const DBAnswerTable& table : answer.facts)
-            for (const ATOM& atom : table.atoms) room.addPositive(atom);
-    for (const DBAnswerTable& table : answer.derived)
-        for (const ATOM& atom : table.atoms) room.addPositive(atom);
+    ForEachDatabaseAtom(DatabaseAnswer(), [&room](const ATOM& atom) { room.addPositive(atom); });
     return &room;
 }
 
 void PrintDatabaseAtoms(ATOMSET::printFilter& filter, const DBAnswer& answer) {
-    if (answer.showFacts)
-        for (const DBAnswerTable& table : answer.facts)
-            for (const ATOM& atom : table.atoms) filter(atom);
-    for (const DBAnswerTable& table : answer.derived)
-        for (const ATOM& atom : table.atoms) filter(atom);
+    ForEachDatabaseAtom(answer, [&filter](const ATOM& atom) { filter(atom); });
 }
 
 }  // namespace velmor::driver
