@@ -10,21 +10,30 @@
 #     that time once however many targets there are; a crash or a sanitizer
 #     report of any target fails the run, and the input is left in
 #     fuzz-findings/<target>-*.
+#   test-hardened.sh [--build-only | --run-only]
+# --build-only builds the sanitizer build and the fuzz targets and runs
+# nothing; --run-only runs on what an earlier --build-only built (so that
+# scripts/test.sh can build them while the normal tests run).
 # Needs clang with libFuzzer (scripts/setup.sh installs it).
 set -eu
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 build=build-sanitize
+step=${1:-}
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMOR_SANITIZE=ON >/dev/null
-cmake --build "$build"
+if [ "$step" != --run-only ]; then
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMOR_SANITIZE=ON >/dev/null
+  cmake --build "$build"
+  VELMOR_FUZZ_JOBS=$jobs tests/fuzz/build.sh "$build" >/dev/null
+fi
+[ "$step" = --build-only ] && exit 0
+
 # leaks are not findings: a run stopped by a user error leaves its state half built
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir "$build" --output-on-failure -j"$jobs"
 
 seconds=${VELMOR_FUZZ_SECONDS:-45}
-VELMOR_FUZZ_JOBS=$jobs tests/fuzz/build.sh "$build" >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p fuzz-findings

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every unit and end-to-end test;
-# then the hardened pass (sanitizer build and fuzz runs).
+# then the hardened pass (sanitizer build and fuzz runs). Each step prints
+# the seconds it took.
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -15,9 +16,33 @@ with_databases() {
 }
 # -------------------------------------------------------------------------------
 
-scripts/setup.sh
-scripts/build.sh
-with_databases ctest --test-dir build --output-on-failure -j"$(nproc)"
+started=$SECONDS
+step() {  # name command...: runs the command and says how long it took
+  local name=$1 t=$SECONDS
+  shift
+  "$@"
+  echo "== $name: $((SECONDS - t)) s (total $((SECONDS - started)) s)"
+}
+
+step setup scripts/setup.sh
+step build scripts/build.sh
+
+# The hardened pass's builds (sanitizer build, fuzz targets) run at a low
+# priority while the normal tests run: those mostly wait for the database
+# servers, so the compiler takes the idle processors. Its output goes to a
+# log that is shown when the build fails.
+mkdir -p build-sanitize
+hardened_log=build-sanitize/hardened-build.log
+nice -n 15 scripts/test-hardened.sh --build-only >"$hardened_log" 2>&1 &
+hardened_build=$!
+trap 'kill "$hardened_build" 2>/dev/null || true' EXIT
+
+step tests with_databases ctest --test-dir build --output-on-failure -j"$(nproc)"
+
+wait_hardened_build() {
+  wait "$hardened_build" || { tail -n 80 "$hardened_log"; echo "the hardened build failed (see $hardened_log)"; return 1; }
+}
+step "hardened build (rest)" wait_hardened_build
 
 # --- hardened pass: sanitizer build and fuzz targets (scripts/test-hardened.sh)
-scripts/test-hardened.sh
+step "hardened tests" scripts/test-hardened.sh --run-only

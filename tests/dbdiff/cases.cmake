@@ -25,7 +25,9 @@ foreach(backend sqlite pg maria)
                COMMAND ${CMAKE_SOURCE_DIR}/tests/dbdiff/run_dbdiff.sh $<TARGET_FILE:velmor>
                        $<TARGET_FILE:velmor_dbtool> ${VELMOR_E2E_SQLITE_ODBC} ${backend} ${mode}
                        ${dbdiff_seed} --count ${dbdiff_programs})
-      set_tests_properties(${tname} PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77)
+      # COST: the longest entries of the suite start first (a clean checkout
+      # has no timings of earlier runs to order by)
+      set_tests_properties(${tname} PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77 COST 60)
     endforeach()
   endforeach()
 endforeach()

@@ -20,6 +20,11 @@ foreach(program ${dbeval_case_programs})
                        $<TARGET_FILE:velmor_dbtool> ${VELMOR_E2E_SQLITE_ODBC} ${CMAKE_CURRENT_LIST_DIR} ${name}
                        ${backend} ${mode})
       set_tests_properties(${tname} PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)
+      # a scripted case runs the program several times: it starts early, so
+      # that it does not end the suite alone
+      if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/${name}.sh)
+        set_tests_properties(${tname} PROPERTIES COST 20)
+      endif()
       set_property(TEST ${tname} APPEND PROPERTY ENVIRONMENT VELMOR_SQLTRACE=$<TARGET_FILE:velmor_sqltrace>)
       if(VELMOR_SANITIZE)
         # scripted cases that limit memory cannot run under the sanitizers
