@@ -385,12 +385,18 @@ std::string SqlStatementGenerator::sqlExcept(const std::string &x, const std::st
     std::string second = "SELECT DISTINCT * FROM " + t2 + w2;
     if (!isMySQL())
         return first + setDifference + "( " + second + " )";
-    std::string columns;
+    // The columns of the first table; a work table registered before its
+    // predicate's table shares that table's columns.
     const Table *m = mappingOf(p1);
-    unsigned n = m ? static_cast<unsigned>(m->attributes.size()) : 0;
-    for (unsigned i = 1; i <= n; ++i)
-        columns += (i > 1 ? ", " : "") + sqlName(attributeName(p1, i));
-    return first + (w1.empty() ? " WHERE ( " : " AND ( ") + columns + " ) NOT IN ( " + second + " )";
+    if (!m || m->attributes.empty())
+        m = mappingOf(p2);
+    const std::string and_ = w1.empty() ? " WHERE " : " AND ";
+    if (!m || m->attributes.empty())  // no columns known: a propositional table
+        return first + and_ + "NOT EXISTS ( " + second + " )";
+    std::string columns;
+    for (size_t i = 0; i < m->attributes.size(); ++i)
+        columns += (i ? ", " : "") + sqlName(m->attributes[i].name);
+    return first + and_ + "( " + columns + " ) NOT IN ( " + second + " )";
 }
 
 std::string SqlStatementGenerator::tableEnd() const { return dialect.noLogging ? " ) NOLOGGING" : " ) "; }
