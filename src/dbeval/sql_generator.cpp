@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <iostream>
 
@@ -42,6 +43,26 @@ std::string upper(std::string s) {
     for (char &c : s)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;
+}
+
+// The names the rewriting makes (they hold "#", which no predicate of a
+// program does) grow with the rule they come from. A longer one than fits
+// beside the longest work-table prefix ("d1_u_") is cut and given the hash
+// of the whole predicate name after a "~", which no program's predicate
+// holds either: the result is the same on every call, and two internal
+// names stay apart (as far as 64 bits of hash keep them).
+constexpr size_t InternalNameLength = 40;
+
+std::string shortInternal(const std::string &predicate, std::string name) {
+    if (predicate.find('#') == std::string::npos || name.size() <= InternalNameLength)
+        return name;
+    std::uint64_t h = 1469598103934665603ull;  // FNV-1a
+    for (unsigned char c : predicate) h = (h ^ c) * 1099511628211ull;
+    static const char digits[] = "0123456789abcdef";
+    std::string hash(16, '0');
+    for (int k = 15; k >= 0; --k, h >>= 4) hash[static_cast<size_t>(k)] = digits[h & 15];
+    name.resize(InternalNameLength - hash.size() - 1);
+    return name + "~" + hash;
 }
 
 }  // namespace
@@ -210,11 +231,11 @@ std::string SqlStatementGenerator::defaultTableName(const std::string &predicate
     // "-p" gives "tn" + p and "#query..." gives "query_results": both are
     // names no other predicate reaches, since those are moved below.
     if (isWorkPredicate(predicate) || startsWith(predicate, "-") || startsWith(predicate, "#query"))
-        return foldSafe(withoutHash(t.name));
+        return shortInternal(predicate, foldSafe(withoutHash(t.name)));
     std::string name = withoutHash(t.name);
     if (hasReservedPrefix(name))
-        return foldSafe("v_" + name);
-    return foldSafe(name);
+        return shortInternal(predicate, foldSafe("v_" + name));
+    return shortInternal(predicate, foldSafe(name));
 }
 
 const Table *SqlStatementGenerator::mappingOf(const std::string &predicate) const {
