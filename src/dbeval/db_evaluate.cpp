@@ -276,7 +276,7 @@ void Solver::cyclicGround(const Program &program, unsigned k) {
         else
             makeSqlStatement(rule, true, false);
     }
-    for (const std::string &pre : gathered.pre) run(pre);
+    prepareStatement(gathered);
     recursiveStatements.push_back(std::move(gathered));
     if (!recursiveStatements.empty())
         instantiateRule(true, false);

@@ -186,6 +186,8 @@ public:
     // Files one statement: the generator builds it, its pre statements run
     // at once, and it joins the constraint, recursive or exit statements.
     void makeSqlStatement(const Rule &rule, bool recursive, bool constraint);
+    // Runs a statement's pre statements, then its value checks.
+    void prepareStatement(const StmSQL &statement);
     // Turns a rule with a disjunctive head or unsolved body literals into
     // the statements that fill its ground-rule table and the "u_" tables of
     // its head predicates; positive, negative and aggregates count its
