@@ -99,8 +99,14 @@ public:
         return false;
     }
 
-    // Checks every target table and creates the missing ones.
-    bool prepare() {
+    // Checks every target table and creates the missing ones. A column of
+    // the run's own text type (workingText) gets the target product's:
+    // the working database's may carry words (a character set, a
+    // collation) that another product refuses.
+    bool prepare(const std::string &workingText) {
+        const SqlDialect target = SqlDialect::forProduct(db.dbmsName());
+        const std::string targetText = target.columnType + target.exactCollation;
+        auto typeOf = [&](const std::string &type) { return type == workingText ? targetText : type; };
         for (OutputWrite &w : writes) {
             unsigned n = w.anyArity ? 0 : static_cast<unsigned>(w.rows->columns.size());
             const int r = db.existTable(w.table.c_str(), n);
@@ -114,7 +120,7 @@ public:
             std::string create = "CREATE TABLE " + db.quoteIdentifier(w.table) + " ( ";
             for (size_t k = 0; k < w.rows->columns.size(); ++k)
                 create += (k ? ", " : "") + db.quoteIdentifier(w.rows->columns[k].name) + " " +
-                          w.rows->columns[k].type;
+                          typeOf(w.rows->columns[k].type);
             if (!db.executeUpdate((create + " )").c_str()))
                 return false;
             created.push_back(w.table);
@@ -387,7 +393,7 @@ bool Solver::writeOutputTables(const DBAnswer &answer) {
     if (!queryTable.empty() && !queryIsGround && !answer.query.columns.empty())
         sinkFor(ad->sourceDB).writes.push_back({&answer.query, queryTable, true});
     for (auto &s : sinks)
-        if (!s->connect() || !s->prepare())
+        if (!s->connect() || !s->prepare(workingTextType))
             return false;
     for (auto &s : sinks)
         if (!s->write(*this))

@@ -171,6 +171,7 @@ void Solver::evaluate(DEPGRAPH<ATOM> &g, VATOMSET *facts,
     SqlDialect forms = ad->dialectChosen ? SqlDialect::named(ad->dialect) : SqlDialect::forProduct(product);
     forms.adaptTo(product);
     generator->setDialect(forms);
+    workingTextType = generator->columnType;
     if (!forms.sessionSetup.empty())
         connection->run(forms.sessionSetup, WorkingDatabase::kOptional);
     generator->semiNaive = settings.semiNaive;

@@ -64,6 +64,10 @@ public:
     // The table a QUERY directive names: the answers of a non-ground query
     // are written there, as an output directive writes (empty: none).
     std::string queryTable;
+    // The text column type of the working database's own tables; the
+    // output directives, which run after the clean-up, give such columns
+    // the target product's text type.
+    std::string workingTextType;
 
     Solver();
 
