@@ -124,8 +124,15 @@ bool Solver::hasUnsolvedBody(const Rule &rule, unsigned component) {
         if (unsolvedMap.count(p))
             return true;
         auto c = componentMap.find(p);
-        if (c == componentMap.end() || c->second == static_cast<unsigned>(-1) ||
-            static_cast<int>(c->second) >= static_cast<int>(component))
+        // A predicate no rule seen so far defines: its own component is
+        // earlier when no rule of the graph defines it (its atoms are the
+        // facts, decided) or when its rules were all dropped.
+        if (c == componentMap.end()) {
+            if (graph != nullptr && (!graph->isNode(a.pred) || graph->getComponentOf(a.pred) < component))
+                continue;
+            return true;
+        }
+        if (c->second == static_cast<unsigned>(-1) || static_cast<int>(c->second) >= static_cast<int>(component))
             return true;
     }
     return false;
@@ -276,7 +283,7 @@ void Solver::cyclicGround(const Program &program, unsigned k) {
         else
             makeSqlStatement(rule, true, false);
     }
-    for (const std::string &pre : gathered.pre) run(pre);
+    prepareStatement(gathered);
     recursiveStatements.push_back(std::move(gathered));
     if (!recursiveStatements.empty())
         instantiateRule(true, false);

@@ -73,6 +73,9 @@ struct OutputWrite {
     const DBAnswerTable *rows;
     std::string table;  // as the directive names it
     bool overwrite;
+    // A predicate the program never mentions has no arity: any table of
+    // the target's name takes its (empty) answer.
+    bool anyArity = false;
     bool existed = false;
 };
 
@@ -96,10 +99,16 @@ public:
         return false;
     }
 
-    // Checks every target table and creates the missing ones.
-    bool prepare() {
+    // Checks every target table and creates the missing ones. A column of
+    // the run's own text type (workingText) gets the target product's:
+    // the working database's may carry words (a character set, a
+    // collation) that another product refuses.
+    bool prepare(const std::string &workingText) {
+        const SqlDialect target = SqlDialect::forProduct(db.dbmsName());
+        const std::string targetText = target.columnType + target.exactCollation;
+        auto typeOf = [&](const std::string &type) { return type == workingText ? targetText : type; };
         for (OutputWrite &w : writes) {
-            unsigned n = static_cast<unsigned>(w.rows->columns.size());
+            unsigned n = w.anyArity ? 0 : static_cast<unsigned>(w.rows->columns.size());
             const int r = db.existTable(w.table.c_str(), n);
             if (r == -1) {
                 std::cerr << "Error: output table exists but with different arity." << std::endl;
@@ -111,7 +120,7 @@ public:
             std::string create = "CREATE TABLE " + db.quoteIdentifier(w.table) + " ( ";
             for (size_t k = 0; k < w.rows->columns.size(); ++k)
                 create += (k ? ", " : "") + db.quoteIdentifier(w.rows->columns[k].name) + " " +
-                          w.rows->columns[k].type;
+                          typeOf(w.rows->columns[k].type);
             if (!db.executeUpdate((create + " )").c_str()))
                 return false;
             created.push_back(w.table);
@@ -252,9 +261,10 @@ void Solver::readAnswer(bool remainder, bool violated, bool queryViolated, const
 }
 
 // A predicate an output directive writes may have no table: nothing
-// defines it (its answer is empty), or its atoms are found only by the
-// model generator. It gets an empty table of its arity, with the columns a
-// table of the run would have.
+// defines it (its answer is empty), the program never mentions it (empty
+// too, with one column as a propositional predicate has), or its atoms are
+// found only by the model generator. It gets an empty table of its arity,
+// with the columns a table of the run would have.
 void Solver::addEmptyOutputTables(DBAnswer &answer) {
     PredicateSet present;
     for (const auto *tables : {&answer.facts, &answer.derived})
@@ -275,8 +285,7 @@ void Solver::addEmptyOutputTables(DBAnswer &answer) {
             continue;
         }
         const auto known = ATOM::Predicates.find(entry.first.c_str());
-        if (known.second)
-            add(entry.first, ATOM::Predicates.arityOf(known.first));
+        add(entry.first, known.second ? ATOM::Predicates.arityOf(known.first) : 0);
     }
     // DBOUTPUT writes every predicate of the program: those without a
     // table too (a table of the run was read above or is a work table).
@@ -377,13 +386,14 @@ bool Solver::writeOutputTables(const DBAnswer &answer) {
             std::cerr << "Error in table mapping for export." << std::endl;
             return false;
         }
+        const bool anyArity = !ATOM::Predicates.find(entry.first.c_str()).second;
         for (const OutputDirective &d : entry.second)
-            sinkFor(d.sourceDB).writes.push_back({rows, d.tableName, d.overwrite});
+            sinkFor(d.sourceDB).writes.push_back({rows, d.tableName, d.overwrite, anyArity});
     }
     if (!queryTable.empty() && !queryIsGround && !answer.query.columns.empty())
         sinkFor(ad->sourceDB).writes.push_back({&answer.query, queryTable, true});
     for (auto &s : sinks)
-        if (!s->connect() || !s->prepare())
+        if (!s->connect() || !s->prepare(workingTextType))
             return false;
     for (auto &s : sinks)
         if (!s->write(*this))

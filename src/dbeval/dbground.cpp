@@ -9,9 +9,11 @@
 #include <algorithm>
 #include <cctype>
 #include <iostream>
+#include <sstream>
 
 #include "core/end_of_run.h"
 #include "core/options.h"
+#include "core/print.h"
 #include "core/state.h"
 #include "dbeval/solver.h"
 
@@ -23,6 +25,30 @@ namespace {
 // A fatal error of the evaluation: the message and exit code 1; the
 // clean-up runs on the way out.
 [[noreturn]] void fatal(const std::string &message) { solver.fail(message); }
+
+// An aggregate over a predicate of its own rule's component (or a later
+// one) has no fixed value while the component is evaluated: the run is
+// refused, as in memory, before anything reaches the database.
+void refuseRecursiveAggregates(const DEPGRAPH<ATOM> &g) {
+    for (unsigned k = 0; k < g.getNumberOfComponents(); ++k)
+        for (const auto *rule : g.getSubprogram(k).rules) {
+            if (!rule->body)
+                continue;
+            for (const TLITERAL<ATOM> &lit : *rule->body) {
+                if (!lit.atom.isAggregate())
+                    continue;
+                const ATOM *inner = &lit.atom;
+                while (inner->isAggregate()) inner = &inner->getAggregate().getAggregateFunction().getAtom();
+                if (g.isNode(inner->pred) && g.getComponentOf(inner->pred) < k)
+                    continue;
+                std::ostringstream message;
+                message << "Error on rule " << *rule
+                        << " : the predicats appearing in the aggregate atom cannot be recursive with the head of the "
+                           "rule.";
+                fatal(message.str());
+            }
+        }
+}
 
 // Statements longer than this are split, so no driver meets a huge text.
 constexpr size_t kBatchText = 256 * 1024;
@@ -132,6 +158,7 @@ void Solver::evaluate(DEPGRAPH<ATOM> &g, VATOMSET *facts,
     graph = &g;
     if (!weakConstraints.empty())
         fatal("Weak constraints cannot be evaluated with -DBSupport: drop them or run without it.");
+    refuseRecursiveAggregates(g);
 
     const SourceDB &source = ad->sourceDB;
     if (!connection->createConnection(source.dataSource.c_str(), source.userName.c_str(),
@@ -144,6 +171,7 @@ void Solver::evaluate(DEPGRAPH<ATOM> &g, VATOMSET *facts,
     SqlDialect forms = ad->dialectChosen ? SqlDialect::named(ad->dialect) : SqlDialect::forProduct(product);
     forms.adaptTo(product);
     generator->setDialect(forms);
+    workingTextType = generator->columnType;
     if (!forms.sessionSetup.empty())
         connection->run(forms.sessionSetup, WorkingDatabase::kOptional);
     generator->semiNaive = settings.semiNaive;

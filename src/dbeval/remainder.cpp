@@ -109,11 +109,33 @@ TERM Solver::getTerm(const std::string &predicate, int position, const char *val
     return residue::termOfColumn(mapping, static_cast<unsigned>(position), value);
 }
 
+void Solver::prepareStatement(const StmSQL &statement) {
+    for (const std::string &pre : statement.pre)
+        run(pre);
+    for (const ValueCheck &check : statement.checks) {
+        std::string found;
+        bool any = false;
+        if (!connection->query(check.query, 1, [&](const RowBuffers &row) {
+                if (!any)
+                    found = row[0];
+                any = true;
+            }))
+            fail("The evaluation stops: a query failed in the working database.");
+        if (!any)
+            continue;
+        // Integers held at the saturation bound are shown without a value,
+        // as in memory.
+        char *end = nullptr;
+        const long long value = std::strtoll(found.c_str(), &end, 10);
+        const bool shown = end != found.c_str() && value > -kAggregateSaturation && value < kAggregateSaturation;
+        fail(check.message + (shown ? " (" + std::to_string(value) + ")" : std::string()) + ".");
+    }
+}
+
 void Solver::makeSqlStatement(const Rule &rule, bool recursive, bool constraint) {
     StmSQL statement;
     generator->createStatement(rule, &statement, recursive);
-    for (const std::string &pre : statement.pre)
-        run(pre);
+    prepareStatement(statement);
     if (constraint)
         constraintStatements.push_back(std::move(statement));
     else if (recursive)

@@ -259,18 +259,22 @@ private:
                        f.updateBounds(first(t), true);
                        f.updateBounds(first(t));
                    });
-        forEachRow(aggregates, solver.generator->sqlExcept("", "u_" + P, where, P, where), n, [&](const Row &r) {
-            std::vector<TERM> t = tupleOf(a, P, r);
-            std::vector<TERM> args;
-            for (unsigned k = 0; k < n; ++k)
-                args.push_back(solver.getTerm(P, static_cast<int>(k), r[k].c_str()));
-            GATOM element(residue::atomOf(P, std::move(args)));
-            if (!f.groundSet)
-                f.groundSet = std::make_unique<AGGREGATESET>();
-            TERM value = first(t);
-            f.groundSet->emplace(std::move(t), element);
-            f.updateBounds(value);
-        });
+        // Undecided elements exist only when the predicate has atoms left
+        // undecided (a table of them).
+        if (residue::mappingOf("u_" + P)) {
+            forEachRow(aggregates, solver.generator->sqlExcept("", "u_" + P, where, P, where), n, [&](const Row &r) {
+                std::vector<TERM> t = tupleOf(a, P, r);
+                std::vector<TERM> args;
+                for (unsigned k = 0; k < n; ++k)
+                    args.push_back(solver.getTerm(P, static_cast<int>(k), r[k].c_str()));
+                GATOM element(residue::atomOf(P, std::move(args)));
+                if (!f.groundSet)
+                    f.groundSet = std::make_unique<AGGREGATESET>();
+                TERM value = first(t);
+                f.groundSet->emplace(std::move(t), element);
+                f.updateBounds(value);
+            });
+        }
         f.finishBounds();
         if (hi < lo || f.upper < lo || hi < f.lower)
             return false;

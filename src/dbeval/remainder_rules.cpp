@@ -99,8 +99,7 @@ void Solver::makeUnsolvedRule(const Rule &rule, StmSQL *statement, unsigned posi
         StmSQL s;
         generator->createStatement(ruleOf(head.front(), decidedBody()), &s, true);
         s.stmt.clear();
-        for (const std::string &pre : s.pre)
-            run(pre);
+        prepareStatement(s);
         recursiveStatements.push_back(std::move(s));
     } else if (!constraint) {
         prepareHeads();

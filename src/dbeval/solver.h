@@ -64,6 +64,10 @@ public:
     // The table a QUERY directive names: the answers of a non-ground query
     // are written there, as an output directive writes (empty: none).
     std::string queryTable;
+    // The text column type of the working database's own tables; the
+    // output directives, which run after the clean-up, give such columns
+    // the target product's text type.
+    std::string workingTextType;
 
     Solver();
 
@@ -186,6 +190,8 @@ public:
     // Files one statement: the generator builds it, its pre statements run
     // at once, and it joins the constraint, recursive or exit statements.
     void makeSqlStatement(const Rule &rule, bool recursive, bool constraint);
+    // Runs a statement's pre statements, then its value checks.
+    void prepareStatement(const StmSQL &statement);
     // Turns a rule with a disjunctive head or unsolved body literals into
     // the statements that fill its ground-rule table and the "u_" tables of
     // its head predicates; positive, negative and aggregates count its

@@ -28,10 +28,12 @@
 #include <climits>
 #include <iostream>
 #include <set>
+#include <sstream>
 
 #include "core/internal_error.h"
 #include "core/aggregate.h"
 #include "core/end_of_run.h"
+#include "core/print.h"
 #include "dbeval/sql_generator.h"
 #include "dbeval/sql_text.h"
 
@@ -95,6 +97,8 @@ void SqlStatementGenerator::resolveAggregateAtom(Rule &rule, StmSQL *stm) {
         else if (kind >= AGGR_AVG && g.hasFunction())
             translateAggregateAtom(g, kind, table, stm, rule, newBody);
         const std::string K = aggregateTablePrefix + std::to_string(aggregateCounter);
+        if (g.assignment && (kind == AGGR_SUM || kind == AGGR_TIMES) && !table.columns.empty())
+            stm->checks.push_back(rangeCheck(lit.atom, K, table.columns.front().type));
         Table t;
         t.setName(K);
         t.alias = "#" + K;
@@ -108,6 +112,18 @@ void SqlStatementGenerator::resolveAggregateAtom(Rule &rule, StmSQL *stm) {
     for (size_t b = body.separator; b < body.size(); ++b)
         newBody.add(body[b]);
     *rule.body = newBody;
+}
+
+// A sum or a product assigned to a variable must be an integer of the
+// language, as in memory, which refuses the run otherwise with this message.
+ValueCheck SqlStatementGenerator::rangeCheck(const ATOM &aggregate, const std::string &table,
+                                            const std::string &type) const {
+    const std::string v = isNumericType(type) ? std::string("a1") : numeric("a1");
+    std::ostringstream message;
+    message << "The value of " << aggregate << " is outside the integer range";
+    return {"SELECT " + v + " FROM " + sqlName(table) + " WHERE " + v + " > " + std::to_string(INT_MAX) + " OR " + v +
+                " < " + std::to_string(INT_MIN),
+            message.str()};
 }
 
 std::string SqlStatementGenerator::integerCast(const std::string &x) const {

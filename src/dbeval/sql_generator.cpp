@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <iostream>
 
@@ -42,6 +43,26 @@ std::string upper(std::string s) {
     for (char &c : s)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;
+}
+
+// The names the rewriting makes (they hold "#", which no predicate of a
+// program does) grow with the rule they come from. A longer one than fits
+// beside the longest work-table prefix ("d1_u_") is cut and given the hash
+// of the whole predicate name after a "~", which no program's predicate
+// holds either: the result is the same on every call, and two internal
+// names stay apart (as far as 64 bits of hash keep them).
+constexpr size_t InternalNameLength = 40;
+
+std::string shortInternal(const std::string &predicate, std::string name) {
+    if (predicate.find('#') == std::string::npos || name.size() <= InternalNameLength)
+        return name;
+    std::uint64_t h = 1469598103934665603ull;  // FNV-1a
+    for (unsigned char c : predicate) h = (h ^ c) * 1099511628211ull;
+    static const char digits[] = "0123456789abcdef";
+    std::string hash(16, '0');
+    for (int k = 15; k >= 0; --k, h >>= 4) hash[static_cast<size_t>(k)] = digits[h & 15];
+    name.resize(InternalNameLength - hash.size() - 1);
+    return name + "~" + hash;
 }
 
 }  // namespace
@@ -210,11 +231,11 @@ std::string SqlStatementGenerator::defaultTableName(const std::string &predicate
     // "-p" gives "tn" + p and "#query..." gives "query_results": both are
     // names no other predicate reaches, since those are moved below.
     if (isWorkPredicate(predicate) || startsWith(predicate, "-") || startsWith(predicate, "#query"))
-        return foldSafe(withoutHash(t.name));
+        return shortInternal(predicate, foldSafe(withoutHash(t.name)));
     std::string name = withoutHash(t.name);
     if (hasReservedPrefix(name))
-        return foldSafe("v_" + name);
-    return foldSafe(name);
+        return shortInternal(predicate, foldSafe("v_" + name));
+    return shortInternal(predicate, foldSafe(name));
 }
 
 const Table *SqlStatementGenerator::mappingOf(const std::string &predicate) const {
@@ -385,12 +406,18 @@ std::string SqlStatementGenerator::sqlExcept(const std::string &x, const std::st
     std::string second = "SELECT DISTINCT * FROM " + t2 + w2;
     if (!isMySQL())
         return first + setDifference + "( " + second + " )";
-    std::string columns;
+    // The columns of the first table; a work table registered before its
+    // predicate's table shares that table's columns.
     const Table *m = mappingOf(p1);
-    unsigned n = m ? static_cast<unsigned>(m->attributes.size()) : 0;
-    for (unsigned i = 1; i <= n; ++i)
-        columns += (i > 1 ? ", " : "") + sqlName(attributeName(p1, i));
-    return first + (w1.empty() ? " WHERE ( " : " AND ( ") + columns + " ) NOT IN ( " + second + " )";
+    if (!m || m->attributes.empty())
+        m = mappingOf(p2);
+    const std::string and_ = w1.empty() ? " WHERE " : " AND ";
+    if (!m || m->attributes.empty())  // no columns known: a propositional table
+        return first + and_ + "NOT EXISTS ( " + second + " )";
+    std::string columns;
+    for (size_t i = 0; i < m->attributes.size(); ++i)
+        columns += (i ? ", " : "") + sqlName(m->attributes[i].name);
+    return first + and_ + "( " + columns + " ) NOT IN ( " + second + " )";
 }
 
 std::string SqlStatementGenerator::tableEnd() const { return dialect.noLogging ? " ) NOLOGGING" : " ) "; }

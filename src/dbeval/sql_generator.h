@@ -47,12 +47,20 @@
 class DBManager;
 class AGGREGATEATOM;
 
+// A query run right after the pre statements: a row it finds (its first
+// column a value) ends the run with the message and that value.
+struct ValueCheck {
+    std::string query;
+    std::string message;  // the value, when it is shown, goes in " (...)" before the final "."
+};
+
 struct StmSQL {
     std::string stmt;
     std::vector<std::string> pre;
     std::vector<std::string> post;
     uint32_t lastCount = 0;
     std::string targetTable;
+    std::vector<ValueCheck> checks = {};
 };
 
 // The kind of a predicate name for the generator.
@@ -345,6 +353,7 @@ private:
     // value that is no number compares as NULL.
     std::string numeric(const std::string &x) const;
     // x (a number) as a 64-bit integer.
+    ValueCheck rangeCheck(const ATOM &aggregate, const std::string &table, const std::string &type) const;
     std::string integerCast(const std::string &x) const;
     // x, a value of a column of type from, for a column of type to.
     std::string converted(const std::string &x, const std::string &from, const std::string &to) const;

@@ -124,6 +124,23 @@ TEST_F(Texts, DefaultTableNamesAvoidWorkTables) {
     EXPECT_EQ(gen->defaultTableName("grule3"), "grule3");
 }
 
+// The rewriting's own predicates (they hold "#") can be far longer than a
+// table name may be: they get short names, stable and distinct, while a
+// program's own long name is kept (and refused by the run).
+TEST_F(Texts, LongInternalNamesShortened) {
+    const std::string stem = "aux#_0_1~2_2_3~8_21_4~9_2_2_5~11_2_6$2~11_60_3~12_0_1_7!~11_4_5_5|";
+    const std::string one = gen->defaultTableName(stem + "1"), two = gen->defaultTableName(stem + "2");
+    for (const std::string& name : {one, two}) {
+        EXPECT_LE(name.size() + std::string("d1_u_").size(), SqlStatementGenerator::MaxNameLength) << name;
+        EXPECT_EQ(name.compare(0, 8, "aux_0_1~"), 0) << name;
+    }
+    EXPECT_NE(one, two);
+    EXPECT_EQ(gen->defaultTableName(stem + "1"), one);
+    EXPECT_EQ(gen->defaultTableName("aux#_0_1|1"), "aux_0_1|1");
+    const std::string own(70, 's');
+    EXPECT_EQ(gen->defaultTableName(own), own);
+}
+
 TEST_F(Texts, NamesAndValuesQuoted) {
     EXPECT_EQ(gen->sqlName("p"), "\"p\"");
     EXPECT_EQ(gen->sqlName("order"), "\"order\"");
