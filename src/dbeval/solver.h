@@ -71,6 +71,9 @@ public:
     // Upload: the tables of USE directives and of the facts, in batches.
     void uploadEDB(VATOMSET *facts);
     void uploadFacts(const ATOMSET &atoms);
+    void insertFacts(const velmor::database::Table &target, const ATOMSET &atoms, bool propositional, unsigned n);
+    bool boundTypes(const velmor::database::Table &table, const ATOMSET &atoms, bool propositional, unsigned n,
+                    std::vector<SQLSMALLINT> &types) const;
     void checkFunction();
     void checkFunctionsExist();
     // Which predicates the database cannot decide completely.
