@@ -243,7 +243,7 @@ private:
 
 // --- the answer ------------------------------------------------------------------
 
-void Solver::readTable(const Table &t, DBAnswerTable &into) {
+void Solver::readTable(const Table &t, DBAnswerTable &into, residue::ColumnTerms &terms) {
     const std::string &p = t.alias;
     into.predicate = p;
     // The predicate's own name for its table, not the name of a work table
@@ -253,6 +253,7 @@ void Solver::readTable(const Table &t, DBAnswerTable &into) {
     const std::pair<unsigned, bool> known = ATOM::Predicates.find(p.c_str());
     const bool propositional = known.second && ATOM::Predicates.arityOf(known.first) == 0;
     const unsigned n = static_cast<unsigned>(t.attributes.size());
+    const Table *mapping = residue::mappingOf(p);
     LastRow last(n);
     bool distinct = false;
     const std::string query = orderedSelect(*generator, t, distinct);
@@ -260,10 +261,17 @@ void Solver::readTable(const Table &t, DBAnswerTable &into) {
         checkSignal();
         if (!distinct && last.repeats(row))
             return;
-        std::vector<TERM> terms;
-        if (!propositional)
-            for (unsigned k = 0; k < n; ++k) terms.push_back(getTerm(p, static_cast<int>(k), row[k]));
-        into.atoms.push_back(residue::atomOf(p, std::move(terms)));
+        std::vector<TERM> args;
+        if (!propositional) {
+            args.reserve(n);
+            for (unsigned k = 0; k < n; ++k) {
+                if (!mapping)
+                    std::cerr << p << " not present in map" << std::endl;
+                args.push_back(terms(mapping, k, row[k], row.length(k)));
+            }
+        }
+        into.atoms.push_back(known.second ? ATOM::fromIndex(known.first, std::move(args))
+                                          : residue::atomOf(p, std::move(args)));
     });
 }
 
@@ -275,6 +283,7 @@ void Solver::readAnswer(bool remainder, bool violated, bool queryViolated, const
     answer.hasModel = !violated && !queryViolated;
     if (!answer.hasModel)
         return;
+    residue::ColumnTerms terms;
     // The output directives and #export need every table of the answer;
     // with a remainder, the atoms of the first printed model complete them
     // (see writeOutputs).
@@ -282,13 +291,13 @@ void Solver::readAnswer(bool remainder, bool violated, bool queryViolated, const
     if (!queryIsGround) {
         auto q = ad->IDBTables.find("#query");
         if (q != ad->IDBTables.end())
-            readTable(q->second, answer.query);
+            readTable(q->second, answer.query, terms);
         // The answers of a non-ground query are all that is printed.
         if (!outputs)
             return;
     }
     if (settings.printFacts || outputs)
-        for (const auto &entry : ad->EDBTables) readTable(entry.second, answer.facts.emplace_back());
+        for (const auto &entry : ad->EDBTables) readTable(entry.second, answer.facts.emplace_back(), terms);
     for (const auto &entry : ad->IDBTables) {
         const Table &t = entry.second;
         if (startsWith(t.name, "aux_t") || startsWith(t.name, "agr_t") || startsWith(t.name, "t_") ||
@@ -297,7 +306,7 @@ void Solver::readAnswer(bool remainder, bool violated, bool queryViolated, const
             continue;
         if (leftOut && leftOut->count(entry.first))
             continue;
-        readTable(t, answer.derived.emplace_back());
+        readTable(t, answer.derived.emplace_back(), terms);
     }
     if (outputs && !everyTable)
         addEmptyOutputTables(answer);

@@ -42,6 +42,10 @@
 #include "dbeval/grule_node.h"
 #include "dbeval/sql_generator.h"
 
+namespace residue {
+class ColumnTerms;
+}
+
 class Solver {
 public:
     bool queryIsGround = false;
@@ -97,7 +101,7 @@ public:
     // (with everyTable, and when outputs need them, the tables too).
     void readAnswer(bool remainder, bool violated, bool queryViolated,
                     const std::set<std::string, hFunction> *leftOut, DBAnswer &answer, bool everyTable = false);
-    void readTable(const velmor::database::Table &table, DBAnswerTable &into);
+    void readTable(const velmor::database::Table &table, DBAnswerTable &into, residue::ColumnTerms &terms);
     // Lists the decided atoms as facts, one a line (-instantiate); nothing
     // when there is no answer set.
     void printListing(const DBAnswer &answer);
