@@ -537,7 +537,7 @@ void DBManager::rollback() {
 // --- statements with parameters ---------------------------------------------------
 
 DBStatement::DBStatement(DBManager &connection, const std::string &text, std::vector<SQLSMALLINT> sqlTypes,
-                         const char *what)
+                         const char *what, unsigned rowGroups)
     : db(connection), types(std::move(sqlTypes)), context(what) {
     const size_t n = types.size();
     values.resize(n);
@@ -555,15 +555,18 @@ DBStatement::DBStatement(DBManager &connection, const std::string &text, std::ve
         return;
     }
     // Rows go as arrays of parameters where the driver takes them.
-    if (SQL_SUCCEEDED(SQLSetStmtAttr(statement, SQL_ATTR_PARAM_BIND_TYPE,
+    if (rowGroups > 0) {
+        grouped = true;
+        batchLimit = rowGroups;
+    } else if (SQL_SUCCEEDED(SQLSetStmtAttr(statement, SQL_ATTR_PARAM_BIND_TYPE,
                                      reinterpret_cast<SQLPOINTER>(SQL_PARAM_BIND_BY_COLUMN), 0)) &&
         SQL_SUCCEEDED(SQLSetStmtAttr(statement, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(kBatch), 0))) {
         SQLULEN size = 0;
         if (SQL_SUCCEEDED(SQLGetStmtAttr(statement, SQL_ATTR_PARAMSET_SIZE, &size, 0, nullptr)) && size == kBatch)
             batchLimit = kBatch;
     }
-    statuses.assign(batchLimit, 0);
-    if (batchLimit > 1)
+    statuses.assign(grouped ? 0 : batchLimit, 0);
+    if (batchLimit > 1 && !grouped)
         SQLSetStmtAttr(statement, SQL_ATTR_PARAM_STATUS_PTR, statuses.data(), 0);
     for (auto &l : lengths) l.reserve(batchLimit);
     good = true;
@@ -588,14 +591,42 @@ bool DBStatement::endRow() {
     return rows < batchLimit || send();
 }
 
-bool DBStatement::finish() { return good && (rows == 0 || send()); }
+bool DBStatement::finish() {
+    if (good && grouped && rows != 0) {
+        db.report((context + "\nError in Execute: a partial group of rows").c_str(), nullptr);
+        good = false;
+    }
+    return good && (rows == 0 || send());
+}
+
+// The rows of a grouped text: parameter r * columns + c is column c of row
+// r, bound where its text lies.
+bool DBStatement::bindGroups(SQLULEN count) {
+    const size_t n = types.size();
+    for (size_t c = 0; c < n && good; ++c) {
+        const char *at = values[c].data();
+        for (SQLULEN r = 0; r < count && good; ++r) {
+            SQLLEN &len = lengths[c][r];
+            const SQLULEN size = len == SQL_NULL_DATA || len == 0 ? 1 : static_cast<SQLULEN>(len);
+            db.retcode = SQLBindParameter(statement, static_cast<SQLUSMALLINT>(r * n + c + 1), SQL_PARAM_INPUT,
+                                          SQL_C_CHAR, types[c], size, 0, const_cast<char *>(at),
+                                          len == SQL_NULL_DATA ? 0 : len, &len);
+            good = DBManager::succeeded(db.retcode);
+            if (len != SQL_NULL_DATA)
+                at += len;
+        }
+    }
+    return good;
+}
 
 bool DBStatement::send() {
     const SQLULEN count = rows;
     rows = 0;
-    if (batchLimit > 1)
+    if (grouped)
+        bindGroups(count);
+    if (batchLimit > 1 && !grouped)
         db.retcode = SQLSetStmtAttr(statement, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(count), 0);
-    for (size_t c = 0; c < types.size() && good; ++c) {
+    for (size_t c = 0; c < types.size() && good && !grouped; ++c) {
         // Fixed-width copies, as a column-wise parameter array asks.
         std::vector<SQLLEN> &len = lengths[c];
         SQLLEN width = 1;
@@ -619,7 +650,7 @@ bool DBStatement::send() {
         db.retcode = SQLExecute(statement);
         good = DBManager::succeeded(db.retcode) || db.retcode == SQL_NO_DATA;
         // A driver may go on after a failing row and tell it only here.
-        for (SQLULEN r = 0; good && batchLimit > 1 && r < count; ++r)
+        for (SQLULEN r = 0; good && !grouped && batchLimit > 1 && r < count; ++r)
             if (statuses[r] == SQL_PARAM_ERROR)
                 db.retcode = SQL_ERROR, good = false;
         if (good)

@@ -268,14 +268,22 @@ private:
 // declared to the driver with the SQL type of its column, so the database
 // converts it as it converts a typed value. Rows are gathered into batches
 // and sent as a parameter array where the driver takes arrays, else one
-// execution per row.
+// execution per row. With row groups the text itself holds that many rows
+// of parameters (INSERT ... VALUES (?, ?), (?, ?), ...): each execution
+// sends exactly so many rows, without arrays (a server that runs an array
+// row by row takes one statement of many rows far faster).
 //
 // Invariants: nothing of a value reaches the statement text; a failure of
 // any call is reported through the connection (with the text given as
 // context) and leaves ok() false; rows after a failure are ignored.
 class DBStatement {
 public:
-    DBStatement(DBManager &db, const std::string &text, std::vector<SQLSMALLINT> sqlTypes, const char *context);
+    // sqlTypes: the SQL type of each column of a row. rowGroups 0: the text
+    // has one row of parameters, and finish() sends whatever is gathered;
+    // otherwise the text has rowGroups rows of them, each execution sends
+    // that many, and finish() with a partial group fails.
+    DBStatement(DBManager &db, const std::string &text, std::vector<SQLSMALLINT> sqlTypes, const char *context,
+                unsigned rowGroups = 0);
     ~DBStatement();
     DBStatement(const DBStatement &) = delete;
     DBStatement &operator=(const DBStatement &) = delete;
@@ -299,6 +307,7 @@ private:
     std::string context;
     bool good = false;
     unsigned batchLimit = 1;              // rows per execution
+    bool grouped = false;                 // the rows are groups of the text's parameters
     unsigned rows = 0;                    // rows gathered in the batch
     std::vector<std::string> values;      // per column: the batch's texts, back to back
     std::vector<std::vector<SQLLEN>> lengths;  // per column and row; SQL_NULL_DATA for NULL
@@ -306,4 +315,5 @@ private:
     std::vector<SQLUSMALLINT> statuses;
 
     bool send();
+    bool bindGroups(SQLULEN count);
 };

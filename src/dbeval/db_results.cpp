@@ -42,11 +42,58 @@ void eachRow(WorkingDatabase &db, const std::string &query, unsigned columns, Vi
         WorkingDatabase::fail("The evaluation stops: a query failed in the working database.");
 }
 
-std::string orderedSelect(const SqlStatementGenerator &g, const std::string &table, unsigned columns) {
-    std::string q = "SELECT DISTINCT * FROM " + g.sqlName(table);
+// Whether equal values of a column of this type have equal texts: the
+// text columns the run makes (the generator's column type: bytewise on
+// every product, MariaDB's through its binary collation) and integers.
+// A column of a user's type may compare without regard to case.
+bool exactColumn(const SqlStatementGenerator &g, const std::string &type) {
+    if (type == g.columnType)
+        return true;
+    std::string t;
+    for (char c : type) t += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return t == "INTEGER" || t == "INT" || t == "BIGINT" || t == "SMALLINT";
+}
+
+// The rows of a table sorted by all their columns. Where every column
+// compares exactly (exactColumn), equal rows are then neighbours with
+// equal texts, and the reader skips a row equal to the one before it: the
+// rows of SELECT DISTINCT in the same order, without the server's
+// duplicate elimination (a temporary table with a key over all columns,
+// several times the sort on MariaDB). Other tables keep the DISTINCT.
+std::string orderedSelect(const SqlStatementGenerator &g, const Table &table, bool &distinct) {
+    const unsigned columns = static_cast<unsigned>(table.attributes.size());
+    distinct = columns == 0;
+    for (const TableAttribute &a : table.attributes) distinct = distinct || !exactColumn(g, a.type);
+    std::string q = (distinct ? "SELECT DISTINCT * FROM " : "SELECT * FROM ") + g.sqlName(table.name);
     for (unsigned k = 1; k <= columns; ++k) q += (k == 1 ? " ORDER BY " : ", ") + std::to_string(k);
     return q;
 }
+
+// Remembers the last row read, to skip its repetitions.
+class LastRow {
+public:
+    explicit LastRow(unsigned columns) : texts(columns), nulls(columns) {}
+    // Whether row repeats the row before it; remembers it otherwise.
+    bool repeats(const RowBuffers &row) {
+        bool same = seen;
+        for (size_t k = 0; same && k < texts.size(); ++k)
+            same = nulls[k] == row.isNull(k) && texts[k].size() == row.length(k) &&
+                   texts[k].compare(0, texts[k].size(), row[k], row.length(k)) == 0;
+        if (same)
+            return true;
+        for (size_t k = 0; k < texts.size(); ++k) {
+            texts[k].assign(row[k], row.length(k));
+            nulls[k] = row.isNull(k);
+        }
+        seen = true;
+        return false;
+    }
+
+private:
+    std::vector<std::string> texts;
+    std::vector<bool> nulls;
+    bool seen = false;
+};
 
 // Whether the listing of -instantiate shows the predicate (-filter,
 // -pfilter).
@@ -205,7 +252,7 @@ private:
 
 // --- the answer ------------------------------------------------------------------
 
-void Solver::readTable(const Table &t, DBAnswerTable &into) {
+void Solver::readTable(const Table &t, DBAnswerTable &into, residue::ColumnTerms &terms) {
     const std::string &p = t.alias;
     into.predicate = p;
     // The predicate's own name for its table, not the name of a work table
@@ -215,12 +262,25 @@ void Solver::readTable(const Table &t, DBAnswerTable &into) {
     const std::pair<unsigned, bool> known = ATOM::Predicates.find(p.c_str());
     const bool propositional = known.second && ATOM::Predicates.arityOf(known.first) == 0;
     const unsigned n = static_cast<unsigned>(t.attributes.size());
-    eachRow(*connection, orderedSelect(*generator, t.name, n), n, [&](const RowBuffers &row) {
+    const Table *mapping = residue::mappingOf(p);
+    LastRow last(n);
+    bool distinct = false;
+    const std::string query = orderedSelect(*generator, t, distinct);
+    eachRow(*connection, query, n, [&](const RowBuffers &row) {
         checkSignal();
-        std::vector<TERM> terms;
-        if (!propositional)
-            for (unsigned k = 0; k < n; ++k) terms.push_back(getTerm(p, static_cast<int>(k), row[k]));
-        into.atoms.push_back(residue::atomOf(p, std::move(terms)));
+        if (!distinct && last.repeats(row))
+            return;
+        std::vector<TERM> args;
+        if (!propositional) {
+            args.reserve(n);
+            for (unsigned k = 0; k < n; ++k) {
+                if (!mapping)
+                    std::cerr << p << " not present in map" << std::endl;
+                args.push_back(terms(mapping, k, row[k], row.length(k)));
+            }
+        }
+        into.atoms.push_back(known.second ? ATOM::fromIndex(known.first, std::move(args))
+                                          : residue::atomOf(p, std::move(args)));
     });
 }
 
@@ -232,6 +292,7 @@ void Solver::readAnswer(bool remainder, bool violated, bool queryViolated, const
     answer.hasModel = !violated && !queryViolated;
     if (!answer.hasModel)
         return;
+    residue::ColumnTerms terms;
     // The output directives and #export need every table of the answer;
     // with a remainder, the atoms of the first printed model complete them
     // (see writeOutputs).
@@ -239,13 +300,13 @@ void Solver::readAnswer(bool remainder, bool violated, bool queryViolated, const
     if (!queryIsGround) {
         auto q = ad->IDBTables.find("#query");
         if (q != ad->IDBTables.end())
-            readTable(q->second, answer.query);
+            readTable(q->second, answer.query, terms);
         // The answers of a non-ground query are all that is printed.
         if (!outputs)
             return;
     }
     if (settings.printFacts || outputs)
-        for (const auto &entry : ad->EDBTables) readTable(entry.second, answer.facts.emplace_back());
+        for (const auto &entry : ad->EDBTables) readTable(entry.second, answer.facts.emplace_back(), terms);
     for (const auto &entry : ad->IDBTables) {
         const Table &t = entry.second;
         if (startsWith(t.name, "aux_t") || startsWith(t.name, "agr_t") || startsWith(t.name, "t_") ||
@@ -254,7 +315,7 @@ void Solver::readAnswer(bool remainder, bool violated, bool queryViolated, const
             continue;
         if (leftOut && leftOut->count(entry.first))
             continue;
-        readTable(t, answer.derived.emplace_back());
+        readTable(t, answer.derived.emplace_back(), terms);
     }
     if (outputs && !everyTable)
         addEmptyOutputTables(answer);

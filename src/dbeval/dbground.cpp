@@ -8,6 +8,7 @@
 // runs the same clean-up.
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <iostream>
 #include <sstream>
 
@@ -92,6 +93,16 @@ private:
 
 // The "(v1, ...)" part of the generator's INSERT statement for the table.
 std::string valuesPart(const std::string &insert, size_t prefixLength) { return insert.substr(prefixLength); }
+
+// A column type that takes a value bound as text unchanged.
+bool isCharacterType(const std::string &type) {
+    std::string t;
+    for (char c : type) t += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (const char *kind : {"VARCHAR", "CHAR", "NVARCHAR", "NCHAR", "TEXT", "CHARACTER", "STRING"})
+        if (t.compare(0, std::strlen(kind), kind) == 0)
+            return true;
+    return false;
+}
 
 }  // namespace
 
@@ -379,8 +390,46 @@ void Solver::markTablePredicatesDefined() {
     }
 }
 
+// The SQL types with which the facts of a predicate are bound, one per
+// column: an integer into a numeric column, text into a character column.
+// False where the values must go as literals: a dialect without multi-row
+// VALUES, a column of another type (the server converts a literal of a
+// date, say, but not a parameter declared as text), a value that is
+// neither an integer nor a constant, or text for a numeric column.
+bool Solver::boundTypes(const Table &table, const ATOMSET &atoms, bool propositional, unsigned n,
+                        std::vector<SQLSMALLINT> &types) const {
+    if (!generator->dialect.multiRowValues || table.attributes.size() != n)
+        return false;
+    types.assign(n, SQL_VARCHAR);
+    std::vector<bool> numeric(n);
+    for (unsigned k = 0; k < n; ++k) {
+        const std::string &type = table.attributes[k].type;
+        numeric[k] = SqlStatementGenerator::isNumericType(type);
+        if (numeric[k])
+            types[k] = SQL_BIGINT;
+        else if (!isCharacterType(type))
+            return false;
+    }
+    if (propositional)
+        return !numeric[0];
+    for (const ATOM &a : atoms) {
+        const std::vector<TERM> *terms = a.getParams();
+        if (!terms || terms->size() != n)
+            return false;
+        for (unsigned k = 0; k < n; ++k) {
+            const TERM &t = (*terms)[k];
+            if (t.isInt())
+                continue;
+            if (numeric[k] || !t.isConstant())
+                return false;
+        }
+    }
+    return true;
+}
+
 // The facts of one predicate. Only the first fact of a predicate creates
-// or inspects its table; the rows go in as multi-row INSERT statements. A
+// or inspects its table; the rows go in as multi-row INSERT statements,
+// their values bound where the columns allow it. A
 // table that existed before the run is never written: its rows are copied
 // into a work table of the run, which also takes the facts.
 void Solver::uploadFacts(const ATOMSET &atoms) {
@@ -390,11 +439,14 @@ void Solver::uploadFacts(const ATOMSET &atoms) {
     unsigned n = propositional ? 1 : first.getArity();
     auto entry = ad->EDBTables.find(p);
     // Negated fact predicates are looked up row by row: their tables get
-    // an index (see SqlStatementGenerator::createIndex).
+    // an index (see SqlStatementGenerator::createIndex), made once the
+    // rows are in (one sort, not an insertion per row).
+    std::string indexName, indexColumn;
     auto index = [&](const Table &t) {
-        const std::string first = t.attributes.empty() ? std::string("a1") : t.attributes.front().name;
-        run(generator->createIndex(t.name, first));
+        indexName = t.name;
+        indexColumn = t.attributes.empty() ? std::string("a1") : t.attributes.front().name;
     };
+
     // The rows of the user's table `user` go into a work table of the run,
     // which then stands for the predicate and also takes the facts.
     auto copyIntoWorkTable = [&](Table t, const std::string &user) {
@@ -438,9 +490,31 @@ void Solver::uploadFacts(const ATOMSET &atoms) {
         copyIntoWorkTable(t, user);
         entry = ad->EDBTables.find(p);
     }
-    const std::string table = entry->second.name;
+    insertFacts(entry->second, atoms, propositional, n);
+    if (!indexName.empty())
+        run(generator->createIndex(indexName, indexColumn));
+}
+
+void Solver::insertFacts(const Table &target, const ATOMSET &atoms, bool propositional, unsigned n) {
+    const std::string &table = target.name;
     const std::string prefix = generator->insertValues(table, nullptr);
     const size_t cut = prefix.size() - 2;
+    std::vector<SQLSMALLINT> types;
+    if (boundTypes(target, atoms, propositional, n, types)) {
+        WorkingDatabase::RowInsert rows(*connection, prefix.substr(0, cut), std::move(types), atoms.size());
+        for (const ATOM &a : atoms) {
+            if (propositional) {
+                rows.text(0, "true");
+            } else {
+                const std::vector<TERM> &terms = *a.getParams();
+                for (unsigned k = 0; k < n; ++k)
+                    rows.text(k, terms[k].isInt() ? std::to_string(terms[k].getInt())
+                                                  : SqlStatementGenerator::constantText(terms[k]));
+            }
+            rows.endRow();
+        }
+        return;
+    }
     RowBatch batch(*this, prefix.substr(0, cut), !generator->dialect.multiRowValues);
     for (const ATOM &a : atoms) {
         if (propositional)

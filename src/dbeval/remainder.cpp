@@ -93,6 +93,18 @@ TERM termOfColumn(const Table *mapping, unsigned position, const char *value) {
     return TERM(constantSpelling(text).c_str());
 }
 
+TERM ColumnTerms::operator()(const Table *mapping, unsigned position, const char *value, size_t length) {
+    if (mapping && position < mapping->attributes.size() && isIntegerType(mapping->attributes[position].type))
+        return termOfColumn(mapping, position, value);
+    std::string text(value, length);
+    auto found = texts.find(text);
+    if (found != texts.end())
+        return found->second;
+    const TERM t = termOfColumn(mapping, position, value);
+    texts.emplace(std::move(text), t);
+    return t;
+}
+
 ATOM atomOf(const std::string &name, std::vector<TERM> &&terms) {
     auto found = ATOM::Predicates.find(name.c_str());
     if (found.second)

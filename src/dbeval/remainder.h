@@ -28,6 +28,9 @@
 #include <string>
 #include <vector>
 
+#include <string>
+#include <unordered_map>
+
 #include "core/atom.h"
 #include "core/term.h"
 #include "database/directives.h"
@@ -41,6 +44,17 @@ namespace residue {
 // a symbol, given back its double quotes when the text is not a plain
 // constant name.
 TERM termOfColumn(const velmor::database::Table *mapping, unsigned position, const char *value);
+
+// termOfColumn for many values, as the answer is read back: a text met
+// before (the same constant in another row or table) costs one hash
+// look-up instead of a search of the program's table of constants.
+class ColumnTerms {
+public:
+    TERM operator()(const velmor::database::Table *mapping, unsigned position, const char *value, size_t length);
+
+private:
+    std::unordered_map<std::string, TERM> texts;
+};
 
 // The spelling of a stored symbolic value as a program constant: bare when it
 // is a plain constant name or an integer, else in double quotes.

@@ -42,6 +42,10 @@
 #include "dbeval/grule_node.h"
 #include "dbeval/sql_generator.h"
 
+namespace residue {
+class ColumnTerms;
+}
+
 class Solver {
 public:
     bool queryIsGround = false;
@@ -75,6 +79,9 @@ public:
     // Upload: the tables of USE directives and of the facts, in batches.
     void uploadEDB(VATOMSET *facts);
     void uploadFacts(const ATOMSET &atoms);
+    void insertFacts(const velmor::database::Table &target, const ATOMSET &atoms, bool propositional, unsigned n);
+    bool boundTypes(const velmor::database::Table &table, const ATOMSET &atoms, bool propositional, unsigned n,
+                    std::vector<SQLSMALLINT> &types) const;
     void checkFunction();
     void checkFunctionsExist();
     // Which predicates the database cannot decide completely.
@@ -98,7 +105,7 @@ public:
     // (with everyTable, and when outputs need them, the tables too).
     void readAnswer(bool remainder, bool violated, bool queryViolated,
                     const std::set<std::string, hFunction> *leftOut, DBAnswer &answer, bool everyTable = false);
-    void readTable(const velmor::database::Table &table, DBAnswerTable &into);
+    void readTable(const velmor::database::Table &table, DBAnswerTable &into, residue::ColumnTerms &terms);
     // Lists the decided atoms as facts, one a line (-instantiate); nothing
     // when there is no answer set.
     void printListing(const DBAnswer &answer);

@@ -79,6 +79,12 @@ SqlDialect SqlDialect::forProduct(const std::string &dbmsName) {
     return d;
 }
 
+// MariaDB and MySQL keep the temporary table of a DISTINCT (every derivation
+// and every read of an answer) in memory only up to the smaller of these
+// two sizes, 16 MB by default, and move it to disk beyond: a derivation of
+// 50,000 rows of two text columns passes that, and then takes twice as long.
+static const char *const kMySqlSession = "SET SESSION tmp_table_size = 268435456, max_heap_table_size = 268435456";
+
 void SqlDialect::adaptTo(const std::string &dbmsName) {
     // The lexical rules of each known product.
     struct Lexical {
@@ -102,7 +108,7 @@ void SqlDialect::adaptTo(const std::string &dbmsName) {
                                " <=> ",
                                "CHAR CHARACTER SET utf8mb4",
                                " COLLATE utf8mb4_nopad_bin",
-                               ""};
+                               kMySqlSession};
     static const Lexical sqlite{'"', false, Numeric::Glob, false, "", " IS ", "TEXT", "", ""};
     const Lexical *rules = nullptr;
     switch (productOf(dbmsName)) {
@@ -128,5 +134,5 @@ void SqlDialect::adaptTo(const std::string &dbmsName) {
     textCollation = rules->textCollation;
     sessionSetup = rules->sessionSetup;
     failureAbortsTransaction = rules == &postgres;
-    temporaryDeltaTables = rules == &mysql;
+    temporaryDeltaTables = rules == &mysql || rules == &sqlite;
 }

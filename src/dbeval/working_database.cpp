@@ -332,6 +332,54 @@ bool WorkingDatabase::run(const std::string &statement, Need need) {
     fail("The evaluation stops: a statement failed in the working database.");
 }
 
+// --- rows with bound values ---------------------------------------------------
+
+WorkingDatabase::RowInsert::RowInsert(WorkingDatabase &db, std::string prefix, std::vector<SQLSMALLINT> types,
+                                      size_t total)
+    : db(db), prefix(std::move(prefix)), types(std::move(types)), left(total) {}
+
+WorkingDatabase::RowInsert::~RowInsert() = default;
+
+size_t WorkingDatabase::RowInsert::groupRows(size_t columns) {
+    return std::max<size_t>(1, std::min(kRows, kParameters / std::max<size_t>(1, columns)));
+}
+
+// The statement of the next rows: a full group (prepared once), or the
+// last rows.
+void WorkingDatabase::RowInsert::open() {
+    const size_t rows = std::min(left, groupRows(types.size()));
+    inGroup = 0;
+    if (statement && rows == group)
+        return;
+    group = rows;
+    std::string row = "(";
+    for (size_t c = 0; c < types.size(); ++c) row += c ? ", ?" : "?";
+    row += ")";
+    std::string text = prefix;
+    text.reserve(prefix.size() + group * (row.size() + 2) + 1);
+    for (size_t r = 0; r < group; ++r) (text += r ? ", " : " ") += row;
+    statement.reset();
+    db.checkSignal();
+    statement = std::make_unique<DBStatement>(db.db, text, types, "---WARNING---\n\nError in upload",
+                                              static_cast<unsigned>(group));
+    if (!statement->ok())
+        fail("The evaluation stops: a statement failed in the working database.");
+}
+
+void WorkingDatabase::RowInsert::text(unsigned column, const std::string &value) {
+    if (!statement || inGroup == group)
+        open();
+    statement->text(column, value);
+}
+
+void WorkingDatabase::RowInsert::endRow() {
+    if (!statement->endRow())
+        fail("The evaluation stops: a statement failed in the working database.");
+    --left;
+    if (++inGroup == group)
+        db.checkSignal();
+}
+
 bool WorkingDatabase::query(const std::string &text, unsigned columns, const Visit &visit, DBQuery::Report report) {
     checkSignal();
     int fetched = -1;

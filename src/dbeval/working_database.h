@@ -107,6 +107,40 @@ public:
     // the rows are read closes the query and is acted on.
     bool query(const std::string &text, unsigned columns, const Visit &visit,
                DBQuery::Report report = DBQuery::kReport);
+    // Rows for one table, sent through prepared INSERT statements whose
+    // text holds many rows of bound parameters ("INSERT INTO t VALUES (?,
+    // ?), (?, ?), ..."): no value reaches a statement text, and a server
+    // parses the statement once, not once per batch. A failing execution
+    // ends the evaluation, as a failing run() does.
+    class RowInsert {
+    public:
+        // prefix: "INSERT INTO t VALUES"; types: the SQL type of each
+        // column; total: the rows that will be given.
+        RowInsert(WorkingDatabase &db, std::string prefix, std::vector<SQLSMALLINT> types, size_t total);
+        ~RowInsert();
+        RowInsert(const RowInsert &) = delete;
+        RowInsert &operator=(const RowInsert &) = delete;
+        // The value of column (from 0) of the row being built.
+        void text(unsigned column, const std::string &value);
+        // Ends the row (the total() rows are given, no more).
+        void endRow();
+        // The rows of one statement: at most kRows, and at most
+        // kParameters values in all (the smallest limit of the drivers).
+        static size_t groupRows(size_t columns);
+        static constexpr size_t kRows = 500;
+        static constexpr size_t kParameters = 900;
+
+    private:
+        WorkingDatabase &db;
+        std::string prefix;
+        std::vector<SQLSMALLINT> types;
+        size_t left;        // rows still to come
+        size_t inGroup = 0; // rows given to the current statement
+        size_t group = 0;   // the rows of the current statement
+        std::unique_ptr<DBStatement> statement;
+        void open();
+    };
+
     // Ends the evaluation: the message (when not empty) on standard error,
     // then EvaluationFailed.
     [[noreturn]] static void fail(const std::string &message);

@@ -134,45 +134,65 @@ TEST_P(DBManagerTest, TrafficCountsStatementsAndRows) {
 // Rows with bound parameters cross batch boundaries intact: quotes,
 // backslashes, a NULL, an empty text; a rolled-back transaction leaves
 // nothing, a committed one everything.
+// Rows bound as parameter arrays (groups 0) and as statements whose text
+// holds many rows of parameters, with a last statement for the rest.
 TEST_P(DBManagerTest, BoundRowsAndTransactions) {
-    Fresh({"u6_rows"});
-    ASSERT_TRUE(db.executeUpdate("CREATE TABLE u6_rows (k INTEGER, v VARCHAR(20))"));
     const std::vector<std::string> odd = {"a\\b", "c\\", "it's", "\"q\"", ""};
     const unsigned rows = 2503;
-    auto write = [&](bool keep) {
-        ASSERT_TRUE(db.beginTransaction());
-        DBStatement insert(db, "INSERT INTO u6_rows VALUES(?, ?)", {SQL_BIGINT, SQL_VARCHAR}, "test");
-        ASSERT_TRUE(insert.ok());
-        for (unsigned r = 0; r < rows; ++r) {
-            insert.text(0, std::to_string(r));
-            if (r == 7)
-                insert.null(1);
+    for (unsigned groups : {0u, 1u, 450u}) {
+        SCOPED_TRACE("groups " + std::to_string(groups));
+        Fresh({"u6_rows"});
+        ASSERT_TRUE(db.executeUpdate("CREATE TABLE u6_rows (k INTEGER, v VARCHAR(20))"));
+        auto text = [](unsigned n) {
+            std::string t = "INSERT INTO u6_rows VALUES (?, ?)";
+            for (unsigned r = 1; r < n; ++r) t += ", (?, ?)";
+            return t;
+        };
+        auto write = [&](bool keep) {
+            ASSERT_TRUE(db.beginTransaction());
+            const unsigned full = groups ? rows - rows % groups : rows;
+            DBStatement insert(db, text(groups ? groups : 1), {SQL_BIGINT, SQL_VARCHAR}, "test", groups);
+            DBStatement rest(db, text(groups ? rows % groups : 1), {SQL_BIGINT, SQL_VARCHAR}, "test",
+                             groups ? rows % groups : 0);
+            ASSERT_TRUE(insert.ok() && rest.ok());
+            for (unsigned r = 0; r < rows; ++r) {
+                DBStatement &into = r < full ? insert : rest;
+                into.text(0, std::to_string(r));
+                if (r == 7)
+                    into.null(1);
+                else
+                    into.text(1, r < odd.size() ? odd[r] : "v" + std::to_string(r));
+                ASSERT_TRUE(into.endRow());
+            }
+            ASSERT_TRUE(insert.finish() && rest.finish());
+            if (keep)
+                ASSERT_TRUE(db.commit());
             else
-                insert.text(1, r < odd.size() ? odd[r] : "v" + std::to_string(r));
-            ASSERT_TRUE(insert.endRow());
-        }
-        ASSERT_TRUE(insert.finish());
-        if (keep)
-            ASSERT_TRUE(db.commit());
-        else
-            db.rollback();
-    };
-    auto read = [&] {
-        std::vector<std::string> out;
-        DBQuery q(db, "SELECT k, v FROM u6_rows ORDER BY k", 2);
-        EXPECT_TRUE(q.ok());
-        while (q.fetch() == 1) out.push_back(std::string(q[0]) + "|" + (q.isNull(1) ? "NULL" : q[1]));
-        return out;
-    };
-    write(false);
-    EXPECT_TRUE(read().empty());
-    write(true);
-    const std::vector<std::string> back = read();
-    ASSERT_EQ(back.size(), rows);
-    for (unsigned r = 0; r < odd.size(); ++r) EXPECT_EQ(back[r], std::to_string(r) + "|" + odd[r]);
-    EXPECT_EQ(back[7], "7|NULL");
-    EXPECT_EQ(back[rows - 1], std::to_string(rows - 1) + "|v" + std::to_string(rows - 1));
-    EXPECT_EQ(db.failureCount(), 0u);
+                db.rollback();
+        };
+        auto read = [&] {
+            std::vector<std::string> out;
+            DBQuery q(db, "SELECT k, v FROM u6_rows ORDER BY k", 2);
+            EXPECT_TRUE(q.ok());
+            while (q.fetch() == 1) out.push_back(std::string(q[0]) + "|" + (q.isNull(1) ? "NULL" : q[1]));
+            return out;
+        };
+        write(false);
+        EXPECT_TRUE(read().empty());
+        write(true);
+        const std::vector<std::string> back = read();
+        ASSERT_EQ(back.size(), rows);
+        for (unsigned r = 0; r < odd.size(); ++r) EXPECT_EQ(back[r], std::to_string(r) + "|" + odd[r]);
+        EXPECT_EQ(back[7], "7|NULL");
+        EXPECT_EQ(back[rows - 1], std::to_string(rows - 1) + "|v" + std::to_string(rows - 1));
+        EXPECT_EQ(db.failureCount(), 0u);
+    }
+    // A statement of row groups sends only whole groups.
+    DBStatement partial(db, "INSERT INTO u6_rows VALUES (?, ?), (?, ?)", {SQL_BIGINT, SQL_VARCHAR}, "test", 2);
+    partial.text(0, std::string("1"));
+    partial.text(1, std::string("x"));
+    ASSERT_TRUE(partial.endRow());
+    EXPECT_FALSE(partial.finish());
     Fresh({"u6_rows"});
 }
 
