@@ -110,7 +110,7 @@ Tally tallyStructuralSize(const std::vector<TRULE<GATOM, TLITERAL<GATOM> > >& ru
     Tally sum = 0;
     for (const TRULE<GATOM, TLITERAL<GATOM> >& rule : rules) {
         if (rule.head != nullptr) sum = SaturatingAdd(sum, rule.head->size());
-        sum = SaturatingAdd(sum, BodySize(rule.body, true));
+        sum = SaturatingAdd(sum, BodySize(rule.body.get(), true));
     }
     for (const TCONSTRAINT<TLITERAL<GATOM> >& constraint : constraints)
         sum = SaturatingAdd(sum, BodySize(&constraint, true));
