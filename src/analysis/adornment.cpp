@@ -277,8 +277,8 @@ RULE_T adornRule(const RULE_T& rule, const NAMES_ITEM& adornedName, AG_TYPE type
         adornAndAddLiteralToBody(l, body, type, generator, bound, calls);
     body.compute_separator();
     RULE_T result;
-    result.head = new TDISJUNCTION<ATOM>(std::move(head));
-    result.body = new BODY_T(std::move(body));
+    result.head = std::make_unique<TDISJUNCTION<ATOM>>(std::move(head));
+    result.body = std::make_unique<BODY_T>(std::move(body));
     result.body->compute_separator();
     return result;
 }

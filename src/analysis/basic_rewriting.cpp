@@ -62,8 +62,7 @@ bool rewriteRule(TRULE<ATOM, TLITERAL<ATOM>>& rule, bool deleteRules, bool& buil
         return false;
     rewriteNegativePart(body, deleteRules, aggregatesSeen);
     if (body.empty()) {
-        delete rule.body;
-        rule.body = nullptr;
+        rule.body.reset();
         return true;
     }
     if (rule.head) {

@@ -191,7 +191,7 @@ void addOIDParamInRule(const OID& o, RULE_T& rule)
         for (ATOM& h : *rule.head)
             if (h.occursComplementary())
                 addOIDParam(h, o.id);
-    addOIDParamInBody(rule.body, firstFreeVariable(rule.body));
+    addOIDParamInBody(rule.body.get(), firstFreeVariable(rule.body.get()));
 }
 
 void addOIDParamInBody(BODY_T* body, unsigned firstFreshVariable)
@@ -322,7 +322,7 @@ void addOverrideToDefeasibleRule(const OID& o, RULE_T& rule, const char* name)
     std::vector<TERM> args{o.id};
     addHeadParamsWithoutOIDs(&args, *rule.head);
     if (!rule.body)
-        rule.body = new BODY_T();
+        rule.body = std::make_unique<BODY_T>();
     rule.body->add(LITERAL_T(true, ATOM(name, &args, PREDICATE_NAMES::PRED_UNDEF, false)));
 }
 

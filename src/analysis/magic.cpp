@@ -158,7 +158,7 @@ bool adornSource(const ADORNED_PREDICATE& e, const SOURCE& s, bool& redundant, R
         return false;
     const RULE_T& rule = ruleOf(s.generator);
     const RULE_T shifted = shiftHead(atom, rule);
-    if (!predIsInHead(e.first, shifted.head))
+    if (!predIsInHead(e.first, shifted.head.get()))
         return false;
     out = adornAndFile(shifted, e.first, s.type, s.generator);
     if (optimized())
@@ -258,7 +258,7 @@ void addReorderedRules(const RULE_LIST& rules, RULE_LIST& out)
 {
     for (const RULE_T& r : rules) {
         const BODY_T body = r.body ? reorderBody(*r.body) : BODY_T();
-        out.emplace_back(r.head, &body);
+        out.emplace_back(r.head.get(), &body);
     }
 }
 
@@ -313,7 +313,7 @@ void insertPredicate(unsigned pred, unsigned position, AG_TYPE type, ADORNMENT_G
         return;
     if (type == source.type && generator == source.generator)
         return;
-    if (predIsInHead(item, ruleOf(source.generator).head)) {
+    if (predIsInHead(item, ruleOf(source.generator).head.get())) {
         source.settled = true;
         AdPredsAndTargs.emplace_back(item, TARGET_SOURCE);
     }
@@ -425,7 +425,7 @@ RULE_T modify(RULE_T& adornedRule, const TDISJUNCTION<ATOM>& ruleHead)
 {
     shiftBackHead(adornedRule, ruleHead);
     if (!adornedRule.body)
-        adornedRule.body = new BODY_T();
+        adornedRule.body = std::make_unique<BODY_T>();
     BODY_T& body = *adornedRule.body;
     for (const ATOM& x : *adornedRule.head) {
         body.insert(body.begin(), LITERAL_T(magic(x)));

@@ -357,10 +357,10 @@ void addInfoAboutInstantiatedPar(std::string& name, unsigned position, const TER
 void Project(std::vector<RULE_T>& rules, std::vector<TCONSTRAINT<LITERAL_T>>* constraints, size_t index,
              bool isRule, const RewritingSettings& settings)
 {
-    const BODY_T* body = isRule ? rules[index].body : &(*constraints)[index];
+    const BODY_T* body = isRule ? rules[index].body.get() : &(*constraints)[index];
     if (!body || !qualifies(*body, settings.countEDB))
         return;
-    const TDISJUNCTION<ATOM>* head = isRule ? rules[index].head : nullptr;
+    const TDISJUNCTION<ATOM>* head = isRule ? rules[index].head.get() : nullptr;
     if (!variablesFit(head, *body))
         return;
     ProjectionsExist = true;

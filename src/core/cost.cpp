@@ -3,16 +3,6 @@
 #include <cstdio>
 #include <ostream>
 
-int COST::compare(const COST &o) const {
-    unsigned n = levels > o.levels ? levels : o.levels;
-    for (unsigned i = n; i-- > 0;) {
-        CostWeight a = i < levels ? weights[i] : 0u, b = i < o.levels ? o.weights[i] : 0u;
-        if (a != b)
-            return a < b ? -1 : 1;
-    }
-    return 0;
-}
-
 bool COST::isNotZero() const {
     for (CostWeight w : weights)
         if (w != 0)

@@ -4,7 +4,11 @@
 // l (level 1 is the lowest priority). Weights are in thousandths of the
 // written weight. Costs compare from the highest level down: the first
 // differing level decides, as unsigned numbers. All costs of one run have the
-// same number of levels.
+// same number of levels; where two level lists of different lengths meet,
+// a level that one of them lacks counts as 0 there, so a weight at a level
+// only the longer one has still outweighs every lower level
+// (compareCostLevels is the one comparison; everything that orders costs
+// goes through it).
 //
 // Invariant: a level sum never passes kCostLevelLimit. Whoever builds the
 // sums of a run checks, before the sums are made, that the weights of each
@@ -17,6 +21,7 @@
 // its thousands, plus "." and three digits when it has a fraction.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <vector>
@@ -43,6 +48,27 @@ inline bool addWithinCostLimit(CostWeight &sum, CostWeight weight) {
     return true;
 }
 
+// Three-way comparison of two costs given as level counts and level readers
+// (level(i) is the sum of level i+1): negative when the first is lower, 0
+// when they are equal, positive when it is higher. Levels are compared from
+// the highest level of either down; a level beyond a cost's count is 0.
+template <class LevelA, class LevelB>
+inline int compareCostLevels(unsigned countA, LevelA levelA, unsigned countB, LevelB levelB) {
+    for (unsigned i = countA > countB ? countA : countB; i-- > 0;) {
+        const CostWeight a = i < countA ? CostWeight(levelA(i)) : 0u;
+        const CostWeight b = i < countB ? CostWeight(levelB(i)) : 0u;
+        if (a != b)
+            return a < b ? -1 : 1;
+    }
+    return 0;
+}
+
+// compareCostLevels of two arrays of level sums.
+inline int compareCostLevels(const CostWeight *a, size_t countA, const CostWeight *b, size_t countB) {
+    return compareCostLevels(
+        unsigned(countA), [a](unsigned i) { return a[i]; }, unsigned(countB), [b](unsigned i) { return b[i]; });
+}
+
 // Prints, on one line, that the weights of `level` can pass kCostLevelLimit.
 void printCostLimitError(std::ostream &out, unsigned level);
 
@@ -57,8 +83,10 @@ public:
     CostWeight &operator[](unsigned i) { return weights[i]; }
     CostWeight operator[](unsigned i) const { return weights[i]; }
 
-    // Three-way: negative when this cost is lower.
-    int compare(const COST &o) const;
+    // Three-way: negative when this cost is lower (compareCostLevels).
+    int compare(const COST &o) const {
+        return compareCostLevels(weights.data(), levels, o.weights.data(), o.levels);
+    }
     bool operator<(const COST &o) const { return compare(o) < 0; }
     bool operator>(const COST &o) const { return compare(o) > 0; }
     bool operator<=(const COST &o) const { return compare(o) <= 0; }

@@ -1,13 +1,13 @@
 // Rules, constraints and weak constraints, non-ground and ground.
 //
-// How it works: a rule owns a head disjunction and a body conjunction, either
-// of which may be absent (null): a null body is a fact, a null head a rule
-// without head. Rules copy deeply and move cheaply. A ground rule also
+// How it works: a rule owns a head disjunction and a body conjunction, by
+// unique_ptr, either of which may be absent (null): a null body is a fact, a
+// null head a rule without head. Rules copy deeply and move cheaply. A
+// ground rule also
 // carries the counters of the unfounded-set check (the propagation keeps its
 // own counters in flat arrays of the model generator), so a model generator
 // needs the ground program to itself while it runs. Ground rules may still be
-// released explicitly with erase() (after which they hold nothing); their
-// destructor releases whatever they still hold.
+// released explicitly with erase() (after which they hold nothing).
 //
 // Counters are 32 bits wide, so a ground rule with any number of literals
 // that fits in memory is counted exactly.
@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -29,74 +30,67 @@
 template <class T, class L>
 class TRULE {
 public:
-    TDISJUNCTION<T> *head = nullptr;
-    TCONJUNCTION<L> *body = nullptr;
+    std::unique_ptr<TDISJUNCTION<T>> head;
+    std::unique_ptr<TCONJUNCTION<L>> body;
 
     TRULE() = default;
     TRULE(const TDISJUNCTION<T> *h, const TCONJUNCTION<L> *b) { init(h, b); }
-    TRULE(const TRULE &o) { init(o.head, o.body); }
-    TRULE(TRULE &&o) noexcept : head(o.head), body(o.body) { o.head = nullptr; o.body = nullptr; }
+    TRULE(std::unique_ptr<TDISJUNCTION<T>> h, std::unique_ptr<TCONJUNCTION<L>> b)
+        : head(std::move(h)), body(std::move(b)) {}
+    TRULE(const TRULE &o) { init(o.head.get(), o.body.get()); }
+    TRULE(TRULE &&o) noexcept = default;
     TRULE &operator=(const TRULE &o) {
-        if (this != &o) { release(); init(o.head, o.body); }
+        if (this != &o) init(o.head.get(), o.body.get());
         return *this;
     }
-    TRULE &operator=(TRULE &&o) noexcept {
-        if (this != &o) { release(); head = o.head; body = o.body; o.head = nullptr; o.body = nullptr; }
-        return *this;
-    }
-    ~TRULE() { release(); }
+    TRULE &operator=(TRULE &&o) noexcept = default;
 
     // Sets head and body to deep copies of the given ones (null stays null).
-    // Used on rules that hold no head or body yet.
     void init(const TDISJUNCTION<T> *h, const TCONJUNCTION<L> *b) {
-        head = h ? new TDISJUNCTION<T>(*h) : nullptr;
-        body = b ? new TCONJUNCTION<L>(*b) : nullptr;
+        head = copyOf(h);
+        body = copyOf(b);
     }
     // Releases head and body.
-    void erase() { release(); }
+    void erase() { head.reset(); body.reset(); }
 
     bool hasHead() const { return head != nullptr && !head->empty(); }
     bool hasBody() const { return body != nullptr && !body->empty(); }
     bool isDisjunctive() const { return head != nullptr && head->size() > 1; }
     bool isFact() const { return !hasBody(); }
 
-protected:
-    void release() {
-        delete head; head = nullptr;
-        delete body; body = nullptr;
-    }
+private:
+    template <class P>
+    static std::unique_ptr<P> copyOf(const P *p) { return p ? std::make_unique<P>(*p) : nullptr; }
 };
 
 // Ground rule: head and body plus the unfounded-set check's counters.
 template <>
 class TRULE<GATOM, TLITERAL<GATOM>> {
 public:
-    TDISJUNCTION<GATOM> *head = nullptr;
-    TCONJUNCTION<TLITERAL<GATOM>> *body = nullptr;
+    std::unique_ptr<TDISJUNCTION<GATOM>> head;
+    std::unique_ptr<TCONJUNCTION<TLITERAL<GATOM>>> body;
     uint32_t gusCounter = 0;
     bool gusActive = false;
 
     TRULE() = default;
     TRULE(const TDISJUNCTION<GATOM> *h, const TCONJUNCTION<TLITERAL<GATOM>> *b) { init(h, b); }
-    TRULE(const TRULE &o) : gusCounter(o.gusCounter), gusActive(o.gusActive) { init(o.head, o.body); }
-    TRULE(TRULE &&o) noexcept { takeFrom(o); }
+    TRULE(std::unique_ptr<TDISJUNCTION<GATOM>> h, std::unique_ptr<TCONJUNCTION<TLITERAL<GATOM>>> b)
+        : head(std::move(h)), body(std::move(b)) {}
+    TRULE(const TRULE &o) : gusCounter(o.gusCounter), gusActive(o.gusActive) { init(o.head.get(), o.body.get()); }
+    TRULE(TRULE &&o) noexcept = default;
     TRULE &operator=(const TRULE &o) {
-        if (this != &o) { release(); init(o.head, o.body); copyCounters(o); }
+        if (this != &o) { init(o.head.get(), o.body.get()); copyCounters(o); }
         return *this;
     }
-    TRULE &operator=(TRULE &&o) noexcept {
-        if (this != &o) { release(); takeFrom(o); }
-        return *this;
-    }
-    ~TRULE() { release(); }
+    TRULE &operator=(TRULE &&o) noexcept = default;
 
     // Deep copies of the given head and body; counters untouched.
     void init(const TDISJUNCTION<GATOM> *h, const TCONJUNCTION<TLITERAL<GATOM>> *b) {
-        head = h ? new TDISJUNCTION<GATOM>(*h) : nullptr;
-        body = b ? new TCONJUNCTION<TLITERAL<GATOM>>(*b) : nullptr;
+        head = copyOf(h);
+        body = copyOf(b);
     }
     // Releases head and body (the rule then holds neither).
-    void erase() { release(); }
+    void erase() { head.reset(); body.reset(); }
 
     void copyCounters(const TRULE &o) {
         gusCounter = o.gusCounter; gusActive = o.gusActive;
@@ -108,14 +102,8 @@ public:
     bool isFact() const { return !hasBody(); }
 
 private:
-    void release() {
-        delete head; head = nullptr;
-        delete body; body = nullptr;
-    }
-    void takeFrom(TRULE &o) {
-        head = o.head; body = o.body; o.head = nullptr; o.body = nullptr;
-        copyCounters(o);
-    }
+    template <class P>
+    static std::unique_ptr<P> copyOf(const P *p) { return p ? std::make_unique<P>(*p) : nullptr; }
 };
 
 // ---------------------------------------------------------------------------

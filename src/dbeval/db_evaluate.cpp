@@ -240,10 +240,10 @@ void Solver::acyclicGround(const Program &program, unsigned k) {
             ad->setIDBTablesValue(t);
         }
         if (!rule.body)
-            rule.body = new TCONJUNCTION<TLITERAL<ATOM>>();
+            rule.body = std::make_unique<TCONJUNCTION<TLITERAL<ATOM>>>();
         generator->checkIDBType(rule, false);
         unsigned p = 0, n = 0, a = 0;
-        const bool u = nUnsolved(rule.body, p, n, a, static_cast<int>(k));
+        const bool u = nUnsolved(rule.body.get(), p, n, a, static_cast<int>(k));
         if (rule.isDisjunctive() || p + n + a > 0) {
             makeUnsolvedRule(rule, nullptr, p, n, a, false, u, static_cast<int>(k), false);
             continue;
@@ -274,10 +274,10 @@ void Solver::cyclicGround(const Program &program, unsigned k) {
         if (!base.empty())
             makeMagicTable(base, adornment);
         if (!rule.body)
-            rule.body = new TCONJUNCTION<TLITERAL<ATOM>>();
+            rule.body = std::make_unique<TCONJUNCTION<TLITERAL<ATOM>>>();
         generator->checkIDBType(rule, false);
         unsigned p = 0, n = 0, a = 0;
-        const bool u = nUnsolved(rule.body, p, n, a, static_cast<int>(k));
+        const bool u = nUnsolved(rule.body.get(), p, n, a, static_cast<int>(k));
         if (rule.isDisjunctive() || p + n + a > 0)
             makeUnsolvedRule(rule, &gathered, p, n, a, true, u, static_cast<int>(k), false);
         else
@@ -389,7 +389,7 @@ void Solver::constraintsGround(const std::vector<TCONSTRAINT<TLITERAL<ATOM>>> &c
         Rule rule(&head, &body);
         generator->checkIDBType(rule, true);
         unsigned p = 0, n = 0, a = 0;
-        nUnsolved(rule.body, p, n, a, -1);
+        nUnsolved(rule.body.get(), p, n, a, -1);
         if (p + n + a > 0)
             makeUnsolvedRule(rule, nullptr, p, n, a, false, false, -1, true);
         else

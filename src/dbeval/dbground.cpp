@@ -196,7 +196,7 @@ void Solver::evaluate(DEPGRAPH<ATOM> &g, VATOMSET *facts,
     // The column types every table of the run takes.
     std::vector<std::pair<const SqlStatementGenerator::Head *, const SqlStatementGenerator::Body *>> rules;
     for (unsigned k = 0; k < g.getNumberOfComponents(); ++k)
-        for (const Rule *rule : g.getSubprogram(k).rules) rules.emplace_back(rule->head, rule->body);
+        for (const Rule *rule : g.getSubprogram(k).rules) rules.emplace_back(rule->head.get(), rule->body.get());
     for (const TCONSTRAINT<TLITERAL<ATOM>> &c : Constraints) rules.emplace_back(nullptr, &c);
     generator->agreeColumnTypes(rules, facts);
 

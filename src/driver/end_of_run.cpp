@@ -51,7 +51,7 @@ int FinishRun(int code, RunEnd kind) {
     if (kind == RunEnd::kSignal) EndBySignal(code);
     RunCleanup();
     if (kind == RunEnd::kOrdinary) {
-        if (gStatisticsDue && OptionStatsLevel != 0) PrintFinalStatistics(gStatisticsGenerator);
+        if (gStatisticsDue && StageOptions.search.statsLevel != 0) PrintFinalStatistics(gStatisticsGenerator);
         if (code == 0 && !gVerdictSuppressed) PrintVerdict(std::cout);
         if (OptionWait) WaitForReturn();
     }

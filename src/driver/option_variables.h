@@ -1,11 +1,17 @@
 // The option variables of the command line.
 //
-// How it works: every scalar option is an inline global with a constant
-// initialiser holding its default; the option table (driver/options.h)
-// sets them while the command line is read. Only the driver reads them: it
-// fills each stage's settings record from them once (driver/*_settings.h)
-// and hands the record to the stage, so no folder below the driver sees an
-// option. The option lists (filters, heuristic sequences) are here too.
+// How it works: an option that a stage obeys fills a field of that stage's
+// record in `StageOptions` directly; the member initialisers of the records
+// are those options' defaults, so each default is written once, where the
+// stage declares its record. The options the driver itself obeys, and those
+// that several records share with no one record of them the natural home
+// (the front-end, -silent), are the inline globals below, each with its
+// default; -stats, -facts and the filters live in the search record, and the
+// records that share them copy them from there. The
+// option table (driver/options.cpp) names, for every row, the field or
+// variable it sets. Only the driver reads them: it hands each stage a copy
+// of its record, completed with the shared options (driver/settings.h), so
+// no folder below the driver sees an option.
 //
 // Invariants: set only by the argument pass and by the pipeline's own
 // decisions (no facts printed after a database evaluation); read only in
@@ -17,48 +23,42 @@
 #include <string>
 #include <vector>
 
+#include "analysis/rewriting.h"
 #include "core/options.h"
+#include "dbeval/dbeval_settings.h"
+#include "frontends/planning/plan_settings.h"
+#include "generator/generate.h"
+#include "grounding/settings.h"
+
+// The records of the stages whose options the command line sets field by
+// field.
+struct StageOptionRecords {
+    // -OH, -OPf, -OMm=, -wctrace, --ptcache=, --heuristic=, ...; also the options that
+    // other records share with it: -stats, -facts, -filter=, -pfilter=
+    SearchOptions search;
+    RewritingSettings rewriting;              // -OR, -ORdr, -OS, -DMS, -ODMS
+    GrounderSettings grounding;               // -OGo, -OGs
+    velmor::planning::PlanningSettings planning;  // -FPcheck=, -planlength=, ...
+    DBEvalSettings databaseEvaluation;        // -Naive
+};
+inline StageOptionRecords StageOptions;
 
 inline Frontend OptionFrontend = Frontend::kNone;
 inline int FDiag = 0;              // 0 general, 1 subset-minimal, 2 single error, 3 minimal cost
 inline int FPlan = 0;              // bits: 4 interactive, 2 optimistic batch, 1 secure batch
 inline bool DatabaseSupport = false;
-inline bool SemiNaiveMetod = true;
 inline bool OptionSilent = false;
 inline int OptionVerbosity = 0;
-inline int OptionStatsLevel = 0;   // 1 -stats, 2 -stats++
 inline bool OptionWait = false;
-inline bool OptionPrintFacts = true;
 inline bool OptionPrintSATlike = false;
-inline bool OptionTraceComputationWC = false;
-inline bool OptionCostBound = false;
-inline bool OptionRewrite = true;
-inline bool OptionRewriteDeleteRules = true;
-inline bool OptionRewriteCountEDB = true;
-inline bool OptionSubsumptionChecking = false;
-inline bool OptionDisjunctiveMagicSets = false;
-inline bool OptionOptimizedDisjunctiveMagicSets = false;
 inline bool OptionGroundingProp = true;
-inline int OptionGroundingReorder = 2;  // 0 none, 1 simple, 2 advanced
-inline bool OptionGroundingSemiNaive = true;
-inline bool OptionUseHeuristics = true;
-inline bool OptionPartialChecksForwards = false;
-inline unsigned OptionModelCheckMode = 0;
 inline bool OptionComputeGUS = true;
-inline bool OptionUseOldPTs = true;
-inline int OptionPTCacheSize = 5;
-inline bool OptionHeuristicsConsiderComplementaryPT = true;
-inline bool OptionHeuristicsCanChooseComplementaryPT = true;
 inline unsigned OptionHeuristicsCombineComplementaryPT = 0;
 inline const char *const heuristicSequenceDefault = "0,2,4,15,7,8,9,10,11";
 inline const char *const heuristicSequenceCheckerDefault = "6";
 
 // Option lists and texts. Nothing reads them before main runs.
-inline std::set<std::string> PredFilter;            // -filter=
-inline std::set<std::string> PredPFilter;           // -pfilter=
-inline std::vector<unsigned> HeuristicSequence;     // --heuristic=
 inline std::vector<unsigned> HeuristicSequenceChecker;
-inline std::vector<unsigned> HeuristicCombinationSequence;  // --combineheuristic=
 inline std::string typ_file;                        // the directives file read (-DBSupport)
 
 #endif

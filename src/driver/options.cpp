@@ -80,216 +80,278 @@ void HeuristicOption(const char* value, std::vector<unsigned>& sequence) {
     if (!validateHeuristicSequence(sequence)) sequence.resize(before);
 }
 
-void NumberOption(OptionContext& c, const char* name, int& target) {
-    readNumberOption(name, c.argument, target, 0, 999999999, std::cerr);
-}
-
-// One row of the command line.  `help` is what the full usage text shows
-// for the row (lines joined by "\n"; null: the row is not listed).  A row
-// without `text` is a line of the usage text only (a heading or an empty
-// line).  Rows are in the order of the usage text; no two options of the
-// table can both match one word, except "-n=all" and "-n=", which agree.
+// One row of the command line: the spelling, what a matching word does,
+// and `help`, what the full usage text shows for the row (lines joined by
+// "\n"; null: the row is not listed).  What the word does is one of: set a
+// flag to a value, set a number to a value, read a number within a range
+// into a field, or an action of its own.  The field or variable a row sets
+// is named in the row; its default is the initialiser of that field or
+// variable (driver/option_variables.h).  A row without `text` is a line of
+// the usage text only (a heading or an empty line).  Rows are in the order
+// of the usage text; no two options of the table can both match one word,
+// except "-n=all" and "-n=", which agree.
 struct OptionEntry {
+    enum class Kind { kText, kDefaults, kFlag, kChoice, kNumber, kAction };
+    Kind kind;
     const char* text;
     Match match;
-    OptionAction apply;
     const char* help;
+    bool* flag = nullptr;      // kFlag: set to `value` != 0
+    int* number = nullptr;     // kChoice: set to `value`; kNumber: read into
+    int value = 0;
+    int min = 0, max = 0;      // kNumber: the range of the value
+    OptionAction apply = nullptr;  // kAction
 };
 
-void Nothing(OptionContext&) {}
+constexpr OptionEntry Text(const char* line) {
+    return {OptionEntry::Kind::kText, nullptr, Match::kExact, line};
+}
+// The line of the usage text that names the defaults of its section: the
+// spellings of the section's rows that switch a flag on or choose a number
+// and whose value is the default of what they set.
+constexpr OptionEntry DefaultsOfSection() {
+    return {OptionEntry::Kind::kDefaults, nullptr, Match::kExact, "Default options:"};
+}
+// `text` sets the flag to `value`.
+constexpr OptionEntry Flag(const char* text, bool* flag, bool value, const char* help) {
+    return {OptionEntry::Kind::kFlag, text, Match::kExact, help, flag, nullptr, value ? 1 : 0};
+}
+// `text` sets the number to `value`.
+constexpr OptionEntry Choice(const char* text, int* number, int value, const char* help) {
+    return {OptionEntry::Kind::kChoice, text, Match::kExact, help, nullptr, number, value};
+}
+// `text` followed by a whole number in [min, max] sets the number to it; any
+// other value is reported and leaves the number as it was.
+constexpr OptionEntry Number(const char* text, int* number, int min, int max, const char* help) {
+    return {OptionEntry::Kind::kNumber, text, Match::kPrefix, help, nullptr, number, 0, min, max};
+}
+constexpr OptionEntry Action(const char* text, Match match, OptionAction apply, const char* help) {
+    return {OptionEntry::Kind::kAction, text, match, help, nullptr, nullptr, 0, 0, 0, apply};
+}
 
-#define VELMOR_TEXT(line) {nullptr, Match::kExact, Nothing, line}
+void Apply(const OptionEntry& entry, OptionContext& c) {
+    switch (entry.kind) {
+    case OptionEntry::Kind::kText:
+    case OptionEntry::Kind::kDefaults: break;
+    case OptionEntry::Kind::kFlag: *entry.flag = entry.value != 0; break;
+    case OptionEntry::Kind::kChoice: *entry.number = entry.value; break;
+    case OptionEntry::Kind::kNumber:
+        readNumberOption(entry.text, c.argument, *entry.number, entry.min, entry.max, std::cerr);
+        break;
+    case OptionEntry::Kind::kAction: entry.apply(c); break;
+    }
+}
+
+// The range of the numbers of the planning front-end and of -N=.
+constexpr int kNumberMax = 999999999;
 
 void PlusOne(OptionContext& c, unsigned bit) { c.settings.printRequests |= bit; }
 
+SearchOptions& Search() { return StageOptions.search; }
+RewritingSettings& Rewriting() { return StageOptions.rewriting; }
+GrounderSettings& Grounding() { return StageOptions.grounding; }
+planning::PlanningSettings& Planning() { return StageOptions.planning; }
+
 const OptionEntry kOptions[] = {
-    VELMOR_TEXT("Frontends:\n"),
-    {"-DBSupport", Match::kExact, [](OptionContext&) { DatabaseSupport = true; },
-     "-DBSupport    Execution with database support"},
-    {"-Naive", Match::kExact, [](OptionContext&) { SemiNaiveMetod = false; }, "-Naive        Execution of Naive Method"},
-    {"-FD", Match::kExact, [](OptionContext&) { SetDiagnosis(0); }, "-FD           Abductive diagnosis"},
-    {"-FDmin", Match::kExact, [](OptionContext&) { SetDiagnosis(1); },
-     "-FDmin        Abductive diagnosis, subset minimal"},
-    {"-FDsingle", Match::kExact, [](OptionContext&) { SetDiagnosis(2); },
-     "-FDsingle     Abductive diagnosis, single error"},
-    {"-FDmincost", Match::kExact, [](OptionContext&) { SetDiagnosis(3); },
-     "-FDmincost    Abductive diagnosis with Penalization"},
-    {"-FR", Match::kExact, [](OptionContext&) { SetReiter(0); }, "-FR           Reiter's diagnosis"},
-    {"-FRmin", Match::kExact, [](OptionContext&) { SetReiter(1); }, "-FRmin        Reiter's diagnosis, subset minimal"},
-    {"-FRsingle", Match::kExact, [](OptionContext&) { SetReiter(2); },
-     "-FRsingle     Reiter's diagnosis, single error"},
-    {"-FP", Match::kExact, [](OptionContext&) { SetPlanningK(4); },
-     "-FP           Planning with \"K\" Action Language"},
-    {"-FPopt", Match::kExact, [](OptionContext&) { SetPlanningK(2); },
-     "-FPopt        ...find optimistic plans in batch mode"},
-    {"-FPsec", Match::kExact, [](OptionContext&) { SetPlanningK(1); },
-     "-FPsec        ...find secure plans in batch mode"},
-    {"-FPc", Match::kExact, [](OptionContext&) { OptionFrontend = Frontend::kPlanningC; FPlan = 0; },
-     "-FPc          Planning with \"C\" Action Language"},
-    {"-FPcheck=", Match::kPrefix,
-     [](OptionContext& c) {
-         SecureCheck(c.value, PlanningOptions().check,
-                     "-FPcheck Ignored - Implemented checks are 1 and 2. Check defaults to FPcheck=1.");
-     },
-     "-FPcheck=<n>  Secure Check method <n>. Currently implemented: 1,2"},
-    {"-FPsoundcheck=", Match::kPrefix,
-     [](OptionContext& c) {
-         SecureCheck(c.value, PlanningOptions().soundCheck, "-FPsoundcheck Ignored - Implemented checks are 1 and 2.");
-     },
-     "-FPsoundcheck=<n>    A sound secure check method.    "},
-    {"-FPcompletecheck=", Match::kPrefix,
-     [](OptionContext& c) {
-         SecureCheck(c.value, PlanningOptions().completeCheck,
-                     "-FPcompletecheck Ignored - Implemented checks are 1 and 2.");
-     },
-     "-FPcompletecheck=<n> A complete secure check method. "},
-    {"-planlength=", Match::kPrefix,
-     [](OptionContext& c) { NumberOption(c, "-planlength=", PlanningOptions().maxPlanLength); },
-     "-planlength=<N> Maximum plan length for planning frontend"},
-    {"-planminactions=", Match::kPrefix,
-     [](OptionContext& c) { NumberOption(c, "-planminactions=", PlanningOptions().minActions); },
-     "-planminactions=<N> Minimum number of actions per time"},
-    {"-planmaxactions=", Match::kPrefix,
-     [](OptionContext& c) { NumberOption(c, "-planmaxactions=", PlanningOptions().maxActions); },
-     "-planmaxactions=<N> Maximum number of actions per time"},
-    {"-plancache=", Match::kPrefix,
-     [](OptionContext& c) { NumberOption(c, "-plancache=", PlanningOptions().cacheSize); },
-     "-plancache=<N>  Size of the plan cache (number of plans, defaults to 10000)"},
-    {"-FS", Match::kExact, [](OptionContext&) { SetFrontend(Frontend::kSql); }, "-FS           SQL3\n"},
+    Text("Frontends:\n"),
+    Flag("-DBSupport", &DatabaseSupport, true, "-DBSupport    Execution with database support"),
+    Flag("-Naive", &StageOptions.databaseEvaluation.semiNaive, false, "-Naive        Execution of Naive Method"),
+    Action("-FD", Match::kExact, [](OptionContext&) { SetDiagnosis(0); }, "-FD           Abductive diagnosis"),
+    Action("-FDmin", Match::kExact, [](OptionContext&) { SetDiagnosis(1); },
+           "-FDmin        Abductive diagnosis, subset minimal"),
+    Action("-FDsingle", Match::kExact, [](OptionContext&) { SetDiagnosis(2); },
+           "-FDsingle     Abductive diagnosis, single error"),
+    Action("-FDmincost", Match::kExact, [](OptionContext&) { SetDiagnosis(3); },
+           "-FDmincost    Abductive diagnosis with Penalization"),
+    Action("-FR", Match::kExact, [](OptionContext&) { SetReiter(0); }, "-FR           Reiter's diagnosis"),
+    Action("-FRmin", Match::kExact, [](OptionContext&) { SetReiter(1); }, "-FRmin        Reiter's diagnosis, subset minimal"),
+    Action("-FRsingle", Match::kExact, [](OptionContext&) { SetReiter(2); },
+           "-FRsingle     Reiter's diagnosis, single error"),
+    Action("-FP", Match::kExact, [](OptionContext&) { SetPlanningK(4); },
+           "-FP           Planning with \"K\" Action Language"),
+    Action("-FPopt", Match::kExact, [](OptionContext&) { SetPlanningK(2); },
+           "-FPopt        ...find optimistic plans in batch mode"),
+    Action("-FPsec", Match::kExact, [](OptionContext&) { SetPlanningK(1); },
+           "-FPsec        ...find secure plans in batch mode"),
+    Action("-FPc", Match::kExact, [](OptionContext&) { OptionFrontend = Frontend::kPlanningC; FPlan = 0; },
+           "-FPc          Planning with \"C\" Action Language"),
+    Action("-FPcheck=", Match::kPrefix,
+           [](OptionContext& c) {
+               SecureCheck(c.value, Planning().check,
+                           "-FPcheck Ignored - Implemented checks are 1 and 2. Check defaults to FPcheck=1.");
+           },
+           "-FPcheck=<n>  Secure Check method <n>. Currently implemented: 1,2"),
+    Action("-FPsoundcheck=", Match::kPrefix,
+           [](OptionContext& c) {
+               SecureCheck(c.value, Planning().soundCheck, "-FPsoundcheck Ignored - Implemented checks are 1 and 2.");
+           },
+           "-FPsoundcheck=<n>    A sound secure check method.    "),
+    Action("-FPcompletecheck=", Match::kPrefix,
+           [](OptionContext& c) {
+               SecureCheck(c.value, Planning().completeCheck,
+                           "-FPcompletecheck Ignored - Implemented checks are 1 and 2.");
+           },
+           "-FPcompletecheck=<n> A complete secure check method. "),
+    Number("-planlength=", &StageOptions.planning.maxPlanLength, 0, kNumberMax,
+           "-planlength=<N> Maximum plan length for planning frontend"),
+    Number("-planminactions=", &StageOptions.planning.minActions, 0, kNumberMax,
+           "-planminactions=<N> Minimum number of actions per time"),
+    Number("-planmaxactions=", &StageOptions.planning.maxActions, 0, kNumberMax,
+           "-planmaxactions=<N> Maximum number of actions per time"),
+    Number("-plancache=", &StageOptions.planning.cacheSize, 0, kNumberMax,
+           "-plancache=<N>  Size of the plan cache (number of plans, defaults to 10000)"),
+    Action("-FS", Match::kExact, [](OptionContext&) { SetFrontend(Frontend::kSql); }, "-FS           SQL3\n"),
 
-    VELMOR_TEXT("General Options:\n"),
-    {"--", Match::kExact, [](OptionContext& c) { c.settings.readStdin = true; },
-     "--            Also read input from stdin."},
-    {"-brave", Match::kExact, [](OptionContext&) { SetFrontend(Frontend::kBrave); }, "-brave        Perform brave reasoning."},
-    {"-FB", Match::kExact, [](OptionContext&) { SetFrontend(Frontend::kBrave); }, nullptr},
-    {"-cautious", Match::kExact, [](OptionContext&) { SetFrontend(Frontend::kCautious); }, "-cautious     Perform cautious reasoning."},
-    {"-FC", Match::kExact, [](OptionContext&) { SetFrontend(Frontend::kCautious); }, nullptr},
-    {"-costbound=", Match::kPrefix,
-     [](OptionContext& c) {
-         ParseCostBoundSpecification(c.value, 0, c.settings.costBoundEntries, std::cerr);
-         OptionCostBound = true;
-     },
-     "-costbound=<N,..,N> Compute the models with cost <= <N,..,N> (N=_ indicates that no bound is required)."},
-    {"-det", Match::kExact, [](OptionContext& c) { c.settings.deterministicOnly = true; },
-     "-det          Only compute the deterministic consequences."},
-    {"-instantiate", Match::kExact, [](OptionContext& c) { c.settings.instantiateOnly = true; },
-     "-instantiate  Only ground and print the instantiation."},
-    {"-n=all", Match::kExact, [](OptionContext& c) { c.settings.modelsWanted = 0; }, nullptr},
-    {"-n=", Match::kPrefix, [](OptionContext& c) { c.settings.modelsWanted = readLeadingUnsigned(c.value); },
-     "-n=<n>        Compute at most <n> stable models (-n=0 and -n=all give all)."},
-    {"-N=", Match::kPrefix, [](OptionContext& c) { NumberOption(c, "-N=", MaxInteger); },
-     "-N=<N>        Limit integers to [0,<N>]."},
-    {"-wait", Match::kExact, [](OptionContext&) { OptionWait = true; },
-     "-wait         Before terminating, wait until Return is pressed.\n"},
+    Text("General Options:\n"),
+    Action("--", Match::kExact, [](OptionContext& c) { c.settings.readStdin = true; },
+           "--            Also read input from stdin."),
+    Action("-brave", Match::kExact, [](OptionContext&) { SetFrontend(Frontend::kBrave); },
+           "-brave        Perform brave reasoning."),
+    Action("-FB", Match::kExact, [](OptionContext&) { SetFrontend(Frontend::kBrave); }, nullptr),
+    Action("-cautious", Match::kExact, [](OptionContext&) { SetFrontend(Frontend::kCautious); },
+           "-cautious     Perform cautious reasoning."),
+    Action("-FC", Match::kExact, [](OptionContext&) { SetFrontend(Frontend::kCautious); }, nullptr),
+    Action("-costbound=", Match::kPrefix,
+           [](OptionContext& c) {
+               ParseCostBoundSpecification(c.value, 0, c.settings.costBoundEntries, std::cerr);
+               Search().costBoundGiven = true;
+           },
+           "-costbound=<N,..,N> Compute the models with cost <= <N,..,N> (N=_ indicates that no bound is required)."),
+    Action("-det", Match::kExact, [](OptionContext& c) { c.settings.deterministicOnly = true; },
+           "-det          Only compute the deterministic consequences."),
+    Action("-instantiate", Match::kExact, [](OptionContext& c) { c.settings.instantiateOnly = true; },
+           "-instantiate  Only ground and print the instantiation."),
+    Action("-n=all", Match::kExact, [](OptionContext& c) { c.settings.modelsWanted = 0; }, nullptr),
+    Action("-n=", Match::kPrefix, [](OptionContext& c) { c.settings.modelsWanted = readLeadingUnsigned(c.value); },
+           "-n=<n>        Compute at most <n> stable models (-n=0 and -n=all give all)."),
+    Number("-N=", &MaxInteger, 0, kNumberMax, "-N=<N>        Limit integers to [0,<N>]."),
+    Flag("-wait", &OptionWait, true, "-wait         Before terminating, wait until Return is pressed.\n"),
 
-    VELMOR_TEXT("Output Options:\n"),
-    {"-filter=", Match::kPrefix, [](OptionContext& c) { ParseFilteredPredicates(c.value, PredFilter); },
-     "-filter=X[,Y[,...] Output only instances of the specified predicate(s)."},
-    {"-pfilter=", Match::kPrefix, [](OptionContext& c) { ParseFilteredPredicates(c.value, PredPFilter); },
-     " -pfilter=X[,Y[,...]\n              Output only positive instances of the specified predicate(s)."},
-    {"-facts", Match::kExact, [](OptionContext&) { OptionPrintFacts = true; },
-     "-facts        Include facts as part of the output."},
-    {"-nofacts", Match::kExact, [](OptionContext&) { OptionPrintFacts = false; },
-     " -nofacts     Don't include facts as part of the output."},
-    {"-license", Match::kExact, [](OptionContext& c) { c.result = PassResult::kLicense; },
-     "-license      Print the license of this program."},
-    {"-silent", Match::kExact, [](OptionContext&) { OptionSilent = true; },
-     "-silent       Suppress the startup banner and blank lines."},
-    {"-stats", Match::kExact, [](OptionContext&) { OptionStatsLevel = 1; },
-     "-stats        Print statistics and timings regarding the computation."},
-    {"-stats++", Match::kExact, [](OptionContext&) { OptionStatsLevel = 2; }, nullptr},
-    {"-v", Match::kExact, [](OptionContext&) { OptionVerbosity = 1; }, "-v            Be a bit more verbose than usual."},
-    {"-wctrace", Match::kExact, [](OptionContext&) { OptionTraceComputationWC = true; },
-     "-wctrace      Print all (possibly not optimal) models \n              during computation of weak constraints.\n"},
-    {"-satlike", Match::kExact, [](OptionContext&) { OptionPrintSATlike = true; }, nullptr},
-    {"--print-edb", Match::kExact, [](OptionContext& c) { PlusOne(c, kPrintEDB); }, nullptr},
-    {"--print-idb", Match::kExact, [](OptionContext& c) { PlusOne(c, kPrintIDB); }, nullptr},
-    {"--print-gidb", Match::kExact, [](OptionContext& c) { PlusOne(c, kPrintGroundIDB); }, nullptr},
-    {"--print-constraints", Match::kExact, [](OptionContext& c) { PlusOne(c, kPrintConstraints); }, nullptr},
-    {"--print-gconstraints", Match::kExact, [](OptionContext& c) { PlusOne(c, kPrintGroundConstraints); }, nullptr},
-    {"--print-wconstraints", Match::kExact, [](OptionContext& c) { PlusOne(c, kPrintWConstraints); }, nullptr},
-    {"--print-gwconstraints", Match::kExact, [](OptionContext& c) { PlusOne(c, kPrintGroundWConstraints); },
-     nullptr},
-    {"--print-interpret", Match::kExact, [](OptionContext& c) { PlusOne(c, kPrintInterpretation); }, nullptr},
-    {"--depgraph", Match::kExact, [](OptionContext& c) { c.settings.depgraphReport = true; }, nullptr},
+    Text("Output Options:\n"),
+    Action("-filter=", Match::kPrefix, [](OptionContext& c) { ParseFilteredPredicates(c.value, Search().filter); },
+           "-filter=X[,Y[,...] Output only instances of the specified predicate(s)."),
+    Action("-pfilter=", Match::kPrefix, [](OptionContext& c) { ParseFilteredPredicates(c.value, Search().positiveFilter); },
+           " -pfilter=X[,Y[,...]\n              Output only positive instances of the specified predicate(s)."),
+    Flag("-facts", &StageOptions.search.printFacts, true, "-facts        Include facts as part of the output."),
+    Flag("-nofacts", &StageOptions.search.printFacts, false, " -nofacts     Don't include facts as part of the output."),
+    Action("-license", Match::kExact, [](OptionContext& c) { c.result = PassResult::kLicense; },
+           "-license      Print the license of this program."),
+    Flag("-silent", &OptionSilent, true, "-silent       Suppress the startup banner and blank lines."),
+    Choice("-stats", &StageOptions.search.statsLevel, 1, "-stats        Print statistics and timings regarding the computation."),
+    Choice("-stats++", &StageOptions.search.statsLevel, 2, nullptr),
+    Choice("-v", &OptionVerbosity, 1, "-v            Be a bit more verbose than usual."),
+    Flag("-wctrace", &StageOptions.search.traceWeakConstraints, true,
+         "-wctrace      Print all (possibly not optimal) models \n              during computation of weak constraints.\n"),
+    Flag("-satlike", &OptionPrintSATlike, true, nullptr),
+    Action("--print-edb", Match::kExact, [](OptionContext& c) { PlusOne(c, kPrintEDB); }, nullptr),
+    Action("--print-idb", Match::kExact, [](OptionContext& c) { PlusOne(c, kPrintIDB); }, nullptr),
+    Action("--print-gidb", Match::kExact, [](OptionContext& c) { PlusOne(c, kPrintGroundIDB); }, nullptr),
+    Action("--print-constraints", Match::kExact, [](OptionContext& c) { PlusOne(c, kPrintConstraints); }, nullptr),
+    Action("--print-gconstraints", Match::kExact, [](OptionContext& c) { PlusOne(c, kPrintGroundConstraints); },
+           nullptr),
+    Action("--print-wconstraints", Match::kExact, [](OptionContext& c) { PlusOne(c, kPrintWConstraints); }, nullptr),
+    Action("--print-gwconstraints", Match::kExact, [](OptionContext& c) { PlusOne(c, kPrintGroundWConstraints); },
+           nullptr),
+    Action("--print-interpret", Match::kExact, [](OptionContext& c) { PlusOne(c, kPrintInterpretation); }, nullptr),
+    Action("--depgraph", Match::kExact, [](OptionContext& c) { c.settings.depgraphReport = true; }, nullptr),
 
-    VELMOR_TEXT("Optimizations:\n"),
-    {"-DMS", Match::kExact, [](OptionContext&) { OptionDisjunctiveMagicSets = true; },
-     "-DMS[-]       Disjunctive Magic Sets Rewriting."},
-    {"-DMS-", Match::kExact, [](OptionContext&) { OptionDisjunctiveMagicSets = false; }, nullptr},
-    {"-ODMS", Match::kExact, [](OptionContext&) { OptionOptimizedDisjunctiveMagicSets = true; },
-     "-ODMS[-]      Optimized Disjunctive Magic Sets Rewriting."},
-    {"-ODMS-", Match::kExact, [](OptionContext&) { OptionOptimizedDisjunctiveMagicSets = false; }, nullptr},
-    {"-OS", Match::kExact, [](OptionContext&) { OptionSubsumptionChecking = true; },
-     "-OS[-]        Input subsumption checking."},
-    {"-OS-", Match::kExact, [](OptionContext&) { OptionSubsumptionChecking = false; }, nullptr},
-    {"-O0", Match::kExact,
-     [](OptionContext&) {
-         OptionDisjunctiveMagicSets = false;
-         OptionOptimizedDisjunctiveMagicSets = false;
-         OptionSubsumptionChecking = false;
-         OptionRewrite = false;
-         OptionGroundingProp = false;
-         OptionGroundingSemiNaive = false;
-         OptionUseHeuristics = false;
-         OptionPartialChecksForwards = false;
-         OptionGroundingReorder = 0;
-         OptionRewriteDeleteRules = true;  // -O0 switches rule deletion on
-     },
-     "-O0           Disable all optimizations."},
-    {"-OR", Match::kExact, [](OptionContext&) { OptionRewrite = true; }, "-OR[-]        Input rewriting."},
-    {"-OR-", Match::kExact, [](OptionContext&) { OptionRewrite = false; }, nullptr},
-    {"-ORdr", Match::kExact, [](OptionContext&) { OptionRewriteDeleteRules = true; },
-     "-ORdr[-]      Rewriting deletes rules whose body is\n              always false."},
-    {"-ORdr-", Match::kExact, [](OptionContext&) { OptionRewriteDeleteRules = false; }, nullptr},
-    {"-OGp", Match::kExact, [](OptionContext&) { OptionGroundingProp = true; },
-     "-OGp[-]       Use special grounder for propositional input."},
-    {"-OGp-", Match::kExact, [](OptionContext&) { OptionGroundingProp = false; }, nullptr},
-    {"-OGo0", Match::kExact, [](OptionContext&) { OptionGroundingReorder = 0; },
-     "-OGo(0|1|2)   Grounding performs (no|simple|advanced)\n              dynamic body reordering."},
-    {"-OGo1", Match::kExact, [](OptionContext&) { OptionGroundingReorder = 1; }, nullptr},
-    {"-OGo2", Match::kExact, [](OptionContext&) { OptionGroundingReorder = 2; }, nullptr},
-    {"-OGs", Match::kExact, [](OptionContext&) { OptionGroundingSemiNaive = true; },
-     "-OGs          Grounding employs semi-naive evaluation."},
-    {"-OGs-", Match::kExact, [](OptionContext&) { OptionGroundingSemiNaive = false; }, nullptr},
-    {"-OH", Match::kExact, [](OptionContext&) { OptionUseHeuristics = true; }, "-OH[-]        Heuristics."},
-    {"-OH-", Match::kExact, [](OptionContext&) { OptionUseHeuristics = false; }, nullptr},
-    {"-OM-", Match::kExact, [](OptionContext& c) { c.settings.modelCheckOff = true; },
-     "-OM-          Special Model Checker mode. Not for general use!"},
-    {"-OMm=", Match::kPrefix, [](OptionContext& c) { readModelCheckMode(c.value, OptionModelCheckMode, std::cerr); },
-     nullptr},
-    {"-OPf", Match::kExact, [](OptionContext&) { OptionPartialChecksForwards = true; },
-     "-OPf[-]       Partial model checking ``forwards''.\n"},
-    {"-OPf-", Match::kExact, [](OptionContext&) { OptionPartialChecksForwards = false; }, nullptr},
-    VELMOR_TEXT("Default options: -OR -ORdr -OGp -OGo2 -OGs -OH\n"),
-    VELMOR_TEXT("Rule language, input file formats and exit codes: README.md, section Reference.\n"),
+    Text("Optimizations:\n"),
+    Flag("-DMS", &StageOptions.rewriting.magicSets, true, "-DMS[-]       Disjunctive Magic Sets Rewriting."),
+    Flag("-DMS-", &StageOptions.rewriting.magicSets, false, nullptr),
+    Flag("-ODMS", &StageOptions.rewriting.optimizedMagicSets, true,
+         "-ODMS[-]      Optimized Disjunctive Magic Sets Rewriting."),
+    Flag("-ODMS-", &StageOptions.rewriting.optimizedMagicSets, false, nullptr),
+    Flag("-OS", &StageOptions.rewriting.subsumption, true, "-OS[-]        Input subsumption checking."),
+    Flag("-OS-", &StageOptions.rewriting.subsumption, false, nullptr),
+    Action("-O0", Match::kExact,
+           [](OptionContext&) {
+               Rewriting().magicSets = false;
+               Rewriting().optimizedMagicSets = false;
+               Rewriting().subsumption = false;
+               Rewriting().projection = false;
+               OptionGroundingProp = false;
+               Grounding().semiNaive = false;
+               Search().useHeuristics = false;
+               Search().partialChecksForwards = false;
+               Grounding().reorder = 0;
+               Rewriting().deleteRules = true;  // -O0 switches rule deletion on
+           },
+           "-O0           Disable all optimizations."),
+    Flag("-OR", &StageOptions.rewriting.projection, true, "-OR[-]        Input rewriting."),
+    Flag("-OR-", &StageOptions.rewriting.projection, false, nullptr),
+    Flag("-ORdr", &StageOptions.rewriting.deleteRules, true,
+         "-ORdr[-]      Rewriting deletes rules whose body is\n              always false."),
+    Flag("-ORdr-", &StageOptions.rewriting.deleteRules, false, nullptr),
+    Flag("-OGp", &OptionGroundingProp, true, "-OGp[-]       Use special grounder for propositional input."),
+    Flag("-OGp-", &OptionGroundingProp, false, nullptr),
+    Choice("-OGo0", &StageOptions.grounding.reorder, 0,
+           "-OGo(0|1|2)   Grounding performs (no|simple|advanced)\n              dynamic body reordering."),
+    Choice("-OGo1", &StageOptions.grounding.reorder, 1, nullptr),
+    Choice("-OGo2", &StageOptions.grounding.reorder, 2, nullptr),
+    Flag("-OGs", &StageOptions.grounding.semiNaive, true, "-OGs          Grounding employs semi-naive evaluation."),
+    Flag("-OGs-", &StageOptions.grounding.semiNaive, false, nullptr),
+    Flag("-OH", &StageOptions.search.useHeuristics, true, "-OH[-]        Heuristics."),
+    Flag("-OH-", &StageOptions.search.useHeuristics, false, nullptr),
+    Action("-OM-", Match::kExact, [](OptionContext& c) { c.settings.modelCheckOff = true; },
+           "-OM-          Special Model Checker mode. Not for general use!"),
+    Action("-OMm=", Match::kPrefix,
+           [](OptionContext& c) { readModelCheckMode(c.value, Search().checker.modelCheckMode, std::cerr); }, nullptr),
+    Flag("-OPf", &StageOptions.search.partialChecksForwards, true,
+         "-OPf[-]       Partial model checking ``forwards''.\n"),
+    Flag("-OPf-", &StageOptions.search.partialChecksForwards, false, nullptr),
+    DefaultsOfSection(),
+    Text("Rule language, input file formats and exit codes: README.md, section Reference.\n"),
 
     // Search heuristics (not listed in the usage text).
-    {"--negpts", Match::kExact, [](OptionContext&) { OptionUseOldPTs = true; }, nullptr},
-    {"--pospts", Match::kExact, [](OptionContext&) { OptionUseOldPTs = false; }, nullptr},
-    {"--ptcache=", Match::kPrefix, [](OptionContext& c) { OptionPTCacheSize = SignedCount(c.value); }, nullptr},
-    {"--complpt", Match::kExact, [](OptionContext&) { OptionHeuristicsConsiderComplementaryPT = true; }, nullptr},
-    {"--nocomplpt", Match::kExact, [](OptionContext&) { OptionHeuristicsConsiderComplementaryPT = false; }, nullptr},
-    {"--combinecomplpt=", Match::kPrefix,
-     [](OptionContext& c) { OptionHeuristicsCombineComplementaryPT = readLeadingUnsigned(c.value); }, nullptr},
-    {"--canchoosecomplpt", Match::kExact, [](OptionContext&) { OptionHeuristicsCanChooseComplementaryPT = true; },
-     nullptr},
-    {"--cannotchoosecomplpt", Match::kExact,
-     [](OptionContext&) { OptionHeuristicsCanChooseComplementaryPT = false; }, nullptr},
-    {"--GUS", Match::kExact, [](OptionContext&) { OptionComputeGUS = true; }, nullptr},
-    {"--noGUS", Match::kExact, [](OptionContext&) { OptionComputeGUS = false; }, nullptr},
-    {"--heuristic=", Match::kPrefix,
-     [](OptionContext& c) { HeuristicOption(c.value, HeuristicSequence); }, nullptr},
-    {"--cheuristic=", Match::kPrefix,
-     [](OptionContext& c) { HeuristicOption(c.value, HeuristicSequenceChecker); }, nullptr},
-    {"--combineheuristic=", Match::kPrefix,
-     [](OptionContext& c) { ParseHeuristicSpecification(c.value, 0, HeuristicCombinationSequence, std::cerr); },
-     nullptr},
-    {"-h", Match::kExact, [](OptionContext& c) { c.result = PassResult::kHelp; }, nullptr},
-    {"-help", Match::kExact, [](OptionContext& c) { c.result = PassResult::kHelp; }, nullptr},
+    Flag("--negpts", &StageOptions.search.useOldPTs, true, nullptr),
+    Flag("--pospts", &StageOptions.search.useOldPTs, false, nullptr),
+    Action("--ptcache=", Match::kPrefix, [](OptionContext& c) { Search().ptCacheSize = SignedCount(c.value); },
+           nullptr),
+    Flag("--complpt", &StageOptions.search.considerComplementaryPT, true, nullptr),
+    Flag("--nocomplpt", &StageOptions.search.considerComplementaryPT, false, nullptr),
+    Action("--combinecomplpt=", Match::kPrefix,
+           [](OptionContext& c) { OptionHeuristicsCombineComplementaryPT = readLeadingUnsigned(c.value); }, nullptr),
+    Flag("--canchoosecomplpt", &StageOptions.search.canChooseComplementaryPT, true, nullptr),
+    Flag("--cannotchoosecomplpt", &StageOptions.search.canChooseComplementaryPT, false, nullptr),
+    Flag("--GUS", &OptionComputeGUS, true, nullptr),
+    Flag("--noGUS", &OptionComputeGUS, false, nullptr),
+    Action("--heuristic=", Match::kPrefix, [](OptionContext& c) { HeuristicOption(c.value, Search().heuristicSequence); },
+           nullptr),
+    Action("--cheuristic=", Match::kPrefix,
+           [](OptionContext& c) { HeuristicOption(c.value, HeuristicSequenceChecker); }, nullptr),
+    Action("--combineheuristic=", Match::kPrefix,
+           [](OptionContext& c) { ParseHeuristicSpecification(c.value, 0, Search().combinationSequence, std::cerr); },
+           nullptr),
+    Action("-h", Match::kExact, [](OptionContext& c) { c.result = PassResult::kHelp; }, nullptr),
+    Action("-help", Match::kExact, [](OptionContext& c) { c.result = PassResult::kHelp; }, nullptr),
 };
 
-#undef VELMOR_TEXT
+constexpr std::size_t kRows = sizeof kOptions / sizeof kOptions[0];
+
+// Which rows set their target to its default value, noted before the first
+// word of the command line is applied (the values are the defaults then).
+const std::vector<bool>& RowsAtDefault() {
+    static const std::vector<bool> atDefault = [] {
+        std::vector<bool> rows(kRows, false);
+        for (std::size_t i = 0; i < kRows; ++i) {
+            const OptionEntry& e = kOptions[i];
+            rows[i] = (e.kind == OptionEntry::Kind::kFlag && e.value != 0 && *e.flag) ||
+                      (e.kind == OptionEntry::Kind::kChoice && *e.number == e.value);
+        }
+        return rows;
+    }();
+    return atDefault;
+}
+
+// The defaults line of the section that ends at row `end`.
+void PrintSectionDefaults(std::ostream& out, std::size_t end) {
+    std::size_t begin = end;
+    while (begin > 0 && kOptions[begin - 1].kind != OptionEntry::Kind::kText) --begin;
+    out << kOptions[end].help;
+    for (std::size_t i = begin; i < end; ++i)
+        if (RowsAtDefault()[i]) out << ' ' << kOptions[i].text;
+    out << "\n\n";  // the section ends with an empty line
+}
 
 const OptionEntry* FindOption(const char* argument) {
     for (const OptionEntry& entry : kOptions) {
@@ -307,6 +369,7 @@ const OptionEntry* FindOption(const char* argument) {
 
 PassOutcome ReadArguments(int argc, char** argv, RunSettings& settings) {
     PassOutcome outcome;
+    RowsAtDefault();
     for (int i = 1; i < argc; ++i) {
         const char* argument = argv[i];
         if (argument[0] != '-') {
@@ -320,15 +383,19 @@ PassOutcome ReadArguments(int argc, char** argv, RunSettings& settings) {
             return outcome;
         }
         OptionContext context{argument, argument + std::strlen(entry->text), settings, outcome.result};
-        entry->apply(context);
+        Apply(*entry, context);
         if (outcome.result != PassResult::kRun) return outcome;
     }
     return outcome;
 }
 
 void PrintOptionHelp(std::ostream& out) {
-    for (const OptionEntry& entry : kOptions)
-        if (entry.help != nullptr) out << entry.help << '\n';
+    for (std::size_t i = 0; i < kRows; ++i) {
+        if (kOptions[i].kind == OptionEntry::Kind::kDefaults)
+            PrintSectionDefaults(out, i);
+        else if (kOptions[i].help != nullptr)
+            out << kOptions[i].help << '\n';
+    }
 }
 
 }  // namespace velmor::driver

@@ -1,15 +1,18 @@
 // The command line: one table of options, read in one pass.
 //
 // How it works: `kOptions` lists every option once, in matching order, with
-// its match kind (whole argument or prefix) and the action that applies
-// it.  ReadArguments walks argv from the second word: words that do not
-// begin with "-" are input files, every other word must match an entry
-// (the first match wins).  Most actions set a global option variable; the
-// run settings that only the pipeline reads live in RunSettings.
+// its match kind (whole argument or prefix), what it sets (a field of a
+// stage record in StageOptions or an option variable, to a value or to a
+// number read within a range; or an action of its own) and its help text.
+// ReadArguments walks argv from the second word: words that do not begin
+// with "-" are input files, every other word must match an entry (the first
+// match wins).  The run settings that only the pipeline reads live in
+// RunSettings.
 //
 // Invariants:
 //  - the table is the only list of options: the argument pass matches
-//    words against it and the full usage text (-help) is printed from it.
+//    words against it and the full usage text (-help) is printed from it,
+//    the list of default options included; no default is written in it.
 //  - an action never exits; the pass reports what ends the run (usage,
 //    help, licence) through its result.
 #ifndef VELMOR_DRIVER_OPTIONS_H

@@ -52,7 +52,7 @@ bool PredicateIsVisible(unsigned pred) {
     std::vector<signed char>& cache = VisibilityCache();
     if (pred >= cache.size()) cache.resize(std::max<size_t>(pred + 1, ATOM::Predicates.size()), -1);
     signed char& known = cache[pred];
-    if (known < 0) known = NameIsVisible(ATOM::Predicates.getName(pred), PredFilter, PredPFilter) ? 1 : 0;
+    if (known < 0) known = NameIsVisible(ATOM::Predicates.getName(pred), StageOptions.search.filter, StageOptions.search.positiveFilter) ? 1 : 0;
     return known != 0;
 }
 
@@ -278,7 +278,7 @@ void printModel(std::ostream& out, const INTERPRET* facts, const GINTERPRET* mod
     out << '{';
     ATOMSET::printFilter filter(out);
     if (!DatabaseSupport) {
-        if (OptionPrintFacts) filter.apply(EDB);
+        if (StageOptions.search.printFacts) filter.apply(EDB);
     } else {
         PrintDatabaseAtoms(filter, DatabaseAnswer());
     }

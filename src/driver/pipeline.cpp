@@ -59,7 +59,7 @@ void CheckOptionConflicts(const RunSettings& settings) {
         std::cerr << "Option -det is not applicable for front-ends." << std::endl;
         StopRun(1);
     }
-    if (OptionTraceComputationWC && OptionCostBound) {
+    if (StageOptions.search.traceWeakConstraints && StageOptions.search.costBoundGiven) {
         std::cerr << "Options -costbound and -wctrace are not applicable together." << std::endl;
         StopRun(1);
     }
@@ -321,7 +321,7 @@ Grounded GroundByComponents(const RunSettings& settings, GroundProgram& ground) 
             if (!settings.instantiateOnly) PrintDatabaseAnswer(DatabaseAnswer());
             StopRunDirect(0);
         }
-        OptionPrintFacts = false;
+        StageOptions.search.printFacts = false;
         return Grounded::kYes;
     }
     GROUNDING grounder(&graph, GroundingInput{IDB, Constraints, WConstraints, EDB}, ground, GrounderSettingsFromOptions(settings));
@@ -384,7 +384,7 @@ void PrintAtomLines(const VATOMSET& atoms) {
 // -instantiate: the facts, the decided atoms and the residual program;
 // returns the exit code.
 int PrintInstantiation(const GroundProgram& ground, int code) {
-    if (OptionPrintFacts) {
+    if (StageOptions.search.printFacts) {
         std::cout << "% EDB facts:\n";
         PrintAtomLines(EDB);
     }
@@ -491,7 +491,7 @@ int ReportSingleModel(const GroundProgram& ground, const COST& initial) {
 // The heuristic options that only make sense together: a combination
 // kind for each comparison of the sequence.
 void CheckHeuristicLengths(const SearchOptions& options) {
-    if (OptionHeuristicsConsiderComplementaryPT && options.combinationSequence.size() != options.heuristicSequence.size()) {
+    if (options.considerComplementaryPT && options.combinationSequence.size() != options.heuristicSequence.size()) {
         std::cerr << "Length of --heuristic does not match length of --combineheuristic." << std::endl;
         StopRun(1);
     }
@@ -578,7 +578,7 @@ int RunStages(int argc, char** argv, const RunSettings& settings, std::unique_pt
     COST bound, initial;
     ComputeCosts(settings, ground, bound, initial);
     freezeGroundAtoms();
-    if (OptionStatsLevel != 0) PrintStatisticsAfterGrounding(ground);
+    if (StageOptions.search.statsLevel != 0) PrintStatisticsAfterGrounding(ground);
 
     if (settings.instantiateOnly) return PrintInstantiation(ground, ExitCodeOf(grounded));
     if (grounded != Grounded::kYes) return EndWithStatistics(ExitCodeOf(grounded), nullptr);

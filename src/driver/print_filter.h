@@ -12,9 +12,9 @@
 // atom holding in two objects would print twice: one filter (one model)
 // writes each such atom once.
 //
-// Invariants: the cache is valid while PredFilter and PredPFilter do not
-// change (they are fixed after the argument pass); ResetVisibilityCache
-// drops it.
+// Invariants: the cache is valid while the filters of the command line
+// (StageOptions.search.filter and positiveFilter) do not change (they are
+// fixed after the argument pass); ResetVisibilityCache drops it.
 #ifndef VELMOR_DRIVER_PRINT_FILTER_H
 #define VELMOR_DRIVER_PRINT_FILTER_H
 

@@ -25,11 +25,6 @@ diagnosis::Family FamilyOf(Frontend frontend) {
 
 }  // namespace
 
-planning::PlanningSettings& PlanningOptions() {
-    static planning::PlanningSettings options;
-    return options;
-}
-
 void ConfigureFrontends() {
     diagnosis::DiagnosisSettings diag;
     diag.family = FamilyOf(OptionFrontend);
@@ -37,7 +32,7 @@ void ConfigureFrontends() {
     diag.silent = OptionSilent;
     diagnosis::Configure(diag);
 
-    planning::PlanningSettings plan = PlanningOptions();
+    planning::PlanningSettings plan = StageOptions.planning;
     plan.languageC = OptionFrontend == Frontend::kPlanningC;
     plan.mode = FPlan;
     plan.silent = OptionSilent;
@@ -46,73 +41,47 @@ void ConfigureFrontends() {
 }
 
 RewritingSettings RewritingSettingsFromOptions() {
-    RewritingSettings s;
-    s.deleteRules = OptionRewriteDeleteRules;
-    s.countEDB = OptionRewriteCountEDB;
+    RewritingSettings s = StageOptions.rewriting;
     s.databaseSupport = DatabaseSupport;
-    s.projection = OptionRewrite;
-    s.subsumption = OptionSubsumptionChecking;
-    s.magicSets = OptionDisjunctiveMagicSets;
-    s.optimizedMagicSets = OptionOptimizedDisjunctiveMagicSets;
     return s;
 }
 
 GrounderSettings GrounderSettingsFromOptions(const RunSettings& settings) {
-    GrounderSettings grounder;
-    grounder.reorder = OptionGroundingReorder;
-    grounder.semiNaive = OptionGroundingSemiNaive;
+    GrounderSettings grounder = StageOptions.grounding;
     grounder.instantiateOnly = settings.instantiateOnly;
     return grounder;
 }
 
 DatabaseSettings DatabaseSettingsFromOptions() {
     DatabaseSettings settings;
-    settings.reportTraffic = OptionStatsLevel != 0;
+    settings.reportTraffic = StageOptions.search.statsLevel != 0;
     return settings;
 }
 
 DBEvalSettings DBEvalSettingsFromOptions() {
-    DBEvalSettings settings;
+    DBEvalSettings settings = StageOptions.databaseEvaluation;
     settings.frontend = OptionFrontend;
-    settings.semiNaive = SemiNaiveMetod;
-    settings.printFacts = OptionPrintFacts;
-    settings.filter = PredFilter;
-    settings.positiveFilter = PredPFilter;
+    settings.printFacts = StageOptions.search.printFacts;
+    settings.filter = StageOptions.search.filter;
+    settings.positiveFilter = StageOptions.search.positiveFilter;
     return settings;
 }
 
 ExportSettings ExportSettingsFromOptions() {
     ExportSettings settings;
-    settings.printFacts = OptionPrintFacts;
+    settings.printFacts = StageOptions.search.printFacts;
     settings.queryAnswers = IsQueryReasoning(OptionFrontend);
     return settings;
 }
 
 SearchOptions SearchOptionsFromOptions() {
-    SearchOptions options;
-    options.useHeuristics = OptionUseHeuristics;
-    options.partialChecksForwards = OptionPartialChecksForwards;
-    options.useOldPTs = OptionUseOldPTs;
-    options.ptCacheSize = OptionPTCacheSize;
-    options.considerComplementaryPT = OptionHeuristicsConsiderComplementaryPT;
-    options.canChooseComplementaryPT = OptionHeuristicsCanChooseComplementaryPT;
+    SearchOptions options = StageOptions.search;
     // Without --heuristic the default comparisons; without
     // --combineheuristic every comparison combines the same way.
-    if (HeuristicSequence.empty())
+    if (options.heuristicSequence.empty())
         ParseHeuristicSpecification(heuristicSequenceDefault, 0, options.heuristicSequence, std::cerr);
-    else
-        options.heuristicSequence = HeuristicSequence;
-    if (OptionHeuristicsConsiderComplementaryPT && HeuristicCombinationSequence.empty())
+    if (options.considerComplementaryPT && options.combinationSequence.empty())
         options.combinationSequence.assign(options.heuristicSequence.size(), OptionHeuristicsCombineComplementaryPT);
-    else
-        options.combinationSequence = HeuristicCombinationSequence;
-    options.checker.modelCheckMode = OptionModelCheckMode;
-    options.statsLevel = OptionStatsLevel;
-    options.printFacts = OptionPrintFacts;
-    options.filter = PredFilter;
-    options.positiveFilter = PredPFilter;
-    options.traceWeakConstraints = OptionTraceComputationWC;
-    options.costBoundGiven = OptionCostBound;
     return options;
 }
 

@@ -1,9 +1,10 @@
 // The settings record of every stage, filled from the option variables.
 //
-// How it works: the command line sets the option variables
-// (driver/option_variables.h); each function here reads the ones a stage
-// obeys and returns that stage's record, which the pipeline hands to the
-// stage where it calls it. The records are declared by the stages' own
+// How it works: the command line sets the option variables and the fields
+// of the stage records it fills directly (driver/option_variables.h); each
+// function here copies a stage's record, or starts a fresh one, completes it
+// with the shared options the stage obeys and returns it, and the pipeline
+// hands it to the stage where it calls it. The records are declared by the stages' own
 // folders, so a stage sees its settings and never an option.
 //
 // Invariants: these functions and the driver are the only readers of the
@@ -27,8 +28,6 @@ namespace velmor::driver {
 // Of the rule reader, handed in once before the first input is read.
 ReaderSettings ReaderSettingsFromOptions();
 
-// The planning options as the option table sets them.
-planning::PlanningSettings& PlanningOptions();
 // Hands the diagnosis and planning front-ends their settings; the SQL
 // front-end takes none.
 void ConfigureFrontends();

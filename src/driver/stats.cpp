@@ -110,7 +110,7 @@ Tally tallyStructuralSize(const std::vector<TRULE<GATOM, TLITERAL<GATOM> > >& ru
     Tally sum = 0;
     for (const TRULE<GATOM, TLITERAL<GATOM> >& rule : rules) {
         if (rule.head != nullptr) sum = SaturatingAdd(sum, rule.head->size());
-        sum = SaturatingAdd(sum, BodySize(rule.body, true));
+        sum = SaturatingAdd(sum, BodySize(rule.body.get(), true));
     }
     for (const TCONSTRAINT<TLITERAL<GATOM> >& constraint : constraints)
         sum = SaturatingAdd(sum, BodySize(&constraint, true));
@@ -121,18 +121,18 @@ Tally tallyStructuralSize(const std::vector<TRULE<GATOM, TLITERAL<GATOM> > >& ru
 void PrintStatisticsAfterGrounding(const GroundProgram& ground) {
     std::ostream& err = std::cerr;
     err << "\n\nOptions: "
-        << "  OR = " << OptionRewrite << "  ORdr = " << OptionRewriteDeleteRules
-        << "  DMS = " << OptionDisjunctiveMagicSets << "  ODMS " << OptionOptimizedDisjunctiveMagicSets
-        << "  OS = " << OptionSubsumptionChecking << "  OGp = " << OptionGroundingProp
-        << "  OGo = " << OptionGroundingReorder << "  OGs = " << OptionGroundingSemiNaive
-        << "  OH = " << OptionUseHeuristics << "  OPf = " << OptionPartialChecksForwards << "\n\n";
+        << "  OR = " << StageOptions.rewriting.projection << "  ORdr = " << StageOptions.rewriting.deleteRules
+        << "  DMS = " << StageOptions.rewriting.magicSets << "  ODMS " << StageOptions.rewriting.optimizedMagicSets
+        << "  OS = " << StageOptions.rewriting.subsumption << "  OGp = " << OptionGroundingProp
+        << "  OGo = " << StageOptions.grounding.reorder << "  OGs = " << StageOptions.grounding.semiNaive
+        << "  OH = " << StageOptions.search.useHeuristics << "  OPf = " << StageOptions.search.partialChecksForwards << "\n\n";
     const Tally c = TERM::Constants.size();
-    if (OptionStatsLevel == 1) {
+    if (StageOptions.search.statsLevel == 1) {
         err << "\nResidual Instantiation\n"
             << " Rules                    : " << ground.rules.size() << '\n'
             << " Constraints              : " << ground.constraints.size() << '\n'
             << " Weak Constraints         : " << ground.weakConstraints.size() << '\n';
-    } else if (OptionStatsLevel >= 2) {
+    } else if (StageOptions.search.statsLevel >= 2) {
         const Tally herbrand = SaturatingAdd(tallyGroundAtoms(PREDICATE_NAMES::PRED_EDB, c),
                                              tallyGroundAtoms(PREDICATE_NAMES::PRED_IDB, c));
         err << '\n'
@@ -182,13 +182,13 @@ void PrintFinalStatistics(const MODEL_GENERATOR* generator) {
                        generator ? &generator->firstModelTimer : nullptr);
     PrintAnswerSetTime(err, "Time for all answer sets  : ", generator, hasModels,
                        generator ? &generator->totalTimer : nullptr);
-    if (OptionStatsLevel >= 2)
+    if (StageOptions.search.statsLevel >= 2)
         err << "Parsing                   : " << timer[TIMER_PARSING] << '\n'
             << "Rewriting-Basic           : " << timer[TIMER_REWRITING_BASIC] << '\n'
             << "Rewriting-Projection      : " << timer[TIMER_REWRITING_PROJECTION] << '\n'
             << "SubsumptionChecking       : " << timer[TIMER_SUBSUMPTION] << '\n';
     err << "Instantiation time        : " << timer[TIMER_INSTANTIATION] << '\n';
-    if (OptionStatsLevel >= 2) {
+    if (StageOptions.search.statsLevel >= 2) {
         err << " Depgraph                 : " << timer[TIMER_DEPGRAPH] << '\n'
             << " Postprocessing           : " << timer[TIMER_POSTPROCESSING] << '\n'
             << " Constraints              : " << timer[TIMER_CONSTRAINTS] << '\n';
@@ -199,7 +199,7 @@ void PrintFinalStatistics(const MODEL_GENERATOR* generator) {
     if (generator != nullptr)
         generator->printTimers(err);
     else
-        MODEL_GENERATOR::printTimersWithoutSearch(err, OptionStatsLevel);
+        MODEL_GENERATOR::printTimersWithoutSearch(err, StageOptions.search.statsLevel);
     err << "\n(Timers are informational only and must not be used for benchmarks.  See\n"
         << "<https://velmor.example.org/timers> for further information.)\n";
 }

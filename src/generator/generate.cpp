@@ -250,19 +250,6 @@ void MODEL_GENERATOR::Impl::shrinkChosenTrue(size_t length) {
 // The search
 // ---------------------------------------------------------------------------
 
-namespace {
-
-int compareCost(COST const& a, COST const& b) {
-    unsigned n = a.levels < b.levels ? a.levels : b.levels;
-    for (unsigned i = n; i-- > 0;) {
-        if (a.weights[i] != b.weights[i])
-            return a.weights[i] < b.weights[i] ? -1 : 1;
-    }
-    return 0;
-}
-
-} // namespace
-
 // The search is a depth-first walk with one frame per open choice point,
 // kept on an explicit stack rather than the call stack, so that its depth
 // is bounded by memory alone. Opening a level (openSearchLevel) does the
@@ -474,9 +461,9 @@ bool MODEL_GENERATOR::Impl::continueSearchLevel(SearchFrame& f) {
     }
 
     if (!g.optimumKnown && g.bestCost) {
-        if (compareCost(in.cost, *g.bestCost) == 0)
+        if (in.cost.compare(*g.bestCost) == 0)
             return false;
-        if (compareCost(rememberedCosts[size_t(g.level) - 1], *g.bestCost) > 0) {
+        if (rememberedCosts[size_t(g.level) - 1].compare(*g.bestCost) > 0) {
             for (GWEAKCONSTRAINT& w : weakConstraints) {
                 if (ws(w).satisfied == 0 && possibleInferenceFromWeakConstraint(w, in.cost))
                     Propagate_DeriveFromConstraint(w);
@@ -650,7 +637,7 @@ void MODEL_GENERATOR::Impl::foundStableModel() {
     g.bestModel->cost = in.cost;
     if (g.optimumKnown) {
         ++g.modelsComputed;
-    } else if (compareCost(in.cost, *g.lowerBound) == 0 && in.cost.levels == g.lowerBound->levels) {
+    } else if (in.cost.compare(*g.lowerBound) == 0 && in.cost.levels == g.lowerBound->levels) {
         g.optimumKnown = true;
         ++g.modelsComputed;
     }

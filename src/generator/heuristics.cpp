@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iostream>
 
+#include "core/cost.h"
 #include "core/end_of_run.h"
 
 HeuristicCounters::HeuristicCounters(unsigned levels)
@@ -76,16 +77,12 @@ int T2(HeuristicCounters const& c) { return c.mbt2Eliminated - c.mbt2Introduced;
 int T4(HeuristicCounters const& c) { return c.mbt3Eliminated - c.mbt3Introduced; }
 int T16(HeuristicCounters const& c) { return c.pvcEliminated - c.pvcIntroduced; }
 
-// -1, 0, +1 comparison of cost vectors from the highest level down; 0 when
-// either is absent.
+// The cost order (compareCostLevels) of two cost vectors of lookaheads; 0,
+// no preference, when either was not measured (an empty vector).
 int compareCosts(std::vector<uint64_t> const& x, std::vector<uint64_t> const& y) {
     if (x.empty() || y.empty())
         return 0;
-    for (size_t i = std::min(x.size(), y.size()); i-- > 0;) {
-        if (x[i] != y[i])
-            return x[i] < y[i] ? -1 : 1;
-    }
-    return 0;
+    return compareCostLevels(x.data(), x.size(), y.data(), y.size());
 }
 
 [[noreturn]] void invalidIndex(unsigned k) {
@@ -344,12 +341,9 @@ int GreaterEqualHeuristic::compareCombinedCosts(unsigned kind, HeuristicItem con
     CombinedCosts cx = combined(x), cy = combined(y);
     if (!cx.present || !cy.present)
         return 0;
-    for (size_t i = std::min(cx.size(), cy.size()); i-- > 0;) {
-        uint64_t p = cx.at(i), q = cy.at(i);
-        if (p != q)
-            return p < q ? -1 : 1;
-    }
-    return 0;
+    return compareCostLevels(
+        unsigned(cx.size()), [&cx](unsigned i) { return cx.at(i); },
+        unsigned(cy.size()), [&cy](unsigned i) { return cy.at(i); });
 }
 
 int GreaterEqualHeuristic::compareSequence(HeuristicCounters const& x,

@@ -145,7 +145,7 @@ void MODEL_GENERATOR::Impl::buildFlatOccurrences() {
             for (GATOM const& h : *r.head)
                 ruleAtoms.add(h.index);
         ruleAtoms.closePart();
-        addBody(ruleAtoms, r.body);
+        addBody(ruleAtoms, r.body.get());
     }
     constraintAtoms.clear();
     for (GCONSTRAINT const& c : constraints)

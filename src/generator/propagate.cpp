@@ -182,28 +182,13 @@ void MODEL_GENERATOR::Impl::weakSatisfied(unsigned w) {
 
 namespace {
 
-int compareCosts(COST const& a, COST const& b) {
-    unsigned n = a.levels < b.levels ? a.levels : b.levels;
-    for (unsigned i = n; i-- > 0;) {
-        if (a.weights[i] != b.weights[i])
-            return a.weights[i] < b.weights[i] ? -1 : 1;
-    }
-    return 0;
-}
-
-// compareCosts of `a` with `weight` added at level l (1-based; no level
-// outside 1..a.levels) against b, without building the sum.
+// The cost `a` with `weight` added at level l (1-based; no level outside
+// 1..a.levels) compared with b, without building the sum.
 int compareCostsWithAdded(COST const& a, int l, uint32_t weight, COST const& b) {
-    unsigned n = a.levels < b.levels ? a.levels : b.levels;
-    unsigned added = l >= 1 && unsigned(l) <= a.levels ? unsigned(l - 1) : UINT_MAX;
-    for (unsigned i = n; i-- > 0;) {
-        CostWeight x = a.weights[i];
-        if (i == added)
-            x += weight;
-        if (x != b.weights[i])
-            return x < b.weights[i] ? -1 : 1;
-    }
-    return 0;
+    const unsigned added = l >= 1 && unsigned(l) <= a.levels ? unsigned(l - 1) : UINT_MAX;
+    return compareCostLevels(
+        a.levels, [&](unsigned i) { return i == added ? a.weights[i] + weight : a.weights[i]; },
+        b.levels, [&](unsigned i) { return b.weights[i]; });
 }
 
 } // namespace
@@ -211,7 +196,7 @@ int compareCostsWithAdded(COST const& a, int l, uint32_t weight, COST const& b) 
 bool MODEL_GENERATOR::Impl::costExceedsBest(COST const& cost) const {
     if (!g.bestCost)
         return false;
-    int r = compareCosts(cost, *g.bestCost);
+    int r = cost.compare(*g.bestCost);
     return g.optimumKnown ? r > 0 : r >= 0;
 }
 

@@ -177,9 +177,9 @@ void GROUNDING::AddToGroundIDB(Context &ctx) {
         return;
     }
     GRULE gr;
-    gr.head = new GDISJUNCTION();
+    gr.head = std::make_unique<GDISJUNCTION>();
     for (const ATOM &a : atoms) gr.head->push_back(GATOM(a));
-    gr.body = hasBody ? new GCONJUNCTION(std::move(gbody)) : nullptr;
+    if (hasBody) gr.body = std::make_unique<GCONJUNCTION>(std::move(gbody));
     GroundIDB.push_back(std::move(gr));
     INTERPRET &wd = *ctx.writeDelta;
     for (const ATOM &a : atoms) {

@@ -171,8 +171,8 @@ void GROUNDING::checkListBuiltins() {
             if (!l.atom.isAggregate() && l.atom.getKind() == PREDICATE_NAMES::PRED_FUNCTION) listBuiltinError(l.atom);
     };
     for (const RULE &r : IDB) {
-        check(r.body);
-        bool beyond = bodyBeyond(r.body, SLOTS);
+        check(r.body.get());
+        bool beyond = bodyBeyond(r.body.get(), SLOTS);
         if (r.head)
             for (const ATOM &h : *r.head) beyond = beyond || atomBeyond(h, SLOTS);
         if (beyond) tooManyVariables(r);
@@ -322,7 +322,7 @@ bool GROUNDING::hasUnstratifiedAggregates(const RULE &rule, unsigned component) 
 void GROUNDING::InstantiateRule(RULE &rule, bool exit, bool &changed, INTERPRET &readDelta, INTERPRET &writeDelta,
                                 std::vector<unsigned> &readCounts, std::vector<unsigned> &writeCounts,
                                 unsigned iteration, unsigned component) {
-    Context ctx{ItemKind::RULE, exit, &rule, rule.body, &changed, &readDelta, &writeDelta, &writeCounts, component,
+    Context ctx{ItemKind::RULE, exit, &rule, rule.body.get(), &changed, &readDelta, &writeDelta, &writeCounts, component,
                 headsAreNew(rule, exit)};
     if (!rule.body || rule.body->empty()) {
         AddToGroundIDB(ctx);

@@ -24,7 +24,7 @@ bool GroundPropositionalInput(const std::vector<RULE> &rules, const std::vector<
                               std::vector<GWEAKCONSTRAINT> &violatedWConstraints, const GrounderSettings &settings) {
     for (const RULE &r : rules) {
         GRULE gr;
-        gr.head = new GDISJUNCTION();
+        gr.head = std::make_unique<GDISJUNCTION>();
         if (r.head)
             for (const ATOM &h : *r.head) {
                 const GATOM g(h);
@@ -36,7 +36,7 @@ bool GroundPropositionalInput(const std::vector<RULE> &rules, const std::vector<
         if (r.body && !r.body->empty()) {
             GCONJUNCTION body;
             if (!transformConjunction(*r.body, edb, body)) continue;
-            if (!body.empty()) gr.body = new GCONJUNCTION(std::move(body));
+            if (!body.empty()) gr.body = std::make_unique<GCONJUNCTION>(std::move(body));
         }
         groundRules.push_back(std::move(gr));
     }

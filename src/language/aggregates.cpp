@@ -307,11 +307,10 @@ void standardizeBody(CONJ_T& body, const TDISJUNCTION<ATOM>* head) {
         // The auxiliary rule is filed in the middle of the enclosing
         // statement: its list terms are rewritten now, and the statement's
         // variable numbering is kept across the filing.
-        auto* head = new TDISJUNCTION<ATOM>();
-        head->push_back(aux);
         auto* rule = new RULE_T();
-        rule->head = head;
-        rule->body = new CONJ_T(auxBody);
+        rule->head = std::make_unique<TDISJUNCTION<ATOM>>();
+        rule->head->push_back(aux);
+        rule->body = std::make_unique<CONJ_T>(auxBody);
         if (hasXTerm) velmor::language::RewriteListsOfAuxiliaryBody(*rule->body);
         LOCAL_VARIABLES saved = LocalVariables;
         newRule(rule);

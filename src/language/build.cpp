@@ -138,7 +138,7 @@ ATOM* newNegativeATOM(const char* name, const std::vector<TERM>* terms) {
 // Filing statements.
 
 void newRule(RULE_T* rule) {
-    if (rule->body) bindTermOfBuiltinEquality(rule->head, rule->body);
+    if (rule->body) bindTermOfBuiltinEquality(rule->head.get(), rule->body.get());
     if (!isSafe(*rule)) {
         Error("Rule is not safe");
     } else if (FitsSubstitution("Rule")) {
@@ -395,10 +395,8 @@ RULE_T* FinishRule(TDISJUNCTION<ATOM>* head, CONJ_T* body) {
             body = nullptr;
         }
     }
-    RULE_T* rule = new RULE_T();
-    rule->head = head;
-    rule->body = body;
-    return rule;
+    // the rule takes over the head and body the parser built
+    return new RULE_T(std::unique_ptr<TDISJUNCTION<ATOM>>(head), std::unique_ptr<CONJ_T>(body));
 }
 
 RULE_T* RangeFact(const char* name, TERM* from, TERM* to) {
@@ -408,18 +406,15 @@ RULE_T* RangeFact(const char* name, TERM* from, TERM* to) {
     std::vector<TERM> args{x};
     // Made as an ordinary atom: filing the rule makes the predicate
     // rule-defined and moves facts it may already have.
-    auto* head = new TDISJUNCTION<ATOM>();
+    auto head = std::make_unique<TDISJUNCTION<ATOM>>();
     head->push_back(ATOM(name, &args, PREDICATE_NAMES::PRED_UNDEF));
-    auto* body = new CONJ_T();
+    auto body = std::make_unique<CONJ_T>();
     body->add(TLITERAL<ATOM>(false, ATOM::fromIndex(BUILTIN_INT, std::vector<TERM>{x})));
     body->add(TLITERAL<ATOM>(false, ATOM::fromIndex(BUILTIN_GREATER_OR_EQUAL, std::vector<TERM>{x, *from})));
     body->add(TLITERAL<ATOM>(false, ATOM::fromIndex(BUILTIN_LESS_OR_EQUAL, std::vector<TERM>{x, *to})));
     delete from;
     delete to;
-    RULE_T* rule = new RULE_T();
-    rule->head = head;
-    rule->body = body;
-    return rule;
+    return new RULE_T(std::move(head), std::move(body));
 }
 
 void NewStrictRule(RULE_T* rule) {

@@ -269,9 +269,9 @@ bool rewriteQuery(CONJ_T& query) {
     ATOM aux("aux___query", &variables, PREDICATE_NAMES::PRED_IDB);
     rewriteXTerms(nullptr, &query);
     auto* rule = new RULE_T();
-    rule->head = new TDISJUNCTION<ATOM>();
+    rule->head = std::make_unique<TDISJUNCTION<ATOM>>();
     rule->head->push_back(aux);
-    rule->body = new CONJ_T(query);
+    rule->body = std::make_unique<CONJ_T>(query);
     newRule(rule);
     query.clear();
     query.separator = 0;

@@ -127,11 +127,11 @@ void AddRule(DiagRules& rules, Head head, Body body) {
 // Step 1: copy(H) :- B', _hyp(J). for every theory rule.
 void CopyTheoryRules(DiagRules& rules, std::size_t theoryRules) {
     for (std::size_t i = 0; i < theoryRules; ++i) {
-        const unsigned index = CopyIndexOf(rules[i], rules[i].head, rules[i].body);
+        const unsigned index = CopyIndexOf(rules[i], rules[i].head.get(), rules[i].body.get());
         Head head;
         if (rules[i].head)
             for (const ATOM& a : *rules[i].head) head.push_back(CopyOf(a, V(index)));
-        Body body = CopiedBody(rules[i].body, V(index));
+        Body body = CopiedBody(rules[i].body.get(), V(index));
         AddRule(rules, std::move(head), std::move(body));
     }
 }

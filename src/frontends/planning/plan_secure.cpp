@@ -62,7 +62,7 @@ void AddCheckRule(GRULES& out, const GRULE& rule, const GINTERPRET* model, const
     if (!plan.contains(h)) return;
     GDISJUNCTION head;
     head.push_back(h);
-    out.emplace_back(&head, rule.body);
+    out.emplace_back(&head, rule.body.get());
 }
 
 }  // namespace

@@ -47,10 +47,10 @@ void FileRule(const std::string& head, std::vector<TERM>& headArgs,
     ATOM headAtom(head.c_str(), &headArgs, PREDICATE_NAMES::PRED_UNDEF);
     language::PromoteToIDB(headAtom.getIndex());
     RULE rule;
-    rule.head = new DISJUNCTION();
+    rule.head = std::make_unique<DISJUNCTION>();
     rule.head->push_back(std::move(headAtom));
     if (!body.empty()) {
-        rule.body = new CONJUNCTION();
+        rule.body = std::make_unique<CONJUNCTION>();
         for (size_t i = 0; i < body.size(); ++i) {
             ATOM atom(body[i].first.c_str(), &body[i].second, PREDICATE_NAMES::PRED_UNDEF);
             rule.body->add(TLITERAL<ATOM>(i < negated.size() && negated[i], std::move(atom)));

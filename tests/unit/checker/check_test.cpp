@@ -209,7 +209,7 @@ TEST_F(Checker, SearchOnGuessPrograms) {
     EXPECT_EQ(names(out), "ab");
     // an empty disjunctive fact: unsatisfiable, and the search ends
     GRULES empty(1);
-    empty[0].head = new TDISJUNCTION<GATOM>();
+    empty[0].head = std::make_unique<TDISJUNCTION<GATOM>>();
     EXPECT_FALSE(run_satz(empty, {}, set("ab"), nullptr));
 }
 

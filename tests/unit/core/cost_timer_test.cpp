@@ -49,6 +49,29 @@ TEST(Costs, HigherLevelsDecideFirst) {
     EXPECT_EQ(a[0], 1u);
 }
 
+// Where two level lists of different lengths meet, the missing levels are 0:
+// a weight at a level only one of them has outweighs all lower levels, so
+// comparing over the shorter list alone would get these wrong.
+TEST(Costs, MissingLevelsCountAsZero) {
+    struct Case { COST a, b; int want; };
+    const Case cases[] = {
+        {cost({5000}), cost({0, 1000}), -1},
+        {cost({0, 1000}), cost({5000}), 1},
+        {cost({7}), cost({7, 0}), 0},
+        {cost({7, 0, 0}), cost({7}), 0},
+        {COST(0, 0), cost({0, 0, 1}), -1},
+        {COST(0, 0), cost({0, 0}), 0},
+        {cost({1, 0}), cost({2}), -1},
+    };
+    for (const Case &c : cases) {
+        const int got = c.a.compare(c.b);
+        EXPECT_EQ((got > 0) - (got < 0), c.want) << text(c.a) << " vs " << text(c.b);
+        const CostWeight *a = c.a.weights.data(), *b = c.b.weights.data();
+        const int raw = compareCostLevels(a, c.a.levels, b, c.b.levels);
+        EXPECT_EQ((raw > 0) - (raw < 0), c.want) << text(c.a) << " vs " << text(c.b);
+    }
+}
+
 TEST(Costs, LevelSumsAre64BitUpToTheLimit) {
     // sums that pass 32 bits neither wrap nor compare as small
     EXPECT_TRUE(cost({4294967295u}) < cost({4294967296u}));
