@@ -47,11 +47,7 @@ void eachRow(WorkingDatabase &db, const std::string &query, unsigned columns, Vi
 // every product, MariaDB's through its binary collation) and integers.
 // A column of a user's type may compare without regard to case.
 bool exactColumn(const SqlStatementGenerator &g, const std::string &type) {
-    if (type == g.columnType)
-        return true;
-    std::string t;
-    for (char c : type) t += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return t == "INTEGER" || t == "INT" || t == "BIGINT" || t == "SMALLINT";
+    return type == g.columnType || SqlStatementGenerator::isExactIntegerType(type);
 }
 
 // The rows of a table sorted by all their columns. Where every column

@@ -94,16 +94,6 @@ private:
 // The "(v1, ...)" part of the generator's INSERT statement for the table.
 std::string valuesPart(const std::string &insert, size_t prefixLength) { return insert.substr(prefixLength); }
 
-// A column type that takes a value bound as text unchanged.
-bool isCharacterType(const std::string &type) {
-    std::string t;
-    for (char c : type) t += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    for (const char *kind : {"VARCHAR", "CHAR", "NVARCHAR", "NCHAR", "TEXT", "CHARACTER", "STRING"})
-        if (t.compare(0, std::strlen(kind), kind) == 0)
-            return true;
-    return false;
-}
-
 }  // namespace
 
 // A name for a work table of this run: base, or base with a number, that no
@@ -407,7 +397,7 @@ bool Solver::boundTypes(const Table &table, const ATOMSET &atoms, bool propositi
         numeric[k] = SqlStatementGenerator::isNumericType(type);
         if (numeric[k])
             types[k] = SQL_BIGINT;
-        else if (!isCharacterType(type))
+        else if (!SqlStatementGenerator::isCharacterType(type))
             return false;
     }
     if (propositional)

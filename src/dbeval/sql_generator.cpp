@@ -129,6 +129,19 @@ bool SqlStatementGenerator::isNumericType(const std::string &type) {
     return false;
 }
 
+bool SqlStatementGenerator::isExactIntegerType(const std::string &type) {
+    const std::string t = upper(type);
+    return t == "INTEGER" || t == "INT" || t == "BIGINT" || t == "SMALLINT";
+}
+
+bool SqlStatementGenerator::isCharacterType(const std::string &type) {
+    const std::string t = upper(type);
+    for (const char *kind : {"VARCHAR", "CHAR", "NVARCHAR", "NCHAR", "TEXT", "CHARACTER", "STRING"})
+        if (startsWith(t, kind))
+            return true;
+    return false;
+}
+
 std::string SqlStatementGenerator::numeric(const std::string &x) const {
     switch (dialect.numeric) {
     case SqlDialect::Numeric::Regexp:

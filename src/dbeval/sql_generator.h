@@ -191,7 +191,13 @@ public:
     // undefined atoms "u_<p>"): only registered names are treated as such.
     void registerWorkPredicate(const std::string &predicate) { workPredicates.insert(predicate); }
     bool isWorkPredicate(const std::string &predicate) const { return workPredicates.count(predicate) != 0; }
+    // The kinds of a column type, whatever its case: numeric (integers,
+    // decimals, floating point), an integer kind whose equal values have
+    // equal texts, and character types (which take a value bound as text
+    // unchanged).
     static bool isNumericType(const std::string &type);
+    static bool isExactIntegerType(const std::string &type);
+    static bool isCharacterType(const std::string &type);
 
     // --- tables, views, fact rows -----------------------------------------
     std::string createTable(const std::string &predicate, const std::string &tableName);
