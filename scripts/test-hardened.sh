@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The hardened pass of the tests, run by scripts/test.sh after the normal one:
-#  1. a second build with the address and undefined-behaviour sanitizers
-#     (build-sanitize/) runs every unit and end-to-end test again; any
-#     sanitizer report fails the run;
-#  2. every fuzz target (the rule-language, hypotheses/observations,
+#  1. a second build, with clang, the address and undefined-behaviour
+#     sanitizers and libFuzzer's instrumentation (build-sanitize/), runs
+#     every unit and end-to-end test again; any sanitizer report fails the
+#     run;
+#  2. every fuzz target of that build (the rule-language, hypotheses/observations,
 #     planning, SQL and directives-file readers) runs for a fixed time
 #     (VELMOR_FUZZ_SECONDS, default 45) from its seed inputs and the saved
 #     regression inputs; the targets run side by side, so the pass takes
@@ -22,9 +23,14 @@ build=build-sanitize
 step=${1:-}
 
 if [ "$step" != --run-only ]; then
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMOR_SANITIZE=ON >/dev/null
+  # one clang build with the sanitizers and the fuzzing instrumentation
+  # serves the tests and the fuzz targets
+  if [ -f "$build/CMakeCache.txt" ] && ! grep -q '^CMAKE_CXX_COMPILER:.*clang' "$build/CMakeCache.txt"; then
+    rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"   # made by another compiler
+  fi
+  CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DVELMOR_SANITIZE=ON -DVELMOR_FUZZ=ON >/dev/null
   cmake --build "$build"
-  VELMOR_FUZZ_JOBS=$jobs tests/fuzz/build.sh "$build" >/dev/null
 fi
 [ "$step" = --build-only ] && exit 0
 

@@ -22,7 +22,10 @@ constexpr const char* kBuildDate = VELMOR_BUILD_DATE;
 constexpr const char* kBuildDate = "Dec 15 2026";
 #endif
 
-#if defined(__GNUC__)
+#if defined(__clang__)
+constexpr const char* kCompiler = "C++ compiler " VELMOR_STR(__clang_major__) "." VELMOR_STR(
+    __clang_minor__) "." VELMOR_STR(__clang_patchlevel__);
+#elif defined(__GNUC__)
 constexpr const char* kCompiler =
     "C++ compiler " VELMOR_STR(__GNUC__) "." VELMOR_STR(__GNUC_MINOR__) "." VELMOR_STR(__GNUC_PATCHLEVEL__);
 #else

@@ -1,7 +1,7 @@
-# Shared by the database case runners: writing and comparing the results of
-# one run. Expects the runner's `pick KIND` (the backend's own expected file,
-# else the common one), `name`, `tmp` (holding out and err), `code` and
-# `status`.
+# Shared by the case runners: writing and comparing the results of one run.
+# Expects `name`, `tmp` (holding out and err), `code` and `status`; the
+# database runners' `pick KIND` (the backend's own expected file, else the
+# common one) for update_results and compare_code.
 
 update_results() {  # rewrites NAME.out, NAME.err and NAME.code from the run
   local out err codefile
@@ -12,9 +12,15 @@ update_results() {  # rewrites NAME.out, NAME.err and NAME.code from the run
   if [ "$code" != 0 ]; then echo "$code" >"$codefile"; else rm -f "$codefile"; fi
 }
 
+# The banner names the compiler the binary was built with: that version
+# belongs to the build, not to the program, so it is not compared.
+mask_build() { sed -E 's/(C\+\+ compiler) [0-9]+(\.[0-9]+)*/\1 VERSION/' "$1"; }
+
 compare() {  # expected-file actual label
   local expected=${1:-/dev/null}
-  if ! diff -u "$expected" "$2" >"$tmp/diff"; then echo "--- $3 differs:"; cat "$tmp/diff"; status=1; fi
+  if ! diff -u --label "$expected" --label "$3" <(mask_build "$expected") <(mask_build "$2") >"$tmp/diff"; then
+    echo "--- $3 differs:"; cat "$tmp/diff"; status=1
+  fi
 }
 
 compare_code() {  # the exit code against NAME.code (default 0)

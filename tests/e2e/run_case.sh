@@ -15,6 +15,7 @@
 #   NAME.code  expected exit code (default: 0; a return of -1 is 255)
 # With VELMOR_E2E_UPDATE=1 the expected files are rewritten from this run.
 set -u
+. "$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/case_results.sh"
 velmor=$1 dir=$2 name=$3
 cd "$dir" || exit 2
 if [ -f "$name.args" ]; then
@@ -45,12 +46,8 @@ expected_code=0
 expected_err=/dev/null
 [ -f "$name.err" ] && expected_err="$name.err"
 status=0
-if ! diff -u "$name.out" "$tmp/out" >"$tmp/d1"; then
-  echo "--- standard output differs:"; cat "$tmp/d1"; status=1
-fi
-if ! diff -u "$expected_err" "$tmp/err" >"$tmp/d2"; then
-  echo "--- standard error differs:"; cat "$tmp/d2"; status=1
-fi
+compare "$name.out" "$tmp/out" "standard output"
+compare "$expected_err" "$tmp/err" "standard error"
 if [ "$code" != "$expected_code" ]; then
   echo "--- exit code $code, expected $expected_code"; status=1
 fi

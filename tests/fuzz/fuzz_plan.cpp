@@ -4,7 +4,7 @@
 // are caught so that fuzzing goes on; any other stop or exit code, a crash
 // or a sanitizer report is a finding.
 //
-// Build: tests/fuzz/build.sh BUILDDIR fuzz_plan (see README.md).
+// Built by a build configured with -DVELMOR_FUZZ=ON (see README.md).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

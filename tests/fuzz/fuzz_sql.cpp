@@ -4,7 +4,7 @@
 // goes on.  Any other stop or exit, a crash or a sanitizer report is a
 // finding.
 //
-// Build: tests/fuzz/build.sh BUILDDIR fuzz_sql (see README.md).
+// Built by a build configured with -DVELMOR_FUZZ=ON (see README.md).
 // Leak detection is off because a caught stop leaves the parse half done.
 #include <cstdint>
 #include <cstdio>

@@ -5,7 +5,7 @@
 // so no input stops the run: any stop or exit, a crash or a sanitizer
 // report is a finding.
 //
-// Build: tests/fuzz/build.sh BUILDDIR fuzz_typ (see README.md).
+// Built by a build configured with -DVELMOR_FUZZ=ON (see README.md).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
