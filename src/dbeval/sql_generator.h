@@ -263,6 +263,10 @@ public:
                           char sy) const;
     // x == y (or x != y): terms of two sorts are never equal.
     std::string equalityTest(bool equal, const std::string &x, char sx, const std::string &y, char sy) const;
+    // x op y (op " + ", " - " or " * ") computed in 64 bits where the
+    // dialect's integers are narrower: operands not yet 64-bit (xWide,
+    // yWide) are cast, integer literals only when both are.
+    std::string widened(const std::string &x, bool xWide, const char *op, const std::string &y, bool yWide) const;
     // An integer expression as the text a text column holds for it.
     std::string asText(const std::string &x) const;
     // x = y for two columns of the given types: a numeric column against
@@ -358,8 +362,8 @@ private:
     // x as a number: a text column is read through a guarded cast, so a
     // value that is no number compares as NULL.
     std::string numeric(const std::string &x) const;
-    // x (a number) as a 64-bit integer.
     ValueCheck rangeCheck(const ATOM &aggregate, const std::string &table, const std::string &type) const;
+    // x (a number) as a 64-bit integer.
     std::string integerCast(const std::string &x) const;
     // x, a value of a column of type from, for a column of type to.
     std::string converted(const std::string &x, const std::string &from, const std::string &to) const;
