@@ -121,7 +121,11 @@ ValueCheck SqlStatementGenerator::rangeCheck(const ATOM &aggregate, const std::s
     const std::string v = isNumericType(type) ? std::string("a1") : numeric("a1");
     std::ostringstream message;
     message << "The value of " << aggregate << " is outside the integer range";
-    return {"SELECT " + v + " FROM " + sqlName(table) + " WHERE " + outsideIntegers(v), message.str()};
+    ValueCheck check{"SELECT " + v + " FROM " + sqlName(table) + " WHERE " + outsideIntegers(v), message.str()};
+    check.scope = ValueCheck::Scope::JoinedRows;
+    check.table = table;
+    check.type = type;
+    return check;
 }
 
 std::string SqlStatementGenerator::rowsWithout(const Rule &rule, const std::string &predicate) {
@@ -155,6 +159,8 @@ void SqlStatementGenerator::narrowChecks(const Rule &rule, StmSQL *stm, size_t f
     const std::string from = createFromStatement(rule, 0);
     if (from.empty())
         return;
+    const std::string rows = from + whereText;
+    auto more = [this]() { return whereText.empty() ? " WHERE (" : " AND ("; };
     for (size_t c = first; c < stm->checks.size(); ++c) {
         ValueCheck &check = stm->checks[c];
         if (check.scope == ValueCheck::Scope::BodyRows) {
@@ -164,6 +170,18 @@ void SqlStatementGenerator::narrowChecks(const Rule &rule, StmSQL *stm, size_t f
             const std::string others = rowsWithout(rule, "#" + check.table);
             if (!others.empty())
                 check.query += " AND EXISTS (SELECT 1" + others + ")";
+        } else if (check.scope == ValueCheck::Scope::JoinedRows) {
+            const std::string predicate = "#" + check.table;
+            for (size_t b = 0; b < body.separator; ++b) {
+                if (body[b].atom.getPredName() != predicate)
+                    continue;
+                const std::string col =
+                    sqlName(alias(getTableName(predicate), static_cast<unsigned>(b + 1), ALIAS_POSITIVE, 0)) + "." +
+                    sqlName(attributeName(predicate, 1));
+                const std::string v = isNumericType(check.type) ? col : numeric(col);
+                check.query = "SELECT " + v + rows + more() + outsideIntegers(v) + ")";
+                break;
+            }
         }
         check.scope = ValueCheck::Scope::Table;
     }

@@ -57,8 +57,8 @@ struct ValueCheck {
     // table `table` the body joins (a value assigned), or to a body that
     // has some row (elements of an aggregate without groups).
     enum class Scope { Table, JoinedRows, BodyRows } scope = Scope::Table;
-    std::string table;
-    std::string type;
+    std::string table = {};
+    std::string type = {};
 };
 
 struct StmSQL {
