@@ -158,12 +158,16 @@ void Solver::uploadPredInfo(const DEPGRAPH<ATOM> &g) {
                     for (unsigned n = 1; existedBefore(t.name); ++n) t.name = "v_" + table + "_" + std::to_string(n);
                     ad->setIDBTablesValue(t);
                 }
+    findUnsolved(g, 0, true);
+}
+
+void Solver::findUnsolved(const DEPGRAPH<ATOM> &g, unsigned first, bool firstSight) {
     for (bool changed = true; changed;) {
         changed = false;
-        for (unsigned k = 0; k < g.getNumberOfComponents(); ++k) {
+        for (unsigned k = first; k < g.getNumberOfComponents(); ++k) {
             for (const Rule *rule : g.getSubprogram(k).rules) {
                 std::string adornment;
-                if (!isQueryHead(*rule) && isMagicRule(*rule, adornment).empty())
+                if (firstSight && !isQueryHead(*rule) && isMagicRule(*rule, adornment).empty())
                     generator->checkIDBType(*rule, false);
                 const bool unsolved = rule->isDisjunctive() || hasUnsolvedBody(*rule, k);
                 if (!rule->head)
@@ -176,11 +180,58 @@ void Solver::uploadPredInfo(const DEPGRAPH<ATOM> &g) {
                     }
                     // A disjunctive rule belongs to the component of each of
                     // its heads: a predicate's own component is its node's.
-                    componentMap[q] = g.isNode(h.pred) ? g.getComponentOf(h.pred) : k;
+                    if (firstSight)
+                        componentMap[q] = g.isNode(h.pred) ? g.getComponentOf(h.pred) : k;
                 }
             }
         }
     }
+}
+
+bool Solver::hasUndecidedAtoms(const std::string &p) {
+    auto u = ad->IDBTables.find("u_" + p);
+    auto d = ad->IDBTables.find(p);
+    if (u == ad->IDBTables.end())
+        return false;  // no rule of it was left to the model generator
+    if (d == ad->IDBTables.end() || d->second.isView)
+        return true;
+    unsigned n = 0;
+    if (connection->existTable(u->second.name.c_str(), n) != 1)
+        return false;
+    const std::vector<TableAttribute> &columns = d->second.attributes;
+    std::string same;
+    for (size_t c = 0; c < columns.size() && c < u->second.attributes.size(); ++c)
+        same += std::string(same.empty() ? " WHERE " : " AND ") + "d." + generator->sqlName(columns[c].name) +
+                generator->dialect.nullSafeEqual + "u." + generator->sqlName(u->second.attributes[c].name);
+    bool any = false;
+    const std::string query = "SELECT 1 FROM " + generator->sqlName(u->second.name) + " u WHERE NOT EXISTS (SELECT 1 FROM " +
+                              generator->sqlName(d->second.name) + " d" + same + ")";
+    if (!connection->query(query, 1, [&](const RowBuffers &) { any = true; }))
+        fail("The evaluation stops: a query failed in the working database.");
+    return any;
+}
+
+void Solver::settleComponent(const DEPGRAPH<ATOM> &g, unsigned k) {
+    std::vector<std::string> settled;
+    for (const auto &entry : unsolvedMap) {
+        auto c = componentMap.find(entry.first);
+        if (c != componentMap.end() && c->second == k && !hasUndecidedAtoms(entry.first))
+            settled.push_back(entry.first);
+    }
+    if (settled.empty())
+        return;
+    for (const std::string &p : settled)
+        unsolvedMap.erase(p);
+    // What the later components found unsolved through these is found
+    // again; nothing of them has reached the database yet.
+    for (auto it = unsolvedMap.begin(); it != unsolvedMap.end();) {
+        auto c = componentMap.find(it->first);
+        if (c != componentMap.end() && c->second != static_cast<unsigned>(-1) && c->second > k)
+            it = unsolvedMap.erase(it);
+        else
+            ++it;
+    }
+    findUnsolved(g, k + 1, false);
 }
 
 bool Solver::nUnsolved(const TCONJUNCTION<TLITERAL<ATOM>> *body, unsigned &positive, unsigned &negative,

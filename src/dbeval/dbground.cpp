@@ -248,6 +248,7 @@ void Solver::evaluate(DEPGRAPH<ATOM> &g, VATOMSET *facts,
         cyclicGround(program, i);
         exitStatements.clear();
         recursiveStatements.clear();
+        settleComponent(g, i);
         if (generator->errors != 0)
             fail("");
     }

@@ -87,6 +87,15 @@ public:
     // Which predicates the database cannot decide completely.
     void uploadPredInfo(const DEPGRAPH<ATOM> &graph);
     bool hasUnsolvedBody(const TRULE<ATOM, TLITERAL<ATOM>> &rule, unsigned component);
+    // The predicates found unsolved from the rules of the components from
+    // first on, to a fixpoint (those of earlier components as they are);
+    // at first sight also the rules' tables and the predicates' components.
+    void findUnsolved(const DEPGRAPH<ATOM> &graph, unsigned first, bool firstSight);
+    // After component k: a predicate of it taken as unsolved whose
+    // possible atoms all came out true is decided, as memory finds it; the
+    // later components are then sorted again.
+    void settleComponent(const DEPGRAPH<ATOM> &graph, unsigned k);
+    bool hasUndecidedAtoms(const std::string &predicate);
     bool nUnsolved(const TCONJUNCTION<TLITERAL<ATOM>> *body, unsigned &positive, unsigned &negative,
                    unsigned &aggregates, int component);
     std::string isMagicRule(const TRULE<ATOM, TLITERAL<ATOM>> &rule, std::string &adornment) const;

@@ -121,9 +121,70 @@ ValueCheck SqlStatementGenerator::rangeCheck(const ATOM &aggregate, const std::s
     const std::string v = isNumericType(type) ? std::string("a1") : numeric("a1");
     std::ostringstream message;
     message << "The value of " << aggregate << " is outside the integer range";
-    return {"SELECT " + v + " FROM " + sqlName(table) + " WHERE " + v + " > " + std::to_string(INT_MAX) + " OR " + v +
-                " < " + std::to_string(INT_MIN),
-            message.str()};
+    ValueCheck check{"SELECT " + v + " FROM " + sqlName(table) + " WHERE " + outsideIntegers(v), message.str()};
+    check.scope = ValueCheck::Scope::JoinedRows;
+    check.table = table;
+    check.type = type;
+    return check;
+}
+
+std::string SqlStatementGenerator::rowsWithout(const Rule &rule, const std::string &predicate) {
+    Rule rest = rule;
+    Body kept;
+    const Body &body = *rule.body;
+    for (size_t b = 0; b < body.size(); ++b)
+        if (b >= body.separator || body[b].atom.getPredName() != predicate)
+            kept.add(body[b]);
+    *rest.body = kept;
+    const std::string saved = whereText;
+    whereText.clear();
+    resolvePositiveBodyAtom(rest);
+    const std::string from = createFromStatement(rest, 0);
+    const std::string rows = from.empty() ? std::string() : from + whereText;
+    whereText = saved;
+    return rows;
+}
+
+std::string SqlStatementGenerator::outsideIntegers(const std::string &v) const {
+    return v + " > " + std::to_string(INT_MAX) + " OR " + v + " < " + std::to_string(INT_MIN);
+}
+
+void SqlStatementGenerator::narrowChecks(const Rule &rule, StmSQL *stm, size_t first) {
+    if (first >= stm->checks.size())
+        return;
+    const Body &body = *rule.body;
+    for (size_t b = 0; b < body.separator; ++b)
+        if (isOrdinary(body[b].atom) && isRecursiveLiteral(body[b].atom.getPredName()))
+            return;
+    const std::string from = createFromStatement(rule, 0);
+    if (from.empty())
+        return;
+    const std::string rows = from + whereText;
+    auto more = [this]() { return whereText.empty() ? " WHERE (" : " AND ("; };
+    for (size_t c = first; c < stm->checks.size(); ++c) {
+        ValueCheck &check = stm->checks[c];
+        if (check.scope == ValueCheck::Scope::BodyRows) {
+            // The rows of the body without the aggregate's own table:
+            // memory meets the elements wherever the rest of the body
+            // holds, also where a literal then fixes the value.
+            const std::string others = rowsWithout(rule, "#" + check.table);
+            if (!others.empty())
+                check.query += " AND EXISTS (SELECT 1" + others + ")";
+        } else if (check.scope == ValueCheck::Scope::JoinedRows) {
+            const std::string predicate = "#" + check.table;
+            for (size_t b = 0; b < body.separator; ++b) {
+                if (body[b].atom.getPredName() != predicate)
+                    continue;
+                const std::string col =
+                    sqlName(alias(getTableName(predicate), static_cast<unsigned>(b + 1), ALIAS_POSITIVE, 0)) + "." +
+                    sqlName(attributeName(predicate, 1));
+                const std::string v = isNumericType(check.type) ? col : numeric(col);
+                check.query = "SELECT " + v + rows + more() + outsideIntegers(v) + ")";
+                break;
+            }
+        }
+        check.scope = ValueCheck::Scope::Table;
+    }
 }
 
 std::string SqlStatementGenerator::integerCast(const std::string &x) const {
@@ -228,13 +289,16 @@ void SqlStatementGenerator::translateAggregateAtom(const AGGREGATEATOM &aggregat
     // then the group columns g1, g2, ... in the type of the body column
     // that binds each.
     std::vector<std::string> items;
+    std::string symbolValue;  // the test that an element's value is a symbol
     for (size_t y = 0; y < vars.size(); ++y) {
         const unsigned k = positionOf(inner, vars[y]);
         if (!k)
             continue;
         std::string item = col(k);
-        if (items.empty() && kind != AGGR_COUNT && !isNumericType(attributeType(P, k)))
+        if (items.empty() && kind != AGGR_COUNT && !isNumericType(attributeType(P, k))) {
             item = numeric(item);
+            symbolValue = col(k) + " IS NOT NULL AND " + item + " IS NULL";
+        }
         items.push_back(item + " AS e" + std::to_string(items.size() + 1));
     }
     if (items.empty())
@@ -265,6 +329,23 @@ void SqlStatementGenerator::translateAggregateAtom(const AGGREGATEATOM &aggregat
     const std::string elements = "SELECT DISTINCT " + joined(items, ", ") + " FROM " +
                                  sqlName(getTableName(P)) + " t" +
                                  (conditions.empty() ? "" : " WHERE " + joined(conditions, " AND "));
+    // A sum, product, minimum or maximum over a symbol ends the run, as in
+    // memory (an average is the database's own and reads numbers only).
+    // The elements of groups are those of the groups the body reaches
+    // (the rewriting joins them with the literals that bind the groups);
+    // without groups the body must have a row.
+    if (!symbolValue.empty() && kind != AGGR_AVG) {
+        conditions.push_back(symbolValue);
+        ValueCheck check{"SELECT 'symbol' FROM " + sqlName(getTableName(P)) + " t WHERE " +
+                             joined(conditions, " AND "),
+                         "Error: the free variable inside the aggregate can be \ninstantiated only with integers "
+                         "values"};
+        conditions.pop_back();
+        if (globals.empty())
+            check.scope = ValueCheck::Scope::BodyRows;
+        check.table = K;
+        stm->checks.push_back(std::move(check));
+    }
     const std::string empty = std::to_string(form.emptyValue);
     auto result = [&](const std::string &x) { return valueAsText ? asText(x) : x; };
     const std::string insert = "INSERT INTO " + sqlName(K);

@@ -226,11 +226,16 @@ void SqlStatementGenerator::makeBuiltIn(Literal literal, T_BUILTIN kind, std::ve
                                         std::string binding, BuiltinReplacement &replacements, bool equality,
                                         std::string sorts) {
     const char bound = isExternalKind(kind) ? '1' : '2';
+    // Operands already computed in 64 bits: expressions of arithmetic and
+    // text columns read as numbers.
+    std::vector<bool> wide(a.size(), false);
     for (size_t p = 0; p < a.size() && p < binding.size(); ++p)
         if (binding[p] == bound) {
             auto e = replacements.find(a[p]);
-            if (e != replacements.end())
+            if (e != replacements.end()) {
+                wide[p] = arithmeticPlaceholders.count(a[p]) != 0;
                 a[p] = e->second;
+            }
         }
     std::vector<size_t> unbound;
     for (size_t p = 0; p < binding.size(); ++p)
@@ -244,8 +249,19 @@ void SqlStatementGenerator::makeBuiltIn(Literal literal, T_BUILTIN kind, std::ve
     // false, as it never holds for a symbol.
     if (kind == BI_SUCC || kind == BI_PLUS || kind == BI_TIMES || kind == BI_INT)
         for (size_t p = 0; p < a.size(); ++p)
-            if (sort(p) != 'i')
+            if (sort(p) != 'i') {
                 a[p] = numeric(a[p]);
+                wide[p] = true;
+            }
+    // x op y in 64 bits, as memory computes: values stay integers of the
+    // language, and a result beyond them makes the built-in false instead
+    // of failing the statement.
+    auto op = [&](size_t x, const char *o, size_t y) {
+        return widened(arg(x), x < wide.size() && wide[x], o, arg(y), y < wide.size() && wide[y]);
+    };
+    auto opOne = [&](size_t x, const char *o) {
+        return widened(arg(x), x < wide.size() && wide[x], o, "1", false);
+    };
 
     // Successor and addition compute their first unbound argument that
     // reaches the head, or else hold as a condition.
@@ -283,16 +299,16 @@ void SqlStatementGenerator::makeBuiltIn(Literal literal, T_BUILTIN kind, std::ve
 
     switch (kind) {
     case BI_SUCC:
-        compute(arg(0) + " = " + arg(1) + " - 1",
-                [&](size_t u) { return u == 0 ? "(" + arg(1) + " - 1)" : "(" + arg(0) + " + 1)"; });
+        compute(arg(0) + " = " + opOne(1, " - "),
+                [&](size_t u) { return u == 0 ? "(" + opOne(1, " - ") + ")" : "(" + opOne(0, " + ") + ")"; });
         return;
     case BI_PLUS:
-        compute(arg(0) + " + " + arg(1) + " = " + arg(2), [&](size_t u) {
+        compute(op(0, " + ", 1) + " = " + arg(2), [&](size_t u) {
             if (u == 0)
-                return "(" + arg(2) + " - " + arg(1) + ")";
+                return "(" + op(2, " - ", 1) + ")";
             if (u == 1)
-                return "(" + arg(2) + " - " + arg(0) + ")";
-            return "(" + arg(0) + " + " + arg(1) + ")";
+                return "(" + op(2, " - ", 0) + ")";
+            return "(" + op(0, " + ", 1) + ")";
         });
         return;
     case BI_INT: {
@@ -305,7 +321,7 @@ void SqlStatementGenerator::makeBuiltIn(Literal literal, T_BUILTIN kind, std::ve
         return;
     }
     case BI_TIMES:
-        whereText += P() + arg(0) + " * " + arg(1) + " = " + arg(2) + ")";
+        whereText += P() + op(0, " * ", 1) + " = " + arg(2) + ")";
         return;
     case BI_LESS:
         whereText += P() + orderTest("<", arg(0), sort(0), arg(1), sort(1)) + ")";
@@ -402,6 +418,21 @@ void SqlStatementGenerator::makeBuiltIn(Literal literal, T_BUILTIN kind, std::ve
         std::cerr << "Unhandled built-in" << std::endl;
         StopRun(1);
     }
+}
+
+std::string SqlStatementGenerator::widened(const std::string &x, bool xWide, const char *op, const std::string &y,
+                                           bool yWide) const {
+    if (!dialect.narrowIntegers)
+        return x + op + y;
+    auto literal = [](const std::string &v) {
+        size_t k = !v.empty() && v[0] == '-' ? 1 : 0;
+        return k < v.size() && v.find_first_not_of("0123456789", k) == std::string::npos;
+    };
+    // An integer literal takes the type of the other operand; of two
+    // literals the first is cast.
+    const bool xBare = xWide || (literal(x) && !literal(y));
+    const bool yBare = yWide || literal(y);
+    return (xBare ? x : integerCast(x)) + op + (yBare ? y : integerCast(y));
 }
 
 std::string SqlStatementGenerator::asText(const std::string &x) const {

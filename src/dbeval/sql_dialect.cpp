@@ -30,6 +30,7 @@ SqlDialect SqlDialect::named(const std::string &likeName) {
     SqlDialect d;
     d.name = likeName;
     d.castNullHead = likeName == "POSTGRES";
+    d.narrowIntegers = likeName == "POSTGRES";
     if (likeName == "ORACLE") {
         d.setDifference = " MINUS ";
         d.noLogging = true;
@@ -133,6 +134,7 @@ void SqlDialect::adaptTo(const std::string &dbmsName) {
     textCast = rules->textCast;
     textCollation = rules->textCollation;
     sessionSetup = rules->sessionSetup;
+    narrowIntegers = rules == &postgres;
     failureAbortsTransaction = rules == &postgres;
     temporaryDeltaTables = rules == &mysql || rules == &sqlite;
 }

@@ -68,6 +68,9 @@ struct SqlDialect {
     // joins with the integer table for huge ones and compiles statements
     // that then read a handful of rows, a second or more each.
     std::string sessionSetup;
+    // The server's INTEGER arithmetic is 32-bit and fails beyond it
+    // (PostgreSQL): the operands of arithmetic are cast to 64 bits.
+    bool narrowIntegers = false;
     // Costs of the server, not forms: a failed statement spoils the open
     // transaction (PostgreSQL), so an optional one runs in a savepoint;
     // the delta tables of a fixpoint, made and renamed every round, are

@@ -52,6 +52,13 @@ class AGGREGATEATOM;
 struct ValueCheck {
     std::string query;
     std::string message;  // the value, when it is shown, goes in " (...)" before the final "."
+    // How the rule's body narrows the check once its positive literals are
+    // known (see narrowChecks): not at all, to the rows of the aggregate
+    // table `table` the body joins (a value assigned), or to a body that
+    // has some row (elements of an aggregate without groups).
+    enum class Scope { Table, JoinedRows, BodyRows } scope = Scope::Table;
+    std::string table = {};
+    std::string type = {};
 };
 
 struct StmSQL {
@@ -263,6 +270,10 @@ public:
                           char sy) const;
     // x == y (or x != y): terms of two sorts are never equal.
     std::string equalityTest(bool equal, const std::string &x, char sx, const std::string &y, char sy) const;
+    // x op y (op " + ", " - " or " * ") computed in 64 bits where the
+    // dialect's integers are narrower: operands not yet 64-bit (xWide,
+    // yWide) are cast, integer literals only when both are.
+    std::string widened(const std::string &x, bool xWide, const char *op, const std::string &y, bool yWide) const;
     // An integer expression as the text a text column holds for it.
     std::string asText(const std::string &x) const;
     // x = y for two columns of the given types: a numeric column against
@@ -358,8 +369,19 @@ private:
     // x as a number: a text column is read through a guarded cast, so a
     // value that is no number compares as NULL.
     std::string numeric(const std::string &x) const;
-    // x (a number) as a 64-bit integer.
     ValueCheck rangeCheck(const ATOM &aggregate, const std::string &table, const std::string &type) const;
+    // The checks of a rule's aggregates narrowed to what its body reaches,
+    // as memory evaluates an aggregate only where the body's literals
+    // hold: the positive literals and their joins (whereText right after
+    // resolvePositiveBodyAtom). A body with a literal of the component
+    // being evaluated keeps the checks whole: its rows are not all there.
+    void narrowChecks(const Rule &rule, StmSQL *stm, size_t first);
+    // " FROM ... WHERE ..." of the rule's positive literals but those of
+    // predicate (empty when no other is left).
+    std::string rowsWithout(const Rule &rule, const std::string &predicate);
+    // The condition that the number v is no 32-bit integer.
+    std::string outsideIntegers(const std::string &v) const;
+    // x (a number) as a 64-bit integer.
     std::string integerCast(const std::string &x) const;
     // x, a value of a column of type from, for a column of type to.
     std::string converted(const std::string &x, const std::string &from, const std::string &to) const;

@@ -119,6 +119,7 @@ void SqlStatementGenerator::createStatement(Rule rule, StmSQL *stm, bool recursi
     if (!rule.hasHead() || !rule.body)
         return;
     checkFreshVariables(rule);
+    const size_t firstCheck = stm->checks.size();
     resolveAggregateAtom(rule, stm);
     whereText.clear();
     fromText.clear();
@@ -135,6 +136,7 @@ void SqlStatementGenerator::createStatement(Rule rule, StmSQL *stm, bool recursi
 
     bool ground = resolveHeadAtom(rule, stm);
     std::string bodyList = resolvePositiveBodyAtom(rule);
+    narrowChecks(rule, stm, firstCheck);
     bool wrap = ground && !bodyList.empty() && !isMySQL();
     std::string headSelect, headFrom;
     if (wrap) {

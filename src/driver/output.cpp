@@ -388,10 +388,10 @@ void PrintDatabaseAnswer(const DBAnswer& answer) {
         PrintVerdict(std::cout);
         return;
     }
+    // What the printing shows is what #export writes: the facts only when
+    // they are printed, as in memory.
     INTERPRET decided;
-    for (const auto* tables : {&answer.facts, &answer.derived})
-        for (const DBAnswerTable& table : *tables)
-            for (const ATOM& atom : table.atoms) decided.addPositive(atom);
+    ForEachDatabaseAtom(answer, [&decided](const ATOM& atom) { decided.addPositive(atom); });
     if (IsQueryReasoning(OptionFrontend) && !IsQueryGround) {
         printQueryI(std::cout, &decided, nullptr);
     } else if (OptionFrontend == Frontend::kBrave && Query != nullptr) {

@@ -86,7 +86,7 @@ const Golden Cases[] = {
       "INSERT INTO `p` SELECT DISTINCT `q_p1`.`a1` FROM `q` `q_p1` WHERE NOT EXISTS (SELECT * FROM `r` `r_n1` WHERE (`r_n1`.`a1`=`q_p1`.`a1`)) AND NOT EXISTS (SELECT * FROM `p` WHERE (`a1` = `q_p1`.`a1`)) "}},
     {"successor computes the head", "p(Y) :- q(X), #succ(X, Y).", 0, false, STMT, 10,
      [](FakeCatalog& db) { db.tables["q"] = {{"a1", "INTEGER"}}; },
-     {"INSERT INTO \"p\" (SELECT DISTINCT (\"q_p1\".\"a1\" + 1) FROM \"q\" \"q_p1\" WHERE ((\"q_p1\".\"a1\" + 1) >= 0 AND (\"q_p1\".\"a1\" + 1) <= 10) EXCEPT (SELECT * FROM \"p\")) ",
+     {"INSERT INTO \"p\" (SELECT DISTINCT (CAST(\"q_p1\".\"a1\" AS BIGINT) + 1) FROM \"q\" \"q_p1\" WHERE ((CAST(\"q_p1\".\"a1\" AS BIGINT) + 1) >= 0 AND (CAST(\"q_p1\".\"a1\" AS BIGINT) + 1) <= 10) EXCEPT (SELECT * FROM \"p\")) ",
       "INSERT INTO \"p\" (SELECT DISTINCT (\"q_p1\".\"a1\" + 1) FROM \"q\" \"q_p1\" WHERE ((\"q_p1\".\"a1\" + 1) >= 0 AND (\"q_p1\".\"a1\" + 1) <= 10) MINUS (SELECT * FROM \"p\")) ",
       "INSERT INTO \"p\" (SELECT DISTINCT (\"q_p1\".\"a1\" + 1) FROM \"q\" \"q_p1\" WHERE ((\"q_p1\".\"a1\" + 1) >= 0 AND (\"q_p1\".\"a1\" + 1) <= 10) EXCEPT (SELECT * FROM \"p\")) ",
       "INSERT INTO \"p\" SELECT DISTINCT (\"q_p1\".\"a1\" + 1) FROM \"q\" \"q_p1\" WHERE ((\"q_p1\".\"a1\" + 1) >= 0 AND (\"q_p1\".\"a1\" + 1) <= 10) EXCEPT (SELECT * FROM \"p\") ",

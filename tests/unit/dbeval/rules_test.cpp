@@ -205,15 +205,21 @@ TEST_F(Rules, ArithmeticBuiltIns) {
     const std::pair<const char*, const char*> cases[] = {
         // The sum is not computed when it does not reach the head.
         {"p(X) :- q(X), r(Y), +(X, Y, Z), s(W), Z < 5.",
-         "INSERT INTO \"p\" (SELECT DISTINCT \"q_p1\".\"a1\" FROM \"b_integer\" builtInAlias3_3, \"q\" \"q_p1\", \"r\" \"r_p2\", \"s\" \"s_p4\" WHERE (\"q_p1\".\"a1\" + \"r_p2\".\"a1\" = builtInAlias3_3.a1) AND (builtInAlias3_3.a1 < 5) EXCEPT (SELECT * FROM \"p\")) "},
+         "INSERT INTO \"p\" (SELECT DISTINCT \"q_p1\".\"a1\" FROM \"b_integer\" builtInAlias3_3, \"q\" \"q_p1\", \"r\" \"r_p2\", \"s\" \"s_p4\" WHERE (CAST(\"q_p1\".\"a1\" AS BIGINT) + CAST(\"r_p2\".\"a1\" AS BIGINT) = builtInAlias3_3.a1) AND (builtInAlias3_3.a1 < 5) EXCEPT (SELECT * FROM \"p\")) "},
         // A product is never computed: it ranges over the integer table.
         {"p(Z) :- q(X), r(Y), *(X, Y, Z).",
-         "INSERT INTO \"p\" (SELECT DISTINCT builtInAlias3_3.a1 FROM \"b_integer\" builtInAlias3_3, \"q\" \"q_p1\", \"r\" \"r_p2\" WHERE (\"q_p1\".\"a1\" * \"r_p2\".\"a1\" = builtInAlias3_3.a1) EXCEPT (SELECT * FROM \"p\")) "},
+         "INSERT INTO \"p\" (SELECT DISTINCT builtInAlias3_3.a1 FROM \"b_integer\" builtInAlias3_3, \"q\" \"q_p1\", \"r\" \"r_p2\" WHERE (CAST(\"q_p1\".\"a1\" AS BIGINT) * CAST(\"r_p2\".\"a1\" AS BIGINT) = builtInAlias3_3.a1) EXCEPT (SELECT * FROM \"p\")) "},
         {"p(Z) :- q(X), r(Y), +(X, Y, Z).",
-         "INSERT INTO \"p\" (SELECT DISTINCT (\"q_p1\".\"a1\" + \"r_p2\".\"a1\") FROM \"q\" \"q_p1\", \"r\" \"r_p2\" WHERE ((\"q_p1\".\"a1\" + \"r_p2\".\"a1\") >= 0 AND (\"q_p1\".\"a1\" + \"r_p2\".\"a1\") <= 7) EXCEPT (SELECT * FROM \"p\")) "},
+         "INSERT INTO \"p\" (SELECT DISTINCT (CAST(\"q_p1\".\"a1\" AS BIGINT) + CAST(\"r_p2\".\"a1\" AS BIGINT)) FROM \"q\" \"q_p1\", \"r\" \"r_p2\" WHERE ((CAST(\"q_p1\".\"a1\" AS BIGINT) + CAST(\"r_p2\".\"a1\" AS BIGINT)) >= 0 AND (CAST(\"q_p1\".\"a1\" AS BIGINT) + CAST(\"r_p2\".\"a1\" AS BIGINT)) <= 7) EXCEPT (SELECT * FROM \"p\")) "},
         // The negated literal compares with the successor's expression.
         {"p(Y) :- q(X), #succ(X, Y), not r(Y).",
-         "INSERT INTO \"p\" (SELECT DISTINCT (\"q_p1\".\"a1\" + 1) FROM \"q\" \"q_p1\" WHERE ((\"q_p1\".\"a1\" + 1) >= 0 AND (\"q_p1\".\"a1\" + 1) <= 7) EXCEPT (SELECT DISTINCT (\"q_p1\".\"a1\" + 1) FROM \"q\" \"q_p1\", \"r\" \"r_n1\" WHERE ((\"q_p1\".\"a1\" + 1) >= 0 AND (\"q_p1\".\"a1\" + 1) <= 7) AND (\"r_n1\".\"a1\"=(\"q_p1\".\"a1\" + 1))) EXCEPT (SELECT * FROM \"p\")) "},
+         "INSERT INTO \"p\" (SELECT DISTINCT (CAST(\"q_p1\".\"a1\" AS BIGINT) + 1) FROM \"q\" \"q_p1\" WHERE ((CAST(\"q_p1\".\"a1\" AS BIGINT) + 1) >= 0 AND (CAST(\"q_p1\".\"a1\" AS BIGINT) + 1) <= 7) EXCEPT (SELECT DISTINCT (CAST(\"q_p1\".\"a1\" AS BIGINT) + 1) FROM \"q\" \"q_p1\", \"r\" \"r_n1\" WHERE ((CAST(\"q_p1\".\"a1\" AS BIGINT) + 1) >= 0 AND (CAST(\"q_p1\".\"a1\" AS BIGINT) + 1) <= 7) AND (\"r_n1\".\"a1\"=(CAST(\"q_p1\".\"a1\" AS BIGINT) + 1))) EXCEPT (SELECT * FROM \"p\")) "},
+        // On a database of 32-bit integers arithmetic is 64-bit: a value
+        // computed already is, a literal takes the other operand's type.
+        {"p(Y, Z) :- q(X), Y = X + 1, Z = Y + 2.",
+         "INSERT INTO \"p\" (SELECT DISTINCT (CAST(\"q_p1\".\"a1\" AS BIGINT) + 1), ((CAST(\"q_p1\".\"a1\" AS BIGINT) + 1) + 2) FROM \"q\" \"q_p1\" WHERE ((CAST(\"q_p1\".\"a1\" AS BIGINT) + 1) >= 0 AND (CAST(\"q_p1\".\"a1\" AS BIGINT) + 1) <= 7) AND (((CAST(\"q_p1\".\"a1\" AS BIGINT) + 1) + 2) >= 0 AND ((CAST(\"q_p1\".\"a1\" AS BIGINT) + 1) + 2) <= 7) EXCEPT (SELECT * FROM \"p\")) "},
+        {"p(X) :- q(X), 5 = 2 * 3.",
+         "INSERT INTO \"p\" (SELECT DISTINCT \"q_p1\".\"a1\" FROM \"q\" \"q_p1\" WHERE (CAST(2 AS BIGINT) * 3 = 5) EXCEPT (SELECT * FROM \"p\")) "},
         {"p(X) :- q(X), a == b.",
          "INSERT INTO \"p\" (SELECT DISTINCT \"q_p1\".\"a1\" FROM \"q\" \"q_p1\" WHERE ('a' = 'b') EXCEPT (SELECT * FROM \"p\")) "},
         {"p(X) :- q(X), a == a, X != \"x y\".",
