@@ -16,6 +16,7 @@
 
 #include "core/ground_program.h"
 #include "core/names.h"
+#include "core/program.h"
 #include "core/rule.h"
 
 class MODEL_GENERATOR;
@@ -34,7 +35,7 @@ Tally tallyStructuralSize(const std::vector<TRULE<GATOM, TLITERAL<GATOM> > >& ru
                           const std::vector<TCONSTRAINT<TLITERAL<GATOM> > >& constraints,
                           const std::vector<TWEAKCONSTRAINT<TLITERAL<GATOM> > >& weakConstraints);
 
-void PrintStatisticsAfterGrounding(const GroundProgram& ground);
+void PrintStatisticsAfterGrounding(const Program& program, const GroundProgram& ground);
 // `generator` may be null (no search ran).
 void PrintFinalStatistics(const MODEL_GENERATOR* generator);
 

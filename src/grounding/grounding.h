@@ -122,9 +122,10 @@ struct GroundingInput {
 
 class GROUNDING {
 public:
-    // What this grounder reads and fills, bound by the constructor. They
-    // carry the names of the program lists they stand for in a run, so the
-    // grounding code reads as the lists it works on.
+    // What this grounder reads and fills, bound by the constructor to the
+    // parts of the program and the ground program it is handed (IDB the
+    // rules, EDB the facts), so the grounding code reads as the lists it
+    // works on.
     std::vector<RULE> &IDB;
     std::vector<CONSTRAINT> &Constraints;
     std::vector<WEAKCONSTRAINT> &WConstraints;

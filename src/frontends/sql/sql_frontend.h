@@ -1,8 +1,9 @@
 // What the driver calls in the SQL front-end.
 //
 // How it works: the driver opens a ".sql" file, sets sqlyyin and calls
-// sqlyyparse, which appends one rule per query block to IDB and counts
-// every syntax error in parser_errors.  The first query of every file
+// sqlyyparse inside a reading scope (language/parser.h), which appends one
+// rule per query block to the program's rules and counts every syntax
+// error in the reading status.  The first query of every file
 // writes to its own result predicate; SqlCallback prints the result tuples
 // of these predicates from the atoms grounding decided, and
 // SqlModelCallback, the model callback for a program that grounding leaves

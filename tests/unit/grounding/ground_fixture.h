@@ -25,16 +25,16 @@ inline GrounderSettings TestGrounderSettings;
 inline void ReadProgram(const std::string &text) {
     ResetProgram();
     TestGrounderSettings = GrounderSettings();
-    ParseString(text);
-    ASSERT_EQ(parser_errors, 0) << text;
+    ReadText(text);
+    ASSERT_EQ(TestStatus().errors, 0) << text;
 }
 
 // Grounds the program read last; returns Ground's result.
 inline bool GroundProgram(bool instantiate = false, GROUNDING **keep = nullptr) {
-    NONGROUND_DEPGRAPH graph(IDB, std::vector<TCONSTRAINT<TLITERAL<ATOM>>>(), 65537);
+    NONGROUND_DEPGRAPH graph(TestProgram().rules, std::vector<TCONSTRAINT<TLITERAL<ATOM>>>(), 65537);
     GrounderSettings settings = TestGrounderSettings;
     settings.instantiateOnly = instantiate;
-    GROUNDING g(&graph, GroundingInput{IDB, Constraints, WConstraints, EDB}, programState().ground, settings);
+    GROUNDING g(&graph, GroundingInput{TestProgram().rules, TestProgram().constraints, TestProgram().weakConstraints, TestProgram().facts}, TestGround(), settings);
     g.init();
     return g.Ground();
 }
