@@ -69,7 +69,7 @@ struct SearchOptions {
     bool canChooseComplementaryPT = true;  // --(can|cannot)choosecomplpt: the better of the two goes first
     std::vector<unsigned> heuristicSequence;    // --heuristic=: comparison indexes, most important first
     std::vector<unsigned> combinationSequence;  // --combineheuristic=: combination kind per index
-    CheckerSettings checker;             // -OMm=: the stability check
+    velmor::checker::CheckerSettings checker;  // -OMm=: the stability check
     int statsLevel = 0;                  // 1 -stats, 2 -stats++ (visits per level are counted)
     bool printFacts = true;              // -facts/-nofacts: the facts in the -det line
     std::set<std::string> filter;           // -filter=: the predicates (and their negations) shown by -det

@@ -42,7 +42,7 @@ void graphComponentNodes(GDEPGRAPH* graph, unsigned c, unsigned const*& begin,
 
 // The stability test of a candidate under the checker's settings: true
 // when the examined atoms hold no unfounded set.
-bool stabilityCheck(CheckerSettings const& settings, GINTERPRET const& I, GRULES const& rules,
+bool stabilityCheck(velmor::checker::CheckerSettings const& settings, GINTERPRET const& I, GRULES const& rules,
                     bool hcf, GDEPGRAPH* graph, GATOMSET const& examined,
                     GATOMSET* unfoundedOut, bool* foundOut);
 

@@ -168,7 +168,7 @@ void printTimerReport(std::ostream& out, TimerReport const& t) {
         if (t.statsLevel >= 2) {
             out << "  Quick Partial Check time: " << t.quickCheck << '\n';
             out.flush();
-            ModelCheckerStats();
+            velmor::checker::ModelCheckerStats();
         }
     }
 }
