@@ -37,7 +37,7 @@ struct StageOptionRecords {
     // other records share with it: -stats, -facts, -filter=, -pfilter=
     SearchOptions search;
     RewritingSettings rewriting;              // -OR, -ORdr, -OS, -DMS, -ODMS
-    GrounderSettings grounding;               // -OGo, -OGs
+    velmor::grounding::GrounderSettings grounding;  // -OGo, -OGs
     velmor::planning::PlanningSettings planning;  // -FPcheck=, -planlength=, ...
     DBEvalSettings databaseEvaluation;        // -Naive
 };

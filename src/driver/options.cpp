@@ -149,7 +149,7 @@ void PlusOne(OptionContext& c, unsigned bit) { c.settings.printRequests |= bit; 
 
 SearchOptions& Search() { return StageOptions.search; }
 RewritingSettings& Rewriting() { return StageOptions.rewriting; }
-GrounderSettings& Grounding() { return StageOptions.grounding; }
+grounding::GrounderSettings& Grounding() { return StageOptions.grounding; }
 planning::PlanningSettings& Planning() { return StageOptions.planning; }
 
 const OptionEntry kOptions[] = {

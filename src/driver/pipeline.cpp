@@ -35,6 +35,10 @@
 
 namespace velmor::driver {
 
+using grounding::GROUNDING;
+using grounding::GroundingInput;
+using grounding::GroundPropositionalInput;
+
 namespace {
 
 // The model and check callbacks chosen by the front-end; the model

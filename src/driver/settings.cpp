@@ -46,8 +46,8 @@ RewritingSettings RewritingSettingsFromOptions() {
     return s;
 }
 
-GrounderSettings GrounderSettingsFromOptions(const RunSettings& settings) {
-    GrounderSettings grounder = StageOptions.grounding;
+grounding::GrounderSettings GrounderSettingsFromOptions(const RunSettings& settings) {
+    grounding::GrounderSettings grounder = StageOptions.grounding;
     grounder.instantiateOnly = settings.instantiateOnly;
     return grounder;
 }

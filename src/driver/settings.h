@@ -36,7 +36,7 @@ void ConfigureFrontends();
 RewritingSettings RewritingSettingsFromOptions();
 
 // Of the grounder; -instantiate comes from the run settings.
-GrounderSettings GrounderSettingsFromOptions(const RunSettings& settings);
+grounding::GrounderSettings GrounderSettingsFromOptions(const RunSettings& settings);
 
 // Of every database connection (DBManager::configure).
 DatabaseSettings DatabaseSettingsFromOptions();

@@ -65,6 +65,8 @@
 #include "grounding/settings.h"
 #include "grounding/true_atoms.h"
 
+namespace velmor::grounding {
+
 // The cursor of one body literal during the join.
 struct cell {
     // One range of candidate atoms: a sub-range of an ordered atom set, or a
@@ -270,3 +272,5 @@ bool GroundPropositionalInput(const std::vector<RULE> &rules, const std::vector<
 
 // Translates one body: false when an EDB literal is false.
 bool transformConjunction(const CONJUNCTION &body, const VATOMSET &edb, GCONJUNCTION &out);
+
+}  // namespace velmor::grounding

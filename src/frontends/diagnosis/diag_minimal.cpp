@@ -74,9 +74,9 @@ unsigned CopyIndexOf(const ITEM& item, const Head* head, const Body* body, unsig
     if (head)
         for (const ATOM& a : *head) RaiseTo(a, next);
     if (body) RaiseTo(*body, next);
-    if (next >= GROUNDING::SLOTS) {
+    if (next >= grounding::GROUNDING::SLOTS) {
         std::cerr << "Cannot perform subset minimal diagnostic reasoning: a theory rule or constraint may use at most "
-                  << GROUNDING::SLOTS - 1 << " variables, one is needed for its copies:" << std::endl
+                  << grounding::GROUNDING::SLOTS - 1 << " variables, one is needed for its copies:" << std::endl
                   << item << std::endl;
         StopRun(1);
     }

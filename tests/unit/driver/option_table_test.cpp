@@ -38,7 +38,7 @@ TEST(OptionTable, WordsFillTheFieldsOfTheStageRecords) {
     const Case cases[] = {
         {{"--ptcache=7"}, [] { return SearchOptionsFromOptions().ptCacheSize == 7; }},
         {{"-OGo1", "-OGs-"}, [] {
-             const GrounderSettings g = GrounderSettingsFromOptions(RunSettings{});
+             const velmor::grounding::GrounderSettings g = GrounderSettingsFromOptions(RunSettings{});
              return g.reorder == 1 && !g.semiNaive;
          }},
         {{"-OR-", "-ORdr-", "-DMS"}, [] {

@@ -41,6 +41,8 @@
 #include "language/parser.h"
 #include "../../support/program_reset.h"
 
+using namespace velmor::grounding;
+
 namespace {
 
 // The built-in predicates come first in the predicate table, before the

@@ -16,6 +16,8 @@
 #include "language/reader_state.h"
 #include "../../support/program_reset.h"
 
+using namespace velmor::grounding;
+
 
 
 // The grounder's settings of the next GroundProgram(); ReadProgram sets the

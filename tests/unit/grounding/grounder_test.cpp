@@ -5,6 +5,8 @@
 #include "ground_fixture.h"
 #include "../../support/run_stop.h"
 
+using namespace velmor::grounding;
+
 namespace {
 
 struct Outcome {

@@ -6,6 +6,8 @@
 #include "ground_fixture.h"
 #include "grounding/ordered_body.h"
 
+using namespace velmor::grounding;
+
 namespace {
 
 // The join order of the first rule's body, with the atom counts given per
