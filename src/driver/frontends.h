@@ -38,8 +38,8 @@ struct FrontendRow {
     void (*afterParsing)(Program& program);
     // Changes the ground program before the search.
     void (*afterGrounding)(GroundProgram& ground);
-    MODEL_CALLBACK model;
-    MODEL_CALLBACK check;
+    generator::MODEL_CALLBACK model;
+    generator::MODEL_CALLBACK check;
 };
 
 // The row serving `frontend`.

@@ -28,9 +28,13 @@
 #include "core/program.h"
 #include "dbeval/db_answer.h"
 
+namespace velmor::generator {
 class MODEL_GENERATOR;
+}
 
 namespace velmor::driver {
+
+using generator::MODEL_GENERATOR;
 
 // The program and the ground program of the run, which the callbacks and
 // the verdict at the end of the run print from: the search calls the

@@ -35,6 +35,11 @@
 
 namespace velmor::driver {
 
+using generator::GeneratorCallbacks;
+using generator::GeneratorSettings;
+using generator::MODEL_CALLBACK;
+using generator::MODEL_GENERATOR;
+using generator::SearchOptions;
 using grounding::GROUNDING;
 using grounding::GroundingInput;
 using grounding::GroundPropositionalInput;

@@ -74,8 +74,8 @@ ExportSettings ExportSettingsFromOptions() {
     return settings;
 }
 
-SearchOptions SearchOptionsFromOptions() {
-    SearchOptions options = StageOptions.search;
+generator::SearchOptions SearchOptionsFromOptions() {
+    generator::SearchOptions options = StageOptions.search;
     // Without --heuristic the default comparisons; without
     // --combineheuristic every comparison combines the same way.
     if (options.heuristicSequence.empty())

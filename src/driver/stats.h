@@ -19,9 +19,13 @@
 #include "core/program.h"
 #include "core/rule.h"
 
+namespace velmor::generator {
 class MODEL_GENERATOR;
+}
 
 namespace velmor::driver {
+
+using generator::MODEL_GENERATOR;
 
 using Tally = std::uint64_t;
 

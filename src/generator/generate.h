@@ -47,6 +47,7 @@
 #include "generator/heuristics.h"
 #include "generator/undo_stack.h"
 
+namespace velmor::generator {
 
 class MODEL_GENERATOR;
 
@@ -205,5 +206,7 @@ private:
     // flag, support and aggregate change and releases the run's state.
     void endRun();
 };
+
+}  // namespace velmor::generator
 
 #endif

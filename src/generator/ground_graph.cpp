@@ -3,6 +3,8 @@
 #include "analysis/depgraph.h"
 #include "checker/check.h"
 
+namespace velmor::generator {
+
 void GroundGraphDeleter::operator()(GDEPGRAPH* graph) const { delete graph; }
 
 GroundGraphPtr makeGroundGraph(GRULES& rules) {
@@ -38,3 +40,5 @@ bool stabilityCheck(velmor::checker::CheckerSettings const& settings, GINTERPRET
                     GATOMSET* unfoundedOut, bool* foundOut) {
     return velmor::checker::IsStable(settings, I, rules, hcf, graph, examined, unfoundedOut, foundOut);
 }
+
+}  // namespace velmor::generator

@@ -7,6 +7,8 @@
 #include "core/print.h"
 #include "generator/search.h"
 
+namespace velmor::generator {
+
 namespace {
 
 bool hiddenName(char const* name) {
@@ -189,3 +191,5 @@ void MODEL_GENERATOR::printTimersWithoutSearch(std::ostream& out, int statsLevel
     zero.statsLevel = statsLevel;
     printTimerReport(out, zero);
 }
+
+}  // namespace velmor::generator

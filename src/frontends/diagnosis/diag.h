@@ -24,7 +24,9 @@
 #include "core/weighted_atom.h"
 #include "frontends/diagnosis/diag_settings.h"
 
+namespace velmor::generator {
 class MODEL_GENERATOR;
+}
 
 extern FILE* diagyyin;
 
@@ -33,6 +35,8 @@ extern FILE* diagyyin;
 int diagyyparse();
 
 namespace velmor::diagnosis {
+
+using generator::MODEL_GENERATOR;
 
 extern bool diagParseLiterals;
 extern std::vector<WEIGHTEDATOM> diagH;

@@ -21,7 +21,9 @@
 #include "core/program.h"
 #include "frontends/planning/plan_settings.h"
 
+namespace velmor::generator {
 class MODEL_GENERATOR;
+}
 
 extern FILE* planyyin;
 
@@ -30,6 +32,8 @@ int planyyparse();
 int planyyerror(const char* message);
 
 namespace velmor::planning {
+
+using generator::MODEL_GENERATOR;
 
 // Translates the problem read into rules, constraints and facts of the
 // program.

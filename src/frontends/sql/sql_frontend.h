@@ -16,7 +16,9 @@
 #include "core/atomset.h"
 #include "core/interpret.h"
 
+namespace velmor::generator {
 class MODEL_GENERATOR;
+}
 
 extern FILE* sqlyyin;
 
@@ -25,6 +27,8 @@ extern FILE* sqlyyin;
 int sqlyyparse();
 
 namespace velmor::sql {
+
+using generator::MODEL_GENERATOR;
 
 void SqlCallback(INTERPRET const* facts);
 bool SqlModelCallback(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model);

@@ -41,6 +41,8 @@
 #include "language/parser.h"
 #include "../../support/program_reset.h"
 
+using namespace velmor::generator;
+
 using namespace velmor::grounding;
 
 namespace {
