@@ -45,6 +45,8 @@ struct Program {
     bool weakConstraintsGround = true;
     bool queryGround = true;
     int maxIntegerSeen = -1;
+    // A strict rule was read (the objects-and-inheritance language).
+    bool strictRulesExist = false;
     // Set by the basic rewriting: whether a counted built-in literal and
     // whether an aggregate literal occur.
     bool builtinsSeen = false;

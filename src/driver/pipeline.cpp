@@ -136,7 +136,7 @@ void ReadInputs(int argc, char** argv, const RunSettings& settings, Program& pro
 
 void CheckParsedProgram(Program& program) {
     ObjectsExist = program.objects.size() > 1;
-    if (StrictRulesExist && !ObjectsExist) {
+    if (program.strictRulesExist && !ObjectsExist) {
         std::cerr << "Error: Strict rules used without objects." << std::endl;
         StopRun(1);
     }

@@ -148,10 +148,10 @@ void newRule(RULE_T* rule) {
         Error("Rule is not safe");
     } else if (FitsSubstitution("Rule")) {
         bool realRule = (rule->head && rule->head->size() >= 2) || rule->body;
+        const unsigned oid = velmor::language::Reader().currentObject;
         if (realRule) {
             for (const ATOM& a : *rule->head) velmor::language::PromoteToIDB(ReadingProgram(), a.getIndex());
             if (HasVariables()) ReadingProgram().rulesGround = false;
-            unsigned oid = CurrentOID;
             for (const ATOM& a : *rule->head) MarkCounterpartDefeasible(a, oid);
             RulesOf(oid).push_back(std::move(*rule));
         } else {
@@ -160,14 +160,14 @@ void newRule(RULE_T* rule) {
             PREDICATE_NAMES::TYPE kind = ATOM::Predicates.kinds[pred];
             if (kind == PREDICATE_NAMES::PRED_UNDEF || kind == PREDICATE_NAMES::PRED_EDB) {
                 ATOM::Predicates.kinds[pred] = PREDICATE_NAMES::PRED_EDB;
-                MarkCounterpartDefeasible(fact, CurrentOID);
-                FactsOf(CurrentOID).add(std::move(fact));
+                MarkCounterpartDefeasible(fact, oid);
+                FactsOf(oid).add(std::move(fact));
             } else {
                 // A fact of a rule-defined predicate is a rule without body of
                 // the object it is written in, overridable like its other rules.
                 ATOM::Predicates.kinds[pred] = PREDICATE_NAMES::PRED_IDB;
-                MarkCounterpartDefeasible(fact, CurrentOID);
-                RulesOf(CurrentOID).push_back(std::move(*rule));
+                MarkCounterpartDefeasible(fact, oid);
+                RulesOf(oid).push_back(std::move(*rule));
             }
         }
     }
@@ -428,11 +428,12 @@ RULE_T* RangeFact(const char* name, TERM* from, TERM* to) {
 }
 
 void NewStrictRule(RULE_T* rule) {
-    unsigned saved = CurrentOID;
-    CurrentOID = 0;
+    unsigned& current = Reader().currentObject;
+    const unsigned saved = current;
+    current = 0;
     newRule(rule);
-    CurrentOID = saved;
-    StrictRulesExist = true;
+    current = saved;
+    ReadingProgram().strictRulesExist = true;
 }
 
 void FinishConstraint(CONJ_T* body) {
@@ -514,10 +515,10 @@ void OpenObject(const char* name, std::vector<unsigned>* parents) {
     // The object keeps its own copy: the grammar still owns the list.
     std::vector<OID>& objects = ReadingProgram().objects;
     objects.emplace_back(TERM(name), parents ? new std::vector<unsigned>(*parents) : nullptr, new VATOMSET(), new std::vector<RULE_T>(), new std::set<ATOM>());
-    CurrentOID = static_cast<unsigned>(objects.size() - 1);
+    velmor::language::Reader().currentObject = static_cast<unsigned>(objects.size() - 1);
 }
 
-void CloseObject() { CurrentOID = 0; }
+void CloseObject() { velmor::language::Reader().currentObject = 0; }
 
 namespace {
 
@@ -565,7 +566,7 @@ void EndOfStatement() {
 
 void AbandonStatement() {
     ResetStatementState();
-    CurrentOID = 0;
+    velmor::language::Reader().currentObject = 0;
     ReleaseTextsAtStatementEnd();
 }
 

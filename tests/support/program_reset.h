@@ -65,6 +65,7 @@ inline void ResetProgram(const char* file = "t.dl")
     program.rulesGround = program.constraintsGround = program.weakConstraintsGround = true;
     program.queryGround = true;
     program.maxIntegerSeen = -1;
+    program.strictRulesExist = false;
     program.builtinsSeen = program.aggregatesSeen = false;
     GroundProgram& ground = TestGround();
     ground.rules.clear();
@@ -73,8 +74,7 @@ inline void ResetProgram(const char* file = "t.dl")
     ground.violatedWeakConstraints.clear();
     ground.decided.positive.clear();
     ground.decided.undefined.clear();
-    CurrentOID = 0;
-    StrictRulesExist = false;
+    velmor::language::Reader().currentObject = 0;
     ProjectionsExist = false;
     MaxInteger = -1;
     MaxWeakConstraintLevel = 0;

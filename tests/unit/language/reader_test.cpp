@@ -229,7 +229,7 @@ TEST(Reader, ErrorRecoveryDropsTheStatementStateBeforeGoingOn) {
     EXPECT_GT(r.errors, 0);
     // An error inside an object closes it: later facts go to the program.
     r = Read("o { p(. }\nz.");
-    EXPECT_EQ(CurrentOID, 0u);
+    EXPECT_EQ(velmor::language::Reader().currentObject, 0u);
     EXPECT_NE(r.program.find("z."), std::string::npos);
 }
 
@@ -316,9 +316,9 @@ TEST(Reader, ObjectsKeepTheirFactsAndRules) {
     // p(a) of the parent may be overridden by -p(a) of the child.
     EXPECT_EQ(TestProgram().objects[1].defeasible->size(), 1u);
     // the strict rule went to the default object
-    EXPECT_TRUE(StrictRulesExist);
+    EXPECT_TRUE(TestProgram().strictRulesExist);
     EXPECT_EQ(r.program, "t.\ns :- q(a).\n");
-    EXPECT_EQ(CurrentOID, 0u);
+    EXPECT_EQ(velmor::language::Reader().currentObject, 0u);
 }
 
 TEST(Reader, DefeasibleAtomsThroughDiamondInheritance) {
