@@ -184,6 +184,13 @@ int CheckedNumber(int value) {
     return value;
 }
 
+// A number read: the program notes the largest one.
+int NumberRead(int value) {
+    int& seen = velmor::language::ReadingProgram().maxIntegerSeen;
+    if (value > seen) seen = value;
+    return value;
+}
+
 int MaxintValue() {
     if (MaxInteger == -1) {
         Report("#maxint used but no upper integer bound (option -N) given");
@@ -381,8 +388,7 @@ integer
     ;
 
 number
-    : PTOK_NUMBER                       { $$ = static_cast<int>(std::strtoul($1->c_str(), nullptr, 10));
-                                          if ($$ > velmor::language::ReadingProgram().maxIntegerSeen) velmor::language::ReadingProgram().maxIntegerSeen = $$;
+    : PTOK_NUMBER                       { $$ = NumberRead(static_cast<int>(std::strtoul($1->c_str(), nullptr, 10)));
                                           delete $1; }
     ;
 

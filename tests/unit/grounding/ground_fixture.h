@@ -31,12 +31,18 @@ inline void ReadProgram(const std::string &text) {
     ASSERT_EQ(TestStatus().errors, 0) << text;
 }
 
+// The parts of the test program the grounder reads.
+inline GroundingInput TestGroundingInput() {
+    Program &program = TestProgram();
+    return GroundingInput{program.rules, program.constraints, program.weakConstraints, program.facts};
+}
+
 // Grounds the program read last; returns Ground's result.
 inline bool GroundProgram(bool instantiate = false, GROUNDING **keep = nullptr) {
     NONGROUND_DEPGRAPH graph(TestProgram().rules, std::vector<TCONSTRAINT<TLITERAL<ATOM>>>(), 65537);
     GrounderSettings settings = TestGrounderSettings;
     settings.instantiateOnly = instantiate;
-    GROUNDING g(&graph, GroundingInput{TestProgram().rules, TestProgram().constraints, TestProgram().weakConstraints, TestProgram().facts}, TestGround(), settings);
+    GROUNDING g(&graph, TestGroundingInput(), TestGround(), settings);
     g.init();
     return g.Ground();
 }

@@ -112,7 +112,7 @@ TEST(Grounder, ConstraintsAreInstantiatedAfterAllComponents) {
     // a constraint whose body is decided true stops grounding
     ReadProgram("a(1). b(X) :- a(X). :- b(1).");
     NONGROUND_DEPGRAPH graph(TestProgram().rules, std::vector<TCONSTRAINT<TLITERAL<ATOM>>>(), 65537);
-    GROUNDING g(&graph, GroundingInput{TestProgram().rules, TestProgram().constraints, TestProgram().weakConstraints, TestProgram().facts}, TestGround(), GrounderSettings());
+    GROUNDING g(&graph, TestGroundingInput(), TestGround(), GrounderSettings());
     g.init();
     EXPECT_FALSE(g.Ground());
     EXPECT_EQ(g.status, 1);
@@ -162,7 +162,7 @@ TEST(Grounder, ProgramErrorsStopGroundingAsUserErrors) {
         NONGROUND_DEPGRAPH graph(TestProgram().rules, std::vector<TCONSTRAINT<TLITERAL<ATOM>>>(), 65537);
         GrounderSettings instantiate;
         instantiate.instantiateOnly = true;  // -instantiate: the driver ends the run
-        GROUNDING g(&graph, GroundingInput{TestProgram().rules, TestProgram().constraints, TestProgram().weakConstraints, TestProgram().facts}, TestGround(), instantiate);
+        GROUNDING g(&graph, TestGroundingInput(), TestGround(), instantiate);
         g.init();
         testing::internal::CaptureStderr();
         EXPECT_FALSE(g.Ground()) << text;
