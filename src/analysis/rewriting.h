@@ -3,8 +3,8 @@
 // How it works
 //   A rewriting is a function
 //       RewritingStatus Xxx(Program& program, const RewritingSettings& settings)
-//   (the type REWRITING).  `Program` holds references to the parts of the
-//   program a rewriting may read or change; `RewritingSettings` holds the
+//   (the type REWRITING).  `Program` (core/program.h) is the program the
+//   driver owns, which a rewriting may read or change; `RewritingSettings` holds the
 //   options the rewritings obey, filled once by the driver.  The driver runs
 //   its rewritings as a list of such functions, in a fixed order.
 //
@@ -19,9 +19,7 @@
 
 #include <vector>
 
-#include "core/atomset.h"
-#include "core/object.h"
-#include "core/rule.h"
+#include "core/program.h"
 
 struct RewritingSettings {
     // Rules and constraints with a positive literal over a predicate nothing
@@ -41,25 +39,6 @@ struct RewritingSettings {
     // The optimized disjunctive magic-set rewriting runs (-ODMS): rules are
     // checked for subsumption before, during and after it.
     bool optimizedMagicSets = false;
-};
-
-// The non-ground program a rewriting works on.
-struct Program {
-    VATOMSET& facts;
-    std::vector<TRULE<ATOM, TLITERAL<ATOM>>>& rules;
-    std::vector<TCONSTRAINT<TLITERAL<ATOM>>>& constraints;
-    std::vector<TWEAKCONSTRAINT<TLITERAL<ATOM>>>& weakConstraints;
-    // The query conjunction, or null without a query.
-    TCONJUNCTION<TLITERAL<ATOM>>* query;
-    // The objects; the first is the default object (facts and rules above).
-    const std::vector<OID>& objects;
-    bool rulesGround;
-    bool constraintsGround;
-    bool queryGround;
-    // Set by the basic rewriting: whether a counted built-in literal and
-    // whether an aggregate literal occur.
-    bool builtinsSeen = false;
-    bool aggregatesSeen = false;
 };
 
 enum class RewritingStatus { kDone, kFailed };

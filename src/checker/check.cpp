@@ -8,6 +8,8 @@
 #include "core/internal_error.h"
 #include "core/timer.h"
 
+namespace velmor::checker {
+
 GATOMSET* global_ufset = nullptr;
 bool* global_ufsetInitialized = nullptr;
 unsigned global_max_rwiplus = 0;
@@ -242,3 +244,5 @@ void ModelCheckerStats() {
     std::cerr << "Worst single inner MC time: " << global_worst_inner_time << "s\n";
     std::cerr << "Max. atoms for inner MC   : " << global_max_rwiplus << "\n";
 }
+
+}  // namespace velmor::checker

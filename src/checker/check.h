@@ -35,6 +35,8 @@
 template <class A, class C, class P> class DEPGRAPH;
 using GDEPGRAPH = DEPGRAPH<GATOM, std::vector<GCONSTRAINT>, TPROGRAM<GRULE> >;
 
+namespace velmor::checker {
+
 // How the stability check runs; the model generator hands its own copy.
 struct CheckerSettings {
     unsigned modelCheckMode = 0;  // -OMm=: the strategy, one of those above
@@ -78,5 +80,7 @@ extern bool* global_ufsetInitialized;
 extern unsigned global_max_rwiplus;
 extern double global_worst_time;
 extern double global_worst_inner_time;
+
+}  // namespace velmor::checker
 
 #endif

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace velmor::checker {
+
 // Moves order[pos] to the front, keeping the order of the entries before it.
 static void toFront(std::vector<std::size_t>& order, std::size_t pos) {
     std::rotate(order.begin(), order.begin() + (std::ptrdiff_t)pos, order.begin() + (std::ptrdiff_t)pos + 1);
@@ -68,3 +70,5 @@ void RecentModels::remember(const std::vector<unsigned>& atomOf, const std::vect
         if (model[k + 1]) set.push_back(atomOf[k]);
     toFront(order_, last);
 }
+
+}  // namespace velmor::checker

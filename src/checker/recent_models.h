@@ -24,6 +24,8 @@
 #include <cstddef>
 #include <vector>
 
+namespace velmor::checker {
+
 class RecentModels {
 public:
     static constexpr std::size_t CAPACITY = 16;
@@ -55,5 +57,7 @@ private:
     std::vector<std::size_t> order_;
     std::size_t used_ = 0;
 };
+
+}  // namespace velmor::checker
 
 #endif

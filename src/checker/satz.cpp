@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <utility>
 
+namespace velmor::checker {
+
 namespace satz {
 namespace {
 
@@ -745,3 +747,5 @@ bool solve(int nbVar, const std::vector<std::vector<int> >& clauses, std::vector
 const Counters& lastCounters() { return engine().counters; }
 
 }  // namespace satz
+
+}  // namespace velmor::checker

@@ -32,6 +32,8 @@
 
 #include <vector>
 
+namespace velmor::checker {
+
 namespace satz {
 
 // Decides whether the clauses over variables 1..nbVar are satisfiable.  A
@@ -57,5 +59,7 @@ struct Counters {
 const Counters& lastCounters();
 
 }  // namespace satz
+
+}  // namespace velmor::checker
 
 #endif

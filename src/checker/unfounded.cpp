@@ -2,6 +2,8 @@
 
 #include "checker/satz.h"
 
+namespace velmor::checker {
+
 namespace {
 
 // Working storage of the fixpoint and of the variable numbering, kept across
@@ -358,3 +360,5 @@ bool SearchUnfoundedSet(const TPROGRAM<GRULE>& rules, const GINTERPRET& I, const
                         const GATOMSET& X, GATOMSET* out, const std::vector<unsigned>* domain) {
     return searchGuess(rules, I, S, X, out, domain);
 }
+
+}  // namespace velmor::checker

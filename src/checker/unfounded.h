@@ -33,6 +33,8 @@
 #include "core/interpret.h"
 #include "core/rule.h"
 
+namespace velmor::checker {
+
 inline bool mcIsTrue(const GINTERPRET& I, const GATOM& a) {
     const TruthValue v = I.values[a.index];
     return v == MUST_BE_TRUE || v > 3;
@@ -98,5 +100,7 @@ bool SearchUnfoundedSet(const TPROGRAM<GRULE>& rules, const GINTERPRET& I, const
 // The unfounded sets that SearchUnfoundedSet tries before its search
 // (checker/recent_models.h); kept for the whole run.
 RecentModels& RecentUnfoundedSets();
+
+}  // namespace velmor::checker
 
 #endif

@@ -1,6 +1,6 @@
 // The whole program model in one include: terms, atoms, literals, rules,
 // atom sets, interpretations, aggregates, costs, timers, text forms and the
-// global program state.
+// interning tables, the program record and the reading status.
 #pragma once
 
 #include "core/aggregate.h"
@@ -16,6 +16,8 @@
 #include "core/object.h"
 #include "core/options.h"
 #include "core/print.h"
+#include "core/program.h"
+#include "core/read_status.h"
 #include "core/rule.h"
 #include "core/state.h"
 #include "core/term.h"

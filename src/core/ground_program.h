@@ -6,9 +6,8 @@
 // leaves in `decided` the atoms it decided: the true part holds every atom
 // derived true, the undefined part exactly the head atoms of the residual
 // rules. The model generator searches the residual program, the stability
-// check and the printers read it. The run's one instance is a member of the
-// program state (core/state.h) with no global name: the driver takes it from
-// there and hands it to each stage that works on it.
+// check and the printers read it. The run's one instance is a local of the
+// driver's pipeline, which hands it to each stage that works on it.
 //
 // Invariants: every atom in the residual program is a ground atom of the
 // interning table; an atom that is in neither part of `decided` is false.

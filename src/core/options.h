@@ -7,15 +7,14 @@
 // command line. The options of the command line live in the driver
 // (driver/option_variables.h), which hands each stage a settings record;
 // no stage reads an option. Class-type state (program lists, tables)
-// lives in the program state owner, core/state.h.
+// lives in the program state owner, core/state.h; the program read and its
+// ground flags are a record the driver owns (core/program.h), and the status
+// of reading an input is the readers' record (core/read_status.h).
 #pragma once
 
 #include "core/timer.h"
 
 class GINTERPRET;
-template <class L> class TCONJUNCTION;
-template <class T> class TLITERAL;
-class ATOM;
 
 // --- Front-ends ---------------------------------------------------------------
 // The front-end of a run; the numbers are those of the command line's
@@ -41,25 +40,13 @@ inline bool IsPlanning(Frontend f) { return f == Frontend::kPlanningC || f == Fr
 // program; -1 means not set.
 inline int MaxInteger = -1;
 inline bool ParserStateInternal = true;
-inline int parser_errors = 0;
-inline int parser_line = 0;
-inline const char *parser_file = nullptr;   // "" for standard input
 inline const char *WhoAmI = nullptr;
-inline bool IsIDBGround = true;
-inline bool IsConstraintsGround = true;
-inline bool IsWConstraintsGround = true;
-inline bool IsQueryGround = true;
 inline bool ObjectsExist = false;
-inline bool StrictRulesExist = false;
 inline bool ProjectionsExist = false;
-inline int MaxIntegerSeen = -1;
 inline unsigned MaxWeakConstraintLevel = 0;
-inline unsigned CurrentOID = 0;
 inline unsigned RuleID = 0;
 inline GINTERPRET *QueryI = nullptr;
 inline bool QueryAnswered = false;
-// The query; null when the input has none.
-inline TCONJUNCTION<TLITERAL<ATOM>> *Query = nullptr;
 
 // --- Timer table -------------------------------------------------------------
 enum TimerIndex : unsigned {

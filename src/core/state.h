@@ -1,26 +1,26 @@
-// The global program state of one run: its single owner.
+// The interning tables of one run: their single owner.
 //
-// How it works: all class-type state of a run (interning tables, program
-// lists, the ground program, objects) are members of one ProgramState,
-// built on first use by programState() and never destroyed: the process
-// hands its memory back at exit, so no destructor can see a table that was
-// already torn down, and exiting after a large run costs nothing. Members are
+// How it works: the tables that give names, terms, atoms, ground atoms and
+// aggregate sets and functions their numbers are the only global state of
+// the program model. They are members of one ProgramState, built on first
+// use by programState() and never destroyed: the process hands its memory
+// back at exit, so no destructor can see a table that was already torn
+// down, and exiting after a large run costs nothing. Members are
 // constructed in declaration order: the aggregate-set tables, the
 // aggregate-function tables, the ground-atom tables, the constants, the
-// predicates, the program lists, the ground program, then the objects. The
-// status variables and the timer table (core/options.h) are constant-
-// initialised and exist before any of this.
+// predicates, then the integer values of the constants. The status
+// variables and the timer table (core/options.h) are constant-initialised
+// and exist before any of this.
 //
-// The system's global names are references bound to the owner's members:
-// EDB, IDB, Constraints, WConstraints, ObjectIDs, NegativeAtoms; and the
-// static members TERM::Constants, ATOM::Predicates, GATOM::h2iTable/i2hTable,
+// The system's global names of the tables are the static members
+// TERM::Constants, ATOM::Predicates, GATOM::h2iTable/i2hTable,
 // AGGREGATEFUNCTION::h2i/i2hAggregateSetTable and
 // AGGREGATEATOM::h2i/i2hAggregateFunctionTable. They are inline variables,
 // so in any file that includes their header they are bound before that
 // file's own dynamic initialisers run: a global object elsewhere may use
-// them in its constructor. The ground program has no global name: the
-// driver takes it from the owner (programState().ground) and hands it to
-// every stage that reads or changes it.
+// them in its constructor. The program read (core/program.h) and the
+// ground program (core/ground_program.h) are no part of it: the driver
+// owns them and hands them to every stage that reads or changes them.
 //
 // The database-support engine (`solver`, src/dbeval) is built on its first
 // use after this state, and so is destroyed before it.
@@ -55,16 +55,6 @@ struct ProgramState {
     NAMESTABLE<NAMES_ITEM> Constants{0};
     PREDICATE_NAMES Predicates{0};
 
-    // Program lists.
-    std::vector<TRULE<ATOM, TLITERAL<ATOM>>> IDB;
-    std::vector<TCONSTRAINT<TLITERAL<ATOM>>> Constraints;
-    std::vector<TWEAKCONSTRAINT<TLITERAL<ATOM>>> WConstraints;
-    // The ground program, handed by the driver to the stages.
-    GroundProgram ground;
-    VATOMSET EDB;
-    std::vector<OID> ObjectIDs;
-    std::set<unsigned> NegativeAtoms;
-
     // Integer value of every constant by index (filled lazily by
     // TERM::getInt), and integer value -> constant index.
     std::vector<int> constantIntValues;
@@ -78,12 +68,6 @@ struct ProgramState {
 // The one owner, built on first use, never destroyed.
 ProgramState &programState();
 
-inline VATOMSET &EDB = programState().EDB;
-inline std::vector<TRULE<ATOM, TLITERAL<ATOM>>> &IDB = programState().IDB;
-inline std::vector<TCONSTRAINT<TLITERAL<ATOM>>> &Constraints = programState().Constraints;
-inline std::vector<TWEAKCONSTRAINT<TLITERAL<ATOM>>> &WConstraints = programState().WConstraints;
-inline std::vector<OID> &ObjectIDs = programState().ObjectIDs;
-inline std::set<unsigned> &NegativeAtoms = programState().NegativeAtoms;
 
 // Sets GATOMSET::SIZE and GINTERPRET::SIZE to the number of ground atoms and
 // freezes the ground-atom tables (done by the driver after grounding).

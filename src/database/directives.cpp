@@ -40,21 +40,27 @@ AuxiliaryDirective *directivesStore() {
 extern FILE *typeyyin;
 
 namespace {
-std::string gFileName;  // the directives file being read
+std::string gFileName;             // the directives file being read
+ReadStatus *gStatus = nullptr;     // its status while it is read
+int gNoLine = 0;                   // the line outside a reading
 }  // namespace
 
-void readDirectivesFile(FILE *file, const char *name) {
+void readDirectivesFile(FILE *file, const char *name, ReadStatus &status) {
     gFileName = name;
+    gStatus = &status;
     typeyyin = file;
     typeyyparse();
+    gStatus = nullptr;
 }
+
+int &directivesLine() { return gStatus != nullptr ? gStatus->line : gNoLine; }
 
 const std::string &directivesFileName() { return gFileName; }
 
 int typeyyerror(const char *message) {
     if (!gFileName.empty())
         std::cerr << gFileName << ": ";
-    std::cerr << "line " << parser_line << ": - " << message << " -" << std::endl;
+    std::cerr << "line " << directivesLine() << ": - " << message << " -" << std::endl;
     return 0;
 }
 

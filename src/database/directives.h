@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "core/read_status.h"
+
 // Byte-wise order of names, as strcmp gives it.
 struct hFunction {
     bool operator()(const std::string &a, const std::string &b) const {
@@ -120,8 +122,11 @@ inline int type_parser_error = 0;
 // Reads the directives file from typeyyin (the directives-file grammar).
 int typeyyparse();
 
-// Reads the open directives file `name` (the reader's messages name it).
-void readDirectivesFile(FILE *file, const char *name);
+// Reads the open directives file `name` (the reader's messages name it),
+// counting its lines in the status from the status's line on.
+void readDirectivesFile(FILE *file, const char *name, ReadStatus &status);
+// The line of the directives file being read (counted by its scanner).
+int &directivesLine();
 // The name of the directives file being read; empty before the first.
 const std::string &directivesFileName();
 

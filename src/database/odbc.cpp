@@ -15,6 +15,7 @@
 #include "core/end_of_run.h"
 #include "core/interpret.h"
 #include "core/options.h"
+#include "core/program.h"
 #include "core/rule.h"
 #include "core/state.h"
 #include "core/term.h"
@@ -121,7 +122,7 @@ void rdbms_sendString(const char *text, size_t length, const char *predicate) {
     current_idents.push_back(TERM(("\"" + value + "\"").c_str()));
 }
 
-void rdbms_sendRowEnd(const char *predicate) {
+void rdbms_sendRowEnd(const char *predicate, Program &program) {
     if (!row_open)
         return;
     row_open = false;
@@ -130,12 +131,12 @@ void rdbms_sendRowEnd(const char *predicate) {
     const PREDICATE_NAMES::TYPE kind = preds.kindOf(atom.pred);
     if (kind == PREDICATE_NAMES::PRED_UNDEF || kind == PREDICATE_NAMES::PRED_EDB) {
         preds.kinds[atom.pred] = PREDICATE_NAMES::PRED_EDB;
-        EDB.add(std::move(atom));
+        program.facts.add(std::move(atom));
     } else {
         preds.kinds[atom.pred] = PREDICATE_NAMES::PRED_IDB;
         TDISJUNCTION<ATOM> head;
         head.push_back(atom);
-        IDB.emplace_back(&head, nullptr);
+        program.rules.emplace_back(&head, nullptr);
     }
 }
 
@@ -271,7 +272,7 @@ bool ConvertColumn(DBQuery &query, SQLUSMALLINT number, const Column &col, const
     return false;
 }
 
-bool RunImport(DBManager &db, const ODBC_IMPORT &import) {
+bool RunImport(DBManager &db, const ODBC_IMPORT &import, Program &program) {
     const size_t start = SkipBlanks(import.query);
     if (Upper(import.query.substr(start, 6)) != "SELECT" || !singleStatement(import.query)) {
         std::cerr << "ODBC: error in the writing of SELECT." << std::endl;
@@ -334,7 +335,7 @@ bool RunImport(DBManager &db, const ODBC_IMPORT &import) {
         }
         if (columns.empty())
             rdbms_rowcheck(predicate);
-        rdbms_sendRowEnd(predicate);
+        rdbms_sendRowEnd(predicate, program);
     }
     return true;
 }
@@ -371,7 +372,7 @@ void AddValue(DBStatement &insert, unsigned column, const TERM &term) {
 // when they are printed with models (withFacts), and the true atoms of the
 // interpretation decided during grounding.
 std::vector<const ATOM *> AtomsOf(const std::string &predicate, const GINTERPRET *model,
-                                  const INTERPRET *interpretation, bool withFacts, unsigned &arity) {
+                                  const INTERPRET *interpretation, const VATOMSET *facts, unsigned &arity) {
     const std::pair<unsigned, bool> pred = ATOM::Predicates.find(predicate.c_str());
     arity = pred.second ? ATOM::Predicates.arityOf(pred.first) : 0;
     std::vector<const ATOM *> atoms;
@@ -387,8 +388,8 @@ std::vector<const ATOM *> AtomsOf(const std::string &predicate, const GINTERPRET
                 atoms.push_back(&atom);
         }
     }
-    if (withFacts)
-        for (const ATOM &atom : EDB.getSet(pred.first)) atoms.push_back(&atom);
+    if (facts != nullptr)
+        for (const ATOM &atom : facts->getSet(pred.first)) atoms.push_back(&atom);
     if (interpretation != nullptr)
         for (const ATOM &atom : interpretation->positive.getSet(pred.first)) atoms.push_back(&atom);
     return atoms;
@@ -471,8 +472,8 @@ const char *ExportAtoms(DBManager &db, const ODBC_EXPORT &e, const std::vector<c
 }
 
 // Runs one directive; false when it failed (reported).
-bool RunExport(const ODBC_EXPORT &e, const ExportSettings &settings, const INTERPRET *interpretation,
-               const GINTERPRET *model) {
+bool RunExport(const ODBC_EXPORT &e, const ExportSettings &settings, const VATOMSET &facts,
+               const INTERPRET *interpretation, const GINTERPRET *model) {
     if (!plainIdentifier(e.table)) {
         std::cerr << "ODBC: " << e.table << " is no table name." << std::endl;
         std::cerr << "Error during ODBC export." << std::endl;
@@ -495,7 +496,7 @@ bool RunExport(const ODBC_EXPORT &e, const ExportSettings &settings, const INTER
         return false;
     }
     unsigned arity = 0;
-    const std::vector<const ATOM *> atoms = AtomsOf(e.predicate, model, interpretation, settings.printFacts, arity);
+    const std::vector<const ATOM *> atoms = AtomsOf(e.predicate, model, interpretation, settings.printFacts ? &facts : nullptr, arity);
     // No true atom: the table stays as it is (emptied by REPLACE), which is
     // the answer.
     if (!atoms.empty() && arity == 0) {
@@ -552,7 +553,7 @@ bool plainIdentifier(const std::string &name) {
     return true;
 }
 
-void odbcImport() {
+void odbcImport(Program &program) {
     DBManager db;
     const ODBC_IMPORT *previous = nullptr;
     for (const ODBC_IMPORT &import : ODBC_Imports) {
@@ -568,7 +569,7 @@ void odbcImport() {
             }
         }
         previous = &import;
-        if (!RunImport(db, import)) {
+        if (!RunImport(db, import, program)) {
             std::cerr << "Error during ODBC Import." << std::endl;
             db.close();
             StopRun(1);
@@ -576,10 +577,11 @@ void odbcImport() {
     }
 }
 
-void odbcExport(const ExportSettings &settings, const INTERPRET *interpretation, const GINTERPRET *model) {
+void odbcExport(const ExportSettings &settings, const VATOMSET &facts, const INTERPRET *interpretation,
+                const GINTERPRET *model) {
     bool failed = false;
     for (const ODBC_EXPORT &e : ODBC_Exports)
-        if (!RunExport(e, settings, interpretation, model))
+        if (!RunExport(e, settings, facts, interpretation, model))
             failed = true;
     // A failed export ends the run: the database does not hold the answer.
     // A model was printed up to its "}" (query answers end their lines).

@@ -3,7 +3,7 @@
 // How it works: the grammar records every "#import" line through
 // odbcAddImport (records of one data source are kept together) and every
 // "#export" line as an ODBC_EXPORT appended to ODBC_Exports. odbcImport runs
-// all imports once before the basic rewriting, adding facts to EDB;
+// all imports once before the basic rewriting, adding facts to the program it is handed;
 // odbcExport runs every export once for the first printed model. Both talk
 // to the database through a DBManager, one connection at a time, and report
 // in their own "ODBC error (<step>, <code>)" form followed by the driver's
@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "core/program.h"
 #include "database/database_settings.h"
 
 class INTERPRET;
@@ -60,16 +61,18 @@ inline std::vector<ODBC_EXPORT> &ODBC_Exports = odbcExports();
 void odbcAddImport(const char *dataSource, const char *user, const char *password, const char *query,
                    const char *predicate, const char *typeList);
 
-// Runs all imports; a failure prints "Error during ODBC connect." or
+// Runs all imports, adding their rows to the program's facts (or, for a
+// rule-defined predicate, to its rules); a failure prints "Error during ODBC connect." or
 // "Error during ODBC Import." and ends the run with StopRun(1).
-void odbcImport();
+void odbcImport(Program &program);
 
 // Runs every export for one model: the true atoms of the model (by ground
-// atom), the facts when settings.printFacts, and the true atoms of the
+// atom), the program's facts when settings.printFacts, and the true atoms of the
 // interpretation decided during grounding. A failing directive is reported
 // and does not stop the others; after them a failure ends the run with
 // StopRun(1).
-void odbcExport(const ExportSettings &settings, const INTERPRET *interpretation, const GINTERPRET *model);
+void odbcExport(const ExportSettings &settings, const VATOMSET &facts, const INTERPRET *interpretation,
+                const GINTERPRET *model);
 
 // The program's own SQL text is one statement: no ";" outside quoted
 // texts and quoted names, except at the end.

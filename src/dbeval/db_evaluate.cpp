@@ -23,7 +23,7 @@ using velmor::database::Table;
 namespace {
 
 using Rule = TRULE<ATOM, TLITERAL<ATOM>>;
-using Program = TPROGRAM<Rule>;
+using Subprogram = TPROGRAM<Rule>;
 
 bool startsWith(const std::string &s, const char *prefix) { return s.rfind(prefix, 0) == 0; }
 
@@ -48,15 +48,16 @@ uint32_t readCount(WorkingDatabase &db, const std::string &query, const char *fa
 // A constraint the driver made from the query: under cautious reasoning
 // the query's literals, otherwise one complemented ground query literal.
 bool isQueryConstraint(const TCONSTRAINT<TLITERAL<ATOM>> &c, bool cautious) {
-    if (Query == nullptr || !IsQueryGround)
+    const TCONJUNCTION<TLITERAL<ATOM>> *query = solver.programRead->query;
+    if (query == nullptr || !solver.queryIsGround)
         return false;
     if (cautious)
-        return c.size() == Query->size() && std::equal(c.begin(), c.end(), Query->begin(), [](const auto &a, const auto &b) {
+        return c.size() == query->size() && std::equal(c.begin(), c.end(), query->begin(), [](const auto &a, const auto &b) {
                    return a.negative == b.negative && a.atom == b.atom;
                });
     if (c.size() != 1)
         return false;
-    for (const TLITERAL<ATOM> &q : *Query)
+    for (const TLITERAL<ATOM> &q : *query)
         if (q.negative != c[0].negative && q.atom == c[0].atom)
             return true;
     return false;
@@ -269,7 +270,7 @@ bool Solver::nUnsolved(const TCONJUNCTION<TLITERAL<ATOM>> *body, unsigned &posit
 
 // --- statements of a component --------------------------------------------
 
-void Solver::acyclicGround(const Program &program, unsigned k) {
+void Solver::acyclicGround(const Subprogram &program, unsigned k) {
     std::string lastView;
     for (size_t r = 0; r < program.exitCount(); ++r) {
         Rule rule(*program.rules[r]);
@@ -316,7 +317,7 @@ void Solver::acyclicGround(const Program &program, unsigned k) {
         instantiateRule(false, false);
 }
 
-void Solver::cyclicGround(const Program &program, unsigned k) {
+void Solver::cyclicGround(const Subprogram &program, unsigned k) {
     StmSQL gathered;
     for (size_t r = program.exitCount(); r < program.rules.size(); ++r) {
         Rule rule(*program.rules[r]);

@@ -115,14 +115,14 @@ static std::string freeTableName(const Solver &s, const std::string &base) {
             return base + "_" + std::to_string(k);
 }
 
-int Solver::DBGround(const DBEvalSettings &given, DEPGRAPH<ATOM> &g, VATOMSET *facts,
-                     std::vector<TWEAKCONSTRAINT<TLITERAL<ATOM>>> &weakConstraints, bool instantiateOnly,
-                     bool isGround, GroundProgram &ground, DBAnswer &answer) {
+int Solver::DBGround(const DBEvalSettings &given, DEPGRAPH<ATOM> &g, Program &program, bool instantiateOnly,
+                     GroundProgram &ground, DBAnswer &answer) {
     settings = given;
     answer.clear();
+    programRead = &program;
     int status = 0;
     try {
-        evaluate(g, facts, weakConstraints, instantiateOnly, isGround, ground, answer);
+        evaluate(g, &program.facts, program.weakConstraints, instantiateOnly, program.queryGround, ground, answer);
     } catch (const EvaluationFailed &failure) {
         status = failure.code;
     }
@@ -187,7 +187,7 @@ void Solver::evaluate(DEPGRAPH<ATOM> &g, VATOMSET *facts,
     std::vector<std::pair<const SqlStatementGenerator::Head *, const SqlStatementGenerator::Body *>> rules;
     for (unsigned k = 0; k < g.getNumberOfComponents(); ++k)
         for (const Rule *rule : g.getSubprogram(k).rules) rules.emplace_back(rule->head.get(), rule->body.get());
-    for (const TCONSTRAINT<TLITERAL<ATOM>> &c : Constraints) rules.emplace_back(nullptr, &c);
+    for (const TCONSTRAINT<TLITERAL<ATOM>> &c : programRead->constraints) rules.emplace_back(nullptr, &c);
     generator->agreeColumnTypes(rules, facts);
 
     uploadEDB(facts);
@@ -252,7 +252,7 @@ void Solver::evaluate(DEPGRAPH<ATOM> &g, VATOMSET *facts,
         if (generator->errors != 0)
             fail("");
     }
-    constraintsGround(Constraints);
+    constraintsGround(programRead->constraints);
     if (generator->errors != 0)
         fail("");
 

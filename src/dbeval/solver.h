@@ -33,6 +33,7 @@
 #include "analysis/depgraph.h"
 #include "core/atomset.h"
 #include "core/ground_program.h"
+#include "core/program.h"
 #include "core/rule.h"
 #include "database/dbmanager.h"
 #include "database/directives.h"
@@ -49,6 +50,8 @@ class ColumnTerms;
 class Solver {
 public:
     bool queryIsGround = false;
+    // The program DBGround evaluates (set by it; null before).
+    const Program *programRead = nullptr;
     unsigned groundRuleCounter = 0;
     // The working database: its one owner (see dbeval/working_database.h).
     std::unique_ptr<WorkingDatabase> connection;
@@ -176,9 +179,8 @@ public:
     // otherwise it returns the exit code of a failed evaluation (its
     // message printed) and answer is empty. The working database is cleaned
     // up before it returns, whatever the status.
-    int DBGround(const DBEvalSettings &settings, DEPGRAPH<ATOM> &graph, VATOMSET *facts,
-                 std::vector<TWEAKCONSTRAINT<TLITERAL<ATOM>>> &weakConstraints, bool instantiateOnly,
-                 bool queryIsGround, GroundProgram &ground, DBAnswer &answer);
+    int DBGround(const DBEvalSettings &settings, DEPGRAPH<ATOM> &graph, Program &program, bool instantiateOnly,
+                 GroundProgram &ground, DBAnswer &answer);
 
     Solver(const Solver &) = delete;
     Solver &operator=(const Solver &) = delete;

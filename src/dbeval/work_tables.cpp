@@ -76,7 +76,7 @@ void Solver::workTableNames(std::vector<std::string> &work, std::vector<std::str
     for (const std::string &t : {generator->constTable, generator->integerTable, std::string("t_constr"),
                                  std::string("t_q_constr"), std::string("u_t_constr"), std::string("u_t_q_constr")})
         work.push_back(t);
-    if (Query != nullptr && !ad->IDBTables.count("#query"))
+    if (programRead != nullptr && programRead->query != nullptr && !ad->IDBTables.count("#query"))
         work.push_back("query_results");
     for (std::string &t : work) t = DBManager::foldCase(t);
 }

@@ -36,9 +36,13 @@
 
 #include "core/end_of_run.h"
 
+namespace velmor::generator {
 class MODEL_GENERATOR;
+}
 
 namespace velmor::driver {
+
+using generator::MODEL_GENERATOR;
 
 // The exit code of a run that ran out of memory.
 constexpr int kExitOutOfMemory = 2;

@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "core/state.h"
 #include "driver/output.h"
 #include "frontends/diagnosis/diag.h"
 #include "frontends/planning/plan.h"
 #include "frontends/sql/sql_frontend.h"
+#include "language/parser.h"
 
 namespace velmor::driver {
 
@@ -18,23 +18,28 @@ bool ServesCautious(Frontend f) { return f == Frontend::kCautious; }
 bool ServesDiagnosis(Frontend f) { return f == Frontend::kAbductiveDiagnosis || f == Frontend::kReiterDiagnosis; }
 bool ServesSql(Frontend f) { return f == Frontend::kSql; }
 
-void ReadDiagnosis(const char* name, FILE* file) {
+// Each reader files into the program through the pointers of the parse
+// under way, which its scope sets (language/parser.h).
+void ReadDiagnosis(const char* name, FILE* file, Program& program, ReadStatus& status) {
+    language::ParseScope scope(program, status);
     diagnosis::diagParseLiterals = EndsWith(name, ".obs");
     diagyyin = file;
     diagyyparse();
 }
 
-void ReadSql(const char*, FILE* file) {
+void ReadSql(const char*, FILE* file, Program& program, ReadStatus& status) {
+    language::ParseScope scope(program, status);
     sqlyyin = file;
     sqlyyparse();
 }
 
-void ReadPlanning(const char*, FILE* file) {
+void ReadPlanning(const char*, FILE* file, Program& program, ReadStatus& status) {
+    language::ParseScope scope(program, status);
     planyyin = file;
     planyyparse();
 }
 
-void CreateDiagnosisProgram() { diagnosis::CreateDiagnosis(IDB, diagnosis::diagH, diagnosis::diagO); }
+void CreateDiagnosisProgram(Program& program) { diagnosis::CreateDiagnosis(program, diagnosis::diagH, diagnosis::diagO); }
 
 const FrontendRow kRows[] = {
     {ServesNone, {nullptr, nullptr}, nullptr, nullptr, nullptr, nullptr, DatalogCallback, nullptr},

@@ -16,6 +16,8 @@
 
 #include "core/atomset.h"
 #include "core/ground_program.h"
+#include "core/program.h"
+#include "core/read_status.h"
 #include "driver/option_variables.h"
 #include "generator/generate.h"
 
@@ -29,14 +31,15 @@ struct FrontendRow {
     // The refusal for such a file while the row is not selected; null when
     // the file is read anyway.
     const char* notSelected;
-    // Reads one open file of the row (`name` is the file's name).
-    void (*read)(const char* name, FILE* file);
+    // Reads one open file of the row (`name` is the file's name) into the
+    // program, counting its errors in the status.
+    void (*read)(const char* name, FILE* file, Program& program, ReadStatus& status);
     // Changes the program read before it is rewritten.
-    void (*afterParsing)();
+    void (*afterParsing)(Program& program);
     // Changes the ground program before the search.
     void (*afterGrounding)(GroundProgram& ground);
-    MODEL_CALLBACK model;
-    MODEL_CALLBACK check;
+    generator::MODEL_CALLBACK model;
+    generator::MODEL_CALLBACK check;
 };
 
 // The row serving `frontend`.

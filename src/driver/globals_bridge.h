@@ -1,6 +1,7 @@
-// The global program state and option variables as the driver sees them,
-// in one include: the program lists, tables and options of the global
-// state, and the settings and counters of the planning front-end.
+// The global state and option variables as the driver sees them, in one
+// include: the interning tables, the status variables, the options, and the
+// settings and counters of the planning front-end. The program read and the
+// ground program are no part of it: the pipeline owns them.
 #ifndef VELMOR_DRIVER_GLOBALS_BRIDGE_H
 #define VELMOR_DRIVER_GLOBALS_BRIDGE_H
 

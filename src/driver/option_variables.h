@@ -35,9 +35,9 @@
 struct StageOptionRecords {
     // -OH, -OPf, -OMm=, -wctrace, --ptcache=, --heuristic=, ...; also the options that
     // other records share with it: -stats, -facts, -filter=, -pfilter=
-    SearchOptions search;
+    velmor::generator::SearchOptions search;
     RewritingSettings rewriting;              // -OR, -ORdr, -OS, -DMS, -ODMS
-    GrounderSettings grounding;               // -OGo, -OGs
+    velmor::grounding::GrounderSettings grounding;  // -OGo, -OGs
     velmor::planning::PlanningSettings planning;  // -FPcheck=, -planlength=, ...
     DBEvalSettings databaseEvaluation;        // -Naive
 };

@@ -77,7 +77,7 @@ void HeuristicOption(const char* value, std::vector<unsigned>& sequence) {
     }
     const std::size_t before = sequence.size();
     ParseHeuristicSpecification(value, 0, sequence, std::cerr);
-    if (!validateHeuristicSequence(sequence)) sequence.resize(before);
+    if (!generator::validateHeuristicSequence(sequence)) sequence.resize(before);
 }
 
 // One row of the command line: the spelling, what a matching word does,
@@ -147,9 +147,9 @@ constexpr int kNumberMax = 999999999;
 
 void PlusOne(OptionContext& c, unsigned bit) { c.settings.printRequests |= bit; }
 
-SearchOptions& Search() { return StageOptions.search; }
+generator::SearchOptions& Search() { return StageOptions.search; }
 RewritingSettings& Rewriting() { return StageOptions.rewriting; }
-GrounderSettings& Grounding() { return StageOptions.grounding; }
+grounding::GrounderSettings& Grounding() { return StageOptions.grounding; }
 planning::PlanningSettings& Planning() { return StageOptions.planning; }
 
 const OptionEntry kOptions[] = {

@@ -36,7 +36,25 @@ bool StartsWith(const char* text, const char* prefix) {
 
 bool gModelExportDue = true;  // the #export directives still have to run
 
+const Program* gPrintedProgram = nullptr;
+const GroundProgram* gPrintedGround = nullptr;
+
 }  // namespace
+
+void SetPrintedProgram(const Program& program, const GroundProgram& ground) {
+    gPrintedProgram = &program;
+    gPrintedGround = &ground;
+}
+
+const Program& PrintedProgram() {
+    static const Program* const none = new Program();
+    return gPrintedProgram != nullptr ? *gPrintedProgram : *none;
+}
+
+const GroundProgram& PrintedGroundProgram() {
+    static const GroundProgram* const none = new GroundProgram();
+    return gPrintedGround != nullptr ? *gPrintedGround : *none;
+}
 
 bool NameIsVisible(const char* name, const std::set<std::string>& filter,
                    const std::set<std::string>& positiveFilter) {
@@ -278,7 +296,7 @@ void printModel(std::ostream& out, const INTERPRET* facts, const GINTERPRET* mod
     out << '{';
     ATOMSET::printFilter filter(out);
     if (!DatabaseSupport) {
-        if (StageOptions.search.printFacts) filter.apply(EDB);
+        if (StageOptions.search.printFacts) filter.apply(PrintedProgram().facts);
     } else {
         PrintDatabaseAtoms(filter, DatabaseAnswer());
     }
@@ -296,7 +314,7 @@ void printModel(std::ostream& out, const INTERPRET* facts, const GINTERPRET* mod
         gModelExportDue = false;
         WriteDatabaseOutputs(exported, model, false);
         INTERPRET room;
-        odbcExport(ExportSettingsFromOptions(), WithDatabaseAtoms(exported, room), model);
+        odbcExport(ExportSettingsFromOptions(), PrintedProgram().facts, WithDatabaseAtoms(exported, room), model);
     }
 }
 
@@ -344,7 +362,7 @@ static bool ReportGroundVerdict(MODEL_GENERATOR* generator, INTERPRET const* fac
 }
 
 bool BraveCallback(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model) {
-    if (IsQueryGround)
+    if (PrintedProgram().queryGround)
         return ReportGroundVerdict(generator, facts, model, kBravelyTrue, !OptionSilent, facts);
     if (generator == nullptr) {
         ResetQueryAnswers(FALSE);
@@ -359,7 +377,7 @@ bool BraveCallback(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRE
 }
 
 bool CautiousCallback(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model) {
-    if (IsQueryGround)
+    if (PrintedProgram().queryGround)
         return ReportGroundVerdict(generator, facts, model, kCautiouslyFalse, false, facts);
     if (generator == nullptr) {
         ResetQueryAnswers(FALSE);
@@ -392,11 +410,12 @@ void PrintDatabaseAnswer(const DBAnswer& answer) {
     // they are printed, as in memory.
     INTERPRET decided;
     ForEachDatabaseAtom(answer, [&decided](const ATOM& atom) { decided.addPositive(atom); });
-    if (IsQueryReasoning(OptionFrontend) && !IsQueryGround) {
+    const Program& program = PrintedProgram();
+    if (IsQueryReasoning(OptionFrontend) && !program.queryGround) {
         printQueryI(std::cout, &decided, nullptr);
-    } else if (OptionFrontend == Frontend::kBrave && Query != nullptr) {
+    } else if (OptionFrontend == Frontend::kBrave && program.query != nullptr) {
         ReportGroundVerdict(nullptr, nullptr, nullptr, kBravelyTrue, !OptionSilent, &decided);
-    } else if (OptionFrontend == Frontend::kCautious && Query != nullptr) {
+    } else if (OptionFrontend == Frontend::kCautious && program.query != nullptr) {
         ReportGroundVerdict(nullptr, nullptr, nullptr, kCautiouslyFalse, false, &decided);
     } else {
         printModel(std::cout, nullptr, nullptr, &decided);

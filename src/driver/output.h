@@ -2,7 +2,7 @@
 // modes.
 //
 // How it works: printModel writes one answer set as "{" the visible atoms
-// joined by ", " "}": the EDB facts (unless -nofacts; in database-support
+// joined by ", " "}": the program's facts (unless -nofacts; in database-support
 // mode the atoms the database decided instead, in the order of its
 // answer), the true atoms of I, then the true ground atoms of the model by
 // index.  The callbacks get each answer set from the model generator (or,
@@ -23,12 +23,26 @@
 #include <ostream>
 
 #include "core/atomset.h"
+#include "core/ground_program.h"
 #include "core/interpret.h"
+#include "core/program.h"
 #include "dbeval/db_answer.h"
 
+namespace velmor::generator {
 class MODEL_GENERATOR;
+}
 
 namespace velmor::driver {
+
+using generator::MODEL_GENERATOR;
+
+// The program and the ground program of the run, which the callbacks and
+// the verdict at the end of the run print from: the search calls the
+// callbacks through pointers that carry neither. Set by the pipeline once,
+// before anything is read; until then both are empty.
+void SetPrintedProgram(const Program& program, const GroundProgram& ground);
+const Program& PrintedProgram();
+const GroundProgram& PrintedGroundProgram();
 
 // isResult false: a model shown on the way to the optimum (-wctrace),
 // which does not run the #export directives.

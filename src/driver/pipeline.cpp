@@ -35,6 +35,15 @@
 
 namespace velmor::driver {
 
+using generator::GeneratorCallbacks;
+using generator::GeneratorSettings;
+using generator::MODEL_CALLBACK;
+using generator::MODEL_GENERATOR;
+using generator::SearchOptions;
+using grounding::GROUNDING;
+using grounding::GroundingInput;
+using grounding::GroundPropositionalInput;
+
 namespace {
 
 // The model and check callbacks chosen by the front-end; the model
@@ -67,58 +76,57 @@ void CheckOptionConflicts(const RunSettings& settings) {
 
 // --- reading --------------------------------------------------------------------
 
-// The directives file of the database-support mode.
-void ReadDirectivesFile(FILE* file) { readDirectivesFile(file, typ_file.c_str()); }
-
-void PushDefaultObject() {
-    ObjectIDs.emplace_back(TERM("#defaultobject"), nullptr, &EDB, &IDB, nullptr);
-}
 
 // Hands one open file to the reader its name asks for.
-void ReadFile(const char* name, FILE* file) {
+void ReadFile(const char* name, FILE* file, Program& program, ReadStatus& status) {
     if (EndsWith(name, ".typ") && DatabaseSupport) {
+        // The directives file of the database-support mode.
         typ_file = name;
-        ReadDirectivesFile(file);
+        readDirectivesFile(file, typ_file.c_str(), status);
         return;
     }
     const FrontendRow* reader = ReaderRowOf(name);
     if (reader == nullptr) {
-        ParseFile(file);
+        ParseFile(file, program, status);
         return;
     }
     if (reader->notSelected != nullptr && !reader->serves(OptionFrontend)) {
         std::cerr << reader->notSelected << std::endl;
         StopRunDirect(1);
     }
-    reader->read(name, file);
+    reader->read(name, file, program, status);
 }
 
-void ReadInputs(int argc, char** argv, const RunSettings& settings) {
+// Reads every input file, then standard input when asked; one status counts
+// the errors of all of them.
+void ReadInputs(int argc, char** argv, const RunSettings& settings, Program& program) {
+    ReadStatus status;
     ParserStateInternal = false;
     for (int i = 1; i < argc; ++i) {
         const char* name = argv[i];
         if (name[0] == '-') continue;
-        parser_file = name;
-        parser_line = 0;
+        status.file = name;
+        status.line = 0;
         FILE* file = std::fopen(name, "r");
         if (file == nullptr) {
             // Counted like a parser error: the run stops after reading.
+            velmor::language::ParseScope scope(program, status);
             yyerror("can't open input");
-            ++parser_errors;
+            ++status.errors;
             continue;
         }
         if (OptionVerbosity != 0) std::cout << "Reading \"" << name << "\"" << std::endl;
-        parser_line = 1;
-        ReadFile(name, file);
+        status.line = 1;
+        ReadFile(name, file, program, status);
         std::fclose(file);
     }
     if (settings.readStdin) {
-        parser_file = "";
-        parser_line = 1;
-        ParseFile(stdin);
+        status.file = "";
+        status.line = 1;
+        ParseFile(stdin, program, status);
     }
     ParserStateInternal = true;
-    if (parser_errors + type_parser_error != 0) {
+    if (status.errors + type_parser_error != 0) {
         std::cerr << "Aborting due to parser errors." << std::endl;
         StopRun(1);
     }
@@ -126,30 +134,30 @@ void ReadInputs(int argc, char** argv, const RunSettings& settings) {
 
 // --- checks on the parsed program, callbacks, strong negation, query ----------
 
-void CheckParsedProgram() {
-    ObjectsExist = ObjectIDs.size() > 1;
-    if (StrictRulesExist && !ObjectsExist) {
+void CheckParsedProgram(Program& program) {
+    ObjectsExist = program.objects.size() > 1;
+    if (program.strictRulesExist && !ObjectsExist) {
         std::cerr << "Error: Strict rules used without objects." << std::endl;
         StopRun(1);
     }
     if (IsProgramFrontend(OptionFrontend) || ObjectsExist) {
-        IsIDBGround = false;
-        IsConstraintsGround = false;
-        IsWConstraintsGround = false;
+        program.rulesGround = false;
+        program.constraintsGround = false;
+        program.weakConstraintsGround = false;
     }
 }
 
-void ChooseCallbacks(const FrontendRow& frontend) {
+void ChooseCallbacks(const FrontendRow& frontend, Program& program) {
     gCallbacks.model = frontend.model;
     gCallbacks.check = frontend.check;
     gChosenModelCallback = gCallbacks.model;
     if (gChosenModelCallback != nullptr) gCallbacks.model = WatchOutput;
-    if (frontend.afterParsing != nullptr) frontend.afterParsing();
+    if (frontend.afterParsing != nullptr) frontend.afterParsing(program);
 }
 
-void AddStrongNegationConstraints() {
+void AddStrongNegationConstraints(Program& program) {
     bool ok = true;
-    for (unsigned pred : NegativeAtoms) ok = createConstraint(pred) && ok;
+    for (unsigned pred : program.negativeAtoms) ok = createConstraint(program, pred) && ok;
     if (!ok) StopRun(1);
 }
 
@@ -181,9 +189,9 @@ bool MagicSetsApply(const Program& program, const RewritingSettings& settings) {
 // The end of reading, once the objects are rewritten: the reading time
 // stops, the facts of #import join the program, and with database support
 // the predicates of database tables count as defined.
-RewritingStatus ImportFacts(Program&, const RewritingSettings& settings) {
+RewritingStatus ImportFacts(Program& program, const RewritingSettings& settings) {
     timer[TIMER_PARSING].stop();
-    if (!ODBC_Imports.empty()) odbcImport();
+    if (!ODBC_Imports.empty()) odbcImport(program);
     if (settings.databaseSupport) solver.markTablePredicatesDefined();
     return RewritingStatus::kDone;
 }
@@ -211,11 +219,10 @@ const RewritingStep kRewritingSteps[] = {
     {kUntimed, MagicSetsApply, MagicRewriting},
 };
 
-// Rewrites the parsed program; reports whether built-ins and aggregates occur.
-void Rewrite(bool& builtins, bool& aggregates) {
+// Rewrites the parsed program; notes in it whether built-ins and
+// aggregates occur.
+void Rewrite(Program& program) {
     const RewritingSettings settings = RewritingSettingsFromOptions();
-    Program program{EDB, IDB, Constraints, WConstraints, Query, ObjectIDs,
-                    IsIDBGround, IsConstraintsGround, IsQueryGround};
     for (const RewritingStep& step : kRewritingSteps) {
         if (!step.applies(program, settings)) continue;
         if (step.timer != kUntimed) timer[step.timer].start();
@@ -223,8 +230,6 @@ void Rewrite(bool& builtins, bool& aggregates) {
         if (step.timer != kUntimed) timer[step.timer].stop();
         if (status == RewritingStatus::kFailed) StopRun(1);
     }
-    builtins = program.builtinsSeen;
-    aggregates = program.aggregatesSeen;
 }
 
 // --- print requests ---------------------------------------------------------------
@@ -235,16 +240,16 @@ void PrintLines(const List& list) {
     std::cout << '\n';
 }
 
-void PrintBeforeGrounding(unsigned requests) {
+void PrintBeforeGrounding(unsigned requests, const Program& program) {
     if (requests & kPrintEDB) {
         std::cout << '{';
-        for (const ATOMSET& set : EDB)
+        for (const ATOMSET& set : program.facts)
             for (const ATOM& atom : set) std::cout << atom << ' ';
         std::cout << "}\n";
     }
-    if (requests & kPrintIDB) PrintLines(IDB);
-    if (requests & kPrintConstraints) PrintLines(Constraints);
-    if (requests & kPrintWConstraints) PrintLines(WConstraints);
+    if (requests & kPrintIDB) PrintLines(program.rules);
+    if (requests & kPrintConstraints) PrintLines(program.constraints);
+    if (requests & kPrintWConstraints) PrintLines(program.weakConstraints);
 }
 
 void PrintAtomsFollowedByBlank(const VATOMSET& atoms) {
@@ -301,18 +306,19 @@ public:
     WorkingDatabaseGuard& operator=(const WorkingDatabaseGuard&) = delete;
 };
 
-// The component-wise grounder over the predicate graph of IDB (timer 5); in
-// database-support mode the database-backed evaluation takes the graph.
-Grounded GroundByComponents(const RunSettings& settings, GroundProgram& ground) {
+// The component-wise grounder over the predicate graph of the rules (timer
+// 5); in database-support mode the database-backed evaluation takes the
+// graph.
+Grounded GroundByComponents(const RunSettings& settings, Program& program, GroundProgram& ground) {
     timer[TIMER_DEPGRAPH].start();
-    NONGROUND_DEPGRAPH graph(IDB, std::vector<TCONSTRAINT<TLITERAL<ATOM> > >(), 65537);
+    NONGROUND_DEPGRAPH graph(program.rules, std::vector<TCONSTRAINT<TLITERAL<ATOM> > >(), 65537);
     timer[TIMER_DEPGRAPH].stop();
     if (DatabaseSupport) {
         int status;
         {
             WorkingDatabaseGuard guard;
-            status = solver.DBGround(DBEvalSettingsFromOptions(), graph, &EDB, WConstraints,
-                                     settings.instantiateOnly, IsQueryGround, ground, DatabaseAnswer());
+            status = solver.DBGround(DBEvalSettingsFromOptions(), graph, program, settings.instantiateOnly, ground,
+                                     DatabaseAnswer());
         }
         if (status != 0) StopRunDirect(status);
         if (ground.solved()) {
@@ -324,7 +330,8 @@ Grounded GroundByComponents(const RunSettings& settings, GroundProgram& ground) 
         StageOptions.search.printFacts = false;
         return Grounded::kYes;
     }
-    GROUNDING grounder(&graph, GroundingInput{IDB, Constraints, WConstraints, EDB}, ground, GrounderSettingsFromOptions(settings));
+    GROUNDING grounder(&graph, GroundingInput{program.rules, program.constraints, program.weakConstraints, program.facts},
+                       ground, GrounderSettingsFromOptions(settings));
     grounder.status = 0;
     grounder.init();
     Grounded result = Grounded::kYes;
@@ -333,20 +340,21 @@ Grounded GroundByComponents(const RunSettings& settings, GroundProgram& ground) 
     return result;
 }
 
-Grounded Ground(const RunSettings& settings, bool builtins, GroundProgram& ground) {
+Grounded Ground(const RunSettings& settings, Program& program, GroundProgram& ground) {
     timer[TIMER_INSTANTIATION].start();
     Grounded result;
     // Under -DBSupport a ground program is evaluated in the database too:
     // its facts reach the models only through the database's result.
-    if (OptionGroundingProp && IsIDBGround && IsConstraintsGround && IsWConstraintsGround && IsQueryGround &&
-        !builtins && !DatabaseSupport)
-        result = GroundPropositionalInput(IDB, Constraints, WConstraints, EDB, ground.rules, ground.constraints,
+    if (OptionGroundingProp && program.rulesGround && program.constraintsGround && program.weakConstraintsGround &&
+        program.queryGround && !program.builtinsSeen && !DatabaseSupport)
+        result = GroundPropositionalInput(program.rules, program.constraints, program.weakConstraints, program.facts,
+                                          ground.rules, ground.constraints,
                                           ground.weakConstraints, ground.violatedWeakConstraints,
                                           GrounderSettingsFromOptions(settings))
                      ? Grounded::kYes
                      : Grounded::kNoAnswerSet;
     else
-        result = GroundByComponents(settings, ground);
+        result = GroundByComponents(settings, program, ground);
     timer[TIMER_INSTANTIATION].stop();
     return result;
 }
@@ -383,10 +391,10 @@ void PrintAtomLines(const VATOMSET& atoms) {
 
 // -instantiate: the facts, the decided atoms and the residual program;
 // returns the exit code.
-int PrintInstantiation(const GroundProgram& ground, int code) {
+int PrintInstantiation(const Program& program, const GroundProgram& ground, int code) {
     if (StageOptions.search.printFacts) {
         std::cout << "% EDB facts:\n";
-        PrintAtomLines(EDB);
+        PrintAtomLines(program.facts);
     }
     if (ground.decided.positive.count() != 0) {
         std::cout << "% Facts derived to be true in every answer set:\n";
@@ -419,10 +427,11 @@ void PrintGraph(std::ostream& out, const char* title, const Graph& graph) {
 // --depgraph: the predicate graphs of the rules and the graphs of the
 // residual ground rules, each with and without negative and disjunctive
 // edges forming components.
-void PrintDepgraphReport(std::ostream& out, const GroundProgram& ground) {
+void PrintDepgraphReport(std::ostream& out, const Program& program, const GroundProgram& ground) {
     out << "The nonground DG without negation and disjunction uses Brastel's ordering.\n";
-    PrintGraph(out, "DG with negations and disjunctions", NONGROUND_DEPGRAPH(IDB, Constraints, 17));
-    PrintGraph(out, "DG without negations and disjunctions", NONGROUND_DEPGRAPH(IDB, Constraints, 65537));
+    PrintGraph(out, "DG with negations and disjunctions", NONGROUND_DEPGRAPH(program.rules, program.constraints, 17));
+    PrintGraph(out, "DG without negations and disjunctions",
+               NONGROUND_DEPGRAPH(program.rules, program.constraints, 65537));
     PrintGraph(out, "GDG with negations and disjunctions", GROUND_DEPGRAPH(ground.rules, ground.constraints, 16));
     PrintGraph(out, "GDG without negations and disjunctions", GROUND_DEPGRAPH(ground.rules, ground.constraints, 0));
 }
@@ -459,7 +468,7 @@ bool CostOfDecidedModel(const GroundProgram& ground, COST& cost) {
 }
 
 // Returns the exit code.
-int ReportSingleModel(const GroundProgram& ground, const COST& initial) {
+int ReportSingleModel(const Program& program, const GroundProgram& ground, const COST& initial) {
     for (const TCONSTRAINT<TLITERAL<GATOM> >& constraint : ground.constraints)
         if (constraint.positiveCount() == 0) return 0;
     if (OptionVerbosity != 0) std::cout << '\n';
@@ -469,7 +478,7 @@ int ReportSingleModel(const GroundProgram& ground, const COST& initial) {
     } else if (OptionFrontend != Frontend::kNone) {
         if (gCallbacks.model != nullptr) gCallbacks.model(nullptr, &ground.decided, nullptr);
     } else {
-        const bool weak = !WConstraints.empty();
+        const bool weak = !program.weakConstraints.empty();
         if (weak) std::cout << "Best model: ";
         printModel(std::cout, &ground.decided, nullptr);
         std::cout << '\n';
@@ -497,15 +506,15 @@ void CheckHeuristicLengths(const SearchOptions& options) {
     }
 }
 
-// Every component of the predicate graph of IDB is head-cycle free.
-bool NonGroundProgramIsHCF() {
-    NONGROUND_DEPGRAPH graph(IDB, std::vector<TCONSTRAINT<TLITERAL<ATOM> > >(), 1);
+// Every component of the predicate graph of the rules is head-cycle free.
+bool NonGroundProgramIsHCF(const Program& program) {
+    NONGROUND_DEPGRAPH graph(program.rules, std::vector<TCONSTRAINT<TLITERAL<ATOM> > >(), 1);
     return graph.isHCF();
 }
 
 // The search settings, read once from the options and the run settings.
-GeneratorSettings SearchSettings(const RunSettings& settings, const GroundProgram& ground, bool hcf,
-                                 bool aggregates, const COST& bound, const COST& initial) {
+GeneratorSettings SearchSettings(const RunSettings& settings, const Program& program, const GroundProgram& ground,
+                                 bool hcf, const COST& bound, const COST& initial) {
     GeneratorSettings search;
     search.modelsWanted = settings.modelsWanted;
     search.flags = (hcf ? MODEL_GENERATOR::FLAG_HCF : 0u) |
@@ -513,14 +522,14 @@ GeneratorSettings SearchSettings(const RunSettings& settings, const GroundProgra
                    (OptionComputeGUS ? MODEL_GENERATOR::FLAG_GUS : 0u);
     search.costBound = &bound;
     search.initialCost = &initial;
-    search.hasAggregates = aggregates;
+    search.hasAggregates = program.aggregatesSeen;
     search.groundWeakConstraintsExist = !ground.weakConstraints.empty() || !ground.violatedWeakConstraints.empty();
-    search.nonGroundWeakConstraintsExist = !WConstraints.empty();
+    search.nonGroundWeakConstraintsExist = !program.weakConstraints.empty();
     search.costLevels = MaxWeakConstraintLevel;
     search.aggregateFunctionCount = AGGREGATEATOM::aggregateFunctionsCount;
     search.options = SearchOptionsFromOptions();
-    search.query = Query;
-    search.edb = &EDB;
+    search.query = program.query;
+    search.edb = &program.facts;
     return search;
 }
 
@@ -550,52 +559,52 @@ namespace {
 
 // The stages in their order; returns the exit code of a run that ends in a
 // report or a search, and throws RunStopped for every other end.
-int RunStages(int argc, char** argv, const RunSettings& settings, std::unique_ptr<MODEL_GENERATOR>& generator) {
+int RunStages(int argc, char** argv, const RunSettings& settings, Program& program, GroundProgram& ground,
+              std::unique_ptr<MODEL_GENERATOR>& generator) {
+    SetPrintedProgram(program, ground);
     CheckOptionConflicts(settings);
     DBManager::configure(DatabaseSettingsFromOptions());
     timer[TIMER_TOTAL].start();
     timer[TIMER_PARSING].start();
     registerBuiltins();  // predicate indices 0 to 9 are the built-ins
-    PushDefaultObject();
+    program.addDefaultObject();
     PrintGroundAtomsAsIndexes(OptionPrintSATlike);
     SetReaderSettings(ReaderSettingsFromOptions());
     ConfigureFrontends();
-    ReadInputs(argc, argv, settings);
-    CheckParsedProgram();
+    ReadInputs(argc, argv, settings, program);
+    CheckParsedProgram(program);
     const FrontendRow& frontend = FrontendRowOf(OptionFrontend);
-    ChooseCallbacks(frontend);
-    AddStrongNegationConstraints();
-    if (!HandleQuery()) StopRun(1);
+    ChooseCallbacks(frontend, program);
+    AddStrongNegationConstraints(program);
+    if (!HandleQuery(program)) StopRun(1);
 
-    bool builtins = false, aggregates = false;
-    Rewrite(builtins, aggregates);
-    PrintBeforeGrounding(settings.printRequests);
+    Rewrite(program);
+    PrintBeforeGrounding(settings.printRequests, program);
 
-    GroundProgram& ground = programState().ground;
-    const Grounded grounded = Ground(settings, builtins, ground);
+    const Grounded grounded = Ground(settings, program, ground);
     PrintAfterGrounding(settings.printRequests, ground);
 
     COST bound, initial;
     ComputeCosts(settings, ground, bound, initial);
     freezeGroundAtoms();
-    if (StageOptions.search.statsLevel != 0) PrintStatisticsAfterGrounding(ground);
+    if (StageOptions.search.statsLevel != 0) PrintStatisticsAfterGrounding(program, ground);
 
-    if (settings.instantiateOnly) return PrintInstantiation(ground, ExitCodeOf(grounded));
+    if (settings.instantiateOnly) return PrintInstantiation(program, ground, ExitCodeOf(grounded));
     if (grounded != Grounded::kYes) return EndWithStatistics(ExitCodeOf(grounded), nullptr);
     if (frontend.afterGrounding != nullptr) frontend.afterGrounding(ground);
     if (settings.depgraphReport) {
-        PrintDepgraphReport(std::cout, ground);
+        PrintDepgraphReport(std::cout, program, ground);
         StopRunDirect(0);
     }
 
-    const bool hcf = ground.rules.size() > 3 * IDB.size() && NonGroundProgramIsHCF();
-    if (ground.solved() && !WeakConstraintsNeedSearch(ground)) return ReportSingleModel(ground, initial);
+    const bool hcf = ground.rules.size() > 3 * program.rules.size() && NonGroundProgramIsHCF(program);
+    if (ground.solved() && !WeakConstraintsNeedSearch(ground)) return ReportSingleModel(program, ground, initial);
 
     // Grounding's copies of the atoms it left undecided are read no more: the
     // search works on the ground atoms' table.
     VATOMSET().swap(ground.decided.undefined);
     if (OptionVerbosity != 0) std::cout << '\n';
-    GeneratorSettings search = SearchSettings(settings, ground, hcf, aggregates, bound, initial);
+    GeneratorSettings search = SearchSettings(settings, program, ground, hcf, bound, initial);
     CheckHeuristicLengths(search.options);
     timer[TIMER_TOTAL].stop();
     return Search(settings, ground, std::move(search), generator);
@@ -604,12 +613,18 @@ int RunStages(int argc, char** argv, const RunSettings& settings, std::unique_pt
 }  // namespace
 
 int RunPipeline(int argc, char** argv, const RunSettings& settings) {
+    // The program read and the ground program of the run. Like the
+    // interning tables they are never destroyed: the process hands their
+    // memory back at exit, which after a large run costs nothing, and the
+    // end of the run (statistics, verdict) still reads them.
+    Program& program = *new Program();
+    GroundProgram& ground = *new GroundProgram();
     // Declared before the stages run, so that it outlives their unwinding
     // and the final statistics can read it.
     std::unique_ptr<MODEL_GENERATOR> generator;
     RunStopped end{0, RunEnd::kOrdinary};
     try {
-        end.code = RunStages(argc, argv, settings, generator);
+        end.code = RunStages(argc, argv, settings, program, ground, generator);
     } catch (const RunStopped& stop) {
         end = stop;
     }

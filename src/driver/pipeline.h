@@ -4,8 +4,9 @@
 // calls the stages in their fixed order (option conflicts, reading,
 // program checks, callbacks, strong negation and query, rewriting,
 // grounding, the report of the ground program or of the single model, the
-// search).  The driver reads and writes the global program state and hands
-// each stage what it works on: the rewritings take the program lists, the
+// search).  RunPipeline owns the run's program (core/program.h) and ground
+// program and hands each stage what it works on: the readers and the
+// front-ends' hooks fill the program, the rewritings change it, the
 // grounder fills the ground program, the model generator takes the ground
 // program with its settings and callbacks.
 //

@@ -50,8 +50,8 @@ void PrintTuple(std::ostream& out, const ATOM& atom) {
 void PrintQueryLiterals(std::ostream& out) {
     if (gWrittenQueryKept)
         out << gWrittenQuery;
-    else if (Query != nullptr)
-        print_list(out, *Query, ", ");
+    else if (PrintedProgram().query != nullptr)
+        print_list(out, *PrintedProgram().query, ", ");
 }
 
 void ResetQueryAnswers(TruthValue value) {
@@ -77,9 +77,10 @@ const std::vector<unsigned>& QueryAnswerAtoms() {
     return atoms;
 }
 
-bool HandleQuery() {
+bool HandleQuery(Program& program) {
     const bool reasoning = IsQueryReasoning(OptionFrontend);
-    if (Query == nullptr) {
+    const TCONJUNCTION<TLITERAL<ATOM> >* query = program.query;
+    if (query == nullptr) {
         if (reasoning) {
             std::cerr << "No query supplied. Cannot continue." << std::endl;
             return false;
@@ -88,44 +89,44 @@ bool HandleQuery() {
     }
     if (ObjectsExist) {
         std::ostringstream written;
-        print_list(written, *Query, ", ");
+        print_list(written, *query, ", ");
         gWrittenQuery = written.str();
         gWrittenQueryKept = true;
     }
     int largestVariable = -1;
-    for (const TLITERAL<ATOM>& literal : *Query) {
+    for (const TLITERAL<ATOM>& literal : *query) {
         if (LiteralIsGround(literal)) continue;
-        IsQueryGround = false;
+        program.queryGround = false;
         for (const TERM& t : *literal.atom.getParams())
             if (t.type == TERM::VARIABLE && static_cast<int>(t.index) > largestVariable)
                 largestVariable = static_cast<int>(t.index);
     }
     if (OptionFrontend == Frontend::kCautious) {
-        if (IsQueryGround) {
-            Constraints.emplace_back(*Query);
+        if (program.queryGround) {
+            program.constraints.emplace_back(*query);
             return true;
         }
     } else {
-        if (!IsQueryGround && OptionFrontend != Frontend::kBrave) {
+        if (!program.queryGround && OptionFrontend != Frontend::kBrave) {
             std::cerr << "Non-ground queries are only supported with brave and cautious reasoning." << std::endl;
             return false;
         }
-        for (const TLITERAL<ATOM>& literal : *Query) {
+        for (const TLITERAL<ATOM>& literal : *query) {
             if (!LiteralIsGround(literal)) continue;
             TCONJUNCTION<TLITERAL<ATOM> > body;
             body.add(TLITERAL<ATOM>(!literal.negative, literal.atom));
-            Constraints.emplace_back(std::move(body));
+            program.constraints.emplace_back(std::move(body));
         }
-        if (IsQueryGround) return true;
+        if (program.queryGround) return true;
     }
     const std::vector<TERM> vars = VariablesUpTo(largestVariable);
     TDISJUNCTION<ATOM> head;
     head.push_back(ATOM(kQueryPredicate, &vars, PREDICATE_NAMES::PRED_IDB));
-    IDB.emplace_back(&head, Query);
+    program.rules.emplace_back(&head, query);
     return true;
 }
 
-bool createConstraint(unsigned predicate) {
+bool createConstraint(Program& program, unsigned predicate) {
     const char* negated = ATOM::Predicates.getName(predicate);
     const unsigned arity = ATOM::Predicates.arityOf(predicate);
     const char* positive = negated[0] == '-' ? negated + 1 : negated;
@@ -135,14 +136,14 @@ bool createConstraint(unsigned predicate) {
                   << ATOM::Predicates.arityOf(found.first) << " and " << arity << ", respectively)." << std::endl;
         return false;
     }
-    if (arity > 0) IsConstraintsGround = false;
+    if (arity > 0) program.constraintsGround = false;
     if (ATOM::Predicates.kindOf(predicate) != PREDICATE_NAMES::PRED_UNDEF && found.second &&
         ATOM::Predicates.kindOf(found.first) != PREDICATE_NAMES::PRED_UNDEF) {
         const std::vector<TERM> vars = VariablesUpTo(static_cast<int>(arity) - 1);
         TCONJUNCTION<TLITERAL<ATOM> > body;
         body.add(TLITERAL<ATOM>(ATOM::fromIndex(found.first, &vars)));
         body.add(TLITERAL<ATOM>(ATOM::fromIndex(predicate, &vars)));
-        Constraints.emplace_back(std::move(body));
+        program.constraints.emplace_back(std::move(body));
     }
     return true;
 }
@@ -169,17 +170,18 @@ void printQueryI(std::ostream& out, const INTERPRET* facts, const GINTERPRET* an
                     printed.values[i] = answers->values[i];
         WriteDatabaseOutputs(facts, answers != nullptr ? &printed : nullptr, true);
         INTERPRET room;
-        odbcExport(ExportSettingsFromOptions(), WithDatabaseAtoms(facts, room), answers != nullptr ? &printed : nullptr);
+        odbcExport(ExportSettingsFromOptions(), PrintedProgram().facts, WithDatabaseAtoms(facts, room),
+                   answers != nullptr ? &printed : nullptr);
     }
 }
 
 void PrintVerdict(std::ostream& out) {
     if (!IsQueryReasoning(OptionFrontend) || QueryAnswered) return;
-    if (IsQueryGround) {
+    if (PrintedProgram().queryGround) {
         PrintQueryLiterals(out);
         out << (OptionFrontend == Frontend::kBrave ? " is bravely false." : " is cautiously true.") << '\n';
     } else if (QueryI != nullptr) {
-        printQueryI(out, &programState().ground.decided, QueryI);
+        printQueryI(out, &PrintedGroundProgram().decided, QueryI);
     } else {
         out << "No stable model found." << '\n';
     }

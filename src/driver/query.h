@@ -9,6 +9,9 @@
 // or intersection); PrintVerdict, called at the end of the run, prints the
 // verdict of a ground query or one line per answer tuple.
 //
+// The verdict at the end of the run reads the query and the decided atoms
+// of the run's program (output.h, PrintedProgram).
+//
 // Invariants: QueryAnswered (global state) is only ever set, by a callback
 // that decided a ground query; QueryI, once created, lives until the
 // process ends.
@@ -20,11 +23,16 @@
 
 #include "core/atomset.h"
 #include "core/interpret.h"
+#include "core/program.h"
 
 namespace velmor::driver {
 
-bool HandleQuery();
-bool createConstraint(unsigned predicate);
+// Adds the query's constraints or "#query" rule to the program; false
+// rejects the query (the reason is printed).
+bool HandleQuery(Program& program);
+// Adds to the program the constraint that forbids p and -p together, for
+// the strongly negated predicate -p; false when the two arities differ.
+bool createConstraint(Program& program, unsigned predicate);
 
 // One line per answer tuple, the values joined by ", ".
 void printQueryI(std::ostream& out, const INTERPRET* facts, const GINTERPRET* answers);

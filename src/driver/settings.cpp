@@ -46,8 +46,8 @@ RewritingSettings RewritingSettingsFromOptions() {
     return s;
 }
 
-GrounderSettings GrounderSettingsFromOptions(const RunSettings& settings) {
-    GrounderSettings grounder = StageOptions.grounding;
+grounding::GrounderSettings GrounderSettingsFromOptions(const RunSettings& settings) {
+    grounding::GrounderSettings grounder = StageOptions.grounding;
     grounder.instantiateOnly = settings.instantiateOnly;
     return grounder;
 }
@@ -74,8 +74,8 @@ ExportSettings ExportSettingsFromOptions() {
     return settings;
 }
 
-SearchOptions SearchOptionsFromOptions() {
-    SearchOptions options = StageOptions.search;
+generator::SearchOptions SearchOptionsFromOptions() {
+    generator::SearchOptions options = StageOptions.search;
     // Without --heuristic the default comparisons; without
     // --combineheuristic every comparison combines the same way.
     if (options.heuristicSequence.empty())

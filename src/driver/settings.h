@@ -36,7 +36,7 @@ void ConfigureFrontends();
 RewritingSettings RewritingSettingsFromOptions();
 
 // Of the grounder; -instantiate comes from the run settings.
-GrounderSettings GrounderSettingsFromOptions(const RunSettings& settings);
+grounding::GrounderSettings GrounderSettingsFromOptions(const RunSettings& settings);
 
 // Of every database connection (DBManager::configure).
 DatabaseSettings DatabaseSettingsFromOptions();
@@ -48,7 +48,7 @@ ExportSettings ExportSettingsFromOptions();
 // Of every search of the run (the front-ends' nested ones too). The
 // heuristic sequences the command line leaves out get their defaults here,
 // so the record can be read at any time after the command line.
-SearchOptions SearchOptionsFromOptions();
+generator::SearchOptions SearchOptionsFromOptions();
 
 }  // namespace velmor::driver
 

@@ -118,7 +118,7 @@ Tally tallyStructuralSize(const std::vector<TRULE<GATOM, TLITERAL<GATOM> > >& ru
     return sum;
 }
 
-void PrintStatisticsAfterGrounding(const GroundProgram& ground) {
+void PrintStatisticsAfterGrounding(const Program& program, const GroundProgram& ground) {
     std::ostream& err = std::cerr;
     err << "\n\nOptions: "
         << "  OR = " << StageOptions.rewriting.projection << "  ORdr = " << StageOptions.rewriting.deleteRules
@@ -140,20 +140,20 @@ void PrintStatisticsAfterGrounding(const GroundProgram& ground) {
             << "|Herbrand Base|           : " << herbrand << '\n'
             << "|Residual Herbrand Univ.| : " << c << '\n'
             << "|Residual Herbrand Base|  : " << GINTERPRET::SIZE << '\n'
-            << "Facts (EDB)               : " << EDB.count() << '\n'
-            << "Rules (IDB)               : " << IDB.size() << '\n'
-            << " are ground?              : " << YesNo(IsIDBGround) << '\n'
-            << " full grounding           : " << tallyGroundRules(IDB, c) << '\n'
+            << "Facts (EDB)               : " << program.facts.count() << '\n'
+            << "Rules (IDB)               : " << program.rules.size() << '\n'
+            << " are ground?              : " << YesNo(program.rulesGround) << '\n'
+            << " full grounding           : " << tallyGroundRules(program.rules, c) << '\n'
             << " actual grounding         : " << ground.rules.size() << '\n'
-            << "Constraints               : " << Constraints.size() << '\n'
-            << " are ground?              : " << YesNo(IsConstraintsGround) << '\n'
-            << " full grounding           : " << tallyGroundConstraints(Constraints, c) << '\n'
+            << "Constraints               : " << program.constraints.size() << '\n'
+            << " are ground?              : " << YesNo(program.constraintsGround) << '\n'
+            << " full grounding           : " << tallyGroundConstraints(program.constraints, c) << '\n'
             << " actual grounding         : " << ground.constraints.size() << '\n'
-            << "Weak Constraints          : " << WConstraints.size() << '\n'
+            << "Weak Constraints          : " << program.weakConstraints.size() << '\n'
             << " (actual) grounding       : " << ground.weakConstraints.size() << '\n';
     }
     err << "Structural Size           : "
-        << SaturatingAdd(tallyStructuralSize(ground.rules, ground.constraints, ground.weakConstraints), EDB.count())
+        << SaturatingAdd(tallyStructuralSize(ground.rules, ground.constraints, ground.weakConstraints), program.facts.count())
         << '\n';
 }
 

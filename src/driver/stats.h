@@ -16,11 +16,16 @@
 
 #include "core/ground_program.h"
 #include "core/names.h"
+#include "core/program.h"
 #include "core/rule.h"
 
+namespace velmor::generator {
 class MODEL_GENERATOR;
+}
 
 namespace velmor::driver {
+
+using generator::MODEL_GENERATOR;
 
 using Tally = std::uint64_t;
 
@@ -34,7 +39,7 @@ Tally tallyStructuralSize(const std::vector<TRULE<GATOM, TLITERAL<GATOM> > >& ru
                           const std::vector<TCONSTRAINT<TLITERAL<GATOM> > >& constraints,
                           const std::vector<TWEAKCONSTRAINT<TLITERAL<GATOM> > >& weakConstraints);
 
-void PrintStatisticsAfterGrounding(const GroundProgram& ground);
+void PrintStatisticsAfterGrounding(const Program& program, const GroundProgram& ground);
 // `generator` may be null (no search ran).
 void PrintFinalStatistics(const MODEL_GENERATOR* generator);
 

@@ -17,6 +17,8 @@
 
 #include "generator/search.h"
 
+namespace velmor::generator {
+
 namespace {
 
 using i64 = long long;
@@ -490,3 +492,5 @@ bool MODEL_GENERATOR::Impl::PropagateInAggregate(unsigned a, bool becameTrue) {
     }
     return true;
 }
+
+}  // namespace velmor::generator

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <queue>
 
+namespace velmor::generator {
 
 using Impl = MODEL_GENERATOR::Impl;
 using Table = Impl::CandidateTable;
@@ -732,3 +733,5 @@ void Table::extract(size_t want, std::vector<LevelCandidate>& out) {
         }
     }
 }
+
+}  // namespace velmor::generator

@@ -55,6 +55,8 @@
 
 #include "generator/search.h"
 
+namespace velmor::generator {
+
 class MODEL_GENERATOR::Impl::CandidateTable {
 public:
     explicit CandidateTable(Impl& m);
@@ -178,5 +180,7 @@ private:
     bool legacy(HeuristicPT& pts, std::vector<LevelCandidate>& out);
     void syncPositions();
 };
+
+}  // namespace velmor::generator
 
 #endif

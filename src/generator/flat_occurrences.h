@@ -32,6 +32,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace velmor::generator {
+
 // Counters of one ground rule.  Body counters are indexed by sign.
 struct RuleState {
     uint32_t undefHead = 0;
@@ -194,5 +196,7 @@ public:
 private:
     unsigned bodyPart;
 };
+
+}  // namespace velmor::generator
 
 #endif

@@ -9,6 +9,8 @@
 #include "generator/ground_graph.h"
 #include "generator/search.h"
 
+namespace velmor::generator {
+
 // ---------------------------------------------------------------------------
 // Construction and destruction
 // ---------------------------------------------------------------------------
@@ -651,3 +653,5 @@ void MODEL_GENERATOR::Impl::foundStableModel() {
             g.requestStop();
     }
 }
+
+}  // namespace velmor::generator

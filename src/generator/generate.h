@@ -47,6 +47,7 @@
 #include "generator/heuristics.h"
 #include "generator/undo_stack.h"
 
+namespace velmor::generator {
 
 class MODEL_GENERATOR;
 
@@ -69,7 +70,7 @@ struct SearchOptions {
     bool canChooseComplementaryPT = true;  // --(can|cannot)choosecomplpt: the better of the two goes first
     std::vector<unsigned> heuristicSequence;    // --heuristic=: comparison indexes, most important first
     std::vector<unsigned> combinationSequence;  // --combineheuristic=: combination kind per index
-    CheckerSettings checker;             // -OMm=: the stability check
+    velmor::checker::CheckerSettings checker;  // -OMm=: the stability check
     int statsLevel = 0;                  // 1 -stats, 2 -stats++ (visits per level are counted)
     bool printFacts = true;              // -facts/-nofacts: the facts in the -det line
     std::set<std::string> filter;           // -filter=: the predicates (and their negations) shown by -det
@@ -205,5 +206,7 @@ private:
     // flag, support and aggregate change and releases the run's state.
     void endRun();
 };
+
+}  // namespace velmor::generator
 
 #endif

@@ -3,6 +3,8 @@
 #include "analysis/depgraph.h"
 #include "checker/check.h"
 
+namespace velmor::generator {
+
 void GroundGraphDeleter::operator()(GDEPGRAPH* graph) const { delete graph; }
 
 GroundGraphPtr makeGroundGraph(GRULES& rules) {
@@ -33,8 +35,10 @@ void graphComponentNodes(GDEPGRAPH* graph, unsigned c, unsigned const*& begin,
     end = nodes.end();
 }
 
-bool stabilityCheck(CheckerSettings const& settings, GINTERPRET const& I, GRULES const& rules,
+bool stabilityCheck(velmor::checker::CheckerSettings const& settings, GINTERPRET const& I, GRULES const& rules,
                     bool hcf, GDEPGRAPH* graph, GATOMSET const& examined,
                     GATOMSET* unfoundedOut, bool* foundOut) {
-    return IsStable(settings, I, rules, hcf, graph, examined, unfoundedOut, foundOut);
+    return velmor::checker::IsStable(settings, I, rules, hcf, graph, examined, unfoundedOut, foundOut);
 }
+
+}  // namespace velmor::generator

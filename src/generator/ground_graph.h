@@ -21,6 +21,8 @@
 template <class A, class C, class P> class DEPGRAPH;
 using GDEPGRAPH = DEPGRAPH<GATOM, std::vector<GCONSTRAINT>, TPROGRAM<GRULE> >;
 
+namespace velmor::generator {
+
 // The owner of a graph; the graph's type is complete only in ground_graph.cpp.
 struct GroundGraphDeleter {
     void operator()(GDEPGRAPH* graph) const;
@@ -42,8 +44,10 @@ void graphComponentNodes(GDEPGRAPH* graph, unsigned c, unsigned const*& begin,
 
 // The stability test of a candidate under the checker's settings: true
 // when the examined atoms hold no unfounded set.
-bool stabilityCheck(CheckerSettings const& settings, GINTERPRET const& I, GRULES const& rules,
+bool stabilityCheck(velmor::checker::CheckerSettings const& settings, GINTERPRET const& I, GRULES const& rules,
                     bool hcf, GDEPGRAPH* graph, GATOMSET const& examined,
                     GATOMSET* unfoundedOut, bool* foundOut);
+
+}  // namespace velmor::generator
 
 #endif

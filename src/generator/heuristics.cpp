@@ -6,6 +6,8 @@
 #include "core/cost.h"
 #include "core/end_of_run.h"
 
+namespace velmor::generator {
+
 HeuristicCounters::HeuristicCounters(unsigned levels)
     : heurCost(levels, 0u), elimWCCost(levels, 0u) {}
 
@@ -390,3 +392,5 @@ void GreaterEqualHeuristic::sequenceKey(HeuristicItem const& x, bool combined, i
         out[i] = combined ? compareByIndex(heuristicSequence[i], kindAt(i), x, zero)
                           : compareByIndex(heuristicSequence[i], x.counters, zero.counters);
 }
+
+}  // namespace velmor::generator

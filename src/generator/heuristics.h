@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace velmor::generator {
+
 struct HeuristicCounters {
     int mbtEliminated = 0;
     int mbt2Eliminated = 0;
@@ -134,5 +136,7 @@ bool isValidHeuristicIndex(unsigned k);
 // followed by ": Invalid heuristic comparison index." to standard error and
 // returns false.
 bool validateHeuristicSequence(std::vector<unsigned> const& sequence);
+
+}  // namespace velmor::generator
 
 #endif

@@ -6,6 +6,8 @@
 #include "generator/candidate_table.h"
 #include "generator/search.h"
 
+namespace velmor::generator {
+
 // ---------------------------------------------------------------------------
 // PT conditions
 // ---------------------------------------------------------------------------
@@ -418,3 +420,5 @@ bool MODEL_GENERATOR::Impl::findPTAfter(GRULE const& r, PTCursor& c) const {
     }
     return false;
 }
+
+}  // namespace velmor::generator

@@ -6,6 +6,8 @@
 
 #include "core/end_of_run.h"
 
+namespace velmor::generator {
+
 namespace {
 
 template <class V>
@@ -378,3 +380,5 @@ void MODEL_GENERATOR::Impl::updateAggregatesLinearStructures(unsigned g) {
             return;
     atoms.push_back(g);
 }
+
+}  // namespace velmor::generator

@@ -2,6 +2,8 @@
 // handlers, the support bookkeeping and the weak-constraint pruning.
 #include "generator/search.h"
 
+namespace velmor::generator {
+
 // ---------------------------------------------------------------------------
 // Assignment primitives
 // ---------------------------------------------------------------------------
@@ -604,3 +606,5 @@ bool MODEL_GENERATOR::Impl::PropagatePositiveFromUndefined(unsigned a) {
         return false;
     return literalHoldsInConstraints(a, kPositive);
 }
+
+}  // namespace velmor::generator

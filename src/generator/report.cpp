@@ -7,6 +7,8 @@
 #include "core/print.h"
 #include "generator/search.h"
 
+namespace velmor::generator {
+
 namespace {
 
 bool hiddenName(char const* name) {
@@ -168,7 +170,7 @@ void printTimerReport(std::ostream& out, TimerReport const& t) {
         if (t.statsLevel >= 2) {
             out << "  Quick Partial Check time: " << t.quickCheck << '\n';
             out.flush();
-            ModelCheckerStats();
+            velmor::checker::ModelCheckerStats();
         }
     }
 }
@@ -189,3 +191,5 @@ void MODEL_GENERATOR::printTimersWithoutSearch(std::ostream& out, int statsLevel
     zero.statsLevel = statsLevel;
     printTimerReport(out, zero);
 }
+
+}  // namespace velmor::generator

@@ -26,6 +26,8 @@
 #include "generator/generate.h"
 #include "generator/ground_graph.h"
 
+namespace velmor::generator {
+
 enum : uint8_t {
     V_UNDEF = UNDEFINED,
     V_FALSE = FALSE,
@@ -468,5 +470,7 @@ struct MODEL_GENERATOR::Impl::PTCursor {
     bool isHead = true;
     bool empty = true;
 };
+
+}  // namespace velmor::generator
 
 #endif

@@ -24,6 +24,8 @@
 #include <utility>
 #include <vector>
 
+namespace velmor::generator {
+
 template <class T>
 class STACK {
 public:
@@ -201,5 +203,7 @@ private:
     size_t head = 0;
     std::vector<bool> queued;
 };
+
+}  // namespace velmor::generator
 
 #endif

@@ -31,6 +31,8 @@
 
 #include "generator/search.h"
 
+namespace velmor::generator {
+
 namespace {
 
 // gusMark: not touched by the check under way; lost (or never founded) and
@@ -357,3 +359,5 @@ bool MODEL_GENERATOR::Impl::computeGUS(unsigned c) {
     }
     return true;
 }
+
+}  // namespace velmor::generator

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+namespace velmor::grounding {
 
 namespace arith {
 
@@ -224,3 +225,4 @@ uint32_t builtinSize(int pred, unsigned boundCount, bool firstBoundLast,
 
 }  // namespace arith
 
+}  // namespace velmor::grounding

@@ -18,6 +18,7 @@
 #pragma once
 #include <cstdint>
 
+namespace velmor::grounding {
 
 namespace arith {
 
@@ -69,3 +70,4 @@ uint32_t builtinSize(int pred, unsigned boundCount, bool firstBoundLast,
 
 }  // namespace arith
 
+}  // namespace velmor::grounding

@@ -16,6 +16,8 @@
 
 #include "core/atomset.h"
 
+namespace velmor::grounding {
+
 class AtomFilter {
 public:
     void clear() {
@@ -73,3 +75,5 @@ private:
     std::vector<uint64_t> bits;
     size_t count = 0;
 };
+
+}  // namespace velmor::grounding

@@ -38,6 +38,8 @@
 #include "core/atomset.h"
 #include "grounding/atom_filter.h"
 
+namespace velmor::grounding {
+
 class AtomIndex {
 public:
     void clear() { tables.clear(); }
@@ -367,3 +369,5 @@ private:
     std::vector<Table> tables;   // by predicate
     std::vector<uint64_t> batch; // the keys of addPacked, reused
 };
+
+}  // namespace velmor::grounding

@@ -15,6 +15,8 @@
 
 #include "core/atom.h"
 
+namespace velmor::grounding {
+
 namespace atomkey {
 
 inline uint64_t termKey(const TERM &t) {
@@ -49,3 +51,5 @@ inline bool pack(const ATOM &a, size_t position, Packed &out) {
 }
 
 }  // namespace atomkey
+
+}  // namespace velmor::grounding

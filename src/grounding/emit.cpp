@@ -10,6 +10,8 @@
 #include "core/state.h"
 #include "grounding/grounding.h"
 
+namespace velmor::grounding {
+
 namespace {
 
 const ATOM &innerOf(const ATOM &atom) {
@@ -373,3 +375,5 @@ void GROUNDING::SimplifyGroundIDB() {
         ++i;
     }
 }
+
+}  // namespace velmor::grounding

@@ -14,6 +14,8 @@
 #include "core/print.h"
 #include "core/state.h"
 
+namespace velmor::grounding {
+
 namespace {
 
 bool isComparisonPred(unsigned pred) { return pred <= BUILTIN_GREATER_OR_EQUAL; }
@@ -857,3 +859,5 @@ void GROUNDING::RestoreAggregate(LITERAL &lit, cell &c, unsigned bodyIndex) {
     f.initBounds();
     if (f.groundSet) f.groundSet->clear();
 }
+
+}  // namespace velmor::grounding

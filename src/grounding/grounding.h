@@ -65,6 +65,8 @@
 #include "grounding/settings.h"
 #include "grounding/true_atoms.h"
 
+namespace velmor::grounding {
+
 // The cursor of one body literal during the join.
 struct cell {
     // One range of candidate atoms: a sub-range of an ordered atom set, or a
@@ -122,9 +124,10 @@ struct GroundingInput {
 
 class GROUNDING {
 public:
-    // What this grounder reads and fills, bound by the constructor. They
-    // carry the names of the program lists they stand for in a run, so the
-    // grounding code reads as the lists it works on.
+    // What this grounder reads and fills, bound by the constructor to the
+    // parts of the program and the ground program it is handed (IDB the
+    // rules, EDB the facts), so the grounding code reads as the lists it
+    // works on.
     std::vector<RULE> &IDB;
     std::vector<CONSTRAINT> &Constraints;
     std::vector<WEAKCONSTRAINT> &WConstraints;
@@ -269,3 +272,5 @@ bool GroundPropositionalInput(const std::vector<RULE> &rules, const std::vector<
 
 // Translates one body: false when an EDB literal is false.
 bool transformConjunction(const CONJUNCTION &body, const VATOMSET &edb, GCONJUNCTION &out);
+
+}  // namespace velmor::grounding

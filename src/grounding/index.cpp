@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace velmor::grounding {
+
 namespace {
 
 bool atomLess(const ATOM *a, const ATOM *b) { return *a < *b; }
@@ -89,3 +91,5 @@ void IndexRegistry::dropOwner(const void *owner) {
         else ++it;
     }
 }
+
+}  // namespace velmor::grounding

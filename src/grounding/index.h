@@ -25,6 +25,8 @@
 #include "core/atomset.h"
 #include "grounding/true_atoms.h"
 
+namespace velmor::grounding {
+
 class IndexRegistry {
 public:
     using List = std::vector<const ATOM *>;
@@ -79,3 +81,5 @@ private:
     // which argument positions are indexed, per (set, predicate)
     std::unordered_map<Key, std::vector<unsigned>, KeyHash> indexedArgs;
 };
+
+}  // namespace velmor::grounding

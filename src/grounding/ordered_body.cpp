@@ -9,6 +9,8 @@
 #include "grounding/arith.h"
 #include "core/state.h"
 
+namespace velmor::grounding {
+
 std::unique_ptr<DBDICTIONARY> dictionary;
 
 namespace {
@@ -533,3 +535,5 @@ void OrderedBody::Reorder() {
     deltaSize = s2;
     if (!emptyFound) finishOrdering();
 }
+
+}  // namespace velmor::grounding

@@ -32,6 +32,8 @@
 #include "grounding/settings.h"
 #include "grounding/true_atoms.h"
 
+namespace velmor::grounding {
+
 // Which atoms a positive body literal is matched against: bit 1 the
 // interpretation I (or EDB), bit 2 the delta of the previous iteration.
 enum Range : unsigned { RANGE_OLD = 1, RANGE_DELTA = 2, RANGE_BOTH = 3 };
@@ -138,3 +140,5 @@ private:
     bool emptyFound = false;
     bool fails = false;
 };
+
+}  // namespace velmor::grounding

@@ -26,6 +26,8 @@
 #include "grounding/atom_key.h"
 #include "grounding/true_atoms.h"
 
+namespace velmor::grounding {
+
 class PendingAtoms {
 public:
     bool empty() const { return atoms.empty(); }
@@ -210,3 +212,5 @@ private:
     std::vector<uint32_t> table;   // entry + 1, 0 free
     size_t indexed = 0;
 };
+
+}  // namespace velmor::grounding

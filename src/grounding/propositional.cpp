@@ -5,6 +5,8 @@
 #include "core/state.h"
 #include "grounding/grounding.h"
 
+namespace velmor::grounding {
+
 bool transformConjunction(const CONJUNCTION &body, const VATOMSET &edb, GCONJUNCTION &out) {
     for (const LITERAL &lit : body) {
         if (lit.atom.getKind() == PREDICATE_NAMES::PRED_EDB) {
@@ -66,3 +68,5 @@ bool GroundPropositionalInput(const std::vector<RULE> &rules, const std::vector<
     }
     return true;
 }
+
+}  // namespace velmor::grounding

@@ -1,3 +1,6 @@
+
+namespace velmor::grounding {
+
 // What the grounder is told by the command line, in one record.
 //
 // How it works: the driver fills one GrounderSettings from the options
@@ -18,3 +21,5 @@ struct GrounderSettings {
     // always violated constraint is printed as a never satisfied one.
     bool instantiateOnly = false;
 };
+
+}  // namespace velmor::grounding

@@ -33,6 +33,8 @@
 #include "grounding/atom_index.h"
 #include "grounding/atom_key.h"
 
+namespace velmor::grounding {
+
 class TrueAtoms {
 public:
     using Order = std::vector<const ATOM *>;
@@ -205,3 +207,5 @@ private:
     AtomIndex index;
     unsigned round = 0;
 };
+
+}  // namespace velmor::grounding

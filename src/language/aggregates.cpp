@@ -20,7 +20,7 @@ namespace {
 
 void Error(const std::string& message) {
     yyerror(message.c_str());
-    ++parser_errors;
+    velmor::language::CountReadError();
 }
 
 bool HasArguments(const ATOM& atom) { return atom.getArity() > 0; }

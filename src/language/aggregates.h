@@ -14,7 +14,7 @@
 // safety is checked.
 //
 // Invariants: the enclosing statement's variable numbering survives the
-// filing of an auxiliary rule; messages are counted in parser_errors.
+// filing of an auxiliary rule; messages are counted in the reading status.
 #ifndef VELMOR_LANGUAGE_AGGREGATES_H
 #define VELMOR_LANGUAGE_AGGREGATES_H
 

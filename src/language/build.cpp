@@ -23,12 +23,13 @@
 
 using RULE_T = TRULE<ATOM, TLITERAL<ATOM> >;
 using CONJ_T = TCONJUNCTION<TLITERAL<ATOM> >;
+using velmor::language::ReadingProgram;
 
 namespace {
 
 void Error(const char* message) {
     yyerror(message);
-    ++parser_errors;
+    velmor::language::CountReadError();
 }
 
 void Error(const std::string& message) { Error(message.c_str()); }
@@ -47,18 +48,21 @@ bool FitsSubstitution(const char* what) {
 }
 
 VATOMSET& FactsOf(unsigned oid) {
-    if (oid == 0 || oid >= ObjectIDs.size() || !ObjectIDs[oid].facts) return EDB;
-    return *ObjectIDs[oid].facts;
+    Program& program = ReadingProgram();
+    if (oid == 0 || oid >= program.objects.size() || !program.objects[oid].facts) return program.facts;
+    return *program.objects[oid].facts;
 }
 
 std::vector<RULE_T>& RulesOf(unsigned oid) {
-    if (oid == 0 || oid >= ObjectIDs.size() || !ObjectIDs[oid].rules) return IDB;
-    return *ObjectIDs[oid].rules;
+    Program& program = ReadingProgram();
+    if (oid == 0 || oid >= program.objects.size() || !program.objects[oid].rules) return program.rules;
+    return *program.objects[oid].rules;
 }
 
 const std::vector<unsigned>* ParentsOf(unsigned oid) {
-    if (oid >= ObjectIDs.size()) return nullptr;
-    const std::vector<unsigned>* p = ObjectIDs[oid].parents;
+    const std::vector<OID>& objects = ReadingProgram().objects;
+    if (oid >= objects.size()) return nullptr;
+    const std::vector<unsigned>* p = objects[oid].parents;
     return (p && !p->empty()) ? p : nullptr;
 }
 
@@ -95,9 +99,10 @@ int yyerror(const char* message) {
         std::ostringstream out;
         const bool verbose = velmor::language::Reader().settings.verbose;
         if (verbose) out << (WhoAmI ? WhoAmI : "") << " (";
-        const char* file = parser_file;
+        const ReadStatus* status = velmor::language::gParse.status;
+        const char* file = status != nullptr ? status->file : nullptr;
         if (file && *file) out << file << ": ";
-        out << "line " << parser_line;
+        out << "line " << (status != nullptr ? status->line : 0);
         if (verbose) out << ")";
         out << ": " << message << end;
         line = out.str();
@@ -127,10 +132,10 @@ ATOM* newBuiltin(unsigned builtin, const std::vector<TERM>* terms) {
     return new ATOM(ATOM::fromIndex(builtin, terms));
 }
 
-ATOM* newNegativeATOM(const char* name, const std::vector<TERM>* terms) {
+ATOM* newNegativeATOM(Program& program, const char* name, const std::vector<TERM>* terms) {
     std::string negated = std::string("-") + name;
     ATOM* atom = new ATOM(negated.c_str(), terms, PREDICATE_NAMES::PRED_UNDEF);
-    NegativeAtoms.insert(atom->getIndex());
+    program.negativeAtoms.insert(atom->getIndex());
     return atom;
 }
 
@@ -143,10 +148,10 @@ void newRule(RULE_T* rule) {
         Error("Rule is not safe");
     } else if (FitsSubstitution("Rule")) {
         bool realRule = (rule->head && rule->head->size() >= 2) || rule->body;
+        const unsigned oid = velmor::language::Reader().currentObject;
         if (realRule) {
-            for (const ATOM& a : *rule->head) velmor::language::PromoteToIDB(a.getIndex());
-            if (HasVariables()) IsIDBGround = false;
-            unsigned oid = CurrentOID;
+            for (const ATOM& a : *rule->head) velmor::language::PromoteToIDB(ReadingProgram(), a.getIndex());
+            if (HasVariables()) ReadingProgram().rulesGround = false;
             for (const ATOM& a : *rule->head) MarkCounterpartDefeasible(a, oid);
             RulesOf(oid).push_back(std::move(*rule));
         } else {
@@ -155,14 +160,14 @@ void newRule(RULE_T* rule) {
             PREDICATE_NAMES::TYPE kind = ATOM::Predicates.kinds[pred];
             if (kind == PREDICATE_NAMES::PRED_UNDEF || kind == PREDICATE_NAMES::PRED_EDB) {
                 ATOM::Predicates.kinds[pred] = PREDICATE_NAMES::PRED_EDB;
-                MarkCounterpartDefeasible(fact, CurrentOID);
-                FactsOf(CurrentOID).add(std::move(fact));
+                MarkCounterpartDefeasible(fact, oid);
+                FactsOf(oid).add(std::move(fact));
             } else {
                 // A fact of a rule-defined predicate is a rule without body of
                 // the object it is written in, overridable like its other rules.
                 ATOM::Predicates.kinds[pred] = PREDICATE_NAMES::PRED_IDB;
-                MarkCounterpartDefeasible(fact, CurrentOID);
-                RulesOf(CurrentOID).push_back(std::move(*rule));
+                MarkCounterpartDefeasible(fact, oid);
+                RulesOf(oid).push_back(std::move(*rule));
             }
         }
     }
@@ -175,9 +180,10 @@ void newConstraint(CONJ_T* body) {
     if (!isSafe(*body)) {
         Error("Constraint is not safe");
     } else if (FitsSubstitution("Constraint")) {
-        if (HasVariables()) IsConstraintsGround = false;
+        Program& program = ReadingProgram();
+        if (HasVariables()) program.constraintsGround = false;
         body->compute_separator();
-        Constraints.emplace_back(std::move(*body));
+        program.constraints.emplace_back(std::move(*body));
     }
     delete body;
     LocalVariables.reset();
@@ -189,7 +195,7 @@ void newWeakConstraint(CONJ_T* body, const TERM* weight, const TERM* level) {
         if (!isSafe(*body) || !safeWeights(*weight, *level, *body)) {
             Error("Weak constraint is not safe");
         } else if (FitsSubstitution("Weak constraint")) {
-            if (HasVariables()) IsWConstraintsGround = false;
+            if (HasVariables()) ReadingProgram().weakConstraintsGround = false;
             if (!weight->isVariable() && !weight->isInt()) {
                 Error("A weight should be a number or a variable");
             } else if (!level->isVariable() && !level->isInt()) {
@@ -202,7 +208,7 @@ void newWeakConstraint(CONJ_T* body, const TERM* weight, const TERM* level) {
                 Error("Level must be at most " + std::to_string(kMaxCostLevel));
             } else {
                 body->compute_separator();
-                WConstraints.emplace_back(std::move(*body), *weight, *level);
+                ReadingProgram().weakConstraints.emplace_back(std::move(*body), *weight, *level);
             }
         }
     }
@@ -218,8 +224,9 @@ std::vector<unsigned>* newOIDindex(std::vector<unsigned>* list, const char* name
     std::pair<unsigned, bool> constant = TERM::Constants.lookup(stored.c_str());
     if (constant.second) {
         TERM id = TERM::make(TERM::CONSTANT, constant.first);
-        for (unsigned i = 0; i < ObjectIDs.size(); ++i) {
-            if (ObjectIDs[i].id == id) {
+        const std::vector<OID>& objects = ReadingProgram().objects;
+        for (unsigned i = 0; i < objects.size(); ++i) {
+            if (objects[i].id == id) {
                 list->push_back(i);
                 return list;
             }
@@ -248,6 +255,7 @@ bool DefinesAtom(const OID& object, const ATOM& atom) {
 // parent is visited, also after one that already holds the atom: the atom
 // may be stated by an ancestor reached only through a later parent.
 struct DefeasibleWalk {
+    std::vector<OID>& objects;
     const ATOM& atom;
     std::vector<bool> seen;
 
@@ -258,9 +266,9 @@ struct DefeasibleWalk {
         while (!pending.empty()) {
             unsigned p = pending.back();
             pending.pop_back();
-            if (p >= ObjectIDs.size() || seen[p]) continue;
+            if (p >= objects.size() || seen[p]) continue;
             seen[p] = true;
-            OID& parent = ObjectIDs[p];
+            OID& parent = objects[p];
             if (parent.defeasible && !parent.defeasible->count(atom) && DefinesAtom(parent, atom))
                 parent.defeasible->insert(atom);
             if (parent.parents) pending.insert(pending.end(), parent.parents->rbegin(), parent.parents->rend());
@@ -271,7 +279,8 @@ struct DefeasibleWalk {
 }  // namespace
 
 void set_defeasible(const ATOM& atom, const std::vector<unsigned>& parents) {
-    DefeasibleWalk walk{atom, std::vector<bool>(ObjectIDs.size(), false)};
+    std::vector<OID>& objects = ReadingProgram().objects;
+    DefeasibleWalk walk{objects, atom, std::vector<bool>(objects.size(), false)};
     walk.Visit(parents);
 }
 
@@ -279,16 +288,16 @@ namespace velmor {
 namespace language {
 
 // Turns the facts of an EDB predicate into rules without body.
-void PromoteToIDB(unsigned pred) {
+void PromoteToIDB(Program& program, unsigned pred) {
     PREDICATE_NAMES::TYPE kind = ATOM::Predicates.kinds[pred];
     if (kind == PREDICATE_NAMES::PRED_IDB) return;
     ATOM::Predicates.kinds[pred] = PREDICATE_NAMES::PRED_IDB;
-    if (kind != PREDICATE_NAMES::PRED_EDB || pred >= EDB.size()) return;
-    ATOMSET& facts = EDB[pred];
+    if (kind != PREDICATE_NAMES::PRED_EDB || pred >= program.facts.size()) return;
+    ATOMSET& facts = program.facts[pred];
     for (const ATOM& fact : facts) {
         TDISJUNCTION<ATOM> head;
         head.push_back(fact);
-        IDB.emplace_back(&head, nullptr);
+        program.rules.emplace_back(&head, nullptr);
     }
     facts.clear();
 }
@@ -351,7 +360,8 @@ TERM MaxintTerm() {
 TERM NumberTerm(unsigned value) {
     int v = static_cast<int>(value);
     if (MaxInteger != -1 && v > MaxInteger) Error("number outside of given integer range");
-    if (v > MaxIntegerSeen) MaxIntegerSeen = v;
+    int& seen = ReadingProgram().maxIntegerSeen;
+    if (v > seen) seen = v;
     return TERM(v, 0);
 }
 
@@ -418,11 +428,12 @@ RULE_T* RangeFact(const char* name, TERM* from, TERM* to) {
 }
 
 void NewStrictRule(RULE_T* rule) {
-    unsigned saved = CurrentOID;
-    CurrentOID = 0;
+    unsigned& current = Reader().currentObject;
+    const unsigned saved = current;
+    current = 0;
     newRule(rule);
-    CurrentOID = saved;
-    StrictRulesExist = true;
+    current = saved;
+    ReadingProgram().strictRulesExist = true;
 }
 
 void FinishConstraint(CONJ_T* body) {
@@ -446,20 +457,21 @@ void QueryStatement(CONJ_T* body) {
     // every other body.
     standardizeBody(*body);
     if (hasXTerm) rewriteQuery(*body);
-    if (Query) {
+    CONJ_T*& query = ReadingProgram().query;
+    if (query) {
         std::ostringstream out;
         out << "Query ";
         print_list(out, *body, ", ");
         out << " replaces ";
-        print_list(out, *Query, ", ");
+        print_list(out, *query, ", ");
         out << ".\n";
         std::fputs(out.str().c_str(), stderr);
-        delete Query;
-        Query = nullptr;
+        delete query;
+        query = nullptr;
     }
     if (FitsSubstitution("Query")) {
         body->compute_separator();
-        Query = body;
+        query = body;
     } else {
         delete body;
     }
@@ -470,7 +482,7 @@ void MaxintStatement(TERM* value) {
     if (MaxInteger == -1) {
         if (value->isInt()) {
             MaxInteger = value->getInt();
-            if (MaxInteger < MaxIntegerSeen)
+            if (MaxInteger < ReadingProgram().maxIntegerSeen)
                 Error("#maxint must not be less than the maximum integer occurring in the input");
         } else {
             Error("syntax error in #maxint statement");
@@ -501,11 +513,12 @@ void AddUniqueLiteral(CONJ_T& body, const TLITERAL<ATOM>& literal) { body.addUni
 
 void OpenObject(const char* name, std::vector<unsigned>* parents) {
     // The object keeps its own copy: the grammar still owns the list.
-    ObjectIDs.emplace_back(TERM(name), parents ? new std::vector<unsigned>(*parents) : nullptr, new VATOMSET(), new std::vector<RULE_T>(), new std::set<ATOM>());
-    CurrentOID = static_cast<unsigned>(ObjectIDs.size() - 1);
+    std::vector<OID>& objects = ReadingProgram().objects;
+    objects.emplace_back(TERM(name), parents ? new std::vector<unsigned>(*parents) : nullptr, new VATOMSET(), new std::vector<RULE_T>(), new std::set<ATOM>());
+    velmor::language::Reader().currentObject = static_cast<unsigned>(objects.size() - 1);
 }
 
-void CloseObject() { CurrentOID = 0; }
+void CloseObject() { velmor::language::Reader().currentObject = 0; }
 
 namespace {
 
@@ -553,7 +566,7 @@ void EndOfStatement() {
 
 void AbandonStatement() {
     ResetStatementState();
-    CurrentOID = 0;
+    velmor::language::Reader().currentObject = 0;
     ReleaseTextsAtStatementEnd();
 }
 

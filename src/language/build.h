@@ -5,9 +5,11 @@
 // variables were numbered by LocalVariables while the statement was read.
 // Before a statement is filed its equalities are bound (aggregates.h) and
 // its safety is checked (safety.h); an unsafe statement is reported, counted
-// in parser_errors and dropped.  Facts of predicates that only have facts go
-// to EDB; once a predicate heads a rule (or a disjunctive fact) it becomes
-// rule-defined and its facts move to IDB as rules without body.
+// in the reading status and dropped.  Statements go into the program of the
+// parse under way (language/parser.h): facts of predicates that only have
+// facts to its facts; once a predicate heads a rule (or a disjunctive fact)
+// it becomes rule-defined and its facts move to its rules as rules without
+// body.  Only called while a parse is under way.
 //
 // Invariants:
 //  - LocalVariables is reset when a statement has been filed (or dropped);
@@ -19,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "core/program.h"
 #include "language/model.h"
 
 // ---- operations other parts of the system use too ----
@@ -28,8 +31,9 @@
 TERM newTERM(const char* name);
 std::vector<TERM>* newTERMS(const TERM* t1, const TERM* t2 = nullptr, const TERM* t3 = nullptr);
 ATOM* newBuiltin(unsigned builtin, const std::vector<TERM>* terms);
-// The strongly negated atom "-name"; its predicate goes into NegativeAtoms.
-ATOM* newNegativeATOM(const char* name, const std::vector<TERM>* terms);
+// The strongly negated atom "-name"; its predicate goes into the program's
+// negative atoms.
+ATOM* newNegativeATOM(Program& program, const char* name, const std::vector<TERM>* terms);
 
 // File a statement.  Each takes ownership of what it is given.
 void newRule(TRULE<ATOM, TLITERAL<ATOM> >* rule);
@@ -79,7 +83,7 @@ WeightLevel* CheckedWeightLevel(unsigned format, TERM* weight, TERM* level);
 void AddUniqueLiteral(TCONJUNCTION<TLITERAL<ATOM> >& body, const TLITERAL<ATOM>& literal);
 // Makes a predicate rule-defined; facts read for it before become rules
 // without body.
-void PromoteToIDB(unsigned pred);
+void PromoteToIDB(Program& program, unsigned pred);
 
 void OpenObject(const char* name, std::vector<unsigned>* parents);
 void CloseObject();

@@ -4,7 +4,8 @@
  * statement is handed to the program-building operations (build.h) the
  * moment its last token is read: aggregates are standardised
  * (aggregates.h), list terms rewritten into "#" built-in atoms (lists.h),
- * and the statement is checked for safety and filed in the global program.
+ * and the statement is checked for safety and filed in the program of the
+ * parse under way (language/parser.h).
  *
  * Invariants:
  *  - every semantic value is owned by its stack entry until an action
@@ -113,7 +114,7 @@ static const char* ParserMessage(const char* msg) {
 program
     : %empty
     | program statement     { EndOfStatement(); }
-    | error                 { ++parser_errors; AbandonStatement(); }
+    | error                 { velmor::language::CountReadError(); AbandonStatement(); }
     ;
 
 statement
@@ -218,11 +219,11 @@ literal
 
 atom
     : identifier                        { $$ = NewAtom($1, nullptr); }
-    | TOK_MINUS identifier              { $$ = newNegativeATOM($2, nullptr); }
+    | TOK_MINUS identifier              { $$ = newNegativeATOM(velmor::language::ReadingProgram(), $2, nullptr); }
     | identifier TOK_LPAREN terms TOK_RPAREN
                                         { $$ = NewAtom($1, $3); delete $3; }
     | TOK_MINUS identifier TOK_LPAREN terms TOK_RPAREN
-                                        { $$ = newNegativeATOM($2, $4); delete $4; }
+                                        { $$ = newNegativeATOM(velmor::language::ReadingProgram(), $2, $4); delete $4; }
     ;
 
 terms
@@ -306,7 +307,7 @@ term
     | number_term                       { $$ = $1; }
     | TOK_ANON                          { $$ = new TERM(AnonymousVariable()); }
     | TOK_MAXINT                        { $$ = new TERM(MaxintTerm()); }
-    | TOK_MINUS term                    { yyerror("Cannot use true negation for terms"); ++parser_errors; $$ = $2; }
+    | TOK_MINUS term                    { yyerror("Cannot use true negation for terms"); velmor::language::CountReadError(); $$ = $2; }
     | list                              { $$ = $1; }
     ;
 
@@ -417,6 +418,6 @@ void velmor::language::ReleaseTextsAtStatementEnd() {
 int yyparse() {
     int result = velmor_yyparse_generated();
     // A program cut short by a stack overflow must not run as if complete.
-    if (result == 2) ++parser_errors;
+    if (result == 2) velmor::language::CountReadError();
     return result;
 }

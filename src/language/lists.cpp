@@ -168,7 +168,7 @@ std::vector<ATOM> buildXTermAtom(const TERM& term, const std::string& mode) {
         out.push_back(Function("#packDummy", {x.args[0], v}));
     } else {
         yyerror("Syntax for lists error");
-        ++parser_errors;
+        velmor::language::CountReadError();
     }
     return out;
 }
@@ -301,7 +301,7 @@ TERM ListHeadTail(TERM* head, TERM* tail) {
 TERM ListHeadTailVariable(TERM* head, const char* tail) {
     if (!std::isupper(static_cast<unsigned char>(tail[0]))) {
         yyerror("Syntax for lists requires a variable or a list after the vertical bar '|'");
-        ++parser_errors;
+        velmor::language::CountReadError();
         StopRunDirect(1);
     }
     hasXTerm = true;

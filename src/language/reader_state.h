@@ -3,7 +3,7 @@
 // How it works: the grammar's actions share a little state that lives for
 // one statement (the variable numbering, the table of list terms) or for
 // the run (the counters of generated names, the weak-constraint format,
-// the reader's settings).
+// the object being read, the reader's settings).
 // It is kept here, in one place, behind function-local statics so that it
 // exists before any other static initialiser of the reader uses it.
 //
@@ -65,6 +65,7 @@ struct ReaderState {
     std::vector<TERM> paramsCurrentPack;
     bool hasParamsCurrentPack = false;
     unsigned weakConstraintFormat = 0;  // 0 none yet, else 1..4
+    unsigned currentObject = 0;         // the object being read, 0 the default
     ReaderSettings settings;            // handed in by SetReaderSettings
 };
 

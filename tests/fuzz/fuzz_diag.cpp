@@ -45,16 +45,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::inside = true;
     FILE* f = nullptr;
     try {
-        ParseString(kTheory);
-        parser_file = (pick & 1) ? "fuzz.obs" : "fuzz.hyp";
-        parser_line = 1;
+        ReadText(kTheory);
+        TestStatus().file = (pick & 1) ? "fuzz.obs" : "fuzz.hyp";
+        TestStatus().line = 1;
         f = fmemopen(const_cast<char*>(text.data()), text.size() ? text.size() : 1, "r");
         if (f) {
             diagParseLiterals = (pick & 1) != 0;
             diagyyin = f;
+            velmor::language::ParseScope scope(TestProgram(), TestStatus());
             diagyyparse();
         }
-        if (parser_errors == 0 && settings.family != Family::kNone) CreateDiagnosis(IDB, diagH, diagO);
+        if (TestStatus().errors == 0 && settings.family != Family::kNone) CreateDiagnosis(TestProgram(), diagH, diagO);
     } catch (const RunStopped& stop) {
         if (stop.code != 1) std::abort();  // a scanner's fatal error (2)
     }

@@ -52,11 +52,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::inside = true;
     try {
         planyyin = file;
-        parser_line = 1;
-        planyyparse();
-        if ((pick & 1) && parser_errors == 0) {
+        TestStatus().line = 1;
+        {
+            velmor::language::ParseScope scope(TestProgram(), TestStatus());
+            planyyparse();
+        }
+        if ((pick & 1) && TestStatus().errors == 0) {
             ParserStateInternal = true;
-            AfterParsing();
+            AfterParsing(TestProgram());
         }
     } catch (const RunStopped& stop) {
         if (stop.code != 1) std::abort();  // a scanner's fatal error (2)

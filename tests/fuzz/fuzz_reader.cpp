@@ -35,9 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FILE* f = asFile ? fmemopen(const_cast<char*>(text.data()), text.size() ? text.size() : 1, "r") : nullptr;
     try {
         if (f)
-            ParseFile(f);
+            ParseFile(f, TestProgram(), TestStatus());
         else if (!asFile)
-            ParseString(text);
+            ReadText(text);
     } catch (const RunStopped& stop) {
         if (stop.code != 1) std::abort();  // a scanner's fatal error (2)
         ResetScanner();

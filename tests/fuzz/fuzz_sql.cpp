@@ -15,6 +15,7 @@
 #include "core/state.h"
 #include "frontends/sql/sql_frontend.h"
 #include "frontends/sql/sql_translate.h"
+#include "language/parser.h"
 #include "../support/program_reset.h"
 #include "exit_guard.h"
 
@@ -35,6 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sqlyyin = file;
     fuzz::inside = true;
     try {
+        velmor::language::ParseScope scope(TestProgram(), TestStatus());
         sqlyyparse();
     } catch (const RunStopped& stop) {
         if (!IsUserError(stop.code)) std::abort();

@@ -25,7 +25,6 @@ void ResetStore() {
     ad->dialect = DefaultDialect;
     keepEDB = true;
     type_parser_error = 0;
-    parser_line = 1;
 }
 }  // namespace
 
@@ -37,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) std::fgetc(file);
     fuzz::inside = true;
     try {
-        readDirectivesFile(file, "fuzz.typ");
+        ReadStatus status;
+        readDirectivesFile(file, "fuzz.typ", status);
     } catch (const RunStopped&) {
         std::abort();
     }

@@ -1,52 +1,87 @@
-// Test support: forget the program of the previous test.
+// Test support: the program the tests read into, and forgetting the
+// program of the previous test.
 //
-// The program lives in process-wide lists and tables, so every test that
-// reads program text starts from here.  The first call registers the
-// built-ins and the default object; later calls keep the interned names
-// and arities (they only grow) but forget predicate kinds, every program
-// list, the ground program, the decided atoms and the reader's state.
+// The test process has one program, one ground program and one reading
+// status, as a run of the driver has (the pipeline owns them there); every
+// test that reads program text starts from ResetProgram.  The first call
+// registers the built-ins and the default object; later calls keep the
+// interned names and arities (they only grow) but forget predicate kinds,
+// every part of the program, the ground program, the decided atoms and the
+// reader's state.
 #pragma once
 
+#include <string>
+
+#include "core/ground_program.h"
+#include "core/program.h"
+#include "core/read_status.h"
 #include "core/state.h"
+#include "language/parser.h"
 #include "language/reader_state.h"
+
+inline Program& TestProgram()
+{
+    static Program* const program = new Program();
+    return *program;
+}
+
+inline GroundProgram& TestGround()
+{
+    static GroundProgram* const ground = new GroundProgram();
+    return *ground;
+}
+
+inline ReadStatus& TestStatus()
+{
+    static ReadStatus* const status = new ReadStatus();
+    return *status;
+}
+
+// Reads rule text into the test program as a file is read (its messages
+// name the status's file and line).  True when no error was counted.
+inline bool ReadText(const std::string& text) { return ParseString(text, TestProgram(), TestStatus()); }
 
 inline void ResetProgram(const char* file = "t.dl")
 {
+    Program& program = TestProgram();
     static bool started = false;
     if (!started) {
         registerBuiltins();
-        ObjectIDs.emplace_back(TERM("#defaultobject"), nullptr, &EDB, &IDB, nullptr);
+        program.addDefaultObject();
         started = true;
     }
     for (unsigned p = BUILTIN_COUNT; p < ATOM::Predicates.kinds.size(); ++p)
         if (ATOM::Predicates.kinds[p] == PREDICATE_NAMES::PRED_EDB ||
             ATOM::Predicates.kinds[p] == PREDICATE_NAMES::PRED_IDB)
             ATOM::Predicates.kinds[p] = PREDICATE_NAMES::PRED_UNDEF;
-    EDB.clear();
-    IDB.clear();
-    Constraints.clear();
-    WConstraints.clear();
-    GroundProgram& ground = programState().ground;
+    program.facts.clear();
+    program.rules.clear();
+    program.constraints.clear();
+    program.weakConstraints.clear();
+    delete program.query;
+    program.query = nullptr;
+    program.objects.resize(1);
+    program.negativeAtoms.clear();
+    program.rulesGround = program.constraintsGround = program.weakConstraintsGround = true;
+    program.queryGround = true;
+    program.maxIntegerSeen = -1;
+    program.strictRulesExist = false;
+    program.builtinsSeen = program.aggregatesSeen = false;
+    GroundProgram& ground = TestGround();
     ground.rules.clear();
     ground.constraints.clear();
     ground.weakConstraints.clear();
     ground.violatedWeakConstraints.clear();
     ground.decided.positive.clear();
     ground.decided.undefined.clear();
-    delete Query;
-    Query = nullptr;
-    ObjectIDs.resize(1);
-    NegativeAtoms.clear();
-    CurrentOID = 0;
-    StrictRulesExist = false;
+    velmor::language::Reader().currentObject = 0;
     ProjectionsExist = false;
-    IsIDBGround = IsConstraintsGround = IsWConstraintsGround = true;
     MaxInteger = -1;
-    MaxIntegerSeen = -1;
     MaxWeakConstraintLevel = 0;
-    parser_errors = 0;
-    parser_line = 1;
-    parser_file = file;
+    ReadStatus& status = TestStatus();
+    status.errors = 0;
+    status.line = 1;
+    status.file = file;
     ParserStateInternal = false;
     velmor::language::ResetStatementState();
 }

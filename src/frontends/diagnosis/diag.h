@@ -9,7 +9,7 @@
 //
 // Invariants: hypothesis k (1-based) is diagH[k-1]; a weight of 0 means
 // "no weight"; every problem in a .hyp or .obs file is counted in
-// parser_errors, so the driver never rewrites a partly read problem.
+// the reading status, so the driver never rewrites a partly read problem.
 #ifndef VELMOR_FRONTENDS_DIAGNOSIS_DIAG_H
 #define VELMOR_FRONTENDS_DIAGNOSIS_DIAG_H
 
@@ -19,19 +19,24 @@
 #include "core/atomset.h"
 #include "core/interpret.h"
 #include "core/literal.h"
+#include "core/program.h"
 #include "core/rule.h"
 #include "core/weighted_atom.h"
 #include "frontends/diagnosis/diag_settings.h"
 
+namespace velmor::generator {
 class MODEL_GENERATOR;
+}
 
 extern FILE* diagyyin;
 
 // Reads diagyyin to its end: 0 read whole, 1 a syntax error ended it, 2 the
-// parser stack overflowed.  Every error is counted in parser_errors.
+// parser stack overflowed.  Every error is counted in the reading status.
 int diagyyparse();
 
 namespace velmor::diagnosis {
+
+using generator::MODEL_GENERATOR;
 
 extern bool diagParseLiterals;
 extern std::vector<WEIGHTEDATOM> diagH;
@@ -39,7 +44,7 @@ extern std::vector<TLITERAL<ATOM> > diagO;
 
 // Ends the run with exit code 1 (message on standard error) for a query or a
 // theory the selected variant cannot handle.
-void CreateDiagnosis(std::vector<TRULE<ATOM, TLITERAL<ATOM> > >& rules, const std::vector<WEIGHTEDATOM>& hypotheses,
+void CreateDiagnosis(Program& program, const std::vector<WEIGHTEDATOM>& hypotheses,
                      const std::vector<TLITERAL<ATOM> >& observations);
 bool DiagCallback(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model);
 

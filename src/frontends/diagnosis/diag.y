@@ -14,6 +14,9 @@
  * by the %destructor declarations.
  */
 %code top {
+/* Before the prefix macros rename yyerror: the shared error routine and
+ * the parse under way (language/parser.h). */
+#include "language/parser.h"
 /* The generated parser is renamed so that diagyyparse below can start the
  * scanner afresh on the file the driver hands over. */
 #define diagyyparse diagyyparse_generated
@@ -58,7 +61,8 @@ ATOM* NewDiagAtom(std::string* name, std::vector<TERM>* terms) {
 
 TERM NumberArgument(const std::string& digits) {
     const int value = std::atoi(digits.c_str());  /* at most 9 digits */
-    if (value > MaxIntegerSeen) MaxIntegerSeen = value;
+    int& seen = velmor::language::ReadingProgram().maxIntegerSeen;
+    if (value > seen) seen = value;
     return TERM(value, 0);
 }
 

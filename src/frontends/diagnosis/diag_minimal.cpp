@@ -74,9 +74,9 @@ unsigned CopyIndexOf(const ITEM& item, const Head* head, const Body* body, unsig
     if (head)
         for (const ATOM& a : *head) RaiseTo(a, next);
     if (body) RaiseTo(*body, next);
-    if (next >= GROUNDING::SLOTS) {
+    if (next >= grounding::GROUNDING::SLOTS) {
         std::cerr << "Cannot perform subset minimal diagnostic reasoning: a theory rule or constraint may use at most "
-                  << GROUNDING::SLOTS - 1 << " variables, one is needed for its copies:" << std::endl
+                  << grounding::GROUNDING::SLOTS - 1 << " variables, one is needed for its copies:" << std::endl
                   << item << std::endl;
         StopRun(1);
     }
@@ -148,8 +148,8 @@ void RewriteConstraints(DiagRules& rules, const DiagConstraints& constraints, st
 // predicate -p whose p exists: copy J that derives an atom together with its
 // strong negation is inconsistent, so it is no diagnosis.  The driver adds
 // the constraints :- p(X..), -p(X..). of the program itself only later.
-void RewriteStrongNegation(DiagRules& rules) {
-    for (unsigned negated : NegativeAtoms) {
+void RewriteStrongNegation(DiagRules& rules, const std::set<unsigned>& negativeAtoms) {
+    for (unsigned negated : negativeAtoms) {
         const char* name = ATOM::Predicates.getName(negated);
         if (name[0] != '-') continue;
         const std::pair<unsigned, bool> positive = ATOM::Predicates.find(name + 1);
@@ -228,9 +228,9 @@ void RewriteRules(DiagRules& rules, const DiagHypotheses& hypotheses) {
 
 }  // namespace
 
-void CreateMinDiagnosis(DiagRules& rules, std::size_t theoryRules, const DiagHypotheses& hypotheses,
-                        const DiagObservations& observations, DiagConstraints& constraints,
-                        std::size_t theoryConstraints) {
+void CreateMinDiagnosis(Program& program, std::size_t theoryRules, const DiagHypotheses& hypotheses,
+                        const DiagObservations& observations, std::size_t theoryConstraints) {
+    const DiagRules& rules = program.rules;
     bool disjunctive = false, negative = false;
     for (std::size_t i = 0; i < theoryRules && !(disjunctive && negative); ++i) {
         disjunctive = disjunctive || rules[i].isDisjunctive();
@@ -243,11 +243,13 @@ void CreateMinDiagnosis(DiagRules& rules, std::size_t theoryRules, const DiagHyp
     if (negative)
         DiagnosisError("Minimal diagnostic reasoning not yet implemented for theories with negation or negative "
                        "observations.");
-    RewritePos(rules, theoryRules, hypotheses, observations, constraints, theoryConstraints);
+    RewritePos(program, theoryRules, hypotheses, observations, theoryConstraints);
 }
 
-void RewritePos(DiagRules& rules, std::size_t theoryRules, const DiagHypotheses& hypotheses,
-                const DiagObservations& observations, DiagConstraints& constraints, std::size_t theoryConstraints) {
+void RewritePos(Program& program, std::size_t theoryRules, const DiagHypotheses& hypotheses,
+                const DiagObservations& observations, std::size_t theoryConstraints) {
+    DiagRules& rules = program.rules;
+    DiagConstraints& constraints = program.constraints;
     CopyTheoryRules(rules, theoryRules);
     AddChainRules(rules);
     Constraint2(hypotheses, constraints);
@@ -258,7 +260,7 @@ void RewritePos(DiagRules& rules, std::size_t theoryRules, const DiagHypotheses&
     // Both families: copy j violating a theory constraint, or deriving an
     // atom and its strong negation, is no diagnosis.
     RewriteConstraints(rules, constraints, theoryConstraints);
-    RewriteStrongNegation(rules);
+    RewriteStrongNegation(rules, program.negativeAtoms);
     if (Settings().family == Family::kReiter) MinimalityReiterConstraints(rules, hypotheses);
     AddHyp_AddSucc(rules, hypotheses);
     RewriteRules(rules, hypotheses);

@@ -6,19 +6,18 @@
 #include <string>
 
 #include "core/options.h"
-#include "core/state.h"
 #include "frontends/diagnosis/diag.h"
 #include "language/build.h"
 #include "language/parser.h"
 
 void diagyyerror(const char* message) {
     yyerror(message);
-    ++parser_errors;
+    velmor::language::CountReadError();
 }
 
 namespace velmor::diagnosis {
 
-void setAtomIDB(ATOM& atom) { velmor::language::PromoteToIDB(atom.getIndex()); }
+void setAtomIDB(ATOM& atom) { velmor::language::PromoteToIDB(velmor::language::ReadingProgram(), atom.getIndex()); }
 
 namespace {
 
@@ -63,7 +62,7 @@ bool HypothesisWeight(const std::string* weight, unsigned& value) {
 
 void ReaderError(const std::string& message) {
     yyerror(message.c_str());
-    ++parser_errors;
+    velmor::language::CountReadError();
 }
 
 const char* SelectedDiagnosisOption() {
@@ -79,8 +78,9 @@ void StoreEntry(TLITERAL<ATOM>* literal, const std::string* weight, int line) {
     // The parser has read one token past the entry; its messages name the
     // entry's own line.
     const std::unique_ptr<TLITERAL<ATOM> > owned(literal);
-    const int current = parser_line;
-    parser_line = line;
+    int& reading = velmor::language::ReadingStatus().line;
+    const int current = reading;
+    reading = line;
     if (diagParseLiterals) {
         StoreObservation(std::move(*literal), weight);
     } else {
@@ -88,7 +88,7 @@ void StoreEntry(TLITERAL<ATOM>* literal, const std::string* weight, int line) {
         // A negation in a hypotheses file is dropped: "not a." is the hypothesis a.
         if (HypothesisWeight(weight, value)) diagH.emplace_back(literal->atom, value);
     }
-    parser_line = current;
+    reading = current;
 }
 
 }  // namespace velmor::diagnosis

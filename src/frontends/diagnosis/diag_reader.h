@@ -8,7 +8,7 @@
 // rewritten program may derive it.
 //
 // Every problem found while reading is reported through yyerror and counted
-// in parser_errors, so the driver stops after reading instead of computing
+// in the reading status, so the driver stops after reading instead of computing
 // diagnoses from part of the input: stray characters, over-long texts and
 // numbers, syntax errors (the first one ends the file), weights where the
 // selected variant takes none, missing weights under -FDmincost, weights in
@@ -34,8 +34,8 @@ void diagyyrestart(FILE* file);
 
 namespace velmor::diagnosis {
 
-// Makes the atom's predicate rule-defined; facts it already has in EDB move
-// to IDB as rules without body.
+// Makes the atom's predicate rule-defined; facts it already has in the
+// program being read move to its rules as rules without body.
 void setAtomIDB(ATOM& atom);
 
 constexpr unsigned kMaxHypothesisWeight = 2147483;

@@ -8,7 +8,6 @@
 
 #include "core/end_of_run.h"
 #include "core/options.h"
-#include "core/state.h"
 #include "frontends/diagnosis/diag.h"
 #include "frontends/diagnosis/diag_settings.h"
 
@@ -36,18 +35,19 @@ using Head = TDISJUNCTION<ATOM>;
 
 ATOM Sol(unsigned k) { return ReservedAtom(SOL, {HypothesisNumber(k)}); }
 
-void AddRule(Head head, const Body* body) { IDB.emplace_back(&head, body); }
+void AddRule(Program& program, Head head, const Body* body) { program.rules.emplace_back(&head, body); }
 
-void AddConstraint(Body body) {
+void AddConstraint(Program& program, Body body) {
     body.compute_separator();
-    Constraints.emplace_back(std::move(body));
+    program.constraints.emplace_back(std::move(body));
 }
 
 bool IsAb(const ATOM& atom) { return std::strcmp(atom.getPredName(), AB) == 0; }
 
 // The Reiter family's checks, in order; the first offending item ends the run.
-void CheckReiterTheory(const DiagRules& rules, std::size_t theoryRules, const DiagHypotheses& hypotheses,
+void CheckReiterTheory(const Program& program, std::size_t theoryRules, const DiagHypotheses& hypotheses,
                        std::size_t theoryConstraints) {
+    const DiagRules& rules = program.rules;
     for (const WEIGHTEDATOM& h : hypotheses)
         if (!IsAb(h.atom))
             DiagnosisError("Cannot perform Reiter diagnostic reasoning for hypotheses with predicate different from \"ab\".");
@@ -68,7 +68,7 @@ void CheckReiterTheory(const DiagRules& rules, std::size_t theoryRules, const Di
                                "different from \"ab\".");
     }
     for (std::size_t i = 0; i < theoryConstraints; ++i) {
-        const TCONSTRAINT<TLITERAL<ATOM> >& constraint = Constraints[i];
+        const TCONSTRAINT<TLITERAL<ATOM> >& constraint = program.constraints[i];
         for (auto it = constraint.neg_begin(); it != constraint.neg_end(); ++it)
             if (!IsAb(it->atom))
                 DiagnosisError("Cannot perform Reiter diagnostic reasoning for theories with constraints with negative "
@@ -78,98 +78,98 @@ void CheckReiterTheory(const DiagRules& rules, std::size_t theoryRules, const Di
 
 // Reiter: a positive observation is added to the theory as a fact, a
 // negative one forbids its atom.
-void AddReiterObservations(const DiagObservations& observations) {
+void AddReiterObservations(Program& program, const DiagObservations& observations) {
     for (const TLITERAL<ATOM>& o : observations) {
         if (o.isPositive()) {
-            AddRule(Head{o.atom}, nullptr);
+            AddRule(program, Head{o.atom}, nullptr);
         } else {
             Body body;
             body.add(TLITERAL<ATOM>(false, o.atom));
-            AddConstraint(std::move(body));
+            AddConstraint(program, std::move(body));
         }
     }
 }
 
 }  // namespace
 
-void CreateGeneralRule(const DiagHypotheses& hypotheses) {
+void CreateGeneralRule(Program& program, const DiagHypotheses& hypotheses) {
     for (unsigned k = 1; k <= hypotheses.size(); ++k) {
         Body body;
         body.add(TLITERAL<ATOM>(false, Sol(k)));
-        AddRule(Head{hypotheses[k - 1].atom}, &body);
+        AddRule(program, Head{hypotheses[k - 1].atom}, &body);
     }
 }
 
-void CreateGeneralGuess(const DiagHypotheses& hypotheses) {
+void CreateGeneralGuess(Program& program, const DiagHypotheses& hypotheses) {
     for (unsigned k = 1; k <= hypotheses.size(); ++k)
-        AddRule(Head{Sol(k), ReservedAtom(NOT_SOL, {HypothesisNumber(k)})}, nullptr);
+        AddRule(program, Head{Sol(k), ReservedAtom(NOT_SOL, {HypothesisNumber(k)})}, nullptr);
 }
 
-void CreateSingleErrorGuess(const DiagHypotheses& hypotheses) {
+void CreateSingleErrorGuess(Program& program, const DiagHypotheses& hypotheses) {
     if (hypotheses.empty()) DiagnosisError("Cannot perform single error diagnostic reasoning without hypotheses.");
     Head head;
     for (unsigned k = 1; k <= hypotheses.size(); ++k) head.push_back(Sol(k));
-    AddRule(std::move(head), nullptr);
+    AddRule(program, std::move(head), nullptr);
 }
 
-void CreateWeakConstraints(const DiagHypotheses& hypotheses) {
+void CreateWeakConstraints(Program& program, const DiagHypotheses& hypotheses) {
     // The reader keeps every weight small enough for the product to fit.
     for (const WEIGHTEDATOM& h : hypotheses) {
         Body body;
         body.add(TLITERAL<ATOM>(false, h.atom));
         body.compute_separator();
-        WConstraints.emplace_back(std::move(body), TERM(static_cast<int>(h.weight * 1000u), 0), TERM(1, 0));
+        program.weakConstraints.emplace_back(std::move(body), TERM(static_cast<int>(h.weight * 1000u), 0), TERM(1, 0));
     }
 }
 
-void CreateReiterConstraints(const DiagHypotheses& hypotheses) {
+void CreateReiterConstraints(Program& program, const DiagHypotheses& hypotheses) {
     for (unsigned k = 1; k <= hypotheses.size(); ++k) {
         Body body;
         body.add(TLITERAL<ATOM>(false, hypotheses[k - 1].atom));
         body.add(TLITERAL<ATOM>(true, Sol(k)));
-        AddConstraint(std::move(body));
+        AddConstraint(program, std::move(body));
     }
 }
 
-void CreateGeneralConstraints(const DiagObservations& observations) {
+void CreateGeneralConstraints(Program& program, const DiagObservations& observations) {
     for (const TLITERAL<ATOM>& o : observations) {
         Body body;
         body.add(TLITERAL<ATOM>(!o.negative, o.atom));
-        AddConstraint(std::move(body));
+        AddConstraint(program, std::move(body));
     }
 }
 
-void CreateDiagnosis(std::vector<TRULE<ATOM, TLITERAL<ATOM> > >& rules, const std::vector<WEIGHTEDATOM>& hypotheses,
+void CreateDiagnosis(Program& program, const std::vector<WEIGHTEDATOM>& hypotheses,
                      const std::vector<TLITERAL<ATOM> >& observations) {
-    const std::size_t theoryRules = rules.size();
-    const std::size_t theoryConstraints = Constraints.size();
-    if (Query != nullptr) DiagnosisError("Cannot perform diagnostic reasoning in the presence of a query.");
+    const std::size_t theoryRules = program.rules.size();
+    const std::size_t theoryConstraints = program.constraints.size();
+    if (program.query != nullptr) DiagnosisError("Cannot perform diagnostic reasoning in the presence of a query.");
     if (Settings().family == Family::kAbductive) {
-        CreateGeneralRule(hypotheses);
-        CreateGeneralConstraints(observations);
+        CreateGeneralRule(program, hypotheses);
+        CreateGeneralConstraints(program, observations);
         if (Settings().variant == 2) {
-            CreateSingleErrorGuess(hypotheses);
+            CreateSingleErrorGuess(program, hypotheses);
             return;
         }
-        CreateGeneralGuess(hypotheses);
+        CreateGeneralGuess(program, hypotheses);
         if (Settings().variant == 3) {
-            CreateWeakConstraints(hypotheses);
+            CreateWeakConstraints(program, hypotheses);
         } else if (Settings().variant == 1) {
-            CreateMinDiagnosis(rules, theoryRules, hypotheses, observations, Constraints, theoryConstraints);
+            CreateMinDiagnosis(program, theoryRules, hypotheses, observations, theoryConstraints);
         }
         return;
     }
-    CheckReiterTheory(rules, theoryRules, hypotheses, theoryConstraints);
-    AddReiterObservations(observations);
-    CreateGeneralRule(hypotheses);
-    CreateReiterConstraints(hypotheses);
+    CheckReiterTheory(program, theoryRules, hypotheses, theoryConstraints);
+    AddReiterObservations(program, observations);
+    CreateGeneralRule(program, hypotheses);
+    CreateReiterConstraints(program, hypotheses);
     if (Settings().variant == 2) {
-        CreateSingleErrorGuess(hypotheses);
+        CreateSingleErrorGuess(program, hypotheses);
         return;
     }
-    CreateGeneralGuess(hypotheses);
+    CreateGeneralGuess(program, hypotheses);
     if (Settings().variant == 1)
-        RewritePos(rules, theoryRules, hypotheses, observations, Constraints, theoryConstraints);
+        RewritePos(program, theoryRules, hypotheses, observations, theoryConstraints);
 }
 
 }  // namespace velmor::diagnosis

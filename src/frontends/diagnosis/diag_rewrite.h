@@ -1,8 +1,8 @@
 // Rewriting a diagnosis problem into a program whose answer sets are its
 // diagnoses.
 //
-// How it works: CreateDiagnosis (diag.h) counts the theory (the rules in
-// IDB and the constraints in Constraints read so far), checks it for the
+// How it works: CreateDiagnosis (diag.h) counts the theory (the rules and
+// the constraints of the program read so far), checks it for the
 // selected family and appends the rules of the variant:
 //   hypothesis rule   h_k :- _sol(k).             (chosen hypotheses hold)
 //   guess rule        _sol(k) v _notsol(k).
@@ -28,6 +28,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "core/program.h"
 #include "core/rule.h"
 #include "core/weighted_atom.h"
 
@@ -49,20 +50,22 @@ using DiagHypotheses = std::vector<WEIGHTEDATOM>;
 using DiagObservations = std::vector<TLITERAL<ATOM> >;
 using DiagConstraints = std::vector<TCONSTRAINT<TLITERAL<ATOM> > >;
 
-void CreateGeneralRule(const DiagHypotheses& hypotheses);
-void CreateGeneralGuess(const DiagHypotheses& hypotheses);
-void CreateSingleErrorGuess(const DiagHypotheses& hypotheses);
-void CreateWeakConstraints(const DiagHypotheses& hypotheses);
-void CreateReiterConstraints(const DiagHypotheses& hypotheses);
-void CreateGeneralConstraints(const DiagObservations& observations);
+// Each appends its part to the program.
+void CreateGeneralRule(Program& program, const DiagHypotheses& hypotheses);
+void CreateGeneralGuess(Program& program, const DiagHypotheses& hypotheses);
+void CreateSingleErrorGuess(Program& program, const DiagHypotheses& hypotheses);
+void CreateWeakConstraints(Program& program, const DiagHypotheses& hypotheses);
+void CreateReiterConstraints(Program& program, const DiagHypotheses& hypotheses);
+void CreateGeneralConstraints(Program& program, const DiagObservations& observations);
 
 // The subset-minimal rewriting: CreateMinDiagnosis checks an abductive
 // theory and calls RewritePos; the Reiter family calls RewritePos directly.
-void CreateMinDiagnosis(DiagRules& rules, std::size_t theoryRules, const DiagHypotheses& hypotheses,
-                        const DiagObservations& observations, DiagConstraints& constraints,
-                        std::size_t theoryConstraints);
-void RewritePos(DiagRules& rules, std::size_t theoryRules, const DiagHypotheses& hypotheses,
-                const DiagObservations& observations, DiagConstraints& constraints, std::size_t theoryConstraints);
+// The first `theoryRules` rules and `theoryConstraints` constraints of the
+// program are the theory.
+void CreateMinDiagnosis(Program& program, std::size_t theoryRules, const DiagHypotheses& hypotheses,
+                        const DiagObservations& observations, std::size_t theoryConstraints);
+void RewritePos(Program& program, std::size_t theoryRules, const DiagHypotheses& hypotheses,
+                const DiagObservations& observations, std::size_t theoryConstraints);
 
 // The symbolic constant of hypothesis number k.
 TERM HypothesisNumber(unsigned k);

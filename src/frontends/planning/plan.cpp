@@ -1,6 +1,6 @@
 // Building the planning program after parsing.
 //
-// How it works: when the hook runs, the global program holds only the
+// How it works: when the hook runs, the program it is handed holds only the
 // background knowledge and the records hold the planning problem.  The hook
 // checks the background knowledge against the declarations, writes the
 // cost weak constraints, turns cyclic executability into "$exec_" rules,
@@ -23,7 +23,6 @@
 #include "core/internal_error.h"
 #include "core/options.h"
 #include "core/print.h"
-#include "core/state.h"
 #include "frontends/planning/plan_records.h"
 #include "frontends/planning/plan_translate.h"
 #include "language/build.h"
@@ -44,18 +43,18 @@ bool IsUpper(const std::string& text) {
     return !text.empty() && std::isupper(static_cast<unsigned char>(text[0])) != 0;
 }
 
-void CheckBackgroundKnowledge() {
-    if (!WConstraints.empty()) Fail("Background knowledge must not contain weak constraints.");
-    for (const CONSTRAINT& c : Constraints)
+void CheckBackgroundKnowledge(const Program& program) {
+    if (!program.weakConstraints.empty()) Fail("Background knowledge must not contain weak constraints.");
+    for (const CONSTRAINT& c : program.constraints)
         for (const LITERAL& l : c)
             if (l.atom.isAggregate()) Fail("Background knowledge must not contain aggregates.");
-    for (const RULE& r : IDB)
+    for (const RULE& r : program.rules)
         if (r.body != nullptr)
             for (const LITERAL& l : *r.body)
                 if (l.atom.isAggregate()) Fail("Background knowledge must not contain aggregates.");
-    if (!IDB.empty()) {
+    if (!program.rules.empty()) {
         CONSTRAINTS none;
-        NONGROUND_DEPGRAPH graph(IDB, none, 17);
+        NONGROUND_DEPGRAPH graph(program.rules, none, 17);
         for (unsigned c = 0; c < graph.getNumberOfComponents(); ++c) {
             if (!graph.isStratified(c) || graph.isDisjunctive(c)) {
                 std::cerr << "Warning: Background knowledge is either unstratified or includes disjunction."
@@ -102,7 +101,7 @@ bool ExecutabilityIsCyclic() {
     return false;
 }
 
-void TranslateCosts() {
+void TranslateCosts(Program& program) {
     for (const KRULE& d : declarations) {
         if (!d.hasCosts) continue;
         const std::size_t colon = d.costs.find(':');
@@ -139,7 +138,7 @@ void TranslateCosts() {
         }
         if (nextTime) rule << ", $nexttime(T$,T$1)";
         rule << ".\n";
-        if (!parseStringStream(weak) || !parseStringStream(rule)) {
+        if (!parseStringStream(weak, program) || !parseStringStream(rule, program)) {
             std::cerr << "Error while translating declaration:\n   " << d << std::endl;
             StopRun(1);
         }
@@ -163,13 +162,13 @@ void RewriteCyclicExecutability() {
     for (KRULE& n : noted) krules.push_back(std::move(n));
 }
 
-void BoundActions() {
+void BoundActions(Program& program) {
     const int minActions = planSettings.minActions, maxActions = planSettings.maxActions;
     if (minActions != 0 && maxActions != 0 && maxActions < minActions)
         Fail("-planminactions: Minimum number of actions must be less than or equal to maximum number of actions per time.");
     if (minActions == 0 && maxActions == 0) return;
     if (minActions == 0 && maxActions == 1) {
-        processNoConc();
+        processNoConc(program);
         return;
     }
     // The count projects every action onto a tuple that holds its name as
@@ -182,33 +181,33 @@ void BoundActions() {
                   << std::endl;
         StopRun(1);
     }
-    constrainNumberOfActions();
+    constrainNumberOfActions(program);
 }
 
-void FixPlanLength() {
+void FixPlanLength(Program& program) {
     if (maxPlanLengthParsed >= 0) {
         planSettings.maxPlanLength = maxPlanLengthParsed;
     } else if (planSettings.maxPlanLength < 0) {
         planSettings.maxPlanLength = 0;
         std::cerr << "Warning: No plan length given. Plan length defaults to zero." << std::endl;
     }
-    if (planSettings.maxPlanLength > MaxIntegerSeen) MaxIntegerSeen = planSettings.maxPlanLength;
+    if (planSettings.maxPlanLength > program.maxIntegerSeen) program.maxIntegerSeen = planSettings.maxPlanLength;
     if (MaxInteger >= 0 && MaxInteger < planSettings.maxPlanLength)
         std::cerr << "Warning: #maxint is smaller than plan length." << std::endl;
 }
 
-void AddTimeFacts() {
+void AddTimeFacts(Program& program) {
     for (int i = 0; i <= planSettings.maxPlanLength; ++i) {
         std::vector<TERM> now{TERM(i, 0)};
-        EDB.add(ATOM("$time", &now, PREDICATE_NAMES::PRED_EDB));
+        program.facts.add(ATOM("$time", &now, PREDICATE_NAMES::PRED_EDB));
         if (i == planSettings.maxPlanLength) break;
-        EDB.add(ATOM("$actiontime", &now, PREDICATE_NAMES::PRED_EDB));
+        program.facts.add(ATOM("$actiontime", &now, PREDICATE_NAMES::PRED_EDB));
         std::vector<TERM> step{TERM(i, 0), TERM(i + 1, 0)};
-        EDB.add(ATOM("$nexttime", &step, PREDICATE_NAMES::PRED_EDB));
+        program.facts.add(ATOM("$nexttime", &step, PREDICATE_NAMES::PRED_EDB));
     }
 }
 
-void BuildGoal() {
+void BuildGoal(Program& program) {
     if (!Goal) Fail("No goal query has been specified.");
     const KLITERALS written = *Goal;
     for (KLITERAL& l : *Goal) {
@@ -218,7 +217,7 @@ void BuildGoal() {
     const ATOM goalAtom("$goal", nullptr, PREDICATE_NAMES::PRED_IDB);
     CONJUNCTION notGoal;
     notGoal.add(LITERAL(true, goalAtom));
-    Constraints.emplace_back(std::move(notGoal));
+    program.constraints.emplace_back(std::move(notGoal));
 
     CONJUNCTION body;
     for (const KLITERAL& l : *Goal) {
@@ -232,7 +231,7 @@ void BuildGoal() {
                 terms.push_back(newTERM(p.c_str()));
         }
         if (l.atom.negative) {
-            const std::unique_ptr<ATOM> atom(newNegativeATOM(l.atom.name.c_str(), &terms));
+            const std::unique_ptr<ATOM> atom(newNegativeATOM(program, l.atom.name.c_str(), &terms));
             body.add(LITERAL(l.naf, std::move(*atom)));
         } else {
             body.add(LITERAL(l.naf, ATOM(l.atom.name.c_str(), &terms, PREDICATE_NAMES::PRED_IDB)));
@@ -246,7 +245,7 @@ void BuildGoal() {
     }
     DISJUNCTION head;
     head.push_back(goalAtom);
-    IDB.emplace_back(&head, &body);
+    program.rules.emplace_back(&head, &body);
     LocalVariables.reset();
     AbnormalityAtom();
     GoalAtom();
@@ -254,19 +253,19 @@ void BuildGoal() {
 
 }  // namespace
 
-void AfterParsing() {
-    CheckBackgroundKnowledge();
+void AfterParsing(Program& program) {
+    CheckBackgroundKnowledge(program);
     if (ExecutabilityIsCyclic()) execCyclic = true;
-    TranslateCosts();
+    TranslateCosts(program);
     if (execCyclic) RewriteCyclicExecutability();
     for (KRULE& s : krules) {
         s.save();
-        s.translate();
+        s.translate(program);
     }
-    BoundActions();
-    FixPlanLength();
-    AddTimeFacts();
-    BuildGoal();
+    BoundActions(program);
+    FixPlanLength(program);
+    AddTimeFacts(program);
+    BuildGoal(program);
 }
 
 }  // namespace velmor::planning

@@ -18,9 +18,12 @@
 #include "core/atomset.h"
 #include "core/ground_program.h"
 #include "core/interpret.h"
+#include "core/program.h"
 #include "frontends/planning/plan_settings.h"
 
+namespace velmor::generator {
 class MODEL_GENERATOR;
+}
 
 extern FILE* planyyin;
 
@@ -30,7 +33,11 @@ int planyyerror(const char* message);
 
 namespace velmor::planning {
 
-void AfterParsing();
+using generator::MODEL_GENERATOR;
+
+// Translates the problem read into rules, constraints and facts of the
+// program.
+void AfterParsing(Program& program);
 void AfterGrounding(GroundProgram& ground);
 bool PlanCallback(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model);
 bool PlanCallbackCheck(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model);

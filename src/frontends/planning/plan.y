@@ -11,7 +11,7 @@
  *  - every semantic value is owned by its stack entry until an action
  *    consumes it; the %destructor declarations release what error recovery
  *    drops;
- *  - every error reported here is counted in parser_errors, a stack
+ *  - every error reported here is counted in the reading status, a stack
  *    overflow included, so a file read only in part stops the run.
  */
 %define api.prefix {planyy}
@@ -59,7 +59,7 @@ namespace {
 
 void Report(const char* message) {
     yyerror(message);
-    ++parser_errors;
+    velmor::language::CountReadError();
 }
 
 // Literals joined by "," for the messages about goals.
@@ -184,6 +184,13 @@ int CheckedNumber(int value) {
     return value;
 }
 
+// A number read: the program notes the largest one.
+int NumberRead(int value) {
+    int& seen = velmor::language::ReadingProgram().maxIntegerSeen;
+    if (value > seen) seen = value;
+    return value;
+}
+
 int MaxintValue() {
     if (MaxInteger == -1) {
         Report("#maxint used but no upper integer bound (option -N) given");
@@ -256,7 +263,7 @@ std::vector<std::string>* Params(std::string* a, std::string* b = nullptr, std::
 
 plan_file
     : sections
-    | error                             { ++parser_errors; SkipRestOfFile(yychar); }
+    | error                             { velmor::language::CountReadError(); SkipRestOfFile(yychar); }
     ;
 
 sections
@@ -381,8 +388,7 @@ integer
     ;
 
 number
-    : PTOK_NUMBER                       { $$ = static_cast<int>(std::strtoul($1->c_str(), nullptr, 10));
-                                          if ($$ > MaxIntegerSeen) MaxIntegerSeen = $$;
+    : PTOK_NUMBER                       { $$ = NumberRead(static_cast<int>(std::strtoul($1->c_str(), nullptr, 10)));
                                           delete $1; }
     ;
 
@@ -469,6 +475,6 @@ int planyyerror(const char* message) {
     yyerror(message);
     // A stack overflow ends the parse with the rest of the file unread: it
     // must stop the run like any other error.
-    if (std::strcmp(message, "parser stack overflow") == 0) ++parser_errors;
+    if (std::strcmp(message, "parser stack overflow") == 0) velmor::language::CountReadError();
     return 0;
 }

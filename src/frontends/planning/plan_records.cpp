@@ -129,7 +129,7 @@ namespace {
 
 void Report(const char* message) {
     yyerror(message);
-    ++parser_errors;
+    velmor::language::CountReadError();
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 // How it works: the plan grammar (plan.y) reads a ".plan" file and hands
 // every declaration to processDecl and every statement to processRule.
 // They check what can be checked while reading, report through yyerror
-// (counted in parser_errors) and append a KRULE to `declarations` or
+// (counted in the reading status) and append a KRULE to `declarations` or
 // `krules`; a record with a reported error is kept as well, the run stops
 // after reading anyway.  Parameters are kept as plain texts: the translation
 // (plan_translate.cpp) writes rules of the rule language as text and reads
@@ -30,6 +30,7 @@
 
 #include "core/atomset.h"
 #include "core/ground_program.h"
+#include "core/program.h"
 #include "core/interpret.h"
 #include "core/rule.h"
 #include "frontends/planning/plan_settings.h"
@@ -79,8 +80,8 @@ struct KRULE {
     // Safety completion: appends the typing literals of the declarations.
     void save();
     // Writes the time-stamped rule of the statement and reads it with the
-    // main grammar; ends the run on an error.
-    void translate();
+    // main grammar into the program; ends the run on an error.
+    void translate(Program& program);
 };
 
 // Text forms (used in messages and in generated rule text).

@@ -9,6 +9,10 @@
 
 namespace velmor::planning {
 
+using generator::GeneratorCallbacks;
+using generator::GeneratorSettings;
+using generator::MODEL_GENERATOR;
+
 namespace {
 
 struct PlanCache {

@@ -40,7 +40,7 @@ struct PlanningSettings {
     bool silent = false;
     // The search options of the command line, for the searches of the
     // secure checks.
-    SearchOptions search;
+    velmor::generator::SearchOptions search;
 };
 
 // Takes the settings of this run; called once, before reading.

@@ -5,7 +5,7 @@
 // for the state an action or a transition starts from); a time atom in the
 // body ranges the time over the steps of the plan.  The rule is written as
 // text and read by the main grammar (parseStringStream), which files it in
-// the global program.  Before that, the safety completion adds the
+// the program handed in.  Before that, the safety completion adds the
 // requires-parts of the declarations as typing literals for the atoms whose
 // variables would otherwise stay unbound.
 #include <cctype>
@@ -100,7 +100,7 @@ void KRULE::save() {
     }
 }
 
-void KRULE::translate() {
+void KRULE::translate(Program& program) {
     const KRULE original(*this);
     const std::string t = initial ? "0" : "T$1";
     const bool actionLike = head && (isAction(head->name) || StartsWith(head->name, "$exec_"));
@@ -146,13 +146,13 @@ void KRULE::translate() {
         text << "$time(" << t << ")";
     text << '.';
 
-    if (!parseStringStream(text)) {
+    if (!parseStringStream(text, program)) {
         std::cerr << "Error while translating rule:\n   " << original << std::endl;
         StopRun(1);
     }
 }
 
-void processNoConc() {
+void processNoConc(Program& program) {
     std::vector<std::pair<std::string, unsigned> > declared;
     for (const KRULE& d : declarations)
         if (isAction(d.head->name) && actions.at(d.head->name) == d.head->params.size() + 1)
@@ -177,11 +177,11 @@ void processNoConc() {
             for (unsigned v = 2 * k + m; v >= 2 * k + 1; --v) text << 'X' << v << ", ";
             text << "T).\n";
         }
-        if (!parseStringStream(text)) InternalError("processNoConc");
+        if (!parseStringStream(text, program)) InternalError("processNoConc");
     }
 }
 
-void constrainNumberOfActions() {
+void constrainNumberOfActions(Program& program) {
     std::ostringstream text;
     const int width = maxActionArity;
     for (const KRULE& d : declarations) {
@@ -205,7 +205,7 @@ void constrainNumberOfActions() {
     text << ",T)}";
     if (planSettings.maxActions != 0) text << "<= " << planSettings.maxActions;
     text << ".\n";
-    if (!parseStringStream(text)) InternalError("constrainNumberOfActions");
+    if (!parseStringStream(text, program)) InternalError("constrainNumberOfActions");
 }
 
 const char* UnreadableActionName() {

@@ -23,9 +23,9 @@ namespace velmor::planning {
 std::string TypingVariableName(const std::string& variable, const KATOM& atom);
 
 // At most one action per time step (pairwise constraints).
-void processNoConc();
+void processNoConc(Program& program);
 // Between the minimum and maximum number of actions per time step (a count).
-void constrainNumberOfActions();
+void constrainNumberOfActions(Program& program);
 
 // A declared action name that the main grammar would read as a variable
 // (it begins with an upper-case letter), or null.

@@ -9,7 +9,7 @@
  *
  * Invariants:
  *  - every syntax error, scanner error and stack overflow is reported
- *    through sqlyyerror, which counts it in parser_errors, so a file read
+ *    through sqlyyerror, which counts it in the reading status, so a file read
  *    in part never runs;
  *  - semantic values point into the pool, which the entry point clears
  *    when the parse ends, however it ends.
@@ -18,6 +18,9 @@
 %define api.token.prefix {SQLTOK_}
 
 %code top {
+/* Before the prefix macros rename yyerror: the shared error routine and
+ * the parse under way (language/parser.h). */
+#include "language/parser.h"
 /* The generated parser is renamed; sqlyyparse below wraps it with the
  * start and end of a file. */
 #define sqlyyparse velmor_sqlyyparse_generated
@@ -86,7 +89,7 @@ BinTree* Number(const std::string* text, bool negative) {
 SqlQuery* NewQuery(SqlQuery::Kind kind) {
     SqlQuery* q = Pool().make<SqlQuery>();
     q->kind = kind;
-    q->line = parser_line;
+    q->line = velmor::language::ReadingStatus().line;
     return q;
 }
 
@@ -272,7 +275,7 @@ values
 select_block
     : SELECT opt_quantifier select_list FROM from_list opt_where
                                             { $$ = $3; $$->from = std::move($5->from); $$->where = $6;
-                                              $$->line = parser_line; }
+                                              $$->line = velmor::language::ReadingStatus().line; }
     ;
 
 opt_quantifier

@@ -1,8 +1,9 @@
 // What the driver calls in the SQL front-end.
 //
 // How it works: the driver opens a ".sql" file, sets sqlyyin and calls
-// sqlyyparse, which appends one rule per query block to IDB and counts
-// every syntax error in parser_errors.  The first query of every file
+// sqlyyparse inside a reading scope (language/parser.h), which appends one
+// rule per query block to the program's rules and counts every syntax
+// error in the reading status.  The first query of every file
 // writes to its own result predicate; SqlCallback prints the result tuples
 // of these predicates from the atoms grounding decided, and
 // SqlModelCallback, the model callback for a program that grounding leaves
@@ -15,7 +16,9 @@
 #include "core/atomset.h"
 #include "core/interpret.h"
 
+namespace velmor::generator {
 class MODEL_GENERATOR;
+}
 
 extern FILE* sqlyyin;
 
@@ -24,6 +27,8 @@ extern FILE* sqlyyin;
 int sqlyyparse();
 
 namespace velmor::sql {
+
+using generator::MODEL_GENERATOR;
 
 void SqlCallback(INTERPRET const* facts);
 bool SqlModelCallback(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model);

@@ -5,5 +5,5 @@
 
 void sqlyyerror(const char* message) {
     yyerror(message);
-    ++parser_errors;
+    velmor::language::CountReadError();
 }

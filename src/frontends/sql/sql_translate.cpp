@@ -9,6 +9,7 @@
 #include "core/end_of_run.h"
 #include "core/state.h"
 #include "language/build.h"
+#include "language/parser.h"
 #include "language/reader_state.h"
 #include "language/safety.h"
 
@@ -45,7 +46,8 @@ void FileRule(const std::string& head, std::vector<TERM>& headArgs,
               const std::vector<std::pair<std::string, std::vector<TERM>>>& body,
               const std::vector<bool>& negated) {
     ATOM headAtom(head.c_str(), &headArgs, PREDICATE_NAMES::PRED_UNDEF);
-    language::PromoteToIDB(headAtom.getIndex());
+    Program& program = language::ReadingProgram();
+    language::PromoteToIDB(program, headAtom.getIndex());
     RULE rule;
     rule.head = std::make_unique<DISJUNCTION>();
     rule.head->push_back(std::move(headAtom));
@@ -56,7 +58,7 @@ void FileRule(const std::string& head, std::vector<TERM>& headArgs,
             rule.body->add(TLITERAL<ATOM>(i < negated.size() && negated[i], std::move(atom)));
         }
     }
-    IDB.push_back(std::move(rule));
+    program.rules.push_back(std::move(rule));
 }
 
 }  // namespace
@@ -529,7 +531,7 @@ void Translator::integrate_rules(const std::string& target) {
                      std::to_string(velmor::language::kMaxVariables) + " a rule can hold."});
     checkArity(target, static_cast<unsigned>(head.size()), b.line);
     FileRule(target, head, body, {});
-    if (!isSafe(IDB.back()))
+    if (!isSafe(language::ReadingProgram().rules.back()))
         fail(4, {"In statement ending at line " + statementLine() + ":", "Error: The query block gives an unsafe rule."});
 }
 

@@ -1,6 +1,7 @@
 // Translation of SQL query statements into rules of the program.
 //
-// How it works: every query block becomes one rule appended to IDB.  Its
+// How it works: every query block becomes one rule appended to the rules
+// of the program being read (language/parser.h).  Its
 // head is an atom of the block's result name whose arguments are the
 // select-list columns; its body has one atom per correlation of the FROM
 // clause that some column reference mentions, with one argument per

@@ -39,15 +39,15 @@ std::string dump(const GRAPH& g)
 TEST(Depgraph, EmptyProgram)
 {
     ReadProgram(":- a.");
-    IDB.clear();
-    Constraints.emplace_back();   // a constraint without literals is not even looked at
-    GRAPH g(IDB, Constraints, 17);
+    TestProgram().rules.clear();
+    TestProgram().constraints.emplace_back();   // a constraint without literals is not even looked at
+    GRAPH g(TestProgram().rules, TestProgram().constraints, 17);
     EXPECT_EQ(g.getNumberOfNodes(), 0u);
     EXPECT_EQ(g.getNumberOfComponents(), 0u);
     EXPECT_FALSE(g.isCyclic());
     EXPECT_TRUE(g.isHCF());
     EXPECT_TRUE(g.isStronglyHCF());
-    GRAPH plain(IDB, NoConstraints, 1);
+    GRAPH plain(TestProgram().rules, NoConstraints, 1);
     EXPECT_EQ(dump(plain), "DEPGRAPH: (0 atoms, 0 components)\n"
                            "DEPGRAPH::isCyclic() : false\n"
                            "DEPGRAPH::isHCF() : true\n"
@@ -59,7 +59,7 @@ TEST(Depgraph, NegativeSelfLoopIsCyclicNotStratifiedExitRule)
 {
     ReadProgram("p :- not p.");
     for (unsigned bits : {65537u, 17u}) {
-        GRAPH g(IDB, NoConstraints, bits);
+        GRAPH g(TestProgram().rules, NoConstraints, bits);
         ASSERT_EQ(g.getNumberOfComponents(), 1u) << bits;
         EXPECT_TRUE(g.isSelfRecursive(0));
         EXPECT_TRUE(g.isCyclic(0));
@@ -67,7 +67,7 @@ TEST(Depgraph, NegativeSelfLoopIsCyclicNotStratifiedExitRule)
         EXPECT_FALSE(g.isDisjunctive(0));
         EXPECT_EQ(programOf(g, 0), "exit p :- not p.\n");
     }
-    GRAPH full(IDB, NoConstraints, 17);
+    GRAPH full(TestProgram().rules, NoConstraints, 17);
     EXPECT_NE(dump(full).find("COMPONENT 1:  not stratified  not disjunctive\n   { p }\n   p :- not p.\n"),
               std::string::npos)
         << dump(full);
@@ -76,7 +76,7 @@ TEST(Depgraph, NegativeSelfLoopIsCyclicNotStratifiedExitRule)
 TEST(Depgraph, HeadCycleThroughDisjunction)
 {
     ReadProgram("a v b :- c. a :- b. b :- a. c :- d. d.");
-    GRAPH g(IDB, NoConstraints, 65537);
+    GRAPH g(TestProgram().rules, NoConstraints, 65537);
     const unsigned ab = componentOf(g, "a");
     EXPECT_EQ(ab, componentOf(g, "b"));
     EXPECT_LT(componentOf(g, "c"), ab);
@@ -92,19 +92,19 @@ TEST(Depgraph, HeadCycleThroughDisjunction)
 TEST(Depgraph, DisjunctiveFactsAndFullEdges)
 {
     ReadProgram("pd(1) v pd(2).");
-    GRAPH g(IDB, NoConstraints, 65537);
+    GRAPH g(TestProgram().rules, NoConstraints, 65537);
     ASSERT_EQ(g.getNumberOfComponents(), 1u);
     EXPECT_TRUE(g.isDisjunctive(0));
     EXPECT_FALSE(g.isCyclic(0));
     EXPECT_TRUE(g.isHCF(0));
 
     ReadProgram("a v b.");
-    GRAPH split(IDB, NoConstraints, 65537);
+    GRAPH split(TestProgram().rules, NoConstraints, 65537);
     ASSERT_EQ(split.getNumberOfComponents(), 2u);
     EXPECT_EQ(programOf(split, 0), "exit a v b.\n");
     EXPECT_EQ(programOf(split, 1), "exit a v b.\n");
     EXPECT_TRUE(split.isHCF());
-    GRAPH joined(IDB, NoConstraints, 17);
+    GRAPH joined(TestProgram().rules, NoConstraints, 17);
     ASSERT_EQ(joined.getNumberOfComponents(), 1u);
     EXPECT_TRUE(joined.isDisjunctive(0));
     EXPECT_TRUE(joined.isCyclic(0));
@@ -115,12 +115,12 @@ TEST(Depgraph, SpecialOrderingRespectsNegativeDependencies)
 {
     // Fresh names so that they are interned in this order: p, q, r.
     ReadProgram("pso :- qso. rso :- not pso. qso :- fso. fso.");
-    IDB.erase(IDB.begin() + 2, IDB.end());   // keep p :- q. and r :- not p.
-    GRAPH standard(IDB, NoConstraints, 1);
+    TestProgram().rules.erase(TestProgram().rules.begin() + 2, TestProgram().rules.end());   // keep p :- q. and r :- not p.
+    GRAPH standard(TestProgram().rules, NoConstraints, 1);
     EXPECT_EQ(componentOf(standard, "rso"), 0u);
     EXPECT_EQ(componentOf(standard, "qso"), 1u);
     EXPECT_EQ(componentOf(standard, "pso"), 2u);
-    GRAPH special(IDB, NoConstraints, 65537);
+    GRAPH special(TestProgram().rules, NoConstraints, 65537);
     EXPECT_EQ(componentOf(special, "qso"), 0u);
     EXPECT_EQ(componentOf(special, "pso"), 1u);
     EXPECT_EQ(componentOf(special, "rso"), 2u);
@@ -133,7 +133,7 @@ TEST(Depgraph, ConstraintsGoToTheLatestComponentOrToNone)
                 ":- zq, not a."     // zq in no rule: dropped
                 ":- not zr."        // no node at all: belongs to no component
                 ":- not zr, c.");   // a negative non-node is passed over
-    GRAPH g(IDB, Constraints, 17);
+    GRAPH g(TestProgram().rules, TestProgram().constraints, 17);
     const unsigned a = componentOf(g, "a"), c = componentOf(g, "c");
     ASSERT_LT(c, a);
     unsigned total = 0;
@@ -154,10 +154,10 @@ TEST(Depgraph, AggregateLiteralStandsForItsInnerPredicate)
 {
     ReadProgram("aq(1). aq(2). ap(X) :- aq(X), not ar(X). ar(X) :- aq(X), not ap(X)."
                 "as :- #count{X : ap(X)} > 1.");
-    GRAPH g(IDB, NoConstraints, 65537);
+    GRAPH g(TestProgram().rules, NoConstraints, 65537);
     EXPECT_NE(componentOf(g, "ap"), componentOf(g, "ar"));   // joined only by full edges
     EXPECT_LT(componentOf(g, "ap"), componentOf(g, "as"));
-    GRAPH full(IDB, NoConstraints, 17);
+    GRAPH full(TestProgram().rules, NoConstraints, 17);
     EXPECT_EQ(componentOf(full, "ap"), componentOf(full, "ar"));
     EXPECT_FALSE(full.isStratified(componentOf(full, "ap")));
 }
@@ -165,7 +165,7 @@ TEST(Depgraph, AggregateLiteralStandsForItsInnerPredicate)
 TEST(Depgraph, TextDumpOfASmallProgram)
 {
     ReadProgram("tda v tdb :- tdc. tda :- tdb. tdb :- tda.");
-    GRAPH g(IDB, NoConstraints, 65537);
+    GRAPH g(TestProgram().rules, NoConstraints, 65537);
     // The nodes below the first program predicate are not nodes: rows and
     // columns of zeros.
     const unsigned first = predicate("tda");

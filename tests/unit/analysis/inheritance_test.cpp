@@ -12,7 +12,7 @@ namespace {
 std::string Facts()
 {
     std::vector<std::string> lines;
-    for (const ATOMSET& set : EDB)
+    for (const ATOMSET& set : TestProgram().facts)
         for (const ATOM& a : set) {
             std::ostringstream out;
             out << a << ".\n";
@@ -29,7 +29,7 @@ void RewriteObjects(const std::string& text)
 {
     ReadProgram(text);
     RuleID = 0;
-    Program program = ReadParts();
+    Program& program = ReadParts();
     InheritanceRewriting(program, RewritingSettings{});
 }
 
@@ -59,9 +59,9 @@ TEST(Inheritance, ConstraintsWeakConstraintsAndQueryGetTheObjectTreatment)
                    ":~ kp(X). [1:1]"
                    "kp(1)?");
     EXPECT_EQ(ConstraintLines(), ":- kp(_1,_0), not @-kp(_0).\n");
-    EXPECT_EQ(Lines(WConstraints), ":~ kp(_1,_0). [1:1]\n");
+    EXPECT_EQ(Lines(TestProgram().weakConstraints), ":~ kp(_1,_0). [1:1]\n");
     std::ostringstream query;
-    print_list(query, *Query, ", ");
+    print_list(query, *TestProgram().query, ", ");
     EXPECT_EQ(query.str(), "kp(_0,1)");
     const std::string rules = Rules();
     EXPECT_NE(rules.find("@-kp(_0) :- -kp(_1,_0).\n"), std::string::npos) << rules;

@@ -11,28 +11,28 @@ namespace {
 void ReadQueryProgram(const std::string& text)
 {
     ReadProgram(text);
-    ASSERT_NE(Query, nullptr);
+    ASSERT_NE(TestProgram().query, nullptr);
     int largest = -1;
-    for (const auto& l : *Query)
+    for (const auto& l : *TestProgram().query)
         if (const std::vector<TERM>* args = l.atom.getParams())
             for (const TERM& t : *args)
                 if (t.isVariable() && int(t.index) > largest)
                     largest = int(t.index);
-    IsQueryGround = largest < 0;
-    if (IsQueryGround)
+    TestProgram().queryGround = largest < 0;
+    if (TestProgram().queryGround)
         return;
     std::vector<TERM> vars;
     for (int v = 0; v <= largest; ++v)
         vars.push_back(TERM::variable(unsigned(v)));
     TDISJUNCTION<ATOM> head;
     head.push_back(ATOM("#query", &vars, PREDICATE_NAMES::PRED_IDB));
-    IDB.emplace_back(&head, Query);
+    TestProgram().rules.emplace_back(&head, TestProgram().query);
 }
 
 std::string Rewrite(const std::string& text, const RewritingSettings& settings = RewritingSettings{})
 {
     ReadQueryProgram(text);
-    Program program = ReadParts();
+    Program& program = ReadParts();
     EXPECT_EQ(MagicRewriting(program, settings), RewritingStatus::kDone);
     return Rules();
 }
@@ -85,7 +85,7 @@ TEST(Adornment, SidewaysInformationPassingOrder)
     };
     for (const auto& c : cases) {
         ReadProgram(c.program);
-        const TRULE<ATOM, TLITERAL<ATOM>>& rule = IDB.back();
+        const TRULE<ATOM, TLITERAL<ATOM>>& rule = TestProgram().rules.back();
         const ATOM name = buildAdornedAtom((*rule.head)[0], c.adornment);
         ADORNED_CALLS calls;
         const auto adorned = adornRule(rule, ATOM::Predicates.getItem(name.pred), AG_RULE, &rule, calls);

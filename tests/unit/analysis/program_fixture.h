@@ -1,4 +1,4 @@
-// Shared helpers of the analysis tests: read program text into the global
+// Shared helpers of the analysis tests: read program text into the test
 // program (forgetting the previous test's program) and print program parts.
 #pragma once
 
@@ -20,15 +20,18 @@
 inline void ReadProgram(const std::string& text)
 {
     ResetProgram();
-    ParseString(text);
-    ASSERT_EQ(parser_errors, 0) << text;
+    ReadText(text);
+    ASSERT_EQ(TestStatus().errors, 0) << text;
 }
 
 // The read program as the rewritings see it; rules and constraints count as
 // non-ground.
-inline Program ReadParts()
+inline Program& ReadParts()
 {
-    return Program{EDB, IDB, Constraints, WConstraints, Query, ObjectIDs, false, false, IsQueryGround};
+    Program& program = TestProgram();
+    program.rulesGround = false;
+    program.constraintsGround = false;
+    return program;
 }
 
 template <class V>
@@ -40,5 +43,5 @@ std::string Lines(const V& items)
     return out.str();
 }
 
-inline std::string Rules() { return Lines(IDB); }
-inline std::string ConstraintLines() { return Lines(Constraints); }
+inline std::string Rules() { return Lines(TestProgram().rules); }
+inline std::string ConstraintLines() { return Lines(TestProgram().constraints); }

@@ -26,7 +26,7 @@ struct Flags {
 
 Flags Basic(const RewritingSettings& settings = RewritingSettings{})
 {
-    Program program = ReadParts();
+    Program& program = ReadParts();
     program.builtinsSeen = program.aggregatesSeen = true;
     EXPECT_EQ(BasicRewriting(program, settings), RewritingStatus::kDone);
     return Flags{program.builtinsSeen, program.aggregatesSeen};
@@ -34,13 +34,13 @@ Flags Basic(const RewritingSettings& settings = RewritingSettings{})
 
 void Project(const RewritingSettings& settings = RewritingSettings{})
 {
-    Program program = ReadParts();
+    Program& program = ReadParts();
     EXPECT_EQ(ProjectionRewriting(program, settings), RewritingStatus::kDone);
 }
 
 bool Subsume()
 {
-    Program program = ReadParts();
+    Program& program = ReadParts();
     return SubsumptionCheckingRewriting(program, RewritingSettings{}) == RewritingStatus::kDone;
 }
 
@@ -273,7 +273,7 @@ TEST(Subsumption, EmptyProgramStaysEmpty)
 {
     ReadProgram("");
     EXPECT_TRUE(Subsume());
-    EXPECT_TRUE(IDB.empty());
+    EXPECT_TRUE(TestProgram().rules.empty());
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include "checker/check.h"
 #include "checker/unfounded.h"
 
+using namespace velmor::checker;
+
 namespace {
 
 // Ground programs over atoms 0..n-1 written with single letters: "a v b :- c,

@@ -24,6 +24,8 @@
 #include "checker/check.h"
 #include "checker/unfounded.h"
 
+using namespace velmor::checker;
+
 namespace {
 
 const unsigned MODES[] = {0, 1, 5, 9};

@@ -8,6 +8,8 @@
 
 #include "checker/recent_models.h"
 
+using namespace velmor::checker;
+
 namespace {
 
 using CNF = std::vector<std::vector<int> >;

@@ -7,6 +7,8 @@
 
 #include "checker/satz.h"
 
+using namespace velmor::checker;
+
 namespace {
 
 using CNF = std::vector<std::vector<int> >;

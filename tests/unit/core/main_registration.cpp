@@ -1,7 +1,8 @@
-// Globals of this file use the program state during static initialisation,
-// as the driver's start-up does: the built-ins are registered before any test
-// interns a predicate (so their indexes are the BUILTIN values), and a fact
-// is filed into EDB before main runs.
+// Globals of this file use the interning tables during static
+// initialisation, as the driver's start-up does: the built-ins are
+// registered before any test interns a predicate (so their indexes are the
+// BUILTIN values), and an atom is interned before main runs.
+#include "core/atom.h"
 #include "core/state.h"
 #include "core/term.h"
 
@@ -10,7 +11,8 @@ struct EarlyUse {
     EarlyUse() {
         registerBuiltins();
         std::vector<TERM> args{TERM("early_a")};
-        EDB.add(ATOM("early_fact", &args));
+        const ATOM early("early_fact", &args);
+        (void)early;
     }
 } earlyUse;
 }  // namespace

@@ -136,10 +136,10 @@ TEST(Terms, Order) {
 }
 
 TEST(ProgramState, UsableFromStaticInitialisers) {
-    std::vector<TERM> args{TERM("early_a")};
-    EXPECT_TRUE(EDB.contains(ATOM("early_fact", &args)));
-    EXPECT_EQ(&EDB, &programState().EDB);
+    EXPECT_TRUE(ATOM::Predicates.find("early_fact").second);
+    EXPECT_TRUE(TERM::Constants.lookup("searly_a").second);
     EXPECT_EQ(&TERM::Constants, &programState().Constants);
+    EXPECT_EQ(&ATOM::Predicates, &programState().Predicates);
 }
 
 TEST(Terms, DefaultTermIsNull) {

@@ -29,10 +29,10 @@ void ResetStore() {
 Parsed Parse(const std::string &text) {
     ResetStore();
     type_parser_error = 0;
-    parser_line = 1;
+    ReadStatus status;
     FILE *file = fmemopen(const_cast<char *>(text.data()), text.size(), "r");
     testing::internal::CaptureStderr();
-    readDirectivesFile(file, "t.typ");
+    readDirectivesFile(file, "t.typ", status);
     Parsed p;
     p.messages = testing::internal::GetCapturedStderr();
     p.errors = type_parser_error;

@@ -57,8 +57,8 @@ protected:
         for (const char* t : {"sg_integers", "sg_const"}) Drop(t);
         ResetProgram();
         MaxInteger = maxInteger;
-        ParseString(program);
-        return parser_errors ? "reader errors in " + program + "\n" : "";
+        ReadText(program);
+        return TestStatus().errors ? "reader errors in " + program + "\n" : "";
     }
 
     // Runs a statement whose failure is expected and of no interest.
@@ -133,11 +133,11 @@ protected:
     StmSQL Run(size_t i, bool recursive = false, bool run = true) {
         StmSQL s;
         if (recursive) {
-            component.addRecursive(&IDB[i]);
+            component.addRecursive(&TestProgram().rules[i]);
             gen->currentComponent = &component;
         }
-        gen->checkIDBType(IDB[i], false);
-        gen->createStatement(IDB[i], &s, recursive);
+        gen->checkIDBType(TestProgram().rules[i], false);
+        gen->createStatement(TestProgram().rules[i], &s, recursive);
         for (const std::string& p : s.pre) Exec(p);
         if (!recursive) {
             if (run) Exec(s.stmt);
@@ -220,7 +220,7 @@ TEST_P(DbRun, EveryStatementShapeRunsAndComputes) {
         // sgtc's facts are its first delta, as an exit rule's rows are.
         exits.push_back(StmSQL{"", {}, {}, 0, "sgtc"});
         Run(8, true);
-        for (size_t i = 9; i < IDB.size(); ++i) Run(i);
+        for (size_t i = 9; i < TestProgram().rules.size(); ++i) Run(i);
         e += Expect("join", Rows("sgj", 2), {"x,b", "y,c"});
         e += Expect("constants", Rows("sgk", 1), {"k"});
         e += Expect("repeated variable", Rows("sgs", 1), {"x"});
@@ -252,7 +252,7 @@ TEST_P(DbRun, GroupedAggregates) {
         if (!e.empty()) return e;
         Facts("sgg", {V({"g"}), V({"h"}), V({"i"})});
         Facts("sgw", {{TERM(1, 0), TERM("g")}, {TERM(3, 0), TERM("g")}, {TERM(1, 0), TERM("h")}});
-        for (size_t i = 0; i < IDB.size(); ++i) Run(i);
+        for (size_t i = 0; i < TestProgram().rules.size(); ++i) Run(i);
         e += Expect("grouped max", Rows("sgmx", 1), {"g"});
         // i has no element: its count is 0.
         e += Expect("grouped count", Rows("sgcn", 2), {"g,2", "h,1", "i,0"});
@@ -445,7 +445,7 @@ TEST_P(DbRun, ListTermsEvaluateInTheDatabase) {
             ad->functions[f] = Function{f, f, {}, {}};
         Facts("slq", {V({"x"}), V({"y"})});
         Facts("sls", {V({"[]"}), V({"[z]"}), V({"w"})});
-        for (size_t i = 0; i < IDB.size(); ++i) Run(i);
+        for (size_t i = 0; i < TestProgram().rules.size(); ++i) Run(i);
         e += Expect("built from constants", Rows("sll", 1), {"[[d,e],f]", "[a,b]", "[c]"});
         e += Expect("head", Rows("slf", 1), {"[d,e]", "a", "c"});
         e += Expect("tail", Rows("slr", 1), {"[]", "[b]", "[f]"});

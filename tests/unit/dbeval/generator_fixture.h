@@ -133,8 +133,8 @@ protected:
     std::string Read(const std::string& program, int maxInteger = -1) {
         ResetProgram();
         MaxInteger = maxInteger;
-        ParseString(program);
-        return parser_errors ? "reader errors in " + program + "\n" : "";
+        ReadText(program);
+        return TestStatus().errors ? "reader errors in " + program + "\n" : "";
     }
 
     // The table check and the statement of rule i of IDB; a recursive rule
@@ -142,11 +142,11 @@ protected:
     StmSQL Translate(size_t i, bool recursive = false) {
         StmSQL s;
         if (recursive) {
-            component.addRecursive(&IDB[i]);
+            component.addRecursive(&TestProgram().rules[i]);
             gen->currentComponent = &component;
         }
-        gen->checkIDBType(IDB[i], false);
-        gen->createStatement(IDB[i], &s, recursive);
+        gen->checkIDBType(TestProgram().rules[i], false);
+        gen->createStatement(TestProgram().rules[i], &s, recursive);
         return s;
     }
 };

@@ -140,8 +140,8 @@ protected:
         started = true;
         DropTables();
         ResetProgram();
-        ParseString(program);
-        return parser_errors ? "reader errors in " + program + "\n" : "";
+        ReadText(program);
+        return TestStatus().errors ? "reader errors in " + program + "\n" : "";
     }
 
     // Runs a case in a child process (Isolated) and drops its tables there
@@ -196,8 +196,8 @@ protected:
     void Evaluate(const std::vector<std::string>& unsolved,
                   const std::function<void(size_t)>& after = nullptr) {
         for (const std::string& p : unsolved) solver.unsolvedMap[p] = "u_" + p;
-        for (size_t r = 0; r < IDB.size(); ++r) {
-            RULE& rule = IDB[r];
+        for (size_t r = 0; r < TestProgram().rules.size(); ++r) {
+            RULE& rule = TestProgram().rules[r];
             unsigned p = 0, n = 0, a = 0;
             for (const LITERAL& l : *rule.body) {
                 const ATOM& atom = l.atom.isAggregate() ? l.atom.getAggregate().getAggregateFunction().getAtom() : l.atom;
@@ -341,10 +341,10 @@ TEST(RemainderRules, AverageOverUndecidedAtomsIsRejected) {
             ReaderSettings reader;
             reader.databaseSupport = true;
             SetReaderSettings(reader);
-            ParseString("rmv(X) :- rmr(X), 1 <= #avg{Y : rmp(Y)}.\n");
+            ReadText("rmv(X) :- rmr(X), 1 <= #avg{Y : rmp(Y)}.\n");
             solver.unsolvedMap["rmp"] = "u_rmp";
-            std::vector<TERM> columns{IDB.front().head->front().getParam(0)};
-            solver.makeGRule(IDB.front(), ATOM("grule0", &columns), 1, false);
+            std::vector<TERM> columns{TestProgram().rules.front().head->front().getParam(0)};
+            solver.makeGRule(TestProgram().rules.front(), ATOM("grule0", &columns), 1, false);
             std::exit(0);
         }),
         ::testing::ExitedWithCode(1), "Aggregate #avg over a predicate that the database cannot decide");

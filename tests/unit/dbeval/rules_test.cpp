@@ -22,7 +22,7 @@ class Rules : public GeneratorTest {};
 TEST_F(Rules, BodyPredicatesGetDefaultTables) {
     Isolated([&]() -> std::string {
         std::string e = Read("p(a, b). r(X) :- p(X, Y), not q, not -s(Y).");
-        gen->checkIDBType(IDB[0], false);
+        gen->checkIDBType(TestProgram().rules[0], false);
         const Table& p = ad->EDBTables.at("p");
         e += Differ("p", p.name + (p.keep ? " kept" : " dropped"), "p dropped");
         // A negated propositional predicate is asked with one column; a
@@ -40,7 +40,7 @@ TEST_F(Rules, ExistingTableKeepsItsColumns) {
     Isolated([&]() -> std::string {
         db.tables["p"] = {{"who", "VARCHAR(9)"}, {"n", "INTEGER"}};
         std::string e = Read("p(a, 1). r(X) :- p(X, Y).");
-        gen->checkIDBType(IDB[0], false);
+        gen->checkIDBType(TestProgram().rules[0], false);
         const Table& p = ad->EDBTables.at("p");
         e += Differ("keep", p.keep ? "kept" : "dropped", "kept");
         e += Differ("columns", p.attributes.size() == 2 ? p.attributes[1].name + " " + p.attributes[1].type : "?",
@@ -56,7 +56,7 @@ TEST_F(Rules, TableOfAnotherArityEndsTheRunWithCode1) {
     EXPECT_EXIT(
         ExitOnStop([&] {
             Read("p(a, b). r(X) :- p(X, Y).");
-            gen->checkIDBType(IDB[0], false);
+            gen->checkIDBType(TestProgram().rules[0], false);
             std::exit(5);
         }),
         ::testing::ExitedWithCode(1), "EDB atom is present on DB with different arity: p");
@@ -65,9 +65,9 @@ TEST_F(Rules, TableOfAnotherArityEndsTheRunWithCode1) {
 TEST_F(Rules, NegatedIDBMappedOnlyForConstraints) {
     Isolated([&]() -> std::string {
         std::string e = Read("q(X) :- r(X). p(X) :- r(X), not q(X).");
-        gen->defineMapping(IDB[1], false);
+        gen->defineMapping(TestProgram().rules[1], false);
         e += Differ("rule", ad->IDBTables.count("q") ? "mapped" : "not mapped", "not mapped");
-        gen->defineMapping(IDB[1], true);
+        gen->defineMapping(TestProgram().rules[1], true);
         e += Differ("constraint", ad->IDBTables.count("q") ? "mapped" : "not mapped", "mapped");
         return e;
     });
@@ -77,7 +77,7 @@ TEST_F(Rules, HeadColumnsTypedFromTheBody) {
     Isolated([&]() -> std::string {
         db.tables["q"] = {{"a1", "INTEGER"}};
         std::string e = Read("p(X, 3, a) :- q(X). s(X) :- #int(X). c(N) :- N = #count{X : q(X)}.", 10);
-        for (size_t i = 0; i < IDB.size(); ++i) gen->checkIDBType(IDB[i], false);
+        for (size_t i = 0; i < TestProgram().rules.size(); ++i) gen->checkIDBType(TestProgram().rules[i], false);
         auto types = [](const char* p) {
             std::string out;
             for (const TableAttribute& a : ad->IDBTables.at(p).attributes) out += a.name + " " + a.type + ";";
@@ -307,7 +307,7 @@ TEST_F(Rules, Aggregates) {
         e += Differ("guards", s.stmt,
                     "INSERT INTO \"s\" (SELECT DISTINCT 'true' FROM \"tmp_const\" WHERE ( SELECT COUNT (*) FROM ( SELECT DISTINCT \"agr_t1_p1\".\"a1\" AS a0 FROM \"agr_t1\" \"agr_t1_p1\" WHERE (3 <= \"agr_t1_p1\".\"a1\") AND (\"agr_t1_p1\".\"a1\" <= 4)) dummy ) > 0 EXCEPT (SELECT * FROM \"s\")) ");
         // g's aggregate reads the auxiliary table made by its first rule.
-        size_t aux = IDB.size() - 2;
+        size_t aux = TestProgram().rules.size() - 2;
         Translate(aux);
         StmSQL g = Translate(aux + 1);
         e += Differ("grouped", g.pre.at(1),
@@ -341,7 +341,7 @@ TEST_F(Rules, FreshVariableRangeFailsLoudly) {
     EXPECT_EXIT(
         {
             Read("p(X) :- q(X).");
-            SqlStatementGenerator::Rule r = IDB[0];
+            SqlStatementGenerator::Rule r = TestProgram().rules[0];
             (*r.head)[0] = ATOM::fromIndex((*r.head)[0].pred, std::vector<TERM>{TERM::variable(SqlStatementGenerator::FreshVariable)});
             (*r.body)[0] = TLITERAL<ATOM>(ATOM::fromIndex((*r.body)[0].atom.pred, std::vector<TERM>{TERM::variable(SqlStatementGenerator::FreshVariable)}));
             StmSQL s;

@@ -38,7 +38,7 @@ TEST(OptionTable, WordsFillTheFieldsOfTheStageRecords) {
     const Case cases[] = {
         {{"--ptcache=7"}, [] { return SearchOptionsFromOptions().ptCacheSize == 7; }},
         {{"-OGo1", "-OGs-"}, [] {
-             const GrounderSettings g = GrounderSettingsFromOptions(RunSettings{});
+             const velmor::grounding::GrounderSettings g = GrounderSettingsFromOptions(RunSettings{});
              return g.reorder == 1 && !g.semiNaive;
          }},
         {{"-OR-", "-ORdr-", "-DMS"}, [] {
@@ -58,15 +58,15 @@ TEST(OptionTable, WordsFillTheFieldsOfTheStageRecords) {
              return StageOptions.planning.maxPlanLength == 3 && StageOptions.planning.cacheSize == 10000;
          }},
         {{"-stats++", "-wctrace"}, [] {
-             const SearchOptions s = SearchOptionsFromOptions();
+             const velmor::generator::SearchOptions s = SearchOptionsFromOptions();
              return s.statsLevel == 2 && s.traceWeakConstraints && DatabaseSettingsFromOptions().reportTraffic;
          }},
         {{"--heuristic=2,7", "--nocomplpt"}, [] {
-             const SearchOptions s = SearchOptionsFromOptions();
+             const velmor::generator::SearchOptions s = SearchOptionsFromOptions();
              return s.heuristicSequence == std::vector<unsigned>{2, 7} && s.combinationSequence.empty();
          }},
         {{"--combinecomplpt=3"}, [] {
-             const SearchOptions s = SearchOptionsFromOptions();
+             const velmor::generator::SearchOptions s = SearchOptionsFromOptions();
              return s.combinationSequence == std::vector<unsigned>(s.heuristicSequence.size(), 3);
          }},
     };

@@ -18,28 +18,29 @@ protected:
         registerBuiltins();
         p = ATOM::Predicates.add("p", 1, PREDICATE_NAMES::PRED_IDB).first;
         q = ATOM::Predicates.add("q", 0, PREDICATE_NAMES::PRED_IDB).first;
-        Constraints.clear();
-        IDB.clear();
-        IsQueryGround = true;
-        IsConstraintsGround = true;
+        program.constraints.clear();
+        program.rules.clear();
+        program.queryGround = true;
+        program.constraintsGround = true;
         OptionFrontend = Frontend::kNone;
     }
     void TearDown() override {
-        delete Query;
-        Query = nullptr;
+        delete program.query;
+        program.query = nullptr;
     }
     static ATOM Atom(unsigned pred, std::vector<TERM> args) { return ATOM::fromIndex(pred, &args); }
     // The query "p(a), not q" or "p(X), not q".
     void SetQuery(bool ground) {
-        Query = new TCONJUNCTION<TLITERAL<ATOM> >();
-        Query->add(TLITERAL<ATOM>(Atom(p, {ground ? TERM("a") : TERM::variable(0)})));
-        Query->add(TLITERAL<ATOM>(true, Atom(q, {})));
+        program.query = new TCONJUNCTION<TLITERAL<ATOM> >();
+        program.query->add(TLITERAL<ATOM>(Atom(p, {ground ? TERM("a") : TERM::variable(0)})));
+        program.query->add(TLITERAL<ATOM>(true, Atom(q, {})));
     }
     static std::string Text(const TCONSTRAINT<TLITERAL<ATOM> >& c) {
         std::ostringstream out;
         out << c;
         return out.str();
     }
+    Program program;
     unsigned p = 0, q = 0;
 };
 
@@ -56,12 +57,12 @@ TEST_F(QueryFixture, GroundQueryKeepsTheModelsThatDecideIt) {
         SetUp();
         OptionFrontend = c.frontend;
         SetQuery(true);
-        ASSERT_TRUE(HandleQuery());
+        ASSERT_TRUE(HandleQuery(program));
         std::vector<std::string> texts;
-        for (const auto& constraint : Constraints) texts.push_back(Text(constraint));
+        for (const auto& constraint : program.constraints) texts.push_back(Text(constraint));
         EXPECT_EQ(texts, c.constraints) << static_cast<int>(c.frontend);
-        EXPECT_TRUE(IDB.empty());
-        EXPECT_TRUE(IsQueryGround);
+        EXPECT_TRUE(program.rules.empty());
+        EXPECT_TRUE(program.queryGround);
         TearDown();
     }
 }
@@ -69,41 +70,41 @@ TEST_F(QueryFixture, GroundQueryKeepsTheModelsThatDecideIt) {
 TEST_F(QueryFixture, NonGroundQueryBecomesAnAnswerRule) {
     OptionFrontend = Frontend::kBrave;
     SetQuery(false);
-    ASSERT_TRUE(HandleQuery());
-    EXPECT_FALSE(IsQueryGround);
+    ASSERT_TRUE(HandleQuery(program));
+    EXPECT_FALSE(program.queryGround);
     // The ground literal still restricts the models.
-    ASSERT_EQ(Constraints.size(), 1u);
-    EXPECT_EQ(Text(Constraints[0]), ":- q.");
-    ASSERT_EQ(IDB.size(), 1u);
+    ASSERT_EQ(program.constraints.size(), 1u);
+    EXPECT_EQ(Text(program.constraints[0]), ":- q.");
+    ASSERT_EQ(program.rules.size(), 1u);
     std::ostringstream rule;
-    rule << IDB[0];
+    rule << program.rules[0];
     EXPECT_EQ(rule.str(), "#query(_0) :- p(_0), not q.");
 }
 
 TEST_F(QueryFixture, RejectedQueries) {
     OptionFrontend = Frontend::kNone;
     SetQuery(false);
-    EXPECT_FALSE(HandleQuery());  // non-ground without brave or cautious
+    EXPECT_FALSE(HandleQuery(program));  // non-ground without brave or cautious
     TearDown();
     OptionFrontend = Frontend::kCautious;
-    EXPECT_FALSE(HandleQuery());  // cautious without a query
+    EXPECT_FALSE(HandleQuery(program));  // cautious without a query
     OptionFrontend = Frontend::kNone;
-    EXPECT_TRUE(HandleQuery());   // no query, no reasoning: nothing to do
+    EXPECT_TRUE(HandleQuery(program));   // no query, no reasoning: nothing to do
 }
 
 TEST_F(QueryFixture, StrongNegationConstraint) {
     const unsigned negP = ATOM::Predicates.add("-p", 1, PREDICATE_NAMES::PRED_IDB).first;
-    ASSERT_TRUE(createConstraint(negP));
-    ASSERT_EQ(Constraints.size(), 1u);
-    EXPECT_EQ(Text(Constraints[0]), ":- p(_0), -p(_0).");
-    EXPECT_FALSE(IsConstraintsGround);
+    ASSERT_TRUE(createConstraint(program, negP));
+    ASSERT_EQ(program.constraints.size(), 1u);
+    EXPECT_EQ(Text(program.constraints[0]), ":- p(_0), -p(_0).");
+    EXPECT_FALSE(program.constraintsGround);
 
     const unsigned negQ = ATOM::Predicates.add("-q", 2, PREDICATE_NAMES::PRED_IDB).first;
-    EXPECT_FALSE(createConstraint(negQ));  // q has arity 0
+    EXPECT_FALSE(createConstraint(program, negQ));  // q has arity 0
     // -r without r: nothing to forbid.
     const unsigned negR = ATOM::Predicates.add("-r", 0, PREDICATE_NAMES::PRED_IDB).first;
-    EXPECT_TRUE(createConstraint(negR));
-    EXPECT_EQ(Constraints.size(), 1u);
+    EXPECT_TRUE(createConstraint(program, negR));
+    EXPECT_EQ(program.constraints.size(), 1u);
 }
 
 }  // namespace

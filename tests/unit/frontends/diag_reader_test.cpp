@@ -18,7 +18,7 @@ TEST(DiagReader, StoresEntriesInFileOrder) {
     r = ReadDiagFile("not a. Hyp(Cap, 7).\r\n", false);
     EXPECT_EQ(r.errors, 0);
     EXPECT_EQ(Hypotheses(), "a:0 Hyp(Cap,7):0");
-    EXPECT_EQ(MaxIntegerSeen, 7);
+    EXPECT_EQ(TestProgram().maxIntegerSeen, 7);
     EXPECT_EQ(ATOM::Predicates.kinds[diagH[1].atom.getIndex()], PREDICATE_NAMES::PRED_IDB);
 }
 
@@ -124,11 +124,11 @@ TEST(DiagReader, NextFileStartsClean) {
 TEST(DiagReader, AtomsBecomeRuleDefined) {
     ResetDiagnosis();
     ReadTheory("f(1). f(2). g(1).");
-    ASSERT_EQ(EDB[ATOM::Predicates.find("f").first].size(), 2u);
+    ASSERT_EQ(TestProgram().facts[ATOM::Predicates.find("f").first].size(), 2u);
     ReadDiagFile("f(3).\n", true, "t.obs");
     const unsigned f = ATOM::Predicates.find("f").first;
     EXPECT_EQ(ATOM::Predicates.kinds[f], PREDICATE_NAMES::PRED_IDB);
-    EXPECT_TRUE(EDB[f].empty());
+    EXPECT_TRUE(TestProgram().facts[f].empty());
     EXPECT_EQ(ProgramFrom(), "f(1).\nf(2).\n");
     EXPECT_EQ(ATOM::Predicates.kinds[ATOM::Predicates.find("g").first], PREDICATE_NAMES::PRED_EDB);
 }

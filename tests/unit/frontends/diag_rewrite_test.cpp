@@ -16,9 +16,9 @@ std::string Rewrite(int frontend, int variant, const std::string& theory, const 
     ReadTheory(theory);
     ReadDiagFile(hypotheses, false);
     ReadDiagFile(observations, true, "t.obs");
-    EXPECT_EQ(parser_errors, 0);
-    const std::size_t rules = IDB.size(), constraints = Constraints.size(), weak = WConstraints.size();
-    CreateDiagnosis(IDB, diagH, diagO);
+    EXPECT_EQ(TestStatus().errors, 0);
+    const std::size_t rules = TestProgram().rules.size(), constraints = TestProgram().constraints.size(), weak = TestProgram().weakConstraints.size();
+    CreateDiagnosis(TestProgram(), diagH, diagO);
     return ProgramFrom(rules, constraints, weak);
 }
 
@@ -30,15 +30,15 @@ TEST(DiagRewrite, AbductiveVariants) {
     EXPECT_EQ(Rewrite(3, 3, "o :- a.", "a. [3]\nb. [0]", "o."),
               "a :- _sol(1).\nb :- _sol(2).\n_sol(1) v _notsol(1).\n_sol(2) v _notsol(2).\n:- not o.\n"
               ":~ a. [3:1]\n:~ b. [0:1]\n");
-    ASSERT_EQ(WConstraints.size(), 2u);
-    EXPECT_EQ(WConstraints[0].getWeight(), 3000);
-    EXPECT_EQ(WConstraints[0].getLevel(), 1);
+    ASSERT_EQ(TestProgram().weakConstraints.size(), 2u);
+    EXPECT_EQ(TestProgram().weakConstraints[0].getWeight(), 3000);
+    EXPECT_EQ(TestProgram().weakConstraints[0].getLevel(), 1);
 }
 
 TEST(DiagRewrite, LargestWeightFitsTheWeakConstraintArithmetic) {
     Rewrite(3, 3, "o :- a.", "a. [2147483]", "o.");
-    ASSERT_EQ(WConstraints.size(), 1u);
-    EXPECT_EQ(WConstraints[0].getWeight(), 2147483000);
+    ASSERT_EQ(TestProgram().weakConstraints.size(), 1u);
+    EXPECT_EQ(TestProgram().weakConstraints[0].getWeight(), 2147483000);
 }
 
 TEST(DiagRewrite, ReiterVariants) {

@@ -48,15 +48,18 @@ inline DiagReadResult ReadDiagFile(const std::string& text, bool observations, c
     FILE* file = std::tmpfile();
     std::fwrite(text.data(), 1, text.size(), file);
     std::rewind(file);
-    parser_file = name;
-    parser_line = 1;
+    TestStatus().file = name;
+    TestStatus().line = 1;
     diagParseLiterals = observations;
     diagyyin = file;
     if (gCaptureDiagMessages) testing::internal::CaptureStderr();
     DiagReadResult r;
-    r.result = diagyyparse();
+    {
+        velmor::language::ParseScope scope(TestProgram(), TestStatus());
+        r.result = diagyyparse();
+    }
     if (gCaptureDiagMessages) r.messages = testing::internal::GetCapturedStderr();
-    r.errors = parser_errors;
+    r.errors = TestStatus().errors;
     std::fclose(file);
     return r;
 }
@@ -78,12 +81,12 @@ inline std::string Observations() {
 // per line.
 inline std::string ProgramFrom(std::size_t rules = 0, std::size_t constraints = 0, std::size_t weak = 0) {
     std::ostringstream out;
-    for (std::size_t i = rules; i < IDB.size(); ++i) out << IDB[i] << '\n';
-    for (std::size_t i = constraints; i < Constraints.size(); ++i) out << Constraints[i] << '\n';
-    for (std::size_t i = weak; i < WConstraints.size(); ++i) out << WConstraints[i] << '\n';
+    for (std::size_t i = rules; i < TestProgram().rules.size(); ++i) out << TestProgram().rules[i] << '\n';
+    for (std::size_t i = constraints; i < TestProgram().constraints.size(); ++i) out << TestProgram().constraints[i] << '\n';
+    for (std::size_t i = weak; i < TestProgram().weakConstraints.size(); ++i) out << TestProgram().weakConstraints[i] << '\n';
     return out.str();
 }
 
 inline void ReadTheory(const std::string& text) {
-    ASSERT_TRUE(ParseString(text)) << text;
+    ASSERT_TRUE(ReadText(text)) << text;
 }

@@ -37,9 +37,12 @@ struct PlanReader : ::testing::Test {
         std::string copy = text;
         FILE* file = fmemopen(&copy[0], copy.size(), "r");
         planyyin = file;
-        parser_line = 1;
+        TestStatus().line = 1;
         testing::internal::CaptureStderr();
-        planyyparse();
+        {
+            velmor::language::ParseScope scope(TestProgram(), TestStatus());
+            planyyparse();
+        }
         std::string err = testing::internal::GetCapturedStderr();
         std::fclose(file);
         return err;
@@ -63,7 +66,7 @@ TEST_F(PlanReader, StatementsAreRecordedAsThePlainStatementsTheyStandFor) {
         "initially: total f.\n"
         "goal: a? (2)\n");
     EXPECT_EQ(err, "");
-    EXPECT_EQ(parser_errors, 0);
+    EXPECT_EQ(TestStatus().errors, 0);
     ASSERT_EQ(krules.size(), 6u);
     const char* expected[] = {
         "caused a if not -a after a.",
@@ -85,7 +88,7 @@ TEST_F(PlanReader, BuiltinsAndCostsTakeTheirTextForms) {
     Read("actions: a(X,Y) requires p(X), Y <> X, Z = X + Y costs 3 where q(X), time > 1.\n"
          "fluents: f.\n"
          "goal: f?\n");
-    EXPECT_EQ(parser_errors, 0);
+    EXPECT_EQ(TestStatus().errors, 0);
     ASSERT_EQ(declarations.size(), 2u);
     EXPECT_EQ(Text(declarations[0]), "actions: a(X,Y) requires p(X),!=(Y,X),+(X,Y,Z) costs 3 where q(X),>(T$1,1).");
     costLevelsUsed = true;
@@ -117,23 +120,24 @@ TEST_F(PlanReader, ErrorsAreCountedAndNameTheirLine) {
     for (const Case& c : cases) {
         SetUp();
         EXPECT_EQ(Read(c.text), c.message) << c.text;
-        EXPECT_EQ(parser_errors, c.errors) << c.text;
+        EXPECT_EQ(TestStatus().errors, c.errors) << c.text;
     }
 }
 
 TEST_F(PlanReader, AStackOverflowIsCountedAsAnError) {
+    velmor::language::ParseScope scope(TestProgram(), TestStatus());
     testing::internal::CaptureStderr();
     planyyerror("parser stack overflow");
-    EXPECT_EQ(parser_errors, 1);
+    EXPECT_EQ(TestStatus().errors, 1);
     planyyerror("syntax error");  // counted by the recovery rule instead
     testing::internal::GetCapturedStderr();
-    EXPECT_EQ(parser_errors, 1);
+    EXPECT_EQ(TestStatus().errors, 1);
 }
 
 TEST_F(PlanReader, StatementsThatOnlySetOptions) {
     planSettings.minActions = 2;
     Read("fluents: f.\nalways: noConcurrency. securePlan.\ngoal: f?\n");
-    EXPECT_EQ(parser_errors, 0);
+    EXPECT_EQ(TestStatus().errors, 0);
     EXPECT_EQ(planSettings.maxActions, 0);  // a bound given on the command line wins
     EXPECT_EQ(planSettings.mode, 2);       // optimistic plans stay optimistic
     SetUp();
@@ -146,7 +150,7 @@ TEST_F(PlanReader, StatementsThatOnlySetOptions) {
 TEST_F(PlanReader, EveryFileIsReadFromItsBeginning) {
     Read("fluents: f.\n");
     Read("fluents: g.\n");
-    EXPECT_EQ(parser_errors, 0);
+    EXPECT_EQ(TestStatus().errors, 0);
     EXPECT_TRUE(isFluent("f"));
     EXPECT_TRUE(isFluent("g"));
 }

@@ -20,10 +20,11 @@
 
 // Reads `text` as the file `name`; returns sqlyyparse's result.
 inline int ReadSql(const std::string& text, const char* name = "q.sql") {
-    parser_file = name;
-    parser_line = 1;
+    TestStatus().file = name;
+    TestStatus().line = 1;
     FILE* file = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
     sqlyyin = file;
+    velmor::language::ParseScope scope(TestProgram(), TestStatus());
     const int result = sqlyyparse();
     std::fclose(file);
     return result;
@@ -32,7 +33,7 @@ inline int ReadSql(const std::string& text, const char* name = "q.sql") {
 // The rules filed so far, one per line.
 inline std::string Rules() {
     std::ostringstream out;
-    for (const RULE& rule : IDB) out << rule << '\n';
+    for (const RULE& rule : TestProgram().rules) out << rule << '\n';
     return out.str();
 }
 
@@ -54,7 +55,7 @@ inline std::string Literally(const std::string& text) {
         {                                                                                \
             const int r = ReadSql(text);                                                 \
             std::fputs(Rules().c_str(), stderr);                                         \
-            std::exit(r == 0 && parser_errors == 0 ? 0 : 1);                             \
+            std::exit(r == 0 && TestStatus().errors == 0 ? 0 : 1);                      \
         },                                                                               \
         ::testing::ExitedWithCode(0), Literally(rules))
 

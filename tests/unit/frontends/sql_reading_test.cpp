@@ -33,7 +33,7 @@ TEST_F(SqlTest, ErrorsOfReadingAreCounted) {
         ::testing::internal::CaptureStderr();
         ReadSql(std::string("DATALOG SCHEMA emp(name, dno), r(a);\n") + c.text);
         const std::string err = ::testing::internal::GetCapturedStderr();
-        EXPECT_EQ(parser_errors, c.errors) << c.text;
+        EXPECT_EQ(TestStatus().errors, c.errors) << c.text;
         EXPECT_TRUE(std::regex_search(err, std::regex(c.message))) << c.text << " -> " << err;
     }
     });
@@ -45,8 +45,8 @@ TEST_F(SqlTest, KeywordsAndCommentsScan) {
                       "select a from kw -- trailing\n where b = a and a = a;\n"
                       "SELECT ALL a FROM kw;\nSELECT DISTINCT a FROM kw UNION ALL SELECT c FROM s;\n"),
               0);
-    EXPECT_EQ(parser_errors, 0);
-    EXPECT_EQ(IDB.size(), 4u);
+    EXPECT_EQ(TestStatus().errors, 0);
+    EXPECT_EQ(TestProgram().rules.size(), 4u);
     });
 }
 
@@ -57,7 +57,7 @@ TEST_F(SqlTest, ASecondFileIsReadFromItsOwnStart) {
     ReadSql("DATALOG SCHEMA r(a);\n\nSELECT a FROM r; )\n", "b.sql");
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(err, "a.sql: line 1: syntax error.\nb.sql: line 3: syntax error.\n");
-    EXPECT_EQ(parser_errors, 2);
+    EXPECT_EQ(TestStatus().errors, 2);
     });
 }
 
@@ -66,7 +66,7 @@ TEST_F(SqlTest, DeepNestingStopsWithAStackOverflow) {
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(ReadSql(std::string(20000, '(')), 2);
     EXPECT_NE(::testing::internal::GetCapturedStderr().find("parser stack overflow"), std::string::npos);
-    EXPECT_EQ(parser_errors, 1);
+    EXPECT_EQ(TestStatus().errors, 1);
     });
 }
 
@@ -98,7 +98,7 @@ TEST_F(SqlTest, ResultTuplesAreTabSeparated) {
             ReadSql("DATALOG SCHEMA pair(a, b);\nSELECT a, b FROM pair;\n", "b.sql");
             const auto& names = velmor::sql::SqlTranslator().interestingPredicates();
             auto add = [](const std::string& pred, std::vector<TERM> args) {
-                programState().ground.decided.addPositive(ATOM(pred.c_str(), &args));
+                TestGround().decided.addPositive(ATOM(pred.c_str(), &args));
             };
             add(names.at(1), {TERM("smith"), TERM(42, 0)});
             add(names.at(1), {TERM("longername"), TERM("\"Abc\"")});
@@ -106,7 +106,7 @@ TEST_F(SqlTest, ResultTuplesAreTabSeparated) {
             add("pair", {TERM("not"), TERM("shown")});
             std::fflush(stdout);
             dup2(2, 1);
-            velmor::sql::SqlCallback(&programState().ground.decided);
+            velmor::sql::SqlCallback(&TestGround().decided);
             std::cout.flush();
             std::exit(0);
         },

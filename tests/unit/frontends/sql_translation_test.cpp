@@ -95,13 +95,13 @@ TEST_F(SqlTest, WideJoinsReadProjections) {
     for (int i = 0; i < 40; ++i) schema += (i ? ", a" : "a") + std::to_string(i);
     schema += ");\n";
     ASSERT_EQ(ReadSql(schema + "SELECT x.a0 FROM w x, w y WHERE x.a1 = y.a1;\nSELECT a2, a3 FROM w;\n"), 0);
-    ASSERT_EQ(IDB.size(), 4u);
+    ASSERT_EQ(TestProgram().rules.size(), 4u);
     std::ostringstream last;
-    last << IDB[2];
+    last << TestProgram().rules[2];
     EXPECT_EQ(last.str(), "sql2vel__intern0(_0) :- sql2vel__intern1(_0,_1), sql2vel__intern2(_1).");
-    EXPECT_EQ(IDB[0].body->front().atom.getArity(), 40u);
-    EXPECT_EQ(IDB[3].head->front().getArity(), 2u);
-    EXPECT_EQ(IDB[3].body->front().atom.getArity(), 40u);
+    EXPECT_EQ(TestProgram().rules[0].body->front().atom.getArity(), 40u);
+    EXPECT_EQ(TestProgram().rules[3].head->front().getArity(), 2u);
+    EXPECT_EQ(TestProgram().rules[3].body->front().atom.getArity(), 40u);
     });
 }
 
@@ -110,10 +110,10 @@ TEST_F(SqlTest, FactsOfAResultRelationBecomeRules) {
     const std::vector<TERM> args{TERM("k")};
     ATOM fact("v", &args);
     ATOM::Predicates.kinds[fact.getIndex()] = PREDICATE_NAMES::PRED_EDB;
-    EDB.add(fact);
+    TestProgram().facts.add(fact);
     ASSERT_EQ(ReadSql(std::string(kEmpDept) + "WITH v(n) AS (SELECT name FROM emp) SELECT n FROM v;\n"), 0);
     EXPECT_EQ(ATOM::Predicates.kinds[fact.getIndex()], PREDICATE_NAMES::PRED_IDB);
-    EXPECT_EQ(EDB.count(), 0u);
+    EXPECT_EQ(TestProgram().facts.count(), 0u);
     EXPECT_NE(Rules().find("v(k).\n"), std::string::npos);
     });
 }

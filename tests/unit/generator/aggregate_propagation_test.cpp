@@ -20,6 +20,8 @@
 #include "generator/search.h"
 #include "ground_program.h"
 
+using namespace velmor::generator;
+
 namespace {
 
 // One aggregate atom of a test program: its kind, guards and elements

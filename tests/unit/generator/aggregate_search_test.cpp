@@ -41,6 +41,10 @@
 #include "language/parser.h"
 #include "../../support/program_reset.h"
 
+using namespace velmor::generator;
+
+using namespace velmor::grounding;
+
 namespace {
 
 // The built-in predicates come first in the predicate table, before the
@@ -582,14 +586,13 @@ std::set<std::set<std::string> > bruteForce(VarProgram const& vp) {
 // search; null when grounding found that there is no answer set.
 std::unique_ptr<TextProgram> ground(VarProgram const& vp) {
     ResetProgram();
-    ParseString(vp.text);
-    EXPECT_EQ(parser_errors, 0) << vp.text;
-    Program program{EDB, IDB, Constraints, WConstraints, Query, ObjectIDs,
-                    IsIDBGround, IsConstraintsGround, IsQueryGround};
+    ReadText(vp.text);
+    EXPECT_EQ(TestStatus().errors, 0) << vp.text;
+    Program& program = TestProgram();
     BasicRewriting(program, RewritingSettings());
-    NONGROUND_DEPGRAPH graph(IDB, std::vector<TCONSTRAINT<TLITERAL<ATOM> > >(), 65537);
-    GROUNDING grounder(&graph, GroundingInput{IDB, Constraints, WConstraints, EDB}, programState().ground,
-                       GrounderSettings());
+    NONGROUND_DEPGRAPH graph(program.rules, std::vector<TCONSTRAINT<TLITERAL<ATOM> > >(), 65537);
+    GROUNDING grounder(&graph, GroundingInput{program.rules, program.constraints, program.weakConstraints, program.facts},
+                       TestGround(), GrounderSettings());
     grounder.init();
     bool grounded = grounder.Ground();
     EXPECT_FALSE(grounder.userError()) << vp.text;
@@ -597,7 +600,7 @@ std::unique_ptr<TextProgram> ground(VarProgram const& vp) {
     if (!grounded)
         return nullptr;
     auto p = std::make_unique<TextProgram>("");
-    p->ground = std::move(programState().ground);
+    p->ground = std::move(TestGround());
     p->levels = MaxWeakConstraintLevel;
     p->hasAggregates = program.aggregatesSeen;
     GATOMSET::SIZE = GINTERPRET::SIZE = unsigned(GATOM::h2iTable.size());

@@ -9,6 +9,8 @@
 #include "generator/search.h"
 #include "ground_program.h"
 
+using namespace velmor::generator;
+
 namespace {
 
 struct Offer {

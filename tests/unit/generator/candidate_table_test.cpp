@@ -8,6 +8,8 @@
 #include "generator/candidate_table.h"
 #include "ground_program.h"
 
+using namespace velmor::generator;
+
 namespace {
 
 struct Settings {

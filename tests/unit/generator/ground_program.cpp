@@ -7,6 +7,8 @@
 
 #include "core/aggregate.h"
 
+using namespace velmor::generator;
+
 namespace {
 
 struct Scanner {

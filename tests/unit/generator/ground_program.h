@@ -14,6 +14,8 @@
 
 #include "generator/generate.h"
 
+using namespace velmor::generator;
+
 struct TextProgram {
     GroundProgram ground;
     GRULES& rules = ground.rules;

@@ -7,6 +7,8 @@
 #include "generator/heuristics.h"
 #include "../../support/run_stop.h"
 
+using namespace velmor::generator;
+
 namespace {
 
 HeuristicCounters withT0(int eliminated, int introduced) {

@@ -7,6 +7,8 @@
 #include "generator/search.h"
 #include "ground_program.h"
 
+using namespace velmor::generator;
+
 namespace {
 
 // A generator over a text program, initialised for propagation by hand.

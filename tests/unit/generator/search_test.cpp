@@ -8,6 +8,8 @@
 
 #include "ground_program.h"
 
+using namespace velmor::generator;
+
 namespace {
 
 struct OrderCase {

@@ -11,6 +11,8 @@
 #include "generator/search.h"
 #include "ground_program.h"
 
+using namespace velmor::generator;
+
 namespace {
 
 // A generator over a text program with the unfounded-set check on, its

@@ -6,6 +6,8 @@
 
 #include "grounding/arith.h"
 
+using namespace velmor::grounding;
+
 namespace {
 
 using arith::ArithEnumerator;

@@ -12,6 +12,8 @@
 #include "ground_fixture.h"
 #include "grounding/atom_index.h"
 
+using namespace velmor::grounding;
+
 namespace {
 
 // Inserts into the set first, then into the index, as the grounder does.

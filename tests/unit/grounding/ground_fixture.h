@@ -16,6 +16,8 @@
 #include "language/reader_state.h"
 #include "../../support/program_reset.h"
 
+using namespace velmor::grounding;
+
 
 
 // The grounder's settings of the next GroundProgram(); ReadProgram sets the
@@ -25,16 +27,22 @@ inline GrounderSettings TestGrounderSettings;
 inline void ReadProgram(const std::string &text) {
     ResetProgram();
     TestGrounderSettings = GrounderSettings();
-    ParseString(text);
-    ASSERT_EQ(parser_errors, 0) << text;
+    ReadText(text);
+    ASSERT_EQ(TestStatus().errors, 0) << text;
+}
+
+// The parts of the test program the grounder reads.
+inline GroundingInput TestGroundingInput() {
+    Program &program = TestProgram();
+    return GroundingInput{program.rules, program.constraints, program.weakConstraints, program.facts};
 }
 
 // Grounds the program read last; returns Ground's result.
 inline bool GroundProgram(bool instantiate = false, GROUNDING **keep = nullptr) {
-    NONGROUND_DEPGRAPH graph(IDB, std::vector<TCONSTRAINT<TLITERAL<ATOM>>>(), 65537);
+    NONGROUND_DEPGRAPH graph(TestProgram().rules, std::vector<TCONSTRAINT<TLITERAL<ATOM>>>(), 65537);
     GrounderSettings settings = TestGrounderSettings;
     settings.instantiateOnly = instantiate;
-    GROUNDING g(&graph, GroundingInput{IDB, Constraints, WConstraints, EDB}, programState().ground, settings);
+    GROUNDING g(&graph, TestGroundingInput(), TestGround(), settings);
     g.init();
     return g.Ground();
 }

@@ -5,6 +5,8 @@
 #include "ground_fixture.h"
 #include "../../support/run_stop.h"
 
+using namespace velmor::grounding;
+
 namespace {
 
 struct Outcome {
@@ -15,7 +17,7 @@ Outcome GroundText(const std::string &text, bool expectOk = true) {
     ReadProgram(text);
     const bool ok = GroundProgram(true);
     EXPECT_EQ(ok, expectOk) << text;
-    return {Atoms(programState().ground.decided.positive), Atoms(programState().ground.decided.undefined), Lines(programState().ground.rules), Lines(programState().ground.constraints)};
+    return {Atoms(TestGround().decided.positive), Atoms(TestGround().decided.undefined), Lines(TestGround().rules), Lines(TestGround().constraints)};
 }
 
 TEST(Grounder, StratifiedProgramsAreEvaluatedCompletely) {
@@ -45,7 +47,7 @@ TEST(Grounder, SemiNaiveAndNaiveDeriveTheSameAtoms) {
     ReadProgram(program);
     TestGrounderSettings.semiNaive = false;
     ASSERT_TRUE(GroundProgram(true));
-    EXPECT_EQ(Atoms(programState().ground.decided.positive), semi);
+    EXPECT_EQ(Atoms(TestGround().decided.positive), semi);
     EXPECT_NE(semi.find("p(1,5)"), std::string::npos);
 }
 
@@ -64,11 +66,11 @@ TEST(Grounder, ResidualRulesKeepEmissionOrderAndUndecidedLiterals) {
     EXPECT_EQ(o.undefinedPart, "in(1) in(2) out(1) out(2) chosen(1) chosen(2) none");
     // ground atoms are numbered in the order emission first meets them
     ASSERT_GE(GATOM::count(), 6u);
-    const unsigned in1 = GATOM::find(ATOM::fromIndex(programState().ground.rules[0].head->at(0).getTheRealOne().pred,
-                                                      programState().ground.rules[0].head->at(0).getTheRealOne().getParams()))
+    const unsigned in1 = GATOM::find(ATOM::fromIndex(TestGround().rules[0].head->at(0).getTheRealOne().pred,
+                                                      TestGround().rules[0].head->at(0).getTheRealOne().getParams()))
                              .first.index;
-    EXPECT_LT(in1, programState().ground.rules[0].head->at(1).index);
-    EXPECT_LT(programState().ground.rules[0].head->at(1).index, programState().ground.rules[1].head->at(0).index);
+    EXPECT_LT(in1, TestGround().rules[0].head->at(1).index);
+    EXPECT_LT(TestGround().rules[0].head->at(1).index, TestGround().rules[1].head->at(0).index);
 }
 
 TEST(Grounder, DecidedInstancesBecomeFactsOrNothing) {
@@ -109,8 +111,8 @@ TEST(Grounder, ConstraintsAreInstantiatedAfterAllComponents) {
     EXPECT_EQ(o.constraints, ":- pc(1), not qc(1).\n:- pc(2), not qc(2).\n");
     // a constraint whose body is decided true stops grounding
     ReadProgram("a(1). b(X) :- a(X). :- b(1).");
-    NONGROUND_DEPGRAPH graph(IDB, std::vector<TCONSTRAINT<TLITERAL<ATOM>>>(), 65537);
-    GROUNDING g(&graph, GroundingInput{IDB, Constraints, WConstraints, EDB}, programState().ground, GrounderSettings());
+    NONGROUND_DEPGRAPH graph(TestProgram().rules, std::vector<TCONSTRAINT<TLITERAL<ATOM>>>(), 65537);
+    GROUNDING g(&graph, TestGroundingInput(), TestGround(), GrounderSettings());
     g.init();
     EXPECT_FALSE(g.Ground());
     EXPECT_EQ(g.status, 1);
@@ -157,10 +159,10 @@ TEST(Grounder, ProgramErrorsStopGroundingAsUserErrors) {
     };
     for (const char *text : programs) {
         ReadProgram(text);
-        NONGROUND_DEPGRAPH graph(IDB, std::vector<TCONSTRAINT<TLITERAL<ATOM>>>(), 65537);
+        NONGROUND_DEPGRAPH graph(TestProgram().rules, std::vector<TCONSTRAINT<TLITERAL<ATOM>>>(), 65537);
         GrounderSettings instantiate;
         instantiate.instantiateOnly = true;  // -instantiate: the driver ends the run
-        GROUNDING g(&graph, GroundingInput{IDB, Constraints, WConstraints, EDB}, programState().ground, instantiate);
+        GROUNDING g(&graph, TestGroundingInput(), TestGround(), instantiate);
         g.init();
         testing::internal::CaptureStderr();
         EXPECT_FALSE(g.Ground()) << text;
@@ -187,11 +189,11 @@ TEST(GrounderDeathTest, ProgramErrorsEndTheRunWithCodeOne) {
 TEST(Grounder, WeakConstraintsWeightsAndLevels) {
     ReadProgram("#maxint=3. cw(a,2,1). cw(b,0,3). pw(a). :~ pw(X), cw(X,W,L). [W:L] :~ cw(b,W,L). [W:L] :~ qw. [1:2] qw v rw.");
     ASSERT_TRUE(GroundProgram(true));
-    ASSERT_EQ(programState().ground.violatedWeakConstraints.size(), 1u);
-    EXPECT_EQ(programState().ground.violatedWeakConstraints[0].weight.getInt(), 2000);
-    EXPECT_EQ(programState().ground.violatedWeakConstraints[0].level.getInt(), 1);
-    ASSERT_EQ(programState().ground.weakConstraints.size(), 1u);
-    EXPECT_EQ(programState().ground.weakConstraints[0].weight.getInt(), 1000);
+    ASSERT_EQ(TestGround().violatedWeakConstraints.size(), 1u);
+    EXPECT_EQ(TestGround().violatedWeakConstraints[0].weight.getInt(), 2000);
+    EXPECT_EQ(TestGround().violatedWeakConstraints[0].level.getInt(), 1);
+    ASSERT_EQ(TestGround().weakConstraints.size(), 1u);
+    EXPECT_EQ(TestGround().weakConstraints[0].weight.getInt(), 1000);
     EXPECT_EQ(MaxWeakConstraintLevel, 3u);   // the weight-0 instance still counts
 }
 
@@ -228,7 +230,7 @@ TEST(Grounder, AggregateFirstInRecursiveRuleRunsEveryPass) {
         ReadProgram(program);
         TestGrounderSettings.reorder = reorder;
         ASSERT_TRUE(GroundProgram(true));
-        const std::string t = Atoms(programState().ground.decided.positive);
+        const std::string t = Atoms(TestGround().decided.positive);
         EXPECT_NE(t.find("r(4)"), std::string::npos) << "reorder " << reorder << ": " << t;
     }
 }

@@ -6,6 +6,8 @@
 #include "ground_fixture.h"
 #include "grounding/index.h"
 
+using namespace velmor::grounding;
+
 namespace {
 
 std::string Text(const IndexRegistry::List *l) {

@@ -6,6 +6,8 @@
 #include "ground_fixture.h"
 #include "grounding/ordered_body.h"
 
+using namespace velmor::grounding;
+
 namespace {
 
 // The join order of the first rule's body, with the atom counts given per
@@ -19,8 +21,8 @@ std::string Order(const std::string &program, std::vector<std::pair<const char *
     std::unique_ptr<bool[]> solved(new bool[n]());
     for (unsigned p = 0; p < n; ++p) solved[p] = true;
     std::unique_ptr<DBDICTIONARY> saved = std::move(dictionary);
-    dictionary = std::make_unique<DBDICTIONARY>(EDB, programState().ground.decided);
-    const RULE &r = IDB.back();
+    dictionary = std::make_unique<DBDICTIONARY>(TestProgram().facts, TestGround().decided);
+    const RULE &r = TestProgram().rules.back();
     OrderedBody body(*r.body, sizes.data(), nullptr, solved.get(), true, 1, TestGrounderSettings);
     std::ostringstream out;
     if (body.failed()) out << "fails";
@@ -63,7 +65,7 @@ TEST(OrderedBody, NoNaNWithRangeZero) {
     // #maxint 0 makes built-in domains 0: the weights must stay comparable
     ReadProgram("#maxint=0. za(0). zb(0,0). zh(X,Y) :- za(X), zb(X,Y), +(X,Y,Z), *(X,Y,W), #int(Z).");
     ASSERT_TRUE(GroundProgram(true));
-    EXPECT_EQ(Atoms(programState().ground.decided.positive), "zh(0,0)");
+    EXPECT_EQ(Atoms(TestGround().decided.positive), "zh(0,0)");
 }
 
 }  // namespace

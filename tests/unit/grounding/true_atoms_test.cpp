@@ -13,6 +13,8 @@
 #include "grounding/pending.h"
 #include "grounding/true_atoms.h"
 
+using namespace velmor::grounding;
+
 namespace {
 
 std::string Text(const TrueAtoms::Order &v) {

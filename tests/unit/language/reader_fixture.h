@@ -31,13 +31,13 @@ inline void ResetReaderProgram() {
 
 inline std::string PrintProgram() {
     std::ostringstream out;
-    for (const ATOMSET& set : EDB)
+    for (const ATOMSET& set : TestProgram().facts)
         for (const ATOM& a : set) out << a << ".\n";
-    for (const auto& r : IDB) out << r << "\n";
-    for (const auto& c : Constraints) out << c << "\n";
-    for (const auto& w : WConstraints) out << w << "\n";
-    if (Query) {
-        print_list(out, *Query, ", ");
+    for (const auto& r : TestProgram().rules) out << r << "\n";
+    for (const auto& c : TestProgram().constraints) out << c << "\n";
+    for (const auto& w : TestProgram().weakConstraints) out << w << "\n";
+    if (TestProgram().query) {
+        print_list(out, *TestProgram().query, ", ");
         out << " ?\n";
     }
     return out.str();
@@ -48,10 +48,10 @@ inline std::string PrintProgram() {
 inline ReadResult Read(const std::string& text, bool capture = true) {
     ResetReaderProgram();
     if (capture) testing::internal::CaptureStderr();
-    ParseString(text);
+    ReadText(text);
     ReadResult r;
     if (capture) r.messages = testing::internal::GetCapturedStderr();
     r.program = PrintProgram();
-    r.errors = parser_errors;
+    r.errors = TestStatus().errors;
     return r;
 }

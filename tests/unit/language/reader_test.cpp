@@ -160,7 +160,7 @@ TEST(Reader, SixtyVariablesStillFit) {
     rule += ").";
     ReadResult r = Read(rule);
     EXPECT_EQ(r.errors, 0) << r.messages;
-    EXPECT_EQ(IDB.size(), 1u);
+    EXPECT_EQ(TestProgram().rules.size(), 1u);
 }
 
 TEST(Reader, LongIdentifiersAreCut) {
@@ -177,7 +177,7 @@ TEST(Reader, DollarNamesOnlyInGeneratedText) {
     EXPECT_EQ(r.messages, "t.dl: line 1: identifier starts with '$'.\nt.dl: line 1: syntax error.\n");
     ResetReaderProgram();
     ParserStateInternal = true;
-    EXPECT_TRUE(ParseString("$ab. X$y :- $ab."));
+    EXPECT_TRUE(ReadText("$ab. X$y :- $ab."));
     EXPECT_EQ(PrintProgram(), "$ab.\nX$y :- $ab.\n");
 }
 
@@ -191,7 +191,7 @@ TEST(Reader, GeneratedTextReportsAsInternalInvocation) {
     ResetReaderProgram();
     ParserStateInternal = true;
     testing::internal::CaptureStderr();
-    bool ok = ParseString("p :- .\n$a(X) :- q(X).\nq(");
+    bool ok = ReadText("p :- .\n$a(X) :- q(X).\nq(");
     std::string messages = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(ok);
     EXPECT_EQ(messages, "Internal parser invocation: syntax error.\n");
@@ -199,7 +199,7 @@ TEST(Reader, GeneratedTextReportsAsInternalInvocation) {
 
     std::ostringstream stream;
     stream << "r(1).";
-    EXPECT_TRUE(parseStringStream(stream));
+    EXPECT_TRUE(parseStringStream(stream, TestProgram()));
     EXPECT_TRUE(stream.str().empty());
 }
 
@@ -210,15 +210,15 @@ TEST(Reader, VerboseMessagesNameTheProgram) {
     SetReaderSettings(verbose);
     WhoAmI = "velmor";
     testing::internal::CaptureStderr();
-    ParseString("q(X) :- not p(X).");
+    ReadText("q(X) :- not p(X).");
     std::string messages = testing::internal::GetCapturedStderr();
     SetReaderSettings(ReaderSettings());
     EXPECT_EQ(messages, "velmor (t.dl: line 1): Rule is not safe.\n");
 
     ResetReaderProgram();
-    parser_file = "";
+    TestStatus().file = "";
     testing::internal::CaptureStderr();
-    ParseString("q(X) :- not p(X).");
+    ReadText("q(X) :- not p(X).");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "line 1: Rule is not safe.\n");
 }
 
@@ -229,7 +229,7 @@ TEST(Reader, ErrorRecoveryDropsTheStatementStateBeforeGoingOn) {
     EXPECT_GT(r.errors, 0);
     // An error inside an object closes it: later facts go to the program.
     r = Read("o { p(. }\nz.");
-    EXPECT_EQ(CurrentOID, 0u);
+    EXPECT_EQ(velmor::language::Reader().currentObject, 0u);
     EXPECT_NE(r.program.find("z."), std::string::npos);
 }
 
@@ -248,17 +248,17 @@ TEST(Reader, FactsMoveToRulesWhenTheirPredicateHeadsARule) {
     EXPECT_EQ(r.program, "q :- p(_0).\np(1).\np(2).\np(3) :- q.\n");
     unsigned p = ATOM::Predicates.find("p").first;
     EXPECT_EQ(ATOM::Predicates.kinds[p], PREDICATE_NAMES::PRED_IDB);
-    EXPECT_TRUE(EDB.getSet(p).empty());
+    EXPECT_TRUE(TestProgram().facts.getSet(p).empty());
 
     r = Read("p(3) :- q. p(1).");
     EXPECT_EQ(r.program, "p(3) :- q.\np(1).\n");
-    EXPECT_TRUE(EDB.getSet(p).empty());
+    EXPECT_TRUE(TestProgram().facts.getSet(p).empty());
 
     r = Read("e(1). e(2).");
     unsigned e = ATOM::Predicates.find("e").first;
     EXPECT_EQ(ATOM::Predicates.kinds[e], PREDICATE_NAMES::PRED_EDB);
-    EXPECT_EQ(EDB.getSet(e).size(), 2u);
-    EXPECT_TRUE(IDB.empty());
+    EXPECT_EQ(TestProgram().facts.getSet(e).size(), 2u);
+    EXPECT_TRUE(TestProgram().rules.empty());
 }
 
 TEST(Reader, RangeOverAPredicateWithFactsPromotesIt) {
@@ -269,20 +269,20 @@ TEST(Reader, RangeOverAPredicateWithFactsPromotesIt) {
 
 TEST(Reader, GroundFlagsFollowTheVariables) {
     Read("a :- b. :- c. :~ d.");
-    EXPECT_TRUE(IsIDBGround);
-    EXPECT_TRUE(IsConstraintsGround);
-    EXPECT_TRUE(IsWConstraintsGround);
+    EXPECT_TRUE(TestProgram().rulesGround);
+    EXPECT_TRUE(TestProgram().constraintsGround);
+    EXPECT_TRUE(TestProgram().weakConstraintsGround);
     Read("a :- b(X). :- c(X). :~ d(X).");
-    EXPECT_FALSE(IsIDBGround);
-    EXPECT_FALSE(IsConstraintsGround);
-    EXPECT_FALSE(IsWConstraintsGround);
+    EXPECT_FALSE(TestProgram().rulesGround);
+    EXPECT_FALSE(TestProgram().constraintsGround);
+    EXPECT_FALSE(TestProgram().weakConstraintsGround);
 }
 
 TEST(Reader, StrongNegationIsRecorded) {
     Read("-p(a). q :- ~r.");
-    EXPECT_EQ(NegativeAtoms.size(), 2u);
-    EXPECT_TRUE(NegativeAtoms.count(ATOM::Predicates.find("-p").first));
-    EXPECT_TRUE(NegativeAtoms.count(ATOM::Predicates.find("-r").first));
+    EXPECT_EQ(TestProgram().negativeAtoms.size(), 2u);
+    EXPECT_TRUE(TestProgram().negativeAtoms.count(ATOM::Predicates.find("-p").first));
+    EXPECT_TRUE(TestProgram().negativeAtoms.count(ATOM::Predicates.find("-r").first));
 }
 
 // ---------------------------------------------------------------------------
@@ -307,18 +307,18 @@ TEST(Reader, EqualitiesWithConstantsAreBoundBeforeSafety) {
 TEST(Reader, ObjectsKeepTheirFactsAndRules) {
     ReadResult r = Read("o1 { p(a). q(X) :- p(X). }\no2 : o1 { -p(a). s :- q(a)! }\nt.");
     EXPECT_EQ(r.errors, 0) << r.messages;
-    ASSERT_EQ(ObjectIDs.size(), 3u);
-    EXPECT_EQ(ObjectIDs[1].rules->size(), 1u);
-    EXPECT_EQ(ObjectIDs[1].facts->count(), 1u);
-    ASSERT_NE(ObjectIDs[2].parents, nullptr);
-    EXPECT_EQ(*ObjectIDs[2].parents, std::vector<unsigned>{1});
-    EXPECT_EQ(ObjectIDs[2].facts->count(), 1u);
+    ASSERT_EQ(TestProgram().objects.size(), 3u);
+    EXPECT_EQ(TestProgram().objects[1].rules->size(), 1u);
+    EXPECT_EQ(TestProgram().objects[1].facts->count(), 1u);
+    ASSERT_NE(TestProgram().objects[2].parents, nullptr);
+    EXPECT_EQ(*TestProgram().objects[2].parents, std::vector<unsigned>{1});
+    EXPECT_EQ(TestProgram().objects[2].facts->count(), 1u);
     // p(a) of the parent may be overridden by -p(a) of the child.
-    EXPECT_EQ(ObjectIDs[1].defeasible->size(), 1u);
+    EXPECT_EQ(TestProgram().objects[1].defeasible->size(), 1u);
     // the strict rule went to the default object
-    EXPECT_TRUE(StrictRulesExist);
+    EXPECT_TRUE(TestProgram().strictRulesExist);
     EXPECT_EQ(r.program, "t.\ns :- q(a).\n");
-    EXPECT_EQ(CurrentOID, 0u);
+    EXPECT_EQ(velmor::language::Reader().currentObject, 0u);
 }
 
 TEST(Reader, DefeasibleAtomsThroughDiamondInheritance) {
@@ -330,9 +330,9 @@ TEST(Reader, DefeasibleAtomsThroughDiamondInheritance) {
     text += "last : o59, o58 { -p(a). -q. }\n";
     ReadResult r = Read(text);
     EXPECT_EQ(r.errors, 0) << r.messages;
-    ASSERT_EQ(ObjectIDs.size(), 62u);
-    EXPECT_EQ(ObjectIDs[1].defeasible->size(), 2u);  // p(a) and q of o0
-    for (size_t i = 2; i < ObjectIDs.size(); ++i) EXPECT_TRUE(ObjectIDs[i].defeasible->empty()) << i;
+    ASSERT_EQ(TestProgram().objects.size(), 62u);
+    EXPECT_EQ(TestProgram().objects[1].defeasible->size(), 2u);  // p(a) and q of o0
+    for (size_t i = 2; i < TestProgram().objects.size(); ++i) EXPECT_TRUE(TestProgram().objects[i].defeasible->empty()) << i;
 }
 
 TEST(Reader, FactOfARuleDefinedPredicateStaysInItsObject) {
@@ -340,13 +340,13 @@ TEST(Reader, FactOfARuleDefinedPredicateStaysInItsObject) {
     // of the default object, and -p(3) of the child may override it.
     ReadResult r = Read("a { p(X) :- d(X). p(3). }\nb : a { -p(3). }\nd(1).");
     EXPECT_EQ(r.errors, 0) << r.messages;
-    ASSERT_EQ(ObjectIDs.size(), 3u);
+    ASSERT_EQ(TestProgram().objects.size(), 3u);
     EXPECT_EQ(r.program, "d(1).\n");
-    ASSERT_EQ(ObjectIDs[1].rules->size(), 2u);
-    EXPECT_EQ(ObjectIDs[1].rules->back().body, nullptr);
-    ASSERT_EQ(ObjectIDs[1].defeasible->size(), 1u);
+    ASSERT_EQ(TestProgram().objects[1].rules->size(), 2u);
+    EXPECT_EQ(TestProgram().objects[1].rules->back().body, nullptr);
+    ASSERT_EQ(TestProgram().objects[1].defeasible->size(), 1u);
     std::ostringstream marked;
-    marked << *ObjectIDs[1].defeasible->begin();
+    marked << *TestProgram().objects[1].defeasible->begin();
     EXPECT_EQ(marked.str(), "p(3)");
 }
 
@@ -359,10 +359,10 @@ TEST(Reader, OverridingMarksEveryParent) {
         "e : a, b { -p(X) :- d(X). }\n"
         "r { q. }\ns : r { }\nt { q. }\nu : t { -q. }\nf : t, s { -q. }\n");
     EXPECT_EQ(r.errors, 0) << r.messages;
-    ASSERT_EQ(ObjectIDs.size(), 10u);
+    ASSERT_EQ(TestProgram().objects.size(), 10u);
     const std::vector<std::pair<unsigned, size_t>> marked = {
         {1, 1}, {2, 1}, {3, 0}, {4, 0}, {5, 1}, {6, 0}, {7, 1}, {8, 0}, {9, 0}};
-    for (const auto& m : marked) EXPECT_EQ(ObjectIDs[m.first].defeasible->size(), m.second) << m.first;
+    for (const auto& m : marked) EXPECT_EQ(TestProgram().objects[m.first].defeasible->size(), m.second) << m.first;
 }
 
 TEST(Reader, DirectivesAreRecorded) {

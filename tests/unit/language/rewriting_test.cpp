@@ -42,12 +42,12 @@ TEST(Aggregates, GuardsBecomeInclusive) {
 TEST(Aggregates, ConjunctionsBecomeOneAuxiliaryAtom) {
     ReadResult r = Read("q(N) :- N = #count{ X : p(X), r(X) }.");
     EXPECT_EQ(r.errors, 0) << r.messages;
-    ASSERT_EQ(IDB.size(), 2u);
+    ASSERT_EQ(TestProgram().rules.size(), 2u);
     std::ostringstream aux, rule;
-    aux << IDB[0];
-    rule << IDB[1];
+    aux << TestProgram().rules[0];
+    rule << TestProgram().rules[1];
     // The auxiliary rule comes first; its name describes the conjunction.
-    const ATOM& head = IDB[0].head->front();
+    const ATOM& head = TestProgram().rules[0].head->front();
     std::string name = head.getPredName();
     unsigned p = ATOM::Predicates.find("p").first;
     unsigned rr = ATOM::Predicates.find("r").first;
@@ -61,13 +61,13 @@ TEST(Aggregates, GlobalVariablesJoinTheAuxiliaryAtom) {
     // Y also occurs in s(Y): s(Y) joins the auxiliary body and Y its atom.
     ReadResult r = Read("q :- #count{ X : p(X, Y) } > 1, s(Y).");
     EXPECT_EQ(r.errors, 0) << r.messages;
-    ASSERT_EQ(IDB.size(), 2u);
+    ASSERT_EQ(TestProgram().rules.size(), 2u);
     unsigned p = ATOM::Predicates.find("p").first;
     unsigned s = ATOM::Predicates.find("s").first;
     std::string name = "aux#_0~" + std::to_string(p) + "_0_1~" + std::to_string(s) + "_1|2";
     std::ostringstream aux, rule;
-    aux << IDB[0];
-    rule << IDB[1];
+    aux << TestProgram().rules[0];
+    rule << TestProgram().rules[1];
     EXPECT_EQ(aux.str(), name + "(_0,_1) :- p(_0,_1), s(_1).");
     EXPECT_EQ(rule.str(), "q :- 2 <= #count{_0 : " + name + "(_0,_1)} <= 2147483647, s(_1).");
 }
@@ -75,14 +75,14 @@ TEST(Aggregates, GlobalVariablesJoinTheAuxiliaryAtom) {
 TEST(Aggregates, EqualAggregatesShareTheirAuxiliaryPredicate) {
     ReadResult r = Read("a :- #count{ X : p(X), r(X) } > 1.\nb :- #count{ Y : p(Y), r(Y) } > 2.");
     EXPECT_EQ(r.errors, 0) << r.messages;
-    ASSERT_EQ(IDB.size(), 4u);
-    EXPECT_EQ(IDB[0].head->front().getIndex(), IDB[2].head->front().getIndex());
+    ASSERT_EQ(TestProgram().rules.size(), 4u);
+    EXPECT_EQ(TestProgram().rules[0].head->front().getIndex(), TestProgram().rules[2].head->front().getIndex());
 }
 
 TEST(Aggregates, InnerNegationBoundByTheAggregateAndTheBody) {
     ReadResult r = Read("p :- q(Z), #count{ Y : r(Y, Z), not s(Y, Z) } > 1.");
     EXPECT_EQ(r.errors, 0) << r.messages;
-    EXPECT_EQ(IDB.size(), 2u);
+    EXPECT_EQ(TestProgram().rules.size(), 2u);
 }
 
 TEST(Aggregates, AuxiliaryRuleKeepsTheStatementNumbering) {
@@ -90,19 +90,19 @@ TEST(Aggregates, AuxiliaryRuleKeepsTheStatementNumbering) {
     // restart the numbering of the constraint it sits in.
     ReadResult r = Read(":- q(Z), #count{ Y : r(Y, Z), s(Y) } > 1, t(Z, W).");
     EXPECT_EQ(r.errors, 0) << r.messages;
-    ASSERT_EQ(Constraints.size(), 1u);
+    ASSERT_EQ(TestProgram().constraints.size(), 1u);
     std::ostringstream out;
-    out << Constraints[0];
+    out << TestProgram().constraints[0];
     EXPECT_NE(out.str().find("t(_0,_2)"), std::string::npos) << out.str();
-    EXPECT_FALSE(IsConstraintsGround);
+    EXPECT_FALSE(TestProgram().constraintsGround);
 }
 
 TEST(Aggregates, QueriesAreStandardisedToo) {
     ReadResult r = Read("#count{ X : p(X), r(X) } > 1 ?");
     EXPECT_EQ(r.errors, 0) << r.messages;
-    ASSERT_EQ(IDB.size(), 1u);  // the auxiliary rule
-    ASSERT_NE(Query, nullptr);
-    const ATOM& a = Query->front().atom;
+    ASSERT_EQ(TestProgram().rules.size(), 1u);  // the auxiliary rule
+    ASSERT_NE(TestProgram().query, nullptr);
+    const ATOM& a = TestProgram().query->front().atom;
     ASSERT_TRUE(a.isAggregate());
     EXPECT_EQ(a.getAggregate().func->conjunction.size(), 1u);
 }

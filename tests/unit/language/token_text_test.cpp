@@ -48,7 +48,7 @@ TEST(TokenText, LongStatementsReadCorrectly) {
     fact += "last(c).";
     ReadResult r = Read(fact);
     EXPECT_EQ(r.errors, 0) << r.messages;
-    ASSERT_EQ(EDB.count(), 103u);
+    ASSERT_EQ(TestProgram().facts.count(), 103u);
     EXPECT_NE(r.program.find("next(a)."), std::string::npos);
     EXPECT_NE(r.program.find("last(c)."), std::string::npos);
     EXPECT_NE(r.program.find("const7999)."), std::string::npos);

@@ -1,0 +1,62 @@
+// The non-ground program of one run: what the readers fill and the
+// rewritings change.
+//
+// How it works: the driver builds one Program before anything is read and
+// hands it to every stage that reads or changes it: the readers and the
+// front-ends' after-parsing hooks (which file statements into it), the
+// #import of database facts, the query treatment, the rewritings (the shape
+// of analysis/rewriting.h), the grounders and the statistics. Facts of
+// predicates that only have facts are `facts`; rules, disjunctive facts and
+// the facts of rule-defined predicates are `rules`. `objects` lists the
+// objects of the objects-and-inheritance language: entry 0 is the default
+// object, whose facts and rules are `facts` and `rules` themselves
+// (addDefaultObject); declared objects follow in declaration order.
+//
+// Invariants
+//   - A Program is neither copied nor moved: the default object points
+//     into it.
+//   - The ground flags start true and are only ever cleared: a statement
+//     with a variable clears the flag of its list.
+//   - `maxIntegerSeen` is the largest integer read (-1 before any).
+#pragma once
+
+#include <set>
+#include <vector>
+
+#include "core/atomset.h"
+#include "core/conjunction.h"
+#include "core/object.h"
+#include "core/rule.h"
+#include "core/term.h"
+
+struct Program {
+    VATOMSET facts;
+    std::vector<RULE> rules;
+    std::vector<CONSTRAINT> constraints;
+    std::vector<WEAKCONSTRAINT> weakConstraints;
+    // The query conjunction, or null without a query.
+    TCONJUNCTION<TLITERAL<ATOM>>* query = nullptr;
+    // The objects; the first is the default object (facts and rules above).
+    std::vector<OID> objects;
+    // The predicates of strongly negated atoms ("-p"), by index.
+    std::set<unsigned> negativeAtoms;
+    bool rulesGround = true;
+    bool constraintsGround = true;
+    bool weakConstraintsGround = true;
+    bool queryGround = true;
+    int maxIntegerSeen = -1;
+    // A strict rule was read (the objects-and-inheritance language).
+    bool strictRulesExist = false;
+    // Set by the basic rewriting: whether a counted built-in literal and
+    // whether an aggregate literal occur.
+    bool builtinsSeen = false;
+    bool aggregatesSeen = false;
+
+    Program() = default;
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    // Appends the default object "#defaultobject" (done once, before any
+    // input is read).
+    void addDefaultObject() { objects.emplace_back(TERM("#defaultobject"), nullptr, &facts, &rules, nullptr); }
+};

@@ -1,0 +1,17 @@
+// The status of reading one input: which file, which line, how many errors.
+//
+// How it works: whoever hands a reader its input hands it a ReadStatus too;
+// the reader's scanner counts the line ends in it, and every error the
+// reader reports is counted in it and carries its file and line. The driver
+// keeps one for all the files of a run, so that it stops after reading when
+// any file had an error.
+//
+// Invariants: `errors` only grows while a reader runs; `file` is "" for
+// standard input and null for text the system generates itself.
+#pragma once
+
+struct ReadStatus {
+    const char* file = nullptr;
+    int line = 1;
+    int errors = 0;
+};
