@@ -139,5 +139,6 @@ void SqlDialect::adaptTo(const std::string &dbmsName) {
     textCollation = rules->textCollation;
     sessionSetup = rules->sessionSetup;
     failureAbortsTransaction = rules == &postgres;
-    temporaryDeltaTables = rules == &mysql || rules == &sqlite;
+    temporaryDeltaTables = true;
+    unloggedWorkTables = rules == &postgres;
 }
