@@ -9,6 +9,8 @@
 # pairs; a graph gets 1.15 edges a node).  Sets of families:
 #   table   pairjoin join graph remainder pairs    (the full sizes)
 #   growth  graph:1000 graph:2000 graph:4000
+#   all     pairjoin join remainder pairs remainder:100000 growth: the whole
+#           table of the database targets in one run (graph is graph:2000)
 #   quick   pairjoin:5000 join:10000 graph:500 graph:1000 remainder:3000
 #           pairs:40                                (a try in a minute or two)
 # Default: join graph.  remainder and pairs run with -n=1, in the first of
@@ -40,6 +42,7 @@ root=$here/../..
 velmor=${1:-$root/build/velmor}
 shift || true
 families=${*:-join graph}
+families=${families//all/pairjoin join remainder pairs remainder:100000 growth}
 families=${families//table/pairjoin join graph remainder pairs}
 families=${families//growth/graph:1000 graph:2000 graph:4000}
 families=${families//quick/pairjoin:5000 join:10000 graph:500 graph:1000 remainder:3000 pairs:40}
@@ -119,7 +122,15 @@ SELECT TIMESTAMPDIFF(MICROSECOND, @t, NOW(6)) / 1e6, (SELECT count(*) FROM velmo
   esac
 }
 
-printf '%-15s %-7s %-5s %8s %8s  %-6s %8s %5s  %s\n' family where mode wall_s user_s same atoms load traffic
+# ratio: the median wall time over that of the memory run of the same
+# instance in this run; us_atom: microseconds of wall time per atom printed.
+ratio() { awk -v w="$1" -v m="${memwall:-}" 'BEGIN { if (m + 0 > 0 && w + 0 > 0) printf "%.1fx", w / m; else print "-" }'; }
+peratom() { awk -v w="$1" -v n="$2" 'BEGIN { if (n + 0 > 0 && w + 0 > 0) printf "%.1f", w * 1e6 / n; else print "-" }'; }
+row() {  # name where mode wall user same atoms load traffic
+  printf '%-15s %-7s %-5s %8s %7s %8s  %-6s %8s %7s %5s  %s\n' "$1" "$2" "$3" "$4" "$(ratio "$4")" "$5" "$6" "$7" \
+    "$(peratom "$4" "$7")" "$8" "$9"
+}
+printf '%-15s %-7s %-5s %8s %7s %8s  %-6s %8s %7s %5s  %s\n' family where mode wall_s ratio user_s same atoms us_atom load traffic
 for spec in $families; do
   f=${spec%%:*}
   size=${spec#*:}
@@ -132,6 +143,7 @@ for spec in $families; do
     esac
   fi
   name=$f${size:+:$size}
+  memwall=
   file=$tmp/${name/:/_}
   python3 "$here/gen.py" "$f" "${sizearg[@]}" >"$file.dl"
   solve=()
@@ -167,8 +179,9 @@ for spec in $families; do
       [ "$b" = memory ] && { same=-; traffic=-; m=-; }
       [ -n "$stopped" ] && traffic="(stopped after $limit s)"
       [ -n "$traffic" ] || traffic="(exit: $(head -c 200 "$tmp/err" | tr '\n' ' '))"
-      printf '%-15s %-7s %-5s %8s %8s  %-6s %8s %5s  %s\n' "$name" "$b" "$m" "$(printf '%s\n' "${walls[@]}" | median)" \
-        "$(printf '%s\n' "${users[@]}" | median)" "$same" "$count" "$before" "$traffic"
+      wall=$(printf '%s\n' "${walls[@]}" | median)
+      [ "$b" = memory ] && memwall=$wall
+      row "$name" "$b" "$m" "$wall" "$(printf '%s\n' "${users[@]}" | median)" "$same" "$count" "$before" "$traffic"
       if [ -n "$profile" ] && [ "$b" != memory ]; then
         trace=$profile/${name/:/_}.$b.$m
         env "${env[@]}" SQLTRACE_FILE="$trace.tsv" LD_PRELOAD="$tmp/sqltrace.so" /usr/bin/time -f '%e' -o "$tmp/time" \
@@ -184,8 +197,8 @@ for spec in $families; do
         read -r w n < <(recursive "$file.dl" "$b" | tail -n1) || true
         walls+=("${w:-none}") counts+=("${n:-}")
       done
-      printf '%-15s %-7s %-5s %8s %8s  %-6s %8s %5s  %s\n' "$name" "$b" sql "$(printf '%s\n' "${walls[@]}" | median)" - - \
-        "${counts[0]}" "$before" "(WITH RECURSIVE into a table)"
+      row "$name" "$b" sql "$(printf '%s\n' "${walls[@]}" | median)" - - "${counts[0]}" "$before" \
+        "(WITH RECURSIVE into a table)"
     fi
   done
 done

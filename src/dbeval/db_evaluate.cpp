@@ -63,6 +63,16 @@ bool isQueryConstraint(const TCONSTRAINT<TLITERAL<ATOM>> &c, bool cautious) {
     return false;
 }
 
+// The IDB mapping of a table name with at least one column (the last one
+// of that name, as the rules see it), or null.
+const Table *mappingOfTable(const std::string &table) {
+    const Table *found = nullptr;
+    for (const auto &entry : ad->IDBTables)
+        if (entry.second.name == table && !entry.second.attributes.empty())
+            found = &entry.second;
+    return found;
+}
+
 }  // namespace
 
 // --- which predicates are unsolved ----------------------------------------
@@ -361,22 +371,26 @@ void Solver::instantiateRule(bool recursive, bool constraints) {
     // its own through the rename and takes it along when it is dropped. The
     // table of a naive fixpoint has only the index on its first column, by
     // which the rules join it.
+    //
+    // The set-difference forms (EXCEPT) read each of those tables whole
+    // and use no index: there the indexes would only cost their upkeep (a
+    // B-tree insertion for each row copied into the table, four fifths of
+    // the copy on PostgreSQL), so the fixpoint's tables get none; the
+    // joins of later components with them are hash joins.
+    const bool lookups = generator->dialect.notExists;
     auto indexTables = [&](bool all) {
-        if (!recursive || (!generator->semiNaive && !all))
+        if (!recursive || (!generator->semiNaive && !all) || !lookups)
             return;
         std::set<std::string> naive;
         for (const StmSQL &s : recursiveStatements) {
             if (s.targetTable.empty() || (generator->semiNaive && s.post.empty()) ||
                 (!generator->semiNaive && !naive.insert(s.targetTable).second))
                 continue;
-            std::string first = "a1", columns;
-            for (const auto &entry : ad->IDBTables)
-                if (entry.second.name == s.targetTable && !entry.second.attributes.empty()) {
-                    first = entry.second.attributes.front().name;
-                    columns.clear();
-                    for (size_t c = 0; c < entry.second.attributes.size() && c < 3; ++c)
-                        columns += (c == 0 ? "(" : ", ") + generator->sqlName(entry.second.attributes[c].name);
-                }
+            const Table *m = mappingOfTable(s.targetTable);
+            const std::string first = m ? m->attributes.front().name : "a1";
+            std::string columns;
+            for (size_t c = 0; m && c < m->attributes.size() && c < 3; ++c)
+                columns += (c == 0 ? "(" : ", ") + generator->sqlName(m->attributes[c].name);
             for (const std::string &prefix : {generator->deltaPrefix, std::string(), generator->previousDeltaPrefix}) {
                 if ((!all && prefix != generator->deltaPrefix) || (!generator->semiNaive && !prefix.empty()))
                     continue;

@@ -86,6 +86,11 @@ SqlDialect SqlDialect::forProduct(const std::string &dbmsName) {
 // 50,000 rows of two text columns passes that, and then takes twice as long.
 static const char *const kMySqlSession = "SET SESSION tmp_table_size = 268435456, max_heap_table_size = 268435456";
 
+// SQLite writes temporary tables (the delta tables of every round) and its
+// sorts to a file of their own by default; in memory, the DROP, RENAME and
+// CREATE of a round's delta tables take half the time.
+static const char *const kSQLiteSession = "PRAGMA temp_store = MEMORY";
+
 void SqlDialect::adaptTo(const std::string &dbmsName) {
     // The lexical rules of each known product.
     struct Lexical {
@@ -110,7 +115,7 @@ void SqlDialect::adaptTo(const std::string &dbmsName) {
                                "CHAR CHARACTER SET utf8mb4",
                                " COLLATE utf8mb4_nopad_bin",
                                kMySqlSession};
-    static const Lexical sqlite{'"', false, Numeric::Glob, false, "", " IS ", "TEXT", "", ""};
+    static const Lexical sqlite{'"', false, Numeric::Glob, false, "", " IS ", "TEXT", "", kSQLiteSession};
     const Lexical *rules = nullptr;
     switch (productOf(dbmsName)) {
     case Product::Postgres:
@@ -136,5 +141,6 @@ void SqlDialect::adaptTo(const std::string &dbmsName) {
     sessionSetup = rules->sessionSetup;
     narrowIntegers = rules == &postgres;
     failureAbortsTransaction = rules == &postgres;
-    temporaryDeltaTables = rules == &mysql || rules == &sqlite;
+    temporaryDeltaTables = true;
+    unloggedWorkTables = rules == &postgres;
 }

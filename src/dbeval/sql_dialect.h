@@ -74,10 +74,18 @@ struct SqlDialect {
     // Costs of the server, not forms: a failed statement spoils the open
     // transaction (PostgreSQL), so an optional one runs in a savepoint;
     // the delta tables of a fixpoint, made and renamed every round, are
-    // temporary tables, since each DDL statement on a table of the
-    // database syncs files (MariaDB's InnoDB).
+    // temporary tables on every known product, since each DDL statement on
+    // a table of the database syncs files (MariaDB's InnoDB) or writes the
+    // log (PostgreSQL, whose temporary tables and their indexes are neither
+    // logged nor shared).
     bool failureAbortsTransaction = false;
     bool temporaryDeltaTables = false;
+    // The other tables the run makes and drops again (not one a directive
+    // keeps) are written without the server's log (PostgreSQL's UNLOGGED):
+    // each round's copy of its rows into the predicate's table then writes
+    // them once, not twice. Such a table is emptied by a crash of the
+    // server, which ends the run anyway.
+    bool unloggedWorkTables = false;
 
     // The forms of a LIKE name; an unknown name takes the POSTGRES forms
     // under its own name.

@@ -358,6 +358,9 @@ private:
     bool isMySQL() const { return dialect.notExists; }
     // " ) " and, on ORACLE, "NOLOGGING".
     std::string tableEnd() const;
+    // "CREATE TABLE ", or the temporary or unlogged form the product takes
+    // for a table of the run (m: the table's mapping, if any).
+    std::string tableStart(const velmor::database::Table *m, bool delta) const;
     std::string renameTable(const std::string &from, const std::string &to) const;
     // " (" q ") ", or " " q " " on SQLSERVER and MYSQL.
     std::string frameQuery(const std::string &query) const;

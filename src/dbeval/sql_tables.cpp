@@ -46,7 +46,15 @@ std::string SqlStatementGenerator::createTable(const std::string &predicate, con
     const Table *m = mappingOf(predicate);
     if (!m)
         std::cerr << "Predicate doesn't exist:" << predicate << std::endl;
-    return "CREATE TABLE " + sqlName(tableName) + " ( " + (m ? columnList(*this, m->attributes) : "") + tableEnd();
+    return tableStart(m, false) + sqlName(tableName) + " ( " + (m ? columnList(*this, m->attributes) : "") + tableEnd();
+}
+
+std::string SqlStatementGenerator::tableStart(const Table *m, bool delta) const {
+    if (delta && dialect.temporaryDeltaTables)
+        return "CREATE TEMPORARY TABLE ";
+    if (dialect.unloggedWorkTables && !(m && m->keep))
+        return "CREATE UNLOGGED TABLE ";
+    return "CREATE TABLE ";
 }
 
 std::string SqlStatementGenerator::createTable(const std::string &prefix, const std::string &predicate,
@@ -60,8 +68,7 @@ std::string SqlStatementGenerator::createTable(const std::string &prefix, const 
         for (unsigned i = 1; i <= arity; ++i)
             columns += (i > 1 ? ", " : "") + std::string("a") + std::to_string(i) + " " + columnType;
     }
-    const bool temporary = prefix == deltaPrefix && dialect.temporaryDeltaTables;
-    return (temporary ? "CREATE TEMPORARY TABLE " : "CREATE TABLE ") + sqlName(name) + " ( " + columns + tableEnd();
+    return tableStart(m, prefix == deltaPrefix) + sqlName(name) + " ( " + columns + tableEnd();
 }
 
 std::string SqlStatementGenerator::createIndex(const std::string &tableName, const std::string &firstColumn) {

@@ -83,7 +83,7 @@ std::string identifierAt(const std::string &text, size_t at) {
 // statement.
 std::string madeBy(const std::string &statement, bool &view) {
     view = startsWith(statement, "CREATE VIEW ");
-    for (const char *form : {"CREATE TABLE ", "CREATE TEMPORARY TABLE ", "CREATE VIEW "})
+    for (const char *form : {"CREATE TABLE ", "CREATE TEMPORARY TABLE ", "CREATE UNLOGGED TABLE ", "CREATE VIEW "})
         if (startsWith(statement, form))
             return identifierAt(statement, std::char_traits<char>::length(form));
     if (startsWith(statement, "ALTER TABLE ") || startsWith(statement, "RENAME ")) {
