@@ -2,6 +2,7 @@
 # database and prints its answer, standard error and exit code.
 #   aggregate_symbols.sh ARGUMENTS... PROGRAM
 set -u
+. "$(dirname "${BASH_SOURCE[0]}")/program_table.sh"
 args=("${@:1:$#-1}") first=${!#}
 facts='e(a). e(1). e(3). f(a). f(2). g(1,a). g(2,3). k(2). h(3). none(X) :- e(X), X > 3.'
 programs=(
@@ -21,9 +22,4 @@ programs=(
   "$facts s(S) :- e(X), none(X), S = #sum{Y : f(Y)}."
   "$facts s(S) :- S = #count{X : e(X)}."
 )
-for p in "${programs[@]}"; do
-  printf '%s\n' "$p" >symbols.dl
-  "$VELMOR" "${args[@]}" symbols.dl 2>&1
-  echo "exit code $?"
-done
-rm -f symbols.dl
+run_programs symbols.dl

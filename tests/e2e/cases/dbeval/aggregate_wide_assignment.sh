@@ -3,6 +3,7 @@
 # within the integers.
 #   aggregate_wide_assignment.sh ARGUMENTS... PROGRAM
 set -u
+. "$(dirname "${BASH_SOURCE[0]}")/program_table.sh"
 args=("${@:1:$#-1}") first=${!#}
 facts='#maxint=999999999. w(100000). w(100001). w(99999). w(99998). w(99997). k(1). k(2). g(1,99999). g(1,99998). g(2,5).'
 programs=(
@@ -12,9 +13,4 @@ programs=(
   "$facts t(T) :- T = #times{X : w(X)}, T > 5."
   "$facts t(S) :- S = #sum{X,Y : g(Y,X)}."
 )
-for p in "${programs[@]}"; do
-  printf '%s\n' "$p" >wide.dl
-  "$VELMOR" "${args[@]}" wide.dl 2>&1
-  echo "exit code $?"
-done
-rm -f wide.dl
+run_programs wide.dl

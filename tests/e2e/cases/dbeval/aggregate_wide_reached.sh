@@ -2,6 +2,7 @@
 # database and prints its answer, standard error and exit code.
 #   aggregate_wide_reached.sh ARGUMENTS... PROGRAM
 set -u
+. "$(dirname "${BASH_SOURCE[0]}")/program_table.sh"
 args=("${@:1:$#-1}") first=${!#}
 facts='#maxint=999999999. g(1,999999999). g(1,999999998). g(1,999999997). g(2,5). k(1). k(2). j(2). h(5).'
 programs=(
@@ -14,9 +15,4 @@ programs=(
   "$facts t(K,S) :- k(K), S = #sum{X : g(K,X)}, S < 10."
   "$facts t(S) :- S = #sum{X,K : g(K,X)}, j(2)."
 )
-for p in "${programs[@]}"; do
-  printf '%s\n' "$p" >wide.dl
-  "$VELMOR" "${args[@]}" wide.dl 2>&1
-  echo "exit code $?"
-done
-rm -f wide.dl
+run_programs wide.dl

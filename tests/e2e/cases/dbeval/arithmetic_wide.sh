@@ -2,6 +2,7 @@
 # database and prints its answer, standard error and exit code.
 #   arithmetic_wide.sh ARGUMENTS... PROGRAM
 set -u
+. "$(dirname "${BASH_SOURCE[0]}")/program_table.sh"
 args=("${@:1:$#-1}") first=${!#}
 programs=(
   "$(cat "$first")"
@@ -9,9 +10,4 @@ programs=(
   # the integer table
   "#maxint=50000. e(1). lit(X) :- e(X), Y = 50000 * 50000. sum(X) :- e(X), 50000 = Y + 50000, Y = X + X."
 )
-for p in "${programs[@]}"; do
-  printf '%s\n' "$p" >wide.dl
-  "$VELMOR" "${args[@]}" wide.dl 2>&1
-  echo "exit code $?"
-done
-rm -f wide.dl
+run_programs wide.dl
