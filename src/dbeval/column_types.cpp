@@ -21,6 +21,13 @@
 
 namespace {
 
+using Head = SqlStatementGenerator::Head;
+using Body = SqlStatementGenerator::Body;
+// The class of each variable of the rule being read.
+using Variables = std::map<TERM, unsigned>;
+
+unsigned valueOf(const TERM &t) { return t.isInt() ? 1 : 2; }
+
 struct Classes {
     std::vector<unsigned> parent;
     std::vector<unsigned> reached;  // 1: an integer, 2: a text
@@ -49,100 +56,118 @@ struct Classes {
             found.first->second = add();
         return found.first->second;
     }
-};
 
-}  // namespace
-
-void SqlStatementGenerator::agreeColumnTypes(const std::vector<std::pair<const Head *, const Body *>> &rules,
-                                             const VATOMSET *facts) {
-    Classes c;
-    auto valueOf = [](const TERM &t) -> unsigned { return t.isInt() ? 1 : 2; };
-    auto literal = [&](const ATOM &a, std::map<TERM, unsigned> &vars) {
+    // An ordinary atom: each position joins the class of the variable it
+    // holds, or is reached by its constant.
+    void literal(const ATOM &a, Variables &vars) {
         const std::vector<TERM> *params = a.getParams();
         if (!params)
             return;
         const std::string p = a.getPredName();
         for (unsigned k = 0; k < params->size(); ++k) {
             const TERM &t = (*params)[k];
-            unsigned here = c.position(p, k + 1);
+            unsigned here = position(p, k + 1);
             if (t.isVariable()) {
                 auto v = vars.emplace(t, here);
                 if (!v.second)
-                    c.join(here, v.first->second);
+                    join(here, v.first->second);
             } else {
-                c.mark(here, valueOf(t));
+                mark(here, valueOf(t));
             }
         }
-    };
-    if (facts)
-        for (const ATOMSET &atoms : *facts)
+    }
+    void facts(const VATOMSET &atomSets) {
+        for (const ATOMSET &atoms : atomSets)
             for (const ATOM &a : atoms)
                 if (!a.isAggregate() && a.getParams())
                     for (unsigned k = 0; k < a.getParams()->size(); ++k)
-                        c.mark(c.position(a.getPredName(), k + 1), valueOf((*a.getParams())[k]));
-    for (const auto &rule : rules) {
-        std::map<TERM, unsigned> vars;
-        const Body *body = rule.second;
-        std::vector<const ATOM *> builtins;
-        if (body)
-            for (size_t b = 0; b < body->size(); ++b) {
-                const ATOM &a = (*body)[b].atom;
-                if (a.isAggregate()) {
-                    const AGGREGATEATOM &g = a.getAggregate();
-                    if (g.hasFunction() && !g.getAggregateFunction().conjunction.empty())
-                        literal(g.getAggregateFunction().getAtom(), vars);
-                    continue;
-                }
-                if (isBuiltIn(a.getPredName()) != BI_NONE) {
-                    builtins.push_back(&a);
-                    continue;
-                }
-                literal(a, vars);
-            }
-        // Variables only built-ins and aggregates bind hold computed values.
-        auto computed = [&](const TERM &t, unsigned what) {
-            if (t.isVariable() && !vars.count(t))
-                c.mark(vars[t] = c.add(), what);
-        };
-        for (const ATOM *a : builtins) {
-            const T_BUILTIN kind = isBuiltIn(a->getPredName());
-            const std::vector<TERM> *params = a->getParams();
-            if (!params)
-                continue;
-            const bool comparison = kind == BI_LESS || kind == BI_GREATER || kind == BI_LESS_EQ ||
-                                    kind == BI_GREATER_EQ || kind == BI_EQUAL || kind == BI_UNEQUAL;
-            if (comparison && params->size() == 2 && (*params)[0].isVariable() && (*params)[1].isVariable()) {
-                const TERM &x = (*params)[0], &y = (*params)[1];
-                if (vars.count(x) && vars.count(y))
-                    c.join(vars[x], vars[y]);
-                else if (vars.count(x))
-                    vars[y] = vars[x];
-                else if (vars.count(y))
-                    vars[x] = vars[y];
-                continue;
-            }
-            for (const TERM &t : *params) computed(t, kind == BI_LIST ? 2 : 1);
-        }
-        if (body)
-            for (size_t b = 0; b < body->size(); ++b) {
-                const ATOM &a = (*body)[b].atom;
-                if (a.isAggregate()) {
-                    const AGGREGATEATOM &g = a.getAggregate();
-                    computed(g.lower, g.getKind() == AGGR_AVG ? 2 : 1);
-                    computed(g.upper, g.getKind() == AGGR_AVG ? 2 : 1);
-                }
-            }
-        if (rule.first)
-            for (const ATOM &h : *rule.first) literal(h, vars);
+                        mark(position(a.getPredName(), k + 1), valueOf((*a.getParams())[k]));
     }
+    // A variable that only built-ins and aggregates bind holds a computed
+    // value.
+    void computed(Variables &vars, const TERM &t, unsigned what) {
+        if (t.isVariable() && !vars.count(t))
+            mark(vars[t] = add(), what);
+    }
+    // A comparison of two variables joins them; any other built-in computes
+    // its variables' values (a list built-in texts, the others integers).
+    void builtin(Variables &vars, T_BUILTIN kind, const std::vector<TERM> &params) {
+        const bool comparison = kind == BI_LESS || kind == BI_GREATER || kind == BI_LESS_EQ ||
+                                kind == BI_GREATER_EQ || kind == BI_EQUAL || kind == BI_UNEQUAL;
+        if (comparison && params.size() == 2 && params[0].isVariable() && params[1].isVariable()) {
+            const TERM &x = params[0], &y = params[1];
+            if (vars.count(x) && vars.count(y))
+                join(vars[x], vars[y]);
+            else if (vars.count(x))
+                vars[y] = vars[x];
+            else if (vars.count(y))
+                vars[x] = vars[y];
+            return;
+        }
+        for (const TERM &t : params) computed(vars, t, kind == BI_LIST ? 2 : 1);
+    }
+    // The guards of the body's aggregates hold their values (an average a
+    // text).
+    void aggregateGuards(Variables &vars, const Body &body) {
+        for (size_t b = 0; b < body.size(); ++b) {
+            const ATOM &a = body[b].atom;
+            if (!a.isAggregate())
+                continue;
+            const AGGREGATEATOM &g = a.getAggregate();
+            computed(vars, g.lower, g.getKind() == AGGR_AVG ? 2 : 1);
+            computed(vars, g.upper, g.getKind() == AGGR_AVG ? 2 : 1);
+        }
+    }
+};
+
+void joinBody(const SqlStatementGenerator &g, Classes &c, Variables &vars, const Body &body) {
+    // The ordinary literals and the atoms of aggregates first: the
+    // built-ins and guards then meet the variables those bind.
+    std::vector<const ATOM *> builtins;
+    for (size_t b = 0; b < body.size(); ++b) {
+        const ATOM &a = body[b].atom;
+        if (a.isAggregate()) {
+            const AGGREGATEATOM &g = a.getAggregate();
+            if (g.hasFunction() && !g.getAggregateFunction().conjunction.empty())
+                c.literal(g.getAggregateFunction().getAtom(), vars);
+        } else if (g.isBuiltIn(a.getPredName()) != BI_NONE) {
+            builtins.push_back(&a);
+        } else {
+            c.literal(a, vars);
+        }
+    }
+    for (const ATOM *a : builtins)
+        if (const std::vector<TERM> *params = a->getParams())
+            c.builtin(vars, g.isBuiltIn(a->getPredName()), *params);
+    c.aggregateGuards(vars, body);
+}
+
+void markUserColumns(Classes &c) {
     // The columns of a user's table are what they are.
     for (const auto *tables : {&ad->EDBTables, &ad->IDBTables})
         for (const auto &entry : *tables)
             for (unsigned k = 0; k < entry.second.attributes.size(); ++k) {
                 auto id = c.ids.find(std::make_pair(entry.first, k + 1));
                 if (id != c.ids.end())
-                    c.mark(id->second, isNumericType(entry.second.attributes[k].type) ? 1 : 2);
+                    c.mark(id->second, SqlStatementGenerator::isNumericType(entry.second.attributes[k].type) ? 1 : 2);
             }
+}
+
+}  // namespace
+
+void SqlStatementGenerator::agreeColumnTypes(const std::vector<std::pair<const Head *, const Body *>> &rules,
+                                             const VATOMSET *facts) {
+    Classes c;
+    if (facts)
+        c.facts(*facts);
+    for (const auto &rule : rules) {
+        Variables vars;
+        if (rule.second)
+            joinBody(*this, c, vars, *rule.second);
+        if (rule.first)
+            for (const ATOM &h : *rule.first) c.literal(h, vars);
+    }
+    markUserColumns(c);
     agreedTypes.clear();
     for (const auto &id : c.ids) {
         const unsigned reached = c.reached[c.find(id.second)];

@@ -213,7 +213,7 @@ bool Solver::hasUndecidedAtoms(const std::string &p) {
     std::string same;
     for (size_t c = 0; c < columns.size() && c < u->second.attributes.size(); ++c)
         same += std::string(same.empty() ? " WHERE " : " AND ") + "d." + generator->sqlName(columns[c].name) +
-                generator->dialect.nullSafeEqual + "u." + generator->sqlName(u->second.attributes[c].name);
+                generator->dialectForms().nullSafeEqual + "u." + generator->sqlName(u->second.attributes[c].name);
     bool any = false;
     const std::string query = "SELECT 1 FROM " + generator->sqlName(u->second.name) + " u WHERE NOT EXISTS (SELECT 1 FROM " +
                               generator->sqlName(d->second.name) + " d" + same + ")";
@@ -352,7 +352,7 @@ void Solver::cyclicGround(const Subprogram &program, unsigned k) {
 }
 
 void Solver::instantiateRule(bool recursive, bool constraints) {
-    if (!generator->semiNaive && recursive)
+    if (!generator->isSemiNaive() && recursive)
         for (StmSQL &s : recursiveStatements)
             if (!s.targetTable.empty())
                 s.lastCount = readCount(*connection, "SELECT count(*) FROM " + generator->sqlName(s.targetTable),
@@ -377,14 +377,14 @@ void Solver::instantiateRule(bool recursive, bool constraints) {
     // B-tree insertion for each row copied into the table, four fifths of
     // the copy on PostgreSQL), so the fixpoint's tables get none; the
     // joins of later components with them are hash joins.
-    const bool lookups = generator->dialect.notExists;
+    const bool lookups = generator->dialectForms().notExists;
     auto indexTables = [&](bool all) {
-        if (!recursive || (!generator->semiNaive && !all) || !lookups)
+        if (!recursive || (!generator->isSemiNaive() && !all) || !lookups)
             return;
         std::set<std::string> naive;
         for (const StmSQL &s : recursiveStatements) {
-            if (s.targetTable.empty() || (generator->semiNaive && s.post.empty()) ||
-                (!generator->semiNaive && !naive.insert(s.targetTable).second))
+            if (s.targetTable.empty() || (generator->isSemiNaive() && s.post.empty()) ||
+                (!generator->isSemiNaive() && !naive.insert(s.targetTable).second))
                 continue;
             const Table *m = mappingOfTable(s.targetTable);
             const std::string first = m ? m->attributes.front().name : "a1";
@@ -392,7 +392,7 @@ void Solver::instantiateRule(bool recursive, bool constraints) {
             for (size_t c = 0; m && c < m->attributes.size() && c < 3; ++c)
                 columns += (c == 0 ? "(" : ", ") + generator->sqlName(m->attributes[c].name);
             for (const std::string &prefix : {generator->deltaPrefix, std::string(), generator->previousDeltaPrefix}) {
-                if ((!all && prefix != generator->deltaPrefix) || (!generator->semiNaive && !prefix.empty()))
+                if ((!all && prefix != generator->deltaPrefix) || (!generator->isSemiNaive() && !prefix.empty()))
                     continue;
                 std::string index = generator->createIndex(prefix + s.targetTable, first);
                 if (!columns.empty())
@@ -403,7 +403,7 @@ void Solver::instantiateRule(bool recursive, bool constraints) {
         }
     };
     auto runPost = [&]() {
-        if (!generator->semiNaive)
+        if (!generator->isSemiNaive())
             return;
         for (const StmSQL &s : recursiveStatements)
             for (const std::string &post : s.post) run(post);
@@ -430,10 +430,10 @@ bool Solver::storeModification(bool recursive) {
     for (StmSQL &s : recursiveStatements) {
         if (s.targetTable.empty())
             continue;
-        const std::string table = generator->semiNaive ? generator->deltaPrefix + s.targetTable : s.targetTable;
+        const std::string table = generator->isSemiNaive() ? generator->deltaPrefix + s.targetTable : s.targetTable;
         const uint32_t count =
             readCount(*connection, "SELECT count(*) FROM " + generator->sqlName(table), "EXIT: storeModification.");
-        if (generator->semiNaive) {
+        if (generator->isSemiNaive()) {
             if (static_cast<int32_t>(count) > 0)
                 changed = true;
         } else if (count != s.lastCount) {

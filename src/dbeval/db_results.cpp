@@ -47,7 +47,7 @@ void eachRow(WorkingDatabase &db, const std::string &query, unsigned columns, Vi
 // every product, MariaDB's through its binary collation) and integers.
 // A column of a user's type may compare without regard to case.
 bool exactColumn(const SqlStatementGenerator &g, const std::string &type) {
-    return type == g.columnType || SqlStatementGenerator::isExactIntegerType(type);
+    return type == g.textColumnType() || SqlStatementGenerator::isExactIntegerType(type);
 }
 
 // The rows of a table sorted by all their columns. Where every column

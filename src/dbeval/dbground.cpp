@@ -171,11 +171,10 @@ void Solver::evaluate(DEPGRAPH<ATOM> &g, VATOMSET *facts,
     const std::string product = connection->dbmsName();
     SqlDialect forms = ad->dialectChosen ? SqlDialect::named(ad->dialect) : SqlDialect::forProduct(product);
     forms.adaptTo(product);
-    generator->setDialect(forms);
-    workingTextType = generator->columnType;
+    generator->setUp({forms, settings.semiNaive});
+    workingTextType = generator->textColumnType();
     if (!forms.sessionSetup.empty())
         connection->run(forms.sessionSetup, WorkingDatabase::kOptional);
-    generator->semiNaive = settings.semiNaive;
 
     // Tables of runs that died are dropped before the user's tables are
     // listed; then nothing is written before the check of the names.
@@ -193,7 +192,7 @@ void Solver::evaluate(DEPGRAPH<ATOM> &g, VATOMSET *facts,
     uploadEDB(facts);
     connection->commitWork();
     checkFunction();
-    generator->externalFunctions = &externalFunctions;
+    generator->useExternalFunctions(&externalFunctions);
     uploadPredInfo(g);
 
     // Tables that directives name but nothing has built yet.
@@ -244,16 +243,16 @@ void Solver::evaluate(DEPGRAPH<ATOM> &g, VATOMSET *facts,
         if (program.rules.empty())
             continue;
         acyclicGround(program, i);
-        generator->currentComponent = const_cast<TPROGRAM<TRULE<ATOM, TLITERAL<ATOM>>> *>(&program);
+        generator->enterComponent(program);
         cyclicGround(program, i);
         exitStatements.clear();
         recursiveStatements.clear();
         settleComponent(g, i);
-        if (generator->errors != 0)
+        if (generator->errorCount() != 0)
             fail("");
     }
     constraintsGround(programRead->constraints);
-    if (generator->errors != 0)
+    if (generator->errorCount() != 0)
         fail("");
 
     bool violated = false, queryViolated = false;
@@ -346,7 +345,7 @@ void Solver::uploadEDB(VATOMSET *facts) {
         makePredicateTable(t.alias, n);
         const std::string prefix = generator->insertValues(t.name, std::vector<const char *>());
         const size_t cut = prefix.size() - 2;  // before "()"
-        RowBatch batch(*this, prefix.substr(0, cut), !generator->dialect.multiRowValues);
+        RowBatch batch(*this, prefix.substr(0, cut), !generator->dialectForms().multiRowValues);
         {
             DBQuery rows(other, query, n);
             std::vector<const char *> values(n);
@@ -389,7 +388,7 @@ void Solver::markTablePredicatesDefined() {
 // neither an integer nor a constant, or text for a numeric column.
 bool Solver::boundTypes(const Table &table, const ATOMSET &atoms, bool propositional, unsigned n,
                         std::vector<SQLSMALLINT> &types) const {
-    if (!generator->dialect.multiRowValues || table.attributes.size() != n)
+    if (!generator->dialectForms().multiRowValues || table.attributes.size() != n)
         return false;
     types.assign(n, SQL_VARCHAR);
     std::vector<bool> numeric(n);
@@ -506,7 +505,7 @@ void Solver::insertFacts(const Table &target, const ATOMSET &atoms, bool proposi
         }
         return;
     }
-    RowBatch batch(*this, prefix.substr(0, cut), !generator->dialect.multiRowValues);
+    RowBatch batch(*this, prefix.substr(0, cut), !generator->dialectForms().multiRowValues);
     for (const ATOM &a : atoms) {
         if (propositional)
             batch.add("('true')");
@@ -527,7 +526,7 @@ void Solver::checkFunction() {
             externalFunctions.push_back(bare);
             Function f;
             f.progName = name;
-            f.dbName = generator->dialect.functionPrefix + bare;
+            f.dbName = generator->dialectForms().functionPrefix + bare;
             ad->functions[name] = f;
             continue;
         }

@@ -145,8 +145,7 @@ void Solver::prepareStatement(const StmSQL &statement) {
 }
 
 void Solver::makeSqlStatement(const Rule &rule, bool recursive, bool constraint) {
-    StmSQL statement;
-    generator->createStatement(rule, &statement, recursive);
+    StmSQL statement = generator->createStatement(rule, recursive);
     prepareStatement(statement);
     if (constraint)
         constraintStatements.push_back(std::move(statement));

@@ -96,8 +96,7 @@ void Solver::makeUnsolvedRule(const Rule &rule, StmSQL *statement, unsigned posi
     } else if (!unstratified && aggregates == 0) {
         makeSqlStatement(ruleOf(head.front(), decidedBody()), recursive, constraint);
     } else if (!constraint && unstratified && recursive && negative > 0) {
-        StmSQL s;
-        generator->createStatement(ruleOf(head.front(), decidedBody()), &s, true);
+        StmSQL s = generator->createStatement(ruleOf(head.front(), decidedBody()), true);
         s.stmt.clear();
         prepareStatement(s);
         recursiveStatements.push_back(std::move(s));

@@ -4,9 +4,9 @@
 
 Solver::Solver()
     : connection(std::make_unique<WorkingDatabase>()),
-      generator(std::make_unique<SqlStatementGenerator>(&exitStatements, &recursiveStatements, nullptr)) {
-    // The generator's statements take the working database's door.
-    generator->catalog = connection.get();
+      // The generator's statements take the working database's door.
+      generator(std::make_unique<SqlStatementGenerator>(&exitStatements, &recursiveStatements,
+                                                        static_cast<SqlCatalog *>(connection.get()))) {
     connection->useNames(generator.get());
     connection->onSignal([this] { cleanDB(); });
 }

@@ -225,48 +225,114 @@ BuiltinReplacement SqlStatementGenerator::resolveBuiltInAtom(Rule rule) {
 void SqlStatementGenerator::makeBuiltIn(Literal literal, T_BUILTIN kind, std::vector<std::string> a,
                                         std::string binding, BuiltinReplacement &replacements, bool equality,
                                         std::string sorts) {
-    const char bound = isExternalKind(kind) ? '1' : '2';
+    const BuiltinOperands o = operandsOf(kind, std::move(a), std::move(binding), std::move(sorts), replacements);
+    auto hold = [this](const std::string &condition) {
+        whereText += (whereText.empty() ? " WHERE (" : " AND (") + condition + ")";
+    };
+    switch (kind) {
+    case BI_SUCC:
+        computeOrHold(literal, o, o.arg(0) + " = " + opOne(o, 1, " - "), kind, replacements);
+        return;
+    case BI_PLUS:
+        computeOrHold(literal, o, operation(o, 0, " + ", 1) + " = " + o.arg(2), kind, replacements);
+        return;
+    case BI_INT: {
+        if (contains(o.arg(0), "builtInAlias"))
+            return;
+        if (MaxInteger < 0)
+            reportMissingBound();
+        const std::string x = o.arg(0);
+        hold(x + " >= 0 AND " + x + " <= " + std::to_string(MaxInteger));
+        return;
+    }
+    case BI_TIMES:
+        hold(operation(o, 0, " * ", 1) + " = " + o.arg(2));
+        return;
+    case BI_LESS:
+        hold(orderTest("<", o.arg(0), o.sort(0), o.arg(1), o.sort(1)));
+        return;
+    case BI_GREATER:
+        hold(orderTest(">", o.arg(0), o.sort(0), o.arg(1), o.sort(1)));
+        return;
+    case BI_LESS_EQ:
+        hold(orderTest("<=", o.arg(0), o.sort(0), o.arg(1), o.sort(1)));
+        return;
+    case BI_GREATER_EQ:
+        hold(orderTest(">=", o.arg(0), o.sort(0), o.arg(1), o.sort(1)));
+        return;
+    case BI_UNEQUAL:
+        hold(equalityTest(false, o.arg(0), o.sort(0), o.arg(1), o.sort(1)));
+        return;
+    case BI_EQUAL:
+        makeEquality(literal, o, replacements);
+        return;
+    case BI_EXTERNAL:
+    case BI_LIST:
+        makeFunctionCall(literal, kind, o.a, replacements, equality);
+        return;
+    default:
+        std::cerr << "Unhandled built-in" << std::endl;
+        StopRun(1);
+    }
+}
+
+SqlStatementGenerator::BuiltinOperands SqlStatementGenerator::operandsOf(T_BUILTIN kind, std::vector<std::string> a,
+                                                                         std::string binding, std::string sorts,
+                                                                         const BuiltinReplacement &replacements) const {
+    BuiltinOperands o{std::move(a), std::vector<bool>(), {}, std::move(binding), std::move(sorts)};
     // Operands already computed in 64 bits: expressions of arithmetic and
     // text columns read as numbers.
-    std::vector<bool> wide(a.size(), false);
-    for (size_t p = 0; p < a.size() && p < binding.size(); ++p)
-        if (binding[p] == bound) {
-            auto e = replacements.find(a[p]);
+    const char bound = isExternalKind(kind) ? '1' : '2';
+    o.wide.assign(o.a.size(), false);
+    for (size_t p = 0; p < o.a.size() && p < o.binding.size(); ++p)
+        if (o.binding[p] == bound) {
+            auto e = replacements.find(o.a[p]);
             if (e != replacements.end()) {
-                wide[p] = arithmeticPlaceholders.count(a[p]) != 0;
-                a[p] = e->second;
+                o.wide[p] = arithmeticPlaceholders.count(o.a[p]) != 0;
+                o.a[p] = e->second;
             }
         }
-    std::vector<size_t> unbound;
-    for (size_t p = 0; p < binding.size(); ++p)
-        if (binding[p] == '0')
-            unbound.push_back(p);
-    auto P = [this]() { return whereText.empty() ? " WHERE (" : " AND ("; };
-    auto arg = [&a](size_t k) { return k < a.size() ? a[k] : std::string(); };
-    auto sort = [&sorts](size_t k) { return k < sorts.size() ? sorts[k] : 'i'; };
+    for (size_t p = 0; p < o.binding.size(); ++p)
+        if (o.binding[p] == '0')
+            o.unbound.push_back(p);
     // Arithmetic reads integers only: a text column through the guarded
     // cast, so a symbol in it (or a symbolic constant) makes the built-in
     // false, as it never holds for a symbol.
     if (kind == BI_SUCC || kind == BI_PLUS || kind == BI_TIMES || kind == BI_INT)
-        for (size_t p = 0; p < a.size(); ++p)
-            if (sort(p) != 'i') {
-                a[p] = numeric(a[p]);
-                wide[p] = true;
+        for (size_t p = 0; p < o.a.size(); ++p)
+            if (o.sort(p) != 'i') {
+                o.a[p] = numeric(o.a[p]);
+                o.wide[p] = true;
             }
-    // x op y in 64 bits, as memory computes: values stay integers of the
-    // language, and a result beyond them makes the built-in false instead
-    // of failing the statement.
-    auto op = [&](size_t x, const char *o, size_t y) {
-        return widened(arg(x), x < wide.size() && wide[x], o, arg(y), y < wide.size() && wide[y]);
-    };
-    auto opOne = [&](size_t x, const char *o) {
-        return widened(arg(x), x < wide.size() && wide[x], o, "1", false);
-    };
+    return o;
+}
 
+// x op y in 64 bits, as memory computes: values stay integers of the
+// language, and a result beyond them makes the built-in false instead of
+// failing the statement.
+std::string SqlStatementGenerator::operation(const BuiltinOperands &o, size_t x, const char *op, size_t y) const {
+    return widened(o.arg(x), x < o.wide.size() && o.wide[x], op, o.arg(y), y < o.wide.size() && o.wide[y]);
+}
+
+std::string SqlStatementGenerator::opOne(const BuiltinOperands &o, size_t x, const char *op) const {
+    return widened(o.arg(x), x < o.wide.size() && o.wide[x], op, "1", false);
+}
+
+std::string SqlStatementGenerator::arithmeticValue(const BuiltinOperands &o, T_BUILTIN kind, size_t u) const {
+    if (kind == BI_SUCC)
+        return u == 0 ? "(" + opOne(o, 1, " - ") + ")" : "(" + opOne(o, 0, " + ") + ")";
+    if (u == 0)
+        return "(" + operation(o, 2, " - ", 1) + ")";
+    if (u == 1)
+        return "(" + operation(o, 2, " - ", 0) + ")";
+    return "(" + operation(o, 0, " + ", 1) + ")";
+}
+
+void SqlStatementGenerator::computeOrHold(const Literal &literal, const BuiltinOperands &o, const std::string &held,
+                                          T_BUILTIN kind, BuiltinReplacement &replacements) {
     // Successor and addition compute their first unbound argument that
-    // reaches the head, or else hold as a condition.
-    // A variable at two positions of the built-in is enumerated, never
-    // computed from itself.
+    // reaches the head, or else hold as a condition. A variable at two
+    // positions of the built-in is enumerated, never computed from itself.
     auto shared = [&](size_t u) {
         const ATOM &self = literal.atom;
         for (unsigned k = 0; k < self.getArity(); ++k)
@@ -274,149 +340,115 @@ void SqlStatementGenerator::makeBuiltIn(Literal literal, T_BUILTIN kind, std::ve
                 return true;
         return false;
     };
-    auto compute = [&](const std::string &held, auto expression) {
-        for (size_t u : unbound) {
-            if (shared(u))
-                continue;
-            const std::string &placeholderText = a[u];
-            if (!selectMentions(placeholderText))
-                continue;
-            std::string E = expression(u);
-            replacements[placeholderText] = E;
-            arithmeticPlaceholders.insert(placeholderText);
-            // Every place of the head that holds the variable.
-            replaceInSelect(placeholderText, E);
-            std::string aliasPart = placeholderText.substr(0, placeholderText.rfind('.'));
-            std::string entry = sqlName(integerTable) + " " + aliasPart;
-            size_t f = fromText.find(entry);
-            if (f != std::string::npos)
-                fromText.erase(f, entry.size());
-            normalizeFrom();
-            return;
-        }
-        whereText += P() + held + ")";
-    };
+    for (size_t u : o.unbound) {
+        if (shared(u))
+            continue;
+        const std::string &placeholderText = o.a[u];
+        if (!selectMentions(placeholderText))
+            continue;
+        std::string E = arithmeticValue(o, kind, u);
+        replacements[placeholderText] = E;
+        arithmeticPlaceholders.insert(placeholderText);
+        // Every place of the head that holds the variable.
+        replaceInSelect(placeholderText, E);
+        std::string aliasPart = placeholderText.substr(0, placeholderText.rfind('.'));
+        std::string entry = sqlName(integerTable) + " " + aliasPart;
+        size_t f = fromText.find(entry);
+        if (f != std::string::npos)
+            fromText.erase(f, entry.size());
+        normalizeFrom(fromText);
+        return;
+    }
+    whereText += (whereText.empty() ? " WHERE (" : " AND (") + held + ")";
+}
 
-    switch (kind) {
-    case BI_SUCC:
-        compute(arg(0) + " = " + opOne(1, " - "),
-                [&](size_t u) { return u == 0 ? "(" + opOne(1, " - ") + ")" : "(" + opOne(0, " + ") + ")"; });
+void SqlStatementGenerator::makeEquality(const Literal &literal, const BuiltinOperands &o,
+                                         BuiltinReplacement &replacements) {
+    const std::string &binding = o.binding;
+    if (binding.size() < 2 || o.arg(0) == o.arg(1))
         return;
-    case BI_PLUS:
-        compute(op(0, " + ", 1) + " = " + arg(2), [&](size_t u) {
-            if (u == 0)
-                return "(" + op(2, " - ", 1) + ")";
-            if (u == 1)
-                return "(" + op(2, " - ", 0) + ")";
-            return "(" + op(0, " + ", 1) + ")";
-        });
-        return;
-    case BI_INT: {
-        if (contains(arg(0), "builtInAlias"))
-            return;
-        if (MaxInteger < 0)
-            reportMissingBound();
-        const std::string x = arg(0);
-        whereText += P() + x + " >= 0 AND " + x + " <= " + std::to_string(MaxInteger) + ")";
-        return;
+    const TERM &first = literal.atom.getParam(0);
+    bool firstIsVariable = first.isVariable() || first.isXVariable();
+    if (binding[0] == '0' && binding[1] != '0' && firstIsVariable) {
+        // X == value with X bound nowhere else: X is that value.
+        replacements[o.a[0]] = o.arg(1);
+        replaceInSelect(o.a[0], o.arg(1));
+    } else if ((binding[0] != '0' && binding[1] != '0') || !firstIsVariable) {
+        // Both sides have values: they must agree, also when the first side
+        // is a variable.
+        whereText += (whereText.empty() ? " WHERE (" : " AND (") +
+                     equalityTest(true, o.arg(0), o.sort(0), o.arg(1), o.sort(1)) + ")";
     }
-    case BI_TIMES:
-        whereText += P() + op(0, " * ", 1) + " = " + arg(2) + ")";
-        return;
-    case BI_LESS:
-        whereText += P() + orderTest("<", arg(0), sort(0), arg(1), sort(1)) + ")";
-        return;
-    case BI_GREATER:
-        whereText += P() + orderTest(">", arg(0), sort(0), arg(1), sort(1)) + ")";
-        return;
-    case BI_LESS_EQ:
-        whereText += P() + orderTest("<=", arg(0), sort(0), arg(1), sort(1)) + ")";
-        return;
-    case BI_GREATER_EQ:
-        whereText += P() + orderTest(">=", arg(0), sort(0), arg(1), sort(1)) + ")";
-        return;
-    case BI_UNEQUAL:
-        whereText += P() + equalityTest(false, arg(0), sort(0), arg(1), sort(1)) + ")";
-        return;
-    case BI_EQUAL: {
-        if (binding.size() < 2 || arg(0) == arg(1))
-            return;
-        const TERM &first = literal.atom.getParam(0);
-        bool firstIsVariable = first.isVariable() || first.isXVariable();
-        if (binding[0] != '0' && binding[1] != '0') {
-            // Both sides have values: they must agree, also when the first
-            // side is a variable.
-            whereText += P() + equalityTest(true, arg(0), sort(0), arg(1), sort(1)) + ")";
-        } else if (binding[0] == '0' && binding[1] != '0' && firstIsVariable) {
-            // X == value with X bound nowhere else: X is that value.
-            replacements[a[0]] = arg(1);
-            replaceInSelect(a[0], arg(1));
-        } else if (!firstIsVariable) {
-            whereText += P() + equalityTest(true, arg(0), sort(0), arg(1), sort(1)) + ")";
-        }
-        return;
+}
+
+bool SqlStatementGenerator::functionCall(const std::string &name, T_BUILTIN kind, const std::vector<std::string> &a,
+                                         std::string &call) const {
+    auto f = ad->functions.find(name);
+    if (f == ad->functions.end()) {
+        std::cerr << (kind == BI_EXTERNAL ? "Error0: " : "Error1: ") << name << " not exists" << std::endl;
+        return false;
     }
-    case BI_EXTERNAL:
-    case BI_LIST: {
-        const std::string name = literal.atom.getPredName();
-        auto f = ad->functions.find(name);
-        if (f == ad->functions.end()) {
-            std::cerr << (kind == BI_EXTERNAL ? "Error0: " : "Error1: ") << name << " not exists" << std::endl;
-            return;
-        }
-        std::string fname = f->second.dbName.empty() ? "" : f->second.dbName.substr(1);
-        bool dummy = false;
-        if (kind == BI_LIST && fname.size() > 8 && endsWith(fname, "packDummy")) {
-            fname.erase(fname.size() - 5);
-            dummy = true;
-        }
-        std::string call = fname + "(";
-        for (size_t k = 0; k + 1 < a.size(); ++k)
-            call += (k ? ", " : "") + a[k];
-        if (dummy)
-            call += a.size() > 1 ? ", '[]'" : "'[]'";
-        call += ")";
-        const std::string r = a.empty() ? std::string() : a.back();
-        std::string pending;  // a condition without its opening
-        auto record = [&]() {
-            if (!contains(r, "externalBuiltInAlias"))
-                return;
-            auto e = replacements.find(r);
-            if (e == replacements.end())
-                replacements[r] = call;
-            else
-                pending = e->second + " = " + call;
-        };
-        if (kind == BI_EXTERNAL) {
-            record();
-            finalizeStatement(&call, replacements);
-        } else {
-            finalizeStatement(&call, replacements);
-            record();
-        }
-        bool replaced = contains(r, ".") && replaceAll(whereText, r, call) > 0;
-        if (replaced) {
-            if (!contains(r, "externalBuiltInAlias"))
-                whereText += P() + r + " = " + call + ")";
-        } else if (contains(r, "externalBuiltInAlias") || equality) {
-            if (!replacements.updateReplacement(r, call))
-                replacements[r] = call;
-        } else {
-            pending = r + " = " + call;
-        }
-        if (contains(r, "."))
-            replaceInSelect(r, call);
-        if (!pending.empty())
-            whereText += P() + pending + ")";
-        if (contains(r, ".")) {
-            replaceAll(fromText, sqlName(integerTable) + " " + r.substr(0, r.rfind('.')), "");
-            normalizeFrom();
-        }
-        return;
+    std::string fname = f->second.dbName.empty() ? "" : f->second.dbName.substr(1);
+    bool dummy = false;
+    if (kind == BI_LIST && fname.size() > 8 && endsWith(fname, "packDummy")) {
+        fname.erase(fname.size() - 5);
+        dummy = true;
     }
-    default:
-        std::cerr << "Unhandled built-in" << std::endl;
-        StopRun(1);
+    call = fname + "(";
+    for (size_t k = 0; k + 1 < a.size(); ++k)
+        call += (k ? ", " : "") + a[k];
+    if (dummy)
+        call += a.size() > 1 ? ", '[]'" : "'[]'";
+    call += ")";
+    return true;
+}
+
+void SqlStatementGenerator::makeFunctionCall(const Literal &literal, T_BUILTIN kind, const std::vector<std::string> &a,
+                                             BuiltinReplacement &replacements, bool equality) {
+    std::string call;
+    if (!functionCall(literal.atom.getPredName(), kind, a, call))
+        return;
+    const std::string r = a.empty() ? std::string() : a.back();
+    std::string pending;  // a condition without its opening
+    auto record = [&]() {
+        if (!contains(r, "externalBuiltInAlias"))
+            return;
+        auto e = replacements.find(r);
+        if (e == replacements.end())
+            replacements[r] = call;
+        else
+            pending = e->second + " = " + call;
+    };
+    if (kind == BI_EXTERNAL) {
+        record();
+        finalizeStatement(&call, replacements);
+    } else {
+        finalizeStatement(&call, replacements);
+        record();
+    }
+    bindCallResult(r, call, equality, pending, replacements);
+}
+
+void SqlStatementGenerator::bindCallResult(const std::string &r, const std::string &call, bool equality,
+                                           std::string pending, BuiltinReplacement &replacements) {
+    auto P = [this]() { return whereText.empty() ? " WHERE (" : " AND ("; };
+    bool replaced = contains(r, ".") && replaceAll(whereText, r, call) > 0;
+    if (replaced) {
+        if (!contains(r, "externalBuiltInAlias"))
+            whereText += P() + r + " = " + call + ")";
+    } else if (contains(r, "externalBuiltInAlias") || equality) {
+        if (!replacements.updateReplacement(r, call))
+            replacements[r] = call;
+    } else {
+        pending = r + " = " + call;
+    }
+    if (contains(r, "."))
+        replaceInSelect(r, call);
+    if (!pending.empty())
+        whereText += P() + pending + ")";
+    if (contains(r, ".")) {
+        replaceAll(fromText, sqlName(integerTable) + " " + r.substr(0, r.rfind('.')), "");
+        normalizeFrom(fromText);
     }
 }
 

@@ -25,6 +25,20 @@ unsigned replaceAll(std::string &text, const std::string &key, const std::string
 
 bool SqlStatementGenerator::isListBuiltIn(const char *name) { return isListBuiltinName(name); }
 
+void SqlStatementGenerator::setUp(const SqlRunSetup &setup) {
+    setDialect(setup.dialect);
+    semiNaive = setup.semiNaive;
+    integerTable = setup.integerTable;
+    constTable = setup.constTable;
+    if (!setup.columnType.empty())
+        columnType = setup.columnType;
+}
+
+void SqlStatementGenerator::setDialect(const SqlDialect &forms) {
+    dialect = forms;
+    columnType = forms.columnType + forms.exactCollation;
+}
+
 namespace {
 
 bool startsWith(const std::string &s, const char *prefix) { return s.compare(0, std::strlen(prefix), prefix) == 0; }
@@ -361,23 +375,23 @@ std::vector<std::string> SqlStatementGenerator::split2(const std::string &text) 
     return out;
 }
 
-void SqlStatementGenerator::normalizeFrom() {
-    if (fromText.size() == 6) {
-        fromText.clear();
+void SqlStatementGenerator::normalizeFrom(std::string &from) {
+    if (from.size() == 6) {
+        from.clear();
         return;
     }
-    size_t at = fromText.find("FROM , ");
+    size_t at = from.find("FROM , ");
     if (at != std::string::npos) {
-        fromText.replace(at, 7, "FROM ");
+        from.replace(at, 7, "FROM ");
         return;
     }
-    if (fromText.size() >= 2 && fromText.compare(fromText.size() - 2, 2, ", ") == 0) {
-        fromText.erase(fromText.size() - 2);
+    if (from.size() >= 2 && from.compare(from.size() - 2, 2, ", ") == 0) {
+        from.erase(from.size() - 2);
         return;
     }
-    at = fromText.find(", , ");
+    at = from.find(", , ");
     if (at != std::string::npos)
-        fromText.replace(at, 4, ", ");
+        from.replace(at, 4, ", ");
 }
 
 std::string SqlStatementGenerator::cleanStatement(const std::string &name, bool isView) {

@@ -1,34 +1,49 @@
 // The SQL statement generator of the database-support mode.
 //
-// How it works: the evaluation engine hands the generator the rules of each
-// component in turn; for every rule it writes one StmSQL: the main INSERT
-// (or CREATE VIEW), the statements to run before it, the statements to run
-// after every semi-naive iteration, and the table it fills. Over the whole
-// run it collects the statements that drop its work tables.
+// How it works: one generator serves a run. The engine sets it up once
+// (setUp: the dialect's forms, semi-naive or not, the names of the integer
+// and constant tables), hands it the database functions once it has looked
+// them up (useExternalFunctions), and names the component whose rules come
+// next (enterComponent). Everything the generator keeps over the run lives
+// in one record, SqlRunNames: the forms, the names and counters of the work
+// tables, the registry of the engine's work predicates, the delta tables
+// made, the agreed column types, the statements that drop the work tables
+// (cleanUpStatements) and the errors reported (errorCount). Its fields are
+// the generator's own; the engine asks through the functions below.
 //
-// A rule is assembled in three clause texts (selectText, fromText,
-// whereText) by a fixed sequence: aggregates become literals over work
-// tables agr_t<n> plus comparison built-ins; the head gives the select list;
-// the positive body gives the join conditions; built-ins add conditions, or
-// replace a placeholder column by the expression that computes it; the FROM
-// clause is written once per semi-naive variant; negated literals and the
-// rows already present are taken away by set difference (NOT EXISTS on
-// MYSQL). The forms that differ between databases come from one record,
-// `dialect` (sql_dialect.h), chosen once per run through setDialect.
+// createStatement builds the statement of one rule and returns it as a
+// value (StmSQL): the main INSERT (or CREATE VIEW), the statements to run
+// before it, those to run after every semi-naive round, the checks, and the
+// table it fills. The rule is assembled in a RuleClauses value (the clause
+// texts selectText, fromText, whereText and the head's select list) that
+// starts fresh for each rule and is emptied again when the statement is
+// made; the built-ins' replacements are a value the steps hand on. The
+// steps, in order: aggregates become literals over work tables agr_t<n>
+// plus comparison built-ins; the head's tables are made or prepared (pre
+// statements); the head gives the select list; the positive body gives the
+// join conditions; built-ins add conditions, or replace a placeholder
+// column by the expression that computes it; the FROM clause is written
+// once per semi-naive variant; negated literals and the rows already
+// present are taken away by set difference (NOT EXISTS on MYSQL); the query
+// becomes the INSERT into the head's table (its delta table in a
+// semi-naive round) or the view's query.
 //
 // Safety: every value reaches SQL as a literal (symbols single-quoted with
 // quotes doubled, and backslashes doubled on MYSQL; integers in decimal).
 // Every generated table, alias and column name is written through sqlName
-// as a delimited identifier in the dialect's quotes, whatever its spelling. User predicates never share a table with the work tables:
+// as a delimited identifier in the dialect's quotes, whatever its spelling.
+// User predicates never share a table with the work tables:
 // defaultTableName moves a predicate whose name begins with a reserved
 // prefix (u_, t_, d_, d1_, grule, aux_t, agr_t, tn, v_, b_integer, tmp_const,
 // query_results) to "v_" + name, a map that is one-to-one. The engine's own
 // work predicates (ground-rule and undefined-atom tables) are known only
 // through registerWorkPredicate, never by their spelling.
 //
-// Invariants: the integer table b_integer and the constant table tmp_const
-// are created by the pre statements of the first statement that needs them;
-// dropStatements holds every DROP VIEW before every DROP TABLE.
+// Invariants: the setting-up comes before the first statement; the clause
+// record is empty outside createStatement; the integer table b_integer and
+// the constant table tmp_const are created by the pre statements of the
+// first statement that needs them; the clean-up statements hold every DROP
+// VIEW before every DROP TABLE.
 #pragma once
 
 #include <list>
@@ -97,12 +112,98 @@ public:
     bool updateReplacement(std::string text, std::string replacement);
 };
 
-class SqlStatementGenerator {
-public:
+// What a run fixes once, before its first statement (setUp).
+struct SqlRunSetup {
+    SqlDialect dialect;
+    bool semiNaive = true;
+    // The run's integer and constant tables (tests name their own).
+    std::string integerTable = "b_integer";
+    std::string constTable = "tmp_const";
+    // The type of text columns; empty: the dialect's column type with its
+    // exact collation.
+    std::string columnType = {};
+};
+
+// The per-run naming record: what the generator keeps from the first
+// statement of a run to its clean-up. The forms and names are fixed by
+// setUp; the rest grows as the rules are translated.
+struct SqlRunNames {
     using Rule = TRULE<ATOM, TLITERAL<ATOM>>;
+
+    SqlDialect dialect;
+    std::string columnType = "VARCHAR(40)";
+    bool semiNaive = true;
+    std::string integerTable = "b_integer";
+    std::string constTable = "tmp_const";
+    // The catalogue the generator asks (defineMapping, views, the constant
+    // table of sums); not owned. Null: one over dbManager, made on first use.
+    SqlCatalog *catalog = nullptr;
+    DBManager *dbManager = nullptr;
+    // The statement lists of the component being evaluated (not owned).
+    std::vector<StmSQL> *exitStatements = nullptr;
+    std::vector<StmSQL> *recursiveStatements = nullptr;
+    // The names of the database functions ("#" functions; not owned): null
+    // until the engine has looked them up.
+    const std::list<std::string> *externalFunctions = nullptr;
+    // The component whose rules are being translated (not owned).
+    const TPROGRAM<Rule> *currentComponent = nullptr;
+
+    bool integerTableCreated = false;
+    bool constTableCreated = false;
+    bool boundReported = false;
+    unsigned aggregateCounter = 0;
+    unsigned auxCounter = 0;
+    unsigned indexCounter = 0;
+    // Every DROP VIEW before every DROP TABLE.
+    std::vector<std::string> dropStatements;
+    std::map<std::string, std::vector<std::string>> agreedTypes;
+    // The tables whose semi-naive delta tables exist, each with the
+    // recursive component whose pre statements last prepared it (the delta
+    // tables stay until the clean-up).
+    std::map<std::string, const TPROGRAM<Rule> *> deltaTablesMade;
+    // The engine's own work predicates (registerWorkPredicate).
+    std::set<std::string> workPredicates;
+    mutable std::set<std::string> reportedNames;
+    // Errors reported by the generator (a missing integer bound, a name too
+    // long for the database); the engine ends the run when it is not 0
+    // after translating.
+    mutable unsigned errors = 0;
+};
+
+// The head's select list, item by item (a value or an expression per
+// column), as resolveHeadAtom writes it. Replacements change expressions
+// only: a constant's text is never searched, cut or rewritten as SQL.
+struct SqlSelectItem {
+    std::string text;
+    bool value;  // a constant's literal
+};
+
+// What one rule's statement is assembled in: the three clause texts, the
+// head's select list and the facts of the rule that the steps share. Empty
+// outside createStatement: every rule starts from a fresh value.
+struct RuleClauses {
+    std::string selectText;
+    std::string fromText;
+    std::string whereText;
+    std::vector<SqlSelectItem> selectItems;
+    // selectText is made of selectItems while it stands for the head.
+    bool selectIsHead = false;
+    // Placeholders whose value successor or addition computes: only these
+    // get the range guard of the integers.
+    std::set<std::string> arithmeticPlaceholders;
+    // The negated literals are correlated NOT EXISTS conditions (always on
+    // MYSQL; elsewhere when a negated literal has a variable that the head
+    // does not fix).
+    bool correlatedNegation = false;
+};
+
+class SqlStatementGenerator : private SqlRunNames, private RuleClauses {
+public:
+    using Rule = SqlRunNames::Rule;
     using Literal = TLITERAL<ATOM>;
     using Body = TCONJUNCTION<TLITERAL<ATOM>>;
     using Head = TDISJUNCTION<ATOM>;
+    using SelectItem = SqlSelectItem;
 
     enum ALIAS_TYPE { ALIAS_POSITIVE = 0, ALIAS_NEGATIVE = 1, ALIAS_BUILTIN = 2, ALIAS_EXTERNAL = 3 };
 
@@ -112,62 +213,57 @@ public:
     static constexpr unsigned FreshVariable = 1u << 20;
     // The longest name every dialect keeps whole (PostgreSQL cuts at 63).
     static constexpr size_t MaxNameLength = 63;
+    // The prefixes of the run's work tables.
+    static inline const std::string auxTablePrefix = "aux_t";
+    static inline const std::string aggregateTablePrefix = "agr_t";
+    static inline const std::string deltaPrefix = "d_";
+    static inline const std::string previousDeltaPrefix = "d1_";
 
-    std::string selectText;
-    std::string fromText;
-    std::string whereText;
-    std::string integerTable = "b_integer";
-    std::string auxTablePrefix = "aux_t";
-    std::string aggregateTablePrefix = "agr_t";
-    std::string constTable = "tmp_const";
-    SqlDialect dialect;
-    bool integerTableCreated = false;
-    bool constTableCreated = false;
-    unsigned aggregateCounter = 0;
-    unsigned auxCounter = 0;
-    unsigned indexCounter = 0;
-    TPROGRAM<Rule> *currentComponent = nullptr;
-    std::vector<StmSQL> *exitStatements = nullptr;
-    std::vector<StmSQL> *recursiveStatements = nullptr;
-    std::vector<std::string> dropStatements;
-    DBManager *dbManager = nullptr;
-    std::list<std::string> *externalFunctions = nullptr;
-    bool semiNaive = true;
-    std::string deltaPrefix = "d_";
-    std::string previousDeltaPrefix = "d1_";
-    std::string columnType = "VARCHAR(40)";
-    std::string setDifference;
-    std::map<std::string, std::vector<std::string>> agreedTypes;
-    // The tables whose semi-naive delta tables exist, each with the
-    // recursive component whose pre statements last prepared it (the delta
-    // tables stay until the clean-up).
-    std::map<std::string, const TPROGRAM<Rule> *> deltaTablesMade;
+    // The set-difference text of the run's forms.
+    const std::string &setDifference = dialect.setDifference;
 
-    // The catalogue the generator asks (defineMapping, views, the constant
-    // table of sums). Null: the generator makes one over dbManager on first
-    // use. Not owned.
-    SqlCatalog *catalog = nullptr;
-    // Errors reported by the generator (a missing integer bound, a name
-    // too long for the database); the
-    // engine ends the run when it is not 0 after translating.
-    mutable unsigned errors = 0;
-
+    // The statements go to the engine's lists; the catalogue is the
+    // connection's (the wrapper's, or one of its own).
     SqlStatementGenerator(std::vector<StmSQL> *exitRuleStatements, std::vector<StmSQL> *recursiveRuleStatements,
-                          DBManager *connection)
-        : exitStatements(exitRuleStatements), recursiveStatements(recursiveRuleStatements), dbManager(connection) {}
+                          SqlCatalog *catalogue) {
+        exitStatements = exitRuleStatements;
+        recursiveStatements = recursiveRuleStatements;
+        catalog = catalogue;
+    }
+    SqlStatementGenerator(std::vector<StmSQL> *exitRuleStatements, std::vector<StmSQL> *recursiveRuleStatements,
+                          DBManager *connection) {
+        exitStatements = exitRuleStatements;
+        recursiveStatements = recursiveRuleStatements;
+        dbManager = connection;
+    }
+    SqlStatementGenerator(const SqlStatementGenerator &) = delete;
+    SqlStatementGenerator &operator=(const SqlStatementGenerator &) = delete;
+
+    // --- the run ----------------------------------------------------------
+    // Fixes the forms and names of the run, once, before any statement.
+    void setUp(const SqlRunSetup &setup);
+    // Takes the forms of a dialect (and with them its column type), the
+    // rest of the set-up unchanged.
+    void setDialect(const SqlDialect &forms);
+    // The database functions, once the engine has looked them up.
+    void useExternalFunctions(const std::list<std::string> *names) { externalFunctions = names; }
+    // The component whose rules are translated next.
+    void enterComponent(const TPROGRAM<Rule> &component) { currentComponent = &component; }
+    const SqlDialect &dialectForms() const { return dialect; }
+    bool isSemiNaive() const { return semiNaive; }
+    const std::string &textColumnType() const { return columnType; }
+    const std::string &integerTableName() const { return integerTable; }
+    const std::string &constTableName() const { return constTable; }
+    unsigned errorCount() const { return errors; }
+    // The statements that drop the run's work tables, and forgetting them
+    // once they ran.
+    const std::vector<std::string> &cleanUpStatements() const { return dropStatements; }
+    void forgetCleanUpStatements() { dropStatements.clear(); }
 
     // True for a list built-in name: begins with "#" and ends with "head",
     // "tail", "pack", "cat", "memberNth", "packHTok", "unpack" or
     // "packDummy" (the atoms the list-term rewriting makes).
     static bool isListBuiltIn(const char *name);
-
-    // Takes the forms of a dialect: with them its column type and its
-    // set-difference operator.
-    void setDialect(const SqlDialect &forms) {
-        dialect = forms;
-        columnType = forms.columnType + forms.exactCollation;
-        setDifference = forms.setDifference;
-    }
 
     // --- naming and small texts -------------------------------------------
     std::string getTableName(const std::string &predicate) const;
@@ -176,7 +272,9 @@ public:
     std::string alias(const std::string &tableName, unsigned i, unsigned kind, unsigned j) const;
     static std::vector<std::string> split(const std::string &text, const std::string &separator);
     static std::vector<std::string> split2(const std::string &text);
-    void normalizeFrom();
+    // Mends a FROM clause that lost an entry (a leading, trailing or
+    // doubled separator, or nothing left after " FROM ").
+    static void normalizeFrom(std::string &from);
     std::string cleanStatement(const std::string &name, bool isView);
     std::string deleteSQL(const std::string &table, const std::string &keyColumns, const std::string &from,
                           const std::string &selectColumns) const;
@@ -247,17 +345,88 @@ public:
     std::vector<TableAttribute> searchAttributes(const ATOM &head, const Rule &rule);
 
     // --- rule to statement --------------------------------------------------
-    void createStatement(Rule rule, StmSQL *stm, bool recursive);
-    bool resolveHeadAtom(const Rule &rule, StmSQL *stm);
-    std::string resolvePositiveBodyAtom(const Rule &rule);
-    std::string createFromStatement(const Rule &rule, unsigned mask) const;
+    // The statement of one rule: its INSERT (or view), what runs before
+    // and after it, its checks and the table it fills.
+    StmSQL createStatement(Rule rule, bool recursive);
+    // The statements that make or prepare the head's tables (pre), and
+    // those that rotate its delta tables after a round (post).
     void createPreStatement(Rule rule, StmSQL *stm, bool recursive);
     void createPostStatement(const std::string &predicate, unsigned arity, StmSQL *stm);
-    std::string resolveNegativeBodyAtom(Rule &rule, std::vector<std::string> fromTexts,
-                                        BuiltinReplacement replacements, std::string *query);
 
     // --- built-ins ------------------------------------------------------------
     T_BUILTIN isBuiltIn(const std::string &name) const;
+    // The statements that fill b_integer with 0..bound: a few INSERTs, each
+    // doubling the rows.
+    std::vector<std::string> integerTableRows(int bound) const;
+    // x = y for two columns of the given types: a numeric column against
+    // one of text compares as the text that column holds for it.
+    std::string columnsEqual(const std::string &x, const std::string &typeX, const std::string &y,
+                             const std::string &typeY) const;
+
+private:
+    // --- one rule's statement (sql_statement.cpp) ---------------------------
+    RuleClauses &clauses() { return *this; }
+    // The query of the rule: head, positive body, built-ins, the semi-naive
+    // variants of the FROM clause, negation and the filter of present rows.
+    std::string ruleQuery(Rule &rule, StmSQL *stm, bool semi, const std::string &table,
+                          const velmor::database::Table *mapping);
+    // The FROM clauses of the query: one, or one per non-empty choice of
+    // the recursive literals read from the previous delta tables.
+    std::vector<std::string> fromVariants(const Rule &rule, bool semi) const;
+    // select from where tail, for every FROM clause, as one UNION.
+    std::string unionOfVariants(const std::vector<std::string> &froms, const std::string &tail) const;
+    // The rows already present are taken away: from the table (and, in a
+    // semi-naive round, from both delta tables). conditioned: the query
+    // has a WHERE clause already (the correlated forms).
+    std::string presentRowsFilter(const std::string &predicate, const std::string &table, bool semi,
+                                  bool conditioned) const;
+    // The INSERT into the head's table (its delta table in a semi-naive
+    // round), or the view the query joins, and what completes stm.
+    void fileStatement(const ATOM &head, const std::string &table, velmor::database::Table *mapping, bool semi,
+                       const std::string &query, StmSQL *stm);
+    bool resolveHeadAtom(const Rule &rule, StmSQL *stm);
+    std::string resolvePositiveBodyAtom(const Rule &rule);
+    std::string createFromStatement(const Rule &rule, unsigned mask) const;
+
+    // A negated literal's table: its name, its alias as written and as SQL.
+    struct NegatedTable {
+        const ATOM &atom;
+        std::string tableName;
+        std::string rawAlias;
+        std::string name;
+    };
+    std::string resolveNegativeBodyAtom(Rule &rule, std::vector<std::string> fromTexts,
+                                        BuiltinReplacement replacements, std::string *query);
+    // The conditions that tie the negated literal's columns to the body.
+    std::string negatedCondition(const Body &body, const NegatedTable &table, const BuiltinReplacement &replacements,
+                                 std::string &query);
+    // The condition of the variable t at position k of the negated literal
+    // (column col): a join with the literal that binds it, or the value of
+    // the built-in that does; a database function's result is bound to the
+    // column instead (bindFunctionResult) and gives no condition.
+    std::string negatedBinding(const Body &body, const TERM &t, const std::string &col, const NegatedTable &table,
+                               unsigned k, const BuiltinReplacement &replacements, std::string &query);
+    void bindFunctionResult(const std::string &placeholderText, const std::string &col, const NegatedTable &table,
+                            const BuiltinReplacement &replacements, std::string &query);
+    // EXCEPT ( the query joined with the negated literal's table ... ).
+    std::string exceptMembers(const NegatedTable &table, const std::string &cond,
+                              const std::vector<std::string> &fromTexts) const;
+
+    // --- the head's tables (pre statements) -----------------------------------
+    struct HeadTable {
+        std::string predicate;
+        std::string table;
+        unsigned arity;
+        velmor::database::Table *mapping;
+    };
+    std::vector<std::string> refillDeltaTables(const std::string &table);
+    // made, then the head's own table; the delta tables are dropped at the
+    // clean-up and belong to the current component.
+    std::vector<std::string> makeDeltaTables(const HeadTable &head, std::vector<std::string> made);
+    std::vector<std::string> viewAsTable(const HeadTable &head);
+    void makeBodyViews(const Body &body, SqlCatalog *db);
+
+    // --- built-ins ------------------------------------------------------------
     BuiltinReplacement resolveBuiltInAtom(Rule rule);
     // sorts: per argument 'i' (an integer), 's' (a symbol) or 't' (a text
     // column, which may hold either: an integer as its decimal text);
@@ -276,20 +445,52 @@ public:
     std::string widened(const std::string &x, bool xWide, const char *op, const std::string &y, bool yWide) const;
     // An integer expression as the text a text column holds for it.
     std::string asText(const std::string &x) const;
-    // x = y for two columns of the given types: a numeric column against
-    // one of text compares as the text that column holds for it.
-    std::string columnsEqual(const std::string &x, const std::string &typeX, const std::string &y,
-                             const std::string &typeY) const;
     // The join condition of two columns: x=y where both hold one sort of
     // value, else columnsEqual.
     std::string joinEquality(const std::string &x, const std::string &typeX, const std::string &y,
                              const std::string &typeY) const;
+    // A built-in's operands: their texts (a bound one replaced by the
+    // expression that computes it), whether each is 64-bit already, the
+    // positions no literal binds, and binding and sorts as makeBuiltIn
+    // takes them.
+    struct BuiltinOperands {
+        std::vector<std::string> a;
+        std::vector<bool> wide;
+        std::vector<size_t> unbound;
+        std::string binding;
+        std::string sorts;
+        std::string arg(size_t k) const { return k < a.size() ? a[k] : std::string(); }
+        char sort(size_t k) const { return k < sorts.size() ? sorts[k] : 'i'; }
+    };
+    BuiltinOperands operandsOf(T_BUILTIN kind, std::vector<std::string> arguments, std::string binding,
+                               std::string sorts, const BuiltinReplacement &replacements) const;
+    // Operand x op operand y (op " + ", " - " or " * "), and x op 1.
+    std::string operation(const BuiltinOperands &o, size_t x, const char *op, size_t y) const;
+    std::string opOne(const BuiltinOperands &o, size_t x, const char *op) const;
+    // The expression of operand u of a successor or an addition.
+    std::string arithmeticValue(const BuiltinOperands &o, T_BUILTIN kind, size_t u) const;
+    // The first unbound operand that reaches the head is computed (its
+    // placeholder replaced and its integer table left out), or else the
+    // built-in holds as the condition held.
+    void computeOrHold(const Literal &literal, const BuiltinOperands &o, const std::string &held, T_BUILTIN kind,
+                       BuiltinReplacement &replacements);
+    void makeEquality(const Literal &literal, const BuiltinOperands &o, BuiltinReplacement &replacements);
+    // The call of a database function over all operands but the last (its
+    // result); false, reported, when no function has the name.
+    bool functionCall(const std::string &name, T_BUILTIN kind, const std::vector<std::string> &a,
+                      std::string &call) const;
+    void makeFunctionCall(const Literal &literal, T_BUILTIN kind, const std::vector<std::string> &a,
+                          BuiltinReplacement &replacements, bool equality);
+    // The call's result r: the expression of its placeholder, or a
+    // condition (pending: one already due).
+    void bindCallResult(const std::string &r, const std::string &call, bool equality, std::string pending,
+                        BuiltinReplacement &replacements);
     bool finalizeStatement(std::string *text, BuiltinReplacement replacements) const;
     int searchElement(const Rule &rule, const TERM &term, unsigned i, unsigned j, std::string &out, T_BUILTIN kind,
                       std::string *type = nullptr) const;
     bool testEqual(const Rule &rule, size_t literal) const;
 
-    // --- aggregates -----------------------------------------------------------
+    // --- aggregates (sql_aggregate.cpp) ---------------------------------------
     // The columns of an aggregate's table and the statements that fill it.
     struct AggregateTable {
         std::vector<TableAttribute> columns;
@@ -315,18 +516,8 @@ public:
     // The statements that create and fill the integer table, added to pre
     // once per run; a missing bound is reported.
     void addIntegerTable(StmSQL *stm);
-    // The statements that fill b_integer with 0..bound: a few INSERTs, each
-    // doubling the rows.
-    std::vector<std::string> integerTableRows(int bound) const;
 
-    // The head's select list, item by item (a value or an expression per
-    // column), as resolveHeadAtom writes it; selectText is made of it while
-    // it stands for the head. Replacements change expressions only: a
-    // constant's text is never searched, cut or rewritten as SQL.
-    struct SelectItem {
-        std::string text;
-        bool value;  // a constant's literal
-    };
+    // The head's select list as resolveHeadAtom wrote it.
     const std::vector<SelectItem> &headItems() const { return selectItems; }
     // Replaces key by value in the select list (in its expressions while
     // it is the head's).
@@ -334,24 +525,11 @@ public:
     // Whether the select list's expressions mention text.
     bool selectMentions(const std::string &text) const;
 
-private:
-    std::vector<SelectItem> selectItems;
     const Rule *originRule = nullptr;
     unsigned originColumns = 0;
     std::string originType(const TERM &t) const;
-    bool selectIsHead = false;
     void addSelectItem(std::string text, bool value);
-    std::set<std::string> workPredicates;
-    mutable std::set<std::string> reportedNames;
     std::unique_ptr<SqlCatalog> ownCatalog;
-    bool boundReported = false;
-    // Placeholders whose value successor or addition computes, in the rule
-    // being translated: only these get the range guard of the integers.
-    std::set<std::string> arithmeticPlaceholders;
-    // The negated literals of the rule being translated are correlated NOT
-    // EXISTS conditions (always on MYSQL; elsewhere when a negated literal
-    // has a variable that the head does not fix).
-    bool correlatedNegation = false;
     bool negationNeedsBody(const Rule &rule) const;
 
     SqlCatalog *catalogue();

@@ -114,30 +114,34 @@ void SqlStatementGenerator::addConstTable(StmSQL *stm) {
     stm->pre.push_back("INSERT INTO " + sqlName(constTable) + " VALUES('1')");
 }
 
-void SqlStatementGenerator::createStatement(Rule rule, StmSQL *stm, bool recursive) {
-    setDifference = dialect.setDifference;
+StmSQL SqlStatementGenerator::createStatement(Rule rule, bool recursive) {
+    StmSQL stm;
     if (!rule.hasHead() || !rule.body)
-        return;
+        return stm;
     checkFreshVariables(rule);
-    const size_t firstCheck = stm->checks.size();
-    resolveAggregateAtom(rule, stm);
-    whereText.clear();
-    fromText.clear();
-    selectText.clear();
-
-    const ATOM &head = rule.head->front();
-    const std::string P = head.getPredName();
-    const unsigned n = head.getArity();
+    clauses() = RuleClauses();
+    resolveAggregateAtom(rule, &stm);
+    const std::string P = rule.head->front().getPredName();
     const std::string T = getTableName(P);
     auto found = ad->IDBTables.find(P);
     Table *M = found != ad->IDBTables.end() ? &found->second : nullptr;
     if (!(M && M->isView) || recursive)
-        createPreStatement(rule, stm, recursive);
+        createPreStatement(rule, &stm, recursive);
+    const bool semi = semiNaive && recursive;
+    const std::string query = ruleQuery(rule, &stm, semi, T, M);
+    fileStatement(rule.head->front(), T, M, semi, query, &stm);
+    clauses() = RuleClauses();
+    return stm;
+}
 
-    bool ground = resolveHeadAtom(rule, stm);
-    std::string bodyList = resolvePositiveBodyAtom(rule);
-    narrowChecks(rule, stm, firstCheck);
-    bool wrap = ground && !bodyList.empty() && !isMySQL();
+std::string SqlStatementGenerator::ruleQuery(Rule &rule, StmSQL *stm, bool semi, const std::string &T,
+                                             const Table *M) {
+    const bool ground = resolveHeadAtom(rule, stm);
+    const std::string bodyList = resolvePositiveBodyAtom(rule);
+    narrowChecks(rule, stm, 0);
+    // A head without variables over a body with some: the body only has to
+    // have a row, and the head is selected from the constant table then.
+    const bool wrap = ground && !bodyList.empty() && !isMySQL();
     std::string headSelect, headFrom;
     if (wrap) {
         headSelect = selectText;
@@ -147,60 +151,20 @@ void SqlStatementGenerator::createStatement(Rule rule, StmSQL *stm, bool recursi
         fromText.clear();
     }
     BuiltinReplacement replacements = resolveBuiltInAtom(rule);
-
-    unsigned r = 0;
-    for (size_t k = 0; k < rule.body->separator; ++k) {
-        const ATOM &a = (*rule.body)[k].atom;
-        if (isOrdinary(a) && isRecursiveLiteral(a.getPredName()))
-            ++r;
-    }
-    const bool semi = semiNaive && recursive;
-    std::vector<std::string> froms;
-    if (semi && r > 0) {
-        for (unsigned m = 1; m < (1u << r); ++m)
-            froms.push_back(createFromStatement(rule, m));
-    } else {
-        froms.push_back(createFromStatement(rule, 0));
-    }
-    std::string Q;
-    for (size_t k = 0; k < froms.size(); ++k)
-        Q += (k ? " UNION " : "") + selectText + froms[k] + whereText;
-
+    const std::vector<std::string> froms = fromVariants(rule, semi);
+    std::string Q = unionOfVariants(froms, "");
     const std::string before = Q;
     correlatedNegation = isMySQL() || negationNeedsBody(rule);
-    std::string negated = resolveNegativeBodyAtom(rule, froms, replacements, &Q);
-
-    // The filter of rows already present.
-    std::string filter;
-    if (!(M && M->isView)) {
-        const std::string dT = deltaPrefix + T, d1T = previousDeltaPrefix + T;
-        if (isMySQL()) {
-            std::string cond;
-            for (size_t u = 0; u < headItems().size(); ++u)
-                cond += (u ? " AND (" : " WHERE (") + sqlName(attributeName(P, static_cast<unsigned>(u + 1))) +
-                        dialect.nullSafeEqual + headItems()[u].text + ")";
-            std::string intro = !whereText.empty() || !negated.empty() ? " AND" : " WHERE";
-            if (semi)
-                filter = intro + setDifference + "(SELECT * FROM " + sqlName(d1T) + cond + ") AND" + setDifference +
-                         "(SELECT * FROM " + sqlName(T) + cond + ") AND" + setDifference + "(SELECT * FROM " +
-                         sqlName(dT) + cond + ")";
-            else
-                filter = intro + setDifference + "(SELECT * FROM " + sqlName(T) + cond + ")";
-        } else if (semi) {
-            filter = setDifference + "(SELECT * FROM " + sqlName(d1T) + ")" + setDifference + "(SELECT * FROM " +
-                     sqlName(T) + ")" + setDifference + "(SELECT * FROM " + sqlName(dT) + ")";
-        } else {
-            filter = setDifference + "(SELECT * FROM " + sqlName(T) + ")";
-        }
-    }
-
+    const std::string negated = resolveNegativeBodyAtom(rule, froms, replacements, &Q);
+    const std::string filter = M && M->isView
+                                   ? std::string()
+                                   : presentRowsFilter(rule.head->front().getPredName(), T, semi,
+                                                       !whereText.empty() || !negated.empty());
     const bool perVariant = correlatedNegation && froms.size() > 1 && Q == before;
     if (perVariant) {
         // NOT EXISTS conditions bind to one select only: every variant of
         // the union gets the negated literals (and, on MYSQL, the filter).
-        Q.clear();
-        for (size_t k = 0; k < froms.size(); ++k)
-            Q += (k ? " UNION " : "") + selectText + froms[k] + whereText + negated + (isMySQL() ? filter : "");
+        Q = unionOfVariants(froms, negated + (isMySQL() ? filter : ""));
     } else {
         Q += negated;
     }
@@ -209,17 +173,67 @@ void SqlStatementGenerator::createStatement(Rule rule, StmSQL *stm, bool recursi
             Q = headSelect + headFrom + " WHERE ( SELECT COUNT (*) FROM ( " + Q + ") dummy ) > 0";
         Q += filter;
     }
+    return Q;
+}
 
+std::vector<std::string> SqlStatementGenerator::fromVariants(const Rule &rule, bool semi) const {
+    unsigned r = 0;
+    for (size_t k = 0; k < rule.body->separator; ++k) {
+        const ATOM &a = (*rule.body)[k].atom;
+        if (isOrdinary(a) && isRecursiveLiteral(a.getPredName()))
+            ++r;
+    }
+    std::vector<std::string> froms;
+    if (semi && r > 0) {
+        for (unsigned m = 1; m < (1u << r); ++m)
+            froms.push_back(createFromStatement(rule, m));
+    } else {
+        froms.push_back(createFromStatement(rule, 0));
+    }
+    return froms;
+}
+
+std::string SqlStatementGenerator::unionOfVariants(const std::vector<std::string> &froms,
+                                                   const std::string &tail) const {
+    std::string Q;
+    for (size_t k = 0; k < froms.size(); ++k)
+        Q += (k ? " UNION " : "") + selectText + froms[k] + whereText + tail;
+    return Q;
+}
+
+std::string SqlStatementGenerator::presentRowsFilter(const std::string &P, const std::string &T, bool semi,
+                                                     bool conditioned) const {
+    const std::string dT = deltaPrefix + T, d1T = previousDeltaPrefix + T;
+    if (!isMySQL()) {
+        if (semi)
+            return setDifference + "(SELECT * FROM " + sqlName(d1T) + ")" + setDifference + "(SELECT * FROM " +
+                   sqlName(T) + ")" + setDifference + "(SELECT * FROM " + sqlName(dT) + ")";
+        return setDifference + "(SELECT * FROM " + sqlName(T) + ")";
+    }
+    std::string cond;
+    for (size_t u = 0; u < headItems().size(); ++u)
+        cond += (u ? " AND (" : " WHERE (") + sqlName(attributeName(P, static_cast<unsigned>(u + 1))) +
+                dialect.nullSafeEqual + headItems()[u].text + ")";
+    const std::string intro = conditioned ? " AND" : " WHERE";
+    if (semi)
+        return intro + setDifference + "(SELECT * FROM " + sqlName(d1T) + cond + ") AND" + setDifference +
+               "(SELECT * FROM " + sqlName(T) + cond + ") AND" + setDifference + "(SELECT * FROM " + sqlName(dT) +
+               cond + ")";
+    return intro + setDifference + "(SELECT * FROM " + sqlName(T) + cond + ")";
+}
+
+void SqlStatementGenerator::fileStatement(const ATOM &head, const std::string &T, Table *M, bool semi,
+                                          const std::string &Q, StmSQL *stm) {
     std::string statement;
     if (!(M && M->isView)) {
         statement = "INSERT INTO " + sqlName(semi ? deltaPrefix + T : T) + frameQuery(Q);
         if (semi)
-            createPostStatement(P, n, stm);
+            createPostStatement(head.getPredName(), head.getArity(), stm);
     } else {
         if (!M->sql.empty())
             M->sql += " UNION ";
         M->sql += Q;
-        statement = createView(M, n);
+        statement = createView(M, head.getArity());
     }
     if (statement.find(sqlName(integerTable) + " builtInAlias") != std::string::npos)
         addIntegerTable(stm);
@@ -411,54 +425,70 @@ void SqlStatementGenerator::createPreStatement(Rule rule, StmSQL *stm, bool recu
     if (rc == 1)
         n = asked;
     const int s = tableState(T);
+    const HeadTable table{N, T, n, M};
     std::vector<std::string> made;
     if (!semiNaive || !recursive) {
         if (s == 0 && rc == 0)
             made.push_back(createTable("", N, n));
     } else if (s != 2 && deltaTablesMade.count(T)) {
-        // The delta tables of T exist. When an earlier component made them
-        // (a disjunctive rule evaluated there has T in its head), its
-        // fixpoint left both empty and every row in T: the rows become the
-        // first delta again, as the rename below would make them.
-        const TPROGRAM<Rule> *&by = deltaTablesMade[T];
-        if (by != currentComponent) {
-            made.push_back("INSERT INTO " + sqlName(previousDeltaPrefix + T) +
-                           frameQuery("SELECT * FROM " + sqlName(T)));
-            made.push_back("DELETE FROM " + sqlName(T));
-            by = currentComponent;
-        }
+        made = refillDeltaTables(T);
     } else if (s == 0 && rc == 0) {
         if (M)
             M->isView = false;
-        made.push_back(createTable(deltaPrefix, N, n));
-        made.push_back(createTable(previousDeltaPrefix, N, n));
-        made.push_back(createTable("", N, n));
-        cleanStatement(previousDeltaPrefix + T, false);
-        cleanStatement(deltaPrefix + T, false);
-        deltaTablesMade[T] = currentComponent;
+        made = makeDeltaTables(table, {createTable(deltaPrefix, N, n), createTable(previousDeltaPrefix, N, n)});
     } else if (s == 1 || s == 0) {
-        if (s == 1 && M && M->isView) {
-            std::string drop = "DROP VIEW " + sqlName(M->name);
-            made.push_back(drop);
-            for (auto it = dropStatements.begin(); it != dropStatements.end(); ++it)
-                if (*it == drop) {
-                    dropStatements.erase(it);
-                    break;
-                }
-            made.push_back(createTable("", N, n));
-            made.push_back("INSERT INTO " + sqlName(M->name) + frameQuery(M->sql));
-            M->isView = false;
-        }
+        if (s == 1 && M && M->isView)
+            made = viewAsTable(table);
         made.push_back(renameTable(T, previousDeltaPrefix + T));
-        made.push_back(createTable(deltaPrefix, N, n));
-        made.push_back(createTable("", N, n));
-        cleanStatement(previousDeltaPrefix + T, false);
-        cleanStatement(deltaPrefix + T, false);
-        deltaTablesMade[T] = currentComponent;
+        const std::vector<std::string> rest = makeDeltaTables(table, {createTable(deltaPrefix, N, n)});
+        made.insert(made.end(), rest.begin(), rest.end());
     }
+    makeBodyViews(*rule.body, db);
+    for (std::string &m : made)
+        stm->pre.push_back(std::move(m));
+}
 
+std::vector<std::string> SqlStatementGenerator::refillDeltaTables(const std::string &T) {
+    // The delta tables of T exist. When an earlier component made them (a
+    // disjunctive rule evaluated there has T in its head), its fixpoint
+    // left both empty and every row in T: the rows become the first delta
+    // again, as the rename of a fresh table would make them.
+    const TPROGRAM<Rule> *&by = deltaTablesMade[T];
+    if (by == currentComponent)
+        return {};
+    by = currentComponent;
+    return {"INSERT INTO " + sqlName(previousDeltaPrefix + T) + frameQuery("SELECT * FROM " + sqlName(T)),
+            "DELETE FROM " + sqlName(T)};
+}
+
+std::vector<std::string> SqlStatementGenerator::makeDeltaTables(const HeadTable &head,
+                                                                std::vector<std::string> made) {
+    made.push_back(createTable("", head.predicate, head.arity));
+    cleanStatement(previousDeltaPrefix + head.table, false);
+    cleanStatement(deltaPrefix + head.table, false);
+    deltaTablesMade[head.table] = currentComponent;
+    return made;
+}
+
+std::vector<std::string> SqlStatementGenerator::viewAsTable(const HeadTable &head) {
+    // The view an exit rule made becomes the table the recursion fills.
+    Table *M = head.mapping;
+    std::vector<std::string> made;
+    std::string drop = "DROP VIEW " + sqlName(M->name);
+    made.push_back(drop);
+    for (auto it = dropStatements.begin(); it != dropStatements.end(); ++it)
+        if (*it == drop) {
+            dropStatements.erase(it);
+            break;
+        }
+    made.push_back(createTable("", head.predicate, head.arity));
+    made.push_back("INSERT INTO " + sqlName(M->name) + frameQuery(M->sql));
+    M->isView = false;
+    return made;
+}
+
+void SqlStatementGenerator::makeBodyViews(const Body &body, SqlCatalog *db) {
     // Views that the body reads are made now, before the statement runs.
-    const Body &body = *rule.body;
     auto makeView = [&](const ATOM &a) {
         if (a.isAggregate() || a.getKind() == PREDICATE_NAMES::PRED_EDB)
             return;
@@ -480,8 +510,6 @@ void SqlStatementGenerator::createPreStatement(Rule rule, StmSQL *stm, bool recu
         makeView(body[b].atom);
     for (size_t b = body.separator; b < body.size(); ++b)
         makeView(body[b].atom);
-    for (std::string &m : made)
-        stm->pre.push_back(std::move(m));
 }
 
 void SqlStatementGenerator::createPostStatement(const std::string &N, unsigned n, StmSQL *stm) {
@@ -523,91 +551,112 @@ std::string SqlStatementGenerator::resolveNegativeBodyAtom(Rule &rule, std::vect
     unsigned j = 0;
     for (size_t idx = body.separator; idx < body.size(); ++idx) {
         const ATOM &N = body[idx].atom;
-        ++j;
-        const std::string pred = N.getPredName();
-        const std::string TN = getTableName(pred);
-        const std::string rawAlias = alias(TN, j, ALIAS_NEGATIVE, 0);
-        const std::string AN = sqlName(rawAlias);
-        std::string cond;
-        auto add = [&cond](const std::string &part) { cond += (cond.empty() ? "(" : " AND (") + part + ")"; };
-        for (unsigned k = 1; k <= N.getArity(); ++k) {
-            const TERM &t = N.getParam(k - 1);
-            const std::string col = AN + "." + sqlName(attributeName(pred, k));
-            if (t.isConstant()) {
-                add(col + "=" + sqlString(constantText(t)));
-                continue;
-            }
-            if (!t.isVariable() && !t.isXVariable()) {
-                add(col + "=" + sqlString(std::to_string(t.getInt())));
-                continue;
-            }
-            std::string u;
-            bool builtinBound = false;
-            for (size_t b = 0; b < body.separator; ++b) {
-                const ATOM &a = body[b].atom;
-                unsigned kp = positionOf(a, t);
-                if (!kp || a.isAggregate())
-                    continue;
-                const unsigned i = static_cast<unsigned>(b + 1);
-                T_BUILTIN kind = isBuiltIn(a.getPredName());
-                if (kind == BI_NONE) {
-                    u = joinEquality(col, attributeType(pred, k),
-                                     sqlName(alias(getTableName(a.getPredName()), i, ALIAS_POSITIVE, 0)) + "." +
-                                         sqlName(attributeName(a.getPredName(), kp)),
-                                     attributeType(a.getPredName(), kp));
-                    break;
-                }
-                if (builtinBound)
-                    continue;
-                builtinBound = true;
-                if (kind == BI_EXTERNAL || kind == BI_LIST) {
-                    u.clear();
-                    const std::string R0 = placeholder(true, i, kp);
-                    auto e = replacements.find(R0);
-                    const std::string E = e != replacements.end() ? e->second : R0;
-                    std::string key, value;
-                    if (E != R0 && E.find(R0) != std::string::npos) {
-                        key = R0;
-                        value = E;
-                        replaceAll(value, R0, col);
-                    } else {
-                        key = E;
-                        value = col;
-                    }
-                    if (key.find('.') != std::string::npos) {
-                        replaceAll(whereText, key, value);
-                        replaceInSelect(key, value);
-                        if (replaceAll(*query, key, value) > 0) {
-                            replaceAll(*query, AN, sqlName(rawAlias + "r"));
-                            replaceAll(*query, "FROM", "FROM " + sqlName(TN) + " " + sqlName(rawAlias + "r") + ",");
-                        }
-                    }
-                } else {
-                    std::string R = placeholder(false, i, kp);
-                    auto e = replacements.find(R);
-                    if (e != replacements.end())
-                        R = e->second;
-                    u = col + "=" + (isNumericType(attributeType(pred, k)) ? R : asText(R));
-                }
-            }
-            if (!u.empty())
-                add(u);
-        }
-        if (correlatedNegation) {
+        const std::string TN = getTableName(N.getPredName());
+        const std::string rawAlias = alias(TN, ++j, ALIAS_NEGATIVE, 0);
+        const NegatedTable table{N, TN, rawAlias, sqlName(rawAlias)};
+        const std::string cond = negatedCondition(body, table, replacements, *query);
+        if (correlatedNegation)
             result += (!whereText.empty() || !result.empty() ? " AND" : " WHERE") + std::string(" NOT EXISTS ") +
-                      "(SELECT * FROM " +
-                      sqlName(TN) + " " + AN + (cond.empty() ? "" : " WHERE " + cond) + ")";
-        } else {
-            result += setDifference + "(";
-            for (size_t f = 0; f < fromTexts.size(); ++f) {
-                result += selectText + fromTexts[f] + ", " + sqlName(TN) + " " + AN + whereText;
-                if (!cond.empty())
-                    result += (whereText.empty() ? " WHERE " : " AND ") + cond;
-                if (f + 1 < fromTexts.size())
-                    result += " UNION ";
-            }
-            result += ")";
-        }
+                      "(SELECT * FROM " + sqlName(TN) + " " + table.name + (cond.empty() ? "" : " WHERE " + cond) +
+                      ")";
+        else
+            result += exceptMembers(table, cond, fromTexts);
     }
     return result;
+}
+
+std::string SqlStatementGenerator::negatedCondition(const Body &body, const NegatedTable &table,
+                                                    const BuiltinReplacement &replacements, std::string &query) {
+    const ATOM &N = table.atom;
+    const std::string pred = N.getPredName();
+    std::string cond;
+    auto add = [&cond](const std::string &part) { cond += (cond.empty() ? "(" : " AND (") + part + ")"; };
+    for (unsigned k = 1; k <= N.getArity(); ++k) {
+        const TERM &t = N.getParam(k - 1);
+        const std::string col = table.name + "." + sqlName(attributeName(pred, k));
+        if (t.isConstant())
+            add(col + "=" + sqlString(constantText(t)));
+        else if (!t.isVariable() && !t.isXVariable())
+            add(col + "=" + sqlString(std::to_string(t.getInt())));
+        else if (std::string u = negatedBinding(body, t, col, table, k, replacements, query); !u.empty())
+            add(u);
+    }
+    return cond;
+}
+
+std::string SqlStatementGenerator::negatedBinding(const Body &body, const TERM &t, const std::string &col,
+                                                  const NegatedTable &table, unsigned k,
+                                                  const BuiltinReplacement &replacements, std::string &query) {
+    const std::string pred = table.atom.getPredName();
+    // The first ordinary literal that binds the variable gives the join; else
+    // the first built-in that binds it gives its value.
+    bool builtinBound = false;
+    std::string u;
+    for (size_t b = 0; b < body.separator; ++b) {
+        const ATOM &a = body[b].atom;
+        unsigned kp = positionOf(a, t);
+        if (!kp || a.isAggregate())
+            continue;
+        const unsigned i = static_cast<unsigned>(b + 1);
+        T_BUILTIN kind = isBuiltIn(a.getPredName());
+        if (kind == BI_NONE)
+            return joinEquality(col, attributeType(pred, k),
+                                sqlName(alias(getTableName(a.getPredName()), i, ALIAS_POSITIVE, 0)) + "." +
+                                    sqlName(attributeName(a.getPredName(), kp)),
+                                attributeType(a.getPredName(), kp));
+        if (builtinBound)
+            continue;
+        builtinBound = true;
+        if (kind == BI_EXTERNAL || kind == BI_LIST) {
+            u.clear();
+            bindFunctionResult(placeholder(true, i, kp), col, table, replacements, query);
+        } else {
+            std::string R = placeholder(false, i, kp);
+            auto e = replacements.find(R);
+            if (e != replacements.end())
+                R = e->second;
+            u = col + "=" + (isNumericType(attributeType(pred, k)) ? R : asText(R));
+        }
+    }
+    return u;
+}
+
+void SqlStatementGenerator::bindFunctionResult(const std::string &R0, const std::string &col,
+                                               const NegatedTable &table, const BuiltinReplacement &replacements,
+                                               std::string &query) {
+    // The function's result is the negated literal's column: where the
+    // result is used, the column stands, read from a copy of the table
+    // joined into the query.
+    auto e = replacements.find(R0);
+    const std::string E = e != replacements.end() ? e->second : R0;
+    std::string key, value;
+    if (E != R0 && E.find(R0) != std::string::npos) {
+        key = R0;
+        value = E;
+        replaceAll(value, R0, col);
+    } else {
+        key = E;
+        value = col;
+    }
+    if (key.find('.') == std::string::npos)
+        return;
+    replaceAll(whereText, key, value);
+    replaceInSelect(key, value);
+    if (replaceAll(query, key, value) > 0) {
+        replaceAll(query, table.name, sqlName(table.rawAlias + "r"));
+        replaceAll(query, "FROM", "FROM " + sqlName(table.tableName) + " " + sqlName(table.rawAlias + "r") + ",");
+    }
+}
+
+std::string SqlStatementGenerator::exceptMembers(const NegatedTable &table, const std::string &cond,
+                                                 const std::vector<std::string> &fromTexts) const {
+    std::string result = setDifference + "(";
+    for (size_t f = 0; f < fromTexts.size(); ++f) {
+        result += selectText + fromTexts[f] + ", " + sqlName(table.tableName) + " " + table.name + whereText;
+        if (!cond.empty())
+            result += (whereText.empty() ? " WHERE " : " AND ") + cond;
+        if (f + 1 < fromTexts.size())
+            result += " UNION ";
+    }
+    return result + ")";
 }

@@ -42,7 +42,7 @@ void Solver::workTableNames(std::vector<std::string> &work, std::vector<std::str
     };
     // Heads of recursive rules get delta tables in the semi-naive mode.
     std::set<std::string> recursive;
-    if (graph != nullptr && generator->semiNaive)
+    if (graph != nullptr && generator->isSemiNaive())
         for (unsigned k = 0; k < graph->getNumberOfComponents(); ++k) {
             const auto &program = graph->getSubprogram(k);
             for (size_t r = program.exitCount(); r < program.rules.size(); ++r)
@@ -63,7 +63,7 @@ void Solver::workTableNames(std::vector<std::string> &work, std::vector<std::str
         if (startsWith(p, "magic_") && p.find('#') != std::string::npos)
             work.push_back(t);
         work.push_back("u_" + t);
-        if (generator->semiNaive)
+        if (generator->isSemiNaive())
             for (const std::string &delta : {generator->deltaPrefix, generator->previousDeltaPrefix}) {
                 work.push_back(delta + t);
                 work.push_back(delta + "u_" + t);
@@ -73,7 +73,7 @@ void Solver::workTableNames(std::vector<std::string> &work, std::vector<std::str
             all.push_back(generator->previousDeltaPrefix + t);
         }
     }
-    for (const std::string &t : {generator->constTable, generator->integerTable, std::string("t_constr"),
+    for (const std::string &t : {generator->constTableName(), generator->integerTableName(), std::string("t_constr"),
                                  std::string("t_q_constr"), std::string("u_t_constr"), std::string("u_t_q_constr")})
         work.push_back(t);
     if (programRead != nullptr && programRead->query != nullptr && !ad->IDBTables.count("#query"))
@@ -105,7 +105,7 @@ void Solver::checkWorkTables() {
 void Solver::cleanDB() {
     if (!connection->inUse() || !generator)
         return;
-    std::vector<std::string> drops = generator->dropStatements;
+    std::vector<std::string> drops = generator->cleanUpStatements();
     for (const auto &entry : ad->EDBTables) {
         const Table &t = entry.second;
         if (t.keep)
@@ -124,6 +124,6 @@ void Solver::cleanDB() {
         for (const auto &entry : *map)
             if (entry.second.keep)
                 kept.insert(DBManager::foldCase(entry.second.name));
-    generator->dropStatements.clear();
+    generator->forgetCleanUpStatements();
     connection->cleanUp(drops, kept);
 }

@@ -49,10 +49,7 @@ protected:
         ad->EDBTables.clear();
         ad->functions.clear();
         gen = std::make_unique<SqlStatementGenerator>(&exits, &recursives, &conn);
-        gen->setDialect(SqlDialect::named(dialect()));
-        gen->columnType = "VARCHAR(255)";
-        gen->integerTable = "sg_integers";
-        gen->constTable = "sg_const";
+        gen->setUp({SqlDialect::named(dialect()), true, "sg_integers", "sg_const", "VARCHAR(255)"});
         for (const std::string& t : tables) Drop(t);
         for (const char* t : {"sg_integers", "sg_const"}) Drop(t);
         ResetProgram();
@@ -131,20 +128,19 @@ protected:
     // run false: only the pre statements (the engine runs the statement of
     // the last of consecutive rules of a view only).
     StmSQL Run(size_t i, bool recursive = false, bool run = true) {
-        StmSQL s;
         if (recursive) {
             component.addRecursive(&TestProgram().rules[i]);
-            gen->currentComponent = &component;
+            gen->enterComponent(component);
         }
         gen->checkIDBType(TestProgram().rules[i], false);
-        gen->createStatement(TestProgram().rules[i], &s, recursive);
+        StmSQL s = gen->createStatement(TestProgram().rules[i], recursive);
         for (const std::string& p : s.pre) Exec(p);
         if (!recursive) {
             if (run) Exec(s.stmt);
             exits.push_back(s);
             return s;
         }
-        const std::string d1 = gen->previousDeltaPrefix + s.targetTable;
+        const std::string d1 = SqlStatementGenerator::previousDeltaPrefix + s.targetTable;
         for (int round = 0; round < 50; ++round) {
             Exec(s.stmt);
             for (const std::string& p : s.post) Exec(p);
@@ -156,7 +152,7 @@ protected:
 
     // Drops what the run made.
     void Finish() {
-        for (const std::string& d : gen->dropStatements) Quiet(d);
+        for (const std::string& d : gen->cleanUpStatements()) Quiet(d);
         for (const auto& m : ad->IDBTables)
             if (!m.second.keep) Drop(m.second.name);
         for (const std::string& t : ownTables) Drop(t);

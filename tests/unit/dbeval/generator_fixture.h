@@ -124,9 +124,8 @@ protected:
         recursives.clear();
         db = FakeCatalog();
         component = TPROGRAM<SqlStatementGenerator::Rule>();
-        gen = std::make_unique<SqlStatementGenerator>(&exits, &recursives, nullptr);
+        gen = std::make_unique<SqlStatementGenerator>(&exits, &recursives, static_cast<SqlCatalog*>(&db));
         gen->setDialect(SqlDialect::named(dialect));
-        gen->catalog = &db;
     }
 
     // Reads the program; its rules stay in IDB. "" or the reader's failure.
@@ -140,13 +139,11 @@ protected:
     // The table check and the statement of rule i of IDB; a recursive rule
     // is made a recursive rule of the current component first.
     StmSQL Translate(size_t i, bool recursive = false) {
-        StmSQL s;
         if (recursive) {
             component.addRecursive(&TestProgram().rules[i]);
-            gen->currentComponent = &component;
+            gen->enterComponent(component);
         }
         gen->checkIDBType(TestProgram().rules[i], false);
-        gen->createStatement(TestProgram().rules[i], &s, recursive);
-        return s;
+        return gen->createStatement(TestProgram().rules[i], recursive);
     }
 };

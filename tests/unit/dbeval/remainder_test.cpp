@@ -132,10 +132,8 @@ protected:
         ad->EDBTables.clear();
         ad->sourceDB = {b.dataSource, b.user, b.password};
         SqlStatementGenerator& gen = *solver.generator;
-        gen.setDialect(SqlDialect::named(GetParam() == "postgres" ? "POSTGRES" : "MYSQL"));
-        gen.columnType = "VARCHAR(255)";
-        gen.integerTable = "rm_integers";
-        gen.constTable = "rm_const";
+        gen.setUp({SqlDialect::named(GetParam() == "postgres" ? "POSTGRES" : "MYSQL"), true, "rm_integers", "rm_const",
+                   "VARCHAR(255)"});
         made = tables;
         started = true;
         DropTables();

@@ -110,7 +110,7 @@ TEST_F(Rules, RecursiveRuleAfterAnExitRuleRotatesTheTable) {
         StmSQL second = Translate(2, true);
         e += Differ("second rule pre", Lines(second.pre), "");
         e += Differ("second rule post", Lines(second.post), "");
-        e += Differ("cleanup", Lines(gen->dropStatements),
+        e += Differ("cleanup", Lines(gen->cleanUpStatements()),
                     "DROP TABLE " + q("d1_p") + "\nDROP TABLE " + q("d_p") + "\n");
         return e;
     });
@@ -123,7 +123,7 @@ TEST_F(Rules, ViewFilledByAnExitRuleBecomesATable) {
         v.name = v.alias = "p";
         v.isView = true;
         ad->setIDBTablesValue(v);
-        gen->dropStatements.push_back("DROP VIEW \"p\"");
+        gen->cleanStatement("p", true);
         exits.push_back(Translate(0));
         StmSQL r = Translate(1, true);
         e += Differ("pre", Lines(r.pre),
@@ -133,7 +133,7 @@ TEST_F(Rules, ViewFilledByAnExitRuleBecomesATable) {
                     "ALTER TABLE \"p\" RENAME TO \"d1_p\"\n"
                     "CREATE TABLE \"d_p\" ( \"a1\" VARCHAR(255), \"a2\" VARCHAR(255) ) \n"
                     "CREATE TABLE \"p\" ( \"a1\" VARCHAR(255), \"a2\" VARCHAR(255) ) \n");
-        e += Differ("cleanup", Lines(gen->dropStatements), "DROP TABLE \"d1_p\"\nDROP TABLE \"d_p\"\n");
+        e += Differ("cleanup", Lines(gen->cleanUpStatements()), "DROP TABLE \"d1_p\"\nDROP TABLE \"d_p\"\n");
         e += Differ("no longer a view", ad->IDBTables.at("p").isView ? "view" : "table", "table");
         return e;
     });
@@ -150,7 +150,7 @@ TEST_F(Rules, BodyViewIsCreatedAtOnce) {
         ad->setIDBTablesValue(w);
         Translate(0);
         e += Differ("executed", Lines(db.executed), "CREATE VIEW \"w\" ( \"a1\" ) AS ( SELECT a1 FROM base )\n");
-        e += Differ("cleanup", gen->dropStatements.empty() ? "" : gen->dropStatements.front(), "DROP VIEW \"w\"");
+        e += Differ("cleanup", gen->cleanUpStatements().empty() ? "" : gen->cleanUpStatements().front(), "DROP VIEW \"w\"");
         return e;
     });
 }
@@ -260,7 +260,9 @@ TEST_F(Rules, BuiltInsOverTextColumns) {
     };
     for (const auto& c : cases) Isolated([&]() -> std::string {
         Fresh("POSTGRES");
-        gen->dialect.adaptTo("PostgreSQL");
+        SqlDialect forms = SqlDialect::named("POSTGRES");
+        forms.adaptTo("PostgreSQL");
+        gen->setDialect(forms);
         db.tables["q"] = {{"a1", "VARCHAR(255)"}};
         db.tables["p"] = {{"a1", "VARCHAR(255)"}};
         std::string e = Read(c.first, 7);
@@ -272,7 +274,7 @@ TEST_F(Rules, BuiltInsOverTextColumns) {
 TEST_F(Rules, ExternalAndListFunctions) {
     Isolated([&]() -> std::string {
         std::list<std::string> functions{"f"};
-        gen->externalFunctions = &functions;
+        gen->useExternalFunctions(&functions);
         ad->functions["#f"] = Function{"#dbf", "#f", {}, {}};
         ad->functions["#l_packDummy"] = Function{"#l_packDummy", "#l_packDummy", {}, {}};
         std::string e = Read("p(R) :- q(X), #f(X, R). s(L) :- q(X), #l_packDummy(X, L). u(R) :- q(X), #m_head(X, R).");
@@ -331,7 +333,7 @@ TEST_F(Rules, MissingIntegerBoundIsReported) {
         StmSQL a = Translate(0), b = Translate(1);
         e += Differ("message", testing::internal::GetCapturedStderr(),
                     "Arithmetic built-ins used but no upper integer bound (option -N) given\n");
-        e += Differ("errors", std::to_string(gen->errors), "1");
+        e += Differ("errors", std::to_string(gen->errorCount()), "1");
         e += Differ("no rows", Lines(b.pre), "CREATE TABLE \"r\" ( \"a1\" INTEGER ) \nCREATE TABLE \"b_integer\" ( a1 INTEGER ) \n");
         return e;
     });
@@ -344,8 +346,7 @@ TEST_F(Rules, FreshVariableRangeFailsLoudly) {
             SqlStatementGenerator::Rule r = TestProgram().rules[0];
             (*r.head)[0] = ATOM::fromIndex((*r.head)[0].pred, std::vector<TERM>{TERM::variable(SqlStatementGenerator::FreshVariable)});
             (*r.body)[0] = TLITERAL<ATOM>(ATOM::fromIndex((*r.body)[0].atom.pred, std::vector<TERM>{TERM::variable(SqlStatementGenerator::FreshVariable)}));
-            StmSQL s;
-            gen->createStatement(r, &s, false);
+            gen->createStatement(r, false);
             std::exit(5);
         },
         ::testing::ExitedWithCode(99), "internal error");

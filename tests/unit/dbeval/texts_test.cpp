@@ -33,9 +33,9 @@ TEST_F(Texts, NormalizeFrom) {
         {" FROM q q_p1", " FROM q q_p1"},
     };
     for (const auto& c : cases) {
-        gen->fromText = c.first;
-        gen->normalizeFrom();
-        EXPECT_EQ(gen->fromText, c.second) << c.first;
+        std::string from = c.first;
+        SqlStatementGenerator::normalizeFrom(from);
+        EXPECT_EQ(from, c.second) << c.first;
     }
 }
 
@@ -43,7 +43,7 @@ TEST_F(Texts, CleanupDropsViewsFirst) {
     gen->cleanStatement("t", false);
     gen->cleanStatement("v", true);
     gen->cleanStatement("u", false);
-    EXPECT_EQ(gen->dropStatements, (std::vector<std::string>{"DROP VIEW \"v\"", "DROP TABLE \"t\"", "DROP TABLE \"u\""}));
+    EXPECT_EQ(gen->cleanUpStatements(), (std::vector<std::string>{"DROP VIEW \"v\"", "DROP TABLE \"t\"", "DROP TABLE \"u\""}));
 }
 
 TEST_F(Texts, Aliases) {
@@ -80,7 +80,6 @@ TEST_F(Texts, InsertDeleteAndExceptByDialect) {
         Fresh(Dialects[d]);
         ad->setIDBTablesValue(p);
         ad->setIDBTablesValue(q);
-        gen->setDifference = d == 1 ? " MINUS " : d == 4 ? " NOT EXISTS " : " EXCEPT ";
         EXPECT_EQ(gen->insertSQL("t", "SELECT 1"), insert[d]) << Dialects[d];
         EXPECT_EQ(gen->deleteSQL("t", "a1, a2", "s", "b1, b2"), del[d]) << Dialects[d];
         EXPECT_EQ(gen->sqlExcept("", "p", "", "q", " WHERE a1 = 'x'"), except[d]) << Dialects[d];
@@ -163,7 +162,7 @@ TEST_F(Texts, OverlongNamesReported) {
     gen->sqlName(longName);
     gen->sqlName(std::string(63, 'q'));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Name too long for the database: " + longName + "\n");
-    EXPECT_EQ(gen->errors, 1u);
+    EXPECT_EQ(gen->errorCount(), 1u);
 }
 
 TEST_F(Texts, FactRows) {
@@ -227,7 +226,7 @@ TEST_F(Texts, IntegerTableFilledByDoubling) {
 
 TEST_F(Texts, Classification) {
     std::list<std::string> functions{"f", "ab"};
-    gen->externalFunctions = &functions;
+    gen->useExternalFunctions(&functions);
     const std::pair<const char*, T_BUILTIN> cases[] = {
         {"#succ", BI_SUCC},   {"#int", BI_INT},  {"+", BI_PLUS},     {"*", BI_TIMES},     {"<", BI_LESS},
         {">", BI_GREATER},    {"<=", BI_LESS_EQ}, {">=", BI_GREATER_EQ}, {"==", BI_EQUAL}, {"!=", BI_UNEQUAL},
