@@ -2,6 +2,15 @@
 // statement per combination of undefined and decided unsolved literals
 // filling the rule's ground-rule table, and the statements that put the
 // possibly true head atoms into the "u_" tables.
+//
+// How it works: Solver::makeUnsolvedRule runs the steps of UnsolvedRule in
+// this order: the decided statements (the head tables first where no
+// decided statement fills them), the "u_" mappings of the heads, the term
+// set of the ground-rule rows, the ground-rule statements from the
+// combination with every unsolved literal undefined down to the lowest
+// one, and the statements of the "u_" heads over the ground-rule table.
+// Each step reads the unsolved predicates as the earlier steps left them:
+// the heads count as unsolved from the second step on.
 #include <algorithm>
 #include <iostream>
 #include <set>
@@ -36,99 +45,140 @@ void addArguments(std::set<TERM> &to, const ATOM &a) {
         to.insert(args->begin(), args->end());
 }
 
-}  // namespace
+// The statements of one unsolved rule, step by step (see
+// Solver::makeUnsolvedRule).
+class UnsolvedRule {
+public:
+    UnsolvedRule(Solver &solver, const Rule &rule, bool recursive, bool constraint)
+        : solver(solver), rule(rule), head(*rule.head), body(rule.body ? *rule.body : noBody),
+          disjunctive(head.size() > 1), recursive(recursive), constraint(constraint) {}
 
-void Solver::makeUnsolvedRule(const Rule &rule, StmSQL *statement, unsigned positive, unsigned negative,
-                              unsigned aggregates, bool recursive, bool unstratified, int component,
-                              bool constraint) {
-    const DISJUNCTION &head = *rule.head;
-    static const Body noBody;
-    const Body &body = rule.body ? *rule.body : noBody;
-    const bool disjunctive = head.size() > 1;
-    auto unsolved = [&](const ATOM &a) { return unsolvedMap.count(a.getPredName()) != 0; };
-    auto unsolvedAggregate = [&](const ATOM &a) {
+    // The statements of the rule as far as its literals are decided.
+    void decidedStatements(StmSQL *statement, unsigned aggregates, unsigned negative, bool unstratified);
+    // Every unsolved head predicate p gets its table of possible atoms
+    // "u_" + p, a copy of p's mapping.
+    void mapUnsolvedHeads();
+    // The guards no other literal binds, the head terms and the term set of
+    // the ground-rule rows.
+    void collectTerms();
+    // The ground-rule table's rows: one statement per combination of
+    // undefined and decided unsolved literals, from lowest on.
+    void fillGroundRules(unsigned literals, unsigned lowest, bool unstratified, int component);
+    // The possibly true head atoms, from the rows of the ground-rule table.
+    void fillUnsolvedHeads();
+
+private:
+    // One combination: the body of its statement and the row's flags.
+    struct Combination {
+        Body body;
+        std::string flags;
+        std::vector<TERM> flagList;
+        unsigned count = 0;
+        std::set<TERM> bound;
+    };
+    Combination combination(unsigned m, unsigned literals, unsigned lowest, bool unstratified, int component) const;
+    void typeGroundRuleTable(const std::vector<TERM> &select, const Body &b);
+    void prepareHeads(StmSQL *statement);
+    Body decidedBody() const;
+
+    bool unsolved(const ATOM &a) const { return solver.unsolvedMap.count(a.getPredName()) != 0; }
+    bool unsolvedAggregate(const ATOM &a) const {
         return a.isAggregate() && a.getAggregate().hasFunction() && unsolved(innerOf(a));
-    };
-    auto unsolvedOrdinary = [&](const ATOM &a) { return !a.isAggregate() && !isBuiltin(a) && unsolved(a); };
-
-    if (positive + negative > kMaxUnsolvedLiterals) {
-        std::cerr << "A rule with more than " << kMaxUnsolvedLiterals
-                  << " undecided body literals cannot be evaluated with -DBSupport." << std::endl;
-        StopRun(1);
     }
+    bool unsolvedOrdinary(const ATOM &a) const { return !a.isAggregate() && !isBuiltin(a) && unsolved(a); }
 
-    // The body with every unsolved negation also requiring its atom to be
-    // absent from the "u_" table.
-    auto decidedBody = [&]() {
-        Body b;
-        for (const auto &l : body) {
-            b.add(l);
-            if (l.negative && unsolvedOrdinary(l.atom))
-                b.add(makeUPred(l.atom, true));
+    static inline const Body noBody;
+    Solver &solver;
+    const Rule &rule;
+    const DISJUNCTION &head;
+    const Body &body;
+    const bool disjunctive;
+    const bool recursive;
+    const bool constraint;
+    std::set<TERM> unboundGuards;
+    std::set<TERM> headTerms;
+    std::set<TERM> terms;
+    std::string table;
+    unsigned flagCount = 0;
+};
+
+// The body with every unsolved negation also requiring its atom to be
+// absent from the "u_" table.
+Body UnsolvedRule::decidedBody() const {
+    Body b;
+    for (const auto &l : body) {
+        b.add(l);
+        if (l.negative && unsolvedOrdinary(l.atom))
+            b.add(solver.makeUPred(l.atom, true));
+    }
+    return b;
+}
+
+// In a recursive component the statements read the heads' tables in their
+// semi-naive form: a head that no statement of its own fills gets them
+// through the component's gathered statement.
+void UnsolvedRule::prepareHeads(StmSQL *statement) {
+    if (statement)
+        for (const ATOM &h : head) {
+            StmSQL s;
+            solver.generator->createPreStatement(ruleOf(h, body), &s, recursive);
+            solver.generator->createPostStatement(h.getPredName(), h.getArity(), &s);
+            statement->pre.insert(statement->pre.end(), s.pre.begin(), s.pre.end());
+            statement->post.insert(statement->post.end(), s.post.begin(), s.post.end());
         }
-        return b;
-    };
+}
 
+void UnsolvedRule::decidedStatements(StmSQL *statement, unsigned aggregates, unsigned negative,
+                                     bool unstratified) {
     // The head tables exist before any statement reads them: a head that no
     // all-decided statement fills gets its table here.
     if (!constraint && (disjunctive || aggregates > 0 || unstratified))
         for (const ATOM &h : head) {
-            const std::string name = generator->getTableName(h.getPredName());
+            const std::string name = solver.generator->getTableName(h.getPredName());
             unsigned arity = h.getArity();
-            if (connection->existTable(name.c_str(), arity) == 0)
-                makePredicateTable(h.getPredName(), h.getArity());
+            if (solver.connection->existTable(name.c_str(), arity) == 0)
+                solver.makePredicateTable(h.getPredName(), h.getArity());
         }
-    // In a recursive component the statements read the heads' tables in
-    // their semi-naive form: a head that no statement of its own fills gets
-    // them through the component's gathered statement.
-    auto prepareHeads = [&]() {
-        if (statement)
-            for (const ATOM &h : head) {
-                StmSQL s;
-                generator->createPreStatement(ruleOf(h, body), &s, recursive);
-                generator->createPostStatement(h.getPredName(), h.getArity(), &s);
-                statement->pre.insert(statement->pre.end(), s.pre.begin(), s.pre.end());
-                statement->post.insert(statement->post.end(), s.post.begin(), s.post.end());
-            }
-    };
     if (disjunctive) {
-        prepareHeads();
+        prepareHeads(statement);
     } else if (!unstratified && aggregates == 0) {
-        makeSqlStatement(ruleOf(head.front(), decidedBody()), recursive, constraint);
+        solver.makeSqlStatement(ruleOf(head.front(), decidedBody()), recursive, constraint);
     } else if (!constraint && unstratified && recursive && negative > 0) {
-        StmSQL s = generator->createStatement(ruleOf(head.front(), decidedBody()), true);
+        StmSQL s = solver.generator->createStatement(ruleOf(head.front(), decidedBody()), true);
         s.stmt.clear();
-        prepareStatement(s);
-        recursiveStatements.push_back(std::move(s));
+        solver.prepareStatement(s);
+        solver.recursiveStatements.push_back(std::move(s));
     } else if (!constraint) {
-        prepareHeads();
+        prepareHeads(statement);
     }
+}
 
-    if (!constraint)
-        for (const ATOM &h : head) {
-            const std::string p = h.getPredName(), u = "u_" + p;
-            unsolvedMap[p] = u;
-            generator->registerWorkPredicate(u);
-            if (ad->IDBTables.count(u))
-                continue;
-            auto base = ad->IDBTables.find(p);
-            Table t;
-            if (base != ad->IDBTables.end()) {
-                t = base->second;
-                t.setName("u_" + base->second.name);
-            } else {
-                t.name = "u_" + generator->getTableName(p);
-            }
-            t.alias = u;
-            t.keep = false;
-            ad->setIDBTablesValue(t);
+void UnsolvedRule::mapUnsolvedHeads() {
+    for (const ATOM &h : head) {
+        const std::string p = h.getPredName(), u = "u_" + p;
+        solver.unsolvedMap[p] = u;
+        solver.generator->registerWorkPredicate(u);
+        if (ad->IDBTables.count(u))
+            continue;
+        auto base = ad->IDBTables.find(p);
+        Table t;
+        if (base != ad->IDBTables.end()) {
+            t = base->second;
+            t.setName("u_" + base->second.name);
+        } else {
+            t.name = "u_" + solver.generator->getTableName(p);
         }
+        t.alias = u;
+        t.keep = false;
+        ad->setIDBTablesValue(t);
+    }
+}
 
+void UnsolvedRule::collectTerms() {
     // A guard variable of an aggregate over unsolved atoms that no other
     // positive literal binds (an assignment): the database cannot tell its
     // value, so it gets no value column and stays NULL where the head has
     // it; reading such a row back ends the run (see RowReader).
-    std::set<TERM> unboundGuards;
     for (auto it = body.pos_begin(); it != body.pos_end(); ++it)
         if (unsolvedAggregate(it->atom)) {
             const AGGREGATEATOM &ag = it->atom.getAggregate();
@@ -142,8 +192,6 @@ void Solver::makeUnsolvedRule(const Rule &rule, StmSQL *statement, unsigned posi
                 for (const TERM &t : *args)
                     unboundGuards.erase(t);
 
-    // The head terms and the term set of the rule.
-    std::set<TERM> headTerms, terms;
     for (const ATOM &h : head) {
         if (h.getArity() == 0)
             headTerms.insert(TERM("true"));
@@ -173,117 +221,123 @@ void Solver::makeUnsolvedRule(const Rule &rule, StmSQL *statement, unsigned posi
             addArguments(terms, a);
         }
     }
+}
 
-    const std::string table = "grule" + std::to_string(groundRuleCounter++);
-    generator->registerWorkPredicate(table);
-    const unsigned lowest = (disjunctive || aggregates > 0 || unstratified) ? 0 : 1;
+UnsolvedRule::Combination UnsolvedRule::combination(unsigned m, unsigned literals, unsigned lowest,
+                                                    bool unstratified, int component) const {
+    Combination c;
+    c.bound = headTerms;
+    for (const TERM &t : unboundGuards)
+        c.bound.erase(t);
+    unsigned j = 0;
+    auto flag = [&](bool undefined) {
+        c.flags += undefined ? '1' : '0';
+        c.flagList.push_back(TERM(undefined ? 1 : 0, 0));
+        c.count += undefined;
+    };
+    auto bind = [&](const ATOM &a) {
+        if (a.getArity() > 0)
+            addArguments(c.bound, a);
+    };
+    for (auto it = body.pos_begin(); it != body.pos_end(); ++it) {
+        const ATOM &a = it->atom;
+        if (unsolvedAggregate(a)) {
+            const AGGREGATEATOM &ag = a.getAggregate();
+            for (const TERM &t : terms)
+                if ((t == ag.lower || (t == ag.upper && !ag.assignment)) && !unboundGuards.count(t))
+                    c.bound.insert(t);
+            if (std::string(innerOf(a).getPredName()).compare(0, 4, "aux#") == 0)
+                bind(innerOf(a));
+        } else if (unsolvedOrdinary(a)) {
+            const bool undefined = j < literals && ((m >> j) & 1u);
+            ++j;
+            flag(undefined);
+            if (undefined) {
+                c.body.add(solver.makeUPred(a, false));
+                bind(a);
+            } else {
+                c.body.add(*it);
+            }
+        } else {
+            c.body.add(*it);
+        }
+    }
+    for (auto it = body.neg_begin(); it != body.neg_end(); ++it) {
+        const ATOM &a = it->atom;
+        if (!unsolvedOrdinary(a)) {
+            c.body.add(*it);
+            continue;
+        }
+        const bool undefined = j < literals && ((m >> j) & 1u);
+        auto found = solver.componentMap.find(a.getPredName());
+        const long qComponent = found != solver.componentMap.end() ? static_cast<long>(found->second) : -1;
+        if (undefined) {
+            flag(true);
+            c.body.add(solver.makeUPred(a, false));
+            bind(a);
+        } else if (unstratified && component != -1 && m == lowest && qComponent >= component) {
+            // Kept undefined: the row goes when the atom turns out true
+            // (cleanGRules).
+            flag(true);
+            bind(a);
+        } else {
+            flag(false);
+            c.body.add(*it);
+            c.body.add(solver.makeUPred(a, true));
+        }
+        ++j;
+    }
+    return c;
+}
+
+// A value that only an aggregate over undecided atoms assigns has no column
+// in the row's body: its column takes the type of the aggregate's value, as
+// a bound term's takes its column's.
+void UnsolvedRule::typeGroundRuleTable(const std::vector<TERM> &select, const Body &b) {
+    std::vector<TERM> typed = select;
+    Body typing = b;
+    size_t k = 0;
+    for (const TERM &t : terms) {
+        if (unboundGuards.count(t))
+            typed[k] = t;
+        ++k;
+    }
+    for (auto it = body.pos_begin(); it != body.pos_end(); ++it)
+        if (unsolvedAggregate(it->atom))
+            typing.add(*it);
+    solver.generator->checkIDBType(ruleOf(ATOM(table.c_str(), &typed, PREDICATE_NAMES::PRED_IDB), typing), false,
+                                   &rule, static_cast<unsigned>(terms.size()));
+}
+
+void UnsolvedRule::fillGroundRules(unsigned literals, unsigned lowest, bool unstratified, int component) {
+    table = "grule" + std::to_string(solver.groundRuleCounter++);
+    solver.generator->registerWorkPredicate(table);
     if (lowest == 0 && constraint) {
         unsigned one = 1;
-        if (connection->existTable("t_constr", one) == 0)
-            run(generator->createTable("", head.front().getPredName(), head.front().getArity()));
+        if (solver.connection->existTable("t_constr", one) == 0)
+            solver.run(solver.generator->createTable("", head.front().getPredName(), head.front().getArity()));
     }
-
-    const unsigned literals = positive + negative;
     const unsigned top = (1u << literals) - 1;
-    unsigned flagCount = 0;
     for (unsigned m = top + 1; m-- > lowest;) {
-        std::string flags;
-        std::vector<TERM> flagList;
-        unsigned count = 0, j = 0;
-        std::set<TERM> bound = headTerms;
-        for (const TERM &t : unboundGuards)
-            bound.erase(t);
-        Body b;
-        auto flag = [&](bool undefined) {
-            flags += undefined ? '1' : '0';
-            flagList.push_back(TERM(undefined ? 1 : 0, 0));
-            count += undefined;
-        };
-        auto bind = [&](const ATOM &a) {
-            if (a.getArity() > 0)
-                addArguments(bound, a);
-        };
-        for (auto it = body.pos_begin(); it != body.pos_end(); ++it) {
-            const ATOM &a = it->atom;
-            if (unsolvedAggregate(a)) {
-                const AGGREGATEATOM &ag = a.getAggregate();
-                for (const TERM &t : terms)
-                    if ((t == ag.lower || (t == ag.upper && !ag.assignment)) && !unboundGuards.count(t))
-                        bound.insert(t);
-                if (std::string(innerOf(a).getPredName()).compare(0, 4, "aux#") == 0)
-                    bind(innerOf(a));
-            } else if (unsolvedOrdinary(a)) {
-                const bool undefined = j < literals && ((m >> j) & 1u);
-                ++j;
-                flag(undefined);
-                if (undefined) {
-                    b.add(makeUPred(a, false));
-                    bind(a);
-                } else {
-                    b.add(*it);
-                }
-            } else {
-                b.add(*it);
-            }
-        }
-        for (auto it = body.neg_begin(); it != body.neg_end(); ++it) {
-            const ATOM &a = it->atom;
-            if (!unsolvedOrdinary(a)) {
-                b.add(*it);
-                continue;
-            }
-            const bool undefined = j < literals && ((m >> j) & 1u);
-            auto c = componentMap.find(a.getPredName());
-            const long qComponent = c != componentMap.end() ? static_cast<long>(c->second) : -1;
-            if (undefined) {
-                flag(true);
-                b.add(makeUPred(a, false));
-                bind(a);
-            } else if (unstratified && component != -1 && m == lowest && qComponent >= component) {
-                // Kept undefined: the row goes when the atom turns out
-                // true (cleanGRules).
-                flag(true);
-                bind(a);
-            } else {
-                flag(false);
-                b.add(*it);
-                b.add(makeUPred(a, true));
-            }
-            ++j;
-        }
-        flagCount = static_cast<unsigned>(flagList.size());
+        const Combination c = combination(m, literals, lowest, unstratified, component);
+        flagCount = static_cast<unsigned>(c.flagList.size());
         std::vector<TERM> select;
         for (const TERM &t : terms)
-            select.push_back(bound.count(t) ? t : TERM());
-        select.insert(select.end(), flagList.begin(), flagList.end());
-        select.push_back(TERM(flags.empty() ? "no_flag" : flags.c_str()));
-        select.push_back(TERM(static_cast<int>(count), 0));
+            select.push_back(c.bound.count(t) ? t : TERM());
+        select.insert(select.end(), c.flagList.begin(), c.flagList.end());
+        select.push_back(TERM(c.flags.empty() ? "no_flag" : c.flags.c_str()));
+        select.push_back(TERM(static_cast<int>(c.count), 0));
         ATOM gruleAtom(table.c_str(), &select, PREDICATE_NAMES::PRED_IDB);
-        Rule stmRule = ruleOf(gruleAtom, b);
+        Rule stmRule = ruleOf(gruleAtom, c.body);
         if (m == top) {
-            makeGRule(rule, gruleAtom, static_cast<unsigned>(terms.size()), constraint);
-            // A value that only an aggregate over undecided atoms assigns
-            // has no column in the row's body: its column takes the type
-            // of the aggregate's value, as a bound term's takes its column's.
-            std::vector<TERM> typed = select;
-            Body typing = b;
-            size_t k = 0;
-            for (const TERM &t : terms) {
-                if (unboundGuards.count(t))
-                    typed[k] = t;
-                ++k;
-            }
-            for (auto it = body.pos_begin(); it != body.pos_end(); ++it)
-                if (unsolvedAggregate(it->atom))
-                    typing.add(*it);
-            generator->checkIDBType(ruleOf(ATOM(table.c_str(), &typed, PREDICATE_NAMES::PRED_IDB), typing), false,
-                                    &rule, static_cast<unsigned>(terms.size()));
+            solver.makeGRule(rule, gruleAtom, static_cast<unsigned>(terms.size()), constraint);
+            typeGroundRuleTable(select, c.body);
         }
-        makeSqlStatement(stmRule, recursive, constraint);
+        solver.makeSqlStatement(stmRule, recursive, constraint);
     }
+}
 
-    if (constraint)
-        return;
+void UnsolvedRule::fillUnsolvedHeads() {
     // The columns that hold no variable of the rule are matched by fresh
     // variables numbered after the rule's own (the term set holds every
     // variable of the heads), below the generator's own numbers.
@@ -308,6 +362,28 @@ void Solver::makeUnsolvedRule(const Rule &rule, StmSQL *statement, unsigned posi
         Body b;
         b.add(TLITERAL<ATOM>(source));
         b.add(TLITERAL<ATOM>(true, h));
-        makeSqlStatement(ruleOf(uHead, b), recursive, false);
+        solver.makeSqlStatement(ruleOf(uHead, b), recursive, false);
     }
+}
+
+}  // namespace
+
+void Solver::makeUnsolvedRule(const Rule &rule, StmSQL *statement, unsigned positive, unsigned negative,
+                              unsigned aggregates, bool recursive, bool unstratified, int component,
+                              bool constraint) {
+    if (positive + negative > kMaxUnsolvedLiterals) {
+        std::cerr << "A rule with more than " << kMaxUnsolvedLiterals
+                  << " undecided body literals cannot be evaluated with -DBSupport." << std::endl;
+        StopRun(1);
+    }
+    UnsolvedRule unsolved(*this, rule, recursive, constraint);
+    unsolved.decidedStatements(statement, aggregates, negative, unstratified);
+    if (!constraint)
+        unsolved.mapUnsolvedHeads();
+    unsolved.collectTerms();
+    const bool disjunctive = rule.head->size() > 1;
+    const unsigned lowest = (disjunctive || aggregates > 0 || unstratified) ? 0 : 1;
+    unsolved.fillGroundRules(positive + negative, lowest, unstratified, component);
+    if (!constraint)
+        unsolved.fillUnsolvedHeads();
 }
