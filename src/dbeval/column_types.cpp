@@ -136,7 +136,7 @@ void SqlStatementGenerator::agreeColumnTypes(const std::vector<std::pair<const H
             for (const ATOM &h : *rule.first) literal(h, vars);
     }
     // The columns of a user's table are what they are.
-    for (const auto *tables : {&ad->EDBTables, &ad->IDBTables})
+    for (const auto *tables : {&tables.EDBTables, &tables.IDBTables})
         for (const auto &entry : *tables)
             for (unsigned k = 0; k < entry.second.attributes.size(); ++k) {
                 auto id = c.ids.find(std::make_pair(entry.first, k + 1));

@@ -110,11 +110,11 @@ void Solver::makeUnsolvedRule(const Rule &rule, StmSQL *statement, unsigned posi
             const std::string p = h.getPredName(), u = "u_" + p;
             unsolvedMap[p] = u;
             generator->registerWorkPredicate(u);
-            if (ad->IDBTables.count(u))
+            if (tables.IDBTables.count(u))
                 continue;
-            auto base = ad->IDBTables.find(p);
+            auto base = tables.IDBTables.find(p);
             Table t;
-            if (base != ad->IDBTables.end()) {
+            if (base != tables.IDBTables.end()) {
                 t = base->second;
                 t.setName("u_" + base->second.name);
             } else {
@@ -122,7 +122,7 @@ void Solver::makeUnsolvedRule(const Rule &rule, StmSQL *statement, unsigned posi
             }
             t.alias = u;
             t.keep = false;
-            ad->setIDBTablesValue(t);
+            tables.setIDBTablesValue(t);
         }
 
     // A guard variable of an aggregate over unsolved atoms that no other

@@ -4,7 +4,7 @@
 
 Solver::Solver()
     : connection(std::make_unique<WorkingDatabase>()),
-      generator(std::make_unique<SqlStatementGenerator>(&exitStatements, &recursiveStatements, nullptr)) {
+      generator(std::make_unique<SqlStatementGenerator>(tables, &exitStatements, &recursiveStatements, nullptr)) {
     // The generator's statements take the working database's door.
     generator->catalog = connection.get();
     connection->useNames(generator.get());
@@ -18,8 +18,7 @@ Solver::Solver()
 Solver::~Solver() = default;
 
 Solver &theSolver() {
-    programState();     // the program state first, so it outlives the engine
-    directivesStore();  // and the directives store with its defaults
+    programState();  // the program state first, so it outlives the engine
     static Solver engine;
     return engine;
 }

@@ -359,8 +359,8 @@ void SqlStatementGenerator::makeBuiltIn(Literal literal, T_BUILTIN kind, std::ve
     case BI_EXTERNAL:
     case BI_LIST: {
         const std::string name = literal.atom.getPredName();
-        auto f = ad->functions.find(name);
-        if (f == ad->functions.end()) {
+        auto f = tables.functions.find(name);
+        if (f == tables.functions.end()) {
             std::cerr << (kind == BI_EXTERNAL ? "Error0: " : "Error1: ") << name << " not exists" << std::endl;
             return;
         }

@@ -43,6 +43,7 @@
 #include "database/directives.h"
 #include "dbeval/sql_catalog.h"
 #include "dbeval/sql_dialect.h"
+#include "dbeval/table_catalog.h"
 
 class DBManager;
 class AGGREGATEATOM;
@@ -152,9 +153,13 @@ public:
     // engine ends the run when it is not 0 after translating.
     mutable unsigned errors = 0;
 
-    SqlStatementGenerator(std::vector<StmSQL> *exitRuleStatements, std::vector<StmSQL> *recursiveRuleStatements,
-                          DBManager *connection)
-        : exitStatements(exitRuleStatements), recursiveStatements(recursiveRuleStatements), dbManager(connection) {}
+    // The run's table map (the engine's; not owned).
+    TableCatalog &tables;
+
+    SqlStatementGenerator(TableCatalog &runTables, std::vector<StmSQL> *exitRuleStatements,
+                          std::vector<StmSQL> *recursiveRuleStatements, DBManager *connection)
+        : exitStatements(exitRuleStatements), recursiveStatements(recursiveRuleStatements), dbManager(connection),
+          tables(runTables) {}
 
     // True for a list built-in name: begins with "#" and ends with "head",
     // "tail", "pack", "cat", "memberNth", "packHTok", "unpack" or

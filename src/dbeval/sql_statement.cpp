@@ -129,8 +129,8 @@ void SqlStatementGenerator::createStatement(Rule rule, StmSQL *stm, bool recursi
     const std::string P = head.getPredName();
     const unsigned n = head.getArity();
     const std::string T = getTableName(P);
-    auto found = ad->IDBTables.find(P);
-    Table *M = found != ad->IDBTables.end() ? &found->second : nullptr;
+    auto found = tables.IDBTables.find(P);
+    Table *M = found != tables.IDBTables.end() ? &found->second : nullptr;
     if (!(M && M->isView) || recursive)
         createPreStatement(rule, stm, recursive);
 
@@ -402,8 +402,8 @@ void SqlStatementGenerator::createPreStatement(Rule rule, StmSQL *stm, bool recu
     const std::string N = head.getPredName();
     unsigned n = head.getArity();
     const std::string T = getTableName(N);
-    auto found = ad->IDBTables.find(N);
-    Table *M = found != ad->IDBTables.end() ? &found->second : nullptr;
+    auto found = tables.IDBTables.find(N);
+    Table *M = found != tables.IDBTables.end() ? &found->second : nullptr;
     SqlCatalog *db = catalogue();
 
     unsigned asked = n;
@@ -462,8 +462,8 @@ void SqlStatementGenerator::createPreStatement(Rule rule, StmSQL *stm, bool recu
     auto makeView = [&](const ATOM &a) {
         if (a.isAggregate() || a.getKind() == PREDICATE_NAMES::PRED_EDB)
             return;
-        auto v = ad->IDBTables.find(a.getPredName());
-        if (v == ad->IDBTables.end() || !v->second.isView || v->second.sql.empty())
+        auto v = tables.IDBTables.find(a.getPredName());
+        if (v == tables.IDBTables.end() || !v->second.isView || v->second.sql.empty())
             return;
         unsigned count = static_cast<unsigned>(v->second.attributes.size());
         int exists = db ? db->existTable(v->second.name, count) : 0;
