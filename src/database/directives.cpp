@@ -22,36 +22,26 @@ void Table::setName(const std::string &predicateName) {
         name = predicateName;
 }
 
-// Never destroyed, like the program state it follows: whatever runs while
-// the process exits still finds it.
-AuxiliaryDirective *directivesStore() {
-    static AuxiliaryDirective *const store = [] {
-        programState();  // the program state is built first
-        auto *s = new AuxiliaryDirective();
-        s->sourceDB.dataSource = DefaultDataSource;
-        s->sourceDB.userName = DefaultUserName;
-        s->sourceDB.password = DefaultPassword;
-        s->dialect = DefaultDialect;
-        return s;
-    }();
-    return store;
-}
-
 extern FILE *typeyyin;
 
 namespace {
 std::string gFileName;             // the directives file being read
 ReadStatus *gStatus = nullptr;     // its status while it is read
+AuxiliaryDirective *gInto = nullptr;  // the record it fills
 int gNoLine = 0;                   // the line outside a reading
 }  // namespace
 
-void readDirectivesFile(FILE *file, const char *name, ReadStatus &status) {
+void readDirectivesFile(FILE *file, const char *name, ReadStatus &status, AuxiliaryDirective &into) {
     gFileName = name;
     gStatus = &status;
+    gInto = &into;
     typeyyin = file;
     typeyyparse();
     gStatus = nullptr;
+    gInto = nullptr;
 }
+
+AuxiliaryDirective &directivesBeingRead() { return *gInto; }
 
 int &directivesLine() { return gStatus != nullptr ? gStatus->line : gNoLine; }
 
@@ -77,7 +67,8 @@ std::string ClashText(const Table &entry) {
 
 }  // namespace
 
-bool typeConsistency(const Table &table, const std::map<std::string, Table, hFunction> &tables, unsigned typeCount) {
+bool typeConsistency(const Table &table, const std::map<std::string, Table, hFunction> &tables, unsigned typeCount,
+                     const std::string &workingSource) {
     bool accepted = true;
     if (table.attributes.size() != typeCount) {
         Finding("Table definition error Wrong definition of table/view: attribute number=" +
@@ -85,7 +76,7 @@ bool typeConsistency(const Table &table, const std::map<std::string, Table, hFun
                 " don't matches.");
         accepted = false;
     }
-    if (!table.sql.empty() && table.attributes.empty() && table.sourceDB.dataSource != ad->sourceDB.dataSource) {
+    if (!table.sql.empty() && table.attributes.empty() && table.sourceDB.dataSource != workingSource) {
         Finding("Table definition error SQL-statement and FROM can only used with complete definition of table.");
         accepted = false;
     }

@@ -1,13 +1,16 @@
-// The store of the database-support directives.
+// The database-support directives, as read.
 //
-// How it works: one AuxiliaryDirective (`ad`) records which database the
-// program is evaluated in (`sourceDB`, `dialect`), which table or view stands
-// for which predicate (`IDBTables` from CREATE/QUERY, `EDBTables` from USE),
+// How it works: an AuxiliaryDirective records which database the program
+// is evaluated in (`sourceDB`, `dialect`), which table or view stands for
+// which predicate (`IDBTables` from CREATE/QUERY, `EDBTables` from USE),
 // which database function stands for which "#" function, and where results
-// are written (`outDirectives`). It is created with defaults before the
-// driver runs, so the mode also works without a directives file; the
-// directives parser replaces the defaults, and the evaluation completes it.
-// Every map orders its keys byte-wise (hFunction); nothing is removed.
+// are written (`outDirectives`). A record starts with the defaults of the
+// working database, so the mode also works without a directives file; the
+// driver owns one, has readDirectivesFile fill it from each directives file
+// and hands it to the evaluation as a const value. The evaluation works on
+// its own table map built from it (dbeval/table_catalog.h); nothing writes
+// the record after reading. Every map orders its keys byte-wise
+// (hFunction).
 #pragma once
 
 #include <cstdio>
@@ -69,6 +72,13 @@ struct OutputDirective {
     bool overwrite = true;
 };
 
+// The default working database of the database-support mode. The password
+// is a build setting (VELMOR_DEFAULT_DB_PASSWORD); it is never printed.
+inline const char *const DefaultDataSource = "dbsupport";
+inline const char *const DefaultUserName = "velmordb";
+extern const char *const DefaultPassword;
+inline const char *const DefaultDialect = "POSTGRES";
+
 namespace velmor::database {
 
 // A database function standing for a "#" function of the program.
@@ -87,34 +97,16 @@ public:
     std::map<std::string, velmor::database::Table, hFunction> EDBTables;
     std::map<std::string, velmor::database::Function, hFunction> functions;
     std::map<std::string, std::vector<OutputDirective>, hFunction> outDirectives;
-    SourceDB sourceDB;
-    std::string dialect;
+    // The working database: the defaults until a USEDB directive names one.
+    SourceDB sourceDB{DefaultDataSource, DefaultUserName, DefaultPassword};
+    std::string dialect = DefaultDialect;
     // A LIKE clause named the dialect; without one the evaluation takes the
     // forms of the connected database.
     bool dialectChosen = false;
 
-    // Stores the table under its alias, overwriting an existing entry in
-    // place.
-    void setIDBTablesValue(const velmor::database::Table &t) { IDBTables[t.alias] = t; }
-    void setEDBTablesValue(const velmor::database::Table &t) { EDBTables[t.alias] = t; }
     // Appends a copy under its predicate.
     void setOutDirective(const OutputDirective &d) { outDirectives[d.predName].push_back(d); }
 };
-
-// The default working database of the database-support mode. The password
-// is a build setting (VELMOR_DEFAULT_DB_PASSWORD); it is never printed.
-inline const char *const DefaultDataSource = "dbsupport";
-inline const char *const DefaultUserName = "velmordb";
-extern const char *const DefaultPassword;
-inline const char *const DefaultDialect = "POSTGRES";
-
-// The single store: created with its defaults on first use (before the
-// driver runs, through the engine's start-up), never freed.
-AuxiliaryDirective *directivesStore();
-inline AuxiliaryDirective *ad = directivesStore();
-
-// Set by each USE directive while its FROM clause is read.
-inline bool keepEDB = true;
 
 // Errors counted by the directives-file parser.
 inline int type_parser_error = 0;
@@ -122,9 +114,13 @@ inline int type_parser_error = 0;
 // Reads the directives file from typeyyin (the directives-file grammar).
 int typeyyparse();
 
-// Reads the open directives file `name` (the reader's messages name it),
-// counting its lines in the status from the status's line on.
-void readDirectivesFile(FILE *file, const char *name, ReadStatus &status);
+// Reads the open directives file `name` (the reader's messages name it)
+// into `into`, counting its lines in the status from the status's line on.
+// Each accepted directive is added to what `into` holds already.
+void readDirectivesFile(FILE *file, const char *name, ReadStatus &status, AuxiliaryDirective &into);
+// The record the directives file being read fills (for the grammar's
+// actions, which take no argument); only valid inside readDirectivesFile.
+AuxiliaryDirective &directivesBeingRead();
 // The line of the directives file being read (counted by its scanner).
 int &directivesLine();
 // The name of the directives file being read; empty before the first.
@@ -137,7 +133,10 @@ int typeyyerror(const char *message);
 // The consistency checks run before a directive is stored. Each finding is
 // reported through typeyyerror and counted in type_parser_error; the result
 // tells whether the record may be stored. typeCount is the number of types
-// the directive's type list gave.
-bool typeConsistency(const velmor::database::Table &table, const std::map<std::string, velmor::database::Table, hFunction> &tables, unsigned typeCount);
+// the directive's type list gave; workingSource is the data source of the
+// working database.
+bool typeConsistency(const velmor::database::Table &table,
+                     const std::map<std::string, velmor::database::Table, hFunction> &tables, unsigned typeCount,
+                     const std::string &workingSource);
 bool outConsistency(const OutputDirective &directive,
                     const std::map<std::string, std::vector<OutputDirective>, hFunction> &outputs);

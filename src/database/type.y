@@ -3,7 +3,8 @@
  * How it works: one USEDB directive, then USEFUNCTION directives, USE and
  * CREATE directives in any mix, at most one QUERY directive, and OUTPUT and
  * DBOUTPUT directives in any mix. Each accepted directive goes into the
- * directive store `ad` after its consistency check; each directive has an
+ * record readDirectivesFile fills (directivesBeingRead) after its
+ * consistency check; each directive has an
  * error production that prints its usage text and skips to the directive's
  * closing ".", so one bad directive costs one counted error and parsing goes
  * on with the next.
@@ -44,6 +45,11 @@ namespace {
 
 std::vector<TableAttribute> attrList;
 unsigned cursor = 0;
+// Whether the tables of the USE directive being read stay after the run:
+// set while its FROM clause is read (only those of the working database).
+bool keepEDB = true;
+
+AuxiliaryDirective &Into() { return directivesBeingRead(); }
 
 // A parser stack overflow is an error of the file like any other: counted,
 // so that a partly read file is not used.
@@ -107,8 +113,8 @@ void StoreTable(bool edb, std::string tableName, std::string alias, std::string 
     table.keep = keep;
     table.attributes = attrList;
     table.sourceDB = source;
-    auto &tables = edb ? ad->EDBTables : ad->IDBTables;
-    if (typeConsistency(table, tables, cursor))
+    auto &tables = edb ? Into().EDBTables : Into().IDBTables;
+    if (typeConsistency(table, tables, cursor, Into().sourceDB.dataSource))
         tables[table.alias] = table;
     else
         Count(edb ? "Error in USE directive" : "Error in CREATE directive");
@@ -116,8 +122,8 @@ void StoreTable(bool edb, std::string tableName, std::string alias, std::string 
 }
 
 void StoreOutput(OutputDirective directive, const char *rejection) {
-    if (outConsistency(directive, ad->outDirectives))
-        ad->setOutDirective(directive);
+    if (outConsistency(directive, Into().outDirectives))
+        Into().setOutDirective(directive);
     else
         Count(rejection);
 }
@@ -149,6 +155,7 @@ void StoreOutput(OutputDirective directive, const char *rejection) {
 %initial-action {
     typeyyStartFile(typeyyin);
     EndTableDirective();
+    keepEDB = true;
 }
 
 %%
@@ -168,12 +175,13 @@ usedb
     : USEDB STRING ':' STRING ':' STRING likeclause '.'
         {
             SourceDB *source = Source($2, $4, $6);
-            ad->sourceDB = *source;
+            AuxiliaryDirective &into = Into();
+            into.sourceDB = *source;
             delete source;
-            ad->dialect = Take($7);
-            ad->dialectChosen = !ad->dialect.empty();
-            if (!ad->dialectChosen)
-                ad->dialect = DefaultDialect;
+            into.dialect = Take($7);
+            into.dialectChosen = !into.dialect.empty();
+            if (!into.dialectChosen)
+                into.dialect = DefaultDialect;
         }
     | USEDB error '.'
         { Usage("USEDB DataSourceName:UserName:Password \n\t\t[LIKE {POSTGRES | ORACLE | DB2 | SQLSERVER | MYSQL}]."); }
@@ -209,7 +217,7 @@ function
             Function f;
             f.dbName = Take($2);
             f.progName = Take($4);
-            ad->functions[f.progName] = f;
+            Into().functions[f.progName] = f;
         }
     ;
 
@@ -221,7 +229,7 @@ query
             t.setName(Take($2));
             t.alias = "#query";
             t.keep = true;
-            ad->IDBTables["#query"] = t;
+            Into().IDBTables["#query"] = t;
         }
     | QUERY error '.'           { Usage("QUERY TableName."); }
     ;
@@ -277,13 +285,13 @@ as
 from
     : %empty
         {
-            $$ = new SourceDB(ad->sourceDB);
+            $$ = new SourceDB(Into().sourceDB);
             keepEDB = true;
         }
     | FROM STRING ':' STRING ':' STRING
         {
             $$ = Source($2, $4, $6);
-            keepEDB = $$->dataSource == ad->sourceDB.dataSource;
+            keepEDB = $$->dataSource == Into().sourceDB.dataSource;
         }
     ;
 

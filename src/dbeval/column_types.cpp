@@ -142,10 +142,10 @@ void joinBody(const SqlStatementGenerator &g, Classes &c, Variables &vars, const
     c.aggregateGuards(vars, body);
 }
 
-void markUserColumns(Classes &c) {
+void markUserColumns(Classes &c, const TableCatalog &catalog) {
     // The columns of a user's table are what they are.
-    for (const auto *tables : {&ad->EDBTables, &ad->IDBTables})
-        for (const auto &entry : *tables)
+    for (const auto *map : {&catalog.EDBTables, &catalog.IDBTables})
+        for (const auto &entry : *map)
             for (unsigned k = 0; k < entry.second.attributes.size(); ++k) {
                 auto id = c.ids.find(std::make_pair(entry.first, k + 1));
                 if (id != c.ids.end())
@@ -167,7 +167,7 @@ void SqlStatementGenerator::agreeColumnTypes(const std::vector<std::pair<const H
         if (rule.first)
             for (const ATOM &h : *rule.first) c.literal(h, vars);
     }
-    markUserColumns(c);
+    markUserColumns(c, tables);
     agreedTypes.clear();
     for (const auto &id : c.ids) {
         const unsigned reached = c.reached[c.find(id.second)];

@@ -47,9 +47,9 @@ uint32_t readCount(WorkingDatabase &db, const std::string &query, const char *fa
 
 // A constraint the driver made from the query: under cautious reasoning
 // the query's literals, otherwise one complemented ground query literal.
-bool isQueryConstraint(const TCONSTRAINT<TLITERAL<ATOM>> &c, bool cautious) {
-    const TCONJUNCTION<TLITERAL<ATOM>> *query = solver.programRead->query;
-    if (query == nullptr || !solver.queryIsGround)
+bool isQueryConstraint(const TCONSTRAINT<TLITERAL<ATOM>> &c, const TCONJUNCTION<TLITERAL<ATOM>> *query,
+                       bool queryIsGround, bool cautious) {
+    if (query == nullptr || !queryIsGround)
         return false;
     if (cautious)
         return c.size() == query->size() && std::equal(c.begin(), c.end(), query->begin(), [](const auto &a, const auto &b) {
@@ -65,9 +65,9 @@ bool isQueryConstraint(const TCONSTRAINT<TLITERAL<ATOM>> &c, bool cautious) {
 
 // The IDB mapping of a table name with at least one column (the last one
 // of that name, as the rules see it), or null.
-const Table *mappingOfTable(const std::string &table) {
+const Table *mappingOfTable(const TableCatalog &tables, const std::string &table) {
     const Table *found = nullptr;
-    for (const auto &entry : ad->IDBTables)
+    for (const auto &entry : tables.IDBTables)
         if (entry.second.name == table && !entry.second.attributes.empty())
             found = &entry.second;
     return found;
@@ -93,17 +93,17 @@ std::string Solver::isMagicRule(const Rule &rule, std::string &adornment) const 
 
 void Solver::makeMagicTable(const std::string &base, const std::string &adornment) {
     const std::string alias = "magic_" + base + "#" + adornment;
-    if (ad->IDBTables.count(alias))
+    if (tables.IDBTables.count(alias))
         return;
     Table t;
     t.name = "magic_" + base + adornment;
     t.alias = alias;
-    auto b = ad->IDBTables.find(base);
-    if (b != ad->IDBTables.end())
+    auto b = tables.IDBTables.find(base);
+    if (b != tables.IDBTables.end())
         for (size_t k = 0; k < adornment.size() && k < b->second.attributes.size(); ++k)
             if (adornment[k] == 'b')
                 t.attributes.push_back(b->second.attributes[k]);
-    ad->setIDBTablesValue(t);
+    tables.setIDBTablesValue(t);
 }
 
 bool Solver::hasUnsolvedBody(const Rule &rule, unsigned component) {
@@ -158,7 +158,7 @@ void Solver::uploadPredInfo(const DEPGRAPH<ATOM> &g) {
             if (rule->head)
                 for (const ATOM &h : *rule->head) {
                     const std::string p = h.getPredName();
-                    if (p == "#query" || ad->IDBTables.count(p) || ad->EDBTables.count(p))
+                    if (p == "#query" || tables.IDBTables.count(p) || tables.EDBTables.count(p))
                         continue;
                     const std::string table = generator->defaultTableName(p);
                     if (!existedBefore(table))
@@ -167,7 +167,7 @@ void Solver::uploadPredInfo(const DEPGRAPH<ATOM> &g) {
                     t.alias = p;
                     t.name = "v_" + table;
                     for (unsigned n = 1; existedBefore(t.name); ++n) t.name = "v_" + table + "_" + std::to_string(n);
-                    ad->setIDBTablesValue(t);
+                    tables.setIDBTablesValue(t);
                 }
     findUnsolved(g, 0, true);
 }
@@ -200,11 +200,11 @@ void Solver::findUnsolved(const DEPGRAPH<ATOM> &g, unsigned first, bool firstSig
 }
 
 bool Solver::hasUndecidedAtoms(const std::string &p) {
-    auto u = ad->IDBTables.find("u_" + p);
-    auto d = ad->IDBTables.find(p);
-    if (u == ad->IDBTables.end())
+    auto u = tables.IDBTables.find("u_" + p);
+    auto d = tables.IDBTables.find(p);
+    if (u == tables.IDBTables.end())
         return false;  // no rule of it was left to the model generator
-    if (d == ad->IDBTables.end() || d->second.isView)
+    if (d == tables.IDBTables.end() || d->second.isView)
         return true;
     unsigned n = 0;
     if (connection->existTable(u->second.name.c_str(), n) != 1)
@@ -295,11 +295,11 @@ void Solver::acyclicGround(const Subprogram &program, unsigned k) {
         const std::string base = isMagicRule(rule, adornment);
         if (!base.empty()) {
             makeMagicTable(base, adornment);
-        } else if (isQueryHead(rule) && !ad->IDBTables.count("#query")) {
+        } else if (isQueryHead(rule) && !tables.IDBTables.count("#query")) {
             Table t;
             t.setName("#query");
             t.alias = "#query";
-            ad->setIDBTablesValue(t);
+            tables.setIDBTablesValue(t);
         }
         if (!rule.body)
             rule.body = std::make_unique<TCONJUNCTION<TLITERAL<ATOM>>>();
@@ -312,8 +312,8 @@ void Solver::acyclicGround(const Subprogram &program, unsigned k) {
         }
         makeSqlStatement(rule, false, false);
         const std::string name = base.empty() ? std::string((*rule.head)[0].getPredName()) : base;
-        auto entry = ad->IDBTables.find(name);
-        if (entry == ad->IDBTables.end() || !entry->second.isView)
+        auto entry = tables.IDBTables.find(name);
+        if (entry == tables.IDBTables.end() || !entry->second.isView)
             continue;
         if (entry->second.alias != lastView) {
             generator->cleanStatement(entry->second.name, true);
@@ -386,7 +386,7 @@ void Solver::instantiateRule(bool recursive, bool constraints) {
             if (s.targetTable.empty() || (generator->isSemiNaive() && s.post.empty()) ||
                 (!generator->isSemiNaive() && !naive.insert(s.targetTable).second))
                 continue;
-            const Table *m = mappingOfTable(s.targetTable);
+            const Table *m = mappingOfTable(tables, s.targetTable);
             const std::string first = m ? m->attributes.front().name : "a1";
             std::string columns;
             for (size_t c = 0; m && c < m->attributes.size() && c < 3; ++c)
@@ -448,9 +448,11 @@ bool Solver::storeModification(bool recursive) {
 
 void Solver::constraintsGround(const std::vector<TCONSTRAINT<TLITERAL<ATOM>>> &constraints) {
     const std::vector<TERM> value{TERM("false")};
+    const bool cautious = settings.frontend == Frontend::kCautious;
     for (const TCONSTRAINT<TLITERAL<ATOM>> &c : constraints) {
         TDISJUNCTION<ATOM> head;
-        head.push_back(ATOM(isQueryConstraint(c, settings.frontend == Frontend::kCautious) ? "t_q_constr" : "t_constr", &value, PREDICATE_NAMES::PRED_IDB));
+        const bool fromQuery = isQueryConstraint(c, programRead->query, queryIsGround, cautious);
+        head.push_back(ATOM(fromQuery ? "t_q_constr" : "t_constr", &value, PREDICATE_NAMES::PRED_IDB));
         const TCONJUNCTION<TLITERAL<ATOM>> &body = c;
         Rule rule(&head, &body);
         generator->checkIDBType(rule, true);
@@ -468,8 +470,8 @@ void Solver::constraintsGround(const std::vector<TCONSTRAINT<TLITERAL<ATOM>>> &c
 void Solver::checkConstraintViolation(bool &violated, bool &queryViolated) {
     violated = queryViolated = false;
     auto anyRow = [&](const std::string &predicate) {
-        auto entry = ad->IDBTables.find(predicate);
-        if (entry == ad->IDBTables.end())
+        auto entry = tables.IDBTables.find(predicate);
+        if (entry == tables.IDBTables.end())
             return false;
         bool row = false;
         const std::string query = "SELECT * FROM " + generator->sqlName(entry->second.name);

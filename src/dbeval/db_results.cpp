@@ -258,7 +258,7 @@ void Solver::readTable(const Table &t, DBAnswerTable &into, residue::ColumnTerms
     const std::pair<unsigned, bool> known = ATOM::Predicates.find(p.c_str());
     const bool propositional = known.second && ATOM::Predicates.arityOf(known.first) == 0;
     const unsigned n = static_cast<unsigned>(t.attributes.size());
-    const Table *mapping = residue::mappingOf(p);
+    const Table *mapping = tables.mappingOf(p);
     LastRow last(n);
     bool distinct = false;
     const std::string query = orderedSelect(*generator, t, distinct);
@@ -292,18 +292,18 @@ void Solver::readAnswer(bool remainder, bool violated, bool queryViolated, const
     // The output directives and #export need every table of the answer;
     // with a remainder, the atoms of the first printed model complete them
     // (see writeOutputs).
-    const bool outputs = everyTable || !ad->outDirectives.empty() || !queryTable.empty() || !ODBC_Exports.empty();
+    const bool outputs = everyTable || !directives->outDirectives.empty() || !queryTable.empty() || !ODBC_Exports.empty();
     if (!queryIsGround) {
-        auto q = ad->IDBTables.find("#query");
-        if (q != ad->IDBTables.end())
+        auto q = tables.IDBTables.find("#query");
+        if (q != tables.IDBTables.end())
             readTable(q->second, answer.query, terms);
         // The answers of a non-ground query are all that is printed.
         if (!outputs)
             return;
     }
     if (settings.printFacts || outputs)
-        for (const auto &entry : ad->EDBTables) readTable(entry.second, answer.facts.emplace_back(), terms);
-    for (const auto &entry : ad->IDBTables) {
+        for (const auto &entry : tables.EDBTables) readTable(entry.second, answer.facts.emplace_back(), terms);
+    for (const auto &entry : tables.IDBTables) {
         const Table &t = entry.second;
         if (startsWith(t.name, "aux_t") || startsWith(t.name, "agr_t") || startsWith(t.name, "t_") ||
             startsWith(t.name, "u_") || startsWith(t.name, "grule") || entry.first == "#query" ||
@@ -336,7 +336,7 @@ void Solver::addEmptyOutputTables(DBAnswer &answer) {
         generator->createDefaultTable(t.table, std::max(1u, arity), t.columns, &types);
     };
     bool everything = false;
-    for (const auto &entry : ad->outDirectives) {
+    for (const auto &entry : directives->outDirectives) {
         if (entry.first == "#ALL#") {
             everything = true;
             continue;
@@ -351,7 +351,7 @@ void Solver::addEmptyOutputTables(DBAnswer &answer) {
     for (unsigned i = 0; i < ATOM::Predicates.size(); ++i) {
         const std::string name = ATOM::Predicates.getName(i);
         if (ATOM::Predicates.kindOf(i) == PREDICATE_NAMES::PRED_IDB && !name.empty() &&
-            !ad->IDBTables.count(name) && !ad->EDBTables.count(name) &&
+            !tables.IDBTables.count(name) && !tables.EDBTables.count(name) &&
             std::isalpha(static_cast<unsigned char>(name[0])) && name.find('#') == std::string::npos &&
             !generator->isWorkPredicate(name))
             add(name, ATOM::Predicates.arityOf(i));
@@ -380,7 +380,9 @@ void Solver::printListing(const DBAnswer &answer) {
 
 // --- output directives -------------------------------------------------------------
 
-bool Solver::outputsGiven() const { return !ad->outDirectives.empty() || !queryTable.empty(); }
+bool Solver::outputsGiven() const {
+    return (directives != nullptr && !directives->outDirectives.empty()) || !queryTable.empty();
+}
 
 bool Solver::writeOutputs(const DBAnswer &decided, const std::vector<ATOM> &found) {
     if (!decided.hasModel || !outputsGiven())
@@ -431,7 +433,7 @@ bool Solver::writeOutputTables(const DBAnswer &answer) {
                 return *s;
         return *sinks.emplace_back(std::make_unique<OutputSink>(source));
     };
-    for (const auto &entry : ad->outDirectives) {
+    for (const auto &entry : directives->outDirectives) {
         if (entry.first == "#ALL#") {
             for (const OutputDirective &d : entry.second)
                 for (const auto *tables : {&answer.facts, &answer.derived})
@@ -448,7 +450,7 @@ bool Solver::writeOutputTables(const DBAnswer &answer) {
             sinkFor(d.sourceDB).writes.push_back({rows, d.tableName, d.overwrite, anyArity});
     }
     if (!queryTable.empty() && !queryIsGround && !answer.query.columns.empty())
-        sinkFor(ad->sourceDB).writes.push_back({&answer.query, queryTable, true});
+        sinkFor(directives->sourceDB).writes.push_back({&answer.query, queryTable, true});
     for (auto &s : sinks)
         if (!s->connect() || !s->prepare(workingTextType))
             return false;

@@ -59,7 +59,7 @@ constexpr size_t kBatchRows = 1000;
 // ones go with flush().
 class RowBatch {
 public:
-    RowBatch(Solver &db, const std::string &prefix, bool oneRowEach)
+    RowBatch(WorkingDatabase &db, const std::string &prefix, bool oneRowEach)
         : db(db), prefix(prefix), oneRowEach(oneRowEach) {}
     // row is the text "(v1, v2, ...)".
     void add(const std::string &row) {
@@ -84,7 +84,7 @@ public:
     }
 
 private:
-    Solver &db;
+    WorkingDatabase &db;
     std::string prefix;
     bool oneRowEach;
     std::string text;
@@ -96,13 +96,11 @@ std::string valuesPart(const std::string &insert, size_t prefixLength) { return 
 
 }  // namespace
 
-// A name for a work table of this run: base, or base with a number, that no
-// table of the database and no mapping of the store holds.
-static std::string freeTableName(const Solver &s, const std::string &base) {
+std::string Solver::freeTableName(const std::string &base) const {
     auto used = [&](const std::string &name) {
-        if (s.existedBefore(name))
+        if (existedBefore(name))
             return true;
-        for (auto *map : {&ad->EDBTables, &ad->IDBTables})
+        for (auto *map : {&tables.EDBTables, &tables.IDBTables})
             for (const auto &entry : *map)
                 if (DBManager::foldCase(entry.second.name) == DBManager::foldCase(name))
                     return true;
@@ -115,9 +113,11 @@ static std::string freeTableName(const Solver &s, const std::string &base) {
             return base + "_" + std::to_string(k);
 }
 
-int Solver::DBGround(const DBEvalSettings &given, DEPGRAPH<ATOM> &g, Program &program, bool instantiateOnly,
-                     GroundProgram &ground, DBAnswer &answer) {
+int Solver::DBGround(const DBEvalSettings &given, const AuxiliaryDirective &read, DEPGRAPH<ATOM> &g,
+                     Program &program, bool instantiateOnly, GroundProgram &ground, DBAnswer &answer) {
     settings = given;
+    directives = &read;
+    tables = TableCatalog(read);
     answer.clear();
     programRead = &program;
     int status = 0;
@@ -149,19 +149,47 @@ void Solver::evaluate(DEPGRAPH<ATOM> &g, VATOMSET *facts,
                       std::vector<TWEAKCONSTRAINT<TLITERAL<ATOM>>> &weakConstraints, bool instantiateOnly,
                       bool isGround, GroundProgram &ground, DBAnswer &answer) {
     queryIsGround = isGround;
-    // The answers of a query are worked out in a table of the run, as
-    // without a QUERY directive; its table gets them with the outputs.
-    queryTable.clear();
-    if (auto q = ad->IDBTables.find("#query"); q != ad->IDBTables.end() && q->second.attributes.empty()) {
-        queryTable = q->second.name;
-        ad->IDBTables.erase(q);
-    }
+    takeQueryTable();
     graph = &g;
     if (!weakConstraints.empty())
         fatal("Weak constraints cannot be evaluated with -DBSupport: drop them or run without it.");
     refuseRecursiveAggregates(g);
+    openWorkingDatabase();
+    agreeTypes(g, facts);
+    uploadEDB(facts);
+    connection->commitWork();
+    checkFunction();
+    generator->useExternalFunctions(&externalFunctions);
+    uploadPredInfo(g);
+    buildDirectiveTables();
+    makeEmptyPredicateTables(g);
+    evaluateComponents(g);
 
-    const SourceDB &source = ad->sourceDB;
+    bool violated = false, queryViolated = false;
+    checkConstraintViolation(violated, queryViolated);
+    if (instantiateOnly) {
+        readAnswer(false, violated, queryViolated, nullptr, answer, true);
+        printListing(answer);
+        std::cout << std::endl;
+        printGProgram();
+        answer.clear();  // no output directive runs under -instantiate
+        return;
+    }
+    readRemainderAndAnswer(violated, queryViolated, ground, answer);
+}
+
+void Solver::takeQueryTable() {
+    // The answers of a query are worked out in a table of the run, as
+    // without a QUERY directive; its table gets them with the outputs.
+    queryTable.clear();
+    if (auto q = tables.IDBTables.find("#query"); q != tables.IDBTables.end() && q->second.attributes.empty()) {
+        queryTable = q->second.name;
+        tables.IDBTables.erase(q);
+    }
+}
+
+void Solver::openWorkingDatabase() {
+    const SourceDB &source = directives->sourceDB;
     if (!connection->createConnection(source.dataSource.c_str(), source.userName.c_str(),
                                       source.password.c_str()))
         fatal("ERROR in DB Connection");
@@ -169,7 +197,8 @@ void Solver::evaluate(DEPGRAPH<ATOM> &g, VATOMSET *facts,
 
     // The forms: those a LIKE clause named, else the connected database's.
     const std::string product = connection->dbmsName();
-    SqlDialect forms = ad->dialectChosen ? SqlDialect::named(ad->dialect) : SqlDialect::forProduct(product);
+    SqlDialect forms =
+        directives->dialectChosen ? SqlDialect::named(directives->dialect) : SqlDialect::forProduct(product);
     forms.adaptTo(product);
     generator->setUp({forms, settings.semiNaive});
     workingTextType = generator->textColumnType();
@@ -181,21 +210,17 @@ void Solver::evaluate(DEPGRAPH<ATOM> &g, VATOMSET *facts,
     connection->prepare();
     checkWorkTables();
     connection->beginWork(forms.failureAbortsTransaction);
+}
 
-    // The column types every table of the run takes.
+void Solver::agreeTypes(const DEPGRAPH<ATOM> &g, const VATOMSET *facts) {
     std::vector<std::pair<const SqlStatementGenerator::Head *, const SqlStatementGenerator::Body *>> rules;
     for (unsigned k = 0; k < g.getNumberOfComponents(); ++k)
         for (const Rule *rule : g.getSubprogram(k).rules) rules.emplace_back(rule->head.get(), rule->body.get());
     for (const TCONSTRAINT<TLITERAL<ATOM>> &c : programRead->constraints) rules.emplace_back(nullptr, &c);
     generator->agreeColumnTypes(rules, facts);
+}
 
-    uploadEDB(facts);
-    connection->commitWork();
-    checkFunction();
-    generator->useExternalFunctions(&externalFunctions);
-    uploadPredInfo(g);
-
-    // Tables that directives name but nothing has built yet.
+void Solver::buildDirectiveTables() {
     auto buildMissing = [&](const Table &t) {
         unsigned n = static_cast<unsigned>(t.attributes.size());
         int r = connection->existTable(t.name.c_str(), n);
@@ -204,13 +229,13 @@ void Solver::evaluate(DEPGRAPH<ATOM> &g, VATOMSET *facts,
         else if (r == -1)
             std::cerr << "la tabella esiste con differente arita':" << t.name << std::endl;
     };
-    for (const auto &entry : ad->EDBTables) buildMissing(entry.second);
-    for (const auto &entry : ad->IDBTables)
+    for (const auto &entry : tables.EDBTables) buildMissing(entry.second);
+    for (const auto &entry : tables.IDBTables)
         if (!entry.second.isView)
             buildMissing(entry.second);
+}
 
-    // A predicate that no rule defines and no fact holds is empty, but the
-    // rules that read it need its table.
+void Solver::makeEmptyPredicateTables(const DEPGRAPH<ATOM> &g) {
     std::vector<bool> defined(ATOM::Predicates.size(), false);
     for (unsigned i = 0; i < g.getNumberOfComponents(); ++i)
         for (const auto *rule : g.getSubprogram(i).rules)
@@ -222,8 +247,7 @@ void Solver::evaluate(DEPGRAPH<ATOM> &g, VATOMSET *facts,
         if (ATOM::Predicates.kindOf(i) != PREDICATE_NAMES::PRED_IDB || defined[i])
             continue;
         const std::string name = ATOM::Predicates.getName(i);
-        if (name.empty() || name[0] == '#' || ad->IDBTables.count(name) || ad->EDBTables.count(name) ||
-            generator->isWorkPredicate(name))
+        if (name.empty() || name[0] == '#' || tables.maps(name) || generator->isWorkPredicate(name))
             continue;
         Table t;
         t.name = generator->defaultTableName(name);
@@ -232,12 +256,14 @@ void Solver::evaluate(DEPGRAPH<ATOM> &g, VATOMSET *facts,
         // Empty whatever a table of that name holds: a table of the run.
         unsigned found = 0;
         if (connection->existTable(t.name.c_str(), found) != 0)
-            t.name = freeTableName(*this, "v_" + t.name);
+            t.name = freeTableName("v_" + t.name);
         const std::vector<std::string> types = generator->agreedTypesOf(name, arity);
         run(generator->createDefaultTable(t.name, arity, t.attributes, &types));
-        ad->setIDBTablesValue(t);
+        tables.setIDBTablesValue(t);
     }
+}
 
+void Solver::evaluateComponents(const DEPGRAPH<ATOM> &g) {
     for (unsigned i = 0; i < g.getNumberOfComponents(); ++i) {
         const TPROGRAM<TRULE<ATOM, TLITERAL<ATOM>>> &program = g.getSubprogram(i);
         if (program.rules.empty())
@@ -254,18 +280,9 @@ void Solver::evaluate(DEPGRAPH<ATOM> &g, VATOMSET *facts,
     constraintsGround(programRead->constraints);
     if (generator->errorCount() != 0)
         fail("");
+}
 
-    bool violated = false, queryViolated = false;
-    checkConstraintViolation(violated, queryViolated);
-
-    if (instantiateOnly) {
-        readAnswer(false, violated, queryViolated, nullptr, answer, true);
-        printListing(answer);
-        std::cout << std::endl;
-        printGProgram();
-        answer.clear();  // no output directive runs under -instantiate
-        return;
-    }
+void Solver::readRemainderAndAnswer(bool violated, bool queryViolated, GroundProgram &ground, DBAnswer &answer) {
     PredicateSet solved;
     if (!violated && !queryViolated) {
         cleanGRules();
@@ -282,87 +299,93 @@ void Solver::evaluate(DEPGRAPH<ATOM> &g, VATOMSET *facts,
 // --- upload --------------------------------------------------------------
 
 void Solver::uploadEDB(VATOMSET *facts) {
-    const std::string working = ad->sourceDB.dataSource;
+    const std::string working = directives->sourceDB.dataSource;
     std::vector<Table> entries;
-    for (const auto &entry : ad->EDBTables) entries.push_back(entry.second);
-    for (Table t : entries) {
-        const std::string name = t.name;
-        unsigned n = static_cast<unsigned>(t.attributes.size());
-        if (t.sourceDB.dataSource == working) {
-            int r = connection->existTable(name.c_str(), n);
-            if (t.attributes.empty()) {
-                if (r == 0)
-                    fatal("EXIT: Table " + name + " not exist in db " + t.sourceDB.dataSource);
-                if (r == -1)
-                    fatal("EXIT: Table " + name + " with different arity.");
-                t.attributes = connection->getColumns(name.c_str(), n);
-                ad->setEDBTablesValue(t);
-            } else if (r == 0) {
-                makePredicateTable(t.alias, n);
-            } else if (r == -1) {
-                fatal("EXIT: Table " + name + " with different arity.");
-            }
-            if (!t.sql.empty()) {
-                // The rows of the query go into a table of the run, never
-                // into one that was there before.
-                if (existedBefore(name)) {
-                    t.name = freeTableName(*this, "v_" + generator->defaultTableName(t.alias));
-                    t.keep = false;
-                    ad->setEDBTablesValue(t);
-                    run(generator->createTable(t.alias, t.name));
-                }
-                run(generator->insertSQL(t.name, t.sql));
-            }
-            continue;
-        }
-        // A table of another data source: its rows are copied into a table
-        // of the working database.
-        // Another data source may be this database under another name.
-        connection->commitWork(true);
-        DBManager other;
-        other.createConnection(t.sourceDB.dataSource.c_str(), t.sourceDB.userName.c_str(),
-                               t.sourceDB.password.c_str());
-        if (!other.connected)
-            fatal("EXIT: Table " + name + " not exist in db " + t.sourceDB.dataSource);
-        int r = other.existTable(name.c_str(), n);
-        std::string query;
-        if (!t.attributes.empty() && !t.sql.empty()) {
-            query = t.sql;
-        } else if (r == 1) {
-            if (t.attributes.empty())
-                t.attributes = other.getColumns(name.c_str(), n);
-            query = "SELECT * FROM " + other.quoteIdentifier(other.catalogueName(name));
-        } else if (r == 0) {
-            fatal("EXIT: Table " + name + " not exist in db " + t.sourceDB.dataSource);
-        } else {
-            fatal("EXIT: Table " + name + " with different arity.");
-        }
-        n = static_cast<unsigned>(t.attributes.size());
-        t.setName(t.sourceDB.dataSource + "_" + name);
-        t.name = freeTableName(*this, generator->defaultTableName(t.name));
-        t.keep = false;
-        ad->setEDBTablesValue(t);
-        makePredicateTable(t.alias, n);
-        const std::string prefix = generator->insertValues(t.name, std::vector<const char *>());
-        const size_t cut = prefix.size() - 2;  // before "()"
-        RowBatch batch(*this, prefix.substr(0, cut), !generator->dialectForms().multiRowValues);
-        {
-            DBQuery rows(other, query, n);
-            std::vector<const char *> values(n);
-            int fetched;
-            while ((fetched = rows.fetch()) == 1) {
-                checkSignal();
-                for (unsigned k = 0; k < n; ++k) values[k] = rows[k];
-                batch.add(valuesPart(generator->insertValues(t.name, values), cut));
-            }
-            if (fetched != 0)
-                fatal("EXIT: Table " + name + " cannot be read from db " + t.sourceDB.dataSource);
-        }
-        batch.flush();
+    for (const auto &entry : tables.EDBTables) entries.push_back(entry.second);
+    for (const Table &t : entries) {
+        if (t.sourceDB.dataSource == working)
+            prepareWorkingTable(t);
+        else
+            copyForeignTable(t);
     }
     for (const ATOMSET &atoms : *facts)
         if (!atoms.empty())
             uploadFacts(atoms);
+}
+
+void Solver::prepareWorkingTable(Table t) {
+    const std::string name = t.name;
+    unsigned n = static_cast<unsigned>(t.attributes.size());
+    int r = connection->existTable(name.c_str(), n);
+    if (t.attributes.empty()) {
+        if (r == 0)
+            fatal("EXIT: Table " + name + " not exist in db " + t.sourceDB.dataSource);
+        if (r == -1)
+            fatal("EXIT: Table " + name + " with different arity.");
+        t.attributes = connection->getColumns(name.c_str(), n);
+        tables.setEDBTablesValue(t);
+    } else if (r == 0) {
+        makePredicateTable(t.alias, n);
+    } else if (r == -1) {
+        fatal("EXIT: Table " + name + " with different arity.");
+    }
+    if (t.sql.empty())
+        return;
+    // The rows of the query go into a table of the run, never into one
+    // that was there before.
+    if (existedBefore(name)) {
+        t.name = freeTableName("v_" + generator->defaultTableName(t.alias));
+        t.keep = false;
+        tables.setEDBTablesValue(t);
+        run(generator->createTable(t.alias, t.name));
+    }
+    run(generator->insertSQL(t.name, t.sql));
+}
+
+void Solver::copyForeignTable(Table t) {
+    // Another data source may be this database under another name.
+    const std::string name = t.name;
+    unsigned n = static_cast<unsigned>(t.attributes.size());
+    connection->commitWork(true);
+    DBManager other;
+    other.createConnection(t.sourceDB.dataSource.c_str(), t.sourceDB.userName.c_str(), t.sourceDB.password.c_str());
+    if (!other.connected)
+        fatal("EXIT: Table " + name + " not exist in db " + t.sourceDB.dataSource);
+    int r = other.existTable(name.c_str(), n);
+    std::string query;
+    if (!t.attributes.empty() && !t.sql.empty()) {
+        query = t.sql;
+    } else if (r == 1) {
+        if (t.attributes.empty())
+            t.attributes = other.getColumns(name.c_str(), n);
+        query = "SELECT * FROM " + other.quoteIdentifier(other.catalogueName(name));
+    } else if (r == 0) {
+        fatal("EXIT: Table " + name + " not exist in db " + t.sourceDB.dataSource);
+    } else {
+        fatal("EXIT: Table " + name + " with different arity.");
+    }
+    n = static_cast<unsigned>(t.attributes.size());
+    t.setName(t.sourceDB.dataSource + "_" + name);
+    t.name = freeTableName(generator->defaultTableName(t.name));
+    t.keep = false;
+    tables.setEDBTablesValue(t);
+    makePredicateTable(t.alias, n);
+    const std::string prefix = generator->insertValues(t.name, std::vector<const char *>());
+    const size_t cut = prefix.size() - 2;  // before "()"
+    RowBatch batch(*connection, prefix.substr(0, cut), !generator->dialectForms().multiRowValues);
+    {
+        DBQuery rows(other, query, n);
+        std::vector<const char *> values(n);
+        int fetched;
+        while ((fetched = rows.fetch()) == 1) {
+            checkSignal();
+            for (unsigned k = 0; k < n; ++k) values[k] = rows[k];
+            batch.add(valuesPart(generator->insertValues(t.name, values), cut));
+        }
+        if (fetched != 0)
+            fatal("EXIT: Table " + name + " cannot be read from db " + t.sourceDB.dataSource);
+    }
+    batch.flush();
 }
 
 void Solver::makePredicateTable(const std::string &predicate, unsigned arity) {
@@ -372,8 +395,8 @@ void Solver::makePredicateTable(const std::string &predicate, unsigned arity) {
         run(index);
 }
 
-void Solver::markTablePredicatesDefined() {
-    for (const auto &entry : ad->EDBTables) {
+void MarkTablePredicatesDefined(const AuxiliaryDirective &directives) {
+    for (const auto &entry : directives.EDBTables) {
         const auto found = ATOM::Predicates.lookup(entry.first.c_str());
         if (found.second && ATOM::Predicates.kinds[found.first] == PREDICATE_NAMES::PRED_UNDEF)
             ATOM::Predicates.kinds[found.first] = PREDICATE_NAMES::PRED_EDB;
@@ -427,7 +450,7 @@ void Solver::uploadFacts(const ATOMSET &atoms) {
     const std::string p = first.getPredName();
     const bool propositional = !first.isAggregate() && first.getArity() == 0;
     unsigned n = propositional ? 1 : first.getArity();
-    auto entry = ad->EDBTables.find(p);
+    auto entry = tables.EDBTables.find(p);
     // Negated fact predicates are looked up row by row: their tables get
     // an index (see SqlStatementGenerator::createIndex), made once the
     // rows are in (one sort, not an insertion per row).
@@ -440,17 +463,17 @@ void Solver::uploadFacts(const ATOMSET &atoms) {
     // The rows of the user's table `user` go into a work table of the run,
     // which then stands for the predicate and also takes the facts.
     auto copyIntoWorkTable = [&](Table t, const std::string &user) {
-        t.name = freeTableName(*this, "v_" + generator->defaultTableName(p));
-        ad->setEDBTablesValue(t);
+        t.name = freeTableName("v_" + generator->defaultTableName(p));
+        tables.setEDBTablesValue(t);
         run(generator->createTable(p, t.name));
         index(t);
         run("INSERT INTO " + generator->sqlName(t.name) + " SELECT * FROM " + connection->quoteIdentifier(user));
     };
-    if (entry == ad->EDBTables.end()) {
+    if (entry == tables.EDBTables.end()) {
         Table t;
         t.name = generator->defaultTableName(p);
         t.alias = p;
-        t.sourceDB = ad->sourceDB;
+        t.sourceDB = directives->sourceDB;
         unsigned found = first.getArity();
         const int r = connection->existTable(t.name.c_str(), found);
         if (r == -1 || (r == 1 && found != n))
@@ -469,16 +492,16 @@ void Solver::uploadFacts(const ATOMSET &atoms) {
                     types[k] = agreed;
             run(generator->createDefaultTable(t.name, n, t.attributes, &types));
             index(t);
-            ad->setEDBTablesValue(t);
+            tables.setEDBTablesValue(t);
         }
-        entry = ad->EDBTables.find(p);
-    } else if (existedBefore(entry->second.name) && entry->second.sourceDB.dataSource == ad->sourceDB.dataSource) {
+        entry = tables.EDBTables.find(p);
+    } else if (existedBefore(entry->second.name) && entry->second.sourceDB.dataSource == directives->sourceDB.dataSource) {
         // A table a USE directive names: the run works on a copy.
         Table t = entry->second;
         const std::string user = connection->catalogueName(t.name);
         t.keep = false;
         copyIntoWorkTable(t, user);
-        entry = ad->EDBTables.find(p);
+        entry = tables.EDBTables.find(p);
     }
     insertFacts(entry->second, atoms, propositional, n);
     if (!indexName.empty())
@@ -505,7 +528,7 @@ void Solver::insertFacts(const Table &target, const ATOMSET &atoms, bool proposi
         }
         return;
     }
-    RowBatch batch(*this, prefix.substr(0, cut), !generator->dialectForms().multiRowValues);
+    RowBatch batch(*connection, prefix.substr(0, cut), !generator->dialectForms().multiRowValues);
     for (const ATOM &a : atoms) {
         if (propositional)
             batch.add("('true')");
@@ -521,13 +544,13 @@ void Solver::checkFunction() {
             continue;
         const std::string name = ATOM::Predicates.getName(i);
         const std::string bare = name.substr(1);
-        auto mapped = ad->functions.find(name);
-        if (mapped == ad->functions.end()) {
+        auto mapped = tables.functions.find(name);
+        if (mapped == tables.functions.end()) {
             externalFunctions.push_back(bare);
             Function f;
             f.progName = name;
             f.dbName = generator->dialectForms().functionPrefix + bare;
-            ad->functions[name] = f;
+            tables.functions[name] = f;
             continue;
         }
         // A function a directive maps: the catalogue is asked for it.
@@ -550,8 +573,8 @@ void Solver::checkFunctionsExist() {
         const T_BUILTIN kind = generator->isBuiltIn(name);
         if (kind != BI_LIST && kind != BI_EXTERNAL)
             continue;
-        auto f = ad->functions.find(name);
-        if (f == ad->functions.end() || f->second.dbName.size() < 2)
+        auto f = tables.functions.find(name);
+        if (f == tables.functions.end() || f->second.dbName.size() < 2)
             continue;  // the statement generator reports these itself
         std::string call = f->second.dbName.substr(1);
         unsigned arguments = ATOM::Predicates.arityOf(i);

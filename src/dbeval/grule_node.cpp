@@ -7,7 +7,7 @@
 #include <iostream>
 
 #include "database/directives.h"
-#include "dbeval/remainder.h"
+#include "dbeval/column_text.h"
 #include "dbeval/sql_generator.h"
 
 using velmor::database::Table;
@@ -29,7 +29,7 @@ void printEntry(std::string &out, const std::vector<std::string> &entry, const s
     for (size_t k = 1; k < entry.size(); ++k) {
         if (k > 1)
             out += ",";
-        out += residue::constantSpelling(at(row, entry[k]));
+        out += column_text::constantSpelling(at(row, entry[k]));
     }
     out += ")";
 }
@@ -61,7 +61,7 @@ void printAggregate(std::string &out, const AggrInfo &a, const std::vector<std::
             std::string value = "X" + std::to_string(i);
             for (const auto &b : a.columnBindings)
                 if (b.first == i && b.second < row.size()) {
-                    value = residue::constantSpelling(row[b.second]);
+                    value = column_text::constantSpelling(row[b.second]);
                     break;
                 }
             out += value;
@@ -121,8 +121,8 @@ std::string GRuleNode::printGRule(const std::vector<std::string> &row) const {
     return out + ".";
 }
 
-std::string GRuleNode::getQuery(const Table &tableEntry, const std::string &setDifference,
-                                const SqlStatementGenerator *names) const {
+std::string GRuleNode::getQuery(const TableCatalog &tables, const Table &tableEntry,
+                                const std::string &setDifference, const SqlStatementGenerator *names) const {
     const std::string T = plainName(tableEntry.name, names);
     const std::string base = "SELECT t.* FROM " + T + " t";
     const bool notExists = setDifference == " NOT EXISTS ";
@@ -131,8 +131,7 @@ std::string GRuleNode::getQuery(const Table &tableEntry, const std::string &setD
         return text;
     for (size_t i = 0; i < headLiterals.size(); ++i) {
         const std::vector<std::string> &entry = headLiterals[i];
-        auto m = ad->IDBTables.find(entry.front());
-        const Table *head = m != ad->IDBTables.end() ? &m->second : nullptr;
+        const Table *head = tables.idbMapping(entry.front());
         const std::string H = plainName(head ? head->name : entry.front(), names);
         const std::string ti = "t" + std::to_string(i);
         std::string condition;
@@ -178,7 +177,8 @@ std::string GRuleNode::subsumedCondition(const Table &tableEntry, const std::str
     return s;
 }
 
-std::vector<std::string> GRuleNode::cleaningStatements(const Table &tableEntry, const SqlStatementGenerator *names,
+std::vector<std::string> GRuleNode::cleaningStatements(const TableCatalog &tables, const Table &tableEntry,
+                                                       const SqlStatementGenerator *names,
                                                        const std::vector<bool> &noNulls) const {
     std::vector<std::string> statements;
     const size_t n = tableEntry.attributes.size();
@@ -189,7 +189,7 @@ std::vector<std::string> GRuleNode::cleaningStatements(const Table &tableEntry, 
     for (size_t j = 0; j < bodyLiterals.size() && flagStart + j + 2 < n; ++j) {
         const std::vector<std::string> &entry = bodyLiterals[j];
         const bool negative = entry.front().compare(0, 4, "not ") == 0;
-        const Table *literal = residue::mappingOf(negative ? entry.front().substr(4) : entry.front());
+        const Table *literal = tables.mappingOf(negative ? entry.front().substr(4) : entry.front());
         if (!literal)
             continue;
         std::string holds = "EXISTS ( SELECT 1 FROM " + plainName(literal->name, names) + " w";

@@ -20,6 +20,7 @@ namespace velmor::database {
 class Table;
 }
 class SqlStatementGenerator;
+class TableCatalog;
 
 // One aggregate literal of a template.
 struct AggrInfo {
@@ -55,11 +56,11 @@ struct GRuleNode {
     // The SELECT of the rows none of whose head atoms is already a row of its
     // head table. setDifference is the generator's set-difference text;
     // " NOT EXISTS " gives the form with correlated NOT EXISTS sub-queries.
-    // A constraint has no head atoms to test: every row is selected. names,
-    // when given, writes the table and column names as its dialect reads
-    // them.
-    std::string getQuery(const velmor::database::Table &tableEntry, const std::string &setDifference,
-                         const SqlStatementGenerator *names = nullptr) const;
+    // A constraint has no head atoms to test: every row is selected. The
+    // head tables are those of the run's table map; names, when given,
+    // writes the table and column names as its dialect reads them.
+    std::string getQuery(const TableCatalog &tables, const velmor::database::Table &tableEntry,
+                         const std::string &setDifference, const SqlStatementGenerator *names = nullptr) const;
     // The statements that prepare the ground-rule table tableEntry for
     // reading (names as for getQuery), in order:
     // - a kept body literal whose atom the database decided true after the
@@ -78,7 +79,7 @@ struct GRuleNode {
     // statements change no value column), so the comparison of c is a
     // plain equality, which an index over such columns serves; without it
     // each row is compared with every other one.
-    std::vector<std::string> cleaningStatements(const velmor::database::Table &tableEntry,
+    std::vector<std::string> cleaningStatements(const TableCatalog &tables, const velmor::database::Table &tableEntry,
                                                 const SqlStatementGenerator *names = nullptr,
                                                 const std::vector<bool> &noNulls = {}) const;
     // " AND ..." conditions under which the row of the table (by its table

@@ -11,90 +11,32 @@
 #include "core/aggregate.h"
 #include "core/end_of_run.h"
 #include "core/state.h"
+#include "dbeval/column_text.h"
 #include "dbeval/solver.h"
 
 using velmor::database::Table;
 
 namespace residue {
 
-namespace {
-bool plainName(const std::string &v) {
-    if (v.empty() || !std::islower(static_cast<unsigned char>(v[0])))
-        return false;
-    for (char c : v)
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_')
-            return false;
-    return true;
-}
-
-bool integerText(const std::string &v) {
-    size_t i = (!v.empty() && v[0] == '-') ? 1 : 0;
-    if (i >= v.size())
-        return false;
-    for (; i < v.size(); ++i)
-        if (!std::isdigit(static_cast<unsigned char>(v[i])))
-            return false;
-    return true;
-}
-
-// The text of a list value as the list functions write it: "[" ... "]"
-// with balanced brackets, e.g. "[a,[b,c]]" or "[]".
-bool listText(const std::string &v) {
-    if (v.size() < 2 || v.front() != '[' || v.back() != ']')
-        return false;
-    int depth = 0;
-    for (size_t i = 0; i < v.size(); ++i) {
-        depth += v[i] == '[' ? 1 : v[i] == ']' ? -1 : 0;
-        if (depth == 0 && i + 1 < v.size())
-            return false;
-    }
-    return depth == 0;
-}
-
-bool isIntegerType(const std::string &type) {
-    return type.find("int") != std::string::npos || type.find("INT") != std::string::npos;
-}
-}  // namespace
-
-std::string constantSpelling(const std::string &value) {
-    if (plainName(value) || integerText(value) || listText(value) || value.empty() ||
-        value.find('"') != std::string::npos)
-        return value;
-    return "\"" + value + "\"";
-}
-
-std::string storedConstant(const std::string &spelling) {
-    if (spelling.size() < 2 || spelling.front() != '"' || spelling.back() != '"')
-        return spelling;
-    std::string bare = spelling.substr(1, spelling.size() - 2);
-    return constantSpelling(bare) == spelling ? bare : spelling;
-}
-
-const Table *mappingOf(const std::string &predicate) {
-    auto e = ad->EDBTables.find(predicate);
-    if (e != ad->EDBTables.end())
-        return &e->second;
-    auto i = ad->IDBTables.find(predicate);
-    return i != ad->IDBTables.end() ? &i->second : nullptr;
-}
-
 TERM termOfColumn(const Table *mapping, unsigned position, const char *value) {
-    if (mapping && position < mapping->attributes.size() && isIntegerType(mapping->attributes[position].type))
+    if (mapping && position < mapping->attributes.size() &&
+        SqlStatementGenerator::isExactIntegerType(mapping->attributes[position].type))
         return TERM(static_cast<int>(std::strtol(value, nullptr, 10)), 0);
     // A text column of a position that holds both sorts keeps an integer as
     // its digits and a symbol spelled like one in double quotes, so digits
     // are the integer (within the range of the program's integers).
     const std::string text(value);
-    if (integerText(text) && text.size() <= 11) {
+    if (column_text::integerText(text) && text.size() <= 11) {
         const long n = std::strtol(value, nullptr, 10);
         if (n >= INT_MIN && n <= INT_MAX)
             return TERM(static_cast<int>(n), 0);
     }
-    return TERM(constantSpelling(text).c_str());
+    return TERM(column_text::constantSpelling(text).c_str());
 }
 
 TERM ColumnTerms::operator()(const Table *mapping, unsigned position, const char *value, size_t length) {
-    if (mapping && position < mapping->attributes.size() && isIntegerType(mapping->attributes[position].type))
+    if (mapping && position < mapping->attributes.size() &&
+        SqlStatementGenerator::isExactIntegerType(mapping->attributes[position].type))
         return termOfColumn(mapping, position, value);
     std::string text(value, length);
     auto found = texts.find(text);
@@ -115,7 +57,7 @@ ATOM atomOf(const std::string &name, std::vector<TERM> &&terms) {
 }  // namespace residue
 
 TERM Solver::getTerm(const std::string &predicate, int position, const char *value) {
-    const Table *mapping = residue::mappingOf(predicate);
+    const Table *mapping = tables.mappingOf(predicate);
     if (!mapping)
         std::cerr << predicate << " not present in map" << std::endl;
     return residue::termOfColumn(mapping, static_cast<unsigned>(position), value);
@@ -253,16 +195,16 @@ TLITERAL<ATOM> Solver::makeUPred(const ATOM &atom, bool negative) {
     const std::string u = "u_" + p;
     generator->registerWorkPredicate(u);
     ATOM result(u.c_str(), atom.getParams(), PREDICATE_NAMES::PRED_IDB);
-    if (!ad->IDBTables.count(u)) {
-        auto base = ad->IDBTables.find(p);
-        if (base == ad->IDBTables.end()) {
+    if (!tables.IDBTables.count(u)) {
+        auto base = tables.IDBTables.find(p);
+        if (base == tables.IDBTables.end()) {
             std::cerr << "Predicate already processed!" << std::endl;
         } else {
             Table copy = base->second;
             copy.setName("u_" + base->second.name);
             copy.alias = u;
             copy.keep = false;
-            ad->setIDBTablesValue(copy);
+            tables.setIDBTablesValue(copy);
         }
     }
     return TLITERAL<ATOM>(negative, std::move(result));

@@ -15,21 +15,17 @@
 // end of class Solver (dbeval/solver.h); this header holds the free helpers
 // they share, so the tests can reach them without a database.
 //
-// Invariants: a symbolic constant goes into a table as storedConstant gives
-// it: without its enclosing double quotes where reading it back restores
-// them (p("a b") is stored as a b and comes back as "a b"), with them where
-// the bare text would read back as another constant (p("c") is stored as
-// "c", apart from p(c); p("1") apart from p(1)). A user's table holds plain
-// texts: its values read as constantSpelling says, and output directives
-// write the stored texts without the quotes. Every value that reaches SQL
-// text is quoted with the generator's sqlString.
+// Invariants: a symbolic constant goes into a table as
+// column_text::storedConstant gives it (dbeval/column_text.h). A user's
+// table holds plain texts: its values read as column_text::constantSpelling
+// says, and output directives write the stored texts without the quotes.
+// Every value that reaches SQL text is quoted with the generator's
+// sqlString.
 #pragma once
 
 #include <string>
-#include <vector>
-
-#include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "core/atom.h"
 #include "core/term.h"
@@ -39,10 +35,11 @@ class SqlStatementGenerator;
 
 namespace residue {
 
-// The constant a column text stands for: an integer for a column whose type
-// contains "int" or "INT" (leading digits, 0 when there are none), otherwise
-// a symbol, given back its double quotes when the text is not a plain
-// constant name.
+// The constant a column text stands for: an integer for a column of an
+// exact integer type (SqlStatementGenerator::isExactIntegerType: leading
+// digits, 0 when there are none); otherwise an integer for the digits of an
+// integer of the program's range, else a symbol, given back its double
+// quotes when the text is not a plain constant name.
 TERM termOfColumn(const velmor::database::Table *mapping, unsigned position, const char *value);
 
 // termOfColumn for many values, as the answer is read back: a text met
@@ -55,18 +52,6 @@ public:
 private:
     std::unordered_map<std::string, TERM> texts;
 };
-
-// The spelling of a stored symbolic value as a program constant: bare when it
-// is a plain constant name or an integer, else in double quotes.
-std::string constantSpelling(const std::string &value);
-
-// The text under which the symbolic constant `spelling` (as the program
-// writes it) is stored: the inverse of constantSpelling.
-std::string storedConstant(const std::string &spelling);
-
-// The mapping of a predicate: the EDB table map first, then the IDB map;
-// null when neither has one.
-const velmor::database::Table *mappingOf(const std::string &predicate);
 
 // The atom of a predicate over terms, without touching the kind the
 // predicate table records for it (a predicate it does not know yet becomes

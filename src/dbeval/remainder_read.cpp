@@ -51,8 +51,7 @@ void forEachRow(DBManager &db, const std::string &query, unsigned columns, const
 unsigned columnCount(const Table &t) { return static_cast<unsigned>(t.attributes.size()); }
 
 const Table *idbMapping(const std::string &name) {
-    auto m = ad->IDBTables.find(name);
-    return m != ad->IDBTables.end() ? &m->second : nullptr;
+    return solver.tables.idbMapping(name);
 }
 
 int readInt(const std::string &text) { return static_cast<int>(std::strtol(text.c_str(), nullptr, 10)); }
@@ -131,7 +130,7 @@ void Solver::cleanGRules() {
             continue;
         }
         const std::vector<bool> noNulls = columnsWithoutNulls(g, *mapping);
-        for (const std::string &statement : g.cleaningStatements(*mapping, generator.get(), noNulls))
+        for (const std::string &statement : g.cleaningStatements(tables, *mapping, generator.get(), noNulls))
             run(statement);
     }
 }
@@ -208,7 +207,7 @@ private:
 
     bool addAggregate(const AggrInfo &a, const Row &row, GCONJUNCTION &body) {
         const std::string &P = a.predicateName;
-        const Table *mapping = residue::mappingOf(P);
+        const Table *mapping = solver.tables.mappingOf(P);
         if (!mapping) {
             std::cerr << "ERROR: " << P << " atom not present in map." << std::endl;
             StopRun(1);
@@ -261,7 +260,7 @@ private:
                    });
         // Undecided elements exist only when the predicate has atoms left
         // undecided (a table of them).
-        if (residue::mappingOf("u_" + P)) {
+        if (solver.tables.mappingOf("u_" + P)) {
             forEachRow(aggregates, solver.generator->sqlExcept("", "u_" + P, where, P, where), n, [&](const Row &r) {
                 std::vector<TERM> t = tupleOf(a, P, r);
                 std::vector<TERM> args;
@@ -301,7 +300,7 @@ void forEachGRuleRow(Solver &solver, Visit visit) {
             continue;
         }
         forEachRow(*solver.connection,
-                   entry.second.getQuery(*mapping, solver.generator->setDifference, solver.generator.get()),
+                   entry.second.getQuery(solver.tables, *mapping, solver.generator->setDifference, solver.generator.get()),
                    columnCount(*mapping), [&](const Row &row) { visit(entry.second, row); });
     }
 }
@@ -311,8 +310,8 @@ void forEachGRuleRow(Solver &solver, Visit visit) {
 Solver::PredicateSet Solver::addGRulesToGroundIDB(GroundProgram &ground) {
     PredicateSet solved;
     DBManager second;
-    if (!second.createConnection(ad->sourceDB.dataSource.c_str(), ad->sourceDB.userName.c_str(),
-                                 ad->sourceDB.password.c_str())) {
+    if (!second.createConnection(directives->sourceDB.dataSource.c_str(), directives->sourceDB.userName.c_str(),
+                                 directives->sourceDB.password.c_str())) {
         std::cerr << "ERROR in DB Connection\n";
         StopRun(1);
     }

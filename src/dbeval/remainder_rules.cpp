@@ -45,6 +45,8 @@ void addArguments(std::set<TERM> &to, const ATOM &a) {
         to.insert(args->begin(), args->end());
 }
 
+}  // namespace
+
 // The statements of one unsolved rule, step by step (see
 // Solver::makeUnsolvedRule).
 class UnsolvedRule {
@@ -158,11 +160,11 @@ void UnsolvedRule::mapUnsolvedHeads() {
         const std::string p = h.getPredName(), u = "u_" + p;
         solver.unsolvedMap[p] = u;
         solver.generator->registerWorkPredicate(u);
-        if (ad->IDBTables.count(u))
+        if (solver.tables.IDBTables.count(u))
             continue;
-        auto base = ad->IDBTables.find(p);
+        auto base = solver.tables.IDBTables.find(p);
         Table t;
-        if (base != ad->IDBTables.end()) {
+        if (base != solver.tables.IDBTables.end()) {
             t = base->second;
             t.setName("u_" + base->second.name);
         } else {
@@ -170,7 +172,7 @@ void UnsolvedRule::mapUnsolvedHeads() {
         }
         t.alias = u;
         t.keep = false;
-        ad->setIDBTablesValue(t);
+        solver.tables.setIDBTablesValue(t);
     }
 }
 
@@ -365,8 +367,6 @@ void UnsolvedRule::fillUnsolvedHeads() {
         solver.makeSqlStatement(ruleOf(uHead, b), recursive, false);
     }
 }
-
-}  // namespace
 
 void Solver::makeUnsolvedRule(const Rule &rule, StmSQL *statement, unsigned positive, unsigned negative,
                               unsigned aggregates, bool recursive, bool unstratified, int component,

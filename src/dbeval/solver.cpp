@@ -5,7 +5,7 @@
 Solver::Solver()
     : connection(std::make_unique<WorkingDatabase>()),
       // The generator's statements take the working database's door.
-      generator(std::make_unique<SqlStatementGenerator>(&exitStatements, &recursiveStatements,
+      generator(std::make_unique<SqlStatementGenerator>(tables, &exitStatements, &recursiveStatements,
                                                         static_cast<SqlCatalog *>(connection.get()))) {
     connection->useNames(generator.get());
     connection->onSignal([this] { cleanDB(); });
@@ -18,8 +18,7 @@ Solver::Solver()
 Solver::~Solver() = default;
 
 Solver &theSolver() {
-    programState();     // the program state first, so it outlives the engine
-    directivesStore();  // and the directives store with its defaults
+    programState();  // the program state first, so it outlives the engine
     static Solver engine;
     return engine;
 }

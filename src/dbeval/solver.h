@@ -1,13 +1,22 @@
 // The evaluation engine of the database-support mode.
 //
 // How it works: one engine (`solver`) exists for the whole run. It owns the
-// connection wrapper of the working data source and the SQL statement
-// generator, the statement lists of the component being evaluated, the maps
-// that tell which predicates are unsolved and which ground-rule tables
-// exist. The engine is built on first use, after the program state;
-// DBGround evaluates the program inside the database, with the settings the
-// driver hands it, into the ground program it is handed, and returns its
-// answer (dbeval/db_answer.h) for the driver to print.
+// connection wrapper of the working data source, the run's table map
+// (TableCatalog, dbeval/table_catalog.h, made from the directives the
+// driver hands in and completed by the evaluation) and the SQL statement
+// generator, which holds a reference to that map; the statement lists of
+// the component being evaluated, the maps that tell which predicates are
+// unsolved and which ground-rule tables exist. The engine is built on first
+// use, after the program state; DBGround evaluates the program inside the
+// database, with the settings and the directives the driver hands it, into
+// the ground program it is handed, and returns its answer
+// (dbeval/db_answer.h) for the driver to print.
+//
+// Its public side is the driver's interface (DBGround, the output writes
+// of a completed answer, the clean-up, the signal guard) and what the
+// file-local helpers of the engine's source files share (fail, the signal
+// check, the column terms, the connection, the table map, the generator
+// and the ground-rule templates); every step of the evaluation is private.
 //
 // The working database is shared with its users, so the run guards it:
 // - The engine reaches it only through its owner (connection, a
@@ -42,23 +51,84 @@
 #include "dbeval/dbeval_settings.h"
 #include "dbeval/grule_node.h"
 #include "dbeval/sql_generator.h"
+#include "dbeval/table_catalog.h"
 
 namespace residue {
 class ColumnTerms;
 }
 
+class UnsolvedRule;
+
 class Solver {
 public:
+    using Rule = TRULE<ATOM, TLITERAL<ATOM>>;
+    using PredicateSet = std::set<std::string, hFunction>;
+
+    Solver();
+    Solver(const Solver &) = delete;
+    Solver &operator=(const Solver &) = delete;
+    ~Solver();
+
+    // --- the driver's interface -------------------------------------------
+    // Evaluates the program inside the working database in place of the
+    // grounder. Fills ground (its rules and constraints, and its decided
+    // interpretation with the undefined atoms) with the unsolved remainder,
+    // and answer with the atoms the database decided (the whole answer when
+    // no rule remains). Under -instantiate it prints the listing itself.
+    // The output directives have written the answer when it returns 0;
+    // otherwise it returns the exit code of a failed evaluation (its
+    // message printed) and answer is empty. The working database is cleaned
+    // up before it returns, whatever the status.
+    int DBGround(const DBEvalSettings &settings, const AuxiliaryDirective &directives, DEPGRAPH<ATOM> &graph,
+                 Program &program, bool instantiateOnly, GroundProgram &ground, DBAnswer &answer);
+
+    // The same for the answer the model generator completed: the atoms the
+    // database decided and those found (the other atoms of the first
+    // printed model, or the printed answers of a non-ground query as
+    // "#query" atoms). Atoms of predicates the answer has no table for
+    // (those of the rewriting) are not written.
+    bool writeOutputs(const DBAnswer &decided, const std::vector<ATOM> &found);
+    // Whether an OUTPUT, DBOUTPUT or QUERY directive writes anything.
+    bool outputsGiven() const;
+    // Drops what the run created; safe to call on every way out of the run
+    // (it does its work once). Only its own DROP statements may fail with a
+    // warning alone.
+    void cleanDB();
+
+    // The signal guard of the pipeline (WorkingDatabase::catchSignals).
+    static void catchSignals() { WorkingDatabase::catchSignals(); }
+    static int releaseSignals() { return WorkingDatabase::releaseSignals(); }
+
+    // --- what the helpers of the engine's source files share ---------------
+    // Ends the evaluation: the message (when not empty) on standard error,
+    // then DBGround cleans up and returns status 1.
+    [[noreturn]] static void fail(const std::string &message) { WorkingDatabase::fail(message); }
+    // Acts on a noted signal: the clean-up, then the stop of the run by
+    // that signal (StopRunBySignal). Called between statements and rows.
+    void checkSignal() { connection->checkSignal(); }
+    // The term a column text of a predicate's table stands for.
+    TERM getTerm(const std::string &predicate, int position, const char *value);
+    // The working database: its one owner (see dbeval/working_database.h).
+    std::unique_ptr<WorkingDatabase> connection;
+    // The run's table map: made from the directives by DBGround, completed
+    // by the evaluation; the generator holds a reference to it.
+    TableCatalog tables;
+    std::unique_ptr<SqlStatementGenerator> generator;
+    // The templates of the ground-rule tables, by table.
+    std::map<std::string, GRuleNode, hFunction> templateMap;
+
+private:
+    // The unit tests of the unsolved remainder drive its steps one by one.
+    friend struct SolverTestPeer;
+    // The steps of an unsolved rule's statements (remainder_rules.cpp).
+    friend class UnsolvedRule;
+
     bool queryIsGround = false;
     // The program DBGround evaluates (set by it; null before).
     const Program *programRead = nullptr;
     unsigned groundRuleCounter = 0;
-    // The working database: its one owner (see dbeval/working_database.h).
-    std::unique_ptr<WorkingDatabase> connection;
     std::map<std::string, unsigned, hFunction> componentMap;
     std::map<std::string, std::string, hFunction> unsolvedMap;
-    std::map<std::string, GRuleNode, hFunction> templateMap;
-    std::unique_ptr<SqlStatementGenerator> generator;
     std::vector<StmSQL> exitStatements;
     std::vector<StmSQL> recursiveStatements;
     std::vector<StmSQL> constraintStatements;
@@ -67,6 +137,9 @@ public:
 
     // The settings DBGround was handed.
     DBEvalSettings settings;
+    // The directives DBGround was handed (the driver's record, which lives
+    // for the run; null before).
+    const AuxiliaryDirective *directives = nullptr;
 
     // The table a QUERY directive names: the answers of a non-ground query
     // are written there, as an output directive writes (empty: none).
@@ -76,7 +149,42 @@ public:
     // the target product's text type.
     std::string workingTextType;
 
-    Solver();
+    // The writer behind writeOutputs; false after a failure.
+    bool writeOutputTables(const DBAnswer &answer);
+    // Empty tables for the predicates the output directives name that the
+    // answer has none for (see db_results.cpp).
+    void addEmptyOutputTables(DBAnswer &answer);
+    // The body of DBGround; fail() leaves it by EvaluationFailed. Its
+    // steps, in their order:
+    void evaluate(DEPGRAPH<ATOM> &graph, VATOMSET *facts,
+                  std::vector<TWEAKCONSTRAINT<TLITERAL<ATOM>>> &weakConstraints, bool instantiateOnly,
+                  bool queryIsGround, GroundProgram &ground, DBAnswer &answer);
+    // The QUERY directive's table leaves the map: the answers are worked
+    // out in a table of the run and written there with the outputs.
+    void takeQueryTable();
+    // Connects, takes the dialect (the LIKE clause's, else the connected
+    // product's), checks the names of the run's tables and opens the work.
+    void openWorkingDatabase();
+    // The column types every table of the run takes (the rules of the
+    // graph, the constraints and the facts).
+    void agreeTypes(const DEPGRAPH<ATOM> &graph, const VATOMSET *facts);
+    // Tables that directives name but nothing has built yet.
+    void buildDirectiveTables();
+    // A predicate that no rule defines and no fact holds is empty, but the
+    // rules that read it need its table.
+    void makeEmptyPredicateTables(const DEPGRAPH<ATOM> &graph);
+    // The components in their order, then the constraints.
+    void evaluateComponents(const DEPGRAPH<ATOM> &graph);
+    // Without a violated constraint: the ground-rule tables read into
+    // ground; then the answer read back.
+    void readRemainderAndAnswer(bool violated, bool queryViolated, GroundProgram &ground, DBAnswer &answer);
+    // The upload of a USE directive's table (uploadEDB): one of the
+    // working database is checked (its columns read when the directive
+    // gives none) and filled from its AS query; the rows of one of another
+    // data source are copied into a table of the working database.
+    void prepareWorkingTable(velmor::database::Table table);
+    void copyForeignTable(velmor::database::Table table);
+
 
     // --- evaluation in the database (dbeval/dbground.cpp, db_*.cpp) -------
     // Upload: the tables of USE directives and of the facts, in batches.
@@ -125,33 +233,10 @@ public:
     // directives, all rows or none; false after a failure (reported).
     // Runs after the clean-up of the working database.
     bool writeOutputs(const DBAnswer &answer);
-    // The same for the answer the model generator completed: the atoms the
-    // database decided and those found (the other atoms of the first
-    // printed model, or the printed answers of a non-ground query as
-    // "#query" atoms). Atoms of predicates the answer has no table for
-    // (those of the rewriting) are not written.
-    bool writeOutputs(const DBAnswer &decided, const std::vector<ATOM> &found);
-    // Whether an OUTPUT, DBOUTPUT or QUERY directive writes anything.
-    bool outputsGiven() const;
-    // Drops what the run created; safe to call on every way out of the run
-    // (it does its work once). Only its own DROP statements may fail with a
-    // warning alone.
-    void cleanDB();
-
     // The one way the evaluation runs a statement that returns no rows on
     // the working database (WorkingDatabase::run). A failure ends the
     // evaluation.
     void run(const std::string &statement) { connection->run(statement); }
-    // Ends the evaluation: the message (when not empty) on standard error,
-    // then DBGround cleans up and returns status 1.
-    [[noreturn]] void fail(const std::string &message) { WorkingDatabase::fail(message); }
-    // Acts on a noted signal: the clean-up, then the stop of the run by
-    // that signal (StopRunBySignal). Called between statements and rows.
-    void checkSignal() { connection->checkSignal(); }
-    // The signal guard of the pipeline (WorkingDatabase::catchSignals).
-    static void catchSignals() { WorkingDatabase::catchSignals(); }
-    static int releaseSignals() { return WorkingDatabase::releaseSignals(); }
-
     // The tables and views present before the run: they are never dropped,
     // and facts never go into them.
     bool existedBefore(const std::string &table) const { return connection->existedBefore(table); }
@@ -161,49 +246,17 @@ public:
     void workTableNames(std::vector<std::string> &work, std::vector<std::string> &all) const;
     void checkWorkTables();
 
-    // A predicate that only a USE directive provides (no facts, no rules)
-    // is a fact predicate of the program: its rows come from the table.
-    // Runs before the rewriting, which deletes rules over predicates that
-    // nothing defines.
-    void markTablePredicatesDefined();
     // Creates the work table of a predicate with its index (see
     // SqlStatementGenerator::createIndex).
     void makePredicateTable(const std::string &predicate, unsigned arity);
 
-    // Evaluates the program inside the working database in place of the
-    // grounder. Fills ground (its rules and constraints, and its decided
-    // interpretation with the undefined atoms) with the unsolved remainder,
-    // and answer with the atoms the database decided (the whole answer when
-    // no rule remains). Under -instantiate it prints the listing itself.
-    // The output directives have written the answer when it returns 0;
-    // otherwise it returns the exit code of a failed evaluation (its
-    // message printed) and answer is empty. The working database is cleaned
-    // up before it returns, whatever the status.
-    int DBGround(const DBEvalSettings &settings, DEPGRAPH<ATOM> &graph, Program &program, bool instantiateOnly,
-                 GroundProgram &ground, DBAnswer &answer);
-
-    Solver(const Solver &) = delete;
-    Solver &operator=(const Solver &) = delete;
-    ~Solver();
-
-private:
-    // The writer behind writeOutputs; false after a failure.
-    bool writeOutputTables(const DBAnswer &answer);
-    // Empty tables for the predicates the output directives name that the
-    // answer has none for (see db_results.cpp).
-    void addEmptyOutputTables(DBAnswer &answer);
-    // The body of DBGround; fail() leaves it by EvaluationFailed.
-    void evaluate(DEPGRAPH<ATOM> &graph, VATOMSET *facts,
-                  std::vector<TWEAKCONSTRAINT<TLITERAL<ATOM>>> &weakConstraints, bool instantiateOnly,
-                  bool queryIsGround, GroundProgram &ground, DBAnswer &answer);
-
-public:
+    // A name for a work table of this run: base, or base with a number,
+    // that no table of the database and no mapping of the run holds.
+    std::string freeTableName(const std::string &base) const;
 
     // --- unsolved remainder (dbeval/remainder*.cpp, grule_*.cpp) ----------
     // Rules the database cannot decide store their ground instances in
     // ground-rule tables "grule<n>" (see dbeval/remainder.h).
-    using Rule = TRULE<ATOM, TLITERAL<ATOM>>;
-    using PredicateSet = std::set<std::string, hFunction>;
 
     // Files one statement: the generator builds it, its pre statements run
     // at once, and it joins the constraint, recursive or exit statements.
@@ -236,15 +289,17 @@ public:
     // Adds every row of the tables of the given predicates to ground as a
     // fact rule.
     void addSolvedToGroundIDB(const PredicateSet &predicates, GroundProgram &ground);
-    // The term a column text of a predicate's table stands for.
-    TERM getTerm(const std::string &predicate, int position, const char *value);
     // Prints every stored ground rule whose head is not already true, one a
     // line on standard output (-instantiate).
     void printGProgram();
     // --- end of the unsolved remainder -------------------------------------
 };
 
-// The single engine, built on first use (after the program state and the
-// directives store).
+// A predicate that only a USE directive provides (no facts, no rules) is a
+// fact predicate of the program: its rows come from the table. Runs before
+// the rewriting, which deletes rules over predicates that nothing defines.
+void MarkTablePredicatesDefined(const AuxiliaryDirective &directives);
+
+// The single engine, built on first use (after the program state).
 Solver &theSolver();
 inline Solver &solver = theSolver();

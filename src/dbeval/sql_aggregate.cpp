@@ -103,7 +103,7 @@ void SqlStatementGenerator::resolveAggregateAtom(Rule &rule, StmSQL *stm) {
         t.setName(K);
         t.alias = "#" + K;
         t.attributes = table.columns;
-        ad->setIDBTablesValue(t);
+        tables.setIDBTablesValue(t);
         stm->pre.push_back(createTable("", t.alias, static_cast<unsigned>(table.columns.size())));
         for (std::string &fill : table.fill)
             stm->pre.push_back(std::move(fill));

@@ -383,8 +383,8 @@ void SqlStatementGenerator::makeEquality(const Literal &literal, const BuiltinOp
 
 bool SqlStatementGenerator::functionCall(const std::string &name, T_BUILTIN kind, const std::vector<std::string> &a,
                                          std::string &call) const {
-    auto f = ad->functions.find(name);
-    if (f == ad->functions.end()) {
+    auto f = tables.functions.find(name);
+    if (f == tables.functions.end()) {
         std::cerr << (kind == BI_EXTERNAL ? "Error0: " : "Error1: ") << name << " not exists" << std::endl;
         return false;
     }

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <iostream>
 
-#include "dbeval/remainder.h"
+#include "dbeval/column_text.h"
 
 using velmor::database::Table;
 
@@ -125,7 +125,7 @@ std::string SqlStatementGenerator::sqlString(const std::string &value) const {
     return out;
 }
 
-std::string SqlStatementGenerator::constantText(const TERM &t) { return residue::storedConstant(t.getText()); }
+std::string SqlStatementGenerator::constantText(const TERM &t) { return column_text::storedConstant(t.getText()); }
 
 std::string SqlStatementGenerator::valueLiteral(const TERM &t) const {
     if (t.isInt())
@@ -266,11 +266,11 @@ std::string SqlStatementGenerator::defaultTableName(const std::string &predicate
 }
 
 const Table *SqlStatementGenerator::mappingOf(const std::string &predicate) const {
-    auto e = ad->EDBTables.find(predicate);
-    if (e != ad->EDBTables.end())
+    auto e = tables.EDBTables.find(predicate);
+    if (e != tables.EDBTables.end())
         return &e->second;
-    auto i = ad->IDBTables.find(predicate);
-    if (i != ad->IDBTables.end())
+    auto i = tables.IDBTables.find(predicate);
+    if (i != tables.IDBTables.end())
         return &i->second;
     return nullptr;
 }
@@ -283,13 +283,13 @@ std::string SqlStatementGenerator::getTableName(const std::string &predicate) co
 
 std::string SqlStatementGenerator::attributeName(const std::string &predicate, unsigned i) const {
     std::string result = "a" + std::to_string(i);
-    auto e = ad->EDBTables.find(predicate);
+    auto e = tables.EDBTables.find(predicate);
     const std::vector<TableAttribute> *attributes = nullptr;
-    if (e != ad->EDBTables.end()) {
+    if (e != tables.EDBTables.end()) {
         attributes = &e->second.attributes;
     } else {
-        auto d = ad->IDBTables.find(predicate);
-        if (d != ad->IDBTables.end())
+        auto d = tables.IDBTables.find(predicate);
+        if (d != tables.IDBTables.end())
             attributes = &d->second.attributes;
     }
     if (attributes && i >= 1 && i <= attributes->size())
@@ -298,14 +298,14 @@ std::string SqlStatementGenerator::attributeName(const std::string &predicate, u
 }
 
 std::string SqlStatementGenerator::attributeType(const std::string &predicate, unsigned i) const {
-    auto e = ad->EDBTables.find(predicate);
-    if (e != ad->EDBTables.end() && !e->second.attributes.empty()) {
+    auto e = tables.EDBTables.find(predicate);
+    if (e != tables.EDBTables.end() && !e->second.attributes.empty()) {
         if (i >= 1 && i <= e->second.attributes.size())
             return e->second.attributes[i - 1].type;
         return columnType;
     }
-    auto d = ad->IDBTables.find(predicate);
-    if (d != ad->IDBTables.end() && !d->second.attributes.empty() && i >= 1 && i <= d->second.attributes.size())
+    auto d = tables.IDBTables.find(predicate);
+    if (d != tables.IDBTables.end() && !d->second.attributes.empty() && i >= 1 && i <= d->second.attributes.size())
         return d->second.attributes[i - 1].type;
     return columnType;
 }

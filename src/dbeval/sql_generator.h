@@ -58,6 +58,7 @@
 #include "database/directives.h"
 #include "dbeval/sql_catalog.h"
 #include "dbeval/sql_dialect.h"
+#include "dbeval/table_catalog.h"
 
 class DBManager;
 class AGGREGATEATOM;
@@ -224,14 +225,19 @@ public:
 
     // The statements go to the engine's lists; the catalogue is the
     // connection's (the wrapper's, or one of its own).
-    SqlStatementGenerator(std::vector<StmSQL> *exitRuleStatements, std::vector<StmSQL> *recursiveRuleStatements,
-                          SqlCatalog *catalogue) {
+    // The run's table map (the engine's; not owned).
+    TableCatalog &tables;
+
+    SqlStatementGenerator(TableCatalog &runTables, std::vector<StmSQL> *exitRuleStatements,
+                          std::vector<StmSQL> *recursiveRuleStatements, SqlCatalog *catalogue)
+        : tables(runTables) {
         exitStatements = exitRuleStatements;
         recursiveStatements = recursiveRuleStatements;
         catalog = catalogue;
     }
-    SqlStatementGenerator(std::vector<StmSQL> *exitRuleStatements, std::vector<StmSQL> *recursiveRuleStatements,
-                          DBManager *connection) {
+    SqlStatementGenerator(TableCatalog &runTables, std::vector<StmSQL> *exitRuleStatements,
+                          std::vector<StmSQL> *recursiveRuleStatements, DBManager *connection)
+        : tables(runTables) {
         exitStatements = exitRuleStatements;
         recursiveStatements = recursiveRuleStatements;
         dbManager = connection;

@@ -123,8 +123,8 @@ StmSQL SqlStatementGenerator::createStatement(Rule rule, bool recursive) {
     resolveAggregateAtom(rule, &stm);
     const std::string P = rule.head->front().getPredName();
     const std::string T = getTableName(P);
-    auto found = ad->IDBTables.find(P);
-    Table *M = found != ad->IDBTables.end() ? &found->second : nullptr;
+    auto found = tables.IDBTables.find(P);
+    Table *M = found != tables.IDBTables.end() ? &found->second : nullptr;
     if (!(M && M->isView) || recursive)
         createPreStatement(rule, &stm, recursive);
     const bool semi = semiNaive && recursive;
@@ -416,8 +416,8 @@ void SqlStatementGenerator::createPreStatement(Rule rule, StmSQL *stm, bool recu
     const std::string N = head.getPredName();
     unsigned n = head.getArity();
     const std::string T = getTableName(N);
-    auto found = ad->IDBTables.find(N);
-    Table *M = found != ad->IDBTables.end() ? &found->second : nullptr;
+    auto found = tables.IDBTables.find(N);
+    Table *M = found != tables.IDBTables.end() ? &found->second : nullptr;
     SqlCatalog *db = catalogue();
 
     unsigned asked = n;
@@ -492,8 +492,8 @@ void SqlStatementGenerator::makeBodyViews(const Body &body, SqlCatalog *db) {
     auto makeView = [&](const ATOM &a) {
         if (a.isAggregate() || a.getKind() == PREDICATE_NAMES::PRED_EDB)
             return;
-        auto v = ad->IDBTables.find(a.getPredName());
-        if (v == ad->IDBTables.end() || !v->second.isView || v->second.sql.empty())
+        auto v = tables.IDBTables.find(a.getPredName());
+        if (v == tables.IDBTables.end() || !v->second.isView || v->second.sql.empty())
             return;
         unsigned count = static_cast<unsigned>(v->second.attributes.size());
         int exists = db ? db->existTable(v->second.name, count) : 0;

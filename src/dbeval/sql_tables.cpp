@@ -170,8 +170,8 @@ void SqlStatementGenerator::checkIDBType(Rule rule, bool alsoNegatedIDB, const R
         return;
     for (const ATOM &h : *rule.head) {
         std::string p = h.getPredName();
-        auto m = ad->IDBTables.find(p);
-        if (m != ad->IDBTables.end()) {
+        auto m = tables.IDBTables.find(p);
+        if (m != tables.IDBTables.end()) {
             if (m->second.attributes.empty())
                 m->second.attributes = searchAttributes(h, rule);
             continue;
@@ -183,7 +183,7 @@ void SqlStatementGenerator::checkIDBType(Rule rule, bool alsoNegatedIDB, const R
             t.name = defaultTableName(p);
         t.alias = p;
         t.attributes = searchAttributes(h, rule);
-        ad->setIDBTablesValue(t);
+        tables.setIDBTablesValue(t);
     }
 }
 
@@ -212,69 +212,128 @@ std::string SqlStatementGenerator::insertValues(const std::string &table,
 
 // --- table mapping ----------------------------------------------------------
 
+namespace {
+
+using Generator = SqlStatementGenerator;
+
+// The table a body atom's predicate gets when no entry maps it: its
+// default name, and the columns of a table of that name in the database
+// (rc 1) or of a new table of the agreed types (rc 0, made when db is
+// given); rc -1: a table of that name with another column count. A
+// propositional predicate has one column, as its facts are stored.
+int defaultMapping(Generator &g, SqlCatalog *db, const ATOM &a, Table &t) {
+    const std::string n = a.getPredName();
+    unsigned arity = a.getArity();
+    if (arity == 0 && !a.isAggregate())
+        arity = 1;
+    t.name = g.defaultTableName(n);
+    t.alias = n;
+    unsigned found = arity;
+    const int rc = db ? db->existTable(t.name, found) : 0;
+    if (rc == 1) {
+        t.attributes = db->getColumns(t.name, found);
+    } else if (rc == 0) {
+        const std::vector<std::string> types = g.agreedTypesOf(n, arity);
+        const std::string create = g.createDefaultTable(t.name, arity, t.attributes, &types);
+        if (db)
+            db->executeUpdate(create);
+        t.keep = false;
+    }
+    return rc;
+}
+
+void storeMapping(Generator &g, PREDICATE_NAMES::TYPE kind, const Table &t) {
+    if (kind == PREDICATE_NAMES::PRED_EDB)
+        g.tables.setEDBTablesValue(t);
+    else
+        g.tables.setIDBTablesValue(t);
+}
+
+bool mapped(const Generator &g, PREDICATE_NAMES::TYPE kind, const std::string &n) {
+    const auto &map = kind == PREDICATE_NAMES::PRED_EDB ? g.tables.EDBTables : g.tables.IDBTables;
+    return map.count(n) != 0;
+}
+
+// A positive literal over a fact or undefined predicate: the table of the
+// database it names is kept, one made for it is not.
+void mapPositiveTable(Generator &g, SqlCatalog *db, const ATOM &a) {
+    const auto kind = a.getKind();
+    if (mapped(g, kind, a.getPredName()))
+        return;
+    Table t;
+    const int rc = defaultMapping(g, db, a, t);
+    if (rc == -1) {
+        std::cerr << "EDB atom is present on DB with different arity: " << a.getPredName() << std::endl;
+        StopRun(1);
+    }
+    if (rc == 1)
+        t.keep = true;
+    storeMapping(g, kind, t);
+}
+
+// A positive literal over the "u_" table of an unsolved predicate: its
+// mapping follows the predicate's own table, and the table is made when
+// missing.
+void mapUndecidedTable(Generator &g, SqlCatalog *db, const std::string &n) {
+    Table copy;
+    auto own = g.tables.IDBTables.find(n);
+    if (own != g.tables.IDBTables.end()) {
+        copy = own->second;
+        copy.keep = false;
+    } else {
+        auto base = g.tables.IDBTables.find(n.substr(2));
+        if (base == g.tables.IDBTables.end())
+            return;  // the unsolved part maps every such table first
+        copy = base->second;
+        copy.setName("u_" + base->second.name);
+        copy.alias = n;
+        copy.keep = false;
+        g.tables.setIDBTablesValue(copy);
+    }
+    unsigned count = static_cast<unsigned>(copy.attributes.size());
+    if (db && db->existTable(copy.name, count) == 0)
+        db->executeUpdate(g.createTable("", n, static_cast<unsigned>(copy.attributes.size())));
+}
+
+void mapPositive(Generator &g, SqlCatalog *db, const ATOM &a) {
+    const auto kind = a.getKind();
+    if (kind == PREDICATE_NAMES::PRED_EDB || kind == PREDICATE_NAMES::PRED_UNDEF)
+        mapPositiveTable(g, db, a);
+    else if (startsWith(a.getPredName(), "u_") && g.isWorkPredicate(a.getPredName()))
+        mapUndecidedTable(g, db, a.getPredName());
+}
+
+// A negated literal over a fact or undefined predicate (or, with
+// alsoNegatedIDB, a rule predicate): a table of the database it names is
+// kept only for a fact predicate.
+void mapNegated(Generator &g, SqlCatalog *db, const ATOM &a, bool alsoNegatedIDB) {
+    const auto kind = a.getKind();
+    const bool considered = kind == PREDICATE_NAMES::PRED_EDB || kind == PREDICATE_NAMES::PRED_UNDEF ||
+                            (kind == PREDICATE_NAMES::PRED_IDB && alsoNegatedIDB);
+    if (!considered || mapped(g, kind, a.getPredName()))
+        return;
+    Table t;
+    const int rc = defaultMapping(g, db, a, t);
+    if (rc == -1) {
+        std::cerr << (kind == PREDICATE_NAMES::PRED_EDB ? "EDB" : kind == PREDICATE_NAMES::PRED_IDB ? "IDB"
+                                                                                                      : "Undef atom")
+                  << " atom is present on DB with different arity: " << a.getPredName() << std::endl;
+        StopRun(1);
+    }
+    if (rc == 1)
+        t.keep = kind == PREDICATE_NAMES::PRED_EDB;
+    else if (rc != 0)
+        return;
+    storeMapping(g, kind, t);
+}
+
+}  // namespace
+
 void SqlStatementGenerator::defineMapping(Rule rule, bool alsoNegatedIDB) {
     if (!rule.hasBody())
         return;
     SqlCatalog *db = catalogue();
     const Body &body = *rule.body;
-    auto mapPositive = [&](const ATOM &a) {
-        std::string n = a.getPredName();
-        unsigned arity = a.getArity();
-        auto kind = a.getKind();
-        if (kind == PREDICATE_NAMES::PRED_EDB || kind == PREDICATE_NAMES::PRED_UNDEF) {
-            auto &map = kind == PREDICATE_NAMES::PRED_EDB ? ad->EDBTables : ad->IDBTables;
-            if (map.count(n))
-                return;
-            // A table without columns cannot be made: a propositional
-            // predicate has its one column, as its facts are stored.
-            if (arity == 0 && !a.isAggregate())
-                arity = 1;
-            Table t;
-            t.name = defaultTableName(n);
-            t.alias = n;
-            unsigned found = arity;
-            int rc = db ? db->existTable(t.name, found) : 0;
-            if (rc == 0) {
-                const std::vector<std::string> types = agreedTypesOf(n, arity);
-                std::string create = createDefaultTable(t.name, arity, t.attributes, &types);
-                if (db)
-                    db->executeUpdate(create);
-                t.keep = false;
-            } else if (rc == 1) {
-                t.attributes = db->getColumns(t.name, found);
-                t.keep = true;
-            } else {
-                std::cerr << "EDB atom is present on DB with different arity: " << n << std::endl;
-                StopRun(1);
-            }
-            if (kind == PREDICATE_NAMES::PRED_EDB)
-                ad->setEDBTablesValue(t);
-            else
-                ad->setIDBTablesValue(t);
-            return;
-        }
-        if (!(startsWith(n, "u_") && isWorkPredicate(n)))
-            return;
-        std::string x = n.substr(2);
-        Table copy;
-        auto own = ad->IDBTables.find(n);
-        if (own != ad->IDBTables.end()) {
-            copy = own->second;
-            copy.keep = false;
-        } else {
-            auto base = ad->IDBTables.find(x);
-            if (base == ad->IDBTables.end())
-                return;  // the unsolved part maps every such table first
-            copy = base->second;
-            copy.setName("u_" + base->second.name);
-            copy.alias = n;
-            copy.keep = false;
-            ad->setIDBTablesValue(copy);
-        }
-        unsigned count = static_cast<unsigned>(copy.attributes.size());
-        if (db && db->existTable(copy.name, count) == 0)
-            db->executeUpdate(createTable("", n, static_cast<unsigned>(copy.attributes.size())));
-    };
     for (size_t k = 0; k < body.separator; ++k) {
         const ATOM &a = body[k].atom;
         // The predicate an aggregate reads needs its table as much as a
@@ -282,53 +341,12 @@ void SqlStatementGenerator::defineMapping(Rule rule, bool alsoNegatedIDB) {
         if (a.isAggregate()) {
             const AGGREGATEATOM &g = a.getAggregate();
             if (g.hasFunction() && !g.getAggregateFunction().conjunction.empty())
-                mapPositive(g.getAggregateFunction().getAtom());
+                mapPositive(*this, db, g.getAggregateFunction().getAtom());
             continue;
         }
-        mapPositive(a);
+        mapPositive(*this, db, a);
     }
-    for (size_t k = body.separator; k < body.size(); ++k) {
-        const ATOM &a = body[k].atom;
-        auto kind = a.getKind();
-        bool considered = kind == PREDICATE_NAMES::PRED_EDB || kind == PREDICATE_NAMES::PRED_UNDEF ||
-                          (kind == PREDICATE_NAMES::PRED_IDB && alsoNegatedIDB);
-        if (!considered)
-            continue;
-        std::string n = a.getPredName();
-        auto &map = kind == PREDICATE_NAMES::PRED_EDB ? ad->EDBTables : ad->IDBTables;
-        if (map.count(n))
-            continue;
-        unsigned arity = a.getArity();
-        if (arity == 0 && !a.isAggregate())
-            arity = 1;
-        Table t;
-        t.name = defaultTableName(n);
-        t.alias = n;
-        unsigned found = arity;
-        int rc = db ? db->existTable(t.name, found) : 0;
-        if (rc == -1) {
-            std::cerr << (kind == PREDICATE_NAMES::PRED_EDB ? "EDB" : kind == PREDICATE_NAMES::PRED_IDB ? "IDB"
-                                                                                                          : "Undef atom")
-                      << " atom is present on DB with different arity: " << n << std::endl;
-            StopRun(1);
-        }
-        if (rc == 1) {
-            t.attributes = db->getColumns(t.name, found);
-            t.keep = kind == PREDICATE_NAMES::PRED_EDB;
-        } else if (rc == 0) {
-            const std::vector<std::string> types = agreedTypesOf(n, arity);
-            std::string create = createDefaultTable(t.name, arity, t.attributes, &types);
-            if (db)
-                db->executeUpdate(create);
-            t.keep = false;
-        } else {
-            continue;
-        }
-        if (kind == PREDICATE_NAMES::PRED_EDB)
-            ad->setEDBTablesValue(t);
-        else
-            ad->setIDBTablesValue(t);
-    }
+    for (size_t k = body.separator; k < body.size(); ++k) mapNegated(*this, db, body[k].atom, alsoNegatedIDB);
 }
 
 std::vector<TableAttribute> SqlStatementGenerator::searchAttributes(const ATOM &head, const Rule &rule) {

@@ -33,7 +33,7 @@ bool numbered(const std::string &name, const char *prefix, bool rest) {
 
 void Solver::workTableNames(std::vector<std::string> &work, std::vector<std::string> &all) const {
     auto tableOf = [&](const std::string &p) {
-        for (auto *map : {&ad->EDBTables, &ad->IDBTables}) {
+        for (auto *map : {&tables.EDBTables, &tables.IDBTables}) {
             auto m = map->find(p);
             if (m != map->end())
                 return m->second.name;
@@ -76,7 +76,7 @@ void Solver::workTableNames(std::vector<std::string> &work, std::vector<std::str
     for (const std::string &t : {generator->constTableName(), generator->integerTableName(), std::string("t_constr"),
                                  std::string("t_q_constr"), std::string("u_t_constr"), std::string("u_t_q_constr")})
         work.push_back(t);
-    if (programRead != nullptr && programRead->query != nullptr && !ad->IDBTables.count("#query"))
+    if (programRead != nullptr && programRead->query != nullptr && !tables.IDBTables.count("#query"))
         work.push_back("query_results");
     for (std::string &t : work) t = DBManager::foldCase(t);
 }
@@ -106,7 +106,7 @@ void Solver::cleanDB() {
     if (!connection->inUse() || !generator)
         return;
     std::vector<std::string> drops = generator->cleanUpStatements();
-    for (const auto &entry : ad->EDBTables) {
+    for (const auto &entry : tables.EDBTables) {
         const Table &t = entry.second;
         if (t.keep)
             continue;
@@ -115,12 +115,12 @@ void Solver::cleanDB() {
         else
             drops.push_back("DROP TABLE " + generator->sqlName(t.name));
     }
-    for (const auto &entry : ad->IDBTables)
+    for (const auto &entry : tables.IDBTables)
         if (!entry.second.keep && !entry.second.isView)
             drops.push_back("DROP TABLE " + generator->sqlName(entry.second.name));
     // A table that a directive keeps stays.
     std::set<std::string> kept;
-    for (auto *map : {&ad->EDBTables, &ad->IDBTables})
+    for (auto *map : {&tables.EDBTables, &tables.IDBTables})
         for (const auto &entry : *map)
             if (entry.second.keep)
                 kept.insert(DBManager::foldCase(entry.second.name));

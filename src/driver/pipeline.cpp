@@ -78,11 +78,11 @@ void CheckOptionConflicts(const RunSettings& settings) {
 
 
 // Hands one open file to the reader its name asks for.
-void ReadFile(const char* name, FILE* file, Program& program, ReadStatus& status) {
+void ReadFile(const char* name, FILE* file, Program& program, AuxiliaryDirective& directives, ReadStatus& status) {
     if (EndsWith(name, ".typ") && DatabaseSupport) {
         // The directives file of the database-support mode.
         typ_file = name;
-        readDirectivesFile(file, typ_file.c_str(), status);
+        readDirectivesFile(file, typ_file.c_str(), status, directives);
         return;
     }
     const FrontendRow* reader = ReaderRowOf(name);
@@ -99,7 +99,8 @@ void ReadFile(const char* name, FILE* file, Program& program, ReadStatus& status
 
 // Reads every input file, then standard input when asked; one status counts
 // the errors of all of them.
-void ReadInputs(int argc, char** argv, const RunSettings& settings, Program& program) {
+void ReadInputs(int argc, char** argv, const RunSettings& settings, Program& program,
+                AuxiliaryDirective& directives) {
     ReadStatus status;
     ParserStateInternal = false;
     for (int i = 1; i < argc; ++i) {
@@ -117,7 +118,7 @@ void ReadInputs(int argc, char** argv, const RunSettings& settings, Program& pro
         }
         if (OptionVerbosity != 0) std::cout << "Reading \"" << name << "\"" << std::endl;
         status.line = 1;
-        ReadFile(name, file, program, status);
+        ReadFile(name, file, program, directives, status);
         std::fclose(file);
     }
     if (settings.readStdin) {
@@ -187,12 +188,11 @@ bool MagicSetsApply(const Program& program, const RewritingSettings& settings) {
 }
 
 // The end of reading, once the objects are rewritten: the reading time
-// stops, the facts of #import join the program, and with database support
-// the predicates of database tables count as defined.
-RewritingStatus ImportFacts(Program& program, const RewritingSettings& settings) {
+// stops and the facts of #import join the program (with database support
+// Rewrite then marks the predicates of database tables defined).
+RewritingStatus ImportFacts(Program& program, const RewritingSettings&) {
     timer[TIMER_PARSING].stop();
     if (!ODBC_Imports.empty()) odbcImport(program);
-    if (settings.databaseSupport) solver.markTablePredicatesDefined();
     return RewritingStatus::kDone;
 }
 
@@ -220,8 +220,10 @@ const RewritingStep kRewritingSteps[] = {
 };
 
 // Rewrites the parsed program; notes in it whether built-ins and
-// aggregates occur.
-void Rewrite(Program& program) {
+// aggregates occur. With database support the predicates that the tables
+// of the directives provide count as defined from the import of the facts
+// on, before the rewriting drops rules over undefined predicates.
+void Rewrite(Program& program, const AuxiliaryDirective& directives) {
     const RewritingSettings settings = RewritingSettingsFromOptions();
     for (const RewritingStep& step : kRewritingSteps) {
         if (!step.applies(program, settings)) continue;
@@ -229,6 +231,7 @@ void Rewrite(Program& program) {
         const RewritingStatus status = step.run(program, settings);
         if (step.timer != kUntimed) timer[step.timer].stop();
         if (status == RewritingStatus::kFailed) StopRun(1);
+        if (step.run == ImportFacts && settings.databaseSupport) MarkTablePredicatesDefined(directives);
     }
 }
 
@@ -309,7 +312,8 @@ public:
 // The component-wise grounder over the predicate graph of the rules (timer
 // 5); in database-support mode the database-backed evaluation takes the
 // graph.
-Grounded GroundByComponents(const RunSettings& settings, Program& program, GroundProgram& ground) {
+Grounded GroundByComponents(const RunSettings& settings, Program& program, const AuxiliaryDirective& directives,
+                            GroundProgram& ground) {
     timer[TIMER_DEPGRAPH].start();
     NONGROUND_DEPGRAPH graph(program.rules, std::vector<TCONSTRAINT<TLITERAL<ATOM> > >(), 65537);
     timer[TIMER_DEPGRAPH].stop();
@@ -317,8 +321,8 @@ Grounded GroundByComponents(const RunSettings& settings, Program& program, Groun
         int status;
         {
             WorkingDatabaseGuard guard;
-            status = solver.DBGround(DBEvalSettingsFromOptions(), graph, program, settings.instantiateOnly, ground,
-                                     DatabaseAnswer());
+            status = solver.DBGround(DBEvalSettingsFromOptions(), directives, graph, program,
+                                     settings.instantiateOnly, ground, DatabaseAnswer());
         }
         if (status != 0) StopRunDirect(status);
         if (ground.solved()) {
@@ -340,7 +344,8 @@ Grounded GroundByComponents(const RunSettings& settings, Program& program, Groun
     return result;
 }
 
-Grounded Ground(const RunSettings& settings, Program& program, GroundProgram& ground) {
+Grounded Ground(const RunSettings& settings, Program& program, const AuxiliaryDirective& directives,
+                GroundProgram& ground) {
     timer[TIMER_INSTANTIATION].start();
     Grounded result;
     // Under -DBSupport a ground program is evaluated in the database too:
@@ -354,7 +359,7 @@ Grounded Ground(const RunSettings& settings, Program& program, GroundProgram& gr
                      ? Grounded::kYes
                      : Grounded::kNoAnswerSet;
     else
-        result = GroundByComponents(settings, program, ground);
+        result = GroundByComponents(settings, program, directives, ground);
     timer[TIMER_INSTANTIATION].stop();
     return result;
 }
@@ -559,8 +564,8 @@ namespace {
 
 // The stages in their order; returns the exit code of a run that ends in a
 // report or a search, and throws RunStopped for every other end.
-int RunStages(int argc, char** argv, const RunSettings& settings, Program& program, GroundProgram& ground,
-              std::unique_ptr<MODEL_GENERATOR>& generator) {
+int RunStages(int argc, char** argv, const RunSettings& settings, Program& program, AuxiliaryDirective& directives,
+              GroundProgram& ground, std::unique_ptr<MODEL_GENERATOR>& generator) {
     SetPrintedProgram(program, ground);
     CheckOptionConflicts(settings);
     DBManager::configure(DatabaseSettingsFromOptions());
@@ -571,17 +576,17 @@ int RunStages(int argc, char** argv, const RunSettings& settings, Program& progr
     PrintGroundAtomsAsIndexes(OptionPrintSATlike);
     SetReaderSettings(ReaderSettingsFromOptions());
     ConfigureFrontends();
-    ReadInputs(argc, argv, settings, program);
+    ReadInputs(argc, argv, settings, program, directives);
     CheckParsedProgram(program);
     const FrontendRow& frontend = FrontendRowOf(OptionFrontend);
     ChooseCallbacks(frontend, program);
     AddStrongNegationConstraints(program);
     if (!HandleQuery(program)) StopRun(1);
 
-    Rewrite(program);
+    Rewrite(program, directives);
     PrintBeforeGrounding(settings.printRequests, program);
 
-    const Grounded grounded = Ground(settings, program, ground);
+    const Grounded grounded = Ground(settings, program, directives, ground);
     PrintAfterGrounding(settings.printRequests, ground);
 
     COST bound, initial;
@@ -619,12 +624,15 @@ int RunPipeline(int argc, char** argv, const RunSettings& settings) {
     // end of the run (statistics, verdict) still reads them.
     Program& program = *new Program();
     GroundProgram& ground = *new GroundProgram();
+    // The directives of the database-support mode, as the directives files
+    // give them; the evaluation and its output directives read them.
+    AuxiliaryDirective directives;
     // Declared before the stages run, so that it outlives their unwinding
     // and the final statistics can read it.
     std::unique_ptr<MODEL_GENERATOR> generator;
     RunStopped end{0, RunEnd::kOrdinary};
     try {
-        end.code = RunStages(argc, argv, settings, program, ground, generator);
+        end.code = RunStages(argc, argv, settings, program, directives, ground, generator);
     } catch (const RunStopped& stop) {
         end = stop;
     }

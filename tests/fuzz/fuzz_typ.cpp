@@ -1,5 +1,5 @@
 // Fuzz target of the directives-file reader of the database-support mode:
-// every input is read as one ".typ" file into a fresh directive store,
+// every input is read as one ".typ" file into a fresh directives record,
 // with the consistency checks that run as each directive is stored.  The
 // reader reports and counts every error of the file and goes on to its end,
 // so no input stops the run: any stop or exit, a crash or a sanitizer
@@ -18,14 +18,8 @@
 
 namespace {
 
-// The store as it is before any directives file was read.
-void ResetStore() {
-    *ad = AuxiliaryDirective();
-    ad->sourceDB = SourceDB{DefaultDataSource, DefaultUserName, DefaultPassword};
-    ad->dialect = DefaultDialect;
-    keepEDB = true;
-    type_parser_error = 0;
-}
+// The counter as it is before any directives file was read.
+void ResetStore() { type_parser_error = 0; }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -37,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::inside = true;
     try {
         ReadStatus status;
-        readDirectivesFile(file, "fuzz.typ", status);
+        AuxiliaryDirective directives;
+        readDirectivesFile(file, "fuzz.typ", status, directives);
     } catch (const RunStopped&) {
         std::abort();
     }

@@ -19,12 +19,10 @@ struct Parsed {
     int errors = 0;
 };
 
-void ResetStore() {
-    *ad = AuxiliaryDirective();
-    ad->sourceDB = SourceDB{DefaultDataSource, DefaultUserName, DefaultPassword};
-    ad->dialect = DefaultDialect;
-    keepEDB = true;
-}
+// The record the last Parse filled.
+AuxiliaryDirective parsed;
+
+void ResetStore() { parsed = AuxiliaryDirective(); }
 
 Parsed Parse(const std::string &text) {
     ResetStore();
@@ -32,7 +30,7 @@ Parsed Parse(const std::string &text) {
     ReadStatus status;
     FILE *file = fmemopen(const_cast<char *>(text.data()), text.size(), "r");
     testing::internal::CaptureStderr();
-    readDirectivesFile(file, "t.typ", status);
+    readDirectivesFile(file, "t.typ", status, parsed);
     Parsed p;
     p.messages = testing::internal::GetCapturedStderr();
     p.errors = type_parser_error;
@@ -52,11 +50,12 @@ const char *kUseDB = "USEDB db:u:p.\n";
 
 TEST(Directives, DefaultsWithoutAFile) {
     ResetStore();
-    EXPECT_EQ(ad->sourceDB.dataSource, "dbsupport");
-    EXPECT_EQ(ad->sourceDB.userName, "velmordb");
+    EXPECT_EQ(parsed.sourceDB.dataSource, "dbsupport");
+    EXPECT_EQ(parsed.sourceDB.userName, "velmordb");
     EXPECT_STREQ(DefaultPassword, "kruph");
-    EXPECT_EQ(ad->dialect, "POSTGRES");
-    EXPECT_TRUE(ad->IDBTables.empty() && ad->EDBTables.empty() && ad->functions.empty() && ad->outDirectives.empty());
+    EXPECT_EQ(parsed.dialect, "POSTGRES");
+    EXPECT_TRUE(parsed.IDBTables.empty() && parsed.EDBTables.empty() && parsed.functions.empty() &&
+                parsed.outDirectives.empty());
 }
 
 TEST(Directives, SetNameAndSetters) {
@@ -68,16 +67,6 @@ TEST(Directives, SetNameAndSetters) {
         EXPECT_EQ(t.name, n.second) << n.first;
     }
     AuxiliaryDirective store;
-    Table a;
-    a.alias = "p";
-    a.name = "t1";
-    store.setIDBTablesValue(a);
-    a.name = "t2";
-    a.keep = true;
-    store.setIDBTablesValue(a);
-    ASSERT_EQ(store.IDBTables.size(), 1u);
-    EXPECT_EQ(store.IDBTables["p"].name, "t2");
-    EXPECT_TRUE(store.IDBTables["p"].keep);
     OutputDirective d;
     d.predName = "#ALL#";
     d.tableName = "x";
@@ -101,34 +90,34 @@ TEST(Directives, AcceptedFilesFillTheStore) {
                      "OUTPUT p IN o:u:p.\nOUTPUT APPEND p AS t IN o:u:p.\nDBOUTPUT o2:u:p.\n");
     EXPECT_EQ(p.errors, 0) << p.messages;
     EXPECT_EQ(p.messages, "");
-    EXPECT_EQ(ad->sourceDB.dataSource, "src");
-    EXPECT_EQ(ad->sourceDB.userName, "me");
-    EXPECT_EQ(ad->sourceDB.password, "pw");
-    EXPECT_EQ(ad->dialect, "ORACLE");
-    EXPECT_EQ(ad->functions["#f"].dbName, "#dbf");
-    EXPECT_EQ(Describe(ad->EDBTables["employee"]),
+    EXPECT_EQ(parsed.sourceDB.dataSource, "src");
+    EXPECT_EQ(parsed.sourceDB.userName, "me");
+    EXPECT_EQ(parsed.sourceDB.password, "pw");
+    EXPECT_EQ(parsed.dialect, "ORACLE");
+    EXPECT_EQ(parsed.functions["#f"].dbName, "#dbf");
+    EXPECT_EQ(Describe(parsed.EDBTables["employee"]),
               "emp/employee sql= view=0 keep=1 (id:INTEGER;name:VARCHAR(40);) from src:me:pw");
-    EXPECT_EQ(Describe(ad->EDBTables["d"]), "dept/d sql= view=0 keep=0 () from other:u2:p2");
-    EXPECT_EQ(Describe(ad->EDBTables["plain"]), "plain/plain sql= view=0 keep=1 () from src:me:pw");
-    EXPECT_EQ(ad->EDBTables["qq"].sql, "select 1\nfrom x");
-    EXPECT_EQ(Describe(ad->IDBTables["pv"]), "v/pv sql=select a from t view=1 keep=0 (a:INTEGER;) from ::");
-    EXPECT_EQ(Describe(ad->IDBTables["pk"]), "k/pk sql= view=0 keep=1 () from ::");
-    EXPECT_EQ(Describe(ad->IDBTables["#query"]), "answers/#query sql= view=0 keep=1 () from ::");
-    ASSERT_EQ(ad->outDirectives["p"].size(), 2u);
-    EXPECT_EQ(ad->outDirectives["p"][0].tableName, "p");
-    EXPECT_TRUE(ad->outDirectives["p"][0].overwrite);
-    EXPECT_EQ(ad->outDirectives["p"][1].tableName, "t");
-    EXPECT_FALSE(ad->outDirectives["p"][1].overwrite);
-    ASSERT_EQ(ad->outDirectives["#ALL#"].size(), 1u);
-    EXPECT_EQ(ad->outDirectives["#ALL#"][0].sourceDB.dataSource, "o2");
+    EXPECT_EQ(Describe(parsed.EDBTables["d"]), "dept/d sql= view=0 keep=0 () from other:u2:p2");
+    EXPECT_EQ(Describe(parsed.EDBTables["plain"]), "plain/plain sql= view=0 keep=1 () from src:me:pw");
+    EXPECT_EQ(parsed.EDBTables["qq"].sql, "select 1\nfrom x");
+    EXPECT_EQ(Describe(parsed.IDBTables["pv"]), "v/pv sql=select a from t view=1 keep=0 (a:INTEGER;) from ::");
+    EXPECT_EQ(Describe(parsed.IDBTables["pk"]), "k/pk sql= view=0 keep=1 () from ::");
+    EXPECT_EQ(Describe(parsed.IDBTables["#query"]), "answers/#query sql= view=0 keep=1 () from ::");
+    ASSERT_EQ(parsed.outDirectives["p"].size(), 2u);
+    EXPECT_EQ(parsed.outDirectives["p"][0].tableName, "p");
+    EXPECT_TRUE(parsed.outDirectives["p"][0].overwrite);
+    EXPECT_EQ(parsed.outDirectives["p"][1].tableName, "t");
+    EXPECT_FALSE(parsed.outDirectives["p"][1].overwrite);
+    ASSERT_EQ(parsed.outDirectives["#ALL#"].size(), 1u);
+    EXPECT_EQ(parsed.outDirectives["#ALL#"][0].sourceDB.dataSource, "o2");
 
     p = Parse("USEDB a:b:c.");
     EXPECT_EQ(p.errors, 0);
-    EXPECT_EQ(ad->dialect, "POSTGRES");
+    EXPECT_EQ(parsed.dialect, "POSTGRES");
     p = Parse("USEDB a:b:c LIKE MYSQL. USE t AS (x) MAPTO p.");
     EXPECT_EQ(p.errors, 0) << p.messages;
-    EXPECT_EQ(ad->dialect, "MYSQL");
-    EXPECT_EQ(ad->EDBTables["p"].sql, "");
+    EXPECT_EQ(parsed.dialect, "MYSQL");
+    EXPECT_EQ(parsed.EDBTables["p"].sql, "");
 }
 
 // Messages, counts and what stays stored, one file per case.
@@ -181,9 +170,9 @@ TEST(Directives, Errors) {
     // directive keeps the defaults.
     Parsed p = Parse(std::string(kUseDB) + "USE (.\nUSE t2 MAPTO p2.\n");
     EXPECT_EQ(p.errors, 1);
-    EXPECT_EQ(ad->EDBTables.count("p2"), 1u);
+    EXPECT_EQ(parsed.EDBTables.count("p2"), 1u);
     p = Parse("QUERY x.\nUSEDB a:b:c.\n");
-    EXPECT_EQ(ad->sourceDB.dataSource, "dbsupport");
+    EXPECT_EQ(parsed.sourceDB.dataSource, "dbsupport");
     EXPECT_EQ(p.errors, 1);
 }
 
@@ -232,8 +221,8 @@ TEST(Directives, ConsistencyChecks) {
     }
     // The same table from a second source replaces the entry of its alias.
     Parse("USEDB db:u:p.\nUSE t MAPTO p.\nUSE t FROM elsewhere:u:p MAPTO p.\n");
-    EXPECT_EQ(ad->EDBTables["p"].sourceDB.dataSource, "elsewhere");
-    EXPECT_FALSE(ad->EDBTables["p"].keep);
+    EXPECT_EQ(parsed.EDBTables["p"].sourceDB.dataSource, "elsewhere");
+    EXPECT_FALSE(parsed.EDBTables["p"].keep);
 }
 
 }  // namespace

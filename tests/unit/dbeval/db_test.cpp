@@ -24,6 +24,7 @@ class DbRun : public ::testing::TestWithParam<std::string> {
 protected:
     DBManager conn;
     std::vector<StmSQL> exits, recursives;
+    TableCatalog tableMap;  // the run's table map
     std::unique_ptr<SqlStatementGenerator> gen;
     TPROGRAM<SqlStatementGenerator::Rule> component;
     std::string failures;               // statements the database refused
@@ -45,10 +46,8 @@ protected:
         const Backend& b = BackendNamed(GetParam());
         if (!conn.createConnection(b.dataSource.c_str(), b.user.c_str(), b.password.c_str()))
             return "no connection to " + b.name + "\n";
-        ad->IDBTables.clear();
-        ad->EDBTables.clear();
-        ad->functions.clear();
-        gen = std::make_unique<SqlStatementGenerator>(&exits, &recursives, &conn);
+        tableMap = TableCatalog();
+        gen = std::make_unique<SqlStatementGenerator>(tableMap, &exits, &recursives, &conn);
         gen->setUp({SqlDialect::named(dialect()), true, "sg_integers", "sg_const", "VARCHAR(255)"});
         for (const std::string& t : tables) Drop(t);
         for (const char* t : {"sg_integers", "sg_const"}) Drop(t);
@@ -93,7 +92,7 @@ protected:
         Exec(gen->createDefaultTable(t.name, arity, t.attributes, typed ? &types : nullptr));
         for (const auto& r : rows) Exec(gen->insertValues(t.name, &r));
         t.keep = true;
-        ad->setEDBTablesValue(t);
+        tableMap.setEDBTablesValue(t);
         ownTables.push_back(t.name);
     }
 
@@ -153,7 +152,7 @@ protected:
     // Drops what the run made.
     void Finish() {
         for (const std::string& d : gen->cleanUpStatements()) Quiet(d);
-        for (const auto& m : ad->IDBTables)
+        for (const auto& m : tableMap.IDBTables)
             if (!m.second.keep) Drop(m.second.name);
         for (const std::string& t : ownTables) Drop(t);
     }
@@ -271,7 +270,7 @@ TEST_P(DbRun, ViewsOverRulesAndViewsTurnedTables) {
             Table t;
             t.name = t.alias = v;
             t.isView = true;
-            ad->setIDBTablesValue(t);
+            tableMap.setIDBTablesValue(t);
         }
         Run(0, false, false);
         Run(1);
@@ -314,7 +313,7 @@ TEST_P(DbRun, FaultDefaultColumnsTypedFromValues) {
         Run(1);
         e += Expect("comparison", Rows("sgb", 1), {"20"});
         e += Expect("arithmetic", Rows("sgd", 1), {"21"});
-        e += Differ("derived type", ad->IDBTables.at("sgb").attributes.at(0).type, "INTEGER");
+        e += Differ("derived type", tableMap.IDBTables.at("sgb").attributes.at(0).type, "INTEGER");
         e += failures;
         Finish();
         return e;
@@ -351,7 +350,7 @@ TEST_P(DbRun, FaultUserPredicatesAvoidWorkTables) {
         Run(2);
         e += Expect("recursion", Rows("sgr", 2), {"1,2", "1,3", "2,3"});
         e += Expect("user rows", Rows("sgout", 2), {"k,k"});
-        e += Differ("user table", ad->EDBTables.at("d_sgr").name, "v_d_sgr");
+        e += Differ("user table", tableMap.EDBTables.at("d_sgr").name, "v_d_sgr");
         e += failures;
         Finish();
         return e;
@@ -438,7 +437,7 @@ TEST_P(DbRun, ListTermsEvaluateInTheDatabase) {
                               -1, {"sll", "slf", "slr", "slw", "slb", "slq", "sls"});
         if (!e.empty()) return e;
         for (const char* f : {"#head", "#tail", "#unpack", "#pack", "#packHTok", "#cat", "#memberNth", "#packDummy"})
-            ad->functions[f] = Function{f, f, {}, {}};
+            tableMap.functions[f] = Function{f, f, {}, {}};
         Facts("slq", {V({"x"}), V({"y"})});
         Facts("sls", {V({"[]"}), V({"[z]"}), V({"w"})});
         for (size_t i = 0; i < TestProgram().rules.size(); ++i) Run(i);

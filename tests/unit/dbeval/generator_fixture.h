@@ -107,6 +107,7 @@ inline const char* const Dialects[] = {"POSTGRES", "ORACLE", "DB2", "SQLSERVER",
 class GeneratorTest : public ::testing::Test {
 protected:
     std::vector<StmSQL> exits, recursives;
+    TableCatalog tableMap;  // the run's table map
     FakeCatalog db;
     std::unique_ptr<SqlStatementGenerator> gen;
     TPROGRAM<SqlStatementGenerator::Rule> component;
@@ -114,17 +115,14 @@ protected:
     void SetUp() override { Fresh("POSTGRES"); }
 
     // A new generator configured as the engine does for the dialect, over an
-    // empty directives store and catalogue.
+    // empty table map and catalogue.
     void Fresh(const std::string& dialect) {
-        ad->IDBTables.clear();
-        ad->EDBTables.clear();
-        ad->functions.clear();
-        ad->dialect = dialect;
+        tableMap = TableCatalog();
         exits.clear();
         recursives.clear();
         db = FakeCatalog();
         component = TPROGRAM<SqlStatementGenerator::Rule>();
-        gen = std::make_unique<SqlStatementGenerator>(&exits, &recursives, static_cast<SqlCatalog*>(&db));
+        gen = std::make_unique<SqlStatementGenerator>(tableMap, &exits, &recursives, static_cast<SqlCatalog*>(&db));
         gen->setDialect(SqlDialect::named(dialect));
     }
 

@@ -125,7 +125,7 @@ TEST_P(Golden5, EveryDialect) {
             Table v;
             v.name = v.alias = "v";
             v.isView = true;
-            ad->setIDBTablesValue(v);
+            tableMap.setIDBTablesValue(v);
         }
         StmSQL s;
         for (size_t r = 0; r <= c.rule; ++r) s = Translate(r, c.recursive);

@@ -8,6 +8,7 @@
 
 #include "core/print.h"
 #include "database/dbmanager.h"
+#include "dbeval/column_text.h"
 #include "dbeval/remainder.h"
 #include "dbeval/solver.h"
 #include "../database/odbc_fixture.h"
@@ -16,7 +17,23 @@
 
 using velmor::database::Table;
 
+// The engine's remainder steps, driven one by one (a friend of Solver).
+struct SolverTestPeer {
+    static std::map<std::string, std::string, hFunction>& unsolvedMap() { return solver.unsolvedMap; }
+    static std::vector<StmSQL>& exitStatements() { return solver.exitStatements; }
+    static void useDirectives(const AuxiliaryDirective& directives) { solver.directives = &directives; }
+    template <class... A>
+    static void makeUnsolvedRule(A&&... a) { solver.makeUnsolvedRule(std::forward<A>(a)...); }
+    template <class... A>
+    static void makeGRule(A&&... a) { solver.makeGRule(std::forward<A>(a)...); }
+    static void cleanGRules() { solver.cleanGRules(); }
+    static void addGRulesToGroundIDB(GroundProgram& ground) { solver.addGRulesToGroundIDB(ground); }
+    static void printGProgram() { solver.printGProgram(); }
+};
+
 namespace {
+
+using Peer = SolverTestPeer;
 
 // A template with head entries p(X), q(Y) and body entries r(X), not s(Y):
 // X in column 0, Y in column 1, flags in 2 and 3.
@@ -72,31 +89,41 @@ TEST(GRuleText, RowsPrintAsGroundRules) {
 
 TEST(GRuleText, QueriesSelectRowsWhoseHeadsAreNotTrue) {
     ResetProgram();
-    ad->IDBTables.clear();
+    TableCatalog tables;
     GRuleNode g;
     g.headLiterals = {{"p", "0"}, {"q", "2"}, {"h"}};
     Table grule;
     grule.name = "grule3";
     grule.attributes = {{"a1", ""}, {"a2", ""}, {"a3", ""}};
-    EXPECT_EQ(g.getQuery(grule, " EXCEPT "),
+    EXPECT_EQ(g.getQuery(tables, grule, " EXCEPT "),
               "SELECT t.* FROM grule3 t EXCEPT SELECT t.* FROM grule3 t, p t0 WHERE t.a1=t0.a1"
               " EXCEPT SELECT t.* FROM grule3 t, q t1 WHERE t.a3=t1.a1 EXCEPT SELECT t.* FROM grule3 t, h t2");
     Table p;
     p.name = "ptab";
     p.alias = "p";
     p.attributes = {{"x", ""}};
-    ad->setIDBTablesValue(p);
-    EXPECT_EQ(g.getQuery(grule, " NOT EXISTS "),
+    tables.setIDBTablesValue(p);
+    EXPECT_EQ(g.getQuery(tables, grule, " NOT EXISTS "),
               "SELECT t.* FROM grule3 t WHERE NOT EXISTS ( SELECT 1 FROM ptab t0 WHERE t.a1=t0.x )"
               " AND NOT EXISTS ( SELECT 1 FROM q t1 WHERE t.a3=t1.a1 ) AND NOT EXISTS ( SELECT 1 FROM h t2 )");
     g.isConstraint = true;
-    EXPECT_EQ(g.getQuery(grule, " EXCEPT "), "SELECT t.* FROM grule3 t");
+    EXPECT_EQ(g.getQuery(tables, grule, " EXCEPT "), "SELECT t.* FROM grule3 t");
+}
+
+// A symbolic constant comes back from its column text as it was spelled.
+TEST(GRuleText, StoredConstantsReadBackAsSpelled) {
+    for (const char* spelling : {"a", "\"a b\"", "\"c\"", "\"1\"", "\"-7\"", "\"[a,b]\"", "[a,[b,c]]", "\"\"", "\"Abc\"",
+                                 "\"it's\"", "\"x\"\"y\""})
+        EXPECT_EQ(column_text::constantSpelling(column_text::storedConstant(spelling)), spelling) << spelling;
+    EXPECT_EQ(column_text::storedConstant("\"a b\""), "a b");
+    EXPECT_EQ(column_text::storedConstant("\"c\""), "\"c\"");
 }
 
 TEST(GRuleText, ColumnTextsBecomeTerms) {
     ResetProgram();
     Table t;
-    t.attributes = {{"a1", "INTEGER"}, {"a2", "integer"}, {"a3", "BIGINT"}, {"a4", "VARCHAR(255)"}, {"a5", "Integer"}};
+    t.attributes = {{"a1", "INTEGER"}, {"a2", "integer"}, {"a3", "BIGINT"}, {"a4", "VARCHAR(255)"}, {"a5", "Integer"},
+                    {"a6", "NUMERIC(5,2)"}, {"a7", "interval"}, {"a8", "int4"}};
     struct Case { unsigned column; const char* value; TERM expected; };
     const Case cases[] = {
         {0, "12", TERM(12, 0)},          {1, "-3", TERM(-3, 0)},         {2, "x", TERM(0, 0)},
@@ -105,6 +132,10 @@ TEST(GRuleText, ColumnTextsBecomeTerms) {
         {3, "12", TERM(12, 0)},          {4, "7", TERM(7, 0)},           {3, "\"12\"", TERM("\"12\"")},
         {3, "99999999999", TERM("99999999999")},                         {3, "abc", TERM("abc")},
         {3, "a b", TERM("\"a b\"")},     {3, "Abc", TERM("\"Abc\"")},    {3, "it's", TERM("\"it's\"")},
+        // only an integer type's texts are read as numbers whatever they
+        // hold: a decimal keeps its fraction, a type whose name merely
+        // contains "int" is read as text
+        {5, "3.50", TERM("\"3.50\"")},  {6, "1 day", TERM("\"1 day\"")}, {7, "42", TERM(42, 0)},
     };
     for (const Case& c : cases)
         EXPECT_EQ(residue::termOfColumn(&t, c.column, c.value), c.expected) << c.column << " " << c.value;
@@ -115,6 +146,7 @@ class RemainderRun : public ::testing::TestWithParam<std::string> {
 protected:
     std::string failures;
     std::vector<std::string> made;  // the predicate tables of the case
+    AuxiliaryDirective directives;  // the working database of the case
     bool started = false;
 
     void SetUp() override {
@@ -128,9 +160,9 @@ protected:
         const Backend& b = BackendNamed(GetParam());
         if (!db().createConnection(b.dataSource.c_str(), b.user.c_str(), b.password.c_str()))
             return "no connection to " + b.name + "\n";
-        ad->IDBTables.clear();
-        ad->EDBTables.clear();
-        ad->sourceDB = {b.dataSource, b.user, b.password};
+        solver.tables = TableCatalog();
+        directives.sourceDB = {b.dataSource, b.user, b.password};
+        Peer::useDirectives(directives);
         SqlStatementGenerator& gen = *solver.generator;
         gen.setUp({SqlDialect::named(GetParam() == "postgres" ? "POSTGRES" : "MYSQL"), true, "rm_integers", "rm_const",
                    "VARCHAR(255)"});
@@ -185,7 +217,7 @@ protected:
         t.alias = predicate;
         Exec(gen.createDefaultTable(t.name, arity, t.attributes, &types));
         for (const auto& r : rows) Exec(gen.insertValues(t.name, &r));
-        ad->setEDBTablesValue(t);
+        solver.tables.setEDBTablesValue(t);
     }
 
     // Hands every rule of the program, in order, to the remainder with the
@@ -193,31 +225,31 @@ protected:
     // after(i), when given, runs once the statements of rule i ran.
     void Evaluate(const std::vector<std::string>& unsolved,
                   const std::function<void(size_t)>& after = nullptr) {
-        for (const std::string& p : unsolved) solver.unsolvedMap[p] = "u_" + p;
+        for (const std::string& p : unsolved) Peer::unsolvedMap()[p] = "u_" + p;
         for (size_t r = 0; r < TestProgram().rules.size(); ++r) {
             RULE& rule = TestProgram().rules[r];
             unsigned p = 0, n = 0, a = 0;
             for (const LITERAL& l : *rule.body) {
                 const ATOM& atom = l.atom.isAggregate() ? l.atom.getAggregate().getAggregateFunction().getAtom() : l.atom;
-                if (!solver.unsolvedMap.count(atom.getPredName())) continue;
+                if (!Peer::unsolvedMap().count(atom.getPredName())) continue;
                 if (l.atom.isAggregate()) ++a;
                 else if (l.negative) ++n;
                 else ++p;
             }
             solver.generator->checkIDBType(rule, false);
-            size_t from = solver.exitStatements.size();
-            solver.makeUnsolvedRule(rule, nullptr, p, n, a, false, false, 0, false);
-            for (size_t i = from; i < solver.exitStatements.size(); ++i) Exec(solver.exitStatements[i].stmt);
+            size_t from = Peer::exitStatements().size();
+            Peer::makeUnsolvedRule(rule, nullptr, p, n, a, false, false, 0, false);
+            for (size_t i = from; i < Peer::exitStatements().size(); ++i) Exec(Peer::exitStatements()[i].stmt);
             if (after) after(r);
         }
     }
 
     // The ground rules read back, sorted, each as printed.
     std::string GroundRules() {
-        solver.cleanGRules();
+        Peer::cleanGRules();
         testing::internal::CaptureStderr();
         GroundProgram ground;
-        solver.addGRulesToGroundIDB(ground);
+        Peer::addGRulesToGroundIDB(ground);
         failures += testing::internal::GetCapturedStderr();
         std::ostringstream s;
         for (const GRULE& r : ground.rules) s << r << "\n";
@@ -228,7 +260,7 @@ protected:
     // database's order).
     std::string Listing() {
         testing::internal::CaptureStdout();
-        solver.printGProgram();
+        Peer::printGProgram();
         return SortedLines(testing::internal::GetCapturedStdout());
     }
 
@@ -335,14 +367,14 @@ TEST(RemainderRules, AverageOverUndecidedAtomsIsRejected) {
     EXPECT_EXIT(
         ExitOnStop([&] {
             ResetProgram();
-            ad->IDBTables.clear();
+            solver.tables = TableCatalog();
             ReaderSettings reader;
             reader.databaseSupport = true;
             SetReaderSettings(reader);
             ReadText("rmv(X) :- rmr(X), 1 <= #avg{Y : rmp(Y)}.\n");
-            solver.unsolvedMap["rmp"] = "u_rmp";
+            Peer::unsolvedMap()["rmp"] = "u_rmp";
             std::vector<TERM> columns{TestProgram().rules.front().head->front().getParam(0)};
-            solver.makeGRule(TestProgram().rules.front(), ATOM("grule0", &columns), 1, false);
+            Peer::makeGRule(TestProgram().rules.front(), ATOM("grule0", &columns), 1, false);
             std::exit(0);
         }),
         ::testing::ExitedWithCode(1), "Aggregate #avg over a predicate that the database cannot decide");

@@ -23,7 +23,7 @@ TEST_F(Rules, BodyPredicatesGetDefaultTables) {
     Isolated([&]() -> std::string {
         std::string e = Read("p(a, b). r(X) :- p(X, Y), not q, not -s(Y).");
         gen->checkIDBType(TestProgram().rules[0], false);
-        const Table& p = ad->EDBTables.at("p");
+        const Table& p = tableMap.EDBTables.at("p");
         e += Differ("p", p.name + (p.keep ? " kept" : " dropped"), "p dropped");
         // A negated propositional predicate is asked with one column; a
         // strongly negated one lands in its "tn" table.
@@ -31,7 +31,7 @@ TEST_F(Rules, BodyPredicatesGetDefaultTables) {
                     "CREATE TABLE \"p\" ( a1 VARCHAR(255), a2 VARCHAR(255) ) \n"
                     "CREATE TABLE \"q\" ( a1 VARCHAR(255) ) \n"
                     "CREATE TABLE \"tns\" ( a1 VARCHAR(255) ) \n");
-        e += Differ("-s", ad->IDBTables.at("-s").name, "tns");
+        e += Differ("-s", tableMap.IDBTables.at("-s").name, "tns");
         return e;
     });
 }
@@ -41,12 +41,12 @@ TEST_F(Rules, ExistingTableKeepsItsColumns) {
         db.tables["p"] = {{"who", "VARCHAR(9)"}, {"n", "INTEGER"}};
         std::string e = Read("p(a, 1). r(X) :- p(X, Y).");
         gen->checkIDBType(TestProgram().rules[0], false);
-        const Table& p = ad->EDBTables.at("p");
+        const Table& p = tableMap.EDBTables.at("p");
         e += Differ("keep", p.keep ? "kept" : "dropped", "kept");
         e += Differ("columns", p.attributes.size() == 2 ? p.attributes[1].name + " " + p.attributes[1].type : "?",
                     "n INTEGER");
         e += Differ("none created", Lines(db.executed), "");
-        e += Differ("head typed from the body", ad->IDBTables.at("r").attributes.at(0).type, "VARCHAR(9)");
+        e += Differ("head typed from the body", tableMap.IDBTables.at("r").attributes.at(0).type, "VARCHAR(9)");
         return e;
     });
 }
@@ -66,9 +66,9 @@ TEST_F(Rules, NegatedIDBMappedOnlyForConstraints) {
     Isolated([&]() -> std::string {
         std::string e = Read("q(X) :- r(X). p(X) :- r(X), not q(X).");
         gen->defineMapping(TestProgram().rules[1], false);
-        e += Differ("rule", ad->IDBTables.count("q") ? "mapped" : "not mapped", "not mapped");
+        e += Differ("rule", tableMap.IDBTables.count("q") ? "mapped" : "not mapped", "not mapped");
         gen->defineMapping(TestProgram().rules[1], true);
-        e += Differ("constraint", ad->IDBTables.count("q") ? "mapped" : "not mapped", "mapped");
+        e += Differ("constraint", tableMap.IDBTables.count("q") ? "mapped" : "not mapped", "mapped");
         return e;
     });
 }
@@ -78,9 +78,9 @@ TEST_F(Rules, HeadColumnsTypedFromTheBody) {
         db.tables["q"] = {{"a1", "INTEGER"}};
         std::string e = Read("p(X, 3, a) :- q(X). s(X) :- #int(X). c(N) :- N = #count{X : q(X)}.", 10);
         for (size_t i = 0; i < TestProgram().rules.size(); ++i) gen->checkIDBType(TestProgram().rules[i], false);
-        auto types = [](const char* p) {
+        auto types = [&](const char* p) {
             std::string out;
-            for (const TableAttribute& a : ad->IDBTables.at(p).attributes) out += a.name + " " + a.type + ";";
+            for (const TableAttribute& a : tableMap.IDBTables.at(p).attributes) out += a.name + " " + a.type + ";";
             return out;
         };
         e += Differ("p", types("p"), "a1 INTEGER;a2 INTEGER;a3 VARCHAR(255);");
@@ -122,7 +122,7 @@ TEST_F(Rules, ViewFilledByAnExitRuleBecomesATable) {
         Table v;
         v.name = v.alias = "p";
         v.isView = true;
-        ad->setIDBTablesValue(v);
+        tableMap.setIDBTablesValue(v);
         gen->cleanStatement("p", true);
         exits.push_back(Translate(0));
         StmSQL r = Translate(1, true);
@@ -134,7 +134,7 @@ TEST_F(Rules, ViewFilledByAnExitRuleBecomesATable) {
                     "CREATE TABLE \"d_p\" ( \"a1\" VARCHAR(255), \"a2\" VARCHAR(255) ) \n"
                     "CREATE TABLE \"p\" ( \"a1\" VARCHAR(255), \"a2\" VARCHAR(255) ) \n");
         e += Differ("cleanup", Lines(gen->cleanUpStatements()), "DROP TABLE \"d1_p\"\nDROP TABLE \"d_p\"\n");
-        e += Differ("no longer a view", ad->IDBTables.at("p").isView ? "view" : "table", "table");
+        e += Differ("no longer a view", tableMap.IDBTables.at("p").isView ? "view" : "table", "table");
         return e;
     });
 }
@@ -147,7 +147,7 @@ TEST_F(Rules, BodyViewIsCreatedAtOnce) {
         w.isView = true;
         w.sql = "SELECT a1 FROM base";
         w.attributes = {{"a1", "VARCHAR(255)"}};
-        ad->setIDBTablesValue(w);
+        tableMap.setIDBTablesValue(w);
         Translate(0);
         e += Differ("executed", Lines(db.executed), "CREATE VIEW \"w\" ( \"a1\" ) AS ( SELECT a1 FROM base )\n");
         e += Differ("cleanup", gen->cleanUpStatements().empty() ? "" : gen->cleanUpStatements().front(), "DROP VIEW \"w\"");
@@ -275,8 +275,8 @@ TEST_F(Rules, ExternalAndListFunctions) {
     Isolated([&]() -> std::string {
         std::list<std::string> functions{"f"};
         gen->useExternalFunctions(&functions);
-        ad->functions["#f"] = Function{"#dbf", "#f", {}, {}};
-        ad->functions["#l_packDummy"] = Function{"#l_packDummy", "#l_packDummy", {}, {}};
+        tableMap.functions["#f"] = Function{"#dbf", "#f", {}, {}};
+        tableMap.functions["#l_packDummy"] = Function{"#l_packDummy", "#l_packDummy", {}, {}};
         std::string e = Read("p(R) :- q(X), #f(X, R). s(L) :- q(X), #l_packDummy(X, L). u(R) :- q(X), #m_head(X, R).");
         e += Differ("external", Translate(0).stmt,
                     "INSERT INTO \"p\" (SELECT DISTINCT dbf(\"q_p1\".\"a1\") FROM \"q\" \"q_p1\" EXCEPT (SELECT * FROM \"p\")) ");
@@ -320,7 +320,7 @@ TEST_F(Rules, Aggregates) {
         e += Differ("grouped statement", g.stmt,
                     "INSERT INTO \"g\" (SELECT DISTINCT \"q_p1\".\"a1\" FROM \"q\" \"q_p1\", \"agr_t2\" \"agr_t2_p2\" WHERE (\"q_p1\".\"a1\"=\"agr_t2_p2\".\"a2\") AND (2 <= \"agr_t2_p2\".\"a1\") EXCEPT (SELECT * FROM \"g\")) ");
         // The work tables' predicates are out of any program's reach.
-        e += Differ("key", ad->IDBTables.count("#agr_t2") ? ad->IDBTables.at("#agr_t2").name : "?", "agr_t2");
+        e += Differ("key", tableMap.IDBTables.count("#agr_t2") ? tableMap.IDBTables.at("#agr_t2").name : "?", "agr_t2");
         return e;
     });
 }

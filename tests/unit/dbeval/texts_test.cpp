@@ -2,6 +2,7 @@
 // cleanup, DELETE/INSERT/EXCEPT texts, tables, views and fact rows.
 #include "generator_fixture.h"
 
+using velmor::database::Function;
 using velmor::database::Table;
 
 namespace {
@@ -20,6 +21,42 @@ TEST(GeneratorTexts, SplitAtTopLevelCommas) {
     EXPECT_EQ(G::split2("f(a, b"), std::vector<std::string>{});
     EXPECT_EQ(G::split2("f(a"), (std::vector<std::string>{"f(a"}));
     EXPECT_EQ(G::split2("f(a, b), c"), (std::vector<std::string>{"f(a, b)", " c"}));
+}
+
+// The run's table map starts as a copy of the directives' tables and
+// functions; what the run stores goes into the map alone, an entry given
+// again replacing the old one in place.
+TEST(TableCatalog, StartsFromTheDirectivesAndKeepsThemUnchanged) {
+    AuxiliaryDirective directives;
+    Table use;
+    use.alias = "e";
+    use.name = "emp";
+    directives.EDBTables["e"] = use;
+    directives.functions["#f"] = Function{"#dbf", "#f", {}, {}};
+    TableCatalog tables(directives);
+    Table a;
+    a.alias = "p";
+    a.name = "t1";
+    tables.setIDBTablesValue(a);
+    a.name = "t2";
+    a.keep = true;
+    tables.setIDBTablesValue(a);
+    ASSERT_EQ(tables.IDBTables.size(), 1u);
+    EXPECT_EQ(tables.IDBTables["p"].name, "t2");
+    EXPECT_TRUE(tables.IDBTables["p"].keep);
+    EXPECT_TRUE(directives.IDBTables.empty());
+    ASSERT_NE(tables.mappingOf("e"), nullptr);
+    EXPECT_EQ(tables.mappingOf("e")->name, "emp");
+    EXPECT_EQ(tables.idbMapping("e"), nullptr);
+    EXPECT_EQ(tables.mappingOf("q"), nullptr);
+    EXPECT_EQ(tables.functions.at("#f").dbName, "#dbf");
+    // An EDB entry is found before an IDB entry of the same predicate.
+    Table idb;
+    idb.alias = "e";
+    idb.name = "other";
+    tables.setIDBTablesValue(idb);
+    EXPECT_EQ(tables.mappingOf("e")->name, "emp");
+    EXPECT_TRUE(tables.maps("e") && tables.maps("p") && !tables.maps("q"));
 }
 
 class Texts : public GeneratorTest {};
@@ -78,8 +115,8 @@ TEST_F(Texts, InsertDeleteAndExceptByDialect) {
         "SELECT DISTINCT * FROM `p` WHERE ( `x`, `y` ) NOT IN ( SELECT DISTINCT * FROM `qt` WHERE a1 = 'x' )"};
     for (int d = 0; d < 5; ++d) {
         Fresh(Dialects[d]);
-        ad->setIDBTablesValue(p);
-        ad->setIDBTablesValue(q);
+        tableMap.setIDBTablesValue(p);
+        tableMap.setIDBTablesValue(q);
         EXPECT_EQ(gen->insertSQL("t", "SELECT 1"), insert[d]) << Dialects[d];
         EXPECT_EQ(gen->deleteSQL("t", "a1, a2", "s", "b1, b2"), del[d]) << Dialects[d];
         EXPECT_EQ(gen->sqlExcept("", "p", "", "q", " WHERE a1 = 'x'"), except[d]) << Dialects[d];
@@ -93,8 +130,8 @@ TEST_F(Texts, TableNamesAndColumns) {
     use.alias = create.alias = "emp";
     create.name = "emp_create";
     create.attributes = {{"id", "INTEGER"}, {"who", "VARCHAR(9)"}};
-    ad->setEDBTablesValue(use);
-    ad->setIDBTablesValue(create);
+    tableMap.setEDBTablesValue(use);
+    tableMap.setIDBTablesValue(create);
     EXPECT_EQ(gen->getTableName("emp"), "emp_use");
     // A USE mapping without columns hides the CREATE mapping's names but
     // not its types.
@@ -182,7 +219,7 @@ TEST_F(Texts, TablesAndViews) {
     t.name = "t";
     t.alias = "m";
     t.attributes = {{"x", "INTEGER"}};
-    ad->setIDBTablesValue(t);
+    tableMap.setIDBTablesValue(t);
     EXPECT_EQ(gen->createTable("d_", "m", 1), "CREATE TABLE \"d_t\" ( \"x\" INTEGER ) ");
     EXPECT_EQ(gen->createTable("d_", "q", 2), "CREATE TABLE \"d_q\" ( a1 VARCHAR(255), a2 VARCHAR(255) ) ");
     EXPECT_EQ(gen->createTable("m", "out"), "CREATE TABLE \"out\" ( \"x\" INTEGER ) ");
