@@ -36,9 +36,6 @@ inline bool IsProgramFrontend(Frontend f) { return f != Frontend::kNone && !IsQu
 inline bool IsPlanning(Frontend f) { return f == Frontend::kPlanningC || f == Frontend::kPlanningK; }
 
 // --- Status variables -------------------------------------------------------
-// The program's integer bound: -N on the command line or #maxint in the
-// program; -1 means not set.
-inline int MaxInteger = -1;
 inline bool ParserStateInternal = true;
 inline const char *WhoAmI = nullptr;
 inline bool ObjectsExist = false;

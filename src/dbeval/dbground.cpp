@@ -176,6 +176,7 @@ void Solver::evaluate(DEPGRAPH<ATOM> &g, VATOMSET *facts,
     if (!forms.sessionSetup.empty())
         connection->run(forms.sessionSetup, WorkingDatabase::kOptional);
     generator->semiNaive = settings.semiNaive;
+    generator->maxInteger = programRead->maxInteger;
 
     // Tables of runs that died are dropped before the user's tables are
     // listed; then nothing is written before the check of the names.

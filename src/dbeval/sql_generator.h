@@ -133,6 +133,8 @@ public:
     DBManager *dbManager = nullptr;
     std::list<std::string> *externalFunctions = nullptr;
     bool semiNaive = true;
+    // The program's integer bound (Program::maxInteger), -1 when none.
+    int maxInteger = -1;
     std::string deltaPrefix = "d_";
     std::string previousDeltaPrefix = "d1_";
     std::string columnType = "VARCHAR(40)";

@@ -330,7 +330,9 @@ Grounded GroundByComponents(const RunSettings& settings, Program& program, Groun
         StageOptions.search.printFacts = false;
         return Grounded::kYes;
     }
-    GROUNDING grounder(&graph, GroundingInput{program.rules, program.constraints, program.weakConstraints, program.facts},
+    GROUNDING grounder(&graph,
+                       GroundingInput{program.rules, program.constraints, program.weakConstraints, program.facts,
+                                      program.maxInteger},
                        ground, GrounderSettingsFromOptions(settings));
     grounder.status = 0;
     grounder.init();
@@ -568,6 +570,7 @@ int RunStages(int argc, char** argv, const RunSettings& settings, Program& progr
     timer[TIMER_PARSING].start();
     registerBuiltins();  // predicate indices 0 to 9 are the built-ins
     program.addDefaultObject();
+    program.maxInteger = OptionMaxInteger;
     PrintGroundAtomsAsIndexes(OptionPrintSATlike);
     SetReaderSettings(ReaderSettingsFromOptions());
     ConfigureFrontends();

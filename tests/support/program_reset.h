@@ -65,6 +65,7 @@ inline void ResetProgram(const char* file = "t.dl")
     program.rulesGround = program.constraintsGround = program.weakConstraintsGround = true;
     program.queryGround = true;
     program.maxIntegerSeen = -1;
+    program.maxInteger = -1;
     program.strictRulesExist = false;
     program.builtinsSeen = program.aggregatesSeen = false;
     GroundProgram& ground = TestGround();
@@ -76,7 +77,6 @@ inline void ResetProgram(const char* file = "t.dl")
     ground.decided.undefined.clear();
     velmor::language::Reader().currentObject = 0;
     ProjectionsExist = false;
-    MaxInteger = -1;
     MaxWeakConstraintLevel = 0;
     ReadStatus& status = TestStatus();
     status.errors = 0;

@@ -591,7 +591,9 @@ std::unique_ptr<TextProgram> ground(VarProgram const& vp) {
     Program& program = TestProgram();
     BasicRewriting(program, RewritingSettings());
     NONGROUND_DEPGRAPH graph(program.rules, std::vector<TCONSTRAINT<TLITERAL<ATOM> > >(), 65537);
-    GROUNDING grounder(&graph, GroundingInput{program.rules, program.constraints, program.weakConstraints, program.facts},
+    GROUNDING grounder(&graph,
+                       GroundingInput{program.rules, program.constraints, program.weakConstraints, program.facts,
+                                      program.maxInteger},
                        TestGround(), GrounderSettings());
     grounder.init();
     bool grounded = grounder.Ground();
