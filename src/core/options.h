@@ -38,8 +38,6 @@ inline bool IsPlanning(Frontend f) { return f == Frontend::kPlanningC || f == Fr
 // --- Status variables -------------------------------------------------------
 inline bool ParserStateInternal = true;
 inline const char *WhoAmI = nullptr;
-inline bool ObjectsExist = false;
-inline bool ProjectionsExist = false;
 inline unsigned MaxWeakConstraintLevel = 0;
 inline unsigned RuleID = 0;
 inline GINTERPRET *QueryI = nullptr;

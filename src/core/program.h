@@ -55,6 +55,8 @@ struct Program {
     // whether an aggregate literal occur.
     bool builtinsSeen = false;
     bool aggregatesSeen = false;
+    // Set by the projection rewriting: a body qualified for projection.
+    bool projectionsExist = false;
 
     Program() = default;
     Program(const Program&) = delete;
@@ -63,4 +65,6 @@ struct Program {
     // Appends the default object "#defaultobject" (done once, before any
     // input is read).
     void addDefaultObject() { objects.emplace_back(TERM("#defaultobject"), nullptr, &facts, &rules, nullptr); }
+    // Whether the program declares objects (beside the default object).
+    bool objectsExist() const { return objects.size() > 1; }
 };

@@ -76,8 +76,10 @@ bool PredicateIsVisible(unsigned pred) {
 
 void ResetVisibilityCache() { VisibilityCache().clear(); }
 
+bool PrintingObjects() { return PrintedProgram().objectsExist(); }
+
 void WriteModelAtom(std::ostream& out, const ATOM& atom) {
-    if (ObjectsExist && !atom.isAggregate())
+    if (PrintingObjects() && !atom.isAggregate())
         atom.printWithoutObjectID(out);
     else
         out << atom;
@@ -231,7 +233,7 @@ bool ATOMSET::printFilter::putPlainAtom(const char* name, size_t nameLength, con
 
 void ATOMSET::printFilter::operator()(const ATOM& atom) {
     if (!PredicateIsVisible(atom.pred)) return;
-    if (!ObjectsExist) {
+    if (!objects) {
         const char* name = atom.getPredName();
         if (putPlainAtom(name, std::strlen(name), atom)) return;
     }
@@ -243,7 +245,7 @@ void ATOMSET::printFilter::operator()(const ATOM& atom) {
 // An atom whose object argument is dropped is written once per filter,
 // whichever objects it holds in.
 void ATOMSET::printFilter::putThroughStream(const ATOM& atom) {
-    if (ObjectsExist && !atom.isAggregate() && atom.occursComplementary()) {
+    if (objects && !atom.isAggregate() && atom.occursComplementary()) {
         std::ostringstream text;
         atom.printWithoutObjectID(text);
         std::string written = text.str();
@@ -272,7 +274,7 @@ void ATOMSET::printFilter::apply(const VATOMSET& atoms) {
     for (unsigned pred = 0; pred < atoms.size(); ++pred) {
         const ATOMSET& set = atoms[pred];
         if (set.empty() || !PredicateIsVisible(pred)) continue;
-        if (ObjectsExist) {
+        if (objects) {
             for (const ATOM& atom : set) (*this)(atom);
             continue;
         }

@@ -135,12 +135,11 @@ void ReadInputs(int argc, char** argv, const RunSettings& settings, Program& pro
 // --- checks on the parsed program, callbacks, strong negation, query ----------
 
 void CheckParsedProgram(Program& program) {
-    ObjectsExist = program.objects.size() > 1;
-    if (program.strictRulesExist && !ObjectsExist) {
+    if (program.strictRulesExist && !program.objectsExist()) {
         std::cerr << "Error: Strict rules used without objects." << std::endl;
         StopRun(1);
     }
-    if (IsProgramFrontend(OptionFrontend) || ObjectsExist) {
+    if (IsProgramFrontend(OptionFrontend) || program.objectsExist()) {
         program.rulesGround = false;
         program.constraintsGround = false;
         program.weakConstraintsGround = false;
@@ -209,7 +208,7 @@ struct RewritingStep {
 };
 
 const RewritingStep kRewritingSteps[] = {
-    {kUntimed, [](const Program&, const RewritingSettings&) { return ObjectsExist; }, InheritanceRewriting},
+    {kUntimed, [](const Program& p, const RewritingSettings&) { return p.objectsExist(); }, InheritanceRewriting},
     {kUntimed, Always, ImportFacts},
     {TIMER_REWRITING_BASIC, Always, BasicRewriting},
     {TIMER_REWRITING_PROJECTION, [](const Program&, const RewritingSettings& s) { return s.projection; },

@@ -87,7 +87,7 @@ bool HandleQuery(Program& program) {
         }
         return true;
     }
-    if (ObjectsExist) {
+    if (program.objectsExist()) {
         std::ostringstream written;
         print_list(written, *query, ", ");
         gWrittenQuery = written.str();

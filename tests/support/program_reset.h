@@ -68,6 +68,7 @@ inline void ResetProgram(const char* file = "t.dl")
     program.maxInteger = -1;
     program.strictRulesExist = false;
     program.builtinsSeen = program.aggregatesSeen = false;
+    program.projectionsExist = false;
     GroundProgram& ground = TestGround();
     ground.rules.clear();
     ground.constraints.clear();
@@ -76,7 +77,6 @@ inline void ResetProgram(const char* file = "t.dl")
     ground.decided.positive.clear();
     ground.decided.undefined.clear();
     velmor::language::Reader().currentObject = 0;
-    ProjectionsExist = false;
     MaxWeakConstraintLevel = 0;
     ReadStatus& status = TestStatus();
     status.errors = 0;
