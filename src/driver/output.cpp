@@ -358,7 +358,7 @@ static bool ReportGroundVerdict(MODEL_GENERATOR* generator, INTERPRET const* fac
     printModel(std::cout, facts, model, exported);
     std::cout << '\n';
     if (blankLine) std::cout << '\n';
-    QueryAnswered = true;
+    NoteQueryAnswered();
     if (generator != nullptr) generator->countPrintedModel();
     return false;
 }
@@ -370,8 +370,8 @@ bool BraveCallback(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRE
         ResetQueryAnswers(FALSE);
         return true;
     }
-    if (generator->modelsComputed == 1 || QueryI == nullptr) ResetQueryAnswers(FALSE);
-    GINTERPRET& answers = *QueryI;
+    GINTERPRET& answers = generator->modelsComputed == 1 || QueryAnswers() == nullptr ? ResetQueryAnswers(FALSE)
+                                                                                       : *QueryAnswers();
     const unsigned count = static_cast<unsigned>(model->values.size());
     for (unsigned i = 0; i < count; ++i)
         if (model->values[i] > 3) answers.values[i] = TRUE_FROM_UNDEFINED;
@@ -385,10 +385,11 @@ bool CautiousCallback(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTER
         ResetQueryAnswers(FALSE);
         return true;
     }
-    if (generator->modelsComputed == 1 || QueryI == nullptr) ResetQueryAnswers(TRUE_FROM_UNDEFINED);
+    GINTERPRET& answers = generator->modelsComputed == 1 || QueryAnswers() == nullptr
+                              ? ResetQueryAnswers(TRUE_FROM_UNDEFINED)
+                              : *QueryAnswers();
     const unsigned count = static_cast<unsigned>(model->values.size());
     if (count == 0) return false;
-    GINTERPRET& answers = *QueryI;
     bool someAnswerLeft = false;
     for (unsigned i : QueryAnswerAtoms()) {
         if (model->values[i] > 3) {

@@ -101,7 +101,6 @@ void ReadFile(const char* name, FILE* file, Program& program, ReadStatus& status
 // the errors of all of them.
 void ReadInputs(int argc, char** argv, const RunSettings& settings, Program& program) {
     ReadStatus status;
-    ParserStateInternal = false;
     for (int i = 1; i < argc; ++i) {
         const char* name = argv[i];
         if (name[0] == '-') continue;
@@ -125,7 +124,6 @@ void ReadInputs(int argc, char** argv, const RunSettings& settings, Program& pro
         status.line = 1;
         ParseFile(stdin, program, status);
     }
-    ParserStateInternal = true;
     if (status.errors + type_parser_error != 0) {
         std::cerr << "Aborting due to parser errors." << std::endl;
         StopRun(1);
@@ -349,9 +347,7 @@ Grounded Ground(const RunSettings& settings, Program& program, GroundProgram& gr
     if (OptionGroundingProp && program.rulesGround && program.constraintsGround && program.weakConstraintsGround &&
         program.queryGround && !program.builtinsSeen && !DatabaseSupport)
         result = GroundPropositionalInput(program.rules, program.constraints, program.weakConstraints, program.facts,
-                                          ground.rules, ground.constraints,
-                                          ground.weakConstraints, ground.violatedWeakConstraints,
-                                          GrounderSettingsFromOptions(settings))
+                                          ground, GrounderSettingsFromOptions(settings))
                      ? Grounded::kYes
                      : Grounded::kNoAnswerSet;
     else
@@ -363,7 +359,7 @@ Grounded Ground(const RunSettings& settings, Program& program, GroundProgram& gr
 // The cost bound from -costbound and the cost of the weak constraints that
 // facts already violate; ends the run when that cost exceeds the bound.
 void ComputeCosts(const RunSettings& settings, const GroundProgram& ground, COST& bound, COST& initial) {
-    const unsigned levels = MaxWeakConstraintLevel;
+    const unsigned levels = ground.maxWeakConstraintLevel;
     bound = COST(levels, ::kCostUnbounded);
     initial = COST(levels, 0);
     const std::size_t given = std::min<std::size_t>(settings.costBoundEntries.size(), levels);
@@ -526,7 +522,7 @@ GeneratorSettings SearchSettings(const RunSettings& settings, const Program& pro
     search.hasAggregates = program.aggregatesSeen;
     search.groundWeakConstraintsExist = !ground.weakConstraints.empty() || !ground.violatedWeakConstraints.empty();
     search.nonGroundWeakConstraintsExist = !program.weakConstraints.empty();
-    search.costLevels = MaxWeakConstraintLevel;
+    search.costLevels = ground.maxWeakConstraintLevel;
     search.aggregateFunctionCount = AGGREGATEATOM::aggregateFunctionsCount;
     search.options = SearchOptionsFromOptions();
     search.query = program.query;
@@ -550,14 +546,6 @@ int Search(const RunSettings& settings, GroundProgram& ground, GeneratorSettings
     return EndWithStatistics(0, generator.get());
 }
 
-}  // namespace
-
-void SetProgramName(const char* name) {
-    WhoAmI = name;
-}
-
-namespace {
-
 // The stages in their order; returns the exit code of a run that ends in a
 // report or a search, and throws RunStopped for every other end.
 int RunStages(int argc, char** argv, const RunSettings& settings, Program& program, GroundProgram& ground,
@@ -571,7 +559,7 @@ int RunStages(int argc, char** argv, const RunSettings& settings, Program& progr
     program.addDefaultObject();
     program.maxInteger = OptionMaxInteger;
     PrintGroundAtomsAsIndexes(OptionPrintSATlike);
-    SetReaderSettings(ReaderSettingsFromOptions());
+    SetReaderSettings(ReaderSettingsFromOptions(settings));
     ConfigureFrontends();
     ReadInputs(argc, argv, settings, program);
     CheckParsedProgram(program);

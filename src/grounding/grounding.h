@@ -139,6 +139,7 @@ public:
     GWEAKCONSTRAINTS &GroundWConstraints;
     GWEAKCONSTRAINTS &ViolatedWConstraints;
     INTERPRET &I;
+    unsigned &maxWeakConstraintLevel;
 
     static constexpr unsigned SLOTS = 60;
     static constexpr unsigned NO_COMPONENT_GIVEN = 4294967295u;
@@ -160,7 +161,7 @@ public:
         : IDB(input.rules), Constraints(input.constraints), WConstraints(input.weakConstraints), EDB(input.facts),
           GroundIDB(output.rules), GroundConstraints(output.constraints),
           GroundWConstraints(output.weakConstraints), ViolatedWConstraints(output.violatedWeakConstraints),
-          I(output.decided), graph(g), settings(grounderSettings), maxInteger(input.maxInteger) {}
+          I(output.decided), maxWeakConstraintLevel(output.maxWeakConstraintLevel), graph(g), settings(grounderSettings), maxInteger(input.maxInteger) {}
     GROUNDING(const GROUNDING &) = delete;
     GROUNDING &operator=(const GROUNDING &) = delete;
 
@@ -269,9 +270,7 @@ private:
 // EDB predicates. False when a constraint is always violated.
 bool GroundPropositionalInput(const std::vector<RULE> &rules, const std::vector<CONSTRAINT> &constraints,
                               const std::vector<WEAKCONSTRAINT> &wconstraints, const VATOMSET &edb,
-                              std::vector<GRULE> &groundRules, std::vector<GCONSTRAINT> &groundConstraints,
-                              std::vector<GWEAKCONSTRAINT> &groundWConstraints,
-                              std::vector<GWEAKCONSTRAINT> &violatedWConstraints, const GrounderSettings &settings);
+                              GroundProgram &ground, const GrounderSettings &settings);
 
 // Translates one body: false when an EDB literal is false.
 bool transformConjunction(const CONJUNCTION &body, const VATOMSET &edb, GCONJUNCTION &out);

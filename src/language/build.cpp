@@ -93,12 +93,13 @@ int yyerror(const char* message) {
     size_t n = std::strlen(message);
     const char* end = (n > 0 && message[n - 1] == '.') ? "" : ".";
     std::string line;
-    if (ParserStateInternal) {
+    if (velmor::language::ReadingGeneratedText()) {
         line = std::string("Internal parser invocation: ") + message + end;
     } else {
         std::ostringstream out;
-        const bool verbose = velmor::language::Reader().settings.verbose;
-        if (verbose) out << (WhoAmI ? WhoAmI : "") << " (";
+        const ReaderSettings& settings = velmor::language::Reader().settings;
+        const bool verbose = settings.verbose;
+        if (verbose) out << settings.programName << " (";
         const ReadStatus* status = velmor::language::gParse.status;
         const char* file = status != nullptr ? status->file : nullptr;
         if (file && *file) out << file << ": ";

@@ -76,13 +76,12 @@ inline void ResetProgram(const char* file = "t.dl")
     ground.violatedWeakConstraints.clear();
     ground.decided.positive.clear();
     ground.decided.undefined.clear();
+    ground.maxWeakConstraintLevel = 0;
     velmor::language::Reader().currentObject = 0;
-    MaxWeakConstraintLevel = 0;
     ReadStatus& status = TestStatus();
     status.errors = 0;
     status.line = 1;
     status.file = file;
-    ParserStateInternal = false;
     velmor::language::ResetStatementState();
 }
 

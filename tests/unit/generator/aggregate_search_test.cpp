@@ -603,7 +603,7 @@ std::unique_ptr<TextProgram> ground(VarProgram const& vp) {
         return nullptr;
     auto p = std::make_unique<TextProgram>("");
     p->ground = std::move(TestGround());
-    p->levels = MaxWeakConstraintLevel;
+    p->levels = p->ground.maxWeakConstraintLevel;
     p->hasAggregates = program.aggregatesSeen;
     GATOMSET::SIZE = GINTERPRET::SIZE = unsigned(GATOM::h2iTable.size());
     // the names the oracle knows: no facts, no auxiliary or aggregate atoms
