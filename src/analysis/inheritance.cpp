@@ -5,7 +5,6 @@
 
 #include "analysis/depgraph.h"
 #include "core/aggregate.h"
-#include "core/options.h"
 
 namespace {
 
@@ -13,8 +12,10 @@ using LITERAL_T = TLITERAL<ATOM>;
 using BODY_T = TCONJUNCTION<LITERAL_T>;
 using RULE_T = TRULE<ATOM, LITERAL_T>;
 
-// The program of the rewriting in progress.
+// The program of the rewriting in progress, and the number of override
+// rules it has made (each names its blocking predicate "__ovr<n>").
 Program* target = nullptr;
+unsigned overrideRules = 0;
 
 VATOMSET& facts() { return target->facts; }
 std::vector<RULE_T>& rules() { return target->rules; }
@@ -122,8 +123,8 @@ void rewriteRule(const OID& o, RULE_T& rule)
             }
     addOIDParamInRule(o, rule);
     if (defeasible) {
-        const std::string name = "__ovr" + std::to_string(RuleID);
-        ++RuleID;
+        const std::string name = "__ovr" + std::to_string(overrideRules);
+        ++overrideRules;
         addOverrideToDefeasibleRule(o, rule, name.c_str());
         addOverrideRule(o, rule, name.c_str());
     }
@@ -343,6 +344,7 @@ void addOverrideRule(const OID& o, RULE_T& rule, const char* name)
 RewritingStatus InheritanceRewriting(Program& program, const RewritingSettings&)
 {
     target = &program;
+    overrideRules = 0;
     const std::vector<OID>& objects = program.objects;
     for (const OID& o : objects) {
         generateOIDPrecedence(o, o.parents, objects);

@@ -354,18 +354,17 @@ void addInfoAboutInstantiatedPar(std::string& name, unsigned position, const TER
     }
 }
 
-void Project(std::vector<RULE_T>& rules, std::vector<TCONSTRAINT<LITERAL_T>>* constraints, size_t index,
+bool Project(std::vector<RULE_T>& rules, std::vector<TCONSTRAINT<LITERAL_T>>* constraints, size_t index,
              bool isRule, const RewritingSettings& settings)
 {
     const BODY_T* body = isRule ? rules[index].body.get() : &(*constraints)[index];
     if (!body || !qualifies(*body, settings.countEDB))
-        return;
+        return false;
     const TDISJUNCTION<ATOM>* head = isRule ? rules[index].head.get() : nullptr;
     if (!variablesFit(head, *body))
-        return;
-    ProjectionsExist = true;
+        return false;
     if (settings.databaseSupport)
-        return;
+        return true;
 
     // The defining rules go to `rules`, which may move the rule being
     // rewritten: work on copies and store the result by index.
@@ -376,7 +375,7 @@ void Project(std::vector<RULE_T>& rules, std::vector<TCONSTRAINT<LITERAL_T>>* co
     PROJECTOR projector(old, head ? &headCopy : nullptr, rules);
     BODY_T result;
     if (!projector.run(result))
-        return;
+        return true;
     if (isRule) {
         *rules[index].body = std::move(result);
     } else {
@@ -384,6 +383,7 @@ void Project(std::vector<RULE_T>& rules, std::vector<TCONSTRAINT<LITERAL_T>>* co
         static_cast<BODY_T&>(c) = std::move(result);
         c.compute_separator();
     }
+    return true;
 }
 
 RewritingStatus ProjectionRewriting(Program& program, const RewritingSettings& settings)
@@ -391,12 +391,14 @@ RewritingStatus ProjectionRewriting(Program& program, const RewritingSettings& s
     if (!program.rulesGround) {
         const size_t n = program.rules.size();
         for (size_t i = 0; i < n; ++i)
-            Project(program.rules, nullptr, i, true, settings);
+            if (Project(program.rules, nullptr, i, true, settings))
+                program.projectionsExist = true;
     }
     if (!program.constraintsGround) {
         const size_t m = program.constraints.size();
         for (size_t i = 0; i < m; ++i)
-            Project(program.rules, &program.constraints, i, false, settings);
+            if (Project(program.rules, &program.constraints, i, false, settings))
+                program.projectionsExist = true;
     }
     return RewritingStatus::kDone;
 }

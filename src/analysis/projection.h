@@ -7,7 +7,7 @@
 //   auxiliary predicate that keeps only the literal's other variables;
 //   comparison and arithmetic built-ins whose variables all occur in such a
 //   literal move into the definition of the auxiliary predicate.  Each
-//   auxiliary predicate gets one defining rule, appended to IDB:
+//   auxiliary predicate gets one defining rule, appended to the rules:
 //       "_q,2"(X) :- q(X,Y).
 //   "#" function literals (from list terms) are never replaced: they need
 //   their inputs bound by the rest of the body.
@@ -39,11 +39,14 @@
 
 // Rewrites every rule present on entry (unless the rules are ground), then
 // every constraint present on entry (unless they are ground); the defining
-// rules go to program.rules.  Always kDone.
+// rules go to program.rules, and program.projectionsExist notes that some
+// body qualified.  Always kDone.
 RewritingStatus ProjectionRewriting(Program& program, const RewritingSettings& settings);
 
-// Rewrites the body of rules[index] (isRule) or of constraints[index].
-void Project(std::vector<TRULE<ATOM, TLITERAL<ATOM>>>& rules,
+// Rewrites the body of rules[index] (isRule) or of constraints[index];
+// true when the body qualifies for projection (under database support it
+// is then left as it is).
+bool Project(std::vector<TRULE<ATOM, TLITERAL<ATOM>>>& rules,
              std::vector<TCONSTRAINT<TLITERAL<ATOM>>>* constraints, size_t index, bool isRule,
              const RewritingSettings& settings);
 

@@ -25,6 +25,10 @@ struct GroundProgram {
     GWEAKCONSTRAINTS weakConstraints;
     GWEAKCONSTRAINTS violatedWeakConstraints;
     INTERPRET decided;
+    // The highest level of a weak constraint instance grounding met (a
+    // weight-0 instance too): the number of levels of every cost; 0 without
+    // weak constraints.
+    unsigned maxWeakConstraintLevel = 0;
 
     // True when grounding decided every atom: no residual rule is left.
     bool solved() const { return rules.empty(); }

@@ -1,20 +1,18 @@
-// The front-ends, the status variables and the timer table of one run.
+// The front-end kinds and the timer table of one run.
 //
-// How it works: every status variable is an inline global with a constant
-// initialiser, so it holds its default before any code runs (no
-// initialisation-order question). The readers, the rewritings and the
-// driver maintain them: they describe the program read so far, not the
-// command line. The options of the command line live in the driver
-// (driver/option_variables.h), which hands each stage a settings record;
-// no stage reads an option. Class-type state (program lists, tables)
-// lives in the program state owner, core/state.h; the program read and its
-// ground flags are a record the driver owns (core/program.h), and the status
-// of reading an input is the readers' record (core/read_status.h).
+// How it works: `Frontend` names the front-ends of the command line's
+// choice; the driver holds the chosen one (driver/option_variables.h) and
+// hands each stage what follows from it. The timer table is an inline
+// global with a constant initialiser, so it is ready before any code runs;
+// the driver and the grounder start and stop its timers around the work of
+// the stages, and the statistics print them. Nothing
+// here describes the program: what the readers and the rewritings find is
+// the program's own record (core/program.h), what grounding finds the
+// ground program's (core/ground_program.h), and the status of reading an
+// input is the readers' record (core/read_status.h).
 #pragma once
 
 #include "core/timer.h"
-
-class GINTERPRET;
 
 // --- Front-ends ---------------------------------------------------------------
 // The front-end of a run; the numbers are those of the command line's
@@ -34,19 +32,6 @@ inline bool IsQueryReasoning(Frontend f) { return f == Frontend::kBrave || f == 
 // Diagnosis, SQL and planning: front-ends that build program parts of their own.
 inline bool IsProgramFrontend(Frontend f) { return f != Frontend::kNone && !IsQueryReasoning(f); }
 inline bool IsPlanning(Frontend f) { return f == Frontend::kPlanningC || f == Frontend::kPlanningK; }
-
-// --- Status variables -------------------------------------------------------
-// The program's integer bound: -N on the command line or #maxint in the
-// program; -1 means not set.
-inline int MaxInteger = -1;
-inline bool ParserStateInternal = true;
-inline const char *WhoAmI = nullptr;
-inline bool ObjectsExist = false;
-inline bool ProjectionsExist = false;
-inline unsigned MaxWeakConstraintLevel = 0;
-inline unsigned RuleID = 0;
-inline GINTERPRET *QueryI = nullptr;
-inline bool QueryAnswered = false;
 
 // --- Timer table -------------------------------------------------------------
 enum TimerIndex : unsigned {

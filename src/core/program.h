@@ -18,6 +18,8 @@
 //   - The ground flags start true and are only ever cleared: a statement
 //     with a variable clears the flag of its list.
 //   - `maxIntegerSeen` is the largest integer read (-1 before any).
+//   - `maxInteger` is set once: by the driver from -N before anything is
+//     read, or by the first #maxint statement; -1 while neither gave it.
 #pragma once
 
 #include <set>
@@ -45,12 +47,16 @@ struct Program {
     bool weakConstraintsGround = true;
     bool queryGround = true;
     int maxIntegerSeen = -1;
+    // The integer bound: integers range over 0..maxInteger (-N or #maxint).
+    int maxInteger = -1;
     // A strict rule was read (the objects-and-inheritance language).
     bool strictRulesExist = false;
     // Set by the basic rewriting: whether a counted built-in literal and
     // whether an aggregate literal occur.
     bool builtinsSeen = false;
     bool aggregatesSeen = false;
+    // Set by the projection rewriting: a body qualified for projection.
+    bool projectionsExist = false;
 
     Program() = default;
     Program(const Program&) = delete;
@@ -59,4 +65,6 @@ struct Program {
     // Appends the default object "#defaultobject" (done once, before any
     // input is read).
     void addDefaultObject() { objects.emplace_back(TERM("#defaultobject"), nullptr, &facts, &rules, nullptr); }
+    // Whether the program declares objects (beside the default object).
+    bool objectsExist() const { return objects.size() > 1; }
 };

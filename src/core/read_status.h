@@ -7,7 +7,8 @@
 // any file had an error.
 //
 // Invariants: `errors` only grows while a reader runs; `file` is "" for
-// standard input and null for text the system generates itself.
+// standard input and null for text the system generates itself, which is
+// how the readers tell generated text from input (language/parser.h).
 #pragma once
 
 struct ReadStatus {

@@ -201,6 +201,7 @@ void Solver::openWorkingDatabase() {
         directives->dialectChosen ? SqlDialect::named(directives->dialect) : SqlDialect::forProduct(product);
     forms.adaptTo(product);
     generator->setUp({forms, settings.semiNaive});
+    generator->setIntegerBound(programRead->maxInteger);
     workingTextType = generator->textColumnType();
     if (!forms.sessionSetup.empty())
         connection->run(forms.sessionSetup, WorkingDatabase::kOptional);

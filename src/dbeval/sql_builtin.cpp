@@ -207,17 +207,17 @@ BuiltinReplacement SqlStatementGenerator::resolveBuiltInAtom(Rule rule) {
         }
         makeBuiltIn(body[b], kind, arguments, binding, replacements, testEqual(rule, b), sorts);
     }
-    // Computed values that reach the head stay within 0..MaxInteger, as the
+    // Computed values that reach the head stay within 0..maxInteger, as the
     // integers do. Function results are no arithmetic, whatever the name
     // of their database function.
     for (const auto &entry : replacements) {
         const std::string &e = entry.second;
         if (!selectMentions(e) || !arithmeticPlaceholders.count(entry.first))
             continue;
-        if (MaxInteger < 0)
+        if (maxInteger < 0)
             reportMissingBound();
         whereText += (whereText.empty() ? " WHERE (" : " AND (") + e + " >= 0 AND " + e +
-                     " <= " + std::to_string(MaxInteger) + ")";
+                     " <= " + std::to_string(maxInteger) + ")";
     }
     return replacements;
 }
@@ -239,10 +239,10 @@ void SqlStatementGenerator::makeBuiltIn(Literal literal, T_BUILTIN kind, std::ve
     case BI_INT: {
         if (contains(o.arg(0), "builtInAlias"))
             return;
-        if (MaxInteger < 0)
+        if (maxInteger < 0)
             reportMissingBound();
         const std::string x = o.arg(0);
-        hold(x + " >= 0 AND " + x + " <= " + std::to_string(MaxInteger));
+        hold(x + " >= 0 AND " + x + " <= " + std::to_string(maxInteger));
         return;
     }
     case BI_TIMES:

@@ -136,6 +136,8 @@ struct SqlRunNames {
     bool semiNaive = true;
     std::string integerTable = "b_integer";
     std::string constTable = "tmp_const";
+    // The program's integer bound, -1 when none.
+    int maxInteger = -1;
     // The catalogue the generator asks (defineMapping, views, the constant
     // table of sums); not owned. Null: one over dbManager, made on first use.
     SqlCatalog *catalog = nullptr;
@@ -248,6 +250,8 @@ public:
     // --- the run ----------------------------------------------------------
     // Fixes the forms and names of the run, once, before any statement.
     void setUp(const SqlRunSetup &setup);
+    // The program's integer bound (its #maxint or -N), -1 when none.
+    void setIntegerBound(int bound) { maxInteger = bound; }
     // Takes the forms of a dialect (and with them its column type), the
     // rest of the set-up unchanged.
     void setDialect(const SqlDialect &forms);

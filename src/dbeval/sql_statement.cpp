@@ -99,9 +99,9 @@ void SqlStatementGenerator::addIntegerTable(StmSQL *stm) {
     stm->pre.push_back("CREATE TABLE " + sqlName(integerTable) + " ( a1 INTEGER" + tableEnd());
     integerTableCreated = true;
     dropStatements.push_back("DROP TABLE " + sqlName(integerTable));
-    if (MaxInteger < 0)
+    if (maxInteger < 0)
         reportMissingBound();
-    for (std::string &s : integerTableRows(MaxInteger))
+    for (std::string &s : integerTableRows(maxInteger))
         stm->pre.push_back(std::move(s));
 }
 

@@ -10,7 +10,6 @@
 // Invariants:
 //  - every text here is byte-exact output of the program (trailing blanks
 //    included); tests compare it character by character.
-//  - WhoAmI is set before printUsage is called.
 #ifndef VELMOR_DRIVER_BANNER_H
 #define VELMOR_DRIVER_BANNER_H
 

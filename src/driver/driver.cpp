@@ -13,10 +13,8 @@ namespace velmor::driver {
 
 namespace {
 
-const char* gWhoAmI = "";
-
-int ShortUsage() {
-    printUsage(std::cerr, false, gWhoAmI);
+int ShortUsage(const RunSettings& settings) {
+    printUsage(std::cerr, false, settings.programName);
     return -1;
 }
 
@@ -24,18 +22,17 @@ int ShortUsage() {
 // run, or of the runs that end before the pipeline (usage, help, licence,
 // no input).
 int RunFromArguments(int argc, char** argv) {
-    gWhoAmI = argc > 0 ? argv[0] : "";
-    SetProgramName(gWhoAmI);
     RunSettings settings;
+    settings.programName = argc > 0 ? argv[0] : "";
     const PassOutcome pass = ReadArguments(argc, argv, settings);
     const bool verbose = OptionVerbosity != 0;
     switch (pass.result) {
         case PassResult::kUnknown:
             printLogo("", verbose);
-            return ShortUsage();
+            return ShortUsage(settings);
         case PassResult::kHelp:
             printLogo("", verbose);
-            printUsage(std::cout, true, gWhoAmI);
+            printUsage(std::cout, true, settings.programName);
             return 0;
         case PassResult::kLicense:
             printLogo("", verbose) << LicenseText << '\n';
@@ -49,7 +46,7 @@ int RunFromArguments(int argc, char** argv) {
         printLogo("", verbose);
     if (settings.inputFiles == 0 && !settings.readStdin) {
         if (verbose) return 0;
-        return ShortUsage();
+        return ShortUsage(settings);
     }
     return RunPipeline(argc, argv, settings);
 }

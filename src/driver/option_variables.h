@@ -48,6 +48,7 @@ inline int FDiag = 0;              // 0 general, 1 subset-minimal, 2 single erro
 inline int FPlan = 0;              // bits: 4 interactive, 2 optimistic batch, 1 secure batch
 inline bool DatabaseSupport = false;
 inline bool OptionSilent = false;
+inline int OptionMaxInteger = -1;  // -N=: the program's integer bound, -1 not given
 inline int OptionVerbosity = 0;
 inline bool OptionWait = false;
 inline bool OptionPrintSATlike = false;

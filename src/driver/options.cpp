@@ -224,7 +224,7 @@ const OptionEntry kOptions[] = {
     Action("-n=all", Match::kExact, [](OptionContext& c) { c.settings.modelsWanted = 0; }, nullptr),
     Action("-n=", Match::kPrefix, [](OptionContext& c) { c.settings.modelsWanted = readLeadingUnsigned(c.value); },
            "-n=<n>        Compute at most <n> stable models (-n=0 and -n=all give all)."),
-    Number("-N=", &MaxInteger, 0, kNumberMax, "-N=<N>        Limit integers to [0,<N>]."),
+    Number("-N=", &OptionMaxInteger, 0, kNumberMax, "-N=<N>        Limit integers to [0,<N>]."),
     Flag("-wait", &OptionWait, true, "-wait         Before terminating, wait until Return is pressed.\n"),
 
     Text("Output Options:\n"),

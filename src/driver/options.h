@@ -34,6 +34,7 @@ struct RunSettings {
     bool modelCheckOff = false;              // -OM-
     bool readStdin = false;                  // --
     unsigned inputFiles = 0;                 // words not beginning with "-"
+    const char* programName = "";            // the name invoked (argv[0]), for messages and usage
 };
 
 // The bits of RunSettings::printRequests.

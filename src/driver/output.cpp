@@ -76,8 +76,10 @@ bool PredicateIsVisible(unsigned pred) {
 
 void ResetVisibilityCache() { VisibilityCache().clear(); }
 
+bool PrintingObjects() { return PrintedProgram().objectsExist(); }
+
 void WriteModelAtom(std::ostream& out, const ATOM& atom) {
-    if (ObjectsExist && !atom.isAggregate())
+    if (PrintingObjects() && !atom.isAggregate())
         atom.printWithoutObjectID(out);
     else
         out << atom;
@@ -231,7 +233,7 @@ bool ATOMSET::printFilter::putPlainAtom(const char* name, size_t nameLength, con
 
 void ATOMSET::printFilter::operator()(const ATOM& atom) {
     if (!PredicateIsVisible(atom.pred)) return;
-    if (!ObjectsExist) {
+    if (!objects) {
         const char* name = atom.getPredName();
         if (putPlainAtom(name, std::strlen(name), atom)) return;
     }
@@ -243,7 +245,7 @@ void ATOMSET::printFilter::operator()(const ATOM& atom) {
 // An atom whose object argument is dropped is written once per filter,
 // whichever objects it holds in.
 void ATOMSET::printFilter::putThroughStream(const ATOM& atom) {
-    if (ObjectsExist && !atom.isAggregate() && atom.occursComplementary()) {
+    if (objects && !atom.isAggregate() && atom.occursComplementary()) {
         std::ostringstream text;
         atom.printWithoutObjectID(text);
         std::string written = text.str();
@@ -272,7 +274,7 @@ void ATOMSET::printFilter::apply(const VATOMSET& atoms) {
     for (unsigned pred = 0; pred < atoms.size(); ++pred) {
         const ATOMSET& set = atoms[pred];
         if (set.empty() || !PredicateIsVisible(pred)) continue;
-        if (ObjectsExist) {
+        if (objects) {
             for (const ATOM& atom : set) (*this)(atom);
             continue;
         }
@@ -356,7 +358,7 @@ static bool ReportGroundVerdict(MODEL_GENERATOR* generator, INTERPRET const* fac
     printModel(std::cout, facts, model, exported);
     std::cout << '\n';
     if (blankLine) std::cout << '\n';
-    QueryAnswered = true;
+    NoteQueryAnswered();
     if (generator != nullptr) generator->countPrintedModel();
     return false;
 }
@@ -368,8 +370,8 @@ bool BraveCallback(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRE
         ResetQueryAnswers(FALSE);
         return true;
     }
-    if (generator->modelsComputed == 1 || QueryI == nullptr) ResetQueryAnswers(FALSE);
-    GINTERPRET& answers = *QueryI;
+    GINTERPRET& answers = generator->modelsComputed == 1 || QueryAnswers() == nullptr ? ResetQueryAnswers(FALSE)
+                                                                                       : *QueryAnswers();
     const unsigned count = static_cast<unsigned>(model->values.size());
     for (unsigned i = 0; i < count; ++i)
         if (model->values[i] > 3) answers.values[i] = TRUE_FROM_UNDEFINED;
@@ -383,10 +385,11 @@ bool CautiousCallback(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTER
         ResetQueryAnswers(FALSE);
         return true;
     }
-    if (generator->modelsComputed == 1 || QueryI == nullptr) ResetQueryAnswers(TRUE_FROM_UNDEFINED);
+    GINTERPRET& answers = generator->modelsComputed == 1 || QueryAnswers() == nullptr
+                              ? ResetQueryAnswers(TRUE_FROM_UNDEFINED)
+                              : *QueryAnswers();
     const unsigned count = static_cast<unsigned>(model->values.size());
     if (count == 0) return false;
-    GINTERPRET& answers = *QueryI;
     bool someAnswerLeft = false;
     for (unsigned i : QueryAnswerAtoms()) {
         if (model->values[i] > 3) {

@@ -102,7 +102,6 @@ void ReadFile(const char* name, FILE* file, Program& program, AuxiliaryDirective
 void ReadInputs(int argc, char** argv, const RunSettings& settings, Program& program,
                 AuxiliaryDirective& directives) {
     ReadStatus status;
-    ParserStateInternal = false;
     for (int i = 1; i < argc; ++i) {
         const char* name = argv[i];
         if (name[0] == '-') continue;
@@ -126,7 +125,6 @@ void ReadInputs(int argc, char** argv, const RunSettings& settings, Program& pro
         status.line = 1;
         ParseFile(stdin, program, status);
     }
-    ParserStateInternal = true;
     if (status.errors + type_parser_error != 0) {
         std::cerr << "Aborting due to parser errors." << std::endl;
         StopRun(1);
@@ -136,12 +134,11 @@ void ReadInputs(int argc, char** argv, const RunSettings& settings, Program& pro
 // --- checks on the parsed program, callbacks, strong negation, query ----------
 
 void CheckParsedProgram(Program& program) {
-    ObjectsExist = program.objects.size() > 1;
-    if (program.strictRulesExist && !ObjectsExist) {
+    if (program.strictRulesExist && !program.objectsExist()) {
         std::cerr << "Error: Strict rules used without objects." << std::endl;
         StopRun(1);
     }
-    if (IsProgramFrontend(OptionFrontend) || ObjectsExist) {
+    if (IsProgramFrontend(OptionFrontend) || program.objectsExist()) {
         program.rulesGround = false;
         program.constraintsGround = false;
         program.weakConstraintsGround = false;
@@ -209,7 +206,7 @@ struct RewritingStep {
 };
 
 const RewritingStep kRewritingSteps[] = {
-    {kUntimed, [](const Program&, const RewritingSettings&) { return ObjectsExist; }, InheritanceRewriting},
+    {kUntimed, [](const Program& p, const RewritingSettings&) { return p.objectsExist(); }, InheritanceRewriting},
     {kUntimed, Always, ImportFacts},
     {TIMER_REWRITING_BASIC, Always, BasicRewriting},
     {TIMER_REWRITING_PROJECTION, [](const Program&, const RewritingSettings& s) { return s.projection; },
@@ -334,7 +331,9 @@ Grounded GroundByComponents(const RunSettings& settings, Program& program, const
         StageOptions.search.printFacts = false;
         return Grounded::kYes;
     }
-    GROUNDING grounder(&graph, GroundingInput{program.rules, program.constraints, program.weakConstraints, program.facts},
+    GROUNDING grounder(&graph,
+                       GroundingInput{program.rules, program.constraints, program.weakConstraints, program.facts,
+                                      program.maxInteger},
                        ground, GrounderSettingsFromOptions(settings));
     grounder.status = 0;
     grounder.init();
@@ -353,9 +352,7 @@ Grounded Ground(const RunSettings& settings, Program& program, const AuxiliaryDi
     if (OptionGroundingProp && program.rulesGround && program.constraintsGround && program.weakConstraintsGround &&
         program.queryGround && !program.builtinsSeen && !DatabaseSupport)
         result = GroundPropositionalInput(program.rules, program.constraints, program.weakConstraints, program.facts,
-                                          ground.rules, ground.constraints,
-                                          ground.weakConstraints, ground.violatedWeakConstraints,
-                                          GrounderSettingsFromOptions(settings))
+                                          ground, GrounderSettingsFromOptions(settings))
                      ? Grounded::kYes
                      : Grounded::kNoAnswerSet;
     else
@@ -367,7 +364,7 @@ Grounded Ground(const RunSettings& settings, Program& program, const AuxiliaryDi
 // The cost bound from -costbound and the cost of the weak constraints that
 // facts already violate; ends the run when that cost exceeds the bound.
 void ComputeCosts(const RunSettings& settings, const GroundProgram& ground, COST& bound, COST& initial) {
-    const unsigned levels = MaxWeakConstraintLevel;
+    const unsigned levels = ground.maxWeakConstraintLevel;
     bound = COST(levels, ::kCostUnbounded);
     initial = COST(levels, 0);
     const std::size_t given = std::min<std::size_t>(settings.costBoundEntries.size(), levels);
@@ -530,7 +527,7 @@ GeneratorSettings SearchSettings(const RunSettings& settings, const Program& pro
     search.hasAggregates = program.aggregatesSeen;
     search.groundWeakConstraintsExist = !ground.weakConstraints.empty() || !ground.violatedWeakConstraints.empty();
     search.nonGroundWeakConstraintsExist = !program.weakConstraints.empty();
-    search.costLevels = MaxWeakConstraintLevel;
+    search.costLevels = ground.maxWeakConstraintLevel;
     search.aggregateFunctionCount = AGGREGATEATOM::aggregateFunctionsCount;
     search.options = SearchOptionsFromOptions();
     search.query = program.query;
@@ -554,14 +551,6 @@ int Search(const RunSettings& settings, GroundProgram& ground, GeneratorSettings
     return EndWithStatistics(0, generator.get());
 }
 
-}  // namespace
-
-void SetProgramName(const char* name) {
-    WhoAmI = name;
-}
-
-namespace {
-
 // The stages in their order; returns the exit code of a run that ends in a
 // report or a search, and throws RunStopped for every other end.
 int RunStages(int argc, char** argv, const RunSettings& settings, Program& program, AuxiliaryDirective& directives,
@@ -573,8 +562,9 @@ int RunStages(int argc, char** argv, const RunSettings& settings, Program& progr
     timer[TIMER_PARSING].start();
     registerBuiltins();  // predicate indices 0 to 9 are the built-ins
     program.addDefaultObject();
+    program.maxInteger = OptionMaxInteger;
     PrintGroundAtomsAsIndexes(OptionPrintSATlike);
-    SetReaderSettings(ReaderSettingsFromOptions());
+    SetReaderSettings(ReaderSettingsFromOptions(settings));
     ConfigureFrontends();
     ReadInputs(argc, argv, settings, program, directives);
     CheckParsedProgram(program);

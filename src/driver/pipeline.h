@@ -20,9 +20,6 @@
 
 namespace velmor::driver {
 
-// Records the program name as invoked (for messages and usage).
-void SetProgramName(const char* name);
-
 int RunPipeline(int argc, char** argv, const RunSettings& settings);
 
 }  // namespace velmor::driver

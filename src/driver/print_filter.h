@@ -37,6 +37,10 @@ bool NameIsVisible(const char* name, const std::set<std::string>& filter,
 bool PredicateIsVisible(unsigned pred);
 void ResetVisibilityCache();
 
+// Whether the program printed declares objects (output.h, PrintedProgram):
+// its atoms then print without their object argument.
+bool PrintingObjects();
+
 // Writes one visible atom in model form.
 void WriteModelAtom(std::ostream& out, const ATOM& atom);
 
@@ -51,7 +55,8 @@ struct ATOMSET::printFilter {
     bool separatorDue = false;
     bool printedSomething = false;
 
-    explicit printFilter(std::ostream& stream, bool separator = false) : out(stream), separatorDue(separator) {}
+    explicit printFilter(std::ostream& stream, bool separator = false)
+        : out(stream), separatorDue(separator), objects(velmor::driver::PrintingObjects()) {}
     printFilter(const printFilter&) = delete;
     printFilter& operator=(const printFilter&) = delete;
     ~printFilter() { flush(); }
@@ -71,6 +76,8 @@ private:
 
     void grow();
 
+    // The program printed declares objects (PrintingObjects).
+    const bool objects;
     // Text of the object atoms written so far (see the note at the top).
     std::unordered_set<std::string> objectAtomsWritten;
 

@@ -19,6 +19,12 @@ constexpr const char* kQueryPredicate = "#query";
 
 bool gQueryExportDue = true;  // the #export directives still have to run
 
+// The "#query" atoms collected by the brave and cautious callbacks (never
+// destroyed: the end of the run prints them), and whether a model decided
+// the ground query.
+GINTERPRET* gQueryAnswers = nullptr;
+bool gQueryAnswered = false;
+
 // The query as written, kept for the verdicts of object programs: the
 // inheritance rewriting gives its atoms object variables and turns negated
 // atoms into projections, neither of which the user wrote.
@@ -54,10 +60,15 @@ void PrintQueryLiterals(std::ostream& out) {
         print_list(out, *PrintedProgram().query, ", ");
 }
 
-void ResetQueryAnswers(TruthValue value) {
-    delete QueryI;
-    QueryI = new GINTERPRET(0, value);
+GINTERPRET& ResetQueryAnswers(TruthValue value) {
+    delete gQueryAnswers;
+    gQueryAnswers = new GINTERPRET(0, value);
+    return *gQueryAnswers;
 }
+
+GINTERPRET* QueryAnswers() { return gQueryAnswers; }
+
+void NoteQueryAnswered() { gQueryAnswered = true; }
 
 int QueryAnswerPredicate() {
     const std::pair<unsigned, bool> found = ATOM::Predicates.find(kQueryPredicate);
@@ -87,7 +98,7 @@ bool HandleQuery(Program& program) {
         }
         return true;
     }
-    if (ObjectsExist) {
+    if (program.objectsExist()) {
         std::ostringstream written;
         print_list(written, *query, ", ");
         gWrittenQuery = written.str();
@@ -176,12 +187,12 @@ void printQueryI(std::ostream& out, const INTERPRET* facts, const GINTERPRET* an
 }
 
 void PrintVerdict(std::ostream& out) {
-    if (!IsQueryReasoning(OptionFrontend) || QueryAnswered) return;
+    if (!IsQueryReasoning(OptionFrontend) || gQueryAnswered) return;
     if (PrintedProgram().queryGround) {
         PrintQueryLiterals(out);
         out << (OptionFrontend == Frontend::kBrave ? " is bravely false." : " is cautiously true.") << '\n';
-    } else if (QueryI != nullptr) {
-        printQueryI(out, &PrintedGroundProgram().decided, QueryI);
+    } else if (gQueryAnswers != nullptr) {
+        printQueryI(out, &PrintedGroundProgram().decided, gQueryAnswers);
     } else {
         out << "No stable model found." << '\n';
     }

@@ -5,16 +5,17 @@
 // non-ground one (brave or cautious reasoning only) into a rule with the
 // head "#query" over the query's variables.  createConstraint adds the
 // constraint that forbids p and -p together.  While the search runs, the
-// brave and cautious callbacks collect the "#query" atoms in QueryI (union
-// or intersection); PrintVerdict, called at the end of the run, prints the
-// verdict of a ground query or one line per answer tuple.
+// brave and cautious callbacks collect the "#query" atoms in the query
+// answers (union or intersection), which the query reasoning keeps here;
+// PrintVerdict, called at the end of the run, prints the verdict of a
+// ground query or one line per answer tuple.
 //
 // The verdict at the end of the run reads the query and the decided atoms
 // of the run's program (output.h, PrintedProgram).
 //
-// Invariants: QueryAnswered (global state) is only ever set, by a callback
-// that decided a ground query; QueryI, once created, lives until the
-// process ends.
+// Invariants: that a model decided a ground query is only ever noted, by
+// the callback that printed its verdict; the answers, once created, live
+// until the process ends.
 #ifndef VELMOR_DRIVER_QUERY_H
 #define VELMOR_DRIVER_QUERY_H
 
@@ -41,8 +42,14 @@ void printQueryI(std::ostream& out, const INTERPRET* facts, const GINTERPRET* an
 // before the inheritance rewriting.
 void PrintQueryLiterals(std::ostream& out);
 
-// Replaces QueryI by a new interpretation with every ground atom `value`.
-void ResetQueryAnswers(TruthValue value);
+// Replaces the answers by a new interpretation with every ground atom
+// `value`; returns them.
+GINTERPRET& ResetQueryAnswers(TruthValue value);
+// The answers collected so far, null before the first model.
+GINTERPRET* QueryAnswers();
+// Notes that a model decided the ground query (its verdict is printed):
+// the end of the run prints none.
+void NoteQueryAnswered();
 
 // The predicate index of "#query", or -1 when there is none.
 int QueryAnswerPredicate();

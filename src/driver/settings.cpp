@@ -8,10 +8,11 @@
 
 namespace velmor::driver {
 
-ReaderSettings ReaderSettingsFromOptions() {
+ReaderSettings ReaderSettingsFromOptions(const RunSettings& settings) {
     ReaderSettings reader;
     reader.databaseSupport = DatabaseSupport;
     reader.verbose = OptionVerbosity != 0;
+    reader.programName = settings.programName;
     return reader;
 }
 

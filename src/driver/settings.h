@@ -26,7 +26,7 @@
 namespace velmor::driver {
 
 // Of the rule reader, handed in once before the first input is read.
-ReaderSettings ReaderSettingsFromOptions();
+ReaderSettings ReaderSettingsFromOptions(const RunSettings& settings);
 
 // Hands the diagnosis and planning front-ends their settings; the SQL
 // front-end takes none.

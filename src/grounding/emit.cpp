@@ -247,7 +247,7 @@ void GROUNDING::AddToGroundWEAKCONSTRAINTS(Context &ctx) {
         if (gbody.empty()) ViolatedWConstraints.emplace_back(std::move(gbody), weight, level);
         else GroundWConstraints.emplace_back(std::move(gbody), weight, level);
     }
-    if (lv > MaxWeakConstraintLevel) MaxWeakConstraintLevel = lv;
+    if (lv > maxWeakConstraintLevel) maxWeakConstraintLevel = lv;
 }
 
 // ---------------------------------------------------------------------------

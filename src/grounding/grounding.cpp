@@ -268,7 +268,7 @@ bool GROUNDING::groundComponents() {
     timer[TIMER_CONSTRAINTS].start();
     for (CONSTRAINT &c : Constraints) {
         if (ignoreConstraint(c)) continue;
-        OrderedBody body(c, atomCount.data(), nullptr, solved.get(), true, 1, settings);
+        OrderedBody body(c, atomCount.data(), nullptr, solved.get(), true, 1, settings, maxInteger);
         if (!body.noGround()) {
             bool exit = true, changed = false;
             Context ctx{ItemKind::CONSTRAINT, exit, &c, &c, &changed, nullptr, nullptr, nullptr, NO_COMPONENT_GIVEN};
@@ -282,7 +282,7 @@ bool GROUNDING::groundComponents() {
     timer[TIMER_CONSTRAINTS].stop();
 
     for (WEAKCONSTRAINT &w : WConstraints) {
-        OrderedBody body(w, atomCount.data(), nullptr, solved.get(), true, 1, settings);
+        OrderedBody body(w, atomCount.data(), nullptr, solved.get(), true, 1, settings, maxInteger);
         if (!body.noGround()) {
             bool changed = false;
             Context ctx{ItemKind::WEAKCONSTRAINT, true, &w, &w, &changed, nullptr, nullptr, nullptr, NO_COMPONENT_GIVEN};
@@ -332,7 +332,8 @@ void GROUNDING::InstantiateRule(RULE &rule, bool exit, bool &changed, INTERPRET 
     }
     for (size_t i = 0; i < rule.body->separator; ++i)
         if ((*rule.body)[i].atom.getKind() == PREDICATE_NAMES::PRED_UNDEF) return;
-    OrderedBody body(*rule.body, atomCount.data(), readCounts.data(), solved.get(), exit, iteration, settings);
+    OrderedBody body(*rule.body, atomCount.data(), readCounts.data(), solved.get(), exit, iteration, settings,
+                     maxInteger);
     if (exit) {
         if (body.noGround()) return;
     } else {
@@ -720,7 +721,7 @@ bool GROUNDING::MatchComparison(const ATOM &atom, cell &c) {
 
 bool GROUNDING::MatchBuiltin(const ATOM &atom, cell &c) {
     if (isComparisonPred(atom.pred)) return MatchComparison(atom, c);
-    if (MaxInteger == -1) InternalError("#maxint undefined");
+    if (maxInteger == -1) InternalError("#maxint undefined");
     const std::vector<TERM> &ps = *atom.getParams();
     if (c.firstCounter == 0) {
         c.firstCounter = 1;
@@ -740,7 +741,7 @@ bool GROUNDING::MatchBuiltin(const ATOM &atom, cell &c) {
                 return false;
             }
         }
-        c.arith.start(int(atom.pred), arity, pos, MaxInteger);
+        c.arith.start(int(atom.pred), arity, pos, maxInteger);
     }
     if (c.secondCounter < 0) return false;
     if (!c.arith.next()) return false;

@@ -31,7 +31,7 @@
 // meet.
 //
 // Use (the driver):
-//     GROUNDING g(&graph, GroundingInput{rules, constraints, weakConstraints, facts},
+//     GROUNDING g(&graph, GroundingInput{rules, constraints, weakConstraints, facts, maxInteger},
 //                 groundProgram, grounderSettings);
 //     g.init();
 //     bool ok = g.Ground();
@@ -114,12 +114,14 @@ struct cell {
 };
 
 // The program the grounder reads: the rules, constraints and weak
-// constraints after rewriting, and the facts.
+// constraints after rewriting, the facts, and the program's integer bound
+// (Program::maxInteger, -1 when none was given).
 struct GroundingInput {
     std::vector<RULE> &rules;
     std::vector<CONSTRAINT> &constraints;
     std::vector<WEAKCONSTRAINT> &weakConstraints;
     const VATOMSET &facts;
+    int maxInteger;
 };
 
 class GROUNDING {
@@ -137,6 +139,7 @@ public:
     GWEAKCONSTRAINTS &GroundWConstraints;
     GWEAKCONSTRAINTS &ViolatedWConstraints;
     INTERPRET &I;
+    unsigned &maxWeakConstraintLevel;
 
     static constexpr unsigned SLOTS = 60;
     static constexpr unsigned NO_COMPONENT_GIVEN = 4294967295u;
@@ -149,6 +152,7 @@ public:
     std::vector<unsigned> deltaCountA, deltaCountB;
     const NONGROUND_DEPGRAPH *graph = nullptr;
     const GrounderSettings settings;
+    const int maxInteger;   // the program's integer bound, -1 none
     int status = 0;
 
     // Grounds `input` over `g` (the predicate graph of its rules) into `output`.
@@ -157,7 +161,7 @@ public:
         : IDB(input.rules), Constraints(input.constraints), WConstraints(input.weakConstraints), EDB(input.facts),
           GroundIDB(output.rules), GroundConstraints(output.constraints),
           GroundWConstraints(output.weakConstraints), ViolatedWConstraints(output.violatedWeakConstraints),
-          I(output.decided), graph(g), settings(grounderSettings) {}
+          I(output.decided), maxWeakConstraintLevel(output.maxWeakConstraintLevel), graph(g), settings(grounderSettings), maxInteger(input.maxInteger) {}
     GROUNDING(const GROUNDING &) = delete;
     GROUNDING &operator=(const GROUNDING &) = delete;
 
@@ -266,9 +270,7 @@ private:
 // EDB predicates. False when a constraint is always violated.
 bool GroundPropositionalInput(const std::vector<RULE> &rules, const std::vector<CONSTRAINT> &constraints,
                               const std::vector<WEAKCONSTRAINT> &wconstraints, const VATOMSET &edb,
-                              std::vector<GRULE> &groundRules, std::vector<GCONSTRAINT> &groundConstraints,
-                              std::vector<GWEAKCONSTRAINT> &groundWConstraints,
-                              std::vector<GWEAKCONSTRAINT> &violatedWConstraints, const GrounderSettings &settings);
+                              GroundProgram &ground, const GrounderSettings &settings);
 
 // Translates one body: false when an EDB literal is false.
 bool transformConjunction(const CONJUNCTION &body, const VATOMSET &edb, GCONJUNCTION &out);

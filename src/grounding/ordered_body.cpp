@@ -106,9 +106,9 @@ size_t DBDICTIONARY::countDistinct(std::vector<unsigned> &column) {
 // OrderedBody: construction
 
 OrderedBody::OrderedBody(const CONJUNCTION &b, const unsigned *sz, const unsigned *dsz, const bool *slv,
-                         bool ex, unsigned iteration, const GrounderSettings &settings)
+                         bool ex, unsigned iteration, const GrounderSettings &settings, int bound)
     : body(&b), exit(ex), written(false), reorder(settings.reorder), semiNaive(settings.semiNaive),
-      positiveCount(unsigned(b.separator)), size(unsigned(b.size())), sizes(sz), deltaSizes(dsz), solved(slv) {
+      maxInteger(bound), positiveCount(unsigned(b.separator)), size(unsigned(b.size())), sizes(sz), deltaSizes(dsz), solved(slv) {
     order.assign(size, nullptr);
     recursive.assign(size, false);
     range.assign(size, RANGE_OLD);
@@ -117,7 +117,7 @@ OrderedBody::OrderedBody(const CONJUNCTION &b, const unsigned *sz, const unsigne
 
     for (unsigned i = 0; i < size; ++i) {
         const LITERAL &lit = b[i];
-        if (isBuiltinLit(lit) && lit.atom.pred > BUILTIN_GREATER_OR_EQUAL && MaxInteger == -1)
+        if (isBuiltinLit(lit) && lit.atom.pred > BUILTIN_GREATER_OR_EQUAL && maxInteger == -1)
             InternalError("#maxint undefined");
         if (!exit && !lit.negative && isRecursivePred(lit)) {
             recursive[i] = true;
@@ -243,7 +243,7 @@ uint32_t OrderedBody::getSizeBuiltin(const LITERAL &lit, unsigned boundCount, co
             }
         }
     }
-    return arith::builtinSize(int(lit.atom.pred), boundCount, last, isInt, v, MaxInteger);
+    return arith::builtinSize(int(lit.atom.pred), boundCount, last, isInt, v, maxInteger);
 }
 
 unsigned OrderedBody::getNumberBound(const LITERAL &lit, const bool *bound) const {
@@ -393,7 +393,7 @@ void OrderedBody::computeDomains(double *dom, unsigned *occ) {
             const TERM &t = ps[a];
             if (!t.isVariable() || t.index >= MAX_VARS) continue;
             ++occ[t.index];
-            const double d = isBuiltinLit(lit) ? double(MaxInteger) : dictionary->get(lit.atom, a, solved, s);
+            const double d = isBuiltinLit(lit) ? double(maxInteger) : dictionary->get(lit.atom, a, solved, s);
             if (d > dom[t.index]) dom[t.index] = d;
         }
     }

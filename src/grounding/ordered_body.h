@@ -79,8 +79,11 @@ extern std::unique_ptr<DBDICTIONARY> dictionary;
 
 class OrderedBody {
 public:
+    // `maxInteger` is the program's integer bound (-1 none), the domain of
+    // the arithmetic built-ins.
     OrderedBody(const CONJUNCTION &body, const unsigned *sizes, const unsigned *deltaSizes,
-                const bool *solved, bool exit, unsigned iteration, const GrounderSettings &settings);
+                const bool *solved, bool exit, unsigned iteration, const GrounderSettings &settings,
+                int maxInteger);
 
     // The literal matched at join position p: the written order with -OGo0.
     const LITERAL &getLiteral(unsigned p) const { return written ? (*body)[p] : *order[p]; }
@@ -129,6 +132,7 @@ private:
     bool written;   // -OGo0: the join follows the written order
     int reorder;    // GrounderSettings::reorder
     bool semiNaive; // GrounderSettings::semiNaive
+    int maxInteger; // the program's integer bound
     unsigned positiveCount;
     unsigned size;
     int current = 0;

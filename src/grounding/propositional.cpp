@@ -21,9 +21,9 @@ bool transformConjunction(const CONJUNCTION &body, const VATOMSET &edb, GCONJUNC
 
 bool GroundPropositionalInput(const std::vector<RULE> &rules, const std::vector<CONSTRAINT> &constraints,
                               const std::vector<WEAKCONSTRAINT> &wconstraints, const VATOMSET &edb,
-                              std::vector<GRULE> &groundRules, std::vector<GCONSTRAINT> &groundConstraints,
-                              std::vector<GWEAKCONSTRAINT> &groundWConstraints,
-                              std::vector<GWEAKCONSTRAINT> &violatedWConstraints, const GrounderSettings &settings) {
+                              GroundProgram &ground, const GrounderSettings &settings) {
+    GRULES &groundRules = ground.rules;
+    GCONSTRAINTS &groundConstraints = ground.constraints;
     for (const RULE &r : rules) {
         GRULE gr;
         gr.head = std::make_unique<GDISJUNCTION>();
@@ -60,11 +60,11 @@ bool GroundPropositionalInput(const std::vector<RULE> &rules, const std::vector<
     for (const WEAKCONSTRAINT &w : wconstraints) {
         GCONJUNCTION body;
         if (transformConjunction(w, edb, body)) {
-            if (body.empty()) violatedWConstraints.emplace_back(std::move(body), w.weight, w.level);
-            else groundWConstraints.emplace_back(std::move(body), w.weight, w.level);
+            if (body.empty()) ground.violatedWeakConstraints.emplace_back(std::move(body), w.weight, w.level);
+            else ground.weakConstraints.emplace_back(std::move(body), w.weight, w.level);
         }
         const unsigned lv = unsigned(w.level.getInt());
-        if (lv > MaxWeakConstraintLevel) MaxWeakConstraintLevel = lv;
+        if (lv > ground.maxWeakConstraintLevel) ground.maxWeakConstraintLevel = lv;
     }
     return true;
 }

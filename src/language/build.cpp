@@ -93,12 +93,13 @@ int yyerror(const char* message) {
     size_t n = std::strlen(message);
     const char* end = (n > 0 && message[n - 1] == '.') ? "" : ".";
     std::string line;
-    if (ParserStateInternal) {
+    if (velmor::language::ReadingGeneratedText()) {
         line = std::string("Internal parser invocation: ") + message + end;
     } else {
         std::ostringstream out;
-        const bool verbose = velmor::language::Reader().settings.verbose;
-        if (verbose) out << (WhoAmI ? WhoAmI : "") << " (";
+        const ReaderSettings& settings = velmor::language::Reader().settings;
+        const bool verbose = settings.verbose;
+        if (verbose) out << settings.programName << " (";
         const ReadStatus* status = velmor::language::gParse.status;
         const char* file = status != nullptr ? status->file : nullptr;
         if (file && *file) out << file << ": ";
@@ -337,7 +338,7 @@ ATOM* NewBuiltin3(unsigned builtin, TERM* a, TERM* b, TERM* c) {
 }
 
 ATOM* MaxintArithmetic(unsigned op, TERM* left, TERM* right) {
-    int bound = MaxInteger;
+    int bound = ReadingProgram().maxInteger;
     if (bound == -1) {
         Error("#maxint used but no upper integer bound (option -N) given");
         bound = 0;
@@ -348,19 +349,21 @@ ATOM* MaxintArithmetic(unsigned op, TERM* left, TERM* right) {
 TERM AnonymousVariable() { return TERM::variable(LocalVariables.fresh()); }
 
 TERM MaxintTerm() {
-    if (MaxInteger == -1) {
+    const int bound = ReadingProgram().maxInteger;
+    if (bound == -1) {
         // Reported once here; the bound stays unset, so later numbers are
         // not reported as lying outside a bound nobody gave.
         Error("#maxint used but no upper integer bound (option -N) given");
         return TERM(0, 0);
     }
-    return TERM(MaxInteger, 0);
+    return TERM(bound, 0);
 }
 
 TERM NumberTerm(unsigned value) {
     int v = static_cast<int>(value);
-    if (MaxInteger != -1 && v > MaxInteger) Error("number outside of given integer range");
-    int& seen = ReadingProgram().maxIntegerSeen;
+    Program& program = ReadingProgram();
+    if (program.maxInteger != -1 && v > program.maxInteger) Error("number outside of given integer range");
+    int& seen = program.maxIntegerSeen;
     if (v > seen) seen = v;
     return TERM(v, 0);
 }
@@ -392,7 +395,7 @@ char* CheckIdentifierLength(char* text) {
 }
 
 void RequireMaxint(const char* message) {
-    if (MaxInteger == -1) Error(message);
+    if (ReadingProgram().maxInteger == -1) Error(message);
 }
 
 RULE_T* FinishRule(TDISJUNCTION<ATOM>* head, CONJ_T* body) {
@@ -479,10 +482,11 @@ void QueryStatement(CONJ_T* body) {
 }
 
 void MaxintStatement(TERM* value) {
-    if (MaxInteger == -1) {
+    Program& program = ReadingProgram();
+    if (program.maxInteger == -1) {
         if (value->isInt()) {
-            MaxInteger = value->getInt();
-            if (MaxInteger < ReadingProgram().maxIntegerSeen)
+            program.maxInteger = value->getInt();
+            if (program.maxInteger < program.maxIntegerSeen)
                 Error("#maxint must not be less than the maximum integer occurring in the input");
         } else {
             Error("syntax error in #maxint statement");

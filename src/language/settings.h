@@ -14,6 +14,8 @@ struct ReaderSettings {
     bool databaseSupport = false;
     // Messages name the program before file and line (-v).
     bool verbose = false;
+    // The name the program was invoked by, which those messages give.
+    const char* programName = "";
 };
 
 #endif

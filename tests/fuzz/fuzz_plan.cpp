@@ -58,7 +58,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             planyyparse();
         }
         if ((pick & 1) && TestStatus().errors == 0) {
-            ParserStateInternal = true;
             AfterParsing(TestProgram());
         }
     } catch (const RunStopped& stop) {

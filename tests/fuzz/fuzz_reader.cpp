@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The first byte picks the way in: bit 0 reads generated text (where
     // "$" names pass), bit 1 reads through a file buffer, which is refilled
     // in pieces, instead of a string buffer.
-    ParserStateInternal = size > 0 && (data[0] & 1);
+    if (size > 0 && (data[0] & 1)) TestStatus().file = nullptr;
     bool asFile = size > 0 && (data[0] & 2);
     std::string text(reinterpret_cast<const char*>(data), size);
     fuzz::inside = true;

@@ -65,8 +65,10 @@ inline void ResetProgram(const char* file = "t.dl")
     program.rulesGround = program.constraintsGround = program.weakConstraintsGround = true;
     program.queryGround = true;
     program.maxIntegerSeen = -1;
+    program.maxInteger = -1;
     program.strictRulesExist = false;
     program.builtinsSeen = program.aggregatesSeen = false;
+    program.projectionsExist = false;
     GroundProgram& ground = TestGround();
     ground.rules.clear();
     ground.constraints.clear();
@@ -74,15 +76,12 @@ inline void ResetProgram(const char* file = "t.dl")
     ground.violatedWeakConstraints.clear();
     ground.decided.positive.clear();
     ground.decided.undefined.clear();
+    ground.maxWeakConstraintLevel = 0;
     velmor::language::Reader().currentObject = 0;
-    ProjectionsExist = false;
-    MaxInteger = -1;
-    MaxWeakConstraintLevel = 0;
     ReadStatus& status = TestStatus();
     status.errors = 0;
     status.line = 1;
     status.file = file;
-    ParserStateInternal = false;
     velmor::language::ResetStatementState();
 }
 

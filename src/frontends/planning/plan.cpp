@@ -192,7 +192,7 @@ void FixPlanLength(Program& program) {
         std::cerr << "Warning: No plan length given. Plan length defaults to zero." << std::endl;
     }
     if (planSettings.maxPlanLength > program.maxIntegerSeen) program.maxIntegerSeen = planSettings.maxPlanLength;
-    if (MaxInteger >= 0 && MaxInteger < planSettings.maxPlanLength)
+    if (program.maxInteger >= 0 && program.maxInteger < planSettings.maxPlanLength)
         std::cerr << "Warning: #maxint is smaller than plan length." << std::endl;
 }
 

@@ -180,7 +180,8 @@ void GoalQuery(KLITERALS* literals, int written) {
 
 // An integer of the file: checked against the integer bound.
 int CheckedNumber(int value) {
-    if (MaxInteger != -1 && value > MaxInteger) Report("number outside of given integer range");
+    const int bound = velmor::language::ReadingProgram().maxInteger;
+    if (bound != -1 && value > bound) Report("number outside of given integer range");
     return value;
 }
 
@@ -192,11 +193,9 @@ int NumberRead(int value) {
 }
 
 int MaxintValue() {
-    if (MaxInteger == -1) {
-        Report("#maxint used but no upper integer bound (option -N) given");
-        return -1;
-    }
-    return MaxInteger;
+    const int bound = velmor::language::ReadingProgram().maxInteger;
+    if (bound == -1) Report("#maxint used but no upper integer bound (option -N) given");
+    return bound;
 }
 
 std::string* Identifier(std::string* text) {

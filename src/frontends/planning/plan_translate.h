@@ -3,9 +3,8 @@
 // How it works: KRULE::save and KRULE::translate (plan_records.h) turn one
 // statement into one rule; the two functions below write the constraints
 // that bound the number of actions per time step.  All generated text is
-// read by the main grammar (parseStringStream) while ParserStateInternal is
-// set, so the reserved "$" names and the time variables "T$", "T$1" are
-// accepted there.
+// read by the main grammar as generated text (parseStringStream), so the
+// reserved "$" names and the time variables "T$", "T$1" are accepted there.
 //
 // Invariants: every generated name begins with "$" or is a variable built
 // from a declaration's variable, so it cannot meet a name of the input.

@@ -28,7 +28,6 @@ std::string Facts()
 void RewriteObjects(const std::string& text)
 {
     ReadProgram(text);
-    RuleID = 0;
     Program& program = ReadParts();
     InheritanceRewriting(program, RewritingSettings{});
 }

@@ -202,10 +202,10 @@ TEST(ProjectionRewriting, FlagIsSetOnlyForQualifyingBodies)
 {
     ReadProgram("pl(X) :- ql(X,Y), X > 1.");
     Project();
-    EXPECT_FALSE(ProjectionsExist);
+    EXPECT_FALSE(TestProgram().projectionsExist);
     ReadProgram("pm(X) :- qm(X), rm(X).");
     Project();
-    EXPECT_TRUE(ProjectionsExist);
+    EXPECT_TRUE(TestProgram().projectionsExist);
     EXPECT_EQ(Rules(), "pm(_0) :- qm(_0), rm(_0).\n");
 }
 
@@ -215,7 +215,7 @@ TEST(ProjectionRewriting, DatabaseSupportOnlySetsTheFlag)
     database.databaseSupport = true;
     ReadProgram("pn(X) :- qn(X,Y), rn(X).");
     Project(database);
-    EXPECT_TRUE(ProjectionsExist);
+    EXPECT_TRUE(TestProgram().projectionsExist);
     EXPECT_EQ(Rules(), "pn(_0) :- qn(_0,_1), rn(_0).\n");
 }
 

@@ -52,8 +52,9 @@ protected:
         for (const std::string& t : tables) Drop(t);
         for (const char* t : {"sg_integers", "sg_const"}) Drop(t);
         ResetProgram();
-        MaxInteger = maxInteger;
+        TestProgram().maxInteger = maxInteger;
         ReadText(program);
+        gen->setIntegerBound(TestProgram().maxInteger);
         return TestStatus().errors ? "reader errors in " + program + "\n" : "";
     }
 

@@ -129,8 +129,9 @@ protected:
     // Reads the program; its rules stay in IDB. "" or the reader's failure.
     std::string Read(const std::string& program, int maxInteger = -1) {
         ResetProgram();
-        MaxInteger = maxInteger;
+        TestProgram().maxInteger = maxInteger;
         ReadText(program);
+        gen->setIntegerBound(TestProgram().maxInteger);
         return TestStatus().errors ? "reader errors in " + program + "\n" : "";
     }
 

@@ -328,7 +328,7 @@ TEST_F(Rules, Aggregates) {
 TEST_F(Rules, MissingIntegerBoundIsReported) {
     Isolated([&]() -> std::string {
         std::string e = Read("p(X) :- q(X), #int(X). r(X) :- #int(X).", 5);
-        MaxInteger = -1;
+        gen->setIntegerBound(-1);
         testing::internal::CaptureStderr();
         StmSQL a = Translate(0), b = Translate(1);
         e += Differ("message", testing::internal::GetCapturedStderr(),

@@ -591,7 +591,9 @@ std::unique_ptr<TextProgram> ground(VarProgram const& vp) {
     Program& program = TestProgram();
     BasicRewriting(program, RewritingSettings());
     NONGROUND_DEPGRAPH graph(program.rules, std::vector<TCONSTRAINT<TLITERAL<ATOM> > >(), 65537);
-    GROUNDING grounder(&graph, GroundingInput{program.rules, program.constraints, program.weakConstraints, program.facts},
+    GROUNDING grounder(&graph,
+                       GroundingInput{program.rules, program.constraints, program.weakConstraints, program.facts,
+                                      program.maxInteger},
                        TestGround(), GrounderSettings());
     grounder.init();
     bool grounded = grounder.Ground();
@@ -601,7 +603,7 @@ std::unique_ptr<TextProgram> ground(VarProgram const& vp) {
         return nullptr;
     auto p = std::make_unique<TextProgram>("");
     p->ground = std::move(TestGround());
-    p->levels = MaxWeakConstraintLevel;
+    p->levels = p->ground.maxWeakConstraintLevel;
     p->hasAggregates = program.aggregatesSeen;
     GATOMSET::SIZE = GINTERPRET::SIZE = unsigned(GATOM::h2iTable.size());
     // the names the oracle knows: no facts, no auxiliary or aggregate atoms

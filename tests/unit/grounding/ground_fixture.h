@@ -34,7 +34,8 @@ inline void ReadProgram(const std::string &text) {
 // The parts of the test program the grounder reads.
 inline GroundingInput TestGroundingInput() {
     Program &program = TestProgram();
-    return GroundingInput{program.rules, program.constraints, program.weakConstraints, program.facts};
+    return GroundingInput{program.rules, program.constraints, program.weakConstraints, program.facts,
+                          program.maxInteger};
 }
 
 // Grounds the program read last; returns Ground's result.

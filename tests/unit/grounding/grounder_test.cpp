@@ -194,7 +194,7 @@ TEST(Grounder, WeakConstraintsWeightsAndLevels) {
     EXPECT_EQ(TestGround().violatedWeakConstraints[0].level.getInt(), 1);
     ASSERT_EQ(TestGround().weakConstraints.size(), 1u);
     EXPECT_EQ(TestGround().weakConstraints[0].weight.getInt(), 1000);
-    EXPECT_EQ(MaxWeakConstraintLevel, 3u);   // the weight-0 instance still counts
+    EXPECT_EQ(TestGround().maxWeakConstraintLevel, 3u);   // the weight-0 instance still counts
 }
 
 TEST(Grounder, JoinWithBoundLaterArgumentFollowsSetOrder) {

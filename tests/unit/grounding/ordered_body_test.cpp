@@ -23,7 +23,8 @@ std::string Order(const std::string &program, std::vector<std::pair<const char *
     std::unique_ptr<DBDICTIONARY> saved = std::move(dictionary);
     dictionary = std::make_unique<DBDICTIONARY>(TestProgram().facts, TestGround().decided);
     const RULE &r = TestProgram().rules.back();
-    OrderedBody body(*r.body, sizes.data(), nullptr, solved.get(), true, 1, TestGrounderSettings);
+    OrderedBody body(*r.body, sizes.data(), nullptr, solved.get(), true, 1, TestGrounderSettings,
+                     TestProgram().maxInteger);
     std::ostringstream out;
     if (body.failed()) out << "fails";
     else

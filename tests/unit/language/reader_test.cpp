@@ -176,7 +176,7 @@ TEST(Reader, DollarNamesOnlyInGeneratedText) {
     ReadResult r = Read("a$b.");
     EXPECT_EQ(r.messages, "t.dl: line 1: identifier starts with '$'.\nt.dl: line 1: syntax error.\n");
     ResetReaderProgram();
-    ParserStateInternal = true;
+    TestStatus().file = nullptr;  // generated text
     EXPECT_TRUE(ReadText("$ab. X$y :- $ab."));
     EXPECT_EQ(PrintProgram(), "$ab.\nX$y :- $ab.\n");
 }
@@ -189,7 +189,7 @@ TEST(Reader, SecondQueryReplacesTheFirst) {
 
 TEST(Reader, GeneratedTextReportsAsInternalInvocation) {
     ResetReaderProgram();
-    ParserStateInternal = true;
+    TestStatus().file = nullptr;  // generated text
     testing::internal::CaptureStderr();
     bool ok = ReadText("p :- .\n$a(X) :- q(X).\nq(");
     std::string messages = testing::internal::GetCapturedStderr();
@@ -207,8 +207,8 @@ TEST(Reader, VerboseMessagesNameTheProgram) {
     ResetReaderProgram();
     ReaderSettings verbose;
     verbose.verbose = true;
+    verbose.programName = "velmor";
     SetReaderSettings(verbose);
-    WhoAmI = "velmor";
     testing::internal::CaptureStderr();
     ReadText("q(X) :- not p(X).");
     std::string messages = testing::internal::GetCapturedStderr();
