@@ -124,7 +124,13 @@ TERM Solver::getTerm(const std::string &predicate, int position, const char *val
 void Solver::prepareStatement(const StmSQL &statement) {
     for (const std::string &pre : statement.pre)
         run(pre);
+    runChecks(statement, false);
+}
+
+void Solver::runChecks(const StmSQL &statement, bool afterFixpoint) {
     for (const ValueCheck &check : statement.checks) {
+        if (check.afterFixpoint != afterFixpoint)
+            continue;
         std::string found;
         bool any = false;
         if (!connection->query(check.query, 1, [&](const RowBuffers &row) {

@@ -83,6 +83,14 @@ void SqlStatementGenerator::resolveAggregateAtom(Rule &rule, StmSQL *stm) {
         return;
     Body newBody;
     const Body &body = *rule.body;
+    // Per body position: the rank in the grounder's order of an
+    // aggregate, and the guard literals it became.
+    const std::vector<size_t> order = aggregatesInGroundingOrder(body);
+    std::vector<size_t> rank(body.size(), 0);
+    for (size_t r = 0; r < order.size(); ++r)
+        rank[order[r]] = r;
+    std::vector<std::vector<Literal>> guards(body.size());
+    std::vector<std::pair<size_t, size_t>> ranges;  // (body position, check) of the assigned values
     for (size_t b = 0; b < body.separator; ++b) {
         const Literal &lit = body[b];
         if (!lit.atom.isAggregate()) {
@@ -92,13 +100,18 @@ void SqlStatementGenerator::resolveAggregateAtom(Rule &rule, StmSQL *stm) {
         const AGGREGATEATOM &g = lit.atom.getAggregate();
         const unsigned kind = g.getKind();
         AggregateTable table;
+        const size_t before = newBody.size();
         if (kind > AGGR_TIMES)
             std::cerr << "Wrong aggregate type." << std::endl;
         else if (kind >= AGGR_AVG && g.hasFunction())
             translateAggregateAtom(g, kind, table, stm, rule, newBody);
+        for (size_t n = before + 1; n < newBody.size(); ++n)
+            guards[b].push_back(newBody[n]);
         const std::string K = aggregateTablePrefix + std::to_string(aggregateCounter);
-        if (g.assignment && (kind == AGGR_SUM || kind == AGGR_TIMES) && !table.columns.empty())
+        if (g.assignment && (kind == AGGR_SUM || kind == AGGR_TIMES) && !table.columns.empty()) {
+            ranges.emplace_back(b, stm->checks.size());
             stm->checks.push_back(rangeCheck(lit.atom, K, table.columns.front().type));
+        }
         Table t;
         t.setName(K);
         t.alias = "#" + K;
@@ -111,7 +124,64 @@ void SqlStatementGenerator::resolveAggregateAtom(Rule &rule, StmSQL *stm) {
     }
     for (size_t b = body.separator; b < body.size(); ++b)
         newBody.add(body[b]);
+    // A value out of range ends the run where memory assigns it: after the
+    // guards of the aggregates the grounder tests first.
+    for (const auto &range : ranges)
+        for (size_t other = 0; other < body.separator; ++other)
+            if (rank[other] < rank[range.first] && body[other].atom.isAggregate())
+                for (const Literal &guard : guards[other])
+                    stm->checks[range.second].guards.push_back(guard);
     *rule.body = newBody;
+}
+
+// The grounder's default body order, as far as it places aggregates: the
+// positive literals by estimated size, so every ordinary literal and
+// built-in (whose sizes are known) before the aggregates (whose sizes are
+// not), stably; then the negated literals; the comparisons swapped to the
+// back; then, position by position, a literal that is no aggregate is
+// taken before any aggregate (by its estimated cost, here the first one),
+// and among aggregates alone, which all cost the same, the last one, which
+// changes place with the literal at the position.
+std::vector<size_t> SqlStatementGenerator::aggregatesInGroundingOrder(const Body &body) const {
+    enum Kind { Other, Comparison, Aggregate };
+    std::vector<Kind> kind(body.size(), Other);
+    for (size_t b = 0; b < body.size(); ++b) {
+        const ATOM &a = body[b].atom;
+        if (a.isAggregate()) {
+            kind[b] = Aggregate;
+        } else {
+            const T_BUILTIN k = isBuiltIn(a.getPredName());
+            if (k == BI_LESS || k == BI_GREATER || k == BI_LESS_EQ || k == BI_GREATER_EQ || k == BI_EQUAL ||
+                k == BI_UNEQUAL)
+                kind[b] = Comparison;
+        }
+    }
+    std::vector<size_t> order;
+    for (Kind wanted : {Other, Aggregate})
+        for (size_t b = 0; b < body.separator; ++b)
+            if ((kind[b] == Aggregate) == (wanted == Aggregate))
+                order.push_back(b);
+    for (size_t b = body.separator; b < body.size(); ++b)
+        order.push_back(b);
+    for (size_t p = order.size(), back = order.size(); p-- > 0 && back > 0;)
+        if (kind[order[p]] == Comparison)
+            std::swap(order[p], order[--back]);
+    std::vector<size_t> aggregates;
+    for (size_t k = 0; k < order.size() && kind[order[k]] != Comparison; ++k) {
+        size_t chosen = k;
+        for (size_t m = k; m < order.size(); ++m) {
+            if (kind[order[m]] == Other) {
+                chosen = m;
+                break;
+            }
+            if (kind[order[m]] == Aggregate)
+                chosen = m;
+        }
+        std::swap(order[k], order[chosen]);
+        if (kind[order[k]] == Aggregate)
+            aggregates.push_back(order[k]);
+    }
+    return aggregates;
 }
 
 // A sum or a product assigned to a variable must be an integer of the
@@ -145,6 +215,35 @@ std::string SqlStatementGenerator::rowsWithout(const Rule &rule, const std::stri
     return rows;
 }
 
+std::string SqlStatementGenerator::groupsJoined(const Rule &rule, const std::string &predicate,
+                                                const ValueCheck &check) {
+    const Body &body = *rule.body;
+    std::string joined;
+    for (const ValueCheck::Group &g : check.groups) {
+        // The literals of rowsWithout keep their order: their aliases count
+        // the positive literals but those of predicate.
+        std::string found;
+        unsigned r = 0;
+        for (size_t b = 0; b < body.separator && found.empty(); ++b) {
+            const ATOM &a = body[b].atom;
+            if (a.getPredName() == predicate)
+                continue;
+            ++r;
+            const unsigned k = isOrdinary(a) ? positionOf(a, g.variable) : 0;
+            if (!k)
+                continue;
+            const std::string P = a.getPredName();
+            const std::string col = sqlName(alias(getTableName(P), r, ALIAS_POSITIVE, 0)) + "." +
+                                    sqlName(attributeName(P, k));
+            found = joinEquality(g.column, g.type, col, attributeType(P, k));
+        }
+        if (found.empty())
+            return {};
+        joined += (joined.empty() ? "" : " AND ") + found;
+    }
+    return joined;
+}
+
 std::string SqlStatementGenerator::outsideIntegers(const std::string &v) const {
     return v + " > " + std::to_string(INT_MAX) + " OR " + v + " < " + std::to_string(INT_MIN);
 }
@@ -153,9 +252,12 @@ void SqlStatementGenerator::narrowChecks(const Rule &rule, StmSQL *stm, size_t f
     if (first >= stm->checks.size())
         return;
     const Body &body = *rule.body;
+    bool recursive = false;
     for (size_t b = 0; b < body.separator; ++b)
         if (isOrdinary(body[b].atom) && isRecursiveLiteral(body[b].atom.getPredName()))
-            return;
+            recursive = true;
+    for (size_t c = first; c < stm->checks.size(); ++c)
+        stm->checks[c].afterFixpoint = recursive;
     const std::string from = createFromStatement(rule, 0);
     if (from.empty())
         return;
@@ -170,6 +272,13 @@ void SqlStatementGenerator::narrowChecks(const Rule &rule, StmSQL *stm, size_t f
             const std::string others = rowsWithout(rule, "#" + check.table);
             if (!others.empty())
                 check.query += " AND EXISTS (SELECT 1" + others + ")";
+        } else if (check.scope == ValueCheck::Scope::GroupRows) {
+            // The elements of the groups that the rest of the body reaches.
+            const std::string others = rowsWithout(rule, "#" + check.table);
+            const std::string joined = groupsJoined(rule, "#" + check.table, check);
+            if (!others.empty() && !joined.empty())
+                check.query += " AND EXISTS (SELECT 1" + others +
+                               (others.find(" WHERE ") == std::string::npos ? " WHERE " : " AND ") + joined + ")";
         } else if (check.scope == ValueCheck::Scope::JoinedRows) {
             const std::string predicate = "#" + check.table;
             for (size_t b = 0; b < body.separator; ++b) {
@@ -179,12 +288,48 @@ void SqlStatementGenerator::narrowChecks(const Rule &rule, StmSQL *stm, size_t f
                     sqlName(alias(getTableName(predicate), static_cast<unsigned>(b + 1), ALIAS_POSITIVE, 0)) + "." +
                     sqlName(attributeName(predicate, 1));
                 const std::string v = isNumericType(check.type) ? col : numeric(col);
-                check.query = "SELECT " + v + rows + more() + outsideIntegers(v) + ")";
+                std::string guarded;
+                for (const Literal &guard : check.guards) {
+                    const std::string condition = guardCondition(rule, guard);
+                    if (!condition.empty())
+                        guarded += " AND (" + condition + ")";
+                }
+                check.query = "SELECT " + v + rows + more() + outsideIntegers(v) + ")" + guarded;
                 break;
             }
         }
         check.scope = ValueCheck::Scope::Table;
     }
+}
+
+std::string SqlStatementGenerator::guardCondition(const Rule &rule, const Literal &guard) {
+    const ATOM &a = guard.atom;
+    const T_BUILTIN kind = isBuiltIn(a.getPredName());
+    const char *op = kind == BI_LESS ? "<" : kind == BI_LESS_EQ ? "<=" : kind == BI_EQUAL ? "=" : nullptr;
+    if (!op || a.getArity() != 2)
+        return {};
+    // An integer, or the first column of a positive literal that holds the
+    // variable, read as a number.
+    const Body &body = *rule.body;
+    auto operand = [&](const TERM &t) -> std::string {
+        if (t.isInt())
+            return std::to_string(t.getInt());
+        if (!t.isVariable())
+            return {};
+        for (size_t b = 0; b < body.separator; ++b) {
+            const ATOM &l = body[b].atom;
+            const unsigned k = isOrdinary(l) ? positionOf(l, t) : 0;
+            if (!k)
+                continue;
+            const std::string P = l.getPredName();
+            const std::string col = sqlName(alias(getTableName(P), static_cast<unsigned>(b + 1), ALIAS_POSITIVE, 0)) +
+                                    "." + sqlName(attributeName(P, k));
+            return isNumericType(attributeType(P, k)) ? col : numeric(col);
+        }
+        return {};
+    };
+    const std::string x = operand(a.getParam(0)), y = operand(a.getParam(1));
+    return x.empty() || y.empty() ? std::string() : x + " " + op + " " + y;
 }
 
 std::string SqlStatementGenerator::integerCast(const std::string &x) const {
@@ -253,7 +398,7 @@ void SqlStatementGenerator::translateAggregateAtom(const AGGREGATEATOM &aggregat
         if (v.isVariable() && v.index >= FreshVariable)
             InternalError("an aggregate reaches the variables the SQL generator makes");
     const std::string K = aggregateTablePrefix + std::to_string(aggregateCounter);
-    const TERM value = aggregate.assignment ? aggregate.lower : TERM::variable(FreshVariable);
+    const TERM value = aggregate.assignment ? aggregate.lower : TERM::variable(FreshVariable + aggregateCounter);
     auto col = [&](unsigned k) { return "t." + sqlName(attributeName(P, k)); };
     const Body &body = *rule.body;
     auto inBody = [&](const TERM &v) {
@@ -341,8 +486,9 @@ void SqlStatementGenerator::translateAggregateAtom(const AGGREGATEATOM &aggregat
                          "Error: the free variable inside the aggregate can be \ninstantiated only with integers "
                          "values"};
         conditions.pop_back();
-        if (globals.empty())
-            check.scope = ValueCheck::Scope::BodyRows;
+        check.scope = globals.empty() ? ValueCheck::Scope::BodyRows : ValueCheck::Scope::GroupRows;
+        for (size_t j = 0; j < globals.size(); ++j)
+            check.groups.push_back({globals[j], col(globalPositions[j]), attributeType(P, globalPositions[j])});
         check.table = K;
         stm->checks.push_back(std::move(check));
     }

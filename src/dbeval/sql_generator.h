@@ -55,10 +55,24 @@ struct ValueCheck {
     // How the rule's body narrows the check once its positive literals are
     // known (see narrowChecks): not at all, to the rows of the aggregate
     // table `table` the body joins (a value assigned), or to a body that
-    // has some row (elements of an aggregate without groups).
-    enum class Scope { Table, JoinedRows, BodyRows } scope = Scope::Table;
+    // has some row (elements of an aggregate without groups), or to the
+    // groups that the rest of the body reaches (elements of groups).
+    enum class Scope { Table, JoinedRows, BodyRows, GroupRows } scope = Scope::Table;
     std::string table = {};
     std::string type = {};
+    // JoinedRows: the guards of the rule's other aggregates that the
+    // in-memory grounder tests before it assigns this value.
+    std::vector<TLITERAL<ATOM>> guards = {};
+    // GroupRows: each group variable with its column of the checked rows
+    // and that column's type.
+    struct Group {
+        TERM variable;
+        std::string column, type;
+    };
+    std::vector<Group> groups = {};
+    // The body has a literal of the component being evaluated: the check
+    // runs once its fixpoint is reached, over the component's tables.
+    bool afterFixpoint = false;
 };
 
 struct StmSQL {
@@ -377,11 +391,22 @@ private:
     // as memory evaluates an aggregate only where the body's literals
     // hold: the positive literals and their joins (whereText right after
     // resolvePositiveBodyAtom). A body with a literal of the component
-    // being evaluated keeps the checks whole: its rows are not all there.
+    // being evaluated has not all its rows yet: its checks wait for the
+    // component's fixpoint.
     void narrowChecks(const Rule &rule, StmSQL *stm, size_t first);
+    // The condition of an aggregate's guard literal over the rule's
+    // positive literals (empty when a bound of it is not found there).
+    std::string guardCondition(const Rule &rule, const Literal &guard);
+    // The positions of the body's aggregate literals in the order the
+    // in-memory grounder meets them.
+    std::vector<size_t> aggregatesInGroundingOrder(const Body &body) const;
     // " FROM ... WHERE ..." of the rule's positive literals but those of
     // predicate (empty when no other is left).
     std::string rowsWithout(const Rule &rule, const std::string &predicate);
+    // "x = y AND ...": each group column of the check equals the column of
+    // the first literal of rowsWithout(rule, predicate) that binds its
+    // variable (empty when one is not bound there).
+    std::string groupsJoined(const Rule &rule, const std::string &predicate, const ValueCheck &check);
     // The condition that the number v is no 32-bit integer.
     std::string outsideIntegers(const std::string &v) const;
     // x (a number) as a 64-bit integer.
