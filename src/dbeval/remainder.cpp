@@ -207,6 +207,7 @@ void Solver::makeGRule(const Rule &rule, const ATOM &gruleAtom, unsigned flagSta
             g.headLiterals.push_back(entryOf(h.getPredName(), h, gruleAtom, flagStart));
     if (!rule.body)
         return;
+    g.source = std::make_shared<const Rule>(rule);
     const auto &body = *rule.body;
     for (auto it = body.pos_begin(); it != body.pos_end(); ++it) {
         const ATOM &a = it->atom;
@@ -234,6 +235,7 @@ void Solver::makeGRule(const Rule &rule, const ATOM &gruleAtom, unsigned flagSta
             info.upperGuard = info.upperIsVariable ? firstEqual(gruleAtom, ag.upper, all) : guardValue(ag.upper);
             const unsigned n = inner.getArity();
             info.innerArity = n;
+            info.literal = static_cast<size_t>(it - body.pos_begin());
             for (const TERM &v : f.variables) {
                 unsigned k = firstEqual(inner, v, n);
                 if (k < n)
