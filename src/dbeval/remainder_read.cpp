@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <functional>
 #include <iostream>
+#include <sstream>
 
 #include "core/aggregate.h"
 #include "core/end_of_run.h"
@@ -182,10 +183,28 @@ public:
         ground.rules.emplace_back(&head, body.empty() ? nullptr : &body);
     }
 
+    // An assignment of an aggregate over undecided atoms ends the run, once
+    // the rows are read, with memory's two messages: the refusal, then
+    // "Error occurs in" and the rule as the program has it, the aggregate's
+    // set holding the undecided elements of a group (the first refused
+    // group that has some, as memory meets one).
+    void finish() {
+        if (!refused)
+            return;
+        std::cerr << "Aggregate function cannot be applied on disjunctive or unstratified predicates, "
+                     "if it is used in an assignment with an unbounded variable."
+                  << std::endl;
+        if (!refusedRule.empty())
+            std::cerr << "Error occurs in " << std::endl << refusedRule << std::endl;
+        solver.fail("");
+    }
+
 private:
     Solver &solver;
     DBManager &aggregates;
     GroundProgram &ground;
+    bool refused = false, refusedElements = false;
+    std::string refusedRule;
 
     GATOM groundAtom(const std::string &name, const std::vector<std::string> &entry, size_t from, const Row &row) {
         std::vector<TERM> terms;
@@ -224,8 +243,10 @@ private:
         auto unbound = [&](bool isVariable, unsigned guard) {
             return isVariable && (guard >= row.size() || row[guard].empty());
         };
-        if (unbound(a.lowerIsVariable, a.lowerGuard) || unbound(a.upperIsVariable, a.upperGuard))
-            refuseAssignment(g, a, where, n);
+        if (unbound(a.lowerIsVariable, a.lowerGuard) || unbound(a.upperIsVariable, a.upperGuard)) {
+            noteRefusal(g, a, where, n);
+            return false;
+        }
         const int lo = guardOf(a.lowerIsVariable, a.lowerGuard, a.lowerInclusive, 1, row);
         const int hi = guardOf(a.upperIsVariable, a.upperGuard, a.upperInclusive, -1, row);
         ATOM atom = aggregateAtom(a, n, lo, hi);
@@ -315,28 +336,28 @@ private:
         });
     }
 
-    // An assignment of an aggregate over undecided atoms ends the run with
-    // memory's two messages: the refusal, then the rule as the program has
-    // it, the aggregate's set holding the group's undecided elements.
-    [[noreturn]] void refuseAssignment(const GRuleNode &g, const AggrInfo &a, const std::string &where, unsigned n) {
-        std::cerr << "Aggregate function cannot be applied on disjunctive or unstratified predicates, "
-                     "if it is used in an assignment with an unbounded variable."
-                  << std::endl;
-        if (g.source && g.source->body && a.literal < g.source->body->size() &&
-            (*g.source->body)[a.literal].atom.isAggregate()) {
-            Solver::Rule shown(*g.source);
-            AGGREGATEFUNCTION &f = (*shown.body)[a.literal].atom.getAggregate().getAggregateFunction();
-            f.groundSet = std::make_unique<AGGREGATESET>();
-            forEachUndecided(a, where, n, [&](std::vector<TERM> &&t, GATOM &&element) {
-                f.groundSet->emplace(std::move(t), std::move(element));
-            });
-            std::cerr << "Error occurs in " << std::endl;
-            if (g.isConstraint)
-                std::cerr << ":- " << *shown.body << "." << std::endl;
-            else
-                std::cerr << shown << std::endl;
-        }
-        solver.fail("");
+    void noteRefusal(const GRuleNode &g, const AggrInfo &a, const std::string &where, unsigned n) {
+        if (refusedElements)
+            return;
+        refused = true;
+        if (!g.source || !g.source->body || a.literal >= g.source->body->size() ||
+            !(*g.source->body)[a.literal].atom.isAggregate())
+            return;
+        Solver::Rule shown(*g.source);
+        AGGREGATEFUNCTION &f = (*shown.body)[a.literal].atom.getAggregate().getAggregateFunction();
+        f.groundSet = std::make_unique<AGGREGATESET>();
+        forEachUndecided(a, where, n, [&](std::vector<TERM> &&t, GATOM &&element) {
+            f.groundSet->emplace(std::move(t), std::move(element));
+        });
+        if (!refusedRule.empty() && f.groundSet->empty())
+            return;
+        refusedElements = !f.groundSet->empty();
+        std::ostringstream text;
+        if (g.isConstraint)
+            text << ":- " << *shown.body << ".";
+        else
+            text << shown;
+        refusedRule = text.str();
     }
 };
 
@@ -368,6 +389,7 @@ Solver::PredicateSet Solver::addGRulesToGroundIDB(GroundProgram &ground) {
     }
     RowReader reader(*this, second, ground);
     forEachGRuleRow(*this, [&](const GRuleNode &node, const Row &row) { reader.read(node, row); });
+    reader.finish();
     addSolvedToGroundIDB(solved, ground);
     return solved;
 }

@@ -262,7 +262,8 @@ void SqlStatementGenerator::narrowChecks(const Rule &rule, StmSQL *stm, size_t f
     if (from.empty())
         return;
     const std::string rows = from + whereText;
-    auto more = [this]() { return whereText.empty() ? " WHERE (" : " AND ("; };
+    const bool conditions = !whereText.empty();
+    auto more = [conditions]() { return conditions ? " AND (" : " WHERE ("; };
     for (size_t c = first; c < stm->checks.size(); ++c) {
         ValueCheck &check = stm->checks[c];
         if (check.scope == ValueCheck::Scope::BodyRows) {
@@ -295,6 +296,10 @@ void SqlStatementGenerator::narrowChecks(const Rule &rule, StmSQL *stm, size_t f
                         guarded += " AND (" + condition + ")";
                 }
                 check.query = "SELECT " + v + rows + more() + outsideIntegers(v) + ")" + guarded;
+                // The check runs after the fixpoint: until then the rule
+                // leaves the value out, or the statement would store it.
+                if (recursive)
+                    whereText += (whereText.empty() ? " WHERE (NOT (" : " AND (NOT (") + outsideIntegers(v) + "))";
                 break;
             }
         }
