@@ -46,6 +46,7 @@
 
 class DBManager;
 class AGGREGATEATOM;
+class AGGREGATEFUNCTION;
 
 // A query run right after the pre statements: a row it finds (its first
 // column a value) ends the run with the message and that value.
@@ -317,9 +318,33 @@ public:
         unsigned position = 0;
         std::string type;
     };
+    // One aggregate literal on its way to SQL: what its steps share.
+    struct AggregateParts {
+        std::string inner, table;  // the inner predicate; the aggregate table K
+        TERM value;                // the value term
+        std::vector<std::string> conditions;  // on the inner table's rows "t"
+        std::vector<TERM> globals;            // the group variables
+        std::vector<unsigned> globalPositions;
+        std::vector<std::string> items;  // of the elements' SELECT
+        std::string symbolValue;         // the test that an element's value is a symbol
+        bool valueAsText = false;
+        std::vector<AggregateBinding> bindings;  // per group variable
+        std::vector<std::string> groups, xGroups;
+        std::string elements;  // the query of the elements
+    };
     void resolveAggregateAtom(Rule &rule, StmSQL *stm);
     void translateAggregateAtom(const AGGREGATEATOM &aggregate, unsigned kind, AggregateTable &table, StmSQL *stm,
                                 const Rule &rule, Body &newBody);
+    // The steps of translateAggregateAtom, in order.
+    void aggregateConditions(const AGGREGATEFUNCTION &f, const Rule &rule, AggregateParts &parts) const;
+    void aggregateElements(const AGGREGATEFUNCTION &f, unsigned kind, AggregateParts &parts) const;
+    void aggregateColumns(const AGGREGATEATOM &aggregate, unsigned kind, const Rule &rule, AggregateParts &parts,
+                          AggregateTable &table) const;
+    void addSymbolCheck(unsigned kind, const AggregateParts &parts, StmSQL *stm) const;
+    void fillAggregateTable(unsigned kind, const Rule &rule, const AggregateParts &parts, AggregateTable &table,
+                            StmSQL *stm);
+    std::string productQuery(const AggregateParts &parts, const std::string &value) const;
+    void addGuardLiterals(const AGGREGATEATOM &aggregate, unsigned kind, const TERM &value, Body &newBody) const;
     AggregateBinding bindingOf(const Rule &rule, const TERM &variable) const;
     // The query of the empty value for every binding of the group variables
     // that the body's literals allow and the aggregate table K lacks.
