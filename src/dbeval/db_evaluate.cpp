@@ -421,6 +421,9 @@ void Solver::instantiateRule(bool recursive, bool constraints) {
         runPost();
         connection->commitWork();
     }
+    if (recursive)
+        for (const StmSQL &s : recursiveStatements)
+            runChecks(s, true);
 }
 
 bool Solver::storeModification(bool recursive) {

@@ -12,9 +12,12 @@
 // are rebuilt.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "core/rule.h"
 
 namespace velmor::database {
 class Table;
@@ -37,6 +40,8 @@ struct AggrInfo {
     std::vector<std::pair<unsigned, unsigned>> columnBindings;
     // Number of arguments of the inner literal (for the text form).
     unsigned innerArity = 0;
+    // The aggregate's position in the body of the template's rule.
+    size_t literal = 0;
 };
 
 struct GRuleNode {
@@ -49,6 +54,9 @@ struct GRuleNode {
     std::vector<AggrInfo> aggregateInfos;
     unsigned flagStart = 0;
     bool isConstraint = false;
+    // The rule (or constraint) the template stores, as the program has it:
+    // a refused row names it.
+    std::shared_ptr<const TRULE<ATOM, TLITERAL<ATOM>>> source;
 
     // The text form of one fetched row: the ground rule or constraint with
     // the undecided body literals, the aggregate literals included.

@@ -66,7 +66,13 @@ TERM Solver::getTerm(const std::string &predicate, int position, const char *val
 void Solver::prepareStatement(const StmSQL &statement) {
     for (const std::string &pre : statement.pre)
         run(pre);
+    runChecks(statement, false);
+}
+
+void Solver::runChecks(const StmSQL &statement, bool afterFixpoint) {
     for (const ValueCheck &check : statement.checks) {
+        if (check.afterFixpoint != afterFixpoint)
+            continue;
         std::string found;
         bool any = false;
         if (!connection->query(check.query, 1, [&](const RowBuffers &row) {
@@ -142,6 +148,7 @@ void Solver::makeGRule(const Rule &rule, const ATOM &gruleAtom, unsigned flagSta
             g.headLiterals.push_back(entryOf(h.getPredName(), h, gruleAtom, flagStart));
     if (!rule.body)
         return;
+    g.source = std::make_shared<const Rule>(rule);
     const auto &body = *rule.body;
     for (auto it = body.pos_begin(); it != body.pos_end(); ++it) {
         const ATOM &a = it->atom;
@@ -169,6 +176,7 @@ void Solver::makeGRule(const Rule &rule, const ATOM &gruleAtom, unsigned flagSta
             info.upperGuard = info.upperIsVariable ? firstEqual(gruleAtom, ag.upper, all) : guardValue(ag.upper);
             const unsigned n = inner.getArity();
             info.innerArity = n;
+            info.literal = static_cast<size_t>(it - body.pos_begin());
             for (const TERM &v : f.variables) {
                 unsigned k = firstEqual(inner, v, n);
                 if (k < n)

@@ -5,9 +5,11 @@
 #include <cstdlib>
 #include <functional>
 #include <iostream>
+#include <sstream>
 
 #include "core/aggregate.h"
 #include "core/end_of_run.h"
+#include "core/print.h"
 #include "core/state.h"
 #include "dbeval/remainder.h"
 #include "dbeval/solver.h"
@@ -166,7 +168,7 @@ public:
             body.addUnique(GLITERAL(negative, groundAtom(name, entry, 1, row)));
         }
         for (const AggrInfo &a : g.aggregateInfos)
-            if (!addAggregate(a, row, body))
+            if (!addAggregate(g, a, row, body))
                 return;  // the aggregate is false: the row holds no rule
         if (g.isConstraint) {
             ground.constraints.emplace_back(std::move(body));
@@ -180,10 +182,28 @@ public:
         ground.rules.emplace_back(&head, body.empty() ? nullptr : &body);
     }
 
+    // An assignment of an aggregate over undecided atoms ends the run, once
+    // the rows are read, with memory's two messages: the refusal, then
+    // "Error occurs in" and the rule as the program has it, the aggregate's
+    // set holding the undecided elements of a group (the first refused
+    // group that has some, as memory meets one).
+    void finish() {
+        if (!refused)
+            return;
+        std::cerr << "Aggregate function cannot be applied on disjunctive or unstratified predicates, "
+                     "if it is used in an assignment with an unbounded variable."
+                  << std::endl;
+        if (!refusedRule.empty())
+            std::cerr << "Error occurs in " << std::endl << refusedRule << std::endl;
+        solver.fail("");
+    }
+
 private:
     Solver &solver;
     DBManager &aggregates;
     GroundProgram &ground;
+    bool refused = false, refusedElements = false;
+    std::string refusedRule;
 
     GATOM groundAtom(const std::string &name, const std::vector<std::string> &entry, size_t from, const Row &row) {
         std::vector<TERM> terms;
@@ -205,76 +225,34 @@ private:
         return terms;
     }
 
-    bool addAggregate(const AggrInfo &a, const Row &row, GCONJUNCTION &body) {
+    // The literal of an aggregate over undecided atoms, rebuilt for one
+    // row: false (the row holds no rule), true and left out of the body
+    // (its true elements decide it), or added with its undecided elements.
+    bool addAggregate(const GRuleNode &g, const AggrInfo &a, const Row &row, GCONJUNCTION &body) {
         const std::string &P = a.predicateName;
         const Table *mapping = solver.tables.mappingOf(P);
         if (!mapping) {
             std::cerr << "ERROR: " << P << " atom not present in map." << std::endl;
             StopRun(1);
         }
-        const unsigned kind = aggregateKindOf(a.functionName);
         const unsigned n = columnCount(*mapping);
+        const std::string where = groupOf(a, *mapping, row);
         // A variable guard that nothing but the aggregate binds has no value
         // in the row (the grounder refuses the same).
         auto unbound = [&](bool isVariable, unsigned guard) {
             return isVariable && (guard >= row.size() || row[guard].empty());
         };
         if (unbound(a.lowerIsVariable, a.lowerGuard) || unbound(a.upperIsVariable, a.upperGuard)) {
-            std::cerr << "Aggregate function cannot be applied on disjunctive or unstratified predicates, "
-                         "if it is used in an assignment with an unbounded variable."
-                      << std::endl;
-            solver.fail("");
+            noteRefusal(g, a, where, n);
+            return false;
         }
         const int lo = guardOf(a.lowerIsVariable, a.lowerGuard, a.lowerInclusive, 1, row);
         const int hi = guardOf(a.upperIsVariable, a.upperGuard, a.upperInclusive, -1, row);
-
-        std::vector<TERM> variables;
-        for (unsigned p : a.variablePositions)
-            variables.push_back(TERM::variable(p));
-        std::vector<TERM> all;
-        for (unsigned i = 0; i < n; ++i)
-            all.push_back(TERM::variable(i));
-        TCONJUNCTION<TLITERAL<ATOM>> conjunction;
-        conjunction.add(TLITERAL<ATOM>(residue::atomOf(P, std::move(all))));
-        AGGREGATEATOM *aggregate =
-            new AGGREGATEATOM({TERM(lo, 0), true}, {TERM(hi, 0), true}, AGGREGATEPRED(kind, variables, conjunction));
-        ATOM atom = ATOM::makeAggregate(aggregateKindName(kind), aggregate);
-        AGGREGATEFUNCTION &f = aggregate->getAggregateFunction();
+        ATOM atom = aggregateAtom(a, n, lo, hi);
+        AGGREGATEATOM &aggregate = atom.getAggregate();
+        AGGREGATEFUNCTION &f = aggregate.getAggregateFunction();
         f.initBounds();
-
-        std::string where;
-        for (size_t k = 0; k < a.columnBindings.size(); ++k) {
-            const auto &b = a.columnBindings[k];
-            const std::string column = b.first < n ? mapping->attributes[b.first].name : "a" + std::to_string(b.first + 1);
-            where += (k == 0 ? " WHERE (" : " AND (") + solver.generator->sqlName(column) + " = " +
-                     solver.generator->sqlString(b.second < row.size() ? row[b.second] : "") + ")";
-        }
-        auto first = [](const std::vector<TERM> &t) { return t.empty() ? TERM() : t.front(); };
-        // A true element raises the lower bound and, being possible as
-        // well, the upper one: the bounds always enclose the value.
-        forEachRow(aggregates, "SELECT DISTINCT * FROM " + solver.generator->sqlName(mapping->name) + where, n,
-                   [&](const Row &r) {
-                       std::vector<TERM> t = tupleOf(a, P, r);
-                       f.updateBounds(first(t), true);
-                       f.updateBounds(first(t));
-                   });
-        // Undecided elements exist only when the predicate has atoms left
-        // undecided (a table of them).
-        if (solver.tables.mappingOf("u_" + P)) {
-            forEachRow(aggregates, solver.generator->sqlExcept("", "u_" + P, where, P, where), n, [&](const Row &r) {
-                std::vector<TERM> t = tupleOf(a, P, r);
-                std::vector<TERM> args;
-                for (unsigned k = 0; k < n; ++k)
-                    args.push_back(solver.getTerm(P, static_cast<int>(k), r[k].c_str()));
-                GATOM element(residue::atomOf(P, std::move(args)));
-                if (!f.groundSet)
-                    f.groundSet = std::make_unique<AGGREGATESET>();
-                TERM value = first(t);
-                f.groundSet->emplace(std::move(t), element);
-                f.updateBounds(value);
-            });
-        }
-        f.finishBounds();
+        collectElements(a, where, n, f);
         if (hi < lo || f.upper < lo || hi < f.lower)
             return false;
         // Without undefined elements the true ones decide it: the literal
@@ -283,9 +261,102 @@ private:
         // set changes).
         if ((!f.groundSet || f.groundSet->empty()) && lo <= f.lower && f.upper <= hi)
             return true;
-        aggregate->internFunction();
+        aggregate.internFunction();
         body.addUnique(GLITERAL(false, GATOM(std::move(atom))));
         return true;
+    }
+
+    // " WHERE (...)": the inner literal's columns that the row binds (the
+    // aggregate's group).
+    std::string groupOf(const AggrInfo &a, const Table &mapping, const Row &row) const {
+        const unsigned n = columnCount(mapping);
+        std::string where;
+        for (size_t k = 0; k < a.columnBindings.size(); ++k) {
+            const auto &b = a.columnBindings[k];
+            const std::string column = b.first < n ? mapping.attributes[b.first].name : "a" + std::to_string(b.first + 1);
+            where += (k == 0 ? " WHERE (" : " AND (") + solver.generator->sqlName(column) + " = " +
+                     solver.generator->sqlString(b.second < row.size() ? row[b.second] : "") + ")";
+        }
+        return where;
+    }
+
+    // The aggregate atom over the inner predicate's whole row, its function
+    // of the template's kind, with the inclusive guards lo and hi.
+    static ATOM aggregateAtom(const AggrInfo &a, unsigned n, int lo, int hi) {
+        const unsigned kind = aggregateKindOf(a.functionName);
+        std::vector<TERM> variables;
+        for (unsigned p : a.variablePositions)
+            variables.push_back(TERM::variable(p));
+        std::vector<TERM> all;
+        for (unsigned i = 0; i < n; ++i)
+            all.push_back(TERM::variable(i));
+        TCONJUNCTION<TLITERAL<ATOM>> conjunction;
+        conjunction.add(TLITERAL<ATOM>(residue::atomOf(a.predicateName, std::move(all))));
+        AGGREGATEATOM *aggregate =
+            new AGGREGATEATOM({TERM(lo, 0), true}, {TERM(hi, 0), true}, AGGREGATEPRED(kind, variables, conjunction));
+        return ATOM::makeAggregate(aggregateKindName(kind), aggregate);
+    }
+
+    // The group's elements into f: a true element raises the lower bound
+    // and, being possible as well, the upper one, so the bounds always
+    // enclose the value; an undecided one joins the set.
+    void collectElements(const AggrInfo &a, const std::string &where, unsigned n, AGGREGATEFUNCTION &f) {
+        const std::string &P = a.predicateName;
+        auto first = [](const std::vector<TERM> &t) { return t.empty() ? TERM() : t.front(); };
+        forEachRow(aggregates, "SELECT DISTINCT * FROM " + solver.generator->sqlName(solver.tables.mappingOf(P)->name) + where,
+                   n, [&](const Row &r) {
+                       std::vector<TERM> t = tupleOf(a, P, r);
+                       f.updateBounds(first(t), true);
+                       f.updateBounds(first(t));
+                   });
+        forEachUndecided(a, where, n, [&](std::vector<TERM> &&t, GATOM &&element) {
+            if (!f.groundSet)
+                f.groundSet = std::make_unique<AGGREGATESET>();
+            const TERM value = first(t);
+            f.groundSet->emplace(std::move(t), std::move(element));
+            f.updateBounds(value);
+        });
+        f.finishBounds();
+    }
+
+    // Visits the group's undecided elements, its tuple and its atom. They
+    // exist only when the predicate has atoms left undecided (a table of
+    // them).
+    void forEachUndecided(const AggrInfo &a, const std::string &where, unsigned n,
+                          const std::function<void(std::vector<TERM> &&, GATOM &&)> &each) {
+        const std::string &P = a.predicateName;
+        if (!solver.tables.mappingOf("u_" + P))
+            return;
+        forEachRow(aggregates, solver.generator->sqlExcept("", "u_" + P, where, P, where), n, [&](const Row &r) {
+            std::vector<TERM> args;
+            for (unsigned k = 0; k < n; ++k)
+                args.push_back(solver.getTerm(P, static_cast<int>(k), r[k].c_str()));
+            each(tupleOf(a, P, r), GATOM(residue::atomOf(P, std::move(args))));
+        });
+    }
+
+    void noteRefusal(const GRuleNode &g, const AggrInfo &a, const std::string &where, unsigned n) {
+        if (refusedElements)
+            return;
+        refused = true;
+        if (!g.source || !g.source->body || a.literal >= g.source->body->size() ||
+            !(*g.source->body)[a.literal].atom.isAggregate())
+            return;
+        Solver::Rule shown(*g.source);
+        AGGREGATEFUNCTION &f = (*shown.body)[a.literal].atom.getAggregate().getAggregateFunction();
+        f.groundSet = std::make_unique<AGGREGATESET>();
+        forEachUndecided(a, where, n, [&](std::vector<TERM> &&t, GATOM &&element) {
+            f.groundSet->emplace(std::move(t), std::move(element));
+        });
+        if (!refusedRule.empty() && f.groundSet->empty())
+            return;
+        refusedElements = !f.groundSet->empty();
+        std::ostringstream text;
+        if (g.isConstraint)
+            text << ":- " << *shown.body << ".";
+        else
+            text << shown;
+        refusedRule = text.str();
     }
 };
 
@@ -317,6 +388,7 @@ Solver::PredicateSet Solver::addGRulesToGroundIDB(GroundProgram &ground) {
     }
     RowReader reader(*this, second, ground);
     forEachGRuleRow(*this, [&](const GRuleNode &node, const Row &row) { reader.read(node, row); });
+    reader.finish();
     addSolvedToGroundIDB(solved, ground);
     return solved;
 }

@@ -263,6 +263,9 @@ private:
     void makeSqlStatement(const Rule &rule, bool recursive, bool constraint);
     // Runs a statement's pre statements, then its value checks.
     void prepareStatement(const StmSQL &statement);
+    // The checks of the statement that run before its component's fixpoint
+    // or after it; a row found ends the run.
+    void runChecks(const StmSQL &statement, bool afterFixpoint);
     // Turns a rule with a disjunctive head or unsolved body literals into
     // the statements that fill its ground-rule table and the "u_" tables of
     // its head predicates; positive, negative and aggregates count its

@@ -83,6 +83,14 @@ void SqlStatementGenerator::resolveAggregateAtom(Rule &rule, StmSQL *stm) {
         return;
     Body newBody;
     const Body &body = *rule.body;
+    // Per body position: the rank in the grounder's order of an
+    // aggregate, and the guard literals it became.
+    const std::vector<size_t> order = aggregatesInGroundingOrder(body);
+    std::vector<size_t> rank(body.size(), 0);
+    for (size_t r = 0; r < order.size(); ++r)
+        rank[order[r]] = r;
+    std::vector<std::vector<Literal>> guards(body.size());
+    std::vector<std::pair<size_t, size_t>> ranges;  // (body position, check) of the assigned values
     for (size_t b = 0; b < body.separator; ++b) {
         const Literal &lit = body[b];
         if (!lit.atom.isAggregate()) {
@@ -92,13 +100,18 @@ void SqlStatementGenerator::resolveAggregateAtom(Rule &rule, StmSQL *stm) {
         const AGGREGATEATOM &g = lit.atom.getAggregate();
         const unsigned kind = g.getKind();
         AggregateTable table;
+        const size_t before = newBody.size();
         if (kind > AGGR_TIMES)
             std::cerr << "Wrong aggregate type." << std::endl;
         else if (kind >= AGGR_AVG && g.hasFunction())
             translateAggregateAtom(g, kind, table, stm, rule, newBody);
+        for (size_t n = before + 1; n < newBody.size(); ++n)
+            guards[b].push_back(newBody[n]);
         const std::string K = aggregateTablePrefix + std::to_string(aggregateCounter);
-        if (g.assignment && (kind == AGGR_SUM || kind == AGGR_TIMES) && !table.columns.empty())
+        if (g.assignment && (kind == AGGR_SUM || kind == AGGR_TIMES) && !table.columns.empty()) {
+            ranges.emplace_back(b, stm->checks.size());
             stm->checks.push_back(rangeCheck(lit.atom, K, table.columns.front().type));
+        }
         Table t;
         t.setName(K);
         t.alias = "#" + K;
@@ -111,7 +124,64 @@ void SqlStatementGenerator::resolveAggregateAtom(Rule &rule, StmSQL *stm) {
     }
     for (size_t b = body.separator; b < body.size(); ++b)
         newBody.add(body[b]);
+    // A value out of range ends the run where memory assigns it: after the
+    // guards of the aggregates the grounder tests first.
+    for (const auto &range : ranges)
+        for (size_t other = 0; other < body.separator; ++other)
+            if (rank[other] < rank[range.first] && body[other].atom.isAggregate())
+                for (const Literal &guard : guards[other])
+                    stm->checks[range.second].guards.push_back(guard);
     *rule.body = newBody;
+}
+
+// The grounder's default body order, as far as it places aggregates: the
+// positive literals by estimated size, so every ordinary literal and
+// built-in (whose sizes are known) before the aggregates (whose sizes are
+// not), stably; then the negated literals; the comparisons swapped to the
+// back; then, position by position, a literal that is no aggregate is
+// taken before any aggregate (by its estimated cost, here the first one),
+// and among aggregates alone, which all cost the same, the last one, which
+// changes place with the literal at the position.
+std::vector<size_t> SqlStatementGenerator::aggregatesInGroundingOrder(const Body &body) const {
+    enum Kind { Other, Comparison, Aggregate };
+    std::vector<Kind> kind(body.size(), Other);
+    for (size_t b = 0; b < body.size(); ++b) {
+        const ATOM &a = body[b].atom;
+        if (a.isAggregate()) {
+            kind[b] = Aggregate;
+        } else {
+            const T_BUILTIN k = isBuiltIn(a.getPredName());
+            if (k == BI_LESS || k == BI_GREATER || k == BI_LESS_EQ || k == BI_GREATER_EQ || k == BI_EQUAL ||
+                k == BI_UNEQUAL)
+                kind[b] = Comparison;
+        }
+    }
+    std::vector<size_t> order;
+    for (Kind wanted : {Other, Aggregate})
+        for (size_t b = 0; b < body.separator; ++b)
+            if ((kind[b] == Aggregate) == (wanted == Aggregate))
+                order.push_back(b);
+    for (size_t b = body.separator; b < body.size(); ++b)
+        order.push_back(b);
+    for (size_t p = order.size(), back = order.size(); p-- > 0 && back > 0;)
+        if (kind[order[p]] == Comparison)
+            std::swap(order[p], order[--back]);
+    std::vector<size_t> aggregates;
+    for (size_t k = 0; k < order.size() && kind[order[k]] != Comparison; ++k) {
+        size_t chosen = k;
+        for (size_t m = k; m < order.size(); ++m) {
+            if (kind[order[m]] == Other) {
+                chosen = m;
+                break;
+            }
+            if (kind[order[m]] == Aggregate)
+                chosen = m;
+        }
+        std::swap(order[k], order[chosen]);
+        if (kind[order[k]] == Aggregate)
+            aggregates.push_back(order[k]);
+    }
+    return aggregates;
 }
 
 // A sum or a product assigned to a variable must be an integer of the
@@ -145,6 +215,35 @@ std::string SqlStatementGenerator::rowsWithout(const Rule &rule, const std::stri
     return rows;
 }
 
+std::string SqlStatementGenerator::groupsJoined(const Rule &rule, const std::string &predicate,
+                                                const ValueCheck &check) {
+    const Body &body = *rule.body;
+    std::string joined;
+    for (const ValueCheck::Group &g : check.groups) {
+        // The literals of rowsWithout keep their order: their aliases count
+        // the positive literals but those of predicate.
+        std::string found;
+        unsigned r = 0;
+        for (size_t b = 0; b < body.separator && found.empty(); ++b) {
+            const ATOM &a = body[b].atom;
+            if (a.getPredName() == predicate)
+                continue;
+            ++r;
+            const unsigned k = isOrdinary(a) ? positionOf(a, g.variable) : 0;
+            if (!k)
+                continue;
+            const std::string P = a.getPredName();
+            const std::string col = sqlName(alias(getTableName(P), r, ALIAS_POSITIVE, 0)) + "." +
+                                    sqlName(attributeName(P, k));
+            found = joinEquality(g.column, g.type, col, attributeType(P, k));
+        }
+        if (found.empty())
+            return {};
+        joined += (joined.empty() ? "" : " AND ") + found;
+    }
+    return joined;
+}
+
 std::string SqlStatementGenerator::outsideIntegers(const std::string &v) const {
     return v + " > " + std::to_string(INT_MAX) + " OR " + v + " < " + std::to_string(INT_MIN);
 }
@@ -153,14 +252,18 @@ void SqlStatementGenerator::narrowChecks(const Rule &rule, StmSQL *stm, size_t f
     if (first >= stm->checks.size())
         return;
     const Body &body = *rule.body;
+    bool recursive = false;
     for (size_t b = 0; b < body.separator; ++b)
         if (isOrdinary(body[b].atom) && isRecursiveLiteral(body[b].atom.getPredName()))
-            return;
+            recursive = true;
+    for (size_t c = first; c < stm->checks.size(); ++c)
+        stm->checks[c].afterFixpoint = recursive;
     const std::string from = createFromStatement(rule, 0);
     if (from.empty())
         return;
     const std::string rows = from + whereText;
-    auto more = [this]() { return whereText.empty() ? " WHERE (" : " AND ("; };
+    const bool conditions = !whereText.empty();
+    auto more = [conditions]() { return conditions ? " AND (" : " WHERE ("; };
     for (size_t c = first; c < stm->checks.size(); ++c) {
         ValueCheck &check = stm->checks[c];
         if (check.scope == ValueCheck::Scope::BodyRows) {
@@ -170,6 +273,13 @@ void SqlStatementGenerator::narrowChecks(const Rule &rule, StmSQL *stm, size_t f
             const std::string others = rowsWithout(rule, "#" + check.table);
             if (!others.empty())
                 check.query += " AND EXISTS (SELECT 1" + others + ")";
+        } else if (check.scope == ValueCheck::Scope::GroupRows) {
+            // The elements of the groups that the rest of the body reaches.
+            const std::string others = rowsWithout(rule, "#" + check.table);
+            const std::string joined = groupsJoined(rule, "#" + check.table, check);
+            if (!others.empty() && !joined.empty())
+                check.query += " AND EXISTS (SELECT 1" + others +
+                               (others.find(" WHERE ") == std::string::npos ? " WHERE " : " AND ") + joined + ")";
         } else if (check.scope == ValueCheck::Scope::JoinedRows) {
             const std::string predicate = "#" + check.table;
             for (size_t b = 0; b < body.separator; ++b) {
@@ -179,12 +289,52 @@ void SqlStatementGenerator::narrowChecks(const Rule &rule, StmSQL *stm, size_t f
                     sqlName(alias(getTableName(predicate), static_cast<unsigned>(b + 1), ALIAS_POSITIVE, 0)) + "." +
                     sqlName(attributeName(predicate, 1));
                 const std::string v = isNumericType(check.type) ? col : numeric(col);
-                check.query = "SELECT " + v + rows + more() + outsideIntegers(v) + ")";
+                std::string guarded;
+                for (const Literal &guard : check.guards) {
+                    const std::string condition = guardCondition(rule, guard);
+                    if (!condition.empty())
+                        guarded += " AND (" + condition + ")";
+                }
+                check.query = "SELECT " + v + rows + more() + outsideIntegers(v) + ")" + guarded;
+                // The check runs after the fixpoint: until then the rule
+                // leaves the value out, or the statement would store it.
+                if (recursive)
+                    whereText += (whereText.empty() ? " WHERE (NOT (" : " AND (NOT (") + outsideIntegers(v) + "))";
                 break;
             }
         }
         check.scope = ValueCheck::Scope::Table;
     }
+}
+
+std::string SqlStatementGenerator::guardCondition(const Rule &rule, const Literal &guard) {
+    const ATOM &a = guard.atom;
+    const T_BUILTIN kind = isBuiltIn(a.getPredName());
+    const char *op = kind == BI_LESS ? "<" : kind == BI_LESS_EQ ? "<=" : kind == BI_EQUAL ? "=" : nullptr;
+    if (!op || a.getArity() != 2)
+        return {};
+    // An integer, or the first column of a positive literal that holds the
+    // variable, read as a number.
+    const Body &body = *rule.body;
+    auto operand = [&](const TERM &t) -> std::string {
+        if (t.isInt())
+            return std::to_string(t.getInt());
+        if (!t.isVariable())
+            return {};
+        for (size_t b = 0; b < body.separator; ++b) {
+            const ATOM &l = body[b].atom;
+            const unsigned k = isOrdinary(l) ? positionOf(l, t) : 0;
+            if (!k)
+                continue;
+            const std::string P = l.getPredName();
+            const std::string col = sqlName(alias(getTableName(P), static_cast<unsigned>(b + 1), ALIAS_POSITIVE, 0)) +
+                                    "." + sqlName(attributeName(P, k));
+            return isNumericType(attributeType(P, k)) ? col : numeric(col);
+        }
+        return {};
+    };
+    const std::string x = operand(a.getParam(0)), y = operand(a.getParam(1));
+    return x.empty() || y.empty() ? std::string() : x + " " + op + " " + y;
 }
 
 std::string SqlStatementGenerator::integerCast(const std::string &x) const {
@@ -245,15 +395,31 @@ void SqlStatementGenerator::translateAggregateAtom(const AGGREGATEATOM &aggregat
     const AGGREGATEFUNCTION &f = aggregate.getAggregateFunction();
     if (f.conjunction.empty())
         return;
-    const AggregateForm &form = forms[kind];
-    const ATOM &inner = f.getAtom();
-    const std::string P = inner.getPredName();
-    const std::vector<TERM> &vars = f.variables;
-    for (const TERM &v : vars)
+    for (const TERM &v : f.variables)
         if (v.isVariable() && v.index >= FreshVariable)
             InternalError("an aggregate reaches the variables the SQL generator makes");
-    const std::string K = aggregateTablePrefix + std::to_string(aggregateCounter);
-    const TERM value = aggregate.assignment ? aggregate.lower : TERM::variable(FreshVariable);
+    AggregateParts parts;
+    parts.inner = f.getAtom().getPredName();
+    parts.table = aggregateTablePrefix + std::to_string(aggregateCounter);
+    parts.value = aggregate.assignment ? aggregate.lower : TERM::variable(FreshVariable + aggregateCounter);
+    aggregateConditions(f, rule, parts);
+    aggregateElements(f, kind, parts);
+    aggregateColumns(aggregate, kind, rule, parts, table);
+    addSymbolCheck(kind, parts, stm);
+    fillAggregateTable(kind, rule, parts, table, stm);
+    std::vector<TERM> arguments{parts.value};
+    arguments.insert(arguments.end(), parts.globals.begin(), parts.globals.end());
+    newBody.add(Literal(ATOM(("#" + parts.table).c_str(), &arguments, PREDICATE_NAMES::PRED_IDB)));
+    if (!aggregate.assignment)
+        addGuardLiterals(aggregate, kind, parts.value, newBody);
+}
+
+// The conditions on the inner table's rows (its constants and repeated
+// variables) and its shared variables, the groups.
+void SqlStatementGenerator::aggregateConditions(const AGGREGATEFUNCTION &f, const Rule &rule,
+                                                AggregateParts &parts) const {
+    const ATOM &inner = f.getAtom();
+    const std::string &P = parts.inner;
     auto col = [&](unsigned k) { return "t." + sqlName(attributeName(P, k)); };
     const Body &body = *rule.body;
     auto inBody = [&](const TERM &v) {
@@ -262,142 +428,161 @@ void SqlStatementGenerator::translateAggregateAtom(const AGGREGATEATOM &aggregat
                 return true;
         return false;
     };
-
-    // The conditions on the inner table's rows and its shared variables.
-    std::vector<std::string> conditions;
-    std::vector<TERM> globals;
-    std::vector<unsigned> globalPositions;
     for (unsigned k = 1; k <= inner.getArity(); ++k) {
         const TERM &t = inner.getParam(k - 1);
         const unsigned first = positionOf(inner, t);
         const bool numericColumn = isNumericType(attributeType(P, k));
         if (first != k) {
-            conditions.push_back(col(k) + " = " + col(first));
+            parts.conditions.push_back(col(k) + " = " + col(first));
         } else if (t.isInt()) {
             const std::string v = std::to_string(t.getInt());
-            conditions.push_back(col(k) + " = " + (numericColumn ? v : sqlString(v)));
+            parts.conditions.push_back(col(k) + " = " + (numericColumn ? v : sqlString(v)));
         } else if (t.isConstant()) {
             // No symbol is stored in an integer column.
-            conditions.push_back(numericColumn ? std::string("1 = 0")
-                                               : col(k) + " = " + sqlString(constantText(t)));
-        } else if (t.isVariable() && !containsTerm(vars, t) && inBody(t)) {
-            globals.push_back(t);
-            globalPositions.push_back(k);
+            parts.conditions.push_back(numericColumn ? std::string("1 = 0")
+                                                     : col(k) + " = " + sqlString(constantText(t)));
+        } else if (t.isVariable() && !containsTerm(f.variables, t) && inBody(t)) {
+            parts.globals.push_back(t);
+            parts.globalPositions.push_back(k);
         }
     }
-    // The elements: the aggregated variables (the first one is the value),
-    // then the group columns g1, g2, ... in the type of the body column
-    // that binds each.
-    std::vector<std::string> items;
-    std::string symbolValue;  // the test that an element's value is a symbol
-    for (size_t y = 0; y < vars.size(); ++y) {
-        const unsigned k = positionOf(inner, vars[y]);
+}
+
+// The elements' aggregated variables (the first one is the value, read as
+// a number from a text column).
+void SqlStatementGenerator::aggregateElements(const AGGREGATEFUNCTION &f, unsigned kind,
+                                              AggregateParts &parts) const {
+    const ATOM &inner = f.getAtom();
+    auto col = [&](unsigned k) { return "t." + sqlName(attributeName(parts.inner, k)); };
+    for (const TERM &v : f.variables) {
+        const unsigned k = positionOf(inner, v);
         if (!k)
             continue;
         std::string item = col(k);
-        if (items.empty() && kind != AGGR_COUNT && !isNumericType(attributeType(P, k))) {
+        if (parts.items.empty() && kind != AGGR_COUNT && !isNumericType(attributeType(parts.inner, k))) {
             item = numeric(item);
-            symbolValue = col(k) + " IS NOT NULL AND " + item + " IS NULL";
+            parts.symbolValue = col(k) + " IS NOT NULL AND " + item + " IS NULL";
         }
-        items.push_back(item + " AS e" + std::to_string(items.size() + 1));
+        parts.items.push_back(item + " AS e" + std::to_string(parts.items.size() + 1));
     }
-    if (items.empty())
-        items.push_back("1 AS e1");
-    // The value column: an assignment to a variable that a text column
-    // binds holds the value as that column's text.
-    std::string valueType = form.type;
-    bool valueAsText = false;
+    if (parts.items.empty())
+        parts.items.push_back("1 AS e1");
+}
+
+// The table's columns: the value, then the group columns g1, g2, ... in
+// the type of the body column that binds each; an assignment to a
+// variable that a text column binds holds the value as that column's
+// text. The elements' query ends here.
+void SqlStatementGenerator::aggregateColumns(const AGGREGATEATOM &aggregate, unsigned kind, const Rule &rule,
+                                             AggregateParts &parts, AggregateTable &table) const {
+    std::string valueType = forms[kind].type;
     if (aggregate.assignment) {
-        const AggregateBinding b = bindingOf(rule, value);
+        const AggregateBinding b = bindingOf(rule, parts.value);
         if (b.literal >= 0 && b.position > 0 && !isNumericType(b.type)) {
             valueType = b.type;
-            valueAsText = true;
+            parts.valueAsText = true;
         }
     }
     table.columns.emplace_back("a1", valueType);
-    std::vector<AggregateBinding> bindings;
-    std::vector<std::string> groups, xGroups;
-    for (size_t j = 0; j < globals.size(); ++j) {
-        bindings.push_back(bindingOf(rule, globals[j]));
+    for (size_t j = 0; j < parts.globals.size(); ++j) {
+        parts.bindings.push_back(bindingOf(rule, parts.globals[j]));
         const std::string g = "g" + std::to_string(j + 1);
-        items.push_back(converted(col(globalPositions[j]), attributeType(P, globalPositions[j]), bindings[j].type) +
-                        " AS " + g);
-        groups.push_back(g);
-        xGroups.push_back("x." + g);
-        table.columns.emplace_back("a" + std::to_string(j + 2), bindings[j].type);
+        const unsigned k = parts.globalPositions[j];
+        parts.items.push_back(converted("t." + sqlName(attributeName(parts.inner, k)), attributeType(parts.inner, k),
+                                        parts.bindings[j].type) +
+                              " AS " + g);
+        parts.groups.push_back(g);
+        parts.xGroups.push_back("x." + g);
+        table.columns.emplace_back("a" + std::to_string(j + 2), parts.bindings[j].type);
     }
-    const std::string elements = "SELECT DISTINCT " + joined(items, ", ") + " FROM " +
-                                 sqlName(getTableName(P)) + " t" +
-                                 (conditions.empty() ? "" : " WHERE " + joined(conditions, " AND "));
-    // A sum, product, minimum or maximum over a symbol ends the run, as in
-    // memory (an average is the database's own and reads numbers only).
-    // The elements of groups are those of the groups the body reaches
-    // (the rewriting joins them with the literals that bind the groups);
-    // without groups the body must have a row.
-    if (!symbolValue.empty() && kind != AGGR_AVG) {
-        conditions.push_back(symbolValue);
-        ValueCheck check{"SELECT 'symbol' FROM " + sqlName(getTableName(P)) + " t WHERE " +
-                             joined(conditions, " AND "),
-                         "Error: the free variable inside the aggregate can be \ninstantiated only with integers "
-                         "values"};
-        conditions.pop_back();
-        if (globals.empty())
-            check.scope = ValueCheck::Scope::BodyRows;
-        check.table = K;
-        stm->checks.push_back(std::move(check));
+    parts.elements = "SELECT DISTINCT " + joined(parts.items, ", ") + " FROM " + sqlName(getTableName(parts.inner)) +
+                     " t" + (parts.conditions.empty() ? "" : " WHERE " + joined(parts.conditions, " AND "));
+}
+
+// A sum, product, minimum or maximum over a symbol ends the run, as in
+// memory (an average is the database's own and reads numbers only). The
+// check is narrowed to what the body reaches (narrowChecks): the groups it
+// reaches, or without groups a body that has a row.
+void SqlStatementGenerator::addSymbolCheck(unsigned kind, const AggregateParts &parts, StmSQL *stm) const {
+    if (parts.symbolValue.empty() || kind == AGGR_AVG)
+        return;
+    std::vector<std::string> conditions = parts.conditions;
+    conditions.push_back(parts.symbolValue);
+    ValueCheck check{"SELECT 'symbol' FROM " + sqlName(getTableName(parts.inner)) + " t WHERE " +
+                         joined(conditions, " AND "),
+                     "Error: the free variable inside the aggregate can be \ninstantiated only with integers "
+                     "values"};
+    check.scope = parts.globals.empty() ? ValueCheck::Scope::BodyRows : ValueCheck::Scope::GroupRows;
+    for (size_t j = 0; j < parts.globals.size(); ++j) {
+        const unsigned k = parts.globalPositions[j];
+        check.groups.push_back(
+            {parts.globals[j], "t." + sqlName(attributeName(parts.inner, k)), attributeType(parts.inner, k)});
     }
+    check.table = parts.table;
+    stm->checks.push_back(std::move(check));
+}
+
+// The statements that fill the table: the value of each group over its
+// elements, then the empty value for the groups without elements.
+void SqlStatementGenerator::fillAggregateTable(unsigned kind, const Rule &rule, const AggregateParts &parts,
+                                               AggregateTable &table, StmSQL *stm) {
+    const AggregateForm &form = forms[kind];
     const std::string empty = std::to_string(form.emptyValue);
-    auto result = [&](const std::string &x) { return valueAsText ? asText(x) : x; };
-    const std::string insert = "INSERT INTO " + sqlName(K);
-    const std::string groupList = xGroups.empty() ? "" : ", " + joined(xGroups, ", ");
-    const std::string groupBy = xGroups.empty() ? "" : " GROUP BY " + joined(xGroups, ", ");
-    auto aggregated = [&](const std::string &function) {
-        return xGroups.empty() ? "COALESCE(" + function + ", " + empty + ")" : function;
+    const std::string insert = "INSERT INTO " + sqlName(parts.table);
+    const std::string groupList = parts.xGroups.empty() ? "" : ", " + joined(parts.xGroups, ", ");
+    const std::string groupBy = parts.xGroups.empty() ? "" : " GROUP BY " + joined(parts.xGroups, ", ");
+    // Without groups the one row holds the empty value when there is no
+    // element.
+    auto value = [&](const std::string &function) {
+        const std::string v = parts.xGroups.empty() ? "COALESCE(" + function + ", " + empty + ")" : function;
+        return parts.valueAsText ? asText(v) : v;
     };
     if (kind == AGGR_TIMES) {
-        // e: the elements numbered within their group by ascending value;
-        // m: the running products. A factor 0 comes first and keeps the
-        // product 0; otherwise the products only grow, so the largest is
-        // the group's.
-        const std::string E = sqlName(K + "_e"), M = sqlName(K + "_m");
-        std::vector<std::string> eCols{"v"}, mCols{"p"}, eG, mG, same;
-        for (const std::string &g : groups) {
-            eCols.push_back(g);
-            mCols.push_back(g);
-            eG.push_back("e." + g);
-            mG.push_back("m." + g);
-            same.push_back("e." + g + " = m." + g);
-        }
-        eCols.push_back("n");
-        mCols.push_back("n");
-        const std::string partition = groups.empty() ? "" : "PARTITION BY " + joined(xGroups, ", ") + " ";
-        const std::string eGroups = eG.empty() ? "" : ", " + joined(eG, ", ");
-        const std::string divide = dialect.numeric == SqlDialect::Numeric::Regexp ? " DIV " : " / ";
-        same.push_back("e.n = m.n + 1");
-        std::string q = "WITH RECURSIVE " + E + " (" + joined(eCols, ", ") + ") AS (SELECT x.e1" + groupList +
-                        ", ROW_NUMBER() OVER (" + partition + "ORDER BY x.e1) FROM (" + elements + ") x), " + M +
-                        " (" + joined(mCols, ", ") + ") AS (SELECT " + integerCast("e.v") + eGroups + ", e.n FROM " +
-                        E + " e WHERE e.n = 1 UNION ALL SELECT CASE WHEN e.v > 0 AND m.p > " + belowHeld + divide +
-                        "e.v THEN " + heldProduct + " ELSE m.p * e.v END" + eGroups + ", e.n FROM " + M + " m, " +
-                        E + " e WHERE " + joined(same, " AND ") + ") SELECT " +
-                        result(aggregated("MAX(m.p)")) + (mG.empty() ? "" : ", " + joined(mG, ", ")) + " FROM " +
-                        M + " m" + (mG.empty() ? "" : " GROUP BY " + joined(mG, ", "));
-        table.fill.push_back(insert + " " + q);
+        table.fill.push_back(insert + " " + productQuery(parts, value("MAX(m.p)")));
     } else {
         const std::string function =
             kind == AGGR_COUNT ? std::string("COUNT(*)") : std::string(form.function) + "(x.e1)";
-        table.fill.push_back(insert + frameQuery("SELECT " + result(aggregated(function)) + groupList + " FROM (" +
-                                                 elements + ") x" + groupBy));
+        table.fill.push_back(insert + frameQuery("SELECT " + value(function) + groupList + " FROM (" +
+                                                 parts.elements + ") x" + groupBy));
     }
-    std::vector<TERM> arguments{value};
-    arguments.insert(arguments.end(), globals.begin(), globals.end());
-    if (!globals.empty())
-        table.fill.push_back(insert + frameQuery(emptyGroups(rule, bindings, K, valueAsText ? sqlString(empty) : empty,
-                                                             stm)));
-    newBody.add(Literal(ATOM(("#" + K).c_str(), &arguments, PREDICATE_NAMES::PRED_IDB)));
+    if (!parts.globals.empty())
+        table.fill.push_back(insert + frameQuery(emptyGroups(rule, parts.bindings, parts.table,
+                                                             parts.valueAsText ? sqlString(empty) : empty, stm)));
+}
 
-    if (aggregate.assignment)
-        return;
+// #times by a recursive query. e: the elements numbered within their group
+// by ascending value; m: the running products. A factor 0 comes first and
+// keeps the product 0; otherwise the products only grow, so the largest is
+// the group's (value: the select item over MAX(m.p)).
+std::string SqlStatementGenerator::productQuery(const AggregateParts &parts, const std::string &value) const {
+    const std::string E = sqlName(parts.table + "_e"), M = sqlName(parts.table + "_m");
+    std::vector<std::string> eCols{"v"}, mCols{"p"}, eG, mG, same;
+    for (const std::string &g : parts.groups) {
+        eCols.push_back(g);
+        mCols.push_back(g);
+        eG.push_back("e." + g);
+        mG.push_back("m." + g);
+        same.push_back("e." + g + " = m." + g);
+    }
+    eCols.push_back("n");
+    mCols.push_back("n");
+    const std::string groupList = parts.xGroups.empty() ? "" : ", " + joined(parts.xGroups, ", ");
+    const std::string partition = parts.groups.empty() ? "" : "PARTITION BY " + joined(parts.xGroups, ", ") + " ";
+    const std::string eGroups = eG.empty() ? "" : ", " + joined(eG, ", ");
+    const std::string divide = dialect.numeric == SqlDialect::Numeric::Regexp ? " DIV " : " / ";
+    same.push_back("e.n = m.n + 1");
+    return "WITH RECURSIVE " + E + " (" + joined(eCols, ", ") + ") AS (SELECT x.e1" + groupList +
+           ", ROW_NUMBER() OVER (" + partition + "ORDER BY x.e1) FROM (" + parts.elements + ") x), " + M + " (" +
+           joined(mCols, ", ") + ") AS (SELECT " + integerCast("e.v") + eGroups + ", e.n FROM " + E +
+           " e WHERE e.n = 1 UNION ALL SELECT CASE WHEN e.v > 0 AND m.p > " + belowHeld + divide + "e.v THEN " +
+           heldProduct + " ELSE m.p * e.v END" + eGroups + ", e.n FROM " + M + " m, " + E + " e WHERE " +
+           joined(same, " AND ") + ") SELECT " + value + (mG.empty() ? "" : ", " + joined(mG, ", ")) + " FROM " + M +
+           " m" + (mG.empty() ? "" : " GROUP BY " + joined(mG, ", "));
+}
+
+// The comparison built-ins of a guarded aggregate's value.
+void SqlStatementGenerator::addGuardLiterals(const AGGREGATEATOM &aggregate, unsigned kind, const TERM &value,
+                                             Body &newBody) const {
     const TERM &L = aggregate.lower, &U = aggregate.upper;
     auto literal = [](unsigned builtin, const TERM &x, const TERM &y) {
         return Literal(ATOM::fromIndex(builtin, std::vector<TERM>{x, y}));

@@ -62,6 +62,7 @@
 
 class DBManager;
 class AGGREGATEATOM;
+class AGGREGATEFUNCTION;
 
 // A query run right after the pre statements: a row it finds (its first
 // column a value) ends the run with the message and that value.
@@ -71,10 +72,24 @@ struct ValueCheck {
     // How the rule's body narrows the check once its positive literals are
     // known (see narrowChecks): not at all, to the rows of the aggregate
     // table `table` the body joins (a value assigned), or to a body that
-    // has some row (elements of an aggregate without groups).
-    enum class Scope { Table, JoinedRows, BodyRows } scope = Scope::Table;
+    // has some row (elements of an aggregate without groups), or to the
+    // groups that the rest of the body reaches (elements of groups).
+    enum class Scope { Table, JoinedRows, BodyRows, GroupRows } scope = Scope::Table;
     std::string table = {};
     std::string type = {};
+    // JoinedRows: the guards of the rule's other aggregates that the
+    // in-memory grounder tests before it assigns this value.
+    std::vector<TLITERAL<ATOM>> guards = {};
+    // GroupRows: each group variable with its column of the checked rows
+    // and that column's type.
+    struct Group {
+        TERM variable;
+        std::string column, type;
+    };
+    std::vector<Group> groups = {};
+    // The body has a literal of the component being evaluated: the check
+    // runs once its fixpoint is reached, over the component's tables.
+    bool afterFixpoint = false;
 };
 
 struct StmSQL {
@@ -514,9 +529,33 @@ private:
         unsigned position = 0;
         std::string type;
     };
+    // One aggregate literal on its way to SQL: what its steps share.
+    struct AggregateParts {
+        std::string inner, table;  // the inner predicate; the aggregate table K
+        TERM value;                // the value term
+        std::vector<std::string> conditions;  // on the inner table's rows "t"
+        std::vector<TERM> globals;            // the group variables
+        std::vector<unsigned> globalPositions;
+        std::vector<std::string> items;  // of the elements' SELECT
+        std::string symbolValue;         // the test that an element's value is a symbol
+        bool valueAsText = false;
+        std::vector<AggregateBinding> bindings;  // per group variable
+        std::vector<std::string> groups, xGroups;
+        std::string elements;  // the query of the elements
+    };
     void resolveAggregateAtom(Rule &rule, StmSQL *stm);
     void translateAggregateAtom(const AGGREGATEATOM &aggregate, unsigned kind, AggregateTable &table, StmSQL *stm,
                                 const Rule &rule, Body &newBody);
+    // The steps of translateAggregateAtom, in order.
+    void aggregateConditions(const AGGREGATEFUNCTION &f, const Rule &rule, AggregateParts &parts) const;
+    void aggregateElements(const AGGREGATEFUNCTION &f, unsigned kind, AggregateParts &parts) const;
+    void aggregateColumns(const AGGREGATEATOM &aggregate, unsigned kind, const Rule &rule, AggregateParts &parts,
+                          AggregateTable &table) const;
+    void addSymbolCheck(unsigned kind, const AggregateParts &parts, StmSQL *stm) const;
+    void fillAggregateTable(unsigned kind, const Rule &rule, const AggregateParts &parts, AggregateTable &table,
+                            StmSQL *stm);
+    std::string productQuery(const AggregateParts &parts, const std::string &value) const;
+    void addGuardLiterals(const AGGREGATEATOM &aggregate, unsigned kind, const TERM &value, Body &newBody) const;
     AggregateBinding bindingOf(const Rule &rule, const TERM &variable) const;
     // The query of the empty value for every binding of the group variables
     // that the body's literals allow and the aggregate table K lacks.
@@ -565,11 +604,22 @@ private:
     // as memory evaluates an aggregate only where the body's literals
     // hold: the positive literals and their joins (whereText right after
     // resolvePositiveBodyAtom). A body with a literal of the component
-    // being evaluated keeps the checks whole: its rows are not all there.
+    // being evaluated has not all its rows yet: its checks wait for the
+    // component's fixpoint.
     void narrowChecks(const Rule &rule, StmSQL *stm, size_t first);
+    // The condition of an aggregate's guard literal over the rule's
+    // positive literals (empty when a bound of it is not found there).
+    std::string guardCondition(const Rule &rule, const Literal &guard);
+    // The positions of the body's aggregate literals in the order the
+    // in-memory grounder meets them.
+    std::vector<size_t> aggregatesInGroundingOrder(const Body &body) const;
     // " FROM ... WHERE ..." of the rule's positive literals but those of
     // predicate (empty when no other is left).
     std::string rowsWithout(const Rule &rule, const std::string &predicate);
+    // "x = y AND ...": each group column of the check equals the column of
+    // the first literal of rowsWithout(rule, predicate) that binds its
+    // variable (empty when one is not bound there).
+    std::string groupsJoined(const Rule &rule, const std::string &predicate, const ValueCheck &check);
     // The condition that the number v is no 32-bit integer.
     std::string outsideIntegers(const std::string &v) const;
     // x (a number) as a 64-bit integer.
