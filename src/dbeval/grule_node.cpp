@@ -121,13 +121,20 @@ std::string GRuleNode::printGRule(const std::vector<std::string> &row) const {
     return out + ".";
 }
 
+bool GRuleNode::assignsUnboundValue() const {
+    for (const AggrInfo &a : aggregateInfos)
+        if ((a.lowerIsVariable && a.lowerGuard >= flagStart) || (a.upperIsVariable && a.upperGuard >= flagStart))
+            return true;
+    return false;
+}
+
 std::string GRuleNode::getQuery(const TableCatalog &tables, const Table &tableEntry,
                                 const std::string &setDifference, const SqlStatementGenerator *names) const {
     const std::string T = plainName(tableEntry.name, names);
     const std::string base = "SELECT t.* FROM " + T + " t";
     const bool notExists = setDifference == " NOT EXISTS ";
     std::string text = base;
-    if (isConstraint)
+    if (isConstraint || assignsUnboundValue())
         return text;
     for (size_t i = 0; i < headLiterals.size(); ++i) {
         const std::vector<std::string> &entry = headLiterals[i];

@@ -61,12 +61,19 @@ struct GRuleNode {
     // The text form of one fetched row: the ground rule or constraint with
     // the undecided body literals, the aggregate literals included.
     std::string printGRule(const std::vector<std::string> &row) const;
+    // Whether an aggregate of the template assigns a guard variable that no
+    // value column holds (an assignment over undecided atoms): such a row
+    // is refused when read, as the grounder refuses the rule once it meets
+    // the aggregate, also where a head is true already.
+    bool assignsUnboundValue() const;
     // The SELECT of the rows none of whose head atoms is already a row of its
     // head table. setDifference is the generator's set-difference text;
     // " NOT EXISTS " gives the form with correlated NOT EXISTS sub-queries.
-    // A constraint has no head atoms to test: every row is selected. The
-    // head tables are those of the run's table map; names, when given,
-    // writes the table and column names as its dialect reads them.
+    // A constraint has no head atoms to test: every row is selected, and so
+    // is every row of a template that assigns a value no column holds (see
+    // assignsUnboundValue), whatever its heads. The head tables are those of
+    // the run's table map; names, when given, writes the table and column
+    // names as its dialect reads them.
     std::string getQuery(const TableCatalog &tables, const velmor::database::Table &tableEntry,
                          const std::string &setDifference, const SqlStatementGenerator *names = nullptr) const;
     // The statements that prepare the ground-rule table tableEntry for

@@ -119,6 +119,29 @@ TEST(GRuleText, StoredConstantsReadBackAsSpelled) {
     EXPECT_EQ(column_text::storedConstant("\"c\""), "\"c\"");
 }
 
+// An assignment whose guard no value column holds is refused when its row
+// is read, so the rows of its template are all read, true heads or not; a
+// guard held by a column keeps the head test.
+TEST(GRuleText, UnboundAssignmentsSelectEveryRow) {
+    ResetProgram();
+    TableCatalog tables;
+    GRuleNode g;
+    g.headLiterals = {{"t"}};
+    g.flagStart = 1;
+    AggrInfo a;
+    a.assignment = a.lowerIsVariable = a.upperIsVariable = true;
+    a.lowerGuard = a.upperGuard = 0;
+    g.aggregateInfos = {a};
+    Table grule;
+    grule.name = "grule2";
+    grule.attributes = {{"a1", ""}, {"a2", ""}, {"a3", ""}};
+    EXPECT_EQ(g.getQuery(tables, grule, " NOT EXISTS "), "SELECT t.* FROM grule2 t WHERE NOT EXISTS ( SELECT 1 FROM t t0 )");
+    for (unsigned unbound : {1u, 3u}) {
+        g.aggregateInfos.front().lowerGuard = g.aggregateInfos.front().upperGuard = unbound;
+        EXPECT_EQ(g.getQuery(tables, grule, " NOT EXISTS "), "SELECT t.* FROM grule2 t") << unbound;
+    }
+}
+
 TEST(GRuleText, ColumnTextsBecomeTerms) {
     ResetProgram();
     Table t;
