@@ -252,11 +252,11 @@ public:
         recursiveStatements = recursiveRuleStatements;
         catalog = catalogue;
     }
+    // Over a connection: the catalogue is one of its own, made on first use.
     SqlStatementGenerator(TableCatalog &runTables, std::vector<StmSQL> *exitRuleStatements,
                           std::vector<StmSQL> *recursiveRuleStatements, DBManager *connection)
-        : tables(runTables) {
-        exitStatements = exitRuleStatements;
-        recursiveStatements = recursiveRuleStatements;
+        : SqlStatementGenerator(runTables, exitRuleStatements, recursiveRuleStatements,
+                                static_cast<SqlCatalog *>(nullptr)) {
         dbManager = connection;
     }
     SqlStatementGenerator(const SqlStatementGenerator &) = delete;
