@@ -99,8 +99,10 @@ TEST_F(QueryFixture, StrongNegationConstraint) {
     EXPECT_EQ(Text(program.constraints[0]), ":- p(_0), -p(_0).");
     EXPECT_FALSE(program.constraintsGround);
 
-    const unsigned negQ = ATOM::Predicates.add("-q", 2, PREDICATE_NAMES::PRED_IDB).first;
-    EXPECT_FALSE(createConstraint(program, negQ));  // q has arity 0
+    // A name no other test of this process registers with another arity.
+    ATOM::Predicates.add("qsn", 0, PREDICATE_NAMES::PRED_IDB);
+    const unsigned negQ = ATOM::Predicates.add("-qsn", 2, PREDICATE_NAMES::PRED_IDB).first;
+    EXPECT_FALSE(createConstraint(program, negQ));  // qsn has arity 0
     // -r without r: nothing to forbid.
     const unsigned negR = ATOM::Predicates.add("-r", 0, PREDICATE_NAMES::PRED_IDB).first;
     EXPECT_TRUE(createConstraint(program, negR));
