@@ -18,6 +18,8 @@
 #include "core/state.h"
 #include "dbeval/solver.h"
 
+namespace velmor::dbeval {
+
 using velmor::database::Table;
 
 namespace {
@@ -486,3 +488,5 @@ void Solver::checkConstraintViolation(bool &violated, bool &queryViolated) {
     if (queryIsGround)
         queryViolated = anyRow("t_q_constr");
 }
+
+}  // namespace velmor::dbeval

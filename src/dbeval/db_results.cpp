@@ -29,6 +29,8 @@
 #include "dbeval/remainder.h"
 #include "dbeval/solver.h"
 
+namespace velmor::dbeval {
+
 using velmor::database::Table;
 
 namespace {
@@ -462,3 +464,5 @@ bool Solver::writeOutputTables(const DBAnswer &answer) {
             return false;
     return true;
 }
+
+}  // namespace velmor::dbeval

@@ -18,6 +18,8 @@
 #include "core/state.h"
 #include "dbeval/solver.h"
 
+namespace velmor::dbeval {
+
 using velmor::database::Function;
 using velmor::database::Table;
 
@@ -596,3 +598,5 @@ void Solver::checkFunctionsExist() {
             fatal((kind == BI_LIST ? "Error1: " : "Error0: ") + name + " not exists");
     }
 }
+
+}  // namespace velmor::dbeval

@@ -10,6 +10,8 @@
 #include "dbeval/column_text.h"
 #include "dbeval/sql_generator.h"
 
+namespace velmor::dbeval {
+
 using velmor::database::Table;
 
 namespace {
@@ -223,3 +225,5 @@ std::vector<std::string> GRuleNode::cleaningStatements(const TableCatalog &table
                              " < " + T + "." + count + subsumedCondition(tableEntry, "g2", n, names, noNulls) + " )");
     return statements;
 }
+
+}  // namespace velmor::dbeval

@@ -14,6 +14,8 @@
 #include "dbeval/column_text.h"
 #include "dbeval/solver.h"
 
+namespace velmor::dbeval {
+
 using velmor::database::Table;
 
 namespace residue {
@@ -217,3 +219,5 @@ TLITERAL<ATOM> Solver::makeUPred(const ATOM &atom, bool negative) {
     }
     return TLITERAL<ATOM>(negative, std::move(result));
 }
+
+}  // namespace velmor::dbeval

@@ -14,6 +14,8 @@
 #include "dbeval/remainder.h"
 #include "dbeval/solver.h"
 
+namespace velmor::dbeval {
+
 using velmor::database::Table;
 
 namespace {
@@ -415,3 +417,5 @@ void Solver::printGProgram() {
     forEachGRuleRow(*this, [](const GRuleNode &node, const Row &row) { std::cout << node.printGRule(row) << '\n'; });
     std::cout.flush();
 }
+
+}  // namespace velmor::dbeval

@@ -20,6 +20,8 @@
 #include "core/state.h"
 #include "dbeval/solver.h"
 
+namespace velmor::dbeval {
+
 using velmor::database::Table;
 
 namespace {
@@ -387,3 +389,5 @@ void Solver::makeUnsolvedRule(const Rule &rule, StmSQL *statement, unsigned posi
     if (!constraint)
         unsolved.fillUnsolvedHeads();
 }
+
+}  // namespace velmor::dbeval

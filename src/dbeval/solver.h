@@ -53,6 +53,8 @@
 #include "dbeval/sql_generator.h"
 #include "dbeval/table_catalog.h"
 
+namespace velmor::dbeval {
+
 namespace residue {
 class ColumnTerms;
 }
@@ -306,3 +308,5 @@ void MarkTablePredicatesDefined(const AuxiliaryDirective &directives);
 // The single engine, built on first use (after the program state).
 Solver &theSolver();
 inline Solver &solver = theSolver();
+
+}  // namespace velmor::dbeval

@@ -37,6 +37,8 @@
 #include "dbeval/sql_generator.h"
 #include "dbeval/sql_text.h"
 
+namespace velmor::dbeval {
+
 using velmor::database::Table;
 
 namespace {
@@ -646,3 +648,5 @@ std::string SqlStatementGenerator::emptyGroups(const Rule &rule, const std::vect
     return "SELECT DISTINCT " + joined(select, ", ") + " FROM " + joined(from, ", ") + " WHERE " +
            joined(where, " AND ");
 }
+
+}  // namespace velmor::dbeval

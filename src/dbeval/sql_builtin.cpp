@@ -9,6 +9,8 @@
 #include "dbeval/sql_generator.h"
 #include "dbeval/sql_text.h"
 
+namespace velmor::dbeval {
+
 using velmor::database::Function;
 
 namespace {
@@ -532,3 +534,5 @@ std::string SqlStatementGenerator::orderTest(const std::string &op, const std::s
     for (const std::string &c : cases) out += (out.empty() ? "(" : " OR (") + c + ")";
     return out;
 }
+
+}  // namespace velmor::dbeval

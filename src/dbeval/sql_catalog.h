@@ -20,6 +20,8 @@
 
 class DBManager;
 
+namespace velmor::dbeval {
+
 class SqlCatalog {
 public:
     virtual ~SqlCatalog() = default;
@@ -45,3 +47,5 @@ private:
     DBManager *db;
     Runner run;
 };
+
+}  // namespace velmor::dbeval

@@ -10,6 +10,8 @@
 
 #include "dbeval/column_text.h"
 
+namespace velmor::dbeval {
+
 using velmor::database::Table;
 
 unsigned replaceAll(std::string &text, const std::string &key, const std::string &value) {
@@ -466,3 +468,5 @@ SqlCatalog *SqlStatementGenerator::catalogue() {
         ownCatalog = std::make_unique<DBManagerCatalog>(dbManager);
     return ownCatalog.get();
 }
+
+}  // namespace velmor::dbeval

@@ -64,6 +64,8 @@ class DBManager;
 class AGGREGATEATOM;
 class AGGREGATEFUNCTION;
 
+namespace velmor::dbeval {
+
 // A query run right after the pre statements: a row it finds (its first
 // column a value) ends the run with the message and that value.
 struct ValueCheck {
@@ -639,3 +641,5 @@ private:
 // Replaces every occurrence of key in text by value, each search resuming
 // after the inserted text; returns the number of replacements.
 unsigned replaceAll(std::string &text, const std::string &key, const std::string &value);
+
+}  // namespace velmor::dbeval

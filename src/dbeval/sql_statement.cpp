@@ -10,6 +10,8 @@
 #include "dbeval/sql_generator.h"
 #include "dbeval/sql_text.h"
 
+namespace velmor::dbeval {
+
 using velmor::database::Table;
 
 namespace {
@@ -660,3 +662,5 @@ std::string SqlStatementGenerator::exceptMembers(const NegatedTable &table, cons
     }
     return result + ")";
 }
+
+}  // namespace velmor::dbeval

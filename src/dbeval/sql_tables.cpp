@@ -13,6 +13,8 @@
 #include "dbeval/sql_generator.h"
 #include "dbeval/sql_text.h"
 
+namespace velmor::dbeval {
+
 using velmor::database::Table;
 
 namespace {
@@ -419,3 +421,5 @@ std::vector<TableAttribute> SqlStatementGenerator::searchAttributes(const ATOM &
     }
     return columns;
 }
+
+}  // namespace velmor::dbeval

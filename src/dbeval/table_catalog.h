@@ -21,6 +21,8 @@
 
 #include "database/directives.h"
 
+namespace velmor::dbeval {
+
 class TableCatalog {
 public:
     using Tables = std::map<std::string, velmor::database::Table, hFunction>;
@@ -57,3 +59,5 @@ public:
         return IDBTables.count(predicate) != 0 || EDBTables.count(predicate) != 0;
     }
 };
+
+}  // namespace velmor::dbeval

@@ -10,6 +10,8 @@
 #include "core/state.h"
 #include "dbeval/solver.h"
 
+namespace velmor::dbeval {
+
 using velmor::database::Table;
 
 namespace {
@@ -127,3 +129,5 @@ void Solver::cleanDB() {
     generator->forgetCleanUpStatements();
     connection->cleanUp(drops, kept);
 }
+
+}  // namespace velmor::dbeval

@@ -53,6 +53,8 @@
 #include "database/dbmanager.h"
 #include "dbeval/sql_catalog.h"
 
+namespace velmor::dbeval {
+
 class SqlStatementGenerator;
 
 // Thrown by WorkingDatabase::fail (and Solver::fail) and caught by
@@ -226,3 +228,5 @@ private:
     // columns and the marker row.
     bool ownRegistry();
 };
+
+}  // namespace velmor::dbeval

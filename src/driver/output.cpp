@@ -22,6 +22,9 @@
 
 namespace velmor::driver {
 
+using dbeval::DBAnswerTable;
+using dbeval::solver;
+
 namespace {
 
 // Visibility per predicate index: -1 not computed yet, 0 hidden, 1 shown.

@@ -35,6 +35,9 @@
 
 namespace velmor::driver {
 
+using dbeval::MarkTablePredicatesDefined;
+using dbeval::Solver;
+using dbeval::solver;
 using generator::GeneratorCallbacks;
 using generator::GeneratorSettings;
 using generator::MODEL_CALLBACK;

@@ -59,8 +59,8 @@ DatabaseSettings DatabaseSettingsFromOptions() {
     return settings;
 }
 
-DBEvalSettings DBEvalSettingsFromOptions() {
-    DBEvalSettings settings = StageOptions.databaseEvaluation;
+dbeval::DBEvalSettings DBEvalSettingsFromOptions() {
+    dbeval::DBEvalSettings settings = StageOptions.databaseEvaluation;
     settings.frontend = OptionFrontend;
     settings.printFacts = StageOptions.search.printFacts;
     settings.filter = StageOptions.search.filter;

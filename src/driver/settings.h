@@ -41,7 +41,7 @@ grounding::GrounderSettings GrounderSettingsFromOptions(const RunSettings& setti
 // Of every database connection (DBManager::configure).
 DatabaseSettings DatabaseSettingsFromOptions();
 // Of the database-backed evaluation (Solver::DBGround).
-DBEvalSettings DBEvalSettingsFromOptions();
+dbeval::DBEvalSettings DBEvalSettingsFromOptions();
 // Of the #export directives (odbcExport).
 ExportSettings ExportSettingsFromOptions();
 

@@ -17,6 +17,8 @@
 
 using velmor::database::Table;
 
+namespace velmor::dbeval {
+
 // The engine's remainder steps, driven one by one (a friend of Solver).
 struct SolverTestPeer {
     static std::map<std::string, std::string, hFunction>& unsolvedMap() { return solver.unsolvedMap; }
@@ -30,6 +32,8 @@ struct SolverTestPeer {
     static void addGRulesToGroundIDB(GroundProgram& ground) { solver.addGRulesToGroundIDB(ground); }
     static void printGProgram() { solver.printGProgram(); }
 };
+
+}  // namespace velmor::dbeval
 
 namespace {
 

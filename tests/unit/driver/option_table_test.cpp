@@ -12,6 +12,7 @@
 #include "driver/settings.h"
 
 using namespace velmor::driver;
+using velmor::dbeval::DBEvalSettings;
 
 namespace {
 
