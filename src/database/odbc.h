@@ -29,6 +29,8 @@
 class INTERPRET;
 class GINTERPRET;
 
+namespace velmor::database {
+
 // One "#import": data source, user, password, SELECT text, predicate, type
 // list (the type names joined by ", ", or empty).
 struct ODBC_IMPORT {
@@ -80,3 +82,5 @@ bool singleStatement(const std::string &text);
 // A table name the export accepts: letters, digits and "_", not beginning
 // with a digit.
 bool plainIdentifier(const std::string &name);
+
+}  // namespace velmor::database

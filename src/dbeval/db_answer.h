@@ -26,6 +26,8 @@
 
 namespace velmor::dbeval {
 
+using database::TableAttribute;
+
 // The atoms of one predicate's table and the columns they were read from.
 struct DBAnswerTable {
     std::string predicate;

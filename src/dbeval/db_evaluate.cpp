@@ -20,7 +20,9 @@
 
 namespace velmor::dbeval {
 
-using velmor::database::Table;
+using database::RowBuffers;
+using database::Table;
+using database::TableAttribute;
 
 namespace {
 

@@ -31,7 +31,14 @@
 
 namespace velmor::dbeval {
 
-using velmor::database::Table;
+using database::DBManager;
+using database::DBStatement;
+using database::ODBC_Exports;
+using database::OutputDirective;
+using database::RowBuffers;
+using database::SourceDB;
+using database::Table;
+using database::TableAttribute;
 
 namespace {
 

@@ -20,8 +20,13 @@
 
 namespace velmor::dbeval {
 
-using velmor::database::Function;
-using velmor::database::Table;
+using database::AuxiliaryDirective;
+using database::DBManager;
+using database::DBQuery;
+using database::Function;
+using database::RowBuffers;
+using database::SourceDB;
+using database::Table;
 
 namespace {
 

@@ -16,7 +16,8 @@
 
 namespace velmor::dbeval {
 
-using velmor::database::Table;
+using database::RowBuffers;
+using database::Table;
 
 namespace residue {
 

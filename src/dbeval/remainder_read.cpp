@@ -16,7 +16,10 @@
 
 namespace velmor::dbeval {
 
-using velmor::database::Table;
+using database::DBManager;
+using database::DBQuery;
+using database::RowBuffers;
+using database::Table;
 
 namespace {
 

@@ -22,7 +22,7 @@
 
 namespace velmor::dbeval {
 
-using velmor::database::Table;
+using database::Table;
 
 namespace {
 

@@ -55,6 +55,9 @@
 
 namespace velmor::dbeval {
 
+using database::AuxiliaryDirective;
+using database::hFunction;
+
 namespace residue {
 class ColumnTerms;
 }

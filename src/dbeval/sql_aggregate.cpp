@@ -39,7 +39,7 @@
 
 namespace velmor::dbeval {
 
-using velmor::database::Table;
+using database::Table;
 
 namespace {
 

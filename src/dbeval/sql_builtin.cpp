@@ -11,7 +11,7 @@
 
 namespace velmor::dbeval {
 
-using velmor::database::Function;
+using database::Function;
 
 namespace {
 

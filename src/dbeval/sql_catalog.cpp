@@ -4,6 +4,8 @@
 
 namespace velmor::dbeval {
 
+using database::TableAttribute;
+
 int DBManagerCatalog::existTable(const std::string &name, unsigned &arity) {
     return db->existTable(name.c_str(), arity);
 }

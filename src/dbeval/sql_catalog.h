@@ -18,9 +18,14 @@
 
 #include "database/directives.h"
 
+namespace velmor::database {
 class DBManager;
+}
 
 namespace velmor::dbeval {
+
+using database::DBManager;
+using database::TableAttribute;
 
 class SqlCatalog {
 public:

@@ -12,7 +12,8 @@
 
 namespace velmor::dbeval {
 
-using velmor::database::Table;
+using database::Table;
+using database::TableAttribute;
 
 unsigned replaceAll(std::string &text, const std::string &key, const std::string &value) {
     if (key.empty())

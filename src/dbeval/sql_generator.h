@@ -60,11 +60,18 @@
 #include "dbeval/sql_dialect.h"
 #include "dbeval/table_catalog.h"
 
+namespace velmor::database {
 class DBManager;
+}
 class AGGREGATEATOM;
 class AGGREGATEFUNCTION;
 
 namespace velmor::dbeval {
+
+using database::DBManager;
+using database::hFunction;
+using database::Table;
+using database::TableAttribute;
 
 // A query run right after the pre statements: a row it finds (its first
 // column a value) ends the run with the message and that value.

@@ -12,7 +12,7 @@
 
 namespace velmor::dbeval {
 
-using velmor::database::Table;
+using database::Table;
 
 namespace {
 

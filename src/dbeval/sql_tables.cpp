@@ -15,7 +15,8 @@
 
 namespace velmor::dbeval {
 
-using velmor::database::Table;
+using database::Table;
+using database::TableAttribute;
 
 namespace {
 

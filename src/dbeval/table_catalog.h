@@ -23,6 +23,9 @@
 
 namespace velmor::dbeval {
 
+using database::AuxiliaryDirective;
+using database::hFunction;
+
 class TableCatalog {
 public:
     using Tables = std::map<std::string, velmor::database::Table, hFunction>;

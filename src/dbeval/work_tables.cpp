@@ -12,7 +12,8 @@
 
 namespace velmor::dbeval {
 
-using velmor::database::Table;
+using database::DBManager;
+using database::Table;
 
 namespace {
 

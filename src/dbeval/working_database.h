@@ -55,6 +55,12 @@
 
 namespace velmor::dbeval {
 
+using database::DBManager;
+using database::DBQuery;
+using database::DBStatement;
+using database::RowBuffers;
+using database::TableAttribute;
+
 class SqlStatementGenerator;
 
 // Thrown by WorkingDatabase::fail (and Solver::fail) and caught by

@@ -22,6 +22,8 @@
 
 namespace velmor::driver {
 
+using database::ODBC_Exports;
+using database::odbcExport;
 using dbeval::DBAnswerTable;
 using dbeval::solver;
 

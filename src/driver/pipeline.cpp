@@ -35,6 +35,12 @@
 
 namespace velmor::driver {
 
+using database::AuxiliaryDirective;
+using database::DBManager;
+using database::ODBC_Imports;
+using database::odbcImport;
+using database::readDirectivesFile;
+using database::type_parser_error;
 using dbeval::MarkTablePredicatesDefined;
 using dbeval::Solver;
 using dbeval::solver;

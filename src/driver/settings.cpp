@@ -8,6 +8,9 @@
 
 namespace velmor::driver {
 
+using database::DatabaseSettings;
+using database::ExportSettings;
+
 ReaderSettings ReaderSettingsFromOptions(const RunSettings& settings) {
     ReaderSettings reader;
     reader.databaseSupport = DatabaseSupport;

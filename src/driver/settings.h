@@ -25,6 +25,9 @@
 
 namespace velmor::driver {
 
+using database::DatabaseSettings;
+using database::ExportSettings;
+
 // Of the rule reader, handed in once before the first input is read.
 ReaderSettings ReaderSettingsFromOptions(const RunSettings& settings);
 

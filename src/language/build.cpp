@@ -23,6 +23,9 @@
 
 using RULE_T = TRULE<ATOM, TLITERAL<ATOM> >;
 using CONJ_T = TCONJUNCTION<TLITERAL<ATOM> >;
+using velmor::database::ODBC_EXPORT;
+using velmor::database::ODBC_Exports;
+using velmor::database::odbcAddImport;
 using velmor::language::ReadingProgram;
 
 namespace {

@@ -10,7 +10,7 @@
 #include "core/state.h"
 #include "database/directives.h"
 
-using velmor::database::Table;
+using namespace velmor::database;
 
 namespace {
 

@@ -4,6 +4,8 @@
 
 #include "database/odbc.h"
 
+using namespace velmor::database;
+
 namespace {
 
 TEST(OdbcChecks, OneStatementOnly) {

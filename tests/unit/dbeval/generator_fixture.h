@@ -23,6 +23,7 @@
 #include "language/parser.h"
 #include "../../support/program_reset.h"
 
+using namespace velmor::database;
 using namespace velmor::dbeval;
 
 inline std::string Lower(std::string s) {

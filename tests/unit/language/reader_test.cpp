@@ -10,6 +10,9 @@
 #include "reader_fixture.h"
 #include "../../support/run_stop.h"
 
+using velmor::database::ODBC_Exports;
+using velmor::database::ODBC_Imports;
+
 namespace {
 
 struct Case {
