@@ -20,6 +20,7 @@
 
 namespace velmor::dbeval {
 
+using analysis::DEPGRAPH;
 using database::RowBuffers;
 using database::Table;
 using database::TableAttribute;

@@ -20,6 +20,7 @@
 
 namespace velmor::dbeval {
 
+using analysis::DEPGRAPH;
 using database::AuxiliaryDirective;
 using database::DBManager;
 using database::DBQuery;

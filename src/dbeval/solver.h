@@ -55,6 +55,7 @@
 
 namespace velmor::dbeval {
 
+using analysis::DEPGRAPH;
 using database::AuxiliaryDirective;
 using database::hFunction;
 

@@ -32,6 +32,8 @@
 
 namespace velmor::driver {
 
+using analysis::RewritingSettings;
+
 // The records of the stages whose options the command line sets field by
 // field.
 struct StageOptionRecords {

@@ -35,6 +35,16 @@
 
 namespace velmor::driver {
 
+using analysis::BasicRewriting;
+using analysis::GROUND_DEPGRAPH;
+using analysis::InheritanceRewriting;
+using analysis::MagicRewriting;
+using analysis::NONGROUND_DEPGRAPH;
+using analysis::ProjectionRewriting;
+using analysis::REWRITING;
+using analysis::RewritingSettings;
+using analysis::RewritingStatus;
+using analysis::SubsumptionCheckingRewriting;
 using database::AuxiliaryDirective;
 using database::DBManager;
 using database::ODBC_Imports;

@@ -8,6 +8,7 @@
 
 namespace velmor::driver {
 
+using analysis::RewritingSettings;
 using database::DatabaseSettings;
 using database::ExportSettings;
 

@@ -25,6 +25,7 @@
 
 namespace velmor::driver {
 
+using analysis::RewritingSettings;
 using database::DatabaseSettings;
 using database::ExportSettings;
 

@@ -12,6 +12,8 @@
 
 namespace velmor::grounding {
 
+using analysis::NO_COMPONENT;
+
 namespace {
 
 const ATOM &innerOf(const ATOM &atom) {

@@ -67,6 +67,8 @@
 
 namespace velmor::grounding {
 
+using analysis::NONGROUND_DEPGRAPH;
+
 // The cursor of one body literal during the join.
 struct cell {
     // One range of candidate atoms: a sub-range of an ordered atom set, or a

@@ -32,6 +32,8 @@
 
 namespace velmor::planning {
 
+using analysis::NONGROUND_DEPGRAPH;
+
 namespace {
 
 [[noreturn]] void Fail(const char* message) {

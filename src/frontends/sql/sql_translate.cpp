@@ -14,6 +14,7 @@
 #include "language/safety.h"
 
 namespace velmor {
+
 namespace sql {
 
 namespace {

@@ -6,6 +6,8 @@
 
 #include "program_fixture.h"
 
+using namespace velmor::analysis;
+
 namespace {
 
 using GRAPH = DEPGRAPH<ATOM>;

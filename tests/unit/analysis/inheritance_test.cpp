@@ -5,6 +5,8 @@
 
 #include "program_fixture.h"
 
+using namespace velmor::analysis;
+
 namespace {
 
 // The facts, sorted by their text (predicate indexes depend on the tests

@@ -4,6 +4,8 @@
 
 #include "program_fixture.h"
 
+using namespace velmor::analysis;
+
 namespace {
 
 // Reads the program and its query and, for a non-ground query, adds the

@@ -14,6 +14,8 @@
 #include "language/reader_state.h"
 #include "../../support/program_reset.h"
 
+using namespace velmor::analysis;
+
 
 
 // Reads `text` as a fresh program; fails the test on reader errors.

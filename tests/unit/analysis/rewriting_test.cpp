@@ -8,6 +8,8 @@
 #include "program_fixture.h"
 #include "../../support/run_stop.h"
 
+using namespace velmor::analysis;
+
 namespace {
 
 // Cases are named by their position in the table.

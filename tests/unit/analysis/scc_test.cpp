@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmor::analysis;
+
 namespace {
 
 using Edges = std::vector<std::pair<unsigned, unsigned>>;

@@ -24,6 +24,7 @@
 #include "checker/check.h"
 #include "checker/unfounded.h"
 
+using namespace velmor::analysis;
 using namespace velmor::checker;
 
 namespace {

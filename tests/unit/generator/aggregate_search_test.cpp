@@ -41,6 +41,7 @@
 #include "language/parser.h"
 #include "../../support/program_reset.h"
 
+using namespace velmor::analysis;
 using namespace velmor::generator;
 
 using namespace velmor::grounding;

@@ -16,6 +16,7 @@
 #include "language/reader_state.h"
 #include "../../support/program_reset.h"
 
+using namespace velmor::analysis;
 using namespace velmor::grounding;
 
 
