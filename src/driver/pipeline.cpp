@@ -62,6 +62,8 @@ using generator::SearchOptions;
 using grounding::GROUNDING;
 using grounding::GroundingInput;
 using grounding::GroundPropositionalInput;
+using language::ParseFile;
+using language::SetReaderSettings;
 
 namespace {
 

@@ -11,6 +11,7 @@ namespace velmor::driver {
 using analysis::RewritingSettings;
 using database::DatabaseSettings;
 using database::ExportSettings;
+using language::ReaderSettings;
 
 ReaderSettings ReaderSettingsFromOptions(const RunSettings& settings) {
     ReaderSettings reader;

@@ -28,6 +28,7 @@ namespace velmor::driver {
 using analysis::RewritingSettings;
 using database::DatabaseSettings;
 using database::ExportSettings;
+using language::ReaderSettings;
 
 // Of the rule reader, handed in once before the first input is read.
 ReaderSettings ReaderSettingsFromOptions(const RunSettings& settings);

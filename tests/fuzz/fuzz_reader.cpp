@@ -15,6 +15,9 @@
 #include "../support/program_reset.h"
 #include "exit_guard.h"
 
+using velmor::language::ParseFile;
+using velmor::language::ResetScanner;
+
 namespace {
 
 void ResetFuzzProgram() {

@@ -33,6 +33,10 @@
 namespace velmor::planning {
 
 using analysis::NONGROUND_DEPGRAPH;
+using language::isSafe;
+using language::newNegativeATOM;
+using language::newTERM;
+using language::parseStringStream;
 
 namespace {
 

@@ -15,6 +15,8 @@
 
 namespace velmor {
 
+using language::isSafe;
+
 namespace sql {
 
 namespace {

@@ -15,6 +15,7 @@
 #include "generator_fixture.h"
 #include "../../support/run_stop.h"
 
+using namespace velmor::language;
 using velmor::database::Table;
 
 namespace velmor::dbeval {

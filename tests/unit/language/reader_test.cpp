@@ -10,6 +10,7 @@
 #include "reader_fixture.h"
 #include "../../support/run_stop.h"
 
+using namespace velmor::language;
 using velmor::database::ODBC_Exports;
 using velmor::database::ODBC_Imports;
 

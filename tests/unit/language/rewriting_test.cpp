@@ -4,6 +4,8 @@
 
 #include "reader_fixture.h"
 
+using namespace velmor::language;
+
 namespace {
 
 struct Case {

@@ -9,6 +9,8 @@
 #include "language/token_text.h"
 #include "reader_fixture.h"
 
+using namespace velmor::language;
+
 namespace {
 
 using velmor::language::ReleaseTokenTexts;
