@@ -386,7 +386,7 @@ Grounded Ground(const RunSettings& settings, Program& program, const AuxiliaryDi
 // facts already violate; ends the run when that cost exceeds the bound.
 void ComputeCosts(const RunSettings& settings, const GroundProgram& ground, COST& bound, COST& initial) {
     const unsigned levels = ground.maxWeakConstraintLevel;
-    bound = COST(levels, ::kCostUnbounded);
+    bound = COST(levels, kCostUnbounded);
     initial = COST(levels, 0);
     const std::size_t given = std::min<std::size_t>(settings.costBoundEntries.size(), levels);
     for (std::size_t k = 0; k < given; ++k) bound[k] = CostBoundLevelValue(settings.costBoundEntries[k]);

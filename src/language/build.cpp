@@ -112,7 +112,7 @@ int yyerror(const char* message) {
         const velmor::language::ReaderSettings& settings = velmor::language::Reader().settings;
         const bool verbose = settings.verbose;
         if (verbose) out << settings.programName << " (";
-        const ReadStatus* status = velmor::language::gParse.status;
+        const velmor::ReadStatus* status = velmor::language::gParse.status;
         const char* file = status != nullptr ? status->file : nullptr;
         if (file && *file) out << file << ": ";
         out << "line " << (status != nullptr ? status->line : 0);

@@ -22,6 +22,8 @@
 #include "../support/program_reset.h"
 #include "exit_guard.h"
 
+using namespace velmor;
+
 int planyylex_destroy();
 
 namespace {

@@ -15,6 +15,7 @@
 #include "../support/program_reset.h"
 #include "exit_guard.h"
 
+using namespace velmor;
 using velmor::language::ParseFile;
 using velmor::language::ResetScanner;
 

@@ -16,6 +16,7 @@
 #include "database/directives.h"
 #include "exit_guard.h"
 
+using namespace velmor;
 using velmor::database::AuxiliaryDirective;
 using velmor::database::readDirectivesFile;
 using velmor::database::type_parser_error;

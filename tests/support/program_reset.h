@@ -19,6 +19,8 @@
 #include "language/parser.h"
 #include "language/reader_state.h"
 
+using namespace velmor;
+
 inline Program& TestProgram()
 {
     static Program* const program = new Program();

@@ -6,6 +6,7 @@
 #include "program_fixture.h"
 
 using namespace velmor::analysis;
+using namespace velmor;
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "program_fixture.h"
 
 using namespace velmor::analysis;
+using namespace velmor;
 
 namespace {
 

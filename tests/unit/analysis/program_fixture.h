@@ -15,6 +15,7 @@
 #include "../../support/program_reset.h"
 
 using namespace velmor::analysis;
+using namespace velmor;
 
 
 

@@ -9,6 +9,7 @@
 #include "../../support/run_stop.h"
 
 using namespace velmor::analysis;
+using namespace velmor;
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 using namespace velmor::analysis;
+using namespace velmor;
 
 namespace {
 

@@ -13,6 +13,7 @@
 
 using namespace velmor::analysis;
 using namespace velmor::checker;
+using namespace velmor;
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "odbc_fixture.h"
 
 using namespace velmor::database;
+using namespace velmor;
 
 namespace {
 

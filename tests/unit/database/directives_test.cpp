@@ -11,6 +11,7 @@
 #include "database/directives.h"
 
 using namespace velmor::database;
+using namespace velmor;
 
 namespace {
 

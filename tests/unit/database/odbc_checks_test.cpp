@@ -5,6 +5,7 @@
 #include "database/odbc.h"
 
 using namespace velmor::database;
+using namespace velmor;
 
 namespace {
 

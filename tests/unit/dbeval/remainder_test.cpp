@@ -16,6 +16,7 @@
 #include "../../support/run_stop.h"
 
 using namespace velmor::language;
+using namespace velmor;
 using velmor::database::Table;
 
 namespace velmor::dbeval {

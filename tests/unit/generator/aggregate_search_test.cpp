@@ -43,6 +43,7 @@
 
 using namespace velmor::analysis;
 using namespace velmor::generator;
+using namespace velmor;
 
 using namespace velmor::grounding;
 

@@ -15,6 +15,7 @@
 #include "../../support/program_reset.h"
 
 using namespace velmor::language;
+using namespace velmor;
 
 struct ReadResult {
     std::string program;  // EDB facts, IDB rules, constraints, weak constraints, query

@@ -11,6 +11,7 @@
 #include "../../support/run_stop.h"
 
 using namespace velmor::language;
+using namespace velmor;
 using velmor::database::ODBC_Exports;
 using velmor::database::ODBC_Imports;
 

@@ -5,6 +5,7 @@
 #include "reader_fixture.h"
 
 using namespace velmor::language;
+using namespace velmor;
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "reader_fixture.h"
 
 using namespace velmor::language;
+using namespace velmor;
 
 namespace {
 
