@@ -26,8 +26,10 @@
 #include "core/program.h"
 #include "database/database_settings.h"
 
+namespace velmor {
 class INTERPRET;
 class GINTERPRET;
+}
 
 namespace velmor::database {
 

@@ -60,11 +60,14 @@
 #include "dbeval/sql_dialect.h"
 #include "dbeval/table_catalog.h"
 
+namespace velmor {
+class AGGREGATEATOM;
+class AGGREGATEFUNCTION;
+}
+
 namespace velmor::database {
 class DBManager;
 }
-class AGGREGATEATOM;
-class AGGREGATEFUNCTION;
 
 namespace velmor::dbeval {
 

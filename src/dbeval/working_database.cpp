@@ -30,12 +30,6 @@
 
 namespace velmor::dbeval {
 
-using database::DBManager;
-using database::DBQuery;
-using database::DBStatement;
-using database::RowBuffers;
-using database::TableAttribute;
-
 const char *const WorkingDatabase::registryTable = "t_velmor_run_tables";
 
 namespace {
