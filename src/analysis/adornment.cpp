@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace velmor::analysis {
+
 namespace {
 
 using LITERAL_T = TLITERAL<ATOM>;
@@ -282,3 +284,5 @@ RULE_T adornRule(const RULE_T& rule, const NAMES_ITEM& adornedName, AG_TYPE type
     result.body->compute_separator();
     return result;
 }
+
+}  // namespace velmor::analysis

@@ -35,6 +35,8 @@
 
 #include "core/rule.h"
 
+namespace velmor::analysis {
+
 // The kind of place that produces an adornment.
 enum AG_TYPE : int {
     AG_QUERY = 0,              // the query (or a constraint, treated like one)
@@ -88,5 +90,7 @@ void adornAndAddLiteralToBody(const TLITERAL<ATOM>& literal, TCONJUNCTION<TLITER
 // `calls`.
 TRULE<ATOM, TLITERAL<ATOM>> adornRule(const TRULE<ATOM, TLITERAL<ATOM>>& rule, const NAMES_ITEM& adornedName,
                                       AG_TYPE type, ADORNMENT_GENERATOR generator, ADORNED_CALLS& calls);
+
+}  // namespace velmor::analysis
 
 #endif

@@ -2,6 +2,8 @@
 
 #include "core/end_of_run.h"
 
+namespace velmor::analysis {
+
 namespace {
 
 PREDICATE_NAMES::TYPE kindOf(const TLITERAL<ATOM>& l) { return ATOM::Predicates.kinds[l.atom.pred]; }
@@ -123,3 +125,5 @@ RewritingStatus BasicRewriting(Program& program, const RewritingSettings& settin
     }
     return RewritingStatus::kDone;
 }
+
+}  // namespace velmor::analysis

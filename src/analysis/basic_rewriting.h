@@ -25,8 +25,12 @@
 
 #include "analysis/rewriting.h"
 
+namespace velmor::analysis {
+
 // Rewrites program.rules and program.constraints; sets program.builtinsSeen
 // and program.aggregatesSeen.  Always kDone.
 RewritingStatus BasicRewriting(Program& program, const RewritingSettings& settings);
+
+}  // namespace velmor::analysis
 
 #endif

@@ -6,6 +6,8 @@
 #include "core/options.h"
 #include "core/print.h"
 
+namespace velmor::analysis {
+
 const ATOM& aggregateInnerAtom(const ATOM& atom)
 {
     if (!atom.isAggregate())
@@ -480,3 +482,5 @@ void DEPGRAPH<T, C, P>::debug(std::ostream& out) const
 
 template class DEPGRAPH<ATOM>;
 template class DEPGRAPH<GATOM>;
+
+}  // namespace velmor::analysis

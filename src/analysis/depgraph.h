@@ -45,6 +45,8 @@
 #include "core/atom.h"
 #include "core/rule.h"
 
+namespace velmor::analysis {
+
 // Option bits of the constructor.
 enum DEPGRAPH_FLAGS : unsigned {
     DG_PREDICATE_GRAPH = 1u,        // nodes compared by predicate; debug lists predicate names
@@ -169,5 +171,7 @@ using GROUND_DEPGRAPH = DEPGRAPH<GATOM>;
 
 extern template class DEPGRAPH<ATOM>;
 extern template class DEPGRAPH<GATOM>;
+
+}  // namespace velmor::analysis
 
 #endif

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <unordered_set>
 
+namespace velmor::analysis {
+
 void FLAT_ADJACENCY::build(unsigned nodes, const std::vector<std::pair<unsigned, unsigned>>& edges)
 {
     offsets.assign(size_t(nodes) + 1, 0);
@@ -124,3 +126,5 @@ void COMPONENT_FACTORY::specialOrdering(const std::vector<std::pair<unsigned, un
         if (component[v] != NO_COMPONENT)
             component[v] = newNumber[component[v]];
 }
+
+}  // namespace velmor::analysis

@@ -28,6 +28,8 @@
 #include <utility>
 #include <vector>
 
+namespace velmor::analysis {
+
 static constexpr unsigned NO_COMPONENT = ~0u;
 
 // Successor lists in one flat array (compressed rows).  Built from edges given
@@ -208,5 +210,7 @@ void DEPGRAPH_SCC<GRAPH>::dfs(const GRAPH& graph, unsigned root)
         }
     }
 }
+
+}  // namespace velmor::analysis
 
 #endif

@@ -6,6 +6,8 @@
 #include "analysis/depgraph.h"
 #include "core/aggregate.h"
 
+namespace velmor::analysis {
+
 namespace {
 
 using LITERAL_T = TLITERAL<ATOM>;
@@ -362,3 +364,5 @@ RewritingStatus InheritanceRewriting(Program& program, const RewritingSettings&)
     target = nullptr;
     return RewritingStatus::kDone;
 }
+
+}  // namespace velmor::analysis

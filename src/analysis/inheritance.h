@@ -35,6 +35,8 @@
 #include "core/object.h"
 #include "core/rule.h"
 
+namespace velmor::analysis {
+
 // Rewrites program.objects into the program; always kDone.
 RewritingStatus InheritanceRewriting(Program& program, const RewritingSettings& settings);
 
@@ -51,5 +53,7 @@ void generateObjectProjectionRule(const ATOM& atom);
 void addHeadParamsWithoutOIDs(std::vector<TERM>* out, const TDISJUNCTION<ATOM>& head);
 void addOverrideToDefeasibleRule(const OID& o, TRULE<ATOM, TLITERAL<ATOM>>& rule, const char* name);
 void addOverrideRule(const OID& o, TRULE<ATOM, TLITERAL<ATOM>>& rule, const char* name);
+
+}  // namespace velmor::analysis
 
 #endif

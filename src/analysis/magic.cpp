@@ -5,6 +5,8 @@
 
 #include "analysis/subsumption.h"
 
+namespace velmor::analysis {
+
 std::unordered_map<std::string, SOURCE> Sources(100);
 std::vector<ADORNED_PREDICATE> AdPredsAndTargs;
 
@@ -564,3 +566,5 @@ RewritingStatus MagicRewriting(Program& program, const RewritingSettings& settin
         SubsumptionCheckingRewriting(rules);
     return RewritingStatus::kDone;
 }
+
+}  // namespace velmor::analysis

@@ -46,6 +46,8 @@
 #include "analysis/rewriting.h"
 #include "core/rule.h"
 
+namespace velmor::analysis {
+
 // The first place that produced an adorned predicate.
 struct SOURCE {
     AG_TYPE type;
@@ -87,5 +89,7 @@ std::vector<TRULE<ATOM, TLITERAL<ATOM>>> stripOffAdornments(const std::vector<NA
 TCONJUNCTION<TLITERAL<ATOM>> reorderBody(const TCONJUNCTION<TLITERAL<ATOM>>& body);
 bool queryRule(const TRULE<ATOM, TLITERAL<ATOM>>& rule);
 bool sameTerms(const std::vector<TERM>* a, const std::vector<TERM>* b);
+
+}  // namespace velmor::analysis
 
 #endif

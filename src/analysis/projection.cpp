@@ -4,6 +4,8 @@
 #include "core/aggregate.h"
 #include "core/options.h"
 
+namespace velmor::analysis {
+
 namespace {
 
 constexpr unsigned VARS = 60;    // variables 0..59
@@ -402,3 +404,5 @@ RewritingStatus ProjectionRewriting(Program& program, const RewritingSettings& s
     }
     return RewritingStatus::kDone;
 }
+
+}  // namespace velmor::analysis

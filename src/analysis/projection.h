@@ -37,6 +37,8 @@
 
 #include "analysis/rewriting.h"
 
+namespace velmor::analysis {
+
 // Rewrites every rule present on entry (unless the rules are ground), then
 // every constraint present on entry (unless they are ground); the defining
 // rules go to program.rules, and program.projectionsExist notes that some
@@ -55,5 +57,7 @@ void addInfoAboutPar(std::string& name, unsigned position, unsigned previous);
 // Name piece of a constant argument: i "=" text ("int[" value "]" for an
 // integer).
 void addInfoAboutInstantiatedPar(std::string& name, unsigned position, const TERM& constant);
+
+}  // namespace velmor::analysis
 
 #endif

@@ -21,6 +21,8 @@
 
 #include "core/program.h"
 
+namespace velmor::analysis {
+
 struct RewritingSettings {
     // Rules and constraints with a positive literal over a predicate nothing
     // defines are deleted; such negative literals are dropped (-ORdr).
@@ -44,5 +46,7 @@ struct RewritingSettings {
 enum class RewritingStatus { kDone, kFailed };
 
 using REWRITING = RewritingStatus (*)(Program& program, const RewritingSettings& settings);
+
+}  // namespace velmor::analysis
 
 #endif

@@ -1,5 +1,7 @@
 #include "analysis/subsumption.h"
 
+namespace velmor::analysis {
+
 
 namespace {
 
@@ -306,3 +308,5 @@ RewritingStatus SubsumptionCheckingRewriting(Program& program, const RewritingSe
     SubsumptionCheckingRewriting(program.rules);
     return RewritingStatus::kDone;
 }
+
+}  // namespace velmor::analysis

@@ -26,6 +26,8 @@
 #include "analysis/rewriting.h"
 #include "core/rule.h"
 
+namespace velmor::analysis {
+
 using SUBSTITUTION = std::vector<std::pair<TERM, TERM>>;
 
 // Deletes subsumed rules from program.rules; always kDone.
@@ -54,5 +56,7 @@ void updateSubstitution(SUBSTITUTION& substitution, const TLITERAL<ATOM>& l1, co
 TLITERAL<ATOM> swapSymmetricTerms(const TLITERAL<ATOM>& literal);
 bool moreNotYetInstantiatedVars(const TLITERAL<ATOM>& l1, const TLITERAL<ATOM>& l2,
                                 const SUBSTITUTION& substitution);
+
+}  // namespace velmor::analysis
 
 #endif

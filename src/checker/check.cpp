@@ -10,6 +10,8 @@
 
 namespace velmor::checker {
 
+using analysis::DEPGRAPH_NODES;
+
 GATOMSET* global_ufset = nullptr;
 bool* global_ufsetInitialized = nullptr;
 unsigned global_max_rwiplus = 0;

@@ -32,10 +32,15 @@
 #include "core/interpret.h"
 #include "core/rule.h"
 
+namespace velmor::analysis {
 template <class A, class C, class P> class DEPGRAPH;
-using GDEPGRAPH = DEPGRAPH<GATOM, std::vector<GCONSTRAINT>, TPROGRAM<GRULE> >;
+}
 
 namespace velmor::checker {
+
+// The ground dependency graph (analysis::GROUND_DEPGRAPH), named without
+// its header.
+using GDEPGRAPH = analysis::DEPGRAPH<GATOM, std::vector<GCONSTRAINT>, TPROGRAM<GRULE> >;
 
 // How the stability check runs; the model generator hands its own copy.
 struct CheckerSettings {

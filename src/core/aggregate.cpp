@@ -7,6 +7,8 @@
 #include "core/end_of_run.h"
 #include "core/state.h"
 
+namespace velmor {
+
 namespace {
 inline bool isHeld(int64_t v) { return v >= kAggregateSaturation || v <= -kAggregateSaturation; }
 
@@ -422,3 +424,5 @@ int AGGREGATEATOM::differs(const AGGREGATEATOM &a, const AGGREGATEATOM &b) {
 }
 
 int AGGREGATEATOM::order(const AGGREGATEATOM &a, const AGGREGATEATOM &b) { return compareParts(a, b, true); }
+
+}  // namespace velmor

@@ -44,6 +44,8 @@
 #include "core/conjunction.h"
 #include "core/literal.h"
 
+namespace velmor {
+
 // The magnitude at which products of aggregate values are held.
 constexpr int64_t kAggregateSaturation = int64_t(1) << 62;
 // a * b, held within +-kAggregateSaturation.
@@ -316,3 +318,5 @@ inline std::vector<const AGGREGATEFUNCTION::SETTABLE::value_type *> &AGGREGATEFU
 inline AGGREGATEATOM::FUNCTABLE &AGGREGATEATOM::h2iAggregateFunctionTable = aggregateFunctionH2I();
 inline std::vector<const AGGREGATEATOM::FUNCTABLE::value_type *> &AGGREGATEATOM::i2hAggregateFunctionTable =
     aggregateFunctionI2H();
+
+}  // namespace velmor

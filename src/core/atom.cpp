@@ -10,6 +10,8 @@
 #include "core/print.h"
 #include "core/state.h"
 
+namespace velmor {
+
 // ---------------------------------------------------------------------------
 // Construction, copy, release
 
@@ -230,3 +232,5 @@ std::pair<GATOM, bool> GATOM::find(const ATOM &atom) {
         return {GATOM(), false};
     return {fromIndex(found->second), true};
 }
+
+}  // namespace velmor

@@ -32,6 +32,8 @@
 #include "core/names.h"
 #include "core/term.h"
 
+namespace velmor {
+
 class AGGREGATEATOM;
 
 class ATOM {
@@ -155,11 +157,15 @@ inline bool operator<(const ATOM &a, const ATOM &b) { return ATOM::order(a, b) <
 // terms add nothing; aggregate atoms hash as their name alone. Modulo 2^32.
 uint32_t atomHash(const ATOM &a);
 
+}  // namespace velmor
+
 namespace std {
-template <> struct hash<ATOM> {
-    size_t operator()(const ATOM &a) const noexcept { return atomHash(a); }
+template <> struct hash<velmor::ATOM> {
+    size_t operator()(const velmor::ATOM &a) const noexcept { return velmor::atomHash(a); }
 };
 }  // namespace std
+
+namespace velmor {
 
 class GATOM {
 public:
@@ -194,11 +200,15 @@ public:
     bool operator>(const GATOM &o) const { return index > o.index; }
 };
 
+}  // namespace velmor
+
 namespace std {
-template <> struct hash<GATOM> {
-    size_t operator()(const GATOM &g) const noexcept { return g.index; }
+template <> struct hash<velmor::GATOM> {
+    size_t operator()(const velmor::GATOM &g) const noexcept { return g.index; }
 };
 }  // namespace std
+
+namespace velmor {
 
 // The tables live in the program state (core/state.h); these accessors
 // construct that state on first use, so the references are bound before any
@@ -211,3 +221,5 @@ inline GATOM::H2I &GATOM::h2iTable = groundAtomH2I();
 inline std::vector<const GATOM::Entry *> &GATOM::i2hTable = groundAtomI2H();
 
 static_assert(sizeof(ATOM) == 16, "ATOM is a predicate index plus one pointer");
+
+}  // namespace velmor

@@ -1,5 +1,7 @@
 #include "core/atomset.h"
 
+namespace velmor {
+
 const ATOMSET &VATOMSET::emptySet() {
     static const ATOMSET empty;
     return empty;
@@ -57,3 +59,5 @@ bool INTERPRET::isTrue(const TLITERAL<ATOM> &lit) const {
         return positive.contains(lit.atom);
     return !positive.contains(lit.atom) && !undefined.contains(lit.atom);
 }
+
+}  // namespace velmor

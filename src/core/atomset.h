@@ -19,6 +19,8 @@
 #include "core/atom.h"
 #include "core/literal.h"
 
+namespace velmor {
+
 class ATOMSET : public std::set<ATOM> {
 public:
     using std::set<ATOM>::set;
@@ -82,3 +84,5 @@ public:
     bool isPositive(const ATOM &atom) const { return positive.contains(atom); }
     bool isUndefined(const ATOM &atom) const { return undefined.contains(atom); }
 };
+
+}  // namespace velmor

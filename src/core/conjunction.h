@@ -14,6 +14,8 @@
 
 #include "core/literal.h"
 
+namespace velmor {
+
 template <class L>
 class TCONJUNCTION : public std::vector<L> {
 public:
@@ -93,3 +95,5 @@ using CONJUNCTION = TCONJUNCTION<TLITERAL<ATOM>>;
 using GCONJUNCTION = TCONJUNCTION<TLITERAL<GATOM>>;
 using DISJUNCTION = TDISJUNCTION<ATOM>;
 using GDISJUNCTION = TDISJUNCTION<GATOM>;
+
+}  // namespace velmor

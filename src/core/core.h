@@ -23,3 +23,7 @@
 #include "core/term.h"
 #include "core/timer.h"
 #include "core/weighted_atom.h"
+
+namespace velmor {
+
+}  // namespace velmor

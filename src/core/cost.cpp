@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <ostream>
 
+namespace velmor {
+
 bool COST::isNotZero() const {
     for (CostWeight w : weights)
         if (w != 0)
@@ -34,3 +36,5 @@ std::ostream &operator<<(std::ostream &out, const COST &c) {
     }
     return out << ">";
 }
+
+}  // namespace velmor

@@ -26,6 +26,8 @@
 #include <iosfwd>
 #include <vector>
 
+namespace velmor {
+
 // The highest weak-constraint level: a cost holds and prints every level up
 // to the highest one in use, so levels are bounded; a higher level is an
 // error of the program where it is read or instantiated.
@@ -98,3 +100,5 @@ public:
 };
 
 std::ostream &operator<<(std::ostream &out, const COST &c);
+
+}  // namespace velmor

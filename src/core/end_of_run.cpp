@@ -2,6 +2,8 @@
 
 #include <iostream>
 
+namespace velmor {
+
 // Out of line and cold: the throw stays out of the code that checks for the
 // error.
 [[gnu::cold]] void StopRun(int code) { throw RunStopped{code, RunEnd::kOrdinary}; }
@@ -15,3 +17,5 @@ void ReaderInputFailed(const char *file, const char *message) {
     std::cerr << (file != nullptr && *file != '\0' ? file : "standard input") << ": " << message << std::endl;
     StopRunDirect(2);
 }
+
+}  // namespace velmor

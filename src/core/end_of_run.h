@@ -25,6 +25,8 @@
 // once.
 #pragma once
 
+namespace velmor {
+
 enum class RunEnd { kOrdinary, kDirect, kSignal };
 
 // The end of the run a stage asks for.
@@ -45,3 +47,5 @@ struct RunStopped {
 // "standard input") and the scanner's message on one line of standard
 // error, then the direct stop with code 2.
 [[noreturn]] void ReaderInputFailed(const char *file, const char *message);
+
+}  // namespace velmor

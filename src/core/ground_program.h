@@ -19,6 +19,8 @@
 #include "core/interpret.h"
 #include "core/rule.h"
 
+namespace velmor {
+
 struct GroundProgram {
     GRULES rules;
     GCONSTRAINTS constraints;
@@ -33,3 +35,5 @@ struct GroundProgram {
     // True when grounding decided every atom: no residual rule is left.
     bool solved() const { return rules.empty(); }
 };
+
+}  // namespace velmor

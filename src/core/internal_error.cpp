@@ -4,6 +4,8 @@
 
 #include "core/internal_error.h"
 
+namespace velmor {
+
 void InternalError(const char *text) {
     // What was printed so far stays printed; then the process ends at once
     // (no end-of-run work, no destructors).
@@ -15,3 +17,5 @@ void InternalError(const char *text) {
     std::fflush(stderr);
     std::_Exit(99);
 }
+
+}  // namespace velmor

@@ -7,4 +7,8 @@
 // state worth reporting.
 #pragma once
 
+namespace velmor {
+
 [[noreturn]] void InternalError(const char *text);
+
+}  // namespace velmor

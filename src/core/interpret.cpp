@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <ostream>
 
+namespace velmor {
+
 const char *truthValueName(TruthValue v) {
     switch (v) {
     case UNDEFINED: return "UNDEFINED";
@@ -47,3 +49,5 @@ bool GATOMSET::empty() const {
 unsigned GATOMSET::count() const {
     return static_cast<unsigned>(std::count(flags.begin(), flags.end(), uint8_t(1)));
 }
+
+}  // namespace velmor

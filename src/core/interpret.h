@@ -23,6 +23,8 @@
 #include "core/atom.h"
 #include "core/cost.h"
 
+namespace velmor {
+
 enum TruthValue : uint8_t {
     UNDEFINED = 0,
     FALSE = 1,
@@ -118,3 +120,5 @@ public:
     bool operator==(const GATOMSET &o) const { return flags == o.flags; }
     bool operator!=(const GATOMSET &o) const { return flags != o.flags; }
 };
+
+}  // namespace velmor

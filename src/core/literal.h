@@ -7,6 +7,8 @@
 
 #include "core/atom.h"
 
+namespace velmor {
+
 template <class T>
 class TLITERAL {
 public:
@@ -32,3 +34,5 @@ public:
 
 using LITERAL = TLITERAL<ATOM>;
 using GLITERAL = TLITERAL<GATOM>;
+
+}  // namespace velmor

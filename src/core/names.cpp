@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace velmor {
+
 namespace {
 char *duplicate(const char *prefix, const char *text) {
     size_t p = prefix ? std::strlen(prefix) : 0, n = std::strlen(text);
@@ -77,3 +79,5 @@ std::pair<unsigned, bool> PREDICATE_NAMES::add(const char *text, unsigned arity,
     }
     return {index, false};
 }
+
+}  // namespace velmor

@@ -21,6 +21,8 @@
 #include <utility>
 #include <vector>
 
+namespace velmor {
+
 class NAMES_ITEM {
 public:
     char *name;   // owned, NUL-terminated
@@ -151,3 +153,5 @@ inline uint32_t nameHashOf(const char *s) {
         h = 5u * h + static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(*s)));
     return h;
 }
+
+}  // namespace velmor

@@ -15,6 +15,8 @@
 #include "core/atomset.h"
 #include "core/rule.h"
 
+namespace velmor {
+
 struct OID {
     TERM id;                                        // a symbolic constant
     std::vector<unsigned> *parents = nullptr;       // indexes into the objects, or null
@@ -27,3 +29,5 @@ struct OID {
         std::set<ATOM> *d)
         : id(i), parents(p), facts(f), rules(r), defeasible(d) {}
 };
+
+}  // namespace velmor

@@ -14,6 +14,8 @@
 
 #include "core/timer.h"
 
+namespace velmor {
+
 // --- Front-ends ---------------------------------------------------------------
 // The front-end of a run; the numbers are those of the command line's
 // front-end choice, in this order.
@@ -47,3 +49,5 @@ enum TimerIndex : unsigned {
     TIMER_COUNT = 9
 };
 inline TIMER timer[TIMER_COUNT];
+
+}  // namespace velmor

@@ -1,5 +1,7 @@
 #include "core/print.h"
 
+namespace velmor {
+
 std::ostream &operator<<(std::ostream &out, const TERM &t) {
     switch (t.type) {
     case TERM::CONSTANT:
@@ -99,3 +101,5 @@ void printWeakConstraintTerms(std::ostream &out, const TERM &weight, const TERM 
         out << level.getInt();
     out << "]";
 }
+
+}  // namespace velmor

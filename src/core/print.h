@@ -23,6 +23,8 @@
 #include "core/term.h"
 #include "core/timer.h"
 
+namespace velmor {
+
 std::ostream &operator<<(std::ostream &out, const TERM &t);
 std::ostream &operator<<(std::ostream &out, const ATOM &a);
 std::ostream &operator<<(std::ostream &out, const GATOM &a);
@@ -94,3 +96,5 @@ std::ostream &operator<<(std::ostream &out, const TWEAKCONSTRAINT<L> &c) {
     printWeakConstraintTerms(out, c.weight, c.level);
     return out;
 }
+
+}  // namespace velmor

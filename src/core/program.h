@@ -31,6 +31,8 @@
 #include "core/rule.h"
 #include "core/term.h"
 
+namespace velmor {
+
 struct Program {
     VATOMSET facts;
     std::vector<RULE> rules;
@@ -68,3 +70,5 @@ struct Program {
     // Whether the program declares objects (beside the default object).
     bool objectsExist() const { return objects.size() > 1; }
 };
+
+}  // namespace velmor

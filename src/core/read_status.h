@@ -11,8 +11,12 @@
 // how the readers tell generated text from input (language/parser.h).
 #pragma once
 
+namespace velmor {
+
 struct ReadStatus {
     const char* file = nullptr;
     int line = 1;
     int errors = 0;
 };
+
+}  // namespace velmor

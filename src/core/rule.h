@@ -24,6 +24,8 @@
 
 #include "core/conjunction.h"
 
+namespace velmor {
+
 // ---------------------------------------------------------------------------
 // Rules
 
@@ -182,3 +184,5 @@ template <class E>
 void unordered_erase(std::vector<E> &v, typename std::vector<E>::iterator position) {
     unordered_erase(v, static_cast<size_t>(position - v.begin()));
 }
+
+}  // namespace velmor

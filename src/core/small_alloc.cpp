@@ -9,6 +9,8 @@
 #include <new>
 #include <vector>
 
+namespace velmor {
+
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define VELMOR_SMALL_ALLOC 0
 #elif defined(__has_feature)
@@ -194,29 +196,32 @@ std::size_t blockSize(const void *p) {
 
 }  // namespace smallalloc
 
+}  // namespace velmor
+
+// The replacement allocation functions are global by the language's rule.
 #if VELMOR_SMALL_ALLOC
 
-void *operator new(std::size_t n) { return smallalloc::allocate(n); }
-void *operator new[](std::size_t n) { return smallalloc::allocate(n); }
+void *operator new(std::size_t n) { return velmor::smallalloc::allocate(n); }
+void *operator new[](std::size_t n) { return velmor::smallalloc::allocate(n); }
 void *operator new(std::size_t n, const std::nothrow_t &) noexcept {
     try {
-        return smallalloc::allocate(n);
+        return velmor::smallalloc::allocate(n);
     } catch (const std::bad_alloc &) {
         return nullptr;
     }
 }
 void *operator new[](std::size_t n, const std::nothrow_t &) noexcept {
     try {
-        return smallalloc::allocate(n);
+        return velmor::smallalloc::allocate(n);
     } catch (const std::bad_alloc &) {
         return nullptr;
     }
 }
-void operator delete(void *p) noexcept { smallalloc::release(p); }
-void operator delete[](void *p) noexcept { smallalloc::release(p); }
-void operator delete(void *p, std::size_t) noexcept { smallalloc::release(p); }
-void operator delete[](void *p, std::size_t) noexcept { smallalloc::release(p); }
-void operator delete(void *p, const std::nothrow_t &) noexcept { smallalloc::release(p); }
-void operator delete[](void *p, const std::nothrow_t &) noexcept { smallalloc::release(p); }
+void operator delete(void *p) noexcept { velmor::smallalloc::release(p); }
+void operator delete[](void *p) noexcept { velmor::smallalloc::release(p); }
+void operator delete(void *p, std::size_t) noexcept { velmor::smallalloc::release(p); }
+void operator delete[](void *p, std::size_t) noexcept { velmor::smallalloc::release(p); }
+void operator delete(void *p, const std::nothrow_t &) noexcept { velmor::smallalloc::release(p); }
+void operator delete[](void *p, const std::nothrow_t &) noexcept { velmor::smallalloc::release(p); }
 
 #endif

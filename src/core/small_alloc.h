@@ -35,6 +35,8 @@
 
 #include <cstddef>
 
+namespace velmor {
+
 namespace smallalloc {
 
 // Classes 16, 32, ..., 128 bytes, then 256 and 512 (the blocks of the
@@ -65,3 +67,5 @@ std::size_t trim();
 constexpr std::size_t kMallocMapped = std::size_t(4) << 20;
 
 }  // namespace smallalloc
+
+}  // namespace velmor

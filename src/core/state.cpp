@@ -1,5 +1,7 @@
 #include "core/state.h"
 
+namespace velmor {
+
 ProgramState &programState() {
     // Built on first use and deliberately never destroyed (see state.h).
     static ProgramState *const state = new ProgramState();
@@ -25,3 +27,5 @@ void freezeGroundAtoms() {
     GATOMSET::SIZE = static_cast<unsigned>(GATOM::h2iTable.size());
     GINTERPRET::SIZE = GATOMSET::SIZE;
 }
+
+}  // namespace velmor

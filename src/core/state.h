@@ -44,6 +44,8 @@
 #include "core/rule.h"
 #include "core/term.h"
 
+namespace velmor {
+
 struct ProgramState {
     // Interning tables, in construction order.
     AGGREGATEFUNCTION::SETTABLE aggregateSetH2I{100};
@@ -72,3 +74,5 @@ ProgramState &programState();
 // Sets GATOMSET::SIZE and GINTERPRET::SIZE to the number of ground atoms and
 // freezes the ground-atom tables (done by the driver after grounding).
 void freezeGroundAtoms();
+
+}  // namespace velmor

@@ -9,6 +9,8 @@
 #include "core/atom.h"
 #include "core/state.h"
 
+namespace velmor {
+
 const char *const builtin_name[BUILTIN_COUNT] = {"==", "!=", "<", ">", "<=", ">=", "#int", "#succ", "+", "*"};
 const unsigned builtin_arity[BUILTIN_COUNT] = {2, 2, 2, 2, 2, 2, 1, 2, 3, 3};
 
@@ -66,3 +68,5 @@ int compareTerms(const std::vector<TERM> &a, const std::vector<TERM> &b) {
             return c;
     return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
+
+}  // namespace velmor

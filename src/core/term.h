@@ -22,6 +22,8 @@
 
 #include "core/names.h"
 
+namespace velmor {
+
 class TERM {
 public:
     enum TYPE : uint32_t {
@@ -106,13 +108,17 @@ inline int TERM::compare(const TERM &a, const TERM &b) {
 // Three-way comparison of term vectors: lexicographic, then by length.
 int compareTerms(const std::vector<TERM> &a, const std::vector<TERM> &b);
 
+}  // namespace velmor
+
 namespace std {
-template <> struct hash<TERM> {
-    size_t operator()(const TERM &t) const noexcept {
+template <> struct hash<velmor::TERM> {
+    size_t operator()(const velmor::TERM &t) const noexcept {
         return (static_cast<size_t>(t.type) << 32) ^ t.index;
     }
 };
 }  // namespace std
+
+namespace velmor {
 
 // The ten built-in predicates; the value is the predicate index (the driver
 // registers them first, in this order, with kind PRED_BUILTIN).
@@ -143,3 +149,5 @@ NAMESTABLE<NAMES_ITEM> &constantsTable();
 std::vector<int> &constantIntValues();
 inline NAMESTABLE<NAMES_ITEM> &TERM::Constants = constantsTable();
 inline std::vector<int> &TERM::IntValues = constantIntValues();
+
+}  // namespace velmor

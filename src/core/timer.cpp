@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <ostream>
 
+namespace velmor {
+
 namespace {
 int64_t nowMicroseconds() {
     using namespace std::chrono;
@@ -63,3 +65,5 @@ std::ostream &operator<<(std::ostream &out, const TIMER &t) {
     std::snprintf(buf, sizeof buf, "%d.%06d", static_cast<int>(t.sec), static_cast<int>(t.usec));
     return out << buf;
 }
+
+}  // namespace velmor

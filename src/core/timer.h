@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <iosfwd>
 
+namespace velmor {
+
 class TIMER {
 public:
     int32_t sec = 0;
@@ -34,3 +36,5 @@ public:
 };
 
 std::ostream &operator<<(std::ostream &out, const TIMER &t);
+
+}  // namespace velmor

@@ -7,6 +7,8 @@
 #include "core/atom.h"
 #include "core/print.h"
 
+namespace velmor {
+
 struct WEIGHTEDATOM {
     ATOM atom;
     unsigned weight = 0;
@@ -16,3 +18,5 @@ struct WEIGHTEDATOM {
 };
 
 inline std::ostream &operator<<(std::ostream &out, const WEIGHTEDATOM &w) { return out << w.atom; }
+
+}  // namespace velmor

@@ -7,6 +7,8 @@
 // line's options itself.
 #pragma once
 
+namespace velmor::database {
+
 struct DatabaseSettings {
     // The database traffic is reported on standard error when the process
     // ends (-stats, -stats++).
@@ -21,3 +23,5 @@ struct ExportSettings {
     // whose lines end by themselves.
     bool queryAnswers = false;
 };
+
+}  // namespace velmor::database

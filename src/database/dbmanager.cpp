@@ -10,7 +10,7 @@
 
 #include "core/end_of_run.h"
 
-using velmor::database::Table;
+namespace velmor::database {
 
 namespace {
 
@@ -762,3 +762,5 @@ bool DBQuery::real(unsigned column, double &value, bool &null, const char *failu
         db.report(failure, statement);
     return good = false;
 }
+
+}  // namespace velmor::database

@@ -52,6 +52,8 @@
 #include "database/database_settings.h"
 #include "database/directives.h"
 
+namespace velmor::database {
+
 // Database traffic of the whole process.
 struct DBTraffic {
     unsigned long long statements = 0;
@@ -317,3 +319,5 @@ private:
     bool send();
     bool bindGroups(SQLULEN count);
 };
+
+}  // namespace velmor::database

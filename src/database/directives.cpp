@@ -5,7 +5,9 @@
 #include "core/options.h"
 #include "core/state.h"
 
-using velmor::database::Table;
+extern FILE *typeyyin;
+
+namespace velmor::database {
 
 #ifndef VELMOR_DEFAULT_DB_PASSWORD
 #define VELMOR_DEFAULT_DB_PASSWORD "kruph"
@@ -21,8 +23,6 @@ void Table::setName(const std::string &predicateName) {
     else
         name = predicateName;
 }
-
-extern FILE *typeyyin;
 
 namespace {
 std::string gFileName;             // the directives file being read
@@ -118,3 +118,5 @@ bool outConsistency(const OutputDirective &directive,
     }
     return true;
 }
+
+}  // namespace velmor::database

@@ -21,6 +21,8 @@
 
 #include "core/read_status.h"
 
+namespace velmor::database {
+
 // Byte-wise order of names, as strcmp gives it.
 struct hFunction {
     bool operator()(const std::string &a, const std::string &b) const {
@@ -43,8 +45,6 @@ struct TableAttribute {
     std::string attributeName() const { return name; }
 };
 
-namespace velmor::database {
-
 class Table {
 public:
     std::string name;    // table or view name in the database
@@ -63,8 +63,6 @@ public:
     std::vector<TableAttribute> getAttributeList() const { return attributes; }
 };
 
-}  // namespace velmor::database
-
 struct OutputDirective {
     std::string predName;    // "#ALL#" for DBOUTPUT
     std::string tableName;
@@ -79,8 +77,6 @@ inline const char *const DefaultUserName = "velmordb";
 extern const char *const DefaultPassword;
 inline const char *const DefaultDialect = "POSTGRES";
 
-namespace velmor::database {
-
 // A database function standing for a "#" function of the program.
 struct Function {
     std::string dbName;      // database function name
@@ -89,13 +85,11 @@ struct Function {
     SourceDB sourceDB;
 };
 
-}  // namespace velmor::database
-
 class AuxiliaryDirective {
 public:
-    std::map<std::string, velmor::database::Table, hFunction> IDBTables;
-    std::map<std::string, velmor::database::Table, hFunction> EDBTables;
-    std::map<std::string, velmor::database::Function, hFunction> functions;
+    std::map<std::string, Table, hFunction> IDBTables;
+    std::map<std::string, Table, hFunction> EDBTables;
+    std::map<std::string, Function, hFunction> functions;
     std::map<std::string, std::vector<OutputDirective>, hFunction> outDirectives;
     // The working database: the defaults until a USEDB directive names one.
     SourceDB sourceDB{DefaultDataSource, DefaultUserName, DefaultPassword};
@@ -111,8 +105,12 @@ public:
 // Errors counted by the directives-file parser.
 inline int type_parser_error = 0;
 
+}  // namespace velmor::database
+
 // Reads the directives file from typeyyin (the directives-file grammar).
 int typeyyparse();
+
+namespace velmor::database {
 
 // Reads the open directives file `name` (the reader's messages name it)
 // into `into`, counting its lines in the status from the status's line on.
@@ -140,3 +138,5 @@ bool typeConsistency(const velmor::database::Table &table,
                      const std::string &workingSource);
 bool outConsistency(const OutputDirective &directive,
                     const std::map<std::string, std::vector<OutputDirective>, hFunction> &outputs);
+
+}  // namespace velmor::database

@@ -21,6 +21,8 @@
 #include "core/term.h"
 #include "database/dbmanager.h"
 
+namespace velmor::database {
+
 // Never destroyed, like the program state they follow: whatever runs while
 // the process exits still finds them.
 std::vector<ODBC_IMPORT> &odbcImports() {
@@ -591,3 +593,5 @@ void odbcExport(const ExportSettings &settings, const VATOMSET &facts, const INT
         StopRun(1);
     }
 }
+
+}  // namespace velmor::database

@@ -26,8 +26,12 @@
 #include "core/program.h"
 #include "database/database_settings.h"
 
+namespace velmor {
 class INTERPRET;
 class GINTERPRET;
+}
+
+namespace velmor::database {
 
 // One "#import": data source, user, password, SELECT text, predicate, type
 // list (the type names joined by ", ", or empty).
@@ -80,3 +84,5 @@ bool singleStatement(const std::string &text);
 // A table name the export accepts: letters, digits and "_", not beginning
 // with a digit.
 bool plainIdentifier(const std::string &name);
+
+}  // namespace velmor::database

@@ -32,8 +32,20 @@
 #include <string>
 #include "database/directives.h"
 
+using velmor::database::AuxiliaryDirective;
+using velmor::database::DefaultDialect;
 using velmor::database::Function;
+using velmor::database::OutputDirective;
+using velmor::database::SourceDB;
 using velmor::database::Table;
+using velmor::database::TableAttribute;
+using velmor::database::directivesBeingRead;
+using velmor::database::directivesFileName;
+using velmor::database::directivesLine;
+using velmor::database::outConsistency;
+using velmor::database::typeConsistency;
+using velmor::database::type_parser_error;
+using velmor::database::typeyyerror;
 }
 
 %code {

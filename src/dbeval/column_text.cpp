@@ -3,6 +3,8 @@
 
 #include <cctype>
 
+namespace velmor::dbeval {
+
 namespace column_text {
 
 namespace {
@@ -57,3 +59,5 @@ std::string storedConstant(const std::string &spelling) {
 }
 
 }  // namespace column_text
+
+}  // namespace velmor::dbeval

@@ -17,6 +17,8 @@
 
 #include <string>
 
+namespace velmor::dbeval {
+
 namespace column_text {
 
 // The spelling of a stored symbolic value as a program constant: bare when it
@@ -31,3 +33,5 @@ std::string storedConstant(const std::string &spelling);
 bool integerText(const std::string &text);
 
 }  // namespace column_text
+
+}  // namespace velmor::dbeval

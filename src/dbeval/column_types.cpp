@@ -19,6 +19,8 @@
 #include "core/aggregate.h"
 #include "dbeval/sql_generator.h"
 
+namespace velmor::dbeval {
+
 namespace {
 
 using Head = SqlStatementGenerator::Head;
@@ -190,3 +192,5 @@ std::vector<std::string> SqlStatementGenerator::agreedTypesOf(const std::string 
     for (unsigned k = 0; k < arity; ++k) types[k] = agreedType(predicate, k + 1);
     return types;
 }
+
+}  // namespace velmor::dbeval

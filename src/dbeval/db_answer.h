@@ -24,6 +24,10 @@
 #include "core/atom.h"
 #include "database/directives.h"
 
+namespace velmor::dbeval {
+
+using database::TableAttribute;
+
 // The atoms of one predicate's table and the columns they were read from.
 struct DBAnswerTable {
     std::string predicate;
@@ -49,3 +53,5 @@ struct DBAnswer {
 
     void clear() { *this = DBAnswer(); }
 };
+
+}  // namespace velmor::dbeval

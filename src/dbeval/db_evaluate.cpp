@@ -18,7 +18,12 @@
 #include "core/state.h"
 #include "dbeval/solver.h"
 
-using velmor::database::Table;
+namespace velmor::dbeval {
+
+using analysis::DEPGRAPH;
+using database::RowBuffers;
+using database::Table;
+using database::TableAttribute;
 
 namespace {
 
@@ -486,3 +491,5 @@ void Solver::checkConstraintViolation(bool &violated, bool &queryViolated) {
     if (queryIsGround)
         queryViolated = anyRow("t_q_constr");
 }
+
+}  // namespace velmor::dbeval

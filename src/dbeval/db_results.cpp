@@ -29,7 +29,16 @@
 #include "dbeval/remainder.h"
 #include "dbeval/solver.h"
 
-using velmor::database::Table;
+namespace velmor::dbeval {
+
+using database::DBManager;
+using database::DBStatement;
+using database::ODBC_Exports;
+using database::OutputDirective;
+using database::RowBuffers;
+using database::SourceDB;
+using database::Table;
+using database::TableAttribute;
 
 namespace {
 
@@ -462,3 +471,5 @@ bool Solver::writeOutputTables(const DBAnswer &answer) {
             return false;
     return true;
 }
+
+}  // namespace velmor::dbeval

@@ -11,6 +11,8 @@
 
 #include "core/options.h"
 
+namespace velmor::dbeval {
+
 struct DBEvalSettings {
     // The front-end of the run: brave and cautious reasoning print their
     // verdict over a ground query instead of the answer set.
@@ -24,3 +26,5 @@ struct DBEvalSettings {
     std::set<std::string> filter;
     std::set<std::string> positiveFilter;
 };
+
+}  // namespace velmor::dbeval

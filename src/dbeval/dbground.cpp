@@ -18,8 +18,16 @@
 #include "core/state.h"
 #include "dbeval/solver.h"
 
-using velmor::database::Function;
-using velmor::database::Table;
+namespace velmor::dbeval {
+
+using analysis::DEPGRAPH;
+using database::AuxiliaryDirective;
+using database::DBManager;
+using database::DBQuery;
+using database::Function;
+using database::RowBuffers;
+using database::SourceDB;
+using database::Table;
 
 namespace {
 
@@ -596,3 +604,5 @@ void Solver::checkFunctionsExist() {
             fatal((kind == BI_LIST ? "Error1: " : "Error0: ") + name + " not exists");
     }
 }
+
+}  // namespace velmor::dbeval

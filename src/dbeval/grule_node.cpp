@@ -10,7 +10,9 @@
 #include "dbeval/column_text.h"
 #include "dbeval/sql_generator.h"
 
-using velmor::database::Table;
+namespace velmor::dbeval {
+
+using database::Table;
 
 namespace {
 
@@ -223,3 +225,5 @@ std::vector<std::string> GRuleNode::cleaningStatements(const TableCatalog &table
                              " < " + T + "." + count + subsumedCondition(tableEntry, "g2", n, names, noNulls) + " )");
     return statements;
 }
+
+}  // namespace velmor::dbeval

@@ -22,6 +22,9 @@
 namespace velmor::database {
 class Table;
 }
+
+namespace velmor::dbeval {
+
 class SqlStatementGenerator;
 class TableCatalog;
 
@@ -104,3 +107,5 @@ struct GRuleNode {
                                   size_t decided, const SqlStatementGenerator *names,
                                   const std::vector<bool> &noNulls = {}) const;
 };
+
+}  // namespace velmor::dbeval

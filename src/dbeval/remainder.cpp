@@ -14,7 +14,10 @@
 #include "dbeval/column_text.h"
 #include "dbeval/solver.h"
 
-using velmor::database::Table;
+namespace velmor::dbeval {
+
+using database::RowBuffers;
+using database::Table;
 
 namespace residue {
 
@@ -217,3 +220,5 @@ TLITERAL<ATOM> Solver::makeUPred(const ATOM &atom, bool negative) {
     }
     return TLITERAL<ATOM>(negative, std::move(result));
 }
+
+}  // namespace velmor::dbeval

@@ -31,6 +31,8 @@
 #include "core/term.h"
 #include "database/directives.h"
 
+namespace velmor::dbeval {
+
 class SqlStatementGenerator;
 
 namespace residue {
@@ -59,3 +61,5 @@ private:
 ATOM atomOf(const std::string &name, std::vector<TERM> &&terms);
 
 }  // namespace residue
+
+}  // namespace velmor::dbeval

@@ -14,7 +14,12 @@
 #include "dbeval/remainder.h"
 #include "dbeval/solver.h"
 
-using velmor::database::Table;
+namespace velmor::dbeval {
+
+using database::DBManager;
+using database::DBQuery;
+using database::RowBuffers;
+using database::Table;
 
 namespace {
 
@@ -415,3 +420,5 @@ void Solver::printGProgram() {
     forEachGRuleRow(*this, [](const GRuleNode &node, const Row &row) { std::cout << node.printGRule(row) << '\n'; });
     std::cout.flush();
 }
+
+}  // namespace velmor::dbeval

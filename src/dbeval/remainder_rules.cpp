@@ -20,7 +20,9 @@
 #include "core/state.h"
 #include "dbeval/solver.h"
 
-using velmor::database::Table;
+namespace velmor::dbeval {
+
+using database::Table;
 
 namespace {
 
@@ -387,3 +389,5 @@ void Solver::makeUnsolvedRule(const Rule &rule, StmSQL *statement, unsigned posi
     if (!constraint)
         unsolved.fillUnsolvedHeads();
 }
+
+}  // namespace velmor::dbeval

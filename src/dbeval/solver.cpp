@@ -2,6 +2,8 @@
 
 #include "core/state.h"
 
+namespace velmor::dbeval {
+
 Solver::Solver()
     : connection(std::make_unique<WorkingDatabase>()),
       // The generator's statements take the working database's door.
@@ -22,3 +24,5 @@ Solver &theSolver() {
     static Solver engine;
     return engine;
 }
+
+}  // namespace velmor::dbeval

@@ -53,6 +53,12 @@
 #include "dbeval/sql_generator.h"
 #include "dbeval/table_catalog.h"
 
+namespace velmor::dbeval {
+
+using analysis::DEPGRAPH;
+using database::AuxiliaryDirective;
+using database::hFunction;
+
 namespace residue {
 class ColumnTerms;
 }
@@ -306,3 +312,5 @@ void MarkTablePredicatesDefined(const AuxiliaryDirective &directives);
 // The single engine, built on first use (after the program state).
 Solver &theSolver();
 inline Solver &solver = theSolver();
+
+}  // namespace velmor::dbeval

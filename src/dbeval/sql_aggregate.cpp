@@ -37,7 +37,9 @@
 #include "dbeval/sql_generator.h"
 #include "dbeval/sql_text.h"
 
-using velmor::database::Table;
+namespace velmor::dbeval {
+
+using database::Table;
 
 namespace {
 
@@ -646,3 +648,5 @@ std::string SqlStatementGenerator::emptyGroups(const Rule &rule, const std::vect
     return "SELECT DISTINCT " + joined(select, ", ") + " FROM " + joined(from, ", ") + " WHERE " +
            joined(where, " AND ");
 }
+
+}  // namespace velmor::dbeval

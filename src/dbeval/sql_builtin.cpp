@@ -9,7 +9,9 @@
 #include "dbeval/sql_generator.h"
 #include "dbeval/sql_text.h"
 
-using velmor::database::Function;
+namespace velmor::dbeval {
+
+using database::Function;
 
 namespace {
 
@@ -532,3 +534,5 @@ std::string SqlStatementGenerator::orderTest(const std::string &op, const std::s
     for (const std::string &c : cases) out += (out.empty() ? "(" : " OR (") + c + ")";
     return out;
 }
+
+}  // namespace velmor::dbeval

@@ -2,6 +2,10 @@
 
 #include "database/dbmanager.h"
 
+namespace velmor::dbeval {
+
+using database::TableAttribute;
+
 int DBManagerCatalog::existTable(const std::string &name, unsigned &arity) {
     return db->existTable(name.c_str(), arity);
 }
@@ -16,3 +20,5 @@ bool DBManagerCatalog::executeUpdate(const std::string &statement) {
     run(statement);
     return true;
 }
+
+}  // namespace velmor::dbeval

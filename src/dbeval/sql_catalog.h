@@ -18,7 +18,14 @@
 
 #include "database/directives.h"
 
+namespace velmor::database {
 class DBManager;
+}
+
+namespace velmor::dbeval {
+
+using database::DBManager;
+using database::TableAttribute;
 
 class SqlCatalog {
 public:
@@ -45,3 +52,5 @@ private:
     DBManager *db;
     Runner run;
 };
+
+}  // namespace velmor::dbeval

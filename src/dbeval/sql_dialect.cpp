@@ -3,6 +3,8 @@
 
 #include <cctype>
 
+namespace velmor::dbeval {
+
 namespace {
 
 std::string upper(std::string s) {
@@ -144,3 +146,5 @@ void SqlDialect::adaptTo(const std::string &dbmsName) {
     temporaryDeltaTables = true;
     unloggedWorkTables = rules == &postgres;
 }
+
+}  // namespace velmor::dbeval

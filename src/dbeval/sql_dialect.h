@@ -18,6 +18,8 @@
 
 #include <string>
 
+namespace velmor::dbeval {
+
 struct SqlDialect {
     enum class Rename { AlterTable, Db2, SpRename };
     enum class Numeric { PosixRegex, Regexp, SqlServerLike, OracleRegexpLike, Db2RegexpLike, Glob };
@@ -96,3 +98,5 @@ struct SqlDialect {
     // Takes the lexical rules of the connected product (see above).
     void adaptTo(const std::string &dbmsName);
 };
+
+}  // namespace velmor::dbeval

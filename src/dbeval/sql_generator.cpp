@@ -10,7 +10,10 @@
 
 #include "dbeval/column_text.h"
 
-using velmor::database::Table;
+namespace velmor::dbeval {
+
+using database::Table;
+using database::TableAttribute;
 
 unsigned replaceAll(std::string &text, const std::string &key, const std::string &value) {
     if (key.empty())
@@ -466,3 +469,5 @@ SqlCatalog *SqlStatementGenerator::catalogue() {
         ownCatalog = std::make_unique<DBManagerCatalog>(dbManager);
     return ownCatalog.get();
 }
+
+}  // namespace velmor::dbeval

@@ -60,9 +60,21 @@
 #include "dbeval/sql_dialect.h"
 #include "dbeval/table_catalog.h"
 
-class DBManager;
+namespace velmor {
 class AGGREGATEATOM;
 class AGGREGATEFUNCTION;
+}
+
+namespace velmor::database {
+class DBManager;
+}
+
+namespace velmor::dbeval {
+
+using database::DBManager;
+using database::hFunction;
+using database::Table;
+using database::TableAttribute;
 
 // A query run right after the pre statements: a row it finds (its first
 // column a value) ends the run with the message and that value.
@@ -639,3 +651,5 @@ private:
 // Replaces every occurrence of key in text by value, each search resuming
 // after the inserted text; returns the number of replacements.
 unsigned replaceAll(std::string &text, const std::string &key, const std::string &value);
+
+}  // namespace velmor::dbeval

@@ -10,7 +10,9 @@
 #include "dbeval/sql_generator.h"
 #include "dbeval/sql_text.h"
 
-using velmor::database::Table;
+namespace velmor::dbeval {
+
+using database::Table;
 
 namespace {
 
@@ -660,3 +662,5 @@ std::string SqlStatementGenerator::exceptMembers(const NegatedTable &table, cons
     }
     return result + ")";
 }
+
+}  // namespace velmor::dbeval

@@ -13,7 +13,10 @@
 #include "dbeval/sql_generator.h"
 #include "dbeval/sql_text.h"
 
-using velmor::database::Table;
+namespace velmor::dbeval {
+
+using database::Table;
+using database::TableAttribute;
 
 namespace {
 
@@ -419,3 +422,5 @@ std::vector<TableAttribute> SqlStatementGenerator::searchAttributes(const ATOM &
     }
     return columns;
 }
+
+}  // namespace velmor::dbeval

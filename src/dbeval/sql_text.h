@@ -13,6 +13,8 @@
 #include "core/atom.h"
 #include "core/term.h"
 
+namespace velmor::dbeval {
+
 namespace sqltext {
 
 // The first argument position (from 1) of the atom holding the term, or 0.
@@ -34,3 +36,5 @@ inline std::string placeholder(bool external, unsigned i, unsigned j) {
 }
 
 }  // namespace sqltext
+
+}  // namespace velmor::dbeval

@@ -21,6 +21,11 @@
 
 #include "database/directives.h"
 
+namespace velmor::dbeval {
+
+using database::AuxiliaryDirective;
+using database::hFunction;
+
 class TableCatalog {
 public:
     using Tables = std::map<std::string, velmor::database::Table, hFunction>;
@@ -57,3 +62,5 @@ public:
         return IDBTables.count(predicate) != 0 || EDBTables.count(predicate) != 0;
     }
 };
+
+}  // namespace velmor::dbeval

@@ -10,7 +10,10 @@
 #include "core/state.h"
 #include "dbeval/solver.h"
 
-using velmor::database::Table;
+namespace velmor::dbeval {
+
+using database::DBManager;
+using database::Table;
 
 namespace {
 
@@ -127,3 +130,5 @@ void Solver::cleanDB() {
     generator->forgetCleanUpStatements();
     connection->cleanUp(drops, kept);
 }
+
+}  // namespace velmor::dbeval

@@ -28,6 +28,8 @@
 #include "dbeval/sql_generator.h"
 #include "dbeval/working_database.h"
 
+namespace velmor::dbeval {
+
 const char *const WorkingDatabase::registryTable = "t_velmor_run_tables";
 
 namespace {
@@ -518,3 +520,5 @@ void WorkingDatabase::cleanUp(const std::vector<std::string> &statements, const 
     registryMade = false;
     created.clear();
 }
+
+}  // namespace velmor::dbeval

@@ -53,6 +53,14 @@
 #include "database/dbmanager.h"
 #include "dbeval/sql_catalog.h"
 
+namespace velmor::dbeval {
+
+using database::DBManager;
+using database::DBQuery;
+using database::DBStatement;
+using database::RowBuffers;
+using database::TableAttribute;
+
 class SqlStatementGenerator;
 
 // Thrown by WorkingDatabase::fail (and Solver::fail) and caught by
@@ -226,3 +234,5 @@ private:
     // columns and the marker row.
     bool ownRegistry();
 };
+
+}  // namespace velmor::dbeval

@@ -30,6 +30,10 @@
 #include "generator/generate.h"
 #include "grounding/settings.h"
 
+namespace velmor::driver {
+
+using analysis::RewritingSettings;
+
 // The records of the stages whose options the command line sets field by
 // field.
 struct StageOptionRecords {
@@ -39,7 +43,7 @@ struct StageOptionRecords {
     RewritingSettings rewriting;              // -OR, -ORdr, -OS, -DMS, -ODMS
     velmor::grounding::GrounderSettings grounding;  // -OGo, -OGs
     velmor::planning::PlanningSettings planning;  // -FPcheck=, -planlength=, ...
-    DBEvalSettings databaseEvaluation;        // -Naive
+    dbeval::DBEvalSettings databaseEvaluation;  // -Naive
 };
 inline StageOptionRecords StageOptions;
 
@@ -61,5 +65,7 @@ inline const char *const heuristicSequenceCheckerDefault = "6";
 // Option lists and texts. Nothing reads them before main runs.
 inline std::vector<unsigned> HeuristicSequenceChecker;
 inline std::string typ_file;                        // the directives file read (-DBSupport)
+
+}  // namespace velmor::driver
 
 #endif

@@ -12,6 +12,8 @@
 
 namespace velmor::driver {
 
+using analysis::RewritingSettings;
+
 namespace {
 
 enum class Match { kExact, kPrefix };

@@ -22,6 +22,11 @@
 
 namespace velmor::driver {
 
+using database::ODBC_Exports;
+using database::odbcExport;
+using dbeval::DBAnswerTable;
+using dbeval::solver;
+
 namespace {
 
 // Visibility per predicate index: -1 not computed yet, 0 hidden, 1 shown.
@@ -129,7 +134,9 @@ void PrintDatabaseAtoms(ATOMSET::printFilter& filter, const DBAnswer& answer) {
 
 }  // namespace velmor::driver
 
-using namespace velmor::driver;
+namespace velmor {
+
+using namespace driver;
 
 // Plain atoms are written into the buffer; it goes out when the next piece
 // would not fit, so the stream sees few large writes.
@@ -286,6 +293,8 @@ void ATOMSET::printFilter::apply(const VATOMSET& atoms) {
     }
     flush();
 }
+
+}  // namespace velmor
 
 namespace velmor::driver {
 

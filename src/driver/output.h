@@ -34,6 +34,7 @@ class MODEL_GENERATOR;
 
 namespace velmor::driver {
 
+using dbeval::DBAnswer;
 using generator::MODEL_GENERATOR;
 
 // The program and the ground program of the run, which the callbacks and

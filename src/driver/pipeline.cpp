@@ -35,6 +35,25 @@
 
 namespace velmor::driver {
 
+using analysis::BasicRewriting;
+using analysis::GROUND_DEPGRAPH;
+using analysis::InheritanceRewriting;
+using analysis::MagicRewriting;
+using analysis::NONGROUND_DEPGRAPH;
+using analysis::ProjectionRewriting;
+using analysis::REWRITING;
+using analysis::RewritingSettings;
+using analysis::RewritingStatus;
+using analysis::SubsumptionCheckingRewriting;
+using database::AuxiliaryDirective;
+using database::DBManager;
+using database::ODBC_Imports;
+using database::odbcImport;
+using database::readDirectivesFile;
+using database::type_parser_error;
+using dbeval::MarkTablePredicatesDefined;
+using dbeval::Solver;
+using dbeval::solver;
 using generator::GeneratorCallbacks;
 using generator::GeneratorSettings;
 using generator::MODEL_CALLBACK;
@@ -43,6 +62,8 @@ using generator::SearchOptions;
 using grounding::GROUNDING;
 using grounding::GroundingInput;
 using grounding::GroundPropositionalInput;
+using language::ParseFile;
+using language::SetReaderSettings;
 
 namespace {
 
@@ -365,7 +386,7 @@ Grounded Ground(const RunSettings& settings, Program& program, const AuxiliaryDi
 // facts already violate; ends the run when that cost exceeds the bound.
 void ComputeCosts(const RunSettings& settings, const GroundProgram& ground, COST& bound, COST& initial) {
     const unsigned levels = ground.maxWeakConstraintLevel;
-    bound = COST(levels, ::kCostUnbounded);
+    bound = COST(levels, kCostUnbounded);
     initial = COST(levels, 0);
     const std::size_t given = std::min<std::size_t>(settings.costBoundEntries.size(), levels);
     for (std::size_t k = 0; k < given; ++k) bound[k] = CostBoundLevelValue(settings.costBoundEntries[k]);

@@ -46,6 +46,8 @@ void WriteModelAtom(std::ostream& out, const ATOM& atom);
 
 }  // namespace velmor::driver
 
+namespace velmor {
+
 // The text of plain atoms collects in a buffer that goes to the stream in
 // large writes (a model of millions of atoms would otherwise pay one stream
 // call per atom); anything written to the stream directly goes after a
@@ -85,5 +87,7 @@ private:
     size_t capacity = 0;
     size_t used = 0;
 };
+
+}  // namespace velmor
 
 #endif

@@ -13,6 +13,8 @@
 
 namespace velmor::driver {
 
+using database::odbcExport;
+
 namespace {
 
 constexpr const char* kQueryPredicate = "#query";

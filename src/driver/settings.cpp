@@ -8,6 +8,11 @@
 
 namespace velmor::driver {
 
+using analysis::RewritingSettings;
+using database::DatabaseSettings;
+using database::ExportSettings;
+using language::ReaderSettings;
+
 ReaderSettings ReaderSettingsFromOptions(const RunSettings& settings) {
     ReaderSettings reader;
     reader.databaseSupport = DatabaseSupport;
@@ -59,8 +64,8 @@ DatabaseSettings DatabaseSettingsFromOptions() {
     return settings;
 }
 
-DBEvalSettings DBEvalSettingsFromOptions() {
-    DBEvalSettings settings = StageOptions.databaseEvaluation;
+dbeval::DBEvalSettings DBEvalSettingsFromOptions() {
+    dbeval::DBEvalSettings settings = StageOptions.databaseEvaluation;
     settings.frontend = OptionFrontend;
     settings.printFacts = StageOptions.search.printFacts;
     settings.filter = StageOptions.search.filter;

@@ -25,6 +25,11 @@
 
 namespace velmor::driver {
 
+using analysis::RewritingSettings;
+using database::DatabaseSettings;
+using database::ExportSettings;
+using language::ReaderSettings;
+
 // Of the rule reader, handed in once before the first input is read.
 ReaderSettings ReaderSettingsFromOptions(const RunSettings& settings);
 
@@ -41,7 +46,7 @@ grounding::GrounderSettings GrounderSettingsFromOptions(const RunSettings& setti
 // Of every database connection (DBManager::configure).
 DatabaseSettings DatabaseSettingsFromOptions();
 // Of the database-backed evaluation (Solver::DBGround).
-DBEvalSettings DBEvalSettingsFromOptions();
+dbeval::DBEvalSettings DBEvalSettingsFromOptions();
 // Of the #export directives (odbcExport).
 ExportSettings ExportSettingsFromOptions();
 

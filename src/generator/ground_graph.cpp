@@ -5,6 +5,8 @@
 
 namespace velmor::generator {
 
+using analysis::DEPGRAPH_NODES;
+
 void GroundGraphDeleter::operator()(GDEPGRAPH* graph) const { delete graph; }
 
 GroundGraphPtr makeGroundGraph(GRULES& rules) {

@@ -18,10 +18,9 @@
 #include "core/interpret.h"
 #include "core/rule.h"
 
-template <class A, class C, class P> class DEPGRAPH;
-using GDEPGRAPH = DEPGRAPH<GATOM, std::vector<GCONSTRAINT>, TPROGRAM<GRULE> >;
-
 namespace velmor::generator {
+
+using checker::GDEPGRAPH;
 
 // The owner of a graph; the graph's type is complete only in ground_graph.cpp.
 struct GroundGraphDeleter {

@@ -12,6 +12,8 @@
 
 namespace velmor::grounding {
 
+using analysis::NO_COMPONENT;
+
 namespace {
 
 const ATOM &innerOf(const ATOM &atom) {
@@ -65,7 +67,7 @@ bool GROUNDING::headsAreNew(const RULE &rule, bool exit) const {
     const ATOM &head = (*rule.head)[0];
     if (head.isAggregate() || head.getKind() == PREDICATE_NAMES::PRED_EDB) return false;
     const unsigned p = head.pred;
-    if (!EDB.getSet(p).empty() || trueI.size(p) || trueA.size(p) || trueB.size(p) || !pendingA.empty() ||
+    if (!facts.getSet(p).empty() || trueI.size(p) || trueA.size(p) || trueB.size(p) || !pendingA.empty() ||
         !pendingB.empty())
         return false;
     const std::vector<TERM> *hs = head.getParams();
@@ -146,7 +148,7 @@ void GROUNDING::fillGConjunction(GCONJUNCTION &out, const CONJUNCTION &body, con
         }
         if (!solved[p]) {
             out.addUnique(GLITERAL(true, GATOM(g)));
-        } else if (inSet(I.undefined, g) || (delta && inSet(delta->undefined, g))) {
+        } else if (inSet(decided.undefined, g) || (delta && inSet(delta->undefined, g))) {
             out.addUnique(GLITERAL(true, GATOM(g)));
         }
     }
@@ -182,10 +184,10 @@ void GROUNDING::AddToGroundIDB(Context &ctx) {
     gr.head = std::make_unique<GDISJUNCTION>();
     for (const ATOM &a : atoms) gr.head->push_back(GATOM(a));
     if (hasBody) gr.body = std::make_unique<GCONJUNCTION>(std::move(gbody));
-    GroundIDB.push_back(std::move(gr));
+    groundRules.push_back(std::move(gr));
     INTERPRET &wd = *ctx.writeDelta;
     for (const ATOM &a : atoms) {
-        if (inSet(I.undefined, a) || (ctx.readDelta && inSet(ctx.readDelta->undefined, a)) || inSet(wd.undefined, a))
+        if (inSet(decided.undefined, a) || (ctx.readDelta && inSet(ctx.readDelta->undefined, a)) || inSet(wd.undefined, a))
             continue;
         addToDelta(wd.undefined, a);
         allTrue[a.pred] = false;
@@ -206,12 +208,12 @@ void GROUNDING::AddToGroundCONSTRAINTS(Context &ctx) {
             std::cout << "." << std::endl
                       << "% so this program does not have any answer set." << std::endl
                       << ":- not a_Constant_Never_Occurring_In_Regular_Programs." << std::endl;
-            GroundIDB.clear();
-            GroundConstraints.clear();
+            groundRules.clear();
+            groundConstraints.clear();
         }
         return;
     }
-    GroundConstraints.emplace_back(std::move(gbody));
+    groundConstraints.emplace_back(std::move(gbody));
 }
 
 void GROUNDING::AddToGroundWEAKCONSTRAINTS(Context &ctx) {
@@ -244,8 +246,8 @@ void GROUNDING::AddToGroundWEAKCONSTRAINTS(Context &ctx) {
     }
     const unsigned lv = unsigned(level.getInt());
     if (weight.getInt() != 0) {
-        if (gbody.empty()) ViolatedWConstraints.emplace_back(std::move(gbody), weight, level);
-        else GroundWConstraints.emplace_back(std::move(gbody), weight, level);
+        if (gbody.empty()) violatedWeakConstraints.emplace_back(std::move(gbody), weight, level);
+        else groundWeakConstraints.emplace_back(std::move(gbody), weight, level);
     }
     if (lv > maxWeakConstraintLevel) maxWeakConstraintLevel = lv;
 }
@@ -310,11 +312,11 @@ void GROUNDING::UpdateI(INTERPRET &delta, std::vector<unsigned> &counts) {
     from.drain([&](unsigned p, ATOM &&a) {
         ++atomCount[p];
         counts[p] = 0;
-        if (p < I.undefined.size() && !I.undefined[p].empty()) {
-            ATOMSET &undef = I.undefined[p];
+        if (p < decided.undefined.size() && !decided.undefined[p].empty()) {
+            ATOMSET &undef = decided.undefined[p];
             auto u = undef.find(a);
             if (u != undef.end()) {
-                indexes.dropPredicate(I.undefined, p);
+                indexes.dropPredicate(decided.undefined, p);
                 undef.erase(u);
             }
         }
@@ -324,14 +326,14 @@ void GROUNDING::UpdateI(INTERPRET &delta, std::vector<unsigned> &counts) {
     for (unsigned p = 0; p < delta.undefined.size(); ++p) {
         ATOMSET &from = delta.undefined[p];
         if (from.empty()) continue;
-        ATOMSET &to = I.undefined.setFor(p);
+        ATOMSET &to = decided.undefined.setFor(p);
         auto hint = to.end();
         while (!from.empty()) {
             auto node = from.extract(from.begin());
             ++atomCount[p];
             counts[p] = 0;
             auto at = to.insert(hint, std::move(node));
-            if (!node) indexes.added(I.undefined, *at);
+            if (!node) indexes.added(decided.undefined, *at);
             // past the last node the next place is the end (no climb to the root)
             hint = at == std::prev(to.end()) ? to.end() : std::next(at);
         }
@@ -339,11 +341,11 @@ void GROUNDING::UpdateI(INTERPRET &delta, std::vector<unsigned> &counts) {
 }
 
 void GROUNDING::SimplifyGroundIDB() {
-    indexes.dropSet(I.undefined);
-    for (ATOMSET &s : I.undefined) s.clear();
+    indexes.dropSet(decided.undefined);
+    for (ATOMSET &s : decided.undefined) s.clear();
     size_t i = 0;
-    while (i < GroundIDB.size()) {
-        GRULE &r = GroundIDB[i];
+    while (i < groundRules.size()) {
+        GRULE &r = groundRules[i];
         bool satisfied = false;
         if (r.head)
             for (const GATOM &h : *r.head)
@@ -352,13 +354,13 @@ void GROUNDING::SimplifyGroundIDB() {
             for (size_t k = r.body->separator; k < r.body->size(); ++k)
                 if (inTrueI((*r.body)[k].atom.getTheRealOne())) satisfied = true;
         if (satisfied) {
-            unordered_erase(GroundIDB, i);
+            unordered_erase(groundRules, i);
             continue;
         }
         if (r.head)
             for (const GATOM &h : *r.head) {
                 const ATOM &a = h.getTheRealOne();
-                I.undefined.setFor(a.pred).insert(a);
+                decided.undefined.setFor(a.pred).insert(a);
             }
         if (r.body) {
             GCONJUNCTION &b = *r.body;

@@ -68,10 +68,10 @@ void GROUNDING::init() {
     atomCount.assign(n, 0);
     deltaCountA.assign(n, 0);
     deltaCountB.assign(n, 0);
-    dictionary = std::make_unique<DBDICTIONARY>(EDB, I);
-    for (unsigned p = 0; p < EDB.size() && p < n; ++p) atomCount[p] += unsigned(EDB[p].size());
+    dictionary = std::make_unique<DBDICTIONARY>(facts, decided);
+    for (unsigned p = 0; p < facts.size() && p < n; ++p) atomCount[p] += unsigned(facts[p].size());
     // Sized once, so no atom set moves while cursors and indexes point into it.
-    prepareSets(I);
+    prepareSets(decided);
     prepareSets(deltaA);
     prepareSets(deltaB);
     dictionary->trueAtoms = &trueI;
@@ -80,7 +80,7 @@ void GROUNDING::init() {
     trueI.clear();
     trueA.clear();
     trueB.clear();
-    for (ATOMSET &s : I.positive)
+    for (ATOMSET &s : decided.positive)
         while (!s.empty()) trueI.add(std::move(s.extract(s.begin()).value()));
     trueI.endRound();
     scratchA = ATOM::fromIndex(0, std::vector<TERM>());
@@ -172,18 +172,18 @@ void GROUNDING::checkListBuiltins() {
         for (const LITERAL &l : *body)
             if (!l.atom.isAggregate() && l.atom.getKind() == PREDICATE_NAMES::PRED_FUNCTION) listBuiltinError(l.atom);
     };
-    for (const RULE &r : IDB) {
+    for (const RULE &r : rules) {
         check(r.body.get());
         bool beyond = bodyBeyond(r.body.get(), SLOTS);
         if (r.head)
             for (const ATOM &h : *r.head) beyond = beyond || atomBeyond(h, SLOTS);
         if (beyond) tooManyVariables(r);
     }
-    for (const CONSTRAINT &c : Constraints) {
+    for (const CONSTRAINT &c : constraints) {
         check(&c);
         if (bodyBeyond(&c, SLOTS)) tooManyVariables(c);
     }
-    for (const WEAKCONSTRAINT &w : WConstraints) {
+    for (const WEAKCONSTRAINT &w : weakConstraints) {
         check(&w);
         if (bodyBeyond(&w, SLOTS) || variableBeyond(w.weight, SLOTS) || variableBeyond(w.level, SLOTS))
             tooManyVariables(w);
@@ -204,7 +204,7 @@ void GROUNDING::publishTrueAtoms() {
     ATOMSET *to = nullptr;
     unsigned last = 0;
     trueI.drain([&](unsigned p, ATOM &&a) {
-        if (!to || p != last) to = &I.positive.setFor(last = p);
+        if (!to || p != last) to = &decided.positive.setFor(last = p);
         to->insert(to->end(), std::move(a));
     });
 }
@@ -266,7 +266,7 @@ bool GROUNDING::groundComponents() {
     }
 
     timer[TIMER_CONSTRAINTS].start();
-    for (CONSTRAINT &c : Constraints) {
+    for (CONSTRAINT &c : constraints) {
         if (ignoreConstraint(c)) continue;
         OrderedBody body(c, atomCount.data(), nullptr, solved.get(), true, 1, settings, maxInteger);
         if (!body.noGround()) {
@@ -281,7 +281,7 @@ bool GROUNDING::groundComponents() {
     }
     timer[TIMER_CONSTRAINTS].stop();
 
-    for (WEAKCONSTRAINT &w : WConstraints) {
+    for (WEAKCONSTRAINT &w : weakConstraints) {
         OrderedBody body(w, atomCount.data(), nullptr, solved.get(), true, 1, settings, maxInteger);
         if (!body.noGround()) {
             bool changed = false;
@@ -634,7 +634,7 @@ void GROUNDING::makeCell(cell &c, const ATOM &atom, Range range, const INTERPRET
     }
     switch (c.kind) {
     case PREDICATE_NAMES::PRED_EDB:
-        addSources(c, atom, EDB, true, depth);
+        addSources(c, atom, facts, true, depth);
         break;
     case PREDICATE_NAMES::PRED_BUILTIN:
         break;
@@ -644,7 +644,7 @@ void GROUNDING::makeCell(cell &c, const ATOM &atom, Range range, const INTERPRET
     default:
         if (range & RANGE_OLD) {
             addSources(c, atom, trueI, true, depth);
-            addSources(c, atom, I.undefined, false, depth);
+            addSources(c, atom, decided.undefined, false, depth);
         }
         if ((range & RANGE_DELTA) && readDelta) {
             addSources(c, atom, trueOf(readDelta), true, depth);
@@ -694,7 +694,7 @@ void GROUNDING::Restore(LITERAL &lit, cell &c, unsigned bodyIndex) {
 
 bool GROUNDING::negativeLiteralIsFalse(const LITERAL &lit, const INTERPRET *delta) {
     const ATOM &g = ground(lit.atom, scratchA);
-    if (lit.atom.getKind() == PREDICATE_NAMES::PRED_EDB) return inSet(EDB, g);
+    if (lit.atom.getKind() == PREDICATE_NAMES::PRED_EDB) return inSet(facts, g);
     const uint64_t hash = AtomFilter::hashOf(g);
     if (trueI.contains(g, hash)) return true;
     return delta && trueOf(delta).contains(g, hash);

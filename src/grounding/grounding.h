@@ -67,6 +67,8 @@
 
 namespace velmor::grounding {
 
+using analysis::NONGROUND_DEPGRAPH;
+
 // The cursor of one body literal during the join.
 struct cell {
     // One range of candidate atoms: a sub-range of an ordered atom set, or a
@@ -127,18 +129,18 @@ struct GroundingInput {
 class GROUNDING {
 public:
     // What this grounder reads and fills, bound by the constructor to the
-    // parts of the program and the ground program it is handed (IDB the
-    // rules, EDB the facts), so the grounding code reads as the lists it
-    // works on.
-    std::vector<RULE> &IDB;
-    std::vector<CONSTRAINT> &Constraints;
-    std::vector<WEAKCONSTRAINT> &WConstraints;
-    const VATOMSET &EDB;
-    GRULES &GroundIDB;
-    GCONSTRAINTS &GroundConstraints;
-    GWEAKCONSTRAINTS &GroundWConstraints;
-    GWEAKCONSTRAINTS &ViolatedWConstraints;
-    INTERPRET &I;
+    // parts of the program and the ground program it is handed, so the
+    // grounding code reads as the lists it works on; `decided` is the
+    // interpretation I of the notes above, the ground program's.
+    std::vector<RULE> &rules;
+    std::vector<CONSTRAINT> &constraints;
+    std::vector<WEAKCONSTRAINT> &weakConstraints;
+    const VATOMSET &facts;
+    GRULES &groundRules;
+    GCONSTRAINTS &groundConstraints;
+    GWEAKCONSTRAINTS &groundWeakConstraints;
+    GWEAKCONSTRAINTS &violatedWeakConstraints;
+    INTERPRET &decided;
     unsigned &maxWeakConstraintLevel;
 
     static constexpr unsigned SLOTS = 60;
@@ -158,10 +160,10 @@ public:
     // Grounds `input` over `g` (the predicate graph of its rules) into `output`.
     GROUNDING(const NONGROUND_DEPGRAPH *g, GroundingInput input, GroundProgram &output,
               const GrounderSettings &grounderSettings)
-        : IDB(input.rules), Constraints(input.constraints), WConstraints(input.weakConstraints), EDB(input.facts),
-          GroundIDB(output.rules), GroundConstraints(output.constraints),
-          GroundWConstraints(output.weakConstraints), ViolatedWConstraints(output.violatedWeakConstraints),
-          I(output.decided), maxWeakConstraintLevel(output.maxWeakConstraintLevel), graph(g), settings(grounderSettings), maxInteger(input.maxInteger) {}
+        : rules(input.rules), constraints(input.constraints), weakConstraints(input.weakConstraints), facts(input.facts),
+          groundRules(output.rules), groundConstraints(output.constraints),
+          groundWeakConstraints(output.weakConstraints), violatedWeakConstraints(output.violatedWeakConstraints),
+          decided(output.decided), maxWeakConstraintLevel(output.maxWeakConstraintLevel), graph(g), settings(grounderSettings), maxInteger(input.maxInteger) {}
     GROUNDING(const GROUNDING &) = delete;
     GROUNDING &operator=(const GROUNDING &) = delete;
 

@@ -13,6 +13,9 @@
 #include "language/reader_state.h"
 #include "language/safety.h"
 
+namespace velmor {
+namespace language {
+
 using CONJ_T = TCONJUNCTION<TLITERAL<ATOM> >;
 using RULE_T = TRULE<ATOM, TLITERAL<ATOM> >;
 
@@ -389,9 +392,6 @@ const ATOM& getNonAggrAtom(const ATOM& atom) {
     }
     return atom;
 }
-
-namespace velmor {
-namespace language {
 
 ATOM* AggregateAtom(TERM* lower, bool lowerInclusive, TERM* upper, bool upperInclusive, AGGREGATEPRED* aggregate) {
     GUARD lo = lower ? standardizeGuard(*lower, lowerInclusive, true) : GUARD(TERM(0, 0), true);

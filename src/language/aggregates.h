@@ -24,6 +24,9 @@
 
 #include "language/model.h"
 
+namespace velmor {
+namespace language {
+
 using GUARD = std::pair<TERM, bool>;  // guard term, inclusive
 
 GUARD standardizeGuard(const TERM& guard, bool inclusive, bool isLower);
@@ -53,9 +56,6 @@ void substitute(TCONJUNCTION<TLITERAL<ATOM> >& body, const TERM& newTerm, const 
 // The atom itself, or for an aggregate atom the atom of its conjunction's
 // first literal.
 const ATOM& getNonAggrAtom(const ATOM& atom);
-
-namespace velmor {
-namespace language {
 
 // The grammar's aggregate forms: null guards are the defaults (lower 0,
 // upper 2147483647, inclusive).  Takes ownership of everything.

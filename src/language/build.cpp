@@ -21,9 +21,17 @@
 #include "language/safety.h"
 #include "language/token_text.h"
 
+namespace velmor {
+namespace language {
+
+#ifdef VELMOR_HAVE_ODBC_RECORDS
+using database::ODBC_EXPORT;
+using database::ODBC_Exports;
+using database::odbcAddImport;
+#endif
+
 using RULE_T = TRULE<ATOM, TLITERAL<ATOM> >;
 using CONJ_T = TCONJUNCTION<TLITERAL<ATOM> >;
-using velmor::language::ReadingProgram;
 
 namespace {
 
@@ -86,8 +94,12 @@ bool HasVariables() { return LocalVariables.count != 0; }
 
 }  // namespace
 
+}  // namespace language
+}  // namespace velmor
+
 // ---------------------------------------------------------------------------
-// Error routine shared by every parser.
+// Error routine shared by every parser (global: the parsers call it by the
+// name bison gives it).
 
 int yyerror(const char* message) {
     size_t n = std::strlen(message);
@@ -97,10 +109,10 @@ int yyerror(const char* message) {
         line = std::string("Internal parser invocation: ") + message + end;
     } else {
         std::ostringstream out;
-        const ReaderSettings& settings = velmor::language::Reader().settings;
+        const velmor::language::ReaderSettings& settings = velmor::language::Reader().settings;
         const bool verbose = settings.verbose;
         if (verbose) out << settings.programName << " (";
-        const ReadStatus* status = velmor::language::gParse.status;
+        const velmor::ReadStatus* status = velmor::language::gParse.status;
         const char* file = status != nullptr ? status->file : nullptr;
         if (file && *file) out << file << ": ";
         out << "line " << (status != nullptr ? status->line : 0);
@@ -112,6 +124,9 @@ int yyerror(const char* message) {
     std::fputs(line.c_str(), stderr);
     return 0;
 }
+
+namespace velmor {
+namespace language {
 
 // ---------------------------------------------------------------------------
 // Terms and atoms.
@@ -284,9 +299,6 @@ void set_defeasible(const ATOM& atom, const std::vector<unsigned>& parents) {
     DefeasibleWalk walk{objects, atom, std::vector<bool>(objects.size(), false)};
     walk.Visit(parents);
 }
-
-namespace velmor {
-namespace language {
 
 // Turns the facts of an EDB predicate into rules without body.
 void PromoteToIDB(Program& program, unsigned pred) {

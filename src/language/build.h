@@ -24,6 +24,9 @@
 #include "core/program.h"
 #include "language/model.h"
 
+namespace velmor {
+namespace language {
+
 // ---- operations other parts of the system use too ----
 
 // A variable (upper-case first letter, numbered by LocalVariables) or a
@@ -43,9 +46,6 @@ void newWeakConstraint(TCONJUNCTION<TLITERAL<ATOM> >* body, const TERM* weight, 
 
 std::vector<unsigned>* newOIDindex(std::vector<unsigned>* list, const char* name);
 void set_defeasible(const ATOM& atom, const std::vector<unsigned>& parents);
-
-namespace velmor {
-namespace language {
 
 struct WeightLevel {
     TERM weight;

@@ -27,6 +27,23 @@
 #include <string>
 #include <vector>
 #include "language/model.h"
+using velmor::AGGREGATEPRED;
+using velmor::ATOM;
+using velmor::BUILTIN_ADDITION;
+using velmor::BUILTIN_EQUAL;
+using velmor::BUILTIN_GREATER;
+using velmor::BUILTIN_GREATER_OR_EQUAL;
+using velmor::BUILTIN_INT;
+using velmor::BUILTIN_LESS;
+using velmor::BUILTIN_LESS_OR_EQUAL;
+using velmor::BUILTIN_MULTIPLICATION;
+using velmor::BUILTIN_SUCC;
+using velmor::BUILTIN_UNEQUAL;
+using velmor::TCONJUNCTION;
+using velmor::TDISJUNCTION;
+using velmor::TERM;
+using velmor::TLITERAL;
+using velmor::TRULE;
 namespace velmor { namespace language {
 struct WeightLevel;
 } }

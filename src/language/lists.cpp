@@ -8,6 +8,9 @@
 #include "language/parser.h"
 #include "language/reader_state.h"
 
+namespace velmor {
+namespace language {
+
 using CONJ_T = TCONJUNCTION<TLITERAL<ATOM> >;
 using RULE_T = TRULE<ATOM, TLITERAL<ATOM> >;
 
@@ -278,9 +281,6 @@ bool rewriteQuery(CONJ_T& query) {
     query.add(TLITERAL<ATOM>(false, aux));
     return true;
 }
-
-namespace velmor {
-namespace language {
 
 TERM ListOfElements(std::vector<TERM>* elements) {
     hasXTerm = true;

@@ -21,6 +21,9 @@
 
 #include "language/model.h"
 
+namespace velmor {
+namespace language {
+
 // The placeholder of a new list term of the form name ("List", "LISTHT",
 // "LISTBUILTINONE").
 TERM newXTERM(const std::string& name, const std::vector<TERM>& terms, TERM::TYPE type);
@@ -38,9 +41,6 @@ void rewriteXTerms(TDISJUNCTION<ATOM>* head, TCONJUNCTION<TLITERAL<ATOM> >* body
 // A query with list terms becomes the rule aux___query(V...) :- query, and
 // the query the single literal aux___query(V...).
 bool rewriteQuery(TCONJUNCTION<TLITERAL<ATOM> >& query);
-
-namespace velmor {
-namespace language {
 
 // The grammar's list productions (they take ownership of their arguments).
 TERM ListOfElements(std::vector<TERM>* elements);

@@ -80,6 +80,9 @@ int yyparse();
 // a final "." unless the message already ends in one.  Counts nothing.
 int yyerror(const char* message);
 
+namespace velmor {
+namespace language {
+
 // Hands the reader its settings; called once before anything is read (the
 // defaults hold until then).
 void SetReaderSettings(const ReaderSettings& settings);
@@ -96,5 +99,8 @@ bool parseStringStream(std::ostringstream& stream, Program& program);
 // Drops whatever input the scanner still holds and returns it to its
 // initial state; the next read starts afresh on yyin.
 void ResetScanner();
+
+}  // namespace language
+}  // namespace velmor
 
 #endif

@@ -2,15 +2,15 @@
 
 #include "language/parser.h"
 
+namespace velmor {
+namespace language {
+
 unsigned LOCAL_VARIABLES::record(const std::string& name) {
     auto it = names.find(name);
     if (it != names.end()) return it->second;
     names.emplace(name, count);
     return count++;
 }
-
-namespace velmor {
-namespace language {
 
 ReaderState& Reader() {
     static ReaderState* state = new ReaderState();  // lives for the whole run
@@ -30,7 +30,8 @@ void ResetStatementState() {
     r.hasParamsCurrentPack = false;
 }
 
-}  // namespace language
-}  // namespace velmor
 
 void SetReaderSettings(const ReaderSettings& settings) { velmor::language::Reader().settings = settings; }
+
+}  // namespace language
+}  // namespace velmor

@@ -23,6 +23,9 @@
 #include "language/model.h"
 #include "language/settings.h"
 
+namespace velmor {
+namespace language {
+
 // Variable numbering of the statement being read.
 struct LOCAL_VARIABLES {
     unsigned count = 0;
@@ -47,9 +50,6 @@ struct XTERM_TABLE {
     std::map<unsigned, XTERM> terms;  // by placeholder variable number
     void clear() { counter = 0; terms.clear(); }
 };
-
-namespace velmor {
-namespace language {
 
 // The largest number of variables one statement may use.
 constexpr unsigned kMaxVariables = 60;

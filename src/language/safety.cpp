@@ -1,5 +1,8 @@
 #include "language/safety.h"
 
+namespace velmor {
+namespace language {
+
 using CONJ_T = TCONJUNCTION<TLITERAL<ATOM> >;
 
 namespace {
@@ -104,3 +107,6 @@ bool safeWeights(const TERM& weight, const TERM& level, const CONJ_T& conjunctio
     if (level.isVariable() && !Saves(conjunction, level)) return false;
     return true;
 }
+
+}  // namespace language
+}  // namespace velmor

@@ -16,6 +16,9 @@
 
 #include "language/model.h"
 
+namespace velmor {
+namespace language {
+
 // The literal can enumerate values for its variables.
 bool isBindingLiteral(const TLITERAL<ATOM>& literal);
 // Some literal of the conjunction binds the variable.
@@ -26,5 +29,8 @@ bool isSafe(const TCONJUNCTION<TLITERAL<ATOM> >& conjunction);
 bool isSafe(const TRULE<ATOM, TLITERAL<ATOM> >& rule);
 // A variable weight or level is bound by the conjunction.
 bool safeWeights(const TERM& weight, const TERM& level, const TCONJUNCTION<TLITERAL<ATOM> >& conjunction);
+
+}  // namespace language
+}  // namespace velmor
 
 #endif

@@ -8,6 +8,9 @@
 #ifndef VELMOR_LANGUAGE_SETTINGS_H
 #define VELMOR_LANGUAGE_SETTINGS_H
 
+namespace velmor {
+namespace language {
+
 struct ReaderSettings {
     // Database-support mode (-DBSupport): #avg is accepted, the database
     // evaluates it.
@@ -17,5 +20,8 @@ struct ReaderSettings {
     // The name the program was invoked by, which those messages give.
     const char* programName = "";
 };
+
+}  // namespace language
+}  // namespace velmor
 
 #endif

@@ -18,6 +18,8 @@
 #include "../support/program_reset.h"
 #include "exit_guard.h"
 
+using namespace velmor;
+
 namespace {
 
 using namespace velmor::diagnosis;

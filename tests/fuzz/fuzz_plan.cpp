@@ -22,6 +22,8 @@
 #include "../support/program_reset.h"
 #include "exit_guard.h"
 
+using namespace velmor;
+
 int planyylex_destroy();
 
 namespace {
@@ -30,6 +32,7 @@ const int kModes[4][2] = {{0, 2}, {0, 1}, {1, 0}, {0, 4}};  // language C, mode
 }  // namespace
 
 using namespace velmor::planning;
+using velmor::language::ResetScanner;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ResetProgram("fuzz.plan");

@@ -15,6 +15,10 @@
 #include "../support/program_reset.h"
 #include "exit_guard.h"
 
+using namespace velmor;
+using velmor::language::ParseFile;
+using velmor::language::ResetScanner;
+
 namespace {
 
 void ResetFuzzProgram() {

@@ -19,6 +19,8 @@
 #include "../support/program_reset.h"
 #include "exit_guard.h"
 
+using namespace velmor;
+
 namespace {
 
 bool IsUserError(int code) {

@@ -16,6 +16,11 @@
 #include "database/directives.h"
 #include "exit_guard.h"
 
+using namespace velmor;
+using velmor::database::AuxiliaryDirective;
+using velmor::database::readDirectivesFile;
+using velmor::database::type_parser_error;
+
 namespace {
 
 // The counter as it is before any directives file was read.

@@ -19,6 +19,8 @@
 #include "language/parser.h"
 #include "language/reader_state.h"
 
+using namespace velmor;
+
 inline Program& TestProgram()
 {
     static Program* const program = new Program();
@@ -39,7 +41,7 @@ inline ReadStatus& TestStatus()
 
 // Reads rule text into the test program as a file is read (its messages
 // name the status's file and line).  True when no error was counted.
-inline bool ReadText(const std::string& text) { return ParseString(text, TestProgram(), TestStatus()); }
+inline bool ReadText(const std::string& text) { return velmor::language::ParseString(text, TestProgram(), TestStatus()); }
 
 inline void ResetProgram(const char* file = "t.dl")
 {

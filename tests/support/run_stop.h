@@ -12,6 +12,8 @@
 
 #include "core/end_of_run.h"
 
+using namespace velmor;
+
 template <class Work>
 void ExitOnStop(Work&& work)
 {

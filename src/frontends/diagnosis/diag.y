@@ -30,6 +30,10 @@
 #include "core/atom.h"
 #include "core/literal.h"
 #include "core/term.h"
+using velmor::ATOM;
+using velmor::PREDICATE_NAMES;
+using velmor::TERM;
+using velmor::TLITERAL;
 }
 
 %code {

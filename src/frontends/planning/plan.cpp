@@ -32,6 +32,12 @@
 
 namespace velmor::planning {
 
+using analysis::NONGROUND_DEPGRAPH;
+using language::isSafe;
+using language::newNegativeATOM;
+using language::newTERM;
+using language::parseStringStream;
+
 namespace {
 
 [[noreturn]] void Fail(const char* message) {

@@ -39,12 +39,14 @@ struct PlanCondition {
 #include <sstream>
 
 #include "core/options.h"
+#include "core/print.h"
 #include "frontends/planning/plan.h"
 #include "language/parser.h"
 
 int planyylex();
 
 using namespace velmor::planning;
+using velmor::print_list;
 
 #define YYINITDEPTH 200
 #define YYMAXDEPTH 10000

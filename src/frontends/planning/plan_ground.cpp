@@ -21,6 +21,8 @@
 
 namespace velmor::planning {
 
+using analysis::GROUND_DEPGRAPH;
+
 namespace {
 
 constexpr unsigned kMaxMuxSelections = 4096;

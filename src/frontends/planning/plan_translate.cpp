@@ -21,6 +21,8 @@
 
 namespace velmor::planning {
 
+using language::parseStringStream;
+
 namespace {
 
 bool StartsWith(const std::string& text, const char* prefix) {

@@ -14,6 +14,9 @@
 #include "language/safety.h"
 
 namespace velmor {
+
+using language::isSafe;
+
 namespace sql {
 
 namespace {

@@ -6,6 +6,9 @@
 
 #include "program_fixture.h"
 
+using namespace velmor::analysis;
+using namespace velmor;
+
 namespace {
 
 using GRAPH = DEPGRAPH<ATOM>;

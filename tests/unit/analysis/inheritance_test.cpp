@@ -5,6 +5,9 @@
 
 #include "program_fixture.h"
 
+using namespace velmor::analysis;
+using namespace velmor;
+
 namespace {
 
 // The facts, sorted by their text (predicate indexes depend on the tests

@@ -4,6 +4,9 @@
 
 #include "program_fixture.h"
 
+using namespace velmor::analysis;
+using namespace velmor;
+
 namespace {
 
 // Reads the program and its query and, for a non-ground query, adds the

@@ -14,6 +14,9 @@
 #include "language/reader_state.h"
 #include "../../support/program_reset.h"
 
+using namespace velmor::analysis;
+using namespace velmor;
+
 
 
 // Reads `text` as a fresh program; fails the test on reader errors.

@@ -8,6 +8,9 @@
 #include "program_fixture.h"
 #include "../../support/run_stop.h"
 
+using namespace velmor::analysis;
+using namespace velmor;
+
 namespace {
 
 // Cases are named by their position in the table.

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmor::analysis;
+using namespace velmor;
+
 namespace {
 
 using Edges = std::vector<std::pair<unsigned, unsigned>>;

@@ -21,6 +21,8 @@
 #include "core/interpret.h"
 #include "core/rule.h"
 
+using namespace velmor;
+
 struct PROP_RULE {
     std::vector<unsigned> head, pos, neg;
 };

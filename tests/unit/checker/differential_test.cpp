@@ -24,7 +24,9 @@
 #include "checker/check.h"
 #include "checker/unfounded.h"
 
+using namespace velmor::analysis;
 using namespace velmor::checker;
+using namespace velmor;
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "checker/recent_models.h"
 
 using namespace velmor::checker;
+using namespace velmor;
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "checker/satz.h"
 
 using namespace velmor::checker;
+using namespace velmor;
 
 namespace {
 

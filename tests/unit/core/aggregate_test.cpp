@@ -9,6 +9,8 @@
 #include "core/state.h"
 #include "../../support/run_stop.h"
 
+using namespace velmor;
+
 namespace {
 TCONJUNCTION<TLITERAL<ATOM>> innerLiteral(const char *pred, std::vector<TERM> args) {
     TCONJUNCTION<TLITERAL<ATOM>> c;

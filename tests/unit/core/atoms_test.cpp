@@ -11,6 +11,8 @@
 #include "core/state.h"
 #include "../../support/run_stop.h"
 
+using namespace velmor;
+
 namespace {
 std::vector<TERM> terms(std::initializer_list<TERM> t) { return std::vector<TERM>(t); }
 int sign(int x) { return (x > 0) - (x < 0); }

@@ -7,6 +7,8 @@
 #include "core/cost.h"
 #include "core/timer.h"
 
+using namespace velmor;
+
 namespace {
 template <class T> std::string text(const T &v) { std::ostringstream s; s << v; return s.str(); }
 COST cost(std::initializer_list<CostWeight> w) {

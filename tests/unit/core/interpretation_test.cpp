@@ -7,6 +7,8 @@
 #include "core/interpret.h"
 #include "core/state.h"
 
+using namespace velmor;
+
 namespace {
 ATOM unary(const char *pred, const char *arg) {
     std::vector<TERM> a{TERM(arg)};

@@ -6,6 +6,8 @@
 #include "core/state.h"
 #include "core/term.h"
 
+using namespace velmor;
+
 namespace {
 struct EarlyUse {
     EarlyUse() {

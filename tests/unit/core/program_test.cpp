@@ -9,6 +9,8 @@
 #include "core/rule.h"
 #include "core/state.h"
 
+using namespace velmor;
+
 namespace {
 ATOM atom(const char *name) { return ATOM(name, nullptr); }
 GATOM gatom(const char *name) { return GATOM(ATOM(name, nullptr)); }

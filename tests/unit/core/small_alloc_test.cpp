@@ -9,6 +9,8 @@
 
 #include "core/small_alloc.h"
 
+using namespace velmor;
+
 namespace {
 
 bool aligned16(const void *p) { return reinterpret_cast<std::uintptr_t>(p) % 16 == 0; }

@@ -8,6 +8,8 @@
 #include "core/state.h"
 #include "core/term.h"
 
+using namespace velmor;
+
 TEST(Names, InterningGivesDenseIndexesAndTellsNewNames) {
     NAMESTABLE<NAMES_ITEM> table(5);
     auto a = table.add(NAMES_ITEM("alpha"));

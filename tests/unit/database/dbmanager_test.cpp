@@ -11,7 +11,8 @@
 #include "database/dbmanager.h"
 #include "odbc_fixture.h"
 
-using velmor::database::Table;
+using namespace velmor::database;
+using namespace velmor;
 
 namespace {
 

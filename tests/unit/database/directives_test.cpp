@@ -10,7 +10,8 @@
 #include "core/state.h"
 #include "database/directives.h"
 
-using velmor::database::Table;
+using namespace velmor::database;
+using namespace velmor;
 
 namespace {
 

@@ -4,6 +4,9 @@
 
 #include "database/odbc.h"
 
+using namespace velmor::database;
+using namespace velmor;
+
 namespace {
 
 TEST(OdbcChecks, OneStatementOnly) {

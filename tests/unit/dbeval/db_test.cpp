@@ -15,6 +15,7 @@
 #include "../database/odbc_fixture.h"
 #include "generator_fixture.h"
 
+using namespace velmor;
 using velmor::database::Function;
 using velmor::database::Table;
 

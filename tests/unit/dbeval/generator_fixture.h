@@ -23,6 +23,10 @@
 #include "language/parser.h"
 #include "../../support/program_reset.h"
 
+using namespace velmor::database;
+using namespace velmor::dbeval;
+using namespace velmor;
+
 inline std::string Lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;

@@ -4,6 +4,7 @@
 
 #include "generator_fixture.h"
 
+using namespace velmor;
 using velmor::database::Table;
 
 namespace {

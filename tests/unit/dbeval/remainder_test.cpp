@@ -15,7 +15,11 @@
 #include "generator_fixture.h"
 #include "../../support/run_stop.h"
 
+using namespace velmor::language;
+using namespace velmor;
 using velmor::database::Table;
+
+namespace velmor::dbeval {
 
 // The engine's remainder steps, driven one by one (a friend of Solver).
 struct SolverTestPeer {
@@ -30,6 +34,8 @@ struct SolverTestPeer {
     static void addGRulesToGroundIDB(GroundProgram& ground) { solver.addGRulesToGroundIDB(ground); }
     static void printGProgram() { solver.printGProgram(); }
 };
+
+}  // namespace velmor::dbeval
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "generator_fixture.h"
 #include "../../support/run_stop.h"
 
+using namespace velmor;
 using velmor::database::Function;
 using velmor::database::Table;
 

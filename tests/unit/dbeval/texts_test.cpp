@@ -2,6 +2,7 @@
 // cleanup, DELETE/INSERT/EXCEPT texts, tables, views and fact rows.
 #include "generator_fixture.h"
 
+using namespace velmor;
 using velmor::database::Function;
 using velmor::database::Table;
 

@@ -6,6 +6,7 @@
 #include "driver/stats.h"
 
 using namespace velmor::driver;
+using namespace velmor;
 
 namespace {
 

@@ -12,6 +12,8 @@
 #include "driver/settings.h"
 
 using namespace velmor::driver;
+using namespace velmor;
+using velmor::dbeval::DBEvalSettings;
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <sstream>
 
 using namespace velmor::driver;
+using namespace velmor;
 
 namespace {
 

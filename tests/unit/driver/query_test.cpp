@@ -9,6 +9,7 @@
 #include "driver/query.h"
 
 using namespace velmor::driver;
+using namespace velmor;
 
 namespace {
 

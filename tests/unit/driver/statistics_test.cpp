@@ -8,6 +8,7 @@
 #include "driver/stats.h"
 
 using namespace velmor::driver;
+using namespace velmor;
 
 namespace {
 

@@ -5,6 +5,8 @@
 #include "diag_support.h"
 #include "frontends/diagnosis/diag_rewrite.h"
 
+using namespace velmor;
+
 namespace {
 
 using velmor::diagnosis::HypothesisNumber;

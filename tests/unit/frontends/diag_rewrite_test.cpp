@@ -6,6 +6,8 @@
 #include "frontends/diagnosis/diag_rewrite.h"
 #include "../../support/run_stop.h"
 
+using namespace velmor;
+
 namespace {
 
 // Reads a theory, hypotheses and observations, rewrites for the variant and

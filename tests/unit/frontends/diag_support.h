@@ -17,6 +17,7 @@
 #include "../../support/program_reset.h"
 
 using namespace velmor::diagnosis;
+using namespace velmor;
 
 // Starts a case: empty program, no hypotheses or observations, the given
 // diagnosis variant (frontend 0 for none).  The predicate table is rebuilt

@@ -19,6 +19,7 @@
 #include "../../support/program_reset.h"
 
 using namespace velmor::planning;
+using namespace velmor;
 
 namespace {
 

@@ -1,6 +1,8 @@
 #include "sql_fixture.h"
 #include "../../support/run_stop.h"
 
+using namespace velmor;
+
 namespace {
 
 struct ErrorCase {

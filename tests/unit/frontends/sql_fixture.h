@@ -18,6 +18,8 @@
 #include "frontends/sql/sql_frontend.h"
 #include "frontends/sql/sql_translate.h"
 
+using namespace velmor;
+
 // Reads `text` as the file `name`; returns sqlyyparse's result.
 inline int ReadSql(const std::string& text, const char* name = "q.sql") {
     TestStatus().file = name;

@@ -5,6 +5,8 @@
 
 #include "sql_fixture.h"
 
+using namespace velmor;
+
 namespace {
 
 // Syntax and scanner errors are counted, so a file read in part never runs;

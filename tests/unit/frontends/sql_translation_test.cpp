@@ -1,5 +1,7 @@
 #include "sql_fixture.h"
 
+using namespace velmor;
+
 namespace {
 
 struct Case {

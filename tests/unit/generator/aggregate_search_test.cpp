@@ -41,7 +41,9 @@
 #include "language/parser.h"
 #include "../../support/program_reset.h"
 
+using namespace velmor::analysis;
 using namespace velmor::generator;
+using namespace velmor;
 
 using namespace velmor::grounding;
 

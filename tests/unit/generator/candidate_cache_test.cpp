@@ -10,6 +10,7 @@
 #include "ground_program.h"
 
 using namespace velmor::generator;
+using namespace velmor;
 
 namespace {
 

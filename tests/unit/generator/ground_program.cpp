@@ -8,6 +8,7 @@
 #include "core/aggregate.h"
 
 using namespace velmor::generator;
+using namespace velmor;
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "generator/generate.h"
 
 using namespace velmor::generator;
+using namespace velmor;
 
 struct TextProgram {
     GroundProgram ground;

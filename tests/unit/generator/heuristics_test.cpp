@@ -8,6 +8,7 @@
 #include "../../support/run_stop.h"
 
 using namespace velmor::generator;
+using namespace velmor;
 
 namespace {
 

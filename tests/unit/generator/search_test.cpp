@@ -9,6 +9,7 @@
 #include "ground_program.h"
 
 using namespace velmor::generator;
+using namespace velmor;
 
 namespace {
 

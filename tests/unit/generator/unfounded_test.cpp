@@ -12,6 +12,7 @@
 #include "ground_program.h"
 
 using namespace velmor::generator;
+using namespace velmor;
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "grounding/arith.h"
 
 using namespace velmor::grounding;
+using namespace velmor;
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "grounding/atom_index.h"
 
 using namespace velmor::grounding;
+using namespace velmor;
 
 namespace {
 

@@ -16,11 +16,13 @@
 #include "language/reader_state.h"
 #include "../../support/program_reset.h"
 
+using namespace velmor::analysis;
 using namespace velmor::grounding;
+using namespace velmor;
 
 
 
-// The grounder's settings of the next GroundProgram(); ReadProgram sets the
+// The grounder's settings of the next GroundTestProgram(); ReadProgram sets the
 // defaults back.
 inline GrounderSettings TestGrounderSettings;
 
@@ -39,7 +41,7 @@ inline GroundingInput TestGroundingInput() {
 }
 
 // Grounds the program read last; returns Ground's result.
-inline bool GroundProgram(bool instantiate = false, GROUNDING **keep = nullptr) {
+inline bool GroundTestProgram(bool instantiate = false, GROUNDING **keep = nullptr) {
     NONGROUND_DEPGRAPH graph(TestProgram().rules, std::vector<TCONSTRAINT<TLITERAL<ATOM>>>(), 65537);
     GrounderSettings settings = TestGrounderSettings;
     settings.instantiateOnly = instantiate;

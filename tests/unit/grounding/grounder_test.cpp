@@ -6,6 +6,7 @@
 #include "../../support/run_stop.h"
 
 using namespace velmor::grounding;
+using namespace velmor;
 
 namespace {
 
@@ -15,7 +16,7 @@ struct Outcome {
 
 Outcome GroundText(const std::string &text, bool expectOk = true) {
     ReadProgram(text);
-    const bool ok = GroundProgram(true);
+    const bool ok = GroundTestProgram(true);
     EXPECT_EQ(ok, expectOk) << text;
     return {Atoms(TestGround().decided.positive), Atoms(TestGround().decided.undefined), Lines(TestGround().rules), Lines(TestGround().constraints)};
 }
@@ -46,7 +47,7 @@ TEST(Grounder, SemiNaiveAndNaiveDeriveTheSameAtoms) {
     const std::string semi = GroundText(program).truePart;
     ReadProgram(program);
     TestGrounderSettings.semiNaive = false;
-    ASSERT_TRUE(GroundProgram(true));
+    ASSERT_TRUE(GroundTestProgram(true));
     EXPECT_EQ(Atoms(TestGround().decided.positive), semi);
     EXPECT_NE(semi.find("p(1,5)"), std::string::npos);
 }
@@ -175,20 +176,20 @@ TEST(GrounderDeathTest, ProgramErrorsEndTheRunWithCodeOne) {
     EXPECT_EXIT(
         ExitOnStop([&] {
             ReadProgram("py(1) v py(2). n(N) :- N = #count{X : py(X)}.");
-            GroundProgram(false);
+            GroundTestProgram(false);
         }),
         testing::ExitedWithCode(1), "Aggregate function cannot be applied");
     EXPECT_EXIT(
         ExitOnStop([&] {
             ReadProgram("v(x). :~ v(W). [W:1]");
-            GroundProgram(false);
+            GroundTestProgram(false);
         }),
         testing::ExitedWithCode(1), "Weight must be a non-negative integer in");
 }
 
 TEST(Grounder, WeakConstraintsWeightsAndLevels) {
     ReadProgram("#maxint=3. cw(a,2,1). cw(b,0,3). pw(a). :~ pw(X), cw(X,W,L). [W:L] :~ cw(b,W,L). [W:L] :~ qw. [1:2] qw v rw.");
-    ASSERT_TRUE(GroundProgram(true));
+    ASSERT_TRUE(GroundTestProgram(true));
     ASSERT_EQ(TestGround().violatedWeakConstraints.size(), 1u);
     EXPECT_EQ(TestGround().violatedWeakConstraints[0].weight.getInt(), 2000);
     EXPECT_EQ(TestGround().violatedWeakConstraints[0].level.getInt(), 1);
@@ -216,7 +217,7 @@ TEST(Grounder, ListBuiltinsAreReportedNotIgnored) {
     EXPECT_EXIT(
         ExitOnStop([&] {
             ReadProgram("l([a,b]). first(X) :- l([X|T]).");
-            GroundProgram(false);
+            GroundTestProgram(false);
         }),
         testing::ExitedWithCode(1), "can only be evaluated in database-support mode");
 }
@@ -229,7 +230,7 @@ TEST(Grounder, AggregateFirstInRecursiveRuleRunsEveryPass) {
     for (int reorder : {0, 1, 2}) {
         ReadProgram(program);
         TestGrounderSettings.reorder = reorder;
-        ASSERT_TRUE(GroundProgram(true));
+        ASSERT_TRUE(GroundTestProgram(true));
         const std::string t = Atoms(TestGround().decided.positive);
         EXPECT_NE(t.find("r(4)"), std::string::npos) << "reorder " << reorder << ": " << t;
     }

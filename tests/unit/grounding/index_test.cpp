@@ -7,6 +7,7 @@
 #include "grounding/index.h"
 
 using namespace velmor::grounding;
+using namespace velmor;
 
 namespace {
 

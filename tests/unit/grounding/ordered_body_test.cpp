@@ -7,6 +7,7 @@
 #include "grounding/ordered_body.h"
 
 using namespace velmor::grounding;
+using namespace velmor;
 
 namespace {
 
@@ -65,7 +66,7 @@ TEST(OrderedBody, EmptyDatabasePredicateFails) {
 TEST(OrderedBody, NoNaNWithRangeZero) {
     // #maxint 0 makes built-in domains 0: the weights must stay comparable
     ReadProgram("#maxint=0. za(0). zb(0,0). zh(X,Y) :- za(X), zb(X,Y), +(X,Y,Z), *(X,Y,W), #int(Z).");
-    ASSERT_TRUE(GroundProgram(true));
+    ASSERT_TRUE(GroundTestProgram(true));
     EXPECT_EQ(Atoms(TestGround().decided.positive), "zh(0,0)");
 }
 

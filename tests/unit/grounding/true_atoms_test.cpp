@@ -14,6 +14,7 @@
 #include "grounding/true_atoms.h"
 
 using namespace velmor::grounding;
+using namespace velmor;
 
 namespace {
 

@@ -14,6 +14,9 @@
 #include "language/reader_state.h"
 #include "../../support/program_reset.h"
 
+using namespace velmor::language;
+using namespace velmor;
+
 struct ReadResult {
     std::string program;  // EDB facts, IDB rules, constraints, weak constraints, query
     std::string messages; // standard error

@@ -10,6 +10,11 @@
 #include "reader_fixture.h"
 #include "../../support/run_stop.h"
 
+using namespace velmor::language;
+using namespace velmor;
+using velmor::database::ODBC_Exports;
+using velmor::database::ODBC_Imports;
+
 namespace {
 
 struct Case {

@@ -4,6 +4,9 @@
 
 #include "reader_fixture.h"
 
+using namespace velmor::language;
+using namespace velmor;
+
 namespace {
 
 struct Case {

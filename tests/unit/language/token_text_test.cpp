@@ -9,6 +9,9 @@
 #include "language/token_text.h"
 #include "reader_fixture.h"
 
+using namespace velmor::language;
+using namespace velmor;
+
 namespace {
 
 using velmor::language::ReleaseTokenTexts;
