@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "analysis/rewriting.h"
 #include "core/options.h"
 
 struct DBEvalSettings {
@@ -23,4 +24,9 @@ struct DBEvalSettings {
     // every predicate.
     std::set<std::string> filter;
     std::set<std::string> positiveFilter;
+    // The rewriting settings of the run. The database mode leaves the
+    // bodies that the projection rewriting would change as they are; a
+    // message that shows a rule as memory's grounder holds it makes the
+    // projection from these.
+    RewritingSettings rewriting;
 };

@@ -7,8 +7,10 @@
 #include <iostream>
 #include <sstream>
 
+#include "analysis/projection.h"
 #include "core/aggregate.h"
 #include "core/end_of_run.h"
+#include "core/internal_error.h"
 #include "core/print.h"
 #include "core/state.h"
 #include "dbeval/remainder.h"
@@ -144,7 +146,8 @@ namespace {
 // still delivering rows.
 class RowReader {
 public:
-    RowReader(Solver &s, DBManager &second, GroundProgram &ground) : solver(s), aggregates(second), ground(ground) {}
+    RowReader(Solver &s, DBManager &second, GroundProgram &ground, const RewritingSettings &rewriting)
+        : solver(s), aggregates(second), ground(ground), rewriting(rewriting) {}
 
     void read(const GRuleNode &g, const Row &row) {
         GDISJUNCTION head;
@@ -202,6 +205,7 @@ private:
     Solver &solver;
     DBManager &aggregates;
     GroundProgram &ground;
+    const RewritingSettings &rewriting;
     bool refused = false, refusedElements = false;
     std::string refusedRule;
 
@@ -342,8 +346,8 @@ private:
         if (!g.source || !g.source->body || a.literal >= g.source->body->size() ||
             !(*g.source->body)[a.literal].atom.isAggregate())
             return;
-        Solver::Rule shown(*g.source);
-        AGGREGATEFUNCTION &f = (*shown.body)[a.literal].atom.getAggregate().getAggregateFunction();
+        Solver::Rule shown = groundersForm(*g.source, g.isConstraint);
+        AGGREGATEFUNCTION &f = sameAggregate(*g.source->body, a.literal, *shown.body).getAggregateFunction();
         f.groundSet = std::make_unique<AGGREGATESET>();
         forEachUndecided(a, where, n, [&](std::vector<TERM> &&t, GATOM &&element) {
             f.groundSet->emplace(std::move(t), std::move(element));
@@ -357,6 +361,40 @@ private:
         else
             text << shown;
         refusedRule = text.str();
+    }
+
+    // The rule as memory's grounder holds it: the projection rewriting,
+    // which the database mode skips, replaces the literals with variables
+    // of their own by the atoms of its auxiliary predicates (their defining
+    // rules are not needed here).
+    Solver::Rule groundersForm(const Solver::Rule &rule, bool isConstraint) const {
+        RewritingSettings settings = rewriting;
+        if (!settings.projection)
+            return rule;
+        settings.databaseSupport = false;
+        std::vector<Solver::Rule> rules{rule};
+        if (!isConstraint) {
+            Project(rules, nullptr, 0, true, settings);
+            return std::move(rules.front());
+        }
+        std::vector<TCONSTRAINT<TLITERAL<ATOM>>> constraints{TCONSTRAINT<TLITERAL<ATOM>>(*rule.body)};
+        Project(rules, &constraints, 0, false, settings);
+        Solver::Rule shown(rule);
+        *shown.body = std::move(constraints.front());
+        return shown;
+    }
+
+    // The aggregate of `to` that is the one at position `literal` of
+    // `from`: the projection keeps every aggregate and their order.
+    static AGGREGATEATOM &sameAggregate(const TCONJUNCTION<TLITERAL<ATOM>> &from, size_t literal,
+                                        TCONJUNCTION<TLITERAL<ATOM>> &to) {
+        size_t before = 0;
+        for (size_t b = 0; b < literal; ++b)
+            before += from[b].atom.isAggregate();
+        for (size_t b = 0; b < to.size(); ++b)
+            if (to[b].atom.isAggregate() && before-- == 0)
+                return to[b].atom.getAggregate();
+        InternalError("an aggregate lost by the projection");
     }
 };
 
@@ -386,7 +424,7 @@ Solver::PredicateSet Solver::addGRulesToGroundIDB(GroundProgram &ground) {
         std::cerr << "ERROR in DB Connection\n";
         StopRun(1);
     }
-    RowReader reader(*this, second, ground);
+    RowReader reader(*this, second, ground, settings.rewriting);
     forEachGRuleRow(*this, [&](const GRuleNode &node, const Row &row) { reader.read(node, row); });
     reader.finish();
     addSolvedToGroundIDB(solved, ground);

@@ -65,6 +65,7 @@ DBEvalSettings DBEvalSettingsFromOptions() {
     settings.printFacts = StageOptions.search.printFacts;
     settings.filter = StageOptions.search.filter;
     settings.positiveFilter = StageOptions.search.positiveFilter;
+    settings.rewriting = RewritingSettingsFromOptions();
     return settings;
 }
 
