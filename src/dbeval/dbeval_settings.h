@@ -29,4 +29,8 @@ struct DBEvalSettings {
     // message that shows a rule as memory's grounder holds it makes the
     // projection from these.
     RewritingSettings rewriting;
+    // The grounder's body ordering (-OGo: 0 the written order, 1 by size,
+    // 2 by size and selectivity), which decides where memory stops a rule:
+    // the aggregates it meets first filter the values another one assigns.
+    int groundingReorder = 2;
 };

@@ -200,7 +200,9 @@ void Solver::openWorkingDatabase() {
     SqlDialect forms =
         directives->dialectChosen ? SqlDialect::named(directives->dialect) : SqlDialect::forProduct(product);
     forms.adaptTo(product);
-    generator->setUp({forms, settings.semiNaive});
+    SqlRunSetup setup{forms, settings.semiNaive};
+    setup.groundingReorder = settings.groundingReorder;
+    generator->setUp(setup);
     generator->setIntegerBound(programRead->maxInteger);
     workingTextType = generator->textColumnType();
     if (!forms.sessionSetup.empty())

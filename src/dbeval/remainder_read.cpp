@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <iostream>
 #include <sstream>
 
@@ -170,9 +171,16 @@ public:
             const std::string name = negative ? entry.front().substr(4) : entry.front();
             body.addUnique(GLITERAL(negative, groundAtom(name, entry, 1, row)));
         }
-        for (const AggrInfo &a : g.aggregateInfos)
-            if (!addAggregate(g, a, row, body))
+        // In memory's order; the literals join the body in the rule's.
+        aggregateLiterals.resize(g.aggregateInfos.size());
+        for (std::optional<GLITERAL> &l : aggregateLiterals)
+            l.reset();
+        for (size_t k : g.groundingOrder)
+            if (!addAggregate(g, g.aggregateInfos[k], row, aggregateLiterals[k]))
                 return;  // the aggregate is false: the row holds no rule
+        for (std::optional<GLITERAL> &l : aggregateLiterals)
+            if (l)
+                body.addUnique(std::move(*l));
         if (g.isConstraint) {
             ground.constraints.emplace_back(std::move(body));
             return;
@@ -206,6 +214,7 @@ private:
     DBManager &aggregates;
     GroundProgram &ground;
     const RewritingSettings &rewriting;
+    std::vector<std::optional<GLITERAL>> aggregateLiterals;  // of the row being read
     bool refused = false, refusedElements = false;
     std::string refusedRule;
 
@@ -232,7 +241,7 @@ private:
     // The literal of an aggregate over undecided atoms, rebuilt for one
     // row: false (the row holds no rule), true and left out of the body
     // (its true elements decide it), or added with its undecided elements.
-    bool addAggregate(const GRuleNode &g, const AggrInfo &a, const Row &row, GCONJUNCTION &body) {
+    bool addAggregate(const GRuleNode &g, const AggrInfo &a, const Row &row, std::optional<GLITERAL> &literal) {
         const std::string &P = a.predicateName;
         const Table *mapping = solver.tables.mappingOf(P);
         if (!mapping) {
@@ -266,7 +275,7 @@ private:
         if ((!f.groundSet || f.groundSet->empty()) && lo <= f.lower && f.upper <= hi)
             return true;
         aggregate.internFunction();
-        body.addUnique(GLITERAL(false, GATOM(std::move(atom))));
+        literal.emplace(false, GATOM(std::move(atom)));
         return true;
     }
 

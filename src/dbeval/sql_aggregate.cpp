@@ -134,8 +134,11 @@ void SqlStatementGenerator::resolveAggregateAtom(Rule &rule, StmSQL *stm) {
     *rule.body = newBody;
 }
 
-// The grounder's default body order, as far as it places aggregates: the
-// positive literals by estimated size, so every ordinary literal and
+// The grounder's body order, as far as it places aggregates. Under -OGo0
+// and -OGo1 they keep their written order: the join follows the written
+// order, or sorts the positive literals by estimated size, stably, where an
+// aggregate's size is unknown, and moves only built-ins. Under -OGo2 (the
+// default): the positive literals by estimated size, so every ordinary literal and
 // built-in (whose sizes are known) before the aggregates (whose sizes are
 // not), stably; then the negated literals; the comparisons swapped to the
 // back; then, position by position, a literal that is no aggregate is
@@ -157,6 +160,12 @@ std::vector<size_t> SqlStatementGenerator::aggregatesInGroundingOrder(const Body
         }
     }
     std::vector<size_t> order;
+    if (groundingReorder < 2) {
+        for (size_t b = 0; b < body.separator; ++b)
+            if (kind[b] == Aggregate)
+                order.push_back(b);
+        return order;
+    }
     for (Kind wanted : {Other, Aggregate})
         for (size_t b = 0; b < body.separator; ++b)
             if ((kind[b] == Aggregate) == (wanted == Aggregate))

@@ -66,6 +66,7 @@ DBEvalSettings DBEvalSettingsFromOptions() {
     settings.filter = StageOptions.search.filter;
     settings.positiveFilter = StageOptions.search.positiveFilter;
     settings.rewriting = RewritingSettingsFromOptions();
+    settings.groundingReorder = StageOptions.grounding.reorder;
     return settings;
 }
 
