@@ -10,13 +10,16 @@
 #include <cctype>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <sstream>
 
 #include "core/end_of_run.h"
 #include "core/options.h"
 #include "core/print.h"
 #include "core/state.h"
+#include "dbeval/remainder.h"
 #include "dbeval/solver.h"
+#include "grounding/ordered_body.h"
 
 using velmor::database::Function;
 using velmor::database::Table;
@@ -49,6 +52,48 @@ void refuseRecursiveAggregates(const DEPGRAPH<ATOM> &g) {
                 fatal(message.str());
             }
         }
+}
+
+// Under -OGo0 memory's grounder joins every body in its written order (as
+// the projection rewriting leaves it) and gives up, ending the run, on a
+// comparison over variables no earlier literal binds. Its body ordering
+// is asked the same before anything reaches the database (every
+// predicate counting one atom: the sizes order nothing under -OGo0).
+void giveUpAsMemory(const DEPGRAPH<ATOM> &g, const Program &program, const DBEvalSettings &settings) {
+    if (settings.groundingReorder != 0)
+        return;
+    namespace gr = velmor::grounding;
+    gr::GrounderSettings order;
+    order.reorder = 0;
+    const size_t predicates = ATOM::Predicates.size();
+    const std::vector<unsigned> sizes(predicates, 1);
+    const std::unique_ptr<bool[]> solved(new bool[predicates]);
+    std::fill(solved.get(), solved.get() + predicates, true);
+    auto askOne = [&](const Solver::Rule &rule) {
+        if (!rule.body || rule.body->empty())
+            return;
+        for (const TLITERAL<ATOM> &lit : *rule.body)
+            if (lit.atom.getKind() == PREDICATE_NAMES::PRED_UNDEF)
+                return;
+        gr::OrderedBody(*rule.body, sizes.data(), nullptr, solved.get(), true, 0, order,
+                        std::max(program.maxInteger, 0));
+    };
+    std::vector<Solver::Rule> definitions;
+    auto ask = [&](const Solver::Rule &rule, bool isConstraint) {
+        if (!rule.body)
+            return;
+        const Solver::Rule held = residue::groundersForm(rule, isConstraint, settings.rewriting, &definitions);
+        for (const Solver::Rule &d : definitions)
+            askOne(d);
+        askOne(held);
+    };
+    for (unsigned k = 0; k < g.getNumberOfComponents(); ++k)
+        for (const auto *rule : g.getSubprogram(k).rules)
+            ask(*rule, false);
+    for (const auto &c : program.constraints) {
+        TCONJUNCTION<TLITERAL<ATOM>> body(c);
+        ask(Solver::Rule(nullptr, &body), true);
+    }
 }
 
 // Statements longer than this are split, so no driver meets a huge text.
@@ -154,6 +199,7 @@ void Solver::evaluate(DEPGRAPH<ATOM> &g, VATOMSET *facts,
     if (!weakConstraints.empty())
         fatal("Weak constraints cannot be evaluated with -DBSupport: drop them or run without it.");
     refuseRecursiveAggregates(g);
+    giveUpAsMemory(g, *programRead, settings);
     openWorkingDatabase();
     agreeTypes(g, facts);
     uploadEDB(facts);

@@ -27,7 +27,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "analysis/rewriting.h"
 #include "core/atom.h"
+#include "core/rule.h"
 #include "core/term.h"
 #include "database/directives.h"
 
@@ -57,5 +59,14 @@ private:
 // predicate table records for it (a predicate it does not know yet becomes
 // an IDB predicate).
 ATOM atomOf(const std::string &name, std::vector<TERM> &&terms);
+
+// The rule (or, isConstraint, the constraint in a rule without head) as
+// memory's grounder holds it: the projection rewriting, which the database
+// mode skips, replaces the literals with variables of their own by the
+// atoms of its auxiliary predicates, whose defining rules go to
+// definitions when given.
+TRULE<ATOM, TLITERAL<ATOM>> groundersForm(const TRULE<ATOM, TLITERAL<ATOM>> &rule, bool isConstraint,
+                                          RewritingSettings settings,
+                                          std::vector<TRULE<ATOM, TLITERAL<ATOM>>> *definitions = nullptr);
 
 }  // namespace residue

@@ -86,6 +86,26 @@ int guardOf(bool isVariable, unsigned guard, bool inclusive, int strictStep, con
 
 }  // namespace
 
+Solver::Rule residue::groundersForm(const Solver::Rule &rule, bool isConstraint, RewritingSettings settings,
+                                    std::vector<Solver::Rule> *definitions) {
+    if (!settings.projection || !rule.body)
+        return rule;
+    settings.databaseSupport = false;
+    std::vector<Solver::Rule> rules{rule};
+    Solver::Rule held(rule);
+    if (!isConstraint) {
+        Project(rules, nullptr, 0, true, settings);
+        held = std::move(rules.front());
+    } else {
+        std::vector<TCONSTRAINT<TLITERAL<ATOM>>> constraints{TCONSTRAINT<TLITERAL<ATOM>>(*rule.body)};
+        Project(rules, &constraints, 0, false, settings);
+        *held.body = std::move(constraints.front());
+    }
+    if (definitions)
+        definitions->assign(std::make_move_iterator(rules.begin() + 1), std::make_move_iterator(rules.end()));
+    return held;
+}
+
 // Which value columns of a ground-rule table hold no NULL (one pass over
 // the table), and an index over the first of them (three text columns fit
 // a MariaDB key), by which the clean-up finds the rows that agree with a
@@ -355,7 +375,7 @@ private:
         if (!g.source || !g.source->body || a.literal >= g.source->body->size() ||
             !(*g.source->body)[a.literal].atom.isAggregate())
             return;
-        Solver::Rule shown = groundersForm(*g.source, g.isConstraint);
+        Solver::Rule shown = residue::groundersForm(*g.source, g.isConstraint, rewriting);
         AGGREGATEFUNCTION &f = sameAggregate(*g.source->body, a.literal, *shown.body).getAggregateFunction();
         f.groundSet = std::make_unique<AGGREGATESET>();
         forEachUndecided(a, where, n, [&](std::vector<TERM> &&t, GATOM &&element) {
@@ -370,27 +390,6 @@ private:
         else
             text << shown;
         refusedRule = text.str();
-    }
-
-    // The rule as memory's grounder holds it: the projection rewriting,
-    // which the database mode skips, replaces the literals with variables
-    // of their own by the atoms of its auxiliary predicates (their defining
-    // rules are not needed here).
-    Solver::Rule groundersForm(const Solver::Rule &rule, bool isConstraint) const {
-        RewritingSettings settings = rewriting;
-        if (!settings.projection)
-            return rule;
-        settings.databaseSupport = false;
-        std::vector<Solver::Rule> rules{rule};
-        if (!isConstraint) {
-            Project(rules, nullptr, 0, true, settings);
-            return std::move(rules.front());
-        }
-        std::vector<TCONSTRAINT<TLITERAL<ATOM>>> constraints{TCONSTRAINT<TLITERAL<ATOM>>(*rule.body)};
-        Project(rules, &constraints, 0, false, settings);
-        Solver::Rule shown(rule);
-        *shown.body = std::move(constraints.front());
-        return shown;
     }
 
     // The aggregate of `to` that is the one at position `literal` of
