@@ -69,4 +69,14 @@ TRULE<ATOM, TLITERAL<ATOM>> groundersForm(const TRULE<ATOM, TLITERAL<ATOM>> &rul
                                           RewritingSettings settings,
                                           std::vector<TRULE<ATOM, TLITERAL<ATOM>>> *definitions = nullptr);
 
+// The body indices of a rule's literals in the join order of memory's
+// grounder under the ordering reorder (-OGo), asked of its OrderedBody
+// with the atoms per predicate index in sizes (null: one each) and no
+// atoms to take selectivities from: the places those decide are not read.
+// Under -OGo0 it ends the run as the grounder does on an unbound
+// comparison (not when a positive literal has no atoms: the grounder
+// skips such a body).
+std::vector<unsigned> groundingOrder(const TCONJUNCTION<TLITERAL<ATOM>> &body, int reorder, int maxInteger,
+                                     const std::vector<unsigned> *sizes = nullptr);
+
 }  // namespace residue

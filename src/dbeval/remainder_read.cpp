@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <iostream>
+#include <memory>
 #include <sstream>
 
 #include "analysis/projection.h"
@@ -16,6 +17,7 @@
 #include "core/state.h"
 #include "dbeval/remainder.h"
 #include "dbeval/solver.h"
+#include "grounding/ordered_body.h"
 
 using velmor::database::Table;
 
@@ -104,6 +106,29 @@ Solver::Rule residue::groundersForm(const Solver::Rule &rule, bool isConstraint,
     if (definitions)
         definitions->assign(std::make_move_iterator(rules.begin() + 1), std::make_move_iterator(rules.end()));
     return held;
+}
+
+std::vector<unsigned> residue::groundingOrder(const TCONJUNCTION<TLITERAL<ATOM>> &body, int reorder, int maxInteger,
+                                             const std::vector<unsigned> *given) {
+    namespace g = velmor::grounding;
+    static const VATOMSET noFacts;
+    static const INTERPRET noAtoms;
+    const size_t predicates = ATOM::Predicates.size();
+    std::vector<unsigned> sizes(predicates, 1);
+    if (given)
+        std::copy(given->begin(), given->begin() + std::min(given->size(), predicates), sizes.begin());
+    const std::unique_ptr<bool[]> solved(new bool[predicates]);
+    std::fill(solved.get(), solved.get() + predicates, true);
+    g::GrounderSettings settings;
+    settings.reorder = reorder;
+    std::unique_ptr<g::DBDICTIONARY> saved = std::move(g::dictionary);
+    g::dictionary = std::make_unique<g::DBDICTIONARY>(noFacts, noAtoms);
+    const g::OrderedBody ordered(body, sizes.data(), nullptr, solved.get(), true, 0, settings, std::max(maxInteger, 0));
+    g::dictionary = std::move(saved);
+    std::vector<unsigned> order;
+    for (unsigned p = 0; p < ordered.getSize(); ++p)
+        order.push_back(ordered.indexAt(p));
+    return order;
 }
 
 // Which value columns of a ground-rule table hold no NULL (one pass over

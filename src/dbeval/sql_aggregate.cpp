@@ -25,9 +25,7 @@
 //  - Text columns are read as numbers through the guarded cast; a group
 //    column takes the type of the body column that binds its variable, so
 //    the rule compares like with like.
-#include <algorithm>
 #include <climits>
-#include <memory>
 #include <iostream>
 #include <set>
 #include <sstream>
@@ -37,8 +35,8 @@
 #include "core/end_of_run.h"
 #include "core/print.h"
 #include "dbeval/sql_generator.h"
+#include "dbeval/remainder.h"
 #include "dbeval/sql_text.h"
-#include "grounding/ordered_body.h"
 
 using velmor::database::Table;
 
@@ -141,10 +139,9 @@ void SqlStatementGenerator::resolveAggregateAtom(Rule &rule, StmSQL *stm) {
 // and -OGo1 they keep their written order: the join follows the written
 // order, or sorts the positive literals by estimated size, stably, where an
 // aggregate's size is unknown, and moves only built-ins. Under -OGo2 (the
-// default) the grounder's own ordering places them; no estimate of a
-// literal's size moves an aggregate against another one (they all cost the
-// same, more than any other literal), so every predicate counts one atom
-// and the selectivities come from no atoms at all.
+// default) the grounder's own ordering places them, asked without the
+// sizes: no estimate of a literal's size moves an aggregate against
+// another one (they all cost the same, more than any other literal).
 std::vector<size_t> SqlStatementGenerator::aggregatesInGroundingOrder(const Body &body) const {
     std::vector<size_t> order;
     for (size_t b = 0; b < body.separator; ++b)
@@ -152,24 +149,10 @@ std::vector<size_t> SqlStatementGenerator::aggregatesInGroundingOrder(const Body
             order.push_back(b);
     if (groundingReorder < 2 || order.size() < 2)
         return order;
-    namespace g = velmor::grounding;
-    static const VATOMSET noFacts;
-    static const INTERPRET noAtoms;
-    const size_t predicates = ATOM::Predicates.size();
-    const std::vector<unsigned> sizes(predicates, 1);
-    const std::unique_ptr<bool[]> solved(new bool[predicates]);
-    std::fill(solved.get(), solved.get() + predicates, true);
-    g::GrounderSettings settings;
-    settings.reorder = groundingReorder;
-    std::unique_ptr<g::DBDICTIONARY> saved = std::move(g::dictionary);
-    g::dictionary = std::make_unique<g::DBDICTIONARY>(noFacts, noAtoms);
-    const g::OrderedBody ordered(body, sizes.data(), nullptr, solved.get(), true, 0, settings,
-                                 std::max(maxInteger, 0));
-    g::dictionary = std::move(saved);
     order.clear();
-    for (unsigned p = 0; p < ordered.getSize(); ++p)
-        if (body[ordered.indexAt(p)].atom.isAggregate())
-            order.push_back(ordered.indexAt(p));
+    for (unsigned b : residue::groundingOrder(body, groundingReorder, maxInteger))
+        if (body[b].atom.isAggregate())
+            order.push_back(b);
     return order;
 }
 
