@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "analysis/rewriting.h"
 #include "core/options.h"
 
 namespace velmor::dbeval {
@@ -25,6 +26,15 @@ struct DBEvalSettings {
     // every predicate.
     std::set<std::string> filter;
     std::set<std::string> positiveFilter;
+    // The rewriting settings of the run. The database mode leaves the
+    // bodies that the projection rewriting would change as they are; a
+    // message that shows a rule as memory's grounder holds it makes the
+    // projection from these.
+    RewritingSettings rewriting;
+    // The grounder's body ordering (-OGo: 0 the written order, 1 by size,
+    // 2 by size and selectivity), which decides where memory stops a rule:
+    // the aggregates it meets first filter the values another one assigns.
+    int groundingReorder = 2;
 };
 
 }  // namespace velmor::dbeval

@@ -10,12 +10,14 @@
 #include <cctype>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <sstream>
 
 #include "core/end_of_run.h"
 #include "core/options.h"
 #include "core/print.h"
 #include "core/state.h"
+#include "dbeval/remainder.h"
 #include "dbeval/solver.h"
 
 namespace velmor::dbeval {
@@ -153,6 +155,70 @@ int Solver::DBGround(const DBEvalSettings &given, const AuxiliaryDirective &read
     return status;
 }
 
+// Under -OGo0 memory's grounder joins every body in its written order (as
+// the projection rewriting leaves it, the definitions of its auxiliary
+// predicates included) and gives up, ending the run, on a comparison over
+// variables no earlier literal binds, unless a positive literal has no
+// atoms. Its body ordering is asked the same over the atoms the database
+// holds at the end; an auxiliary predicate has atoms where each positive
+// literal of its definition has some.
+void Solver::giveUpAsMemory(const DEPGRAPH<ATOM> &g) {
+    if (settings.groundingReorder != 0)
+        return;
+    std::vector<unsigned> sizes(ATOM::Predicates.size(), 0);
+    std::vector<bool> counted(sizes.size(), false);
+    auto sizeOf = [&](const ATOM &a) -> unsigned & {
+        if (a.pred >= sizes.size()) {
+            sizes.resize(a.pred + 1, 0);
+            counted.resize(a.pred + 1, false);
+        }
+        if (!counted[a.pred] && a.getKind() != PREDICATE_NAMES::PRED_BUILTIN && !a.isAggregate()) {
+            counted[a.pred] = true;
+            sizes[a.pred] = tables.mappingOf(a.getPredName()) ? atomsOf(a.getPredName()) : 1;
+        }
+        return sizes[a.pred];
+    };
+    auto ask = [&](const Rule &rule) {
+        if (!rule.body || rule.body->empty())
+            return true;
+        bool atoms = true;
+        for (auto it = rule.body->pos_begin(); it != rule.body->pos_end(); ++it)
+            if (it->atom.getKind() == PREDICATE_NAMES::PRED_UNDEF)
+                return false;
+            else if (!it->atom.isAggregate() && it->atom.getKind() != PREDICATE_NAMES::PRED_BUILTIN)
+                atoms = atoms && sizeOf(it->atom) > 0;
+        if (atoms)
+            residue::groundingOrder(*rule.body, 0, programRead->maxInteger, &sizes);
+        return atoms;
+    };
+    std::vector<Rule> definitions;
+    auto askHeld = [&](const Rule &rule, bool isConstraint) {
+        const Rule held = residue::groundersForm(rule, isConstraint, settings.rewriting, &definitions);
+        for (const Rule &d : definitions) {
+            const bool atoms = ask(d);
+            sizeOf(d.head->front()) = atoms ? 1 : 0;
+        }
+        ask(held);
+    };
+    for (unsigned k = 0; k < g.getNumberOfComponents(); ++k)
+        for (const auto *rule : g.getSubprogram(k).rules)
+            askHeld(*rule, false);
+    for (const auto &c : programRead->constraints) {
+        TCONJUNCTION<TLITERAL<ATOM>> body(c);
+        askHeld(Rule(nullptr, &body), true);
+    }
+}
+
+unsigned Solver::atomsOf(const std::string &predicate) {
+    unsigned atoms = 0;
+    for (const std::string &p : {predicate, "u_" + predicate})
+        if (const Table *t = tables.mappingOf(p))
+            connection->query("SELECT count(*) FROM " + generator->sqlName(t->name), 1, [&](const RowBuffers &row) {
+                atoms += static_cast<unsigned>(std::strtoul(row[0] ? row[0] : "0", nullptr, 10));
+            });
+    return atoms;
+}
+
 void Solver::evaluate(DEPGRAPH<ATOM> &g, VATOMSET *facts,
                       std::vector<TWEAKCONSTRAINT<TLITERAL<ATOM>>> &weakConstraints, bool instantiateOnly,
                       bool isGround, GroundProgram &ground, DBAnswer &answer) {
@@ -172,6 +238,7 @@ void Solver::evaluate(DEPGRAPH<ATOM> &g, VATOMSET *facts,
     buildDirectiveTables();
     makeEmptyPredicateTables(g);
     evaluateComponents(g);
+    giveUpAsMemory(g);
 
     bool violated = false, queryViolated = false;
     checkConstraintViolation(violated, queryViolated);
@@ -208,7 +275,9 @@ void Solver::openWorkingDatabase() {
     SqlDialect forms =
         directives->dialectChosen ? SqlDialect::named(directives->dialect) : SqlDialect::forProduct(product);
     forms.adaptTo(product);
-    generator->setUp({forms, settings.semiNaive});
+    SqlRunSetup setup{forms, settings.semiNaive};
+    setup.groundingReorder = settings.groundingReorder;
+    generator->setUp(setup);
     generator->setIntegerBound(programRead->maxInteger);
     workingTextType = generator->textColumnType();
     if (!forms.sessionSetup.empty())

@@ -55,6 +55,10 @@ struct GRuleNode {
     // ("not " prefixed when negative), then the column of each argument.
     std::vector<std::vector<std::string>> bodyLiterals;
     std::vector<AggrInfo> aggregateInfos;
+    // The indices of aggregateInfos in the order memory's grounder meets
+    // their aggregates: a row's aggregates are rebuilt in this order, so
+    // that a false one stops the row before a later one is refused.
+    std::vector<size_t> groundingOrder;
     unsigned flagStart = 0;
     bool isConstraint = false;
     // The rule (or constraint) the template stores, as the program has it:

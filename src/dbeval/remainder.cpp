@@ -199,6 +199,10 @@ void Solver::makeGRule(const Rule &rule, const ATOM &gruleAtom, unsigned flagSta
         if (!it->atom.isAggregate() && unsolvedMap.count(it->atom.getPredName()))
             g.bodyLiterals.push_back(
                 entryOf(std::string("not ") + it->atom.getPredName(), it->atom, gruleAtom, all));
+    for (size_t literal : generator->aggregatesInGroundingOrder(body))
+        for (size_t k = 0; k < g.aggregateInfos.size(); ++k)
+            if (g.aggregateInfos[k].literal == literal)
+                g.groundingOrder.push_back(k);
 }
 
 TLITERAL<ATOM> Solver::makeUPred(const ATOM &atom, bool negative) {

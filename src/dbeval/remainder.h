@@ -27,7 +27,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "analysis/rewriting.h"
 #include "core/atom.h"
+#include "core/rule.h"
 #include "core/term.h"
 #include "database/directives.h"
 
@@ -59,6 +61,25 @@ private:
 // predicate table records for it (a predicate it does not know yet becomes
 // an IDB predicate).
 ATOM atomOf(const std::string &name, std::vector<TERM> &&terms);
+
+// The rule (or, isConstraint, the constraint in a rule without head) as
+// memory's grounder holds it: the projection rewriting, which the database
+// mode skips, replaces the literals with variables of their own by the
+// atoms of its auxiliary predicates, whose defining rules go to
+// definitions when given.
+TRULE<ATOM, TLITERAL<ATOM>> groundersForm(const TRULE<ATOM, TLITERAL<ATOM>> &rule, bool isConstraint,
+                                          RewritingSettings settings,
+                                          std::vector<TRULE<ATOM, TLITERAL<ATOM>>> *definitions = nullptr);
+
+// The body indices of a rule's literals in the join order of memory's
+// grounder under the ordering reorder (-OGo), asked of its OrderedBody
+// with the atoms per predicate index in sizes (null: one each) and no
+// atoms to take selectivities from: the places those decide are not read.
+// Under -OGo0 it ends the run as the grounder does on an unbound
+// comparison (not when a positive literal has no atoms: the grounder
+// skips such a body).
+std::vector<unsigned> groundingOrder(const TCONJUNCTION<TLITERAL<ATOM>> &body, int reorder, int maxInteger,
+                                     const std::vector<unsigned> *sizes = nullptr);
 
 }  // namespace residue
 

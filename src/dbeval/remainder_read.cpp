@@ -4,15 +4,20 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <iostream>
+#include <memory>
 #include <sstream>
 
+#include "analysis/projection.h"
 #include "core/aggregate.h"
 #include "core/end_of_run.h"
+#include "core/internal_error.h"
 #include "core/print.h"
 #include "core/state.h"
 #include "dbeval/remainder.h"
 #include "dbeval/solver.h"
+#include "grounding/ordered_body.h"
 
 namespace velmor::dbeval {
 
@@ -88,6 +93,49 @@ int guardOf(bool isVariable, unsigned guard, bool inclusive, int strictStep, con
 
 }  // namespace
 
+Solver::Rule residue::groundersForm(const Solver::Rule &rule, bool isConstraint, RewritingSettings settings,
+                                    std::vector<Solver::Rule> *definitions) {
+    if (!settings.projection || !rule.body)
+        return rule;
+    settings.databaseSupport = false;
+    std::vector<Solver::Rule> rules{rule};
+    Solver::Rule held(rule);
+    if (!isConstraint) {
+        Project(rules, nullptr, 0, true, settings);
+        held = std::move(rules.front());
+    } else {
+        std::vector<TCONSTRAINT<TLITERAL<ATOM>>> constraints{TCONSTRAINT<TLITERAL<ATOM>>(*rule.body)};
+        Project(rules, &constraints, 0, false, settings);
+        *held.body = std::move(constraints.front());
+    }
+    if (definitions)
+        definitions->assign(std::make_move_iterator(rules.begin() + 1), std::make_move_iterator(rules.end()));
+    return held;
+}
+
+std::vector<unsigned> residue::groundingOrder(const TCONJUNCTION<TLITERAL<ATOM>> &body, int reorder, int maxInteger,
+                                             const std::vector<unsigned> *given) {
+    namespace g = velmor::grounding;
+    static const VATOMSET noFacts;
+    static const INTERPRET noAtoms;
+    const size_t predicates = ATOM::Predicates.size();
+    std::vector<unsigned> sizes(predicates, 1);
+    if (given)
+        std::copy(given->begin(), given->begin() + std::min(given->size(), predicates), sizes.begin());
+    const std::unique_ptr<bool[]> solved(new bool[predicates]);
+    std::fill(solved.get(), solved.get() + predicates, true);
+    g::GrounderSettings settings;
+    settings.reorder = reorder;
+    std::unique_ptr<g::DBDICTIONARY> saved = std::move(g::dictionary);
+    g::dictionary = std::make_unique<g::DBDICTIONARY>(noFacts, noAtoms);
+    const g::OrderedBody ordered(body, sizes.data(), nullptr, solved.get(), true, 0, settings, std::max(maxInteger, 0));
+    g::dictionary = std::move(saved);
+    std::vector<unsigned> order;
+    for (unsigned p = 0; p < ordered.getSize(); ++p)
+        order.push_back(ordered.indexAt(p));
+    return order;
+}
+
 // Which value columns of a ground-rule table hold no NULL (one pass over
 // the table), and an index over the first of them (three text columns fit
 // a MariaDB key), by which the clean-up finds the rows that agree with a
@@ -149,7 +197,8 @@ namespace {
 // still delivering rows.
 class RowReader {
 public:
-    RowReader(Solver &s, DBManager &second, GroundProgram &ground) : solver(s), aggregates(second), ground(ground) {}
+    RowReader(Solver &s, DBManager &second, GroundProgram &ground, const RewritingSettings &rewriting)
+        : solver(s), aggregates(second), ground(ground), rewriting(rewriting) {}
 
     void read(const GRuleNode &g, const Row &row) {
         GDISJUNCTION head;
@@ -172,9 +221,16 @@ public:
             const std::string name = negative ? entry.front().substr(4) : entry.front();
             body.addUnique(GLITERAL(negative, groundAtom(name, entry, 1, row)));
         }
-        for (const AggrInfo &a : g.aggregateInfos)
-            if (!addAggregate(g, a, row, body))
+        // In memory's order; the literals join the body in the rule's.
+        aggregateLiterals.resize(g.aggregateInfos.size());
+        for (std::optional<GLITERAL> &l : aggregateLiterals)
+            l.reset();
+        for (size_t k : g.groundingOrder)
+            if (!addAggregate(g, g.aggregateInfos[k], row, aggregateLiterals[k]))
                 return;  // the aggregate is false: the row holds no rule
+        for (std::optional<GLITERAL> &l : aggregateLiterals)
+            if (l)
+                body.addUnique(std::move(*l));
         if (g.isConstraint) {
             ground.constraints.emplace_back(std::move(body));
             return;
@@ -207,6 +263,8 @@ private:
     Solver &solver;
     DBManager &aggregates;
     GroundProgram &ground;
+    const RewritingSettings &rewriting;
+    std::vector<std::optional<GLITERAL>> aggregateLiterals;  // of the row being read
     bool refused = false, refusedElements = false;
     std::string refusedRule;
 
@@ -233,7 +291,7 @@ private:
     // The literal of an aggregate over undecided atoms, rebuilt for one
     // row: false (the row holds no rule), true and left out of the body
     // (its true elements decide it), or added with its undecided elements.
-    bool addAggregate(const GRuleNode &g, const AggrInfo &a, const Row &row, GCONJUNCTION &body) {
+    bool addAggregate(const GRuleNode &g, const AggrInfo &a, const Row &row, std::optional<GLITERAL> &literal) {
         const std::string &P = a.predicateName;
         const Table *mapping = solver.tables.mappingOf(P);
         if (!mapping) {
@@ -267,7 +325,7 @@ private:
         if ((!f.groundSet || f.groundSet->empty()) && lo <= f.lower && f.upper <= hi)
             return true;
         aggregate.internFunction();
-        body.addUnique(GLITERAL(false, GATOM(std::move(atom))));
+        literal.emplace(false, GATOM(std::move(atom)));
         return true;
     }
 
@@ -347,8 +405,8 @@ private:
         if (!g.source || !g.source->body || a.literal >= g.source->body->size() ||
             !(*g.source->body)[a.literal].atom.isAggregate())
             return;
-        Solver::Rule shown(*g.source);
-        AGGREGATEFUNCTION &f = (*shown.body)[a.literal].atom.getAggregate().getAggregateFunction();
+        Solver::Rule shown = residue::groundersForm(*g.source, g.isConstraint, rewriting);
+        AGGREGATEFUNCTION &f = sameAggregate(*g.source->body, a.literal, *shown.body).getAggregateFunction();
         f.groundSet = std::make_unique<AGGREGATESET>();
         forEachUndecided(a, where, n, [&](std::vector<TERM> &&t, GATOM &&element) {
             f.groundSet->emplace(std::move(t), std::move(element));
@@ -362,6 +420,19 @@ private:
         else
             text << shown;
         refusedRule = text.str();
+    }
+
+    // The aggregate of `to` that is the one at position `literal` of
+    // `from`: the projection keeps every aggregate and their order.
+    static AGGREGATEATOM &sameAggregate(const TCONJUNCTION<TLITERAL<ATOM>> &from, size_t literal,
+                                        TCONJUNCTION<TLITERAL<ATOM>> &to) {
+        size_t before = 0;
+        for (size_t b = 0; b < literal; ++b)
+            before += from[b].atom.isAggregate();
+        for (size_t b = 0; b < to.size(); ++b)
+            if (to[b].atom.isAggregate() && before-- == 0)
+                return to[b].atom.getAggregate();
+        InternalError("an aggregate lost by the projection");
     }
 };
 
@@ -391,7 +462,7 @@ Solver::PredicateSet Solver::addGRulesToGroundIDB(GroundProgram &ground) {
         std::cerr << "ERROR in DB Connection\n";
         StopRun(1);
     }
-    RowReader reader(*this, second, ground);
+    RowReader reader(*this, second, ground, settings.rewriting);
     forEachGRuleRow(*this, [&](const GRuleNode &node, const Row &row) { reader.read(node, row); });
     reader.finish();
     addSolvedToGroundIDB(solved, ground);

@@ -35,6 +35,8 @@ constexpr unsigned kMaxUnsolvedLiterals = 16;
 
 bool isBuiltin(const ATOM &a) { return a.getKind() == PREDICATE_NAMES::PRED_BUILTIN; }
 
+bool isComparison(const ATOM &a) { return isBuiltin(a) && a.pred <= BUILTIN_GREATER_OR_EQUAL; }
+
 const ATOM &innerOf(const ATOM &aggregate) { return aggregate.getAggregate().getAggregateFunction().getAtom(); }
 
 Rule ruleOf(const ATOM &head, const Body &body) {
@@ -90,6 +92,19 @@ private:
         return a.isAggregate() && a.getAggregate().hasFunction() && unsolved(innerOf(a));
     }
     bool unsolvedOrdinary(const ATOM &a) const { return !a.isAggregate() && !isBuiltin(a) && unsolved(a); }
+    // A comparison or a decided negated atom over a value that only an
+    // aggregate over undecided atoms assigns. Memory meets the aggregate
+    // first and refuses the rule there, whatever the literal would say: the
+    // rows leave the literal out, so that reading them refuses the rule.
+    bool readsUnboundGuard(const ATOM &a) const {
+        if (unboundGuards.empty() || a.isAggregate())
+            return false;
+        if (const std::vector<TERM> *args = a.getParams())
+            for (const TERM &t : *args)
+                if (unboundGuards.count(t))
+                    return true;
+        return false;
+    }
 
     static inline const Body noBody;
     Solver &solver;
@@ -190,8 +205,9 @@ void UnsolvedRule::collectTerms() {
                 if (g.isVariable())
                     unboundGuards.insert(g);
         }
+    // A comparison binds nothing: memory tests it after the aggregate.
     for (auto it = body.pos_begin(); it != body.pos_end() && !unboundGuards.empty(); ++it)
-        if (!it->atom.isAggregate())
+        if (!it->atom.isAggregate() && !isComparison(it->atom))
             if (const std::vector<TERM> *args = it->atom.getParams())
                 for (const TERM &t : *args)
                     unboundGuards.erase(t);
@@ -262,14 +278,15 @@ UnsolvedRule::Combination UnsolvedRule::combination(unsigned m, unsigned literal
             } else {
                 c.body.add(*it);
             }
-        } else {
+        } else if (!readsUnboundGuard(a)) {
             c.body.add(*it);
         }
     }
     for (auto it = body.neg_begin(); it != body.neg_end(); ++it) {
         const ATOM &a = it->atom;
         if (!unsolvedOrdinary(a)) {
-            c.body.add(*it);
+            if (!readsUnboundGuard(a))
+                c.body.add(*it);
             continue;
         }
         const bool undefined = j < literals && ((m >> j) & 1u);

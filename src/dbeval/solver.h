@@ -181,6 +181,13 @@ private:
     void makeEmptyPredicateTables(const DEPGRAPH<ATOM> &graph);
     // The components in their order, then the constraints.
     void evaluateComponents(const DEPGRAPH<ATOM> &graph);
+    // Under -OGo0, once the components are evaluated: ends the run where
+    // memory's grounder gives up on a comparison over unbound variables
+    // (dbground.cpp).
+    void giveUpAsMemory(const DEPGRAPH<ATOM> &graph);
+    // The atoms of a predicate in the working database, decided and
+    // undecided (0 without a table).
+    unsigned atomsOf(const std::string &predicate);
     // Without a violated constraint: the ground-rule tables read into
     // ground; then the answer read back.
     void readRemainderAndAnswer(bool violated, bool queryViolated, GroundProgram &ground, DBAnswer &answer);

@@ -35,6 +35,7 @@
 #include "core/end_of_run.h"
 #include "core/print.h"
 #include "dbeval/sql_generator.h"
+#include "dbeval/remainder.h"
 #include "dbeval/sql_text.h"
 
 namespace velmor::dbeval {
@@ -136,54 +137,25 @@ void SqlStatementGenerator::resolveAggregateAtom(Rule &rule, StmSQL *stm) {
     *rule.body = newBody;
 }
 
-// The grounder's default body order, as far as it places aggregates: the
-// positive literals by estimated size, so every ordinary literal and
-// built-in (whose sizes are known) before the aggregates (whose sizes are
-// not), stably; then the negated literals; the comparisons swapped to the
-// back; then, position by position, a literal that is no aggregate is
-// taken before any aggregate (by its estimated cost, here the first one),
-// and among aggregates alone, which all cost the same, the last one, which
-// changes place with the literal at the position.
+// The grounder's body order, as far as it places aggregates. Under -OGo0
+// and -OGo1 they keep their written order: the join follows the written
+// order, or sorts the positive literals by estimated size, stably, where an
+// aggregate's size is unknown, and moves only built-ins. Under -OGo2 (the
+// default) the grounder's own ordering places them, asked without the
+// sizes: no estimate of a literal's size moves an aggregate against
+// another one (they all cost the same, more than any other literal).
 std::vector<size_t> SqlStatementGenerator::aggregatesInGroundingOrder(const Body &body) const {
-    enum Kind { Other, Comparison, Aggregate };
-    std::vector<Kind> kind(body.size(), Other);
-    for (size_t b = 0; b < body.size(); ++b) {
-        const ATOM &a = body[b].atom;
-        if (a.isAggregate()) {
-            kind[b] = Aggregate;
-        } else {
-            const T_BUILTIN k = isBuiltIn(a.getPredName());
-            if (k == BI_LESS || k == BI_GREATER || k == BI_LESS_EQ || k == BI_GREATER_EQ || k == BI_EQUAL ||
-                k == BI_UNEQUAL)
-                kind[b] = Comparison;
-        }
-    }
     std::vector<size_t> order;
-    for (Kind wanted : {Other, Aggregate})
-        for (size_t b = 0; b < body.separator; ++b)
-            if ((kind[b] == Aggregate) == (wanted == Aggregate))
-                order.push_back(b);
-    for (size_t b = body.separator; b < body.size(); ++b)
-        order.push_back(b);
-    for (size_t p = order.size(), back = order.size(); p-- > 0 && back > 0;)
-        if (kind[order[p]] == Comparison)
-            std::swap(order[p], order[--back]);
-    std::vector<size_t> aggregates;
-    for (size_t k = 0; k < order.size() && kind[order[k]] != Comparison; ++k) {
-        size_t chosen = k;
-        for (size_t m = k; m < order.size(); ++m) {
-            if (kind[order[m]] == Other) {
-                chosen = m;
-                break;
-            }
-            if (kind[order[m]] == Aggregate)
-                chosen = m;
-        }
-        std::swap(order[k], order[chosen]);
-        if (kind[order[k]] == Aggregate)
-            aggregates.push_back(order[k]);
-    }
-    return aggregates;
+    for (size_t b = 0; b < body.separator; ++b)
+        if (body[b].atom.isAggregate())
+            order.push_back(b);
+    if (groundingReorder < 2 || order.size() < 2)
+        return order;
+    order.clear();
+    for (unsigned b : residue::groundingOrder(body, groundingReorder, maxInteger))
+        if (body[b].atom.isAggregate())
+            order.push_back(b);
+    return order;
 }
 
 // A sum or a product assigned to a variable must be an integer of the

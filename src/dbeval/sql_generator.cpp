@@ -31,6 +31,7 @@ bool SqlStatementGenerator::isListBuiltIn(const char *name) { return isListBuilt
 void SqlStatementGenerator::setUp(const SqlRunSetup &setup) {
     setDialect(setup.dialect);
     semiNaive = setup.semiNaive;
+    groundingReorder = setup.groundingReorder;
     integerTable = setup.integerTable;
     constTable = setup.constTable;
     if (!setup.columnType.empty())

@@ -150,6 +150,9 @@ struct SqlRunSetup {
     // The type of text columns; empty: the dialect's column type with its
     // exact collation.
     std::string columnType = {};
+    // The in-memory grounder's body ordering (-OGo), as
+    // DBEvalSettings::groundingReorder.
+    int groundingReorder = 2;
 };
 
 // The per-run naming record: what the generator keeps from the first
@@ -161,6 +164,7 @@ struct SqlRunNames {
     SqlDialect dialect;
     std::string columnType = "VARCHAR(40)";
     bool semiNaive = true;
+    int groundingReorder = 2;
     std::string integerTable = "b_integer";
     std::string constTable = "tmp_const";
     // The program's integer bound, -1 when none.
@@ -400,6 +404,10 @@ public:
     std::string columnsEqual(const std::string &x, const std::string &typeX, const std::string &y,
                              const std::string &typeY) const;
 
+    // The positions of the body's aggregate literals in the order the
+    // in-memory grounder meets them.
+    std::vector<size_t> aggregatesInGroundingOrder(const Body &body) const;
+
 private:
     // --- one rule's statement (sql_statement.cpp) ---------------------------
     RuleClauses &clauses() { return *this; }
@@ -622,9 +630,6 @@ private:
     // The condition of an aggregate's guard literal over the rule's
     // positive literals (empty when a bound of it is not found there).
     std::string guardCondition(const Rule &rule, const Literal &guard);
-    // The positions of the body's aggregate literals in the order the
-    // in-memory grounder meets them.
-    std::vector<size_t> aggregatesInGroundingOrder(const Body &body) const;
     // " FROM ... WHERE ..." of the rule's positive literals but those of
     // predicate (empty when no other is left).
     std::string rowsWithout(const Rule &rule, const std::string &predicate);

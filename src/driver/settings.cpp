@@ -70,6 +70,8 @@ dbeval::DBEvalSettings DBEvalSettingsFromOptions() {
     settings.printFacts = StageOptions.search.printFacts;
     settings.filter = StageOptions.search.filter;
     settings.positiveFilter = StageOptions.search.positiveFilter;
+    settings.rewriting = RewritingSettingsFromOptions();
+    settings.groundingReorder = StageOptions.grounding.reorder;
     return settings;
 }
 

@@ -291,8 +291,9 @@ class Runner:
         with open(os.path.join(self.work, "prog.typ"), "w") as f:
             f.write(self.usedb + "".join(d + "\n" for d in self.directives(text)))
         reasoning = header(text, "reasoning")
-        mcode, mout, merr = self.velmor_run(["-silent"] + reasoning + ["prog.dl"])
-        args = ["-silent", "-DBSupport"] + (["-Naive"] if self.mode == "naive" else []) + reasoning + \
+        options = reasoning + [o for line in header(text, "options") for o in line.split()]
+        mcode, mout, merr = self.velmor_run(["-silent"] + options + ["prog.dl"])
+        args = ["-silent", "-DBSupport"] + (["-Naive"] if self.mode == "naive" else []) + options + \
             ["prog.typ", "prog.dl"]
         dcode, dout, derr = self.velmor_run(args)
         problems = []

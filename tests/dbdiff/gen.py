@@ -58,6 +58,8 @@ FEATURES = {
     "constants":    "constants in rule heads and bodies",
     "query":        "a query (p(X)?) under -brave or -cautious, with a QUERY directive",
     "output":       "OUTPUT and DBOUTPUT directives into the working database",
+    "order":        "a body order of the grounder (-OGo0, -OGo1) that both runs get, drawn apart "
+                    "from the program so that the program of a seed stays the same",
 }
 
 # Words reserved by PostgreSQL, MariaDB or SQLite that are plain names in
@@ -109,6 +111,7 @@ class Pred:
 class Gen:
     def __init__(self, seed, without):
         self.on = {f: f not in without for f in FEATURES}
+        self.seed = seed
         self.rnd = random.Random("velmor-dbdiff/%d/%s" % (seed, ",".join(sorted(without))))
         self.maxint = self.rnd.choice([3, 4, 5, 6, 12])
         self.used = set()
@@ -450,7 +453,17 @@ class Gen:
             text = "#maxint=%d.\n" % self.maxint + text
         head = ["%% reasoning: %s" % self.reasoning] if self.reasoning else []
         head += ["%% directive: %s" % d for d in self.directives]
+        head += ["%% options: %s" % o for o in self.options()]
         return "".join(l + "\n" for l in head) + text
+
+    def options(self):
+        """The command-line options of the program: its own random
+        generator draws them, so the rest of the program does not depend
+        on whether the feature is on."""
+        rnd = random.Random("velmor-dbdiff-order/%d" % self.seed)
+        if self.on["order"] and rnd.random() < 0.3:
+            return [rnd.choice(["-OGo0", "-OGo1"])]
+        return []
 
     def query(self):
         """A query over a derived predicate: ground (a verdict and a
