@@ -30,7 +30,7 @@ struct DBEvalSettings {
     // bodies that the projection rewriting would change as they are; a
     // message that shows a rule as memory's grounder holds it makes the
     // projection from these.
-    RewritingSettings rewriting;
+    analysis::RewritingSettings rewriting;
     // The grounder's body ordering (-OGo: 0 the written order, 1 by size,
     // 2 by size and selectivity), which decides where memory stops a rule:
     // the aggregates it meets first filter the values another one assigns.

@@ -68,7 +68,7 @@ ATOM atomOf(const std::string &name, std::vector<TERM> &&terms);
 // atoms of its auxiliary predicates, whose defining rules go to
 // definitions when given.
 TRULE<ATOM, TLITERAL<ATOM>> groundersForm(const TRULE<ATOM, TLITERAL<ATOM>> &rule, bool isConstraint,
-                                          RewritingSettings settings,
+                                          analysis::RewritingSettings settings,
                                           std::vector<TRULE<ATOM, TLITERAL<ATOM>>> *definitions = nullptr);
 
 // The body indices of a rule's literals in the join order of memory's

@@ -21,6 +21,8 @@
 
 namespace velmor::dbeval {
 
+using analysis::Project;
+using analysis::RewritingSettings;
 using database::DBManager;
 using database::DBQuery;
 using database::RowBuffers;
