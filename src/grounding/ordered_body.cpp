@@ -345,6 +345,17 @@ void OrderedBody::reorderBuiltins(bool compensate) {
                 target = m - 1;
                 break;
             }
+            // A negated literal only tests its variables, it binds none: an
+            // arithmetic built-in that computes one of them stays before it
+            // (it enumerates the value), or the negation would be tested
+            // with the variable unbound.
+            if (M.isNegative()) {
+                if (!comparison && holdsPending) {
+                    target = m - 1;
+                    break;
+                }
+                continue;
+            }
             if (!isComparison(M) && mps && !M.atom.isAggregate())
                 for (const TERM &t : *mps)
                     if (t.isVariable() && t.index < MAX_VARS && pending[t.index]) {
