@@ -22,6 +22,19 @@ bool isBuiltinLit(const LITERAL &l) { return l.atom.getKind() == PREDICATE_NAMES
 bool isComparison(const LITERAL &l) { return isBuiltinLit(l) && l.atom.pred <= BUILTIN_GREATER_OR_EQUAL; }
 bool hasArgs(const LITERAL &l) { return !l.atom.isAggregate() && l.atom.getParams() != nullptr && !l.atom.getParams()->empty(); }
 
+// Whether an aggregate literal tests one of the flagged variables: in a
+// guard (an assignment's guard is the variable it binds) or in the atom of
+// its conjunction.
+bool aggregateTests(const LITERAL &l, const bool *flagged) {
+    const AGGREGATEATOM &ag = l.atom.getAggregate();
+    auto flaggedVar = [&](const TERM &t) { return t.isVariable() && t.index < MAX_VARS && flagged[t.index]; };
+    if (!ag.assignment && (flaggedVar(ag.lower) || flaggedVar(ag.upper))) return true;
+    if (const std::vector<TERM> *ps = ag.getAggregateFunction().getAtom().getParams())
+        for (const TERM &t : *ps)
+            if (flaggedVar(t)) return true;
+    return false;
+}
+
 // Divisor for the estimates: a domain of 0 (no value known, or an integer
 // range of 0 only) counts as 1.
 double divisor(double d) { return d > 0 ? d : 1.0; }
@@ -345,11 +358,12 @@ void OrderedBody::reorderBuiltins(bool compensate) {
                 target = m - 1;
                 break;
             }
-            // A negated literal only tests its variables, it binds none: an
-            // arithmetic built-in that computes one of them stays before it
-            // (it enumerates the value), or the negation would be tested
-            // with the variable unbound.
-            if (M.isNegative()) {
+            // A negated literal or an aggregate only tests its variables, it
+            // binds none here: an arithmetic built-in that computes one of
+            // them stays before it (it enumerates the value), or the literal
+            // would be tested with the variable unbound.
+            if (M.isNegative() || M.atom.isAggregate()) {
+                if (M.atom.isAggregate()) holdsPending = aggregateTests(M, pending);
                 if (!comparison && holdsPending) {
                     target = m - 1;
                     break;

@@ -47,15 +47,23 @@ TEST(OrderedBody, ComparisonsFollowTheLiteralsBindingThem) {
     EXPECT_EQ(Order("h2(X,Y) :- p1(X), X < Y, q1(Y).", {{"p1", 1}, {"q1", 1}}, 2), "q1(_1) p1(_0) <(_0,_1)");
 }
 
-TEST(OrderedBody, NegationWaitsForTheArithmeticThatComputesItsVariable) {
-    // V5 = V4 * V4 computes V5 (and enumerates V4): a negation over V5 binds
-    // nothing, so the built-in must stay before it under every order.
-    const char *rule = "#maxint=3. h1(V4) :- r2(V1,V2), z1(V1), V5 = V4 * V4, not e2(V5,a).";
+TEST(OrderedBody, TestsWaitForTheArithmeticThatComputesTheirVariable) {
+    // V5 = V4 * V4 computes V5 (and enumerates V4): a negation or an
+    // aggregate over it binds nothing, so the built-in stays before it
+    // under every order.
+    const struct {
+        const char *rule, *builtin, *test;
+    } cases[] = {
+        {"#maxint=3. h1(V4) :- r2(V1,V2), z1(V1), V5 = V4 * V4, not e2(V5,a).", "*(", "not e2("},
+        {"#maxint=3. h1(V1) :- z1(V1), V5 = V4 * V4, #sum{A : e2(A,V5)} < 1.", "*(", "#sum"},
+    };
     const std::vector<std::pair<const char *, unsigned>> sizes{{"r2", 2}, {"z1", 1}, {"e2", 1}};
-    for (int reorder : {0, 1, 2}) {
-        const std::string order = Order(rule, sizes, reorder);
-        EXPECT_LT(order.find("*("), order.find("not e2(")) << "-OGo" << reorder << ": " << order;
-    }
+    for (const auto &c : cases)
+        for (int reorder : {0, 1, 2}) {
+            const std::string order = Order(c.rule, sizes, reorder);
+            ASSERT_NE(order.find(c.test), std::string::npos) << order;
+            EXPECT_LT(order.find(c.builtin), order.find(c.test)) << "-OGo" << reorder << ": " << order;
+        }
 }
 
 TEST(OrderedBody, AdvancedOrderingPrefersBoundLiterals) {
