@@ -298,7 +298,11 @@ class Runner:
         dcode, dout, derr = self.velmor_run(args)
         problems = []
         if mcode == "timeout":
-            return None  # the generator wrote a program too hard in memory: not a finding
+            # the generator wrote a program too hard in memory: not a finding,
+            # but the next program must still start on a clean database
+            if self.tables() != self.before:
+                self.fresh_database()
+            return None
         if mcode != 0:
             self.refused += 1
         if (mcode == 0) != (dcode == 0):
