@@ -351,7 +351,8 @@ void OrderedBody::reorderBuiltins(bool compensate) {
             const LITERAL &M = *order[m];
             const std::vector<TERM> *mps = M.atom.getParams();
             bool holdsPending = false;
-            if (mps)
+            if (M.atom.isAggregate()) holdsPending = aggregateTests(M, pending);
+            else if (mps)
                 for (const TERM &t : *mps)
                     if (t.isVariable() && t.index < MAX_VARS && pending[t.index]) holdsPending = true;
             if (!comparison && isBuiltinLit(M) && holdsPending) {
@@ -363,14 +364,13 @@ void OrderedBody::reorderBuiltins(bool compensate) {
             // them stays before it (it enumerates the value), or the literal
             // would be tested with the variable unbound.
             if (M.isNegative() || M.atom.isAggregate()) {
-                if (M.atom.isAggregate()) holdsPending = aggregateTests(M, pending);
                 if (!comparison && holdsPending) {
                     target = m - 1;
                     break;
                 }
                 continue;
             }
-            if (!isComparison(M) && mps && !M.atom.isAggregate())
+            if (!isComparison(M) && mps)
                 for (const TERM &t : *mps)
                     if (t.isVariable() && t.index < MAX_VARS && pending[t.index]) {
                         pending[t.index] = false;
