@@ -300,6 +300,13 @@ void OrderedBody::place(unsigned from, unsigned to) {
 void OrderedBody::reorderBuiltins(bool compensate) {
     const unsigned S = size - isolatedCount;
     bool bound[MAX_VARS] = {false};
+    // The orders met at position k before a move there. The moves at one
+    // position follow from the order alone, so meeting an order again means
+    // they came round (two built-ins that wait for the same later literal,
+    // or that nothing binds, pass each other for ever): the built-in then
+    // stays where it is.
+    std::vector<std::vector<const LITERAL *>> seen;
+    unsigned seenAt = 0;
     unsigned k = 0;
     while (k < S) {
         const LITERAL &L = *order[k];
@@ -383,11 +390,17 @@ void OrderedBody::reorderBuiltins(bool compensate) {
             }
         }
         (void)satisfied;
-        if (target <= k) {
-            // Nothing later can bind it: it stays where it is.
+        if (seenAt != k) {
+            seen.clear();
+            seenAt = k;
+        }
+        if (target <= k || std::find(seen.begin(), seen.end(), order) != seen.end()) {
+            // Nothing later can bind it, or the moves came round: it stays
+            // where it is.
             accept();
             continue;
         }
+        seen.push_back(order);
         place(k, target);
     }
 }

@@ -66,6 +66,21 @@ TEST(OrderedBody, TestsWaitForTheArithmeticThatComputesTheirVariable) {
         }
 }
 
+TEST(OrderedBody, BuiltinsWaitingForOneNegationStopMoving) {
+    // Both products have unbound inputs and both wait for the negation, and
+    // neither computes a variable of the other: the fix-up used to move each
+    // behind the other for ever. Such a body arises in the definition of an
+    // aggregate's context, which holds built-ins without every literal that
+    // binds them.
+    for (int reorder : {0, 1}) {
+        const std::string order =
+            Order("#maxint=3. h1(V2) :- z1(V2), V6 = V4 * V5, V8 = V7 * V7, not e3(V8,V6,V2).", {{"z1", 1}, {"e3", 1}},
+                  reorder);
+        ASSERT_NE(order.find("not e3("), std::string::npos) << order;
+        EXPECT_LT(order.rfind("*("), order.find("not e3(")) << "-OGo" << reorder << ": " << order;
+    }
+}
+
 TEST(OrderedBody, AdvancedOrderingPrefersBoundLiterals) {
     // a fully bound positive literal, then a fully bound negative one, then
     // the literals that still bind variables; on a tie in weight and size
