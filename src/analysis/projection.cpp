@@ -1,5 +1,7 @@
 #include "analysis/projection.h"
 
+#include <algorithm>
+
 #include "analysis/depgraph.h"
 #include "core/aggregate.h"
 #include "core/options.h"
@@ -93,8 +95,8 @@ private:
     void appendBuiltin(std::string& name, const LITERAL_T& builtin, unsigned row);
     void projectLocal(unsigned row, BODY_T& result);
     void moveBuiltins(unsigned row, BODY_T& result);
-    void makeAuxiliary(std::string& name, const std::vector<TERM>& kept, BODY_T& definition,
-                       const LITERAL_T& literal, BODY_T& result);
+    void makeAuxiliary(std::string& name, const std::vector<TERM>& kept, std::vector<size_t>& definition,
+                       size_t literalAt, BODY_T& result);
 
     const BODY_T& old;
     const unsigned n;
@@ -179,17 +181,24 @@ void PROJECTOR::appendBuiltin(std::string& name, const LITERAL_T& builtin, unsig
         }
 }
 
-void PROJECTOR::makeAuxiliary(std::string& name, const std::vector<TERM>& kept, BODY_T& definition,
-                              const LITERAL_T& literal, BODY_T& result)
+// The defining rule's body is the literal (at body position literalAt) and
+// the built-ins moved with it (positions in `definition`), in their written
+// order: a body kept in the order it was written (-OGo0) stays acceptable.
+void PROJECTOR::makeAuxiliary(std::string& name, const std::vector<TERM>& kept, std::vector<size_t>& definition,
+                              size_t literalAt, BODY_T& result)
 {
     name += "\"";
     const bool known = ATOM::Predicates.find(name.c_str()).second;
     ATOM aux(name.c_str(), &kept, PREDICATE_NAMES::PRED_IDB, false);
     if (!known) {
-        definition.add(literal);
+        definition.push_back(literalAt);
+        std::sort(definition.begin(), definition.end());
+        BODY_T body;
+        for (size_t i : definition)
+            body.add(old[i]);
         TDISJUNCTION<ATOM> head;
         head.push_back(aux);
-        rules.emplace_back(&head, &definition);
+        rules.emplace_back(&head, &body);
     }
     result.add(LITERAL_T(std::move(aux)));
 }
@@ -227,16 +236,16 @@ void PROJECTOR::projectLocal(unsigned row, BODY_T& result)
         }
         previous[v] = a + 1;
     }
-    BODY_T definition;
+    std::vector<size_t> definition;
     for (unsigned k = 1; k <= builtinPos.size(); ++k) {
         const LITERAL_T& b = old[builtinPos[k - 1]];
         if (!builtinInside(b, row))
             continue;
         appendBuiltin(name, b, row);
-        definition.add(b);
+        definition.push_back(builtinPos[k - 1]);
         at(builtinRow(k), FLAG) = 1;
     }
-    makeAuxiliary(name, kept, definition, l, result);
+    makeAuxiliary(name, kept, definition, literalPos[row], result);
 }
 
 // A literal without local variables: move the built-ins it covers.
@@ -248,7 +257,7 @@ void PROJECTOR::moveBuiltins(unsigned row, BODY_T& result)
     const std::vector<TERM>& args = *l.atom.getParams();
     std::string name = "\"_";
     name += l.atom.getPredName();
-    BODY_T definition;
+    std::vector<size_t> definition;
     bool moved = false;
     for (unsigned k = 1; k <= builtinPos.size(); ++k) {
         const LITERAL_T& b = old[builtinPos[k - 1]];
@@ -273,14 +282,14 @@ void PROJECTOR::moveBuiltins(unsigned row, BODY_T& result)
             previous[t.index] = a + 1;
         }
         appendBuiltin(name, b, row);
-        definition.add(b);
+        definition.push_back(builtinPos[k - 1]);
         at(builtinRow(k), FLAG) = 1;
         moved = true;
     }
     if (!moved)
         return;
     at(row, FLAG) = 1;
-    makeAuxiliary(name, args, definition, l, result);
+    makeAuxiliary(name, args, definition, literalPos[row], result);
 }
 
 bool PROJECTOR::run(BODY_T& result)

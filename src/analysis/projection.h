@@ -29,6 +29,9 @@
 //   - The new body holds the auxiliary atoms in the order they were made,
 //     then the kept positive literals and built-ins in their old order, then
 //     the negative literals in their old order.
+//   - A defining rule's body holds the literal and its moved built-ins in
+//     their old order, so a body that binds a comparison's variables first
+//     as written still does when joined in that order (-OGo0).
 #ifndef VELMOR_ANALYSIS_PROJECTION_H
 #define VELMOR_ANALYSIS_PROJECTION_H
 

@@ -289,6 +289,27 @@ bool HasLocalVariable(const TLITERAL<ATOM>& literal, const std::vector<TERM>& ag
     return false;
 }
 
+// The auxiliary body in the order it was written: the enclosing body's
+// literals before the aggregate (at position at), the aggregate's
+// conjunction, then the body's literals after it. The body's own order is
+// the canonical one of the name; the rule keeps the written one, so that a
+// body joined as written (-OGo0) binds a comparison's variables first
+// where the program does.
+CONJ_T InWrittenOrder(const CONJ_T& auxBody, const CONJ_T& body, size_t at, const CONJ_T& conjunction) {
+    CONJ_T written;
+    auto take = [&](const TLITERAL<ATOM>& l) {
+        bool wanted = false, taken = false;
+        for (const TLITERAL<ATOM>& a : auxBody) wanted = wanted || a == l;
+        for (const TLITERAL<ATOM>& w : written) taken = taken || w == l;
+        if (wanted && !taken) written.add(l);
+    };
+    for (size_t j = 0; j < at; ++j) take(body[j]);
+    for (const TLITERAL<ATOM>& l : conjunction) take(l);
+    for (size_t j = at + 1; j < body.size(); ++j) take(body[j]);
+    for (const TLITERAL<ATOM>& l : auxBody) take(l);
+    return written;
+}
+
 }  // namespace
 
 void standardizeBody(CONJ_T& body, const TDISJUNCTION<ATOM>* head) {
@@ -313,7 +334,7 @@ void standardizeBody(CONJ_T& body, const TDISJUNCTION<ATOM>* head) {
         auto* rule = new RULE_T();
         rule->head = std::make_unique<TDISJUNCTION<ATOM>>();
         rule->head->push_back(aux);
-        rule->body = std::make_unique<CONJ_T>(auxBody);
+        rule->body = std::make_unique<CONJ_T>(InWrittenOrder(auxBody, body, i, conjunction));
         if (hasXTerm) velmor::language::RewriteListsOfAuxiliaryBody(*rule->body);
         LOCAL_VARIABLES saved = LocalVariables;
         newRule(rule);

@@ -6,8 +6,9 @@
 // written conjunction needs more (several literals, or context from the
 // enclosing body), it is replaced by one atom of an auxiliary predicate
 // "aux#<description>" defined by an auxiliary rule that is filed like any
-// rule.  The description is canonical up to renaming of variables, so equal
-// aggregates share their auxiliary predicate.
+// rule.  The description is canonical up to renaming of variables (its
+// literals in atom order), so equal aggregates share their auxiliary
+// predicate; the auxiliary rule's body keeps the written order.
 //
 // Equality binding replaces a variable compared with "==" to a constant (or
 // to a lower-numbered variable) everywhere in the statement before its

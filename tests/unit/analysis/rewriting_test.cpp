@@ -160,15 +160,19 @@ INSTANTIATE_TEST_SUITE_P(
         ProjectionCase{"pd(X) :- qd(X,Y,Y), rd(X).",
                        "pd(_0) :- \"_qd,2,3=2\"(_0), rd(_0).\n\"_qd,2,3=2\"(_0) :- qd(_0,_1,_1).\n", ""},
         // A built-in over a projected literal's kept variables moves into
-        // the definition.
+        // the definition, which keeps the written order of the two.
         ProjectionCase{"pe(X) :- qe(X,Y,Z), Z > 1, re(X).",
                        "pe(_0) :- \"_qe,2>,3,[2=int[1]]\"(_0,_2), re(_0).\n"
-                       "\"_qe,2>,3,[2=int[1]]\"(_0,_2) :- >(_2,1), qe(_0,_1,_2).\n",
+                       "\"_qe,2>,3,[2=int[1]]\"(_0,_2) :- qe(_0,_1,_2), >(_2,1).\n",
                        ""},
         // No local variable: the built-in still moves into the literal.
         ProjectionCase{"pf(X) :- qf(X,Y), Y > 2, rf(X).",
                        "pf(_0) :- \"_qf>,2,[2=int[2]]\"(_0,_1), rf(_0).\n"
-                       "\"_qf>,2,[2=int[2]]\"(_0,_1) :- >(_1,2), qf(_0,_1).\n",
+                       "\"_qf>,2,[2=int[2]]\"(_0,_1) :- qf(_0,_1), >(_1,2).\n",
+                       ""},
+        ProjectionCase{"pl(X) :- Y > 2, ql(X,Y), rl(X).",
+                       "pl(_0) :- \"_ql>,2,[2=int[2]]\"(_0,_1), rl(_0).\n"
+                       "\"_ql>,2,[2=int[2]]\"(_0,_1) :- >(_1,2), ql(_0,_1).\n",
                        ""},
         // One ordinary positive literal: untouched.
         ProjectionCase{"pg(X) :- qg(X,Y), X > 1.", "pg(_0) :- qg(_0,_1), >(_0,1).\n", ""},

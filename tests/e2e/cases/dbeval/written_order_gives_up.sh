@@ -12,9 +12,10 @@ programs=(
   "-OGo0 :: $facts p(X) :- X < Z, right(X,Y,Z)."
   "-OGo0 :: $facts :- Y != Z, right(X,Y,Z)."
   # a body with a literal over a predicate without atoms is not joined:
-  # the projection's definition gives up only where "or" has atoms
-  "-OGo0 :: $facts w(1). or(X,X) :- w(X), X == 0, not w(X). p(X,2) :- p(X,Y), or(U,Y), U <= Y, V = W + W."
-  "-OGo0 :: $facts w(1). or(X,X) :- w(X), X == 1. p(X,2) :- p(X,Y), or(U,Y), U <= Y, V = W + W."
+  # the projection's definition (U <= Y, or(U,Y)) gives up only where "or"
+  # has atoms
+  "-OGo0 :: $facts w(1). or(X,X) :- w(X), X == 0, not w(X). p(X,2) :- p(X,Y), U <= Y, or(U,Y), V = W + W."
+  "-OGo0 :: $facts w(1). or(X,X) :- w(X), X == 1. p(X,2) :- p(X,Y), U <= Y, or(U,Y), V = W + W."
   # written after it, or under -OGo1, which moves the comparison: answered
   "-OGo0 :: $facts p(X) :- right(X,Y,Z), X < Z."
   "-OGo1 :: $facts p(X) :- X < Z, right(X,Y,Z)."
