@@ -35,3 +35,17 @@ endforeach()
 # answer sets are known.
 add_test(NAME dbdiff.oracle
          COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/dbdiff/oracle_test.py $<TARGET_FILE:velmor>)
+# The in-memory grounder against itself: the default body order, -OGo1,
+# -OGo0 and -OGs- give the same answers (orderdiff.py), on fixed seeds and
+# on seeds from the commit.
+foreach(first 1 commit)
+  if(first STREQUAL "commit")
+    set(orderdiff_seed --seed-from commit)
+  else()
+    set(orderdiff_seed --seed ${first})
+  endif()
+  add_test(NAME orderdiff.${first}
+           COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/dbdiff/orderdiff.py $<TARGET_FILE:velmor>
+                   ${orderdiff_seed} --count 500)
+  set_tests_properties(orderdiff.${first} PROPERTIES TIMEOUT 600 COST 30)
+endforeach()

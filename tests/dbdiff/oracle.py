@@ -281,17 +281,17 @@ def ground(velmor, path, cwd=None, timeout=30):
     return Program(r.stdout)
 
 
-def verdict(velmor, path, memory, database, cwd=None):
+def verdict(velmor, path, memory, database, cwd=None, names=("memory", "database")):
     """Judges two sets of answer sets (each a set of frozensets of atom
-    texts) of the program at path: a line naming the wrong side, or why no
-    verdict is given.  The sets only one side reports are checked first;
+    texts) of the program at path: a line naming the wrong side (by names),
+    or why no verdict is given.  The sets only one side reports are checked first;
     only when that shows neither side wrong are all answer sets
     enumerated (a side may miss a set the other misses too)."""
     try:
         prog = ground(velmor, path, cwd)
         stable = {m: prog.visible_stable(m) for m in memory ^ database}
         wrong = {}
-        for side, models, other in (("memory", memory, database), ("database", database, memory)):
+        for side, models, other in ((names[0], memory, database), (names[1], database, memory)):
             if any(not stable[m] for m in models - other):
                 wrong.setdefault(side, []).append("reports a set that is not an answer set")
             if any(stable[m] for m in other - models):
@@ -300,7 +300,7 @@ def verdict(velmor, path, memory, database, cwd=None):
         if not wrong:
             truth = prog.enumerate()
             how = "all %d answer sets enumerated" % len(truth)
-            for side, models in (("memory", memory), ("database", database)):
+            for side, models in ((names[0], memory), (names[1], database)):
                 if models != truth:
                     wrong[side] = ["differs from the enumeration"]
         if not wrong:
