@@ -160,25 +160,31 @@ bool SqlStatementGenerator::isCharacterType(const std::string &type) {
     return false;
 }
 
+// An integer in a text column: digits (at most 18), with a minus sign for
+// the negative values an empty #min or #max gives; anything else is a symbol
+// and gives NULL.
 std::string SqlStatementGenerator::numeric(const std::string &x) const {
     switch (dialect.numeric) {
     case SqlDialect::Numeric::Regexp:
-        return "CASE WHEN " + x + " REGEXP '^[0-9]{1,18}$' THEN CAST(" + x + " AS SIGNED) END";
+        return "CASE WHEN " + x + " REGEXP '^-?[0-9]{1,18}$' THEN CAST(" + x + " AS SIGNED) END";
     case SqlDialect::Numeric::SqlServerLike:
-        return "CASE WHEN " + x + " NOT LIKE '%[^0-9]%' AND LEN(" + x + ") BETWEEN 1 AND 18 THEN CAST(" + x +
-               " AS BIGINT) END";
+        return "CASE WHEN (" + x + " NOT LIKE '%[^0-9]%' OR (" + x + " LIKE '-%' AND SUBSTRING(" + x +
+               ", 2, 19) NOT LIKE '%[^0-9]%')) AND LEN(" + x + ") - CASE WHEN " + x +
+               " LIKE '-%' THEN 1 ELSE 0 END BETWEEN 1 AND 18 THEN CAST(" + x + " AS BIGINT) END";
     case SqlDialect::Numeric::OracleRegexpLike:
     case SqlDialect::Numeric::Db2RegexpLike:
-        return "CASE WHEN REGEXP_LIKE(" + x + ", '^[0-9]{1,18}$') THEN CAST(" + x + " AS " +
+        return "CASE WHEN REGEXP_LIKE(" + x + ", '^-?[0-9]{1,18}$') THEN CAST(" + x + " AS " +
                (dialect.numeric == SqlDialect::Numeric::OracleRegexpLike ? "NUMBER(19)" : "BIGINT") + ") END";
     case SqlDialect::Numeric::Glob:
-        // SQLite has no regular expressions: digits only, 1 to 18 of them.
-        return "CASE WHEN " + x + " GLOB '[0-9]*' AND " + x + " NOT GLOB '*[^0-9]*' AND LENGTH(" + x +
-               ") <= 18 THEN CAST(" + x + " AS INTEGER) END";
+        // SQLite has no regular expressions: a digit or a minus and a digit
+        // first, only digits after the first character, 1 to 18 digits.
+        return "CASE WHEN (" + x + " GLOB '[0-9]*' OR " + x + " GLOB '-[0-9]*') AND SUBSTR(" + x +
+               ", 2) NOT GLOB '*[^0-9]*' AND LENGTH(" + x + ") - (" + x + " GLOB '-*') <= 18 THEN CAST(" + x +
+               " AS INTEGER) END";
     case SqlDialect::Numeric::PosixRegex:
         break;
     }
-    return "CASE WHEN " + x + " ~ '^[0-9]{1,18}$' THEN CAST(" + x + " AS BIGINT) END";
+    return "CASE WHEN " + x + " ~ '^-?[0-9]{1,18}$' THEN CAST(" + x + " AS BIGINT) END";
 }
 
 std::string SqlStatementGenerator::spelling(const std::string &x) const {

@@ -241,7 +241,7 @@ TEST_F(Rules, ArithmeticBuiltIns) {
 // through the guarded cast, comparisons follow the order of terms (symbols
 // below integers) and equality meets an integer as its text.
 TEST_F(Rules, BuiltInsOverTextColumns) {
-    const std::string n = "CASE WHEN \"q_p1\".\"a1\" ~ '^[0-9]{1,18}$' THEN CAST(\"q_p1\".\"a1\" AS BIGINT) END";
+    const std::string n = "CASE WHEN \"q_p1\".\"a1\" ~ '^-?[0-9]{1,18}$' THEN CAST(\"q_p1\".\"a1\" AS BIGINT) END";
     const std::pair<const char*, std::string> cases[] = {
         {"p(Y) :- q(X), #succ(X, Y).",
          "INSERT INTO \"p\" (SELECT DISTINCT CAST((" + n + " + 1) AS VARCHAR) FROM \"q\" \"q_p1\" WHERE ((" + n +
@@ -306,7 +306,7 @@ TEST_F(Rules, Aggregates) {
         StmSQL s = Translate(1);
         // A text column is summed as numbers; an empty set sums to 0.
         e += Differ("sum", s.pre.at(1),
-                    "INSERT INTO \"agr_t1\" (SELECT COALESCE(SUM(x.e1), 0) FROM (SELECT DISTINCT CASE WHEN t.\"a1\" ~ '^[0-9]{1,18}$' THEN CAST(t.\"a1\" AS BIGINT) END AS e1 FROM \"r\" t) x) ");
+                    "INSERT INTO \"agr_t1\" (SELECT COALESCE(SUM(x.e1), 0) FROM (SELECT DISTINCT CASE WHEN t.\"a1\" ~ '^-?[0-9]{1,18}$' THEN CAST(t.\"a1\" AS BIGINT) END AS e1 FROM \"r\" t) x) ");
         e += Differ("guards", s.stmt,
                     "INSERT INTO \"s\" (SELECT DISTINCT 'true' FROM \"tmp_const\" WHERE ( SELECT COUNT (*) FROM ( SELECT DISTINCT \"agr_t1_p1\".\"a1\" AS a0 FROM \"agr_t1\" \"agr_t1_p1\" WHERE (3 <= \"agr_t1_p1\".\"a1\") AND (\"agr_t1_p1\".\"a1\" <= 4)) dummy ) > 0 EXCEPT (SELECT * FROM \"s\")) ");
         // g's aggregate reads the auxiliary table made by its first rule.
@@ -314,7 +314,7 @@ TEST_F(Rules, Aggregates) {
         Translate(aux);
         StmSQL g = Translate(aux + 1);
         e += Differ("grouped", g.pre.at(1),
-                    "INSERT INTO \"agr_t2\" (SELECT MAX(x.e1), x.g1 FROM (SELECT DISTINCT CASE WHEN t.\"a1\" ~ '^[0-9]{1,18}$' THEN CAST(t.\"a1\" AS BIGINT) END AS e1, t.\"a2\" AS g1 FROM \"aux_t0\" t) x GROUP BY x.g1) ");
+                    "INSERT INTO \"agr_t2\" (SELECT MAX(x.e1), x.g1 FROM (SELECT DISTINCT CASE WHEN t.\"a1\" ~ '^-?[0-9]{1,18}$' THEN CAST(t.\"a1\" AS BIGINT) END AS e1, t.\"a2\" AS g1 FROM \"aux_t0\" t) x GROUP BY x.g1) ");
         // The groups q binds without an element get the empty value.
         e += Differ("empty groups", g.pre.at(2),
                     "INSERT INTO \"agr_t2\" (SELECT DISTINCT -2147483648, t0.\"a1\" FROM \"q\" t0 WHERE NOT EXISTS (SELECT 1 FROM \"agr_t2\" y WHERE y.\"a2\" = t0.\"a1\")) ");
