@@ -136,6 +136,9 @@ enum BUILTIN : unsigned {
     BUILTIN_COUNT = 10
 };
 
+// ==, !=, <, >, <=, >=: the first six built-in indices.
+constexpr bool isComparisonBuiltin(unsigned pred) { return pred <= BUILTIN_GREATER_OR_EQUAL; }
+
 extern const char *const builtin_name[BUILTIN_COUNT];
 extern const unsigned builtin_arity[BUILTIN_COUNT];
 

@@ -35,7 +35,7 @@ constexpr unsigned kMaxUnsolvedLiterals = 16;
 
 bool isBuiltin(const ATOM &a) { return a.getKind() == PREDICATE_NAMES::PRED_BUILTIN; }
 
-bool isComparison(const ATOM &a) { return isBuiltin(a) && a.pred <= BUILTIN_GREATER_OR_EQUAL; }
+bool isComparison(const ATOM &a) { return isBuiltin(a) && isComparisonBuiltin(a.pred); }
 
 const ATOM &innerOf(const ATOM &aggregate) { return aggregate.getAggregate().getAggregateFunction().getAtom(); }
 

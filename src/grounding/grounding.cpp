@@ -18,8 +18,6 @@ namespace velmor::grounding {
 
 namespace {
 
-bool isComparisonPred(unsigned pred) { return pred <= BUILTIN_GREATER_OR_EQUAL; }
-
 // The predicate an aggregate is evaluated over: the atom of the first literal
 // of its set, looking through nested aggregates.
 const ATOM &innerAtom(const ATOM &atom) {
@@ -720,7 +718,7 @@ bool GROUNDING::MatchComparison(const ATOM &atom, cell &c) {
 }
 
 bool GROUNDING::MatchBuiltin(const ATOM &atom, cell &c) {
-    if (isComparisonPred(atom.pred)) return MatchComparison(atom, c);
+    if (isComparisonBuiltin(atom.pred)) return MatchComparison(atom, c);
     if (maxInteger == -1) InternalError("#maxint undefined");
     const std::vector<TERM> &ps = *atom.getParams();
     if (c.firstCounter == 0) {

@@ -19,7 +19,7 @@ constexpr uint32_t UNKNOWN_SIZE = 4294967295u;
 constexpr unsigned MAX_VARS = 60;
 
 bool isBuiltinLit(const LITERAL &l) { return l.atom.getKind() == PREDICATE_NAMES::PRED_BUILTIN; }
-bool isComparison(const LITERAL &l) { return isBuiltinLit(l) && l.atom.pred <= BUILTIN_GREATER_OR_EQUAL; }
+bool isComparison(const LITERAL &l) { return isBuiltinLit(l) && isComparisonBuiltin(l.atom.pred); }
 bool hasArgs(const LITERAL &l) { return !l.atom.isAggregate() && l.atom.getParams() != nullptr && !l.atom.getParams()->empty(); }
 
 // Whether an aggregate literal tests one of the flagged variables: in a
@@ -353,7 +353,6 @@ void OrderedBody::reorderBuiltins(bool compensate) {
         }
         // Move L behind the literals that bind its pending variables.
         unsigned target = S - 1;
-        bool satisfied = false;
         for (unsigned m = k + 1; m < S; ++m) {
             const LITERAL &M = *order[m];
             const std::vector<TERM> *mps = M.atom.getParams();
@@ -385,11 +384,9 @@ void OrderedBody::reorderBuiltins(bool compensate) {
                     }
             if (u <= allowance) {
                 target = m;
-                satisfied = true;
                 break;
             }
         }
-        (void)satisfied;
         if (seenAt != k) {
             seen.clear();
             seenAt = k;

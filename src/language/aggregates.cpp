@@ -306,7 +306,6 @@ CONJ_T InWrittenOrder(const CONJ_T& auxBody, const CONJ_T& body, size_t at, cons
     for (size_t j = 0; j < at; ++j) take(body[j]);
     for (const TLITERAL<ATOM>& l : conjunction) take(l);
     for (size_t j = at + 1; j < body.size(); ++j) take(body[j]);
-    for (const TLITERAL<ATOM>& l : auxBody) take(l);
     return written;
 }
 

@@ -8,7 +8,7 @@ using CONJ_T = TCONJUNCTION<TLITERAL<ATOM> >;
 namespace {
 
 bool IsComparison(const ATOM& atom) {
-    return !atom.isAggregate() && atom.getIndex() <= BUILTIN_GREATER_OR_EQUAL &&
+    return !atom.isAggregate() && isComparisonBuiltin(atom.getIndex()) &&
            atom.getKind() == PREDICATE_NAMES::PRED_BUILTIN;
 }
 
