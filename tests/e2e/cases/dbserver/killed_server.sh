@@ -12,8 +12,8 @@ trap '"$root/scripts/dbservers.sh" stop "$dir" >/dev/null 2>&1; rm -rf "$dir"' E
 ( setsid sh -c 'while kill -0 "$1" 2>/dev/null; do sleep 1; done
   "$2/scripts/dbservers.sh" stop "$3" >/dev/null 2>&1; rm -rf "$3"' watcher $$ "$root" "$dir" \
   </dev/null >/dev/null 2>&1 & )
-if ! "$root/scripts/dbservers.sh" start "$dir" >/dev/null 2>&1; then
-  [ "${VELMOR_DB_REQUIRED:-0}" = 1 ] && { echo "servers not started"; exit 1; }
+if ! "$root/scripts/dbservers.sh" start "$dir" >/dev/null 2>"$dir/start.log"; then
+  [ "${VELMOR_DB_REQUIRED:-0}" = 1 ] && { echo "servers not started"; cat "$dir/start.log" >&2; exit 1; }
   echo "servers not started" >&2
   exit 77
 fi
