@@ -85,6 +85,8 @@ bool WatchOutput(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET 
 // --- option conflicts ---------------------------------------------------------
 
 void CheckOptionConflicts(const RunSettings& settings) {
+    // The pass has reported the unknown comparison index already.
+    if (settings.invalidHeuristic) StopRun(1);
     if (settings.deterministicOnly && OptionFrontend != Frontend::kNone) {
         std::cerr << "Option -det is not applicable for front-ends." << std::endl;
         StopRun(1);
