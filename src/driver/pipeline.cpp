@@ -319,7 +319,7 @@ public:
         Solver::catchSignals();
     }
     ~WorkingDatabaseGuard() {
-        solver.cleanDB();
+        solver.endRun();
         SetEndOfRunCleanup(nullptr);
         if (const int signal = Solver::releaseSignals()) EndBySignal(signal);
     }
@@ -339,16 +339,19 @@ Grounded GroundByComponents(const RunSettings& settings, Program& program, const
         int status;
         {
             WorkingDatabaseGuard guard;
+            // An answer that is a view reads the working database only
+            // until the guard ends the run, however the block is left.
+            struct ForgetView {
+                ~ForgetView() { DatabaseAnswer().view = nullptr; }
+            } forget;
             status = solver.DBGround(DBEvalSettingsFromOptions(), directives, graph, program,
                                      settings.instantiateOnly, ground, DatabaseAnswer());
+            // The database decided everything (under -instantiate it has
+            // printed the listing): its answer is printed as it is read.
+            if (status == 0 && ground.solved() && !settings.instantiateOnly) PrintDatabaseAnswer(DatabaseAnswer());
         }
         if (status != 0) StopRunDirect(status);
-        if (ground.solved()) {
-            // The database decided everything (under -instantiate it has
-            // printed the listing).
-            if (!settings.instantiateOnly) PrintDatabaseAnswer(DatabaseAnswer());
-            StopRunDirect(0);
-        }
+        if (ground.solved()) StopRunDirect(0);
         StageOptions.search.printFacts = false;
         return Grounded::kYes;
     }
