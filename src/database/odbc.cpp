@@ -20,6 +20,7 @@
 #include "core/state.h"
 #include "core/term.h"
 #include "database/dbmanager.h"
+#include "database/signal_guard.h"
 
 namespace velmor::database {
 
@@ -445,7 +446,7 @@ const char *WriteAtoms(DBManager &db, const ODBC_EXPORT &e, const std::vector<co
         for (SQLSMALLINT type : columnTypes)
             parameters.push_back(NumericColumn(type) ? SQL_BIGINT : DBManager::parameterType(type));
         DBStatement rows(db, insert, parameters, "ODBC error (Insert)");
-        for (size_t a = 0; rows.ok() && a < atoms.size(); ++a) {
+        for (size_t a = 0; rows.ok() && PendingSignal() == 0 && a < atoms.size(); ++a) {
             const std::vector<TERM> &args = *atoms[a]->getParams();
             for (unsigned i = 0; i < arity; ++i) AddValue(rows, i, args[i]);
             rows.endRow();
@@ -453,7 +454,8 @@ const char *WriteAtoms(DBManager &db, const ODBC_EXPORT &e, const std::vector<co
         if (!rows.finish())
             return failed;
     }
-    return db.commit() ? nullptr : failed;
+    // A signal noted while the rows went in undoes the export.
+    return PendingSignal() == 0 && db.commit() ? nullptr : failed;
 }
 
 // WriteAtoms, all or nothing also for the table: one the export created is
@@ -507,7 +509,8 @@ bool RunExport(const ODBC_EXPORT &e, const ExportSettings &settings, const VATOM
         return false;
     }
     if (const char *failure = ExportAtoms(db, e, atoms, arity, replace ? &deletion : nullptr)) {
-        std::cerr << failure << std::endl;
+        if (PendingSignal() == 0)
+            std::cerr << failure << std::endl;
         return false;
     }
     return true;
@@ -581,10 +584,19 @@ void odbcImport(Program &program) {
 
 void odbcExport(const ExportSettings &settings, const VATOMSET &facts, const INTERPRET *interpretation,
                 const GINTERPRET *model) {
+    // A signal during an export waits until its rows and the table it
+    // created are gone (on MariaDB and MySQL a CREATE TABLE is committed at
+    // once), then stops the run; the exports before it stay written.
+    SignalGuard guard;
     bool failed = false;
-    for (const ODBC_EXPORT &e : ODBC_Exports)
+    for (const ODBC_EXPORT &e : ODBC_Exports) {
         if (!RunExport(e, settings, facts, interpretation, model))
             failed = true;
+        if (const int sig = PendingSignal()) {
+            ClearPendingSignal();
+            StopRunBySignal(sig);
+        }
+    }
     // A failed export ends the run: the database does not hold the answer.
     // A model was printed up to its "}" (query answers end their lines).
     if (failed) {
