@@ -314,7 +314,7 @@ const OptionEntry kOptions[] = {
            "-OM-          Special Model Checker mode. Not for general use!"),
     Action("-OMm=", Match::kPrefix,
            [](OptionContext& c) { readModelCheckMode(c.value, Search().checker.modelCheckMode, std::cerr); },
-           "-OMm=<n>      Model check by (0) the whole program, (1) components, (5) both, (9) no fixpoint."),
+           "-OMm=<n>      Model check strategy: 0 whole program, 1 per component, 5 fixpoint then per component, 9 whole program without fixpoint."),
     Flag("-OPf", &StageOptions.search.partialChecksForwards, true,
          "-OPf[-]       Partial model checking ``forwards''.\n"),
     Flag("-OPf-", &StageOptions.search.partialChecksForwards, false, nullptr),
