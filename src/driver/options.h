@@ -17,7 +17,9 @@
 //    by the listed row before it ("-DMS[-]" names -DMS and -DMS-);
 //    ListOptions gives that grouping to the check of README.md's table.
 //  - an action never exits; the pass reports what ends the run (usage,
-//    help, licence) through its result.
+//    help, licence) through its result, and a value that ends the run
+//    with exit code 1 (an unknown heuristic comparison index) through
+//    RunSettings, for the pipeline's check of the options.
 #ifndef VELMOR_DRIVER_OPTIONS_H
 #define VELMOR_DRIVER_OPTIONS_H
 
@@ -37,6 +39,7 @@ struct RunSettings {
     bool modelCheckOff = false;              // -OM-
     bool readStdin = false;                  // --
     unsigned inputFiles = 0;                 // words not beginning with "-"
+    bool invalidHeuristic = false;           // a --heuristic/--cheuristic index is unknown: exit 1
     const char* programName = "";            // the name invoked (argv[0]), for messages and usage
 };
 
