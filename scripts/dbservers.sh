@@ -109,7 +109,10 @@ EOF
 
 start_postgres() {
   local dir=$1 bin port
+  # Debian keeps each server version's programs in a folder of its own, off
+  # the PATH; the newest installed one serves. Elsewhere they are on the PATH.
   bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n1)
+  [ -x "$bin/initdb" ] || bin=$(dirname "$(command -v initdb 2>/dev/null || echo /none/initdb)")
   [ -x "$bin/initdb" ] || die "PostgreSQL is not installed (scripts/setup.sh)"
   rm -rf "$dir/pg" && mkdir -p "$dir/pg/sock"
   chown -R postgres:postgres "$dir/pg"

@@ -1,17 +1,64 @@
 #!/usr/bin/env bash
-# Installs from Debian's packages whatever the build and the tests need and is
-# missing; does nothing when everything is present.
+# Installs from Debian's (or Ubuntu's) packages whatever the build and the
+# tests need and is missing, and says for each group what it is for; does
+# nothing when everything is present. apt's own progress is shown, so a
+# fresh machine is seen working (the database servers alone take a minute).
+#
+#   scripts/setup.sh          everything: build, drivers, servers, tests
+#   scripts/setup.sh build    only what building velmor needs
 set -eu
-pkgs=(g++ cmake ninja-build bison flex unixodbc-dev odbcinst libsqliteodbc libsqlite3-dev
-      odbc-postgresql postgresql-15 mariadb-server odbc-mariadb
-      libgtest-dev libbenchmark-dev clang libclang-rt-dev)
+
+# Each group: its purpose, then its packages. A package named NAME:CMD is
+# taken as present when the command CMD exists (the PostgreSQL server is
+# looked for as a program, so any installed version serves).
+groups=(
+  "build velmor (compiler, CMake, Ninja, Bison, Flex, the unixODBC headers)"
+  "g++ cmake ninja-build bison flex unixodbc-dev"
+  "database drivers for #import, #export and -DBSupport (SQLite, PostgreSQL, MariaDB) and SQLite's headers for the list-function extension"
+  "odbcinst libsqliteodbc libsqlite3-dev odbc-postgresql odbc-mariadb"
+  "test servers: private PostgreSQL and MariaDB servers for the database tests (scripts/dbservers.sh)"
+  "postgresql:initdb mariadb-server"
+  "unit tests and benchmarks (GoogleTest, Google Benchmark)"
+  "libgtest-dev libbenchmark-dev"
+  "sanitizer build and fuzzing of scripts/test.sh (clang with its runtime)"
+  "clang libclang-rt-dev"
+)
+only=${1:-all}
+case $only in
+  all) last=${#groups[@]} ;;
+  build) last=2 ;;
+  *) echo "usage: scripts/setup.sh [build]" >&2; exit 2 ;;
+esac
+
+# The server binaries of every PostgreSQL version live in a folder of its
+# own, off the PATH (Debian's layout).
+present_command() {
+  command -v "$1" >/dev/null 2>&1 || ls /usr/lib/postgresql/*/bin/"$1" >/dev/null 2>&1
+}
+
 missing=()
-for p in "${pkgs[@]}"; do
-  dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+for ((i = 0; i < last; i += 2)); do
+  want=()
+  for p in ${groups[i + 1]}; do
+    name=${p%%:*}
+    if [ "$name" != "$p" ]; then
+      present_command "${p#*:}" || want+=("$name")
+    else
+      dpkg -s "$name" >/dev/null 2>&1 || want+=("$name")
+    fi
+  done
+  if [ ${#want[@]} -gt 0 ]; then
+    echo "setup: to ${groups[i]}: ${want[*]}"
+    missing+=("${want[@]}")
+  fi
 done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" = 0 ] || sudo=sudo
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "setup: every package is present"
+  exit 0
 fi
+sudo=""
+[ "$(id -u)" = 0 ] || sudo=sudo
+echo "setup: apt-get update"
+$sudo apt-get update
+echo "setup: apt-get install ${missing[*]}"
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y "${missing[@]}"

@@ -6,7 +6,8 @@
 // keeps one for all the files of a run, so that it stops after reading when
 // any file had an error.
 //
-// Invariants: `errors` only grows while a reader runs; `file` is "" for
+// Invariants: `errors` only grows while a reader runs; `line` is 0 only
+// while a file is being opened (a message then names the file alone); `file` is "" for
 // standard input and null for text the system generates itself, which is
 // how the readers tell generated text from input (language/parser.h).
 #pragma once

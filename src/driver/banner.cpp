@@ -41,7 +41,7 @@ const char* const LicenseText =
     "evaluation, provided that this notice is kept with every copy.  Any other\n"
     "use requires the written permission of the rights holders.\n"
     "\n"
-    "Reports of faults and questions are welcome at <velmor-developers@example.org>.\n"
+    "Reports of faults and questions: README.md of the sources, section Reporting faults.\n"
     "\n"
     "THIS PROGRAM IS PROVIDED \"AS IS\", WITHOUT WARRANTY OF ANY KIND, EXPRESS OR\n"
     "IMPLIED.  IN NO EVENT SHALL THE RIGHTS HOLDERS BE LIABLE FOR ANY DAMAGES\n"

@@ -34,6 +34,10 @@ int RunFromArguments(int argc, char** argv) {
         case PassResult::kHelp:
             printLogo("", verbose);
             printUsage(std::cout, true, settings.programName);
+            // The text is longer than the output buffer: a write that failed
+            // while it was printed has its error number noted now, since the
+            // final flush has nothing left to retry.
+            OutputLost();
             return 0;
         case PassResult::kLicense:
             printLogo("", verbose) << LicenseText << '\n';

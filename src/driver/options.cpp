@@ -87,7 +87,8 @@ void HeuristicOption(OptionContext& c, std::vector<unsigned>& sequence) {
 
 // One row of the command line: the spelling, what a matching word does,
 // and `help`, what the full usage text shows for the row (lines joined by
-// "\n"; null: the row is not listed).  What the word does is one of: set a
+// "\n"; null: the row is named by the help of the listed row before it,
+// as "-DMS[-]" names -DMS-).  What the word does is one of: set a
 // flag to a value, set a number to a value, read a number within a range
 // into a field, or an action of its own.  The field or variable a row sets
 // is named in the row; its default is the initialiser of that field or
@@ -214,10 +215,12 @@ const OptionEntry kOptions[] = {
            "--            Also read input from stdin."),
     Action("-brave", Match::kExact, [](OptionContext&) { SetFrontend(Frontend::kBrave); },
            "-brave        Perform brave reasoning."),
-    Action("-FB", Match::kExact, [](OptionContext&) { SetFrontend(Frontend::kBrave); }, nullptr),
+    Action("-FB", Match::kExact, [](OptionContext&) { SetFrontend(Frontend::kBrave); },
+           "-FB           The same as -brave."),
     Action("-cautious", Match::kExact, [](OptionContext&) { SetFrontend(Frontend::kCautious); },
            "-cautious     Perform cautious reasoning."),
-    Action("-FC", Match::kExact, [](OptionContext&) { SetFrontend(Frontend::kCautious); }, nullptr),
+    Action("-FC", Match::kExact, [](OptionContext&) { SetFrontend(Frontend::kCautious); },
+           "-FC           The same as -cautious."),
     Action("-costbound=", Match::kPrefix,
            [](OptionContext& c) {
                ParseCostBoundSpecification(c.value, 0, c.settings.costBoundEntries, std::cerr);
@@ -228,11 +231,15 @@ const OptionEntry kOptions[] = {
            "-det          Only compute the deterministic consequences."),
     Action("-instantiate", Match::kExact, [](OptionContext& c) { c.settings.instantiateOnly = true; },
            "-instantiate  Only ground and print the instantiation."),
-    Action("-n=all", Match::kExact, [](OptionContext& c) { c.settings.modelsWanted = 0; }, nullptr),
-    Action("-n=", Match::kPrefix, [](OptionContext& c) { c.settings.modelsWanted = readLeadingUnsigned(c.value); },
+    Action("-n=all", Match::kExact, [](OptionContext& c) { c.settings.modelsWanted = 0; },
            "-n=<n>        Compute at most <n> stable models (-n=0 and -n=all give all)."),
+    Action("-n=", Match::kPrefix, [](OptionContext& c) { c.settings.modelsWanted = readLeadingUnsigned(c.value); },
+           nullptr),
     Number("-N=", &OptionMaxInteger, 0, kNumberMax, "-N=<N>        Limit integers to [0,<N>]."),
-    Flag("-wait", &OptionWait, true, "-wait         Before terminating, wait until Return is pressed.\n"),
+    Flag("-wait", &OptionWait, true, "-wait         Before terminating, wait until Return is pressed."),
+    Action("-help", Match::kExact, [](OptionContext& c) { c.result = PassResult::kHelp; },
+           "-help, -h     Print the usage text with every option.\n"),
+    Action("-h", Match::kExact, [](OptionContext& c) { c.result = PassResult::kHelp; }, nullptr),
 
     Text("Output Options:\n"),
     Action("-filter=", Match::kPrefix, [](OptionContext& c) { ParseFilteredPredicates(c.value, Search().filter); },
@@ -245,22 +252,31 @@ const OptionEntry kOptions[] = {
            "-license      Print the license of this program."),
     Flag("-silent", &OptionSilent, true, "-silent       Suppress the startup banner and blank lines."),
     Choice("-stats", &StageOptions.search.statsLevel, 1, "-stats        Print statistics and timings regarding the computation."),
-    Choice("-stats++", &StageOptions.search.statsLevel, 2, nullptr),
+    Choice("-stats++", &StageOptions.search.statsLevel, 2,
+           "-stats++      Print more statistics and the time of every stage."),
     Choice("-v", &OptionVerbosity, 1, "-v            Be a bit more verbose than usual."),
     Flag("-wctrace", &StageOptions.search.traceWeakConstraints, true,
-         "-wctrace      Print all (possibly not optimal) models \n              during computation of weak constraints.\n"),
-    Flag("-satlike", &OptionPrintSATlike, true, nullptr),
-    Action("--print-edb", Match::kExact, [](OptionContext& c) { PlusOne(c, kPrintEDB); }, nullptr),
-    Action("--print-idb", Match::kExact, [](OptionContext& c) { PlusOne(c, kPrintIDB); }, nullptr),
-    Action("--print-gidb", Match::kExact, [](OptionContext& c) { PlusOne(c, kPrintGroundIDB); }, nullptr),
-    Action("--print-constraints", Match::kExact, [](OptionContext& c) { PlusOne(c, kPrintConstraints); }, nullptr),
+         "-wctrace      Print all (possibly not optimal) models \n              during computation of weak constraints."),
+    Flag("-satlike", &OptionPrintSATlike, true,
+         "-satlike      With -instantiate, print ground atoms as numbers and a table of them."),
+    Action("--print-edb", Match::kExact, [](OptionContext& c) { PlusOne(c, kPrintEDB); },
+           "--print-edb   Print the facts before grounding."),
+    Action("--print-idb", Match::kExact, [](OptionContext& c) { PlusOne(c, kPrintIDB); },
+           "--print-idb   Print the rules before grounding."),
+    Action("--print-constraints", Match::kExact, [](OptionContext& c) { PlusOne(c, kPrintConstraints); },
+           "--print-constraints  Print the constraints before grounding."),
+    Action("--print-wconstraints", Match::kExact, [](OptionContext& c) { PlusOne(c, kPrintWConstraints); },
+           "--print-wconstraints Print the weak constraints before grounding."),
+    Action("--print-gidb", Match::kExact, [](OptionContext& c) { PlusOne(c, kPrintGroundIDB); },
+           "--print-gidb  Print the ground rules after grounding."),
     Action("--print-gconstraints", Match::kExact, [](OptionContext& c) { PlusOne(c, kPrintGroundConstraints); },
-           nullptr),
-    Action("--print-wconstraints", Match::kExact, [](OptionContext& c) { PlusOne(c, kPrintWConstraints); }, nullptr),
+           "--print-gconstraints Print the ground constraints after grounding."),
     Action("--print-gwconstraints", Match::kExact, [](OptionContext& c) { PlusOne(c, kPrintGroundWConstraints); },
-           nullptr),
-    Action("--print-interpret", Match::kExact, [](OptionContext& c) { PlusOne(c, kPrintInterpretation); }, nullptr),
-    Action("--depgraph", Match::kExact, [](OptionContext& c) { c.settings.depgraphReport = true; }, nullptr),
+           "--print-gwconstraints Print the ground weak constraints after grounding."),
+    Action("--print-interpret", Match::kExact, [](OptionContext& c) { PlusOne(c, kPrintInterpretation); },
+           "--print-interpret Print the atoms that grounding made true or left undefined."),
+    Action("--depgraph", Match::kExact, [](OptionContext& c) { c.settings.depgraphReport = true; },
+           "--depgraph    Print the dependency graphs after grounding and stop.\n"),
 
     Text("Optimizations:\n"),
     Flag("-DMS", &StageOptions.rewriting.magicSets, true, "-DMS[-]       Disjunctive Magic Sets Rewriting."),
@@ -295,42 +311,48 @@ const OptionEntry kOptions[] = {
            "-OGo(0|1|2)   Grounding performs (no|simple|advanced)\n              dynamic body reordering."),
     Choice("-OGo1", &StageOptions.grounding.reorder, 1, nullptr),
     Choice("-OGo2", &StageOptions.grounding.reorder, 2, nullptr),
-    Flag("-OGs", &StageOptions.grounding.semiNaive, true, "-OGs          Grounding employs semi-naive evaluation."),
+    Flag("-OGs", &StageOptions.grounding.semiNaive, true, "-OGs[-]       Grounding employs semi-naive evaluation."),
     Flag("-OGs-", &StageOptions.grounding.semiNaive, false, nullptr),
     Flag("-OH", &StageOptions.search.useHeuristics, true, "-OH[-]        Heuristics."),
     Flag("-OH-", &StageOptions.search.useHeuristics, false, nullptr),
     Action("-OM-", Match::kExact, [](OptionContext& c) { c.settings.modelCheckOff = true; },
            "-OM-          Special Model Checker mode. Not for general use!"),
     Action("-OMm=", Match::kPrefix,
-           [](OptionContext& c) { readModelCheckMode(c.value, Search().checker.modelCheckMode, std::cerr); }, nullptr),
+           [](OptionContext& c) { readModelCheckMode(c.value, Search().checker.modelCheckMode, std::cerr); },
+           "-OMm=<n>      Model check strategy: 0 whole program, 1 per component, 5 fixpoint then per component, 9 whole program without fixpoint."),
     Flag("-OPf", &StageOptions.search.partialChecksForwards, true,
          "-OPf[-]       Partial model checking ``forwards''.\n"),
     Flag("-OPf-", &StageOptions.search.partialChecksForwards, false, nullptr),
     DefaultsOfSection(),
-    Text("Rule language, input file formats and exit codes: README.md, section Reference.\n"),
 
-    // Search heuristics (not listed in the usage text).
-    Flag("--negpts", &StageOptions.search.useOldPTs, true, nullptr),
-    Flag("--pospts", &StageOptions.search.useOldPTs, false, nullptr),
-    Action("--ptcache=", Match::kPrefix, [](OptionContext& c) { Search().ptCacheSize = SignedCount(c.value); },
-           nullptr),
-    Flag("--complpt", &StageOptions.search.considerComplementaryPT, true, nullptr),
-    Flag("--nocomplpt", &StageOptions.search.considerComplementaryPT, false, nullptr),
-    Action("--combinecomplpt=", Match::kPrefix,
-           [](OptionContext& c) { OptionHeuristicsCombineComplementaryPT = readLeadingUnsigned(c.value); }, nullptr),
-    Flag("--canchoosecomplpt", &StageOptions.search.canChooseComplementaryPT, true, nullptr),
-    Flag("--cannotchoosecomplpt", &StageOptions.search.canChooseComplementaryPT, false, nullptr),
-    Flag("--GUS", &OptionComputeGUS, true, nullptr),
-    Flag("--noGUS", &OptionComputeGUS, false, nullptr),
+    Text("Search heuristics (for experiments):\n"),
     Action("--heuristic=", Match::kPrefix, [](OptionContext& c) { HeuristicOption(c, Search().heuristicSequence); },
-           nullptr),
+           "--heuristic=<i,..,i> Compare branching candidates by these comparison indexes, in order."),
     Action("--cheuristic=", Match::kPrefix,
-           [](OptionContext& c) { HeuristicOption(c, HeuristicSequenceChecker); }, nullptr),
+           [](OptionContext& c) { HeuristicOption(c, HeuristicSequenceChecker); },
+           "--cheuristic=<i,..,i> The same for the inner search of the model checker."),
     Action("--combineheuristic=", Match::kPrefix,
            [](OptionContext& c) { ParseHeuristicSpecification(c.value, 0, Search().combinationSequence, std::cerr); },
-           nullptr),
-    Action("-h", Match::kExact, [](OptionContext& c) { c.result = PassResult::kHelp; }, nullptr),
-    Action("-help", Match::kExact, [](OptionContext& c) { c.result = PassResult::kHelp; }, nullptr),
+           "--combineheuristic=<k,..,k> How a candidate's and its complement's counts combine, per index."),
+    Action("--combinecomplpt=", Match::kPrefix,
+           [](OptionContext& c) { OptionHeuristicsCombineComplementaryPT = readLeadingUnsigned(c.value); },
+           "--combinecomplpt=<k> The combination of every index when --combineheuristic is not given."),
+    Flag("--complpt", &StageOptions.search.considerComplementaryPT, true,
+         "--[no]complpt Look ahead on each candidate's complement too (or not)."),
+    Flag("--nocomplpt", &StageOptions.search.considerComplementaryPT, false, nullptr),
+    Flag("--canchoosecomplpt", &StageOptions.search.canChooseComplementaryPT, true,
+         "--can[not]choosecomplpt The search may (or may not) try a candidate's complement first."),
+    Flag("--cannotchoosecomplpt", &StageOptions.search.canChooseComplementaryPT, false, nullptr),
+    Flag("--negpts", &StageOptions.search.useOldPTs, true,
+         "--negpts, --pospts Candidates are head atoms and negative body literals, or head atoms only."),
+    Flag("--pospts", &StageOptions.search.useOldPTs, false, nullptr),
+    Action("--ptcache=", Match::kPrefix, [](OptionContext& c) { Search().ptCacheSize = SignedCount(c.value); },
+           "--ptcache=<n> Keep the <n> best candidates of each search level."),
+    Flag("--GUS", &OptionComputeGUS, true,
+         "--GUS, --noGUS Find unfounded sets during propagation (or not).\n"),
+    Flag("--noGUS", &OptionComputeGUS, false, nullptr),
+    DefaultsOfSection(),
+    Text("Rule language, input file formats and exit codes: README.md, section Reference.\n"),
 };
 
 constexpr std::size_t kRows = sizeof kOptions / sizeof kOptions[0];
@@ -403,6 +425,19 @@ void PrintOptionHelp(std::ostream& out) {
         else if (kOptions[i].help != nullptr)
             out << kOptions[i].help << '\n';
     }
+}
+
+std::vector<OptionListing> ListOptions() {
+    std::vector<OptionListing> listings;
+    for (const OptionEntry& e : kOptions) {
+        if (e.kind == OptionEntry::Kind::kDefaults) continue;
+        if (e.help != nullptr) listings.push_back({e.help, {}, {}});
+        if (e.text != nullptr && !listings.empty()) {
+            listings.back().words.push_back(e.text);
+            listings.back().prefix.push_back(e.match == Match::kPrefix);
+        }
+    }
+    return listings;
 }
 
 }  // namespace velmor::driver

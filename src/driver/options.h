@@ -13,6 +13,9 @@
 //  - the table is the only list of options: the argument pass matches
 //    words against it and the full usage text (-help) is printed from it,
 //    the list of default options included; no default is written in it.
+//  - the usage text names every option: a row without help text is named
+//    by the listed row before it ("-DMS[-]" names -DMS and -DMS-);
+//    ListOptions gives that grouping to the check of README.md's table.
 //  - an action never exits; the pass reports what ends the run (usage,
 //    help, licence) through its result, and a value that ends the run
 //    with exit code 1 (an unknown heuristic comparison index) through
@@ -70,6 +73,15 @@ PassOutcome ReadArguments(int argc, char** argv, RunSettings& settings);
 
 // The option list of the full usage text, from the same table.
 void PrintOptionHelp(std::ostream& out);
+
+// One listed row of the usage text: its help lines, and the option words
+// it names (itself and the unlisted rows after it; none for a heading).
+struct OptionListing {
+    const char* help;
+    std::vector<const char*> words;
+    std::vector<bool> prefix;  // per word: a prefix that a value follows
+};
+std::vector<OptionListing> ListOptions();
 
 }  // namespace velmor::driver
 

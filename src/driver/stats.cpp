@@ -201,7 +201,7 @@ void PrintFinalStatistics(const MODEL_GENERATOR* generator) {
     else
         MODEL_GENERATOR::printTimersWithoutSearch(err, StageOptions.search.statsLevel);
     err << "\n(Timers are informational only and must not be used for benchmarks.  See\n"
-        << "<https://velmor.example.org/timers> for further information.)\n";
+        << "README.md, section Statistics, for further information.)\n";
 }
 
 }  // namespace velmor::driver

@@ -114,8 +114,10 @@ int yyerror(const char* message) {
         if (verbose) out << settings.programName << " (";
         const velmor::ReadStatus* status = velmor::language::gParse.status;
         const char* file = status != nullptr ? status->file : nullptr;
-        if (file && *file) out << file << ": ";
-        out << "line " << (status != nullptr ? status->line : 0);
+        // Line 0: the file did not open, so no line of it is to blame.
+        const int lineNumber = status != nullptr ? status->line : 0;
+        if (file && *file) out << file << (lineNumber != 0 ? ": " : "");
+        if (lineNumber != 0) out << "line " << lineNumber;
         if (verbose) out << ")";
         out << ": " << message << end;
         line = out.str();
