@@ -16,6 +16,7 @@
 // _sol atoms are the head atoms of _sol of the residual rules, the only
 // ones a candidate can choose or leave out.
 #include <cstring>
+#include <vector>
 
 #include "core/aggregate.h"
 #include "frontends/diagnosis/diag.h"
