@@ -2,13 +2,13 @@
 
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <new>
 
 #include "driver/globals_bridge.h"
+#include "driver/interrupt.h"
 #include "driver/output_check.h"
 #include "driver/query.h"
 #include "driver/stats.h"
@@ -52,7 +52,15 @@ int FinishRun(int code, RunEnd kind) {
     RunCleanup();
     if (kind == RunEnd::kOrdinary) {
         if (gStatisticsDue && StageOptions.search.statsLevel != 0) PrintFinalStatistics(gStatisticsGenerator);
-        if (code == 0 && !gVerdictSuppressed) PrintVerdict(std::cout);
+        // The verdict prints the answers of a non-ground query, which run
+        // the #export directives: a failed export stops the run there.
+        if (code == 0 && !gVerdictSuppressed) {
+            try {
+                PrintVerdict(std::cout);
+            } catch (const RunStopped& stop) {
+                code = stop.code;
+            }
+        }
         if (OptionWait) WaitForReturn();
     }
     code = CheckOutputAtEnd(code);
@@ -63,9 +71,7 @@ int FinishRun(int code, RunEnd kind) {
 void EndBySignal(int signal) {
     RunCleanup();
     std::cerr.flush();
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-    std::_Exit(128 + signal);  // the default action did not end the process
+    EndProcessBySignal(signal);
 }
 
 void InstallOutOfMemoryEnd() {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "core/end_of_run.h"
 #include "core/print.h"
 #include "driver/globals_bridge.h"
+#include "driver/interrupt.h"
 #include "driver/print_filter.h"
 #include "driver/query.h"
 #include "database/odbc.h"
@@ -96,14 +98,16 @@ DBAnswer& DatabaseAnswer() {
 }
 
 // The atoms of the database's answer in the order they are printed: the
-// facts (when they are shown), then the derived atoms.
+// facts (when they are shown), then the derived atoms; printing: only the
+// tables the printing may show, else also those only written.
 template <typename Visit>
-void ForEachDatabaseAtom(const DBAnswer& answer, Visit visit) {
-    if (answer.showFacts)
-        for (const DBAnswerTable& table : answer.facts)
-            for (const ATOM& atom : table.atoms) visit(atom);
-    for (const DBAnswerTable& table : answer.derived)
-        for (const ATOM& atom : table.atoms) visit(atom);
+void ForEachDatabaseAtom(const DBAnswer& answer, bool printing, Visit visit) {
+    auto tables = [&](const std::vector<DBAnswerTable>& group) {
+        for (const DBAnswerTable& table : group)
+            if (table.shown || !printing) answer.eachAtom(table, visit);
+    };
+    if (answer.showFacts) tables(answer.facts);
+    tables(answer.derived);
 }
 
 void WriteDatabaseOutputs(const INTERPRET* facts, const GINTERPRET* model, bool queryAnswers) {
@@ -121,15 +125,38 @@ void WriteDatabaseOutputs(const INTERPRET* facts, const GINTERPRET* model, bool 
     StopRun(1);
 }
 
+namespace {
+
+// What the #export directives get beside the model with ground rules left
+// for the model generator: facts, and the atoms the database decided that
+// the model shows (copied into room). Without #export directives, facts
+// itself.
 const INTERPRET* WithDatabaseAtoms(const INTERPRET* facts, INTERPRET& room) {
-    if (!DatabaseSupport || DatabaseAnswer().decided || ODBC_Exports.empty()) return facts;
+    if (!DatabaseSupport || ODBC_Exports.empty()) return facts;
     if (facts != nullptr) room = *facts;
-    ForEachDatabaseAtom(DatabaseAnswer(), [&room](const ATOM& atom) { room.addPositive(atom); });
+    ForEachDatabaseAtom(DatabaseAnswer(), false, [&room](const ATOM& atom) { room.addPositive(atom); });
     return &room;
 }
 
+}  // namespace
+
 void PrintDatabaseAtoms(ATOMSET::printFilter& filter, const DBAnswer& answer) {
-    ForEachDatabaseAtom(answer, [&filter](const ATOM& atom) { filter(atom); });
+    ForEachDatabaseAtom(answer, true, [&filter](const ATOM& atom) { filter(atom); });
+}
+
+void ExportResult(const INTERPRET* facts, const GINTERPRET* model) {
+    if (ODBC_Exports.empty()) return;
+    ExportSettings settings = ExportSettingsFromOptions();
+    if (DatabaseSupport && DatabaseAnswer().decided) {
+        // The database's answer holds every atom, the facts where they are
+        // printed: the program's facts are not written a second time.
+        settings.printFacts = false;
+        const std::unique_ptr<database::HeldAtoms> held = solver.exportedAtoms(DatabaseAnswer());
+        odbcExport(settings, PrintedProgram().facts, nullptr, nullptr, held.get());
+        return;
+    }
+    INTERPRET room;
+    odbcExport(settings, PrintedProgram().facts, WithDatabaseAtoms(facts, room), model);
 }
 
 }  // namespace velmor::driver
@@ -322,37 +349,57 @@ void printModel(std::ostream& out, const INTERPRET* facts, const GINTERPRET* mod
     filter.flush();
     out << '}';
     if (gModelExportDue && isResult) {
+        // the search may run: a signal still ends the run before the
+        // database holds an export it did not finish
+        SignalModeScope atOnce(SignalMode::kEndsAtOnce);
         gModelExportDue = false;
         WriteDatabaseOutputs(exported, model, false);
-        INTERPRET room;
-        odbcExport(ExportSettingsFromOptions(), PrintedProgram().facts, WithDatabaseAtoms(exported, room), model);
+        ExportResult(exported, model);
     }
 }
 
-bool DatalogCallback(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model) {
+// The heading -wctrace gives a model found while optimising.
+static const char* const kNotKnownOptimal = "Current model [maybe not optimal]: ";
+
+// One model as the front-end without reasoning mode prints it: after a
+// blank line when models precede it (unless -silent), the heading (null:
+// none) and the model on one line, then under weak constraints the cost
+// line. `isResult`: the model is an answer of the run (the #export
+// directives write it).
+static void PrintModelLines(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model,
+                            const char* heading, bool isResult) {
     if (!OptionSilent && generator->modelsPrinted != 0) std::cout << '\n';
-    const bool weak = generator->groundWeakConstraintsExist || generator->nonGroundWeakConstraintsExist;
-    // an improving model that -wctrace shows on the way is not the result
-    bool provisional = false;
-    if (weak) {
-        if (generator->optimumKnown && !generator->costBoundGiven) {
-            std::cout << "Best model: ";
-        } else if (generator->traceWeakConstraints) {
-            std::cout << "Current model [maybe not optimal]: ";
-            provisional = true;
-        }
-    }
-    printModel(std::cout, facts, model, !provisional);
+    if (heading != nullptr) std::cout << heading;
+    printModel(std::cout, facts, model, isResult);
     std::cout << '\n';
     if (generator->optimumKnown) generator->countPrintedModel();
-    if (!weak) return true;
+    if (!generator->groundWeakConstraintsExist && !generator->nonGroundWeakConstraintsExist) return;
     std::cout << "Cost ([Weight:Level]): ";
     if (model == nullptr || model->cost.levels == 0)
         std::cout << "<0>";
     else
         std::cout << model->cost;
     std::cout << '\n';
+}
+
+bool DatalogCallback(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model) {
+    const char* heading = nullptr;
+    if (generator->groundWeakConstraintsExist || generator->nonGroundWeakConstraintsExist) {
+        if (generator->optimumKnown && !generator->costBoundGiven)
+            heading = "Best model: ";
+        else if (generator->traceWeakConstraints)
+            heading = kNotKnownOptimal;  // an improving model on the way is not the result
+    }
+    PrintModelLines(generator, facts, model, heading, heading != kNotKnownOptimal);
     return true;
+}
+
+void ReportBestSoFar(MODEL_GENERATOR& generator) {
+    // -wctrace has printed it, and a cost bound prints every model within it
+    if (!generator.groundWeakConstraintsExist || generator.optimumKnown || !generator.bestModel ||
+        generator.traceWeakConstraints || generator.costBoundGiven)
+        return;
+    PrintModelLines(&generator, generator.facts, generator.bestModel.get(), kNotKnownOptimal, false);
 }
 
 static const char* const kBravelyTrue = " is bravely true, evidenced by ";
@@ -418,19 +465,17 @@ void PrintDatabaseAnswer(const DBAnswer& answer) {
         PrintVerdict(std::cout);
         return;
     }
-    // What the printing shows is what #export writes: the facts only when
-    // they are printed, as in memory.
-    INTERPRET decided;
-    ForEachDatabaseAtom(answer, [&decided](const ATOM& atom) { decided.addPositive(atom); });
+    // The atoms come from the answer itself (PrintDatabaseAtoms), and so
+    // do those the #export directives write (ExportResult).
     const Program& program = PrintedProgram();
     if (IsQueryReasoning(OptionFrontend) && !program.queryGround) {
-        printQueryI(std::cout, &decided, nullptr);
+        printQueryI(std::cout, nullptr, nullptr);
     } else if (OptionFrontend == Frontend::kBrave && program.query != nullptr) {
-        ReportGroundVerdict(nullptr, nullptr, nullptr, kBravelyTrue, !OptionSilent, &decided);
+        ReportGroundVerdict(nullptr, nullptr, nullptr, kBravelyTrue, !OptionSilent, nullptr);
     } else if (OptionFrontend == Frontend::kCautious && program.query != nullptr) {
-        ReportGroundVerdict(nullptr, nullptr, nullptr, kCautiouslyFalse, false, &decided);
+        ReportGroundVerdict(nullptr, nullptr, nullptr, kCautiouslyFalse, false, nullptr);
     } else {
-        printModel(std::cout, nullptr, nullptr, &decided);
+        printModel(std::cout, nullptr, nullptr);
         std::cout << '\n';
     }
     std::cout.flush();
