@@ -45,8 +45,8 @@ const FrontendRow kRows[] = {
     {ServesNone, {nullptr, nullptr}, nullptr, nullptr, nullptr, nullptr, DatalogCallback, nullptr},
     {ServesBrave, {nullptr, nullptr}, nullptr, nullptr, nullptr, nullptr, BraveCallback, nullptr},
     {ServesCautious, {nullptr, nullptr}, nullptr, nullptr, nullptr, nullptr, CautiousCallback, nullptr},
-    {ServesDiagnosis, {".hyp", ".obs"}, nullptr, ReadDiagnosis, CreateDiagnosisProgram, nullptr,
-     diagnosis::DiagCallback, nullptr},
+    {ServesDiagnosis, {".hyp", ".obs"}, nullptr, ReadDiagnosis, CreateDiagnosisProgram, diagnosis::AfterGrounding,
+     diagnosis::DiagCallback, diagnosis::DiagCallbackCheck},
     // Grounding decides SQL queries alone; with other program files ground
     // rules may remain, and every answer set's tuples print.
     {ServesSql, {".sql", nullptr}, "SQL frontend not selected.", ReadSql, nullptr, nullptr, sql::SqlModelCallback,

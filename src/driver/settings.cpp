@@ -36,6 +36,7 @@ void ConfigureFrontends() {
     diag.family = FamilyOf(OptionFrontend);
     diag.variant = FDiag;
     diag.silent = OptionSilent;
+    diag.search = SearchOptionsFromOptions();
     diagnosis::Configure(diag);
 
     planning::PlanningSettings plan = StageOptions.planning;

@@ -662,4 +662,26 @@ void MODEL_GENERATOR::Impl::foundStableModel() {
     }
 }
 
+namespace {
+
+// The first answer set decides a check: the search stops there.
+bool StopAtFirstModel(MODEL_GENERATOR*, INTERPRET const*, GINTERPRET const*) { return false; }
+
+}  // namespace
+
+bool HasAnswerSet(GroundProgram& program, GeneratorSettings settings) {
+    settings.modelsWanted = 1;
+    settings.costBound = nullptr;
+    settings.initialCost = nullptr;
+    settings.groundWeakConstraintsExist = settings.nonGroundWeakConstraintsExist = false;
+    settings.costLevels = 0;
+    settings.options.traceWeakConstraints = false;
+    settings.options.costBoundGiven = false;
+    GeneratorCallbacks callbacks;
+    callbacks.model = StopAtFirstModel;
+    MODEL_GENERATOR generator(program, std::move(settings), callbacks);
+    generator.run();
+    return generator.modelsComputed != 0;
+}
+
 }  // namespace velmor::generator

@@ -218,6 +218,12 @@ private:
     void endRun();
 };
 
+// Whether `program`, which holds no weak constraints, has an answer set:
+// one search under `settings` that stops at its first model and reports
+// none, for the checks a front-end makes inside the search of its own
+// program.  The search has `program` to itself while it runs.
+bool HasAnswerSet(GroundProgram& program, GeneratorSettings settings);
+
 }  // namespace velmor::generator
 
 #endif

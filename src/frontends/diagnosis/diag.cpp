@@ -2,6 +2,7 @@
 // diag_scanner.l (with diag_reader.cpp), the rewriting diag_rewrite.cpp and
 // diag_minimal.cpp, the output diag_output.cpp.
 #include "frontends/diagnosis/diag.h"
+#include "frontends/diagnosis/diag_rewrite.h"
 
 namespace velmor::diagnosis {
 
@@ -12,6 +13,7 @@ DiagnosisSettings diagSettings;
 bool diagParseLiterals = false;
 std::vector<WEIGHTEDATOM> diagH;
 std::vector<TLITERAL<ATOM> > diagO;
+bool diagSubsetCheck = false;
 
 void Configure(const DiagnosisSettings& settings) { diagSettings = settings; }
 

@@ -5,7 +5,9 @@
 // (observations) file, sets diagyyin and diagParseLiterals, and calls
 // diagyyparse, which appends to diagH or diagO.  After reading, with a
 // diagnosis front-end selected, CreateDiagnosis rewrites the program into
-// the one whose answer sets are the diagnoses, and DiagCallback prints each.
+// the one whose answer sets are the diagnoses, and DiagCallback prints each;
+// under the subset-minimal variants DiagCallbackCheck may refuse a
+// candidate first.
 //
 // Invariants: hypothesis k (1-based) is diagH[k-1]; a weight of 0 means
 // "no weight"; every problem in a .hyp or .obs file is counted in
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "core/atomset.h"
+#include "core/ground_program.h"
 #include "core/interpret.h"
 #include "core/literal.h"
 #include "core/program.h"
@@ -47,6 +50,12 @@ extern std::vector<TLITERAL<ATOM> > diagO;
 void CreateDiagnosis(Program& program, const std::vector<WEIGHTEDATOM>& hypotheses,
                      const std::vector<TLITERAL<ATOM> >& observations);
 bool DiagCallback(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model);
+// Keeps what the check callback needs of the ground program, before the
+// search starts.
+void AfterGrounding(GroundProgram& ground);
+// The check callback of the search: false refuses a candidate of -FDmin or
+// -FRmin that has a smaller diagnosis.
+bool DiagCallbackCheck(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model);
 
 }  // namespace velmor::diagnosis
 

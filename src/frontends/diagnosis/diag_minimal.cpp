@@ -8,6 +8,7 @@
 // copies and taken over unchanged; an aggregate literal is copied by copying
 // the literal inside its set, so the aggregate counts over copy j.
 #include <algorithm>
+#include <cstring>
 #include <initializer_list>
 #include <iostream>
 #include <string>
@@ -144,21 +145,30 @@ void RewriteConstraints(DiagRules& rules, const DiagConstraints& constraints, st
     }
 }
 
+// The atoms p(X..) and -p(X..) of a strongly negated predicate -p whose p
+// exists; false for every other predicate.
+bool StrongNegationPair(unsigned negated, ATOM& p, ATOM& minus) {
+    const char* name = ATOM::Predicates.getName(negated);
+    if (name[0] != '-') return false;
+    const std::pair<unsigned, bool> positive = ATOM::Predicates.find(name + 1);
+    if (!positive.second) return false;
+    const unsigned arity = ATOM::Predicates.arityOf(negated);
+    std::vector<TERM> args;
+    for (unsigned i = 0; i < arity; ++i) args.push_back(V(i));
+    p = ATOM::fromIndex(positive.first, &args);
+    minus = ATOM::fromIndex(negated, &args);
+    return true;
+}
+
 // _notobs(J) :- =p(X..,J), =-p(X..,J), _hyp(J). for every strongly negated
 // predicate -p whose p exists: copy J that derives an atom together with its
 // strong negation is inconsistent, so it is no diagnosis.  The driver adds
 // the constraints :- p(X..), -p(X..). of the program itself only later.
 void RewriteStrongNegation(DiagRules& rules, const std::set<unsigned>& negativeAtoms) {
+    ATOM p, minus;
     for (unsigned negated : negativeAtoms) {
-        const char* name = ATOM::Predicates.getName(negated);
-        if (name[0] != '-') continue;
-        const std::pair<unsigned, bool> positive = ATOM::Predicates.find(name + 1);
-        if (!positive.second) continue;
-        const unsigned arity = ATOM::Predicates.arityOf(negated);
-        std::vector<TERM> args;
-        for (unsigned i = 0; i < arity; ++i) args.push_back(V(i));
-        const ATOM p = ATOM::fromIndex(positive.first, &args), minus = ATOM::fromIndex(negated, &args);
-        const TERM index = V(CopyIndexOf(p, nullptr, nullptr, arity));
+        if (!StrongNegationPair(negated, p, minus)) continue;
+        const TERM index = V(CopyIndexOf(p, nullptr, nullptr, ATOM::Predicates.arityOf(negated)));
         AddRule(rules, Head{ReservedAtom(NOTOBS, {index})},
                 MakeBody({Pos(CopyOfBodyAtom(p, index)), Pos(CopyOfBodyAtom(minus, index)), Pos(ReservedAtom(HYP, {index}))}));
     }
@@ -226,6 +236,68 @@ void RewriteRules(DiagRules& rules, const DiagHypotheses& hypotheses) {
                 MakeBody({Pos(ReservedAtom(SOL1, {HypothesisNumber(k), V(27)}))}));
 }
 
+// --- whether single removals decide minimality ---------------------------------
+//
+// Copy j tries the diagnosis D without hypothesis j only.  That decides
+// subset-minimality when every set between a diagnosis D' and a larger
+// diagnosis D is a diagnosis too: then D without any hypothesis outside D'
+// is one, and copy j finds it.  Such sets are diagnoses when the truth of
+// every literal the diagnoses are tested on moves one way only as
+// hypotheses are added, and no body of a constraint has literals that move
+// both ways.  Abductive: every atom can only become true (the rules have no
+// "not"), and a diagnosis must make each observation true.  Reiter: an "ab"
+// atom can only become true, every other atom only false (it depends on
+// "ab" through "not" alone).  A constraint such as ":- h1, not b1."
+// (abductive) or ":- ab(c1), p." (Reiter) breaks it, and so does an
+// aggregate, whose truth may move either way.
+
+enum Direction : unsigned { kFixed = 0, kRises = 1, kFalls = 2, kEither = 3 };
+
+// How the truth of `atom` moves as hypotheses are added.
+unsigned DirectionOf(const ATOM& atom, bool reiter) {
+    if (atom.isAggregate()) return kEither;
+    if (SharedByCopies(atom)) return kFixed;
+    if (reiter && std::strcmp(atom.getPredName(), AB) != 0) return kFalls;
+    return kRises;
+}
+
+unsigned DirectionOf(const Literal& literal, bool reiter) {
+    const unsigned d = DirectionOf(literal.atom, reiter);
+    if (!literal.negative) return d;
+    return d == kRises ? kFalls : d == kFalls ? kRises : d;
+}
+
+bool MovesOneWay(const Body& body, bool reiter) {
+    unsigned seen = kFixed;
+    for (const Literal& l : body) seen |= DirectionOf(l, reiter);
+    return seen != kEither;
+}
+
+// A rule's head atoms move the way the theory's atoms are said to above
+// when each body literal moves that way too, or not at all.
+bool MovesWithItsHead(const TRULE<ATOM, Literal>& rule, bool reiter) {
+    if (rule.body == nullptr) return true;
+    unsigned head = kFixed;
+    if (rule.head != nullptr)
+        for (const ATOM& a : *rule.head) head |= DirectionOf(a, reiter);
+    for (const Literal& l : *rule.body)
+        if ((DirectionOf(l, reiter) | head) != head) return false;
+    return true;
+}
+
+bool SingleRemovalsDecide(const Program& program, std::size_t theoryRules, std::size_t theoryConstraints) {
+    const bool reiter = Settings().family == Family::kReiter;
+    for (std::size_t i = 0; i < theoryRules; ++i)
+        if (!MovesWithItsHead(program.rules[i], reiter)) return false;
+    for (std::size_t i = 0; i < theoryConstraints; ++i)
+        if (!MovesOneWay(program.constraints[i], reiter)) return false;
+    ATOM p, minus;
+    for (unsigned negated : program.negativeAtoms)
+        if (StrongNegationPair(negated, p, minus) && (DirectionOf(p, reiter) | DirectionOf(minus, reiter)) == kEither)
+            return false;
+    return true;
+}
+
 }  // namespace
 
 void CreateMinDiagnosis(Program& program, std::size_t theoryRules, const DiagHypotheses& hypotheses,
@@ -248,6 +320,7 @@ void CreateMinDiagnosis(Program& program, std::size_t theoryRules, const DiagHyp
 
 void RewritePos(Program& program, std::size_t theoryRules, const DiagHypotheses& hypotheses,
                 const DiagObservations& observations, std::size_t theoryConstraints) {
+    diagSubsetCheck = !SingleRemovalsDecide(program, theoryRules, theoryConstraints);
     DiagRules& rules = program.rules;
     DiagConstraints& constraints = program.constraints;
     CopyTheoryRules(rules, theoryRules);

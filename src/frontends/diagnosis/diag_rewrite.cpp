@@ -141,6 +141,7 @@ void CreateGeneralConstraints(Program& program, const DiagObservations& observat
 
 void CreateDiagnosis(Program& program, const std::vector<WEIGHTEDATOM>& hypotheses,
                      const std::vector<TLITERAL<ATOM> >& observations) {
+    diagSubsetCheck = false;
     const std::size_t theoryRules = program.rules.size();
     const std::size_t theoryConstraints = program.constraints.size();
     if (program.query != nullptr) DiagnosisError("Cannot perform diagnostic reasoning in the presence of a query.");

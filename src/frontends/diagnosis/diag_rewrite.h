@@ -16,7 +16,9 @@
 // gets a copy "=p" with one more argument, the copy index j, and copy j of
 // the theory assumes the chosen diagnosis without hypothesis j; a chain
 // _isntsol(0..n) then forbids answer sets from which one chosen hypothesis
-// could be dropped.
+// could be dropped.  Where a smaller diagnosis may exist although no single
+// hypothesis can be dropped (a constraint such as ":- h1, not b1."), the
+// search also checks each candidate for a smaller one (diag_check.cpp).
 //
 // Invariants: the checks of a family run before anything is added; every
 // rule added here is safe and uses fewer variables than the grounder's
@@ -66,6 +68,11 @@ void CreateMinDiagnosis(Program& program, std::size_t theoryRules, const DiagHyp
                         const DiagObservations& observations, std::size_t theoryConstraints);
 void RewritePos(Program& program, std::size_t theoryRules, const DiagHypotheses& hypotheses,
                 const DiagObservations& observations, std::size_t theoryConstraints);
+
+// Set by RewritePos when copies that drop one hypothesis each do not decide
+// subset-minimality: the search then checks each candidate for a smaller
+// diagnosis (DiagCallbackCheck, diag.h).  Cleared by CreateDiagnosis.
+extern bool diagSubsetCheck;
 
 // The symbolic constant of hypothesis number k.
 TERM HypothesisNumber(unsigned k);

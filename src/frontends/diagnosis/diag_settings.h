@@ -8,6 +8,8 @@
 #ifndef VELMOR_FRONTENDS_DIAGNOSIS_DIAG_SETTINGS_H
 #define VELMOR_FRONTENDS_DIAGNOSIS_DIAG_SETTINGS_H
 
+#include "generator/generate.h"
+
 namespace velmor::diagnosis {
 
 enum class Family { kNone, kAbductive, kReiter };
@@ -19,6 +21,9 @@ struct DiagnosisSettings {
     int variant = 0;
     // -silent: no empty line after each diagnosis.
     bool silent = false;
+    // The search options of the command line, for the searches that check
+    // a candidate of the subset-minimal variants for a smaller diagnosis.
+    velmor::generator::SearchOptions search;
 };
 
 // Takes the settings of this run; called once, before reading.

@@ -9,7 +9,6 @@
 
 namespace velmor::planning {
 
-using generator::GeneratorCallbacks;
 using generator::GeneratorSettings;
 using generator::MODEL_GENERATOR;
 
@@ -155,33 +154,15 @@ bool checkPlan(const GINTERPRET* model, const GRULES& rules, const GCONSTRAINTS&
     return secure;
 }
 
-namespace {
-
-// The first answer set decides the check: the search stops there.
-bool StopAtFirstModel(MODEL_GENERATOR*, INTERPRET const*, GINTERPRET const*) { return false; }
-
-}  // namespace
-
 bool executeCheck(GRULES& rules, GCONSTRAINTS& constraints) {
     GroundProgram program;
     program.rules.swap(rules);
     program.constraints.swap(constraints);
     GeneratorSettings settings;
-    settings.modelsWanted = 1;
     settings.flags = MODEL_GENERATOR::FLAG_MODELCHECK | MODEL_GENERATOR::FLAG_GUS;
     settings.aggregateFunctionCount = AGGREGATEATOM::aggregateFunctionsCount;
     settings.options = planSettings.search;
-    // The check asks only whether an answer set exists: nothing is reported.
-    settings.options.traceWeakConstraints = false;
-    settings.options.costBoundGiven = false;
-    GeneratorCallbacks callbacks;
-    callbacks.model = StopAtFirstModel;
-    bool secure;
-    {
-        MODEL_GENERATOR generator(program, settings, callbacks);
-        generator.run();
-        secure = generator.modelsComputed == 0;
-    }
+    const bool secure = !generator::HasAnswerSet(program, std::move(settings));
     program.rules.swap(rules);
     program.constraints.swap(constraints);
     return secure;

@@ -100,6 +100,38 @@ TEST(DiagRewrite, ReiterMinimal) {
         << added;
 }
 
+// Whether the search must look for smaller diagnoses than a candidate: only
+// where copies that drop one hypothesis each may miss one.
+struct SubsetCheckCase {
+    int frontend;
+    const char* theory;
+    const char* hypotheses;
+    const char* observations;
+    bool needed;
+};
+
+const SubsetCheckCase kSubsetChecks[] = {
+    {3, "o :- a. o :- b, c. p(1) :- b. e(1). o :- p(X), e(X), X > 0.", "a. b. c.", "o.", false},
+    // constraints whose literals all move one way as hypotheses are added
+    {3, "o :- a. :- a, b. :- not o, not b. -o :- c.", "a. b. c.", "o.", false},
+    {3, "o :- a. :- a, not b.", "a. b.", "o.", true},
+    {3, "q(1) :- a. o :- #count{X : q(X)} >= 1.", "a.", "o.", true},
+    {3, "q(1) :- a. o :- a. :- #count{X : q(X)} >= 2.", "a.", "o.", true},
+    {4, "o :- i, not ab(c). :- i, not ab(d). :- ab(c), ab(d). :- o, p.", "ab(c). ab(d).", "o. not p.", false},
+    {4, "p :- not ab(d). :- ab(c), p.", "ab(c). ab(d).", "not o.", true},
+    // an "ab" atom and its strong negation move apart
+    {4, "-ab(c) :- i, not ab(d).", "ab(c). ab(d).", "o.", true},
+};
+
+TEST(DiagRewrite, SubsetCheckOnlyWhereSingleRemovalsMayMissASmallerDiagnosis) {
+    for (const SubsetCheckCase& c : kSubsetChecks) {
+        Rewrite(c.frontend, 1, c.theory, c.hypotheses, c.observations);
+        EXPECT_EQ(diagSubsetCheck, c.needed) << c.theory;
+    }
+    Rewrite(3, 0, "o :- a. :- a, not b.", "a. b.", "o.");
+    EXPECT_FALSE(diagSubsetCheck) << "-FD keeps no flag of an earlier rewriting";
+}
+
 struct RefusedCase {
     int frontend, variant;
     const char* theory;
