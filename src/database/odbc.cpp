@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <sstream>
 
 #include "core/atom.h"
@@ -397,19 +398,47 @@ std::vector<const ATOM *> AtomsOf(const std::string &predicate, const GINTERPRET
     return atoms;
 }
 
+// The atoms one directive writes: those collected from the interpretations,
+// then the held ones (the answer of the database-backed evaluation), each
+// visited as it is reached.
+struct ExportAtoms {
+    const std::string &predicate;
+    const std::vector<const ATOM *> &collected;
+    HeldAtoms *held;
+
+    void each(const HeldAtoms::Visit &visit) const {
+        for (const ATOM *a : collected)
+            if (!visit(*a))
+                return;
+        if (held != nullptr)
+            held->eachAtom(predicate, visit);
+    }
+    // The first atom (its arguments give the columns of a new table), or
+    // null when there is none.
+    std::unique_ptr<ATOM> first() const {
+        std::unique_ptr<ATOM> found;
+        each([&found](const ATOM &a) {
+            found = std::make_unique<ATOM>(a);
+            return false;
+        });
+        return found;
+    }
+};
+
 // Writes the atoms into the table in one transaction where the driver
 // offers one: the deletion of a REPLACE condition and every row, or
 // nothing. The table is checked and, when missing, created first, inside
-// the transaction (*created tells it was). Returns the closing message of
-// a failure, or nullptr.
-const char *WriteAtoms(DBManager &db, const ODBC_EXPORT &e, const std::vector<const ATOM *> &atoms, unsigned arity,
-                       const std::string *deletion, bool *created) {
+// the transaction (*created tells it was). Held atoms that live in the
+// database being written are copied there without being read. Returns the
+// closing message of a failure, or nullptr.
+const char *WriteAtoms(DBManager &db, const ODBC_EXPORT &e, const ExportAtoms &atoms, const ATOM *first,
+                       unsigned arity, const std::string *deletion, bool *created) {
     const char *const failed = "Error during ODBC export.";
     std::string spelled;
     if (!db.findTable(e.table, "TABLE", spelled))
         return failed;
     std::vector<SQLSMALLINT> columnTypes;
-    if (!spelled.empty() && !atoms.empty()) {
+    if (!spelled.empty() && first != nullptr) {
         if (!db.columnTypes(spelled, columnTypes))
             return failed;
         if (columnTypes.size() != arity) {
@@ -419,11 +448,11 @@ const char *WriteAtoms(DBManager &db, const ODBC_EXPORT &e, const std::vector<co
     }
     const std::string target = db.quoteIdentifier(spelled.empty() ? e.table : spelled);
     db.beginTransaction();
-    if (spelled.empty() && !atoms.empty()) {
+    if (spelled.empty() && first != nullptr) {
         std::string create = "CREATE TABLE " + target + " (";
-        const std::vector<TERM> &first = *atoms.front()->getParams();
+        const std::vector<TERM> &args = *first->getParams();
         for (unsigned i = 0; i < arity; ++i) {
-            const bool integer = first[i].isInt();
+            const bool integer = args[i].isInt();
             create += (i ? "," : "") + std::string("a") + std::to_string(i + 1) + (integer ? " INTEGER" : " VARCHAR(255)");
             columnTypes.push_back(integer ? SQL_INTEGER : SQL_VARCHAR);
         }
@@ -438,18 +467,27 @@ const char *WriteAtoms(DBManager &db, const ODBC_EXPORT &e, const std::vector<co
             return "Error during ODBC deletion.";  // the wrapper rolls back
         }
     }
-    if (!atoms.empty()) {
+    HeldAtoms::Copy copied = HeldAtoms::kNotHere;
+    if (first != nullptr && atoms.collected.empty() && atoms.held != nullptr)
+        copied = atoms.held->copyInto(db, e.dataSource, e.user, e.predicate, spelled.empty() ? e.table : spelled,
+                                      columnTypes);
+    if (copied == HeldAtoms::kFailed)
+        return failed;
+    if (first != nullptr && copied == HeldAtoms::kNotHere) {
         std::string insert = "INSERT INTO " + target + " VALUES( ";
         for (unsigned i = 0; i < arity; ++i) insert += i + 1 < arity ? "?, " : "?)";
         std::vector<SQLSMALLINT> parameters;
         for (SQLSMALLINT type : columnTypes)
             parameters.push_back(NumericColumn(type) ? SQL_BIGINT : DBManager::parameterType(type));
         DBStatement rows(db, insert, parameters, "ODBC error (Insert)");
-        for (size_t a = 0; rows.ok() && a < atoms.size(); ++a) {
-            const std::vector<TERM> &args = *atoms[a]->getParams();
+        atoms.each([&](const ATOM &a) {
+            if (!rows.ok())
+                return false;
+            const std::vector<TERM> &args = *a.getParams();
             for (unsigned i = 0; i < arity; ++i) AddValue(rows, i, args[i]);
             rows.endRow();
-        }
+            return true;
+        });
         if (!rows.finish())
             return failed;
     }
@@ -460,10 +498,10 @@ const char *WriteAtoms(DBManager &db, const ODBC_EXPORT &e, const std::vector<co
 // gone after a failure. The rollback removes it where the server takes
 // CREATE into the transaction; where the server commits it at once
 // (MariaDB, MySQL), it is dropped.
-const char *ExportAtoms(DBManager &db, const ODBC_EXPORT &e, const std::vector<const ATOM *> &atoms, unsigned arity,
-                        const std::string *deletion) {
+const char *ExportAtomsInto(DBManager &db, const ODBC_EXPORT &e, const ExportAtoms &atoms, const ATOM *first,
+                            unsigned arity, const std::string *deletion) {
     bool created = false;
-    const char *failure = WriteAtoms(db, e, atoms, arity, deletion, &created);
+    const char *failure = WriteAtoms(db, e, atoms, first, arity, deletion, &created);
     if (failure == nullptr || !created)
         return failure;
     db.rollback();
@@ -475,7 +513,7 @@ const char *ExportAtoms(DBManager &db, const ODBC_EXPORT &e, const std::vector<c
 
 // Runs one directive; false when it failed (reported).
 bool RunExport(const ODBC_EXPORT &e, const ExportSettings &settings, const VATOMSET &facts,
-               const INTERPRET *interpretation, const GINTERPRET *model) {
+               const INTERPRET *interpretation, const GINTERPRET *model, HeldAtoms *held) {
     if (!plainIdentifier(e.table)) {
         std::cerr << "ODBC: " << e.table << " is no table name." << std::endl;
         std::cerr << "Error during ODBC export." << std::endl;
@@ -498,15 +536,18 @@ bool RunExport(const ODBC_EXPORT &e, const ExportSettings &settings, const VATOM
         return false;
     }
     unsigned arity = 0;
-    const std::vector<const ATOM *> atoms = AtomsOf(e.predicate, model, interpretation, settings.printFacts ? &facts : nullptr, arity);
+    const std::vector<const ATOM *> collected =
+        AtomsOf(e.predicate, model, interpretation, settings.printFacts ? &facts : nullptr, arity);
+    const ExportAtoms atoms{e.predicate, collected, held};
+    const std::unique_ptr<ATOM> first = atoms.first();
     // No true atom: the table stays as it is (emptied by REPLACE), which is
     // the answer.
-    if (!atoms.empty() && arity == 0) {
+    if (first != nullptr && arity == 0) {
         std::cerr << "ODBC: " << e.predicate << " has no arguments and cannot be written into a table." << std::endl;
         std::cerr << "Error during ODBC export." << std::endl;
         return false;
     }
-    if (const char *failure = ExportAtoms(db, e, atoms, arity, replace ? &deletion : nullptr)) {
+    if (const char *failure = ExportAtomsInto(db, e, atoms, first.get(), arity, replace ? &deletion : nullptr)) {
         std::cerr << failure << std::endl;
         return false;
     }
@@ -580,10 +621,10 @@ void odbcImport(Program &program) {
 }
 
 void odbcExport(const ExportSettings &settings, const VATOMSET &facts, const INTERPRET *interpretation,
-                const GINTERPRET *model) {
+                const GINTERPRET *model, HeldAtoms *held) {
     bool failed = false;
     for (const ODBC_EXPORT &e : ODBC_Exports)
-        if (!RunExport(e, settings, facts, interpretation, model))
+        if (!RunExport(e, settings, facts, interpretation, model, held))
             failed = true;
     // A failed export ends the run: the database does not hold the answer.
     // A model was printed up to its "}" (query answers end their lines).

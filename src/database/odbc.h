@@ -20,11 +20,13 @@
 // printed.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "core/program.h"
 #include "database/database_settings.h"
+#include "database/dbmanager.h"
 
 namespace velmor {
 class INTERPRET;
@@ -70,13 +72,34 @@ void odbcAddImport(const char *dataSource, const char *user, const char *passwor
 // "Error during ODBC Import." and ends the run with StopRun(1).
 void odbcImport(Program &program);
 
+// Atoms an export writes that are held outside the interpretations it is
+// handed: the answer of the database-backed evaluation, read from the
+// tables of its working database.
+class HeldAtoms {
+public:
+    // Returns false to stop the visit.
+    using Visit = std::function<bool(const ATOM &)>;
+    enum Copy { kCopied, kFailed, kNotHere };
+    virtual ~HeldAtoms() = default;
+    // Visits the held atoms of the predicate, in their order.
+    virtual void eachAtom(const std::string &predicate, const Visit &visit) = 0;
+    // Copies the held atoms of the predicate into table, inside the
+    // database that db (connected to dataSource as user) reaches, without reading
+    // them: kNotHere when they are not held there or the table's columns
+    // (columnTypes, their SQL types) would not take them as the rows of
+    // eachAtom are written; kFailed after a failed statement (reported).
+    virtual Copy copyInto(DBManager &db, const std::string &dataSource, const std::string &user,
+                          const std::string &predicate, const std::string &table,
+                          const std::vector<SQLSMALLINT> &columnTypes) = 0;
+};
+
 // Runs every export for one model: the true atoms of the model (by ground
-// atom), the program's facts when settings.printFacts, and the true atoms of the
-// interpretation decided during grounding. A failing directive is reported
-// and does not stop the others; after them a failure ends the run with
-// StopRun(1).
+// atom), the program's facts when settings.printFacts, the true atoms of the
+// interpretation decided during grounding, and the held atoms (null: none).
+// A failing directive is reported and does not stop the others; after them
+// a failure ends the run with StopRun(1).
 void odbcExport(const ExportSettings &settings, const VATOMSET &facts, const INTERPRET *interpretation,
-                const GINTERPRET *model);
+                const GINTERPRET *model, HeldAtoms *held = nullptr);
 
 // The program's own SQL text is one statement: no ";" outside quoted
 // texts and quoted names, except at the end.

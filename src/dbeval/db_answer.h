@@ -1,23 +1,34 @@
 // The answer of the database-backed evaluation, as the engine hands it to
 // the driver.
 //
-// How it works: after the constraints are checked, the engine reads the
-// tables of the answer set's predicates back into atoms, each table in the
-// order the listing shows it (facts first, then the derived predicates,
-// each group in the order of its map, each table's rows sorted by their
-// columns). The driver prints these atoms with the printing code of the
-// in-memory answers: the answer set, a brave or cautious verdict over a
-// ground query, or the tuples of a non-ground query. When ground rules
-// remain for the model generator, the atoms are those every model holds
-// and the driver prints them inside each model; when output directives
-// are given, every table is read and those directives name get a table,
-// so that the first printed model can complete them (Solver::writeOutputs).
+// How it works: after the constraints are checked, the engine lists the
+// tables of the answer set's predicates that the run prints or writes, in
+// the order the listing shows them (facts first, then the derived
+// predicates, each group in the order of its map, each table's rows sorted
+// by their columns). -filter, -pfilter and -nofacts, the output directives
+// and the #export directives decide which tables are listed; no other
+// table is ever read. The driver prints the atoms with the printing code
+// of the in-memory answers (the answer set, a brave or cautious verdict
+// over a ground query, or the tuples of a non-ground query), visiting
+// them with eachAtom.
+//
+// When the database decided the whole program the answer is a view: a
+// table's rows are fetched from the working database while eachAtom
+// visits them, each row handed on as it arrives, so the client holds one
+// row at a time however many atoms are printed; the working database
+// keeps the run's tables until the driver ends the run
+// (Solver::endRun). When ground rules remain for the model generator
+// (the driver prints the atoms inside each model), under -instantiate,
+// and where an output or #export would write into a table of the run
+// itself, the atoms are read once and held.
 //
 // Invariants: `decided` is true exactly when no ground rule is left; with
 // `hasModel` false no atom is listed (no answer set, or a ground query that
-// its constraints reject); a table lists an atom once.
+// its constraints reject); a table lists an atom once; eachAtom visits a
+// table's atoms in the same order every time.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,29 +39,45 @@ namespace velmor::dbeval {
 
 using database::TableAttribute;
 
+class Solver;
+
 // The atoms of one predicate's table and the columns they were read from.
 struct DBAnswerTable {
     std::string predicate;
     std::string table;  // the table DBOUTPUT writes it to: the predicate's default table name
     std::vector<TableAttribute> columns;
+    // The table of the working database that holds the rows (empty: the
+    // predicate has none, and no atom).
+    std::string source;
+    // The atoms, when the answer holds them (not a view).
     std::vector<ATOM> atoms;
+    // The printing may show them (-filter, -pfilter, -facts); a table only
+    // an output directive or an #export writes is not visited to print.
+    bool shown = true;
 };
 
 struct DBAnswer {
+    using AtomVisit = std::function<void(const ATOM &)>;
+
     // The database decided the whole program: the driver prints this
     // answer; false while the model generator has rules left to decide.
     bool decided = false;
     // The program has an answer set that satisfies the query's constraints.
     bool hasModel = false;
-    // The tables of the facts (only when the facts are printed, or an
-    // output directive needs them) and of the derived predicates.
+    // The tables of the facts (only those printed under -facts, or written
+    // by an output directive or #export) and of the derived predicates.
     std::vector<DBAnswerTable> facts;
     std::vector<DBAnswerTable> derived;
     // The facts are part of the printed answer set (-facts).
     bool showFacts = true;
     // The answers of a non-ground query: the "#query" atoms, one a tuple.
     DBAnswerTable query;
+    // The engine whose working database the tables are read from as they
+    // are visited; null when the answer holds its atoms.
+    Solver *view = nullptr;
 
+    // Visits the atoms of one of the answer's tables in their order.
+    void eachAtom(const DBAnswerTable &table, const AtomVisit &visit) const;
     void clear() { *this = DBAnswer(); }
 };
 

@@ -1,20 +1,27 @@
 // Results of the database-backed evaluation: the answer read back from the
 // working database, the listing of -instantiate, and the output directives.
 //
-// How it works: readAnswer turns the tables of the answer set's predicates
-// into atoms (dbeval/db_answer.h), which the driver prints. The output
+// How it works: readAnswer lists the tables of the answer set's predicates
+// that are printed or written (dbeval/db_answer.h); the driver prints
+// their atoms. When the database decided the whole program the answer is
+// a view: the rows are fetched as the driver visits them, and the output
 // directives (OUTPUT, DBOUTPUT, and the table of a QUERY directive) write
-// that answer after the working database was cleaned up, so a target in
-// the working database never meets a table of the run. When ground rules
-// remain, the driver hands the atoms of the first model it prints (or the
-// query answers it prints) to writeOutputs, which adds them to the decided
-// atoms before the same writer runs. Every target data
-// source gets one connection; the run checks every target table and
-// creates the missing ones before it writes a row, then writes all rows in
-// one transaction per connection and commits them together. Any failure
-// rolls the writes back, drops the tables the writes created, and ends the
-// run with exit code 1: all rows or none. The clean-up of the working
-// database is in dbeval/work_tables.cpp.
+// it before the clean-up: into the working database's own data source by
+// copying inside the database (INSERT INTO ... SELECT) where the target's
+// columns take the values as they are written row by row, into any other
+// data source by streaming the rows in batches of bound parameters. When
+// ground rules remain, or a write targets a table of the run itself, the
+// atoms are read once and held, and the outputs write them after the
+// working database was cleaned up; with ground rules left the driver hands
+// the atoms of the first model it prints (or the query answers it prints)
+// to writeOutputs, which adds them to the decided atoms before the same
+// writer runs. Every target data source gets one connection; the run
+// checks every target table and creates the missing ones before it writes
+// a row, then writes all rows in one transaction per connection and
+// commits them together. Any failure rolls the writes back, drops the
+// tables the writes created, and ends the run with exit code 1: all rows
+// or none. The clean-up of the working database is in
+// dbeval/work_tables.cpp.
 #include <algorithm>
 #include <cctype>
 #include <iostream>
@@ -33,6 +40,7 @@ namespace velmor::dbeval {
 
 using database::DBManager;
 using database::DBStatement;
+using database::HeldAtoms;
 using database::ODBC_Exports;
 using database::OutputDirective;
 using database::RowBuffers;
@@ -65,11 +73,12 @@ bool exactColumn(const SqlStatementGenerator &g, const std::string &type) {
 // rows of SELECT DISTINCT in the same order, without the server's
 // duplicate elimination (a temporary table with a key over all columns,
 // several times the sort on MariaDB). Other tables keep the DISTINCT.
-std::string orderedSelect(const SqlStatementGenerator &g, const Table &table, bool &distinct) {
-    const unsigned columns = static_cast<unsigned>(table.attributes.size());
+std::string orderedSelect(const SqlStatementGenerator &g, const std::string &table,
+                          const std::vector<TableAttribute> &attributes, bool &distinct) {
+    const unsigned columns = static_cast<unsigned>(attributes.size());
     distinct = columns == 0;
-    for (const TableAttribute &a : table.attributes) distinct = distinct || !exactColumn(g, a.type);
-    std::string q = (distinct ? "SELECT DISTINCT * FROM " : "SELECT * FROM ") + g.sqlName(table.name);
+    for (const TableAttribute &a : attributes) distinct = distinct || !exactColumn(g, a.type);
+    std::string q = (distinct ? "SELECT DISTINCT * FROM " : "SELECT * FROM ") + g.sqlName(table);
     for (unsigned k = 1; k <= columns; ++k) q += (k == 1 ? " ORDER BY " : ", ") + std::to_string(k);
     return q;
 }
@@ -105,6 +114,26 @@ private:
 bool listed(const DBEvalSettings &settings, const std::string &p) {
     const std::set<std::string> &filter = settings.filter, &positive = settings.positiveFilter;
     return (filter.empty() && positive.empty()) || filter.count(p) || positive.count(p);
+}
+
+// Whether the printing may show the predicate: the listing's test, and a
+// strongly negated -p also when -filter names p, as the model printing
+// has it.
+bool mayBeShown(const DBEvalSettings &settings, const std::string &p) {
+    return listed(settings, p) || (p.size() > 1 && p[0] == '-' && settings.filter.count(p.substr(1)));
+}
+
+// Thrown by a visit that wants no more rows: the query is closed.
+struct EnoughRows {};
+
+// SQL types of a target column: exact integers and texts, the two sorts a
+// copy inside the database writes as the row-by-row path does.
+bool integerColumnType(SQLSMALLINT t) {
+    return t == SQL_INTEGER || t == SQL_BIGINT || t == SQL_SMALLINT || t == SQL_TINYINT;
+}
+bool textColumnType(SQLSMALLINT t) {
+    return t == SQL_CHAR || t == SQL_VARCHAR || t == SQL_LONGVARCHAR || t == SQL_WCHAR || t == SQL_WVARCHAR ||
+           t == SQL_WLONGVARCHAR;
 }
 
 // --- writing the output directives ---------------------------------------------
@@ -181,13 +210,13 @@ public:
     }
 
     // Writes the rows in one transaction, left open for commit().
-    bool write(Solver &engine) {
+    bool write(Solver &engine, const DBAnswer &answer) {
         transaction = db.beginTransaction();
         for (const OutputWrite &w : writes) {
             const std::string name = spelled(w.table);
             if (w.existed && w.overwrite && !db.executeUpdate(("DELETE FROM " + db.quoteIdentifier(name)).c_str()))
                 return false;
-            if (!insert(engine, w, name))
+            if (!insert(engine, answer, w, name))
                 return false;
         }
         return true;
@@ -212,20 +241,28 @@ private:
         return db.findTable(table, "TABLE", name) && !name.empty() ? name : table;
     }
 
-    bool insert(Solver &engine, const OutputWrite &w, const std::string &name) {
+    bool insert(Solver &engine, const DBAnswer &answer, const OutputWrite &w, const std::string &name) {
         const unsigned n = static_cast<unsigned>(w.rows->columns.size());
-        if (n == 0 || w.rows->atoms.empty())
+        if (n == 0 || (answer.view == nullptr && w.rows->atoms.empty()))
             return true;
         std::vector<SQLSMALLINT> types;
         if (!db.columnTypes(name, types) || types.size() != n)
             types.assign(n, SQL_VARCHAR);
+        if (answer.view != nullptr) {
+            const std::string copy = engine.copyStatement(*w.rows, db, source, name, types, false);
+            if (!copy.empty())
+                return db.executeUpdate(copy.c_str());
+        }
         for (SQLSMALLINT &t : types) t = DBManager::parameterType(t);
         std::string text = "INSERT INTO " + db.quoteIdentifier(name) + " VALUES(";
         for (unsigned k = 0; k < n; ++k) text += k ? ", ?" : "?";
         DBStatement statement(db, text + ")", std::move(types), "---WARNING---\n\nError in output");
         if (!statement.ok())
             return false;
-        for (const ATOM &a : w.rows->atoms) {
+        bool written = true;
+        answer.eachAtom(*w.rows, [&](const ATOM &a) {
+            if (!written)
+                return;
             engine.checkSignal();
             const std::vector<TERM> *params = a.getParams();
             const size_t arity = params ? params->size() : 0;
@@ -235,10 +272,9 @@ private:
                 else
                     statement.text(k, std::string(arity == 0 ? "true" : ""));  // a propositional atom's column
             }
-            if (!statement.endRow())
-                return false;
-        }
-        return statement.finish();
+            written = statement.endRow();
+        });
+        return written && statement.finish();
     }
 
     void undo() {
@@ -257,61 +293,146 @@ private:
 
 // --- the answer ------------------------------------------------------------------
 
-void Solver::readTable(const Table &t, DBAnswerTable &into, residue::ColumnTerms &terms) {
-    const std::string &p = t.alias;
-    into.predicate = p;
-    // The predicate's own name for its table, not the name of a work table
-    // the run moved it into.
-    into.table = generator->defaultTableName(p);
-    into.columns = t.attributes;
-    const std::pair<unsigned, bool> known = ATOM::Predicates.find(p.c_str());
-    const bool propositional = known.second && ATOM::Predicates.arityOf(known.first) == 0;
-    const unsigned n = static_cast<unsigned>(t.attributes.size());
-    const Table *mapping = tables.mappingOf(p);
-    LastRow last(n);
-    bool distinct = false;
-    const std::string query = orderedSelect(*generator, t, distinct);
-    eachRow(*connection, query, n, [&](const RowBuffers &row) {
-        checkSignal();
-        if (!distinct && last.repeats(row))
-            return;
-        std::vector<TERM> args;
-        if (!propositional) {
-            args.reserve(n);
-            for (unsigned k = 0; k < n; ++k) {
-                if (!mapping)
-                    std::cerr << p << " not present in map" << std::endl;
-                args.push_back(terms(mapping, k, row[k], row.length(k)));
-            }
-        }
-        into.atoms.push_back(known.second ? ATOM::fromIndex(known.first, std::move(args))
-                                          : residue::atomOf(p, std::move(args)));
+void DBAnswer::eachAtom(const DBAnswerTable &table, const AtomVisit &visit) const {
+    if (view == nullptr) {
+        for (const ATOM &a : table.atoms) visit(a);
+        return;
+    }
+    view->streamAtoms(table, [&visit](const ATOM &a) {
+        visit(a);
+        return true;
     });
 }
 
+void Solver::describeTable(const Table &t, DBAnswerTable &into, bool shown) {
+    into.predicate = t.alias;
+    // The predicate's own name for its table, not the name of a work table
+    // the run moved it into.
+    into.table = generator->defaultTableName(t.alias);
+    into.columns = t.attributes;
+    into.source = t.name;
+    into.shown = shown;
+}
+
+void Solver::streamAtoms(const DBAnswerTable &t, const HeldAtoms::Visit &visit, residue::ColumnTerms *terms) {
+    if (t.source.empty())
+        return;
+    const std::string &p = t.predicate;
+    const std::pair<unsigned, bool> known = ATOM::Predicates.find(p.c_str());
+    const bool propositional = known.second && ATOM::Predicates.arityOf(known.first) == 0;
+    const unsigned n = static_cast<unsigned>(t.columns.size());
+    const Table *mapping = tables.mappingOf(p);
+    LastRow last(n);
+    bool distinct = false;
+    const std::string query = orderedSelect(*generator, t.source, t.columns, distinct);
+    std::vector<TERM> args;
+    try {
+        eachRow(*connection, query, n, [&](const RowBuffers &row) {
+            checkSignal();
+            if (!distinct && last.repeats(row))
+                return;
+            args.clear();
+            if (!propositional) {
+                for (unsigned k = 0; k < n; ++k) {
+                    if (!mapping)
+                        std::cerr << p << " not present in map" << std::endl;
+                    args.push_back(terms ? (*terms)(mapping, k, row[k], row.length(k))
+                                         : residue::termOfColumn(mapping, k, row[k]));
+                }
+            }
+            const ATOM a = known.second ? ATOM::fromIndex(known.first, std::vector<TERM>(args))
+                                        : residue::atomOf(p, std::vector<TERM>(args));
+            if (!visit(a))
+                throw EnoughRows();
+        });
+    } catch (const EnoughRows &) {
+    }
+    // A read of a view ends its transaction: another connection to the
+    // same database (an output, an #export) then writes without waiting
+    // for the reader's locks.
+    if (terms == nullptr)
+        connection->commitWork(true);
+}
+
+// Whether the answer needs the table of predicate p (a fact's when fact):
+// its atoms may be printed (-filter, -pfilter, and for a fact -facts), or
+// an output directive or an #export writes them (an #export the facts only
+// when they are printed, as memory's).
+bool Solver::printsTable(const std::string &p, bool fact) const {
+    return (!fact || settings.printFacts) && mayBeShown(settings, p);
+}
+
+bool Solver::writesTable(const std::string &p, bool fact) const {
+    if (directives->outDirectives.count("#ALL#") || directives->outDirectives.count(p))
+        return true;
+    if (fact && !settings.printFacts)
+        return false;
+    for (const auto &e : ODBC_Exports)
+        if (e.predicate == p)
+            return true;
+    return false;
+}
+
+bool Solver::writesIntoRunTables() const {
+    const std::string &working = directives->sourceDB.dataSource;
+    std::vector<std::string> work, all;
+    workTableNames(work, all);
+    std::set<std::string> run;
+    for (const auto *names : {&work, &all})
+        for (const std::string &t : *names) run.insert(DBManager::foldCase(t));
+    for (const auto *map : {&tables.EDBTables, &tables.IDBTables})
+        for (const auto &entry : *map) run.insert(DBManager::foldCase(entry.second.name));
+    auto clash = [&](const std::string &dataSource, const std::string &table) {
+        const std::string t = DBManager::foldCase(table);
+        return dataSource == working && (run.count(t) || startsWith(t, "grule") || startsWith(t, "aux_t") ||
+                                         startsWith(t, "agr_t") || startsWith(t, "vix"));
+    };
+    for (const auto &entry : directives->outDirectives)
+        for (const OutputDirective &d : entry.second)
+            if (entry.first == "#ALL#" ? d.sourceDB.dataSource == working : clash(d.sourceDB.dataSource, d.tableName))
+                return true;
+    if (!queryTable.empty() && clash(working, queryTable))
+        return true;
+    for (const auto &e : ODBC_Exports)
+        if (clash(e.dataSource, e.table))
+            return true;
+    return false;
+}
+
 void Solver::readAnswer(bool remainder, bool violated, bool queryViolated, const PredicateSet *leftOut,
-                        DBAnswer &answer, bool everyTable) {
+                        DBAnswer &answer, bool listing) {
     answer.clear();
     answer.decided = !remainder;
     answer.showFacts = settings.printFacts;
     answer.hasModel = !violated && !queryViolated;
     if (!answer.hasModel)
         return;
+    // A view where nothing has to outlive the working database's tables.
+    const bool hold = remainder || listing || writesIntoRunTables();
     residue::ColumnTerms terms;
-    // The output directives and #export need every table of the answer;
-    // with a remainder, the atoms of the first printed model complete them
-    // (see writeOutputs).
-    const bool outputs = everyTable || !directives->outDirectives.empty() || !queryTable.empty() || !ODBC_Exports.empty();
-    if (!queryIsGround) {
+    auto take = [&](const Table &t, DBAnswerTable &into, bool shown) {
+        describeTable(t, into, shown);
+        if (hold)
+            streamAtoms(into, [&into](const ATOM &a) {
+                into.atoms.push_back(a);
+                return true;
+            }, &terms);
+    };
+    // The answers of a non-ground query are all that is printed.
+    const bool tablesPrinted = queryIsGround || listing;
+    if (!queryIsGround && !listing) {
         auto q = tables.IDBTables.find("#query");
         if (q != tables.IDBTables.end())
-            readTable(q->second, answer.query, terms);
-        // The answers of a non-ground query are all that is printed.
-        if (!outputs)
-            return;
+            take(q->second, answer.query, true);
     }
-    if (settings.printFacts || outputs)
-        for (const auto &entry : tables.EDBTables) readTable(entry.second, answer.facts.emplace_back(), terms);
+    auto wanted = [&](const std::string &p, bool fact, bool &shown) {
+        shown = tablesPrinted && printsTable(p, fact);
+        return shown || (!listing && writesTable(p, fact));
+    };
+    bool shown = false;
+    for (const auto &entry : tables.EDBTables)
+        if (wanted(entry.first, true, shown))
+            take(entry.second, answer.facts.emplace_back(), shown);
     for (const auto &entry : tables.IDBTables) {
         const Table &t = entry.second;
         if (startsWith(t.name, "aux_t") || startsWith(t.name, "agr_t") || startsWith(t.name, "t_") ||
@@ -320,10 +441,13 @@ void Solver::readAnswer(bool remainder, bool violated, bool queryViolated, const
             continue;
         if (leftOut && leftOut->count(entry.first))
             continue;
-        readTable(t, answer.derived.emplace_back(), terms);
+        if (wanted(entry.first, false, shown))
+            take(t, answer.derived.emplace_back(), shown);
     }
-    if (outputs && !everyTable)
+    if (!listing && (outputsGiven() || !ODBC_Exports.empty()))
         addEmptyOutputTables(answer);
+    if (!hold)
+        answer.view = this;
 }
 
 // A predicate an output directive writes may have no table: nothing
@@ -341,6 +465,7 @@ void Solver::addEmptyOutputTables(DBAnswer &answer) {
         DBAnswerTable &t = answer.derived.emplace_back();
         t.predicate = p;
         t.table = generator->defaultTableName(p);
+        t.shown = false;
         const std::vector<std::string> types = generator->agreedTypesOf(p, std::max(1u, arity));
         generator->createDefaultTable(t.table, std::max(1u, arity), t.columns, &types);
     };
@@ -375,16 +500,115 @@ void Solver::printListing(const DBAnswer &answer) {
         for (const DBAnswerTable &t : tables) {
             if (!listed(settings, t.predicate))
                 continue;
-            for (const ATOM &a : t.atoms) {
+            answer.eachAtom(t, [&first](const ATOM &a) {
                 std::cout << (first ? "" : "\n") << a << ".";
                 first = false;
-            }
+            });
         }
     };
     if (answer.showFacts)
         list(answer.facts);
     list(answer.derived);
     std::cout.flush();
+}
+
+// --- copies inside the working database -------------------------------------------
+
+std::string Solver::copyStatement(const DBAnswerTable &t, DBManager &target, const SourceDB &where,
+                                  const std::string &table, const std::vector<SQLSMALLINT> &types, bool exportForm) {
+    const SourceDB &working = directives->sourceDB;
+    const size_t n = t.columns.size();
+    if (t.source.empty() || n == 0 || types.size() != n || where.dataSource != working.dataSource ||
+        where.userName != working.userName)
+        return "";
+    // A symbol's value loses the enclosing quotes its stored text keeps:
+    // an OUTPUT's (outputText) when the text begins and ends with one, an
+    // #export's when the text holds one.
+    const std::string length = target.dbmsName().find("SQLite") != std::string::npos ? "LENGTH" : "CHAR_LENGTH";
+    const std::string quoted = exportForm ? "'%\"%'" : "'\"%\"'";
+    std::string values;
+    for (size_t k = 0; k < n; ++k) {
+        const std::string &type = t.columns[k].type;
+        const std::string c = target.quoteIdentifier(t.columns[k].name);
+        std::string value;
+        if (SqlStatementGenerator::isExactIntegerType(type) && integerColumnType(types[k]))
+            value = c;
+        else if (SqlStatementGenerator::isCharacterType(type) && textColumnType(types[k]))
+            value = "CASE WHEN " + length + "(" + c + ") >= 2 AND " + c + " LIKE " + quoted + " THEN SUBSTR(" + c +
+                    ", 2, " + length + "(" + c + ") - 2) ELSE " + c + " END";
+        else
+            return "";
+        values += (k ? ", " : "") + value;
+    }
+    return "INSERT INTO " + target.quoteIdentifier(table) + " SELECT DISTINCT " + values + " FROM " +
+           generator->sqlName(t.source);
+}
+
+namespace {
+
+// The answer as the #export directives see it: the tables of the facts
+// (when they are printed) and of the derived predicates.
+class AnswerAtoms : public HeldAtoms {
+public:
+    AnswerAtoms(Solver &engine, const DBAnswer &answer) : engine(engine), answer(answer) {}
+
+    void eachAtom(const std::string &predicate, const Visit &visit) override {
+        bool more = true;
+        forTables(predicate, [&](const DBAnswerTable &t) {
+            if (!more)
+                return;
+            if (answer.view == nullptr) {
+                for (const ATOM &a : t.atoms)
+                    if (!(more = visit(a)))
+                        return;
+                return;
+            }
+            engine.streamAtoms(t, [&](const ATOM &a) { return more = visit(a); });
+        });
+    }
+
+    Copy copyInto(DBManager &db, const std::string &dataSource, const std::string &user,
+                  const std::string &predicate, const std::string &table,
+                  const std::vector<SQLSMALLINT> &columnTypes) override {
+        if (answer.view == nullptr)
+            return kNotHere;
+        SourceDB where;
+        where.dataSource = dataSource;
+        where.userName = user;
+        std::vector<std::string> copies;
+        bool all = true;
+        forTables(predicate, [&](const DBAnswerTable &t) {
+            copies.push_back(engine.copyStatement(t, db, where, table, columnTypes, true));
+            all = all && !copies.back().empty();
+        });
+        if (!all || copies.empty())
+            return kNotHere;
+        for (const std::string &c : copies)
+            if (!db.executeUpdate(c.c_str()))
+                return kFailed;
+        return kCopied;
+    }
+
+private:
+    Solver &engine;
+    const DBAnswer &answer;
+
+    template <class Visit>
+    void forTables(const std::string &predicate, Visit visit) {
+        if (answer.showFacts)
+            for (const DBAnswerTable &t : answer.facts)
+                if (t.predicate == predicate)
+                    visit(t);
+        for (const DBAnswerTable &t : answer.derived)
+            if (t.predicate == predicate)
+                visit(t);
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<HeldAtoms> Solver::exportedAtoms(const DBAnswer &answer) {
+    return std::make_unique<AnswerAtoms>(*this, answer);
 }
 
 // --- output directives -------------------------------------------------------------
@@ -419,6 +643,10 @@ bool Solver::writeOutputs(const DBAnswer &decided, const std::vector<ATOM> &foun
 bool Solver::writeOutputs(const DBAnswer &answer) {
     if (!answer.hasModel || !outputsGiven())
         return true;
+    // The targets' connections read the run's tables (a copy) or wait for
+    // no lock of the working connection (a stream).
+    if (answer.view != nullptr)
+        connection->commitWork(true);
     if (writeOutputTables(answer))
         return true;
     std::cerr << "The output directives failed: no row was written." << std::endl;
@@ -464,7 +692,7 @@ bool Solver::writeOutputTables(const DBAnswer &answer) {
         if (!s->connect() || !s->prepare(workingTextType))
             return false;
     for (auto &s : sinks)
-        if (!s->write(*this))
+        if (!s->write(*this, answer))
             return false;
     for (auto &s : sinks)
         if (!s->commit())

@@ -136,6 +136,32 @@ int Solver::DBGround(const DBEvalSettings &given, const AuxiliaryDirective &read
     } catch (const EvaluationFailed &failure) {
         status = failure.code;
     }
+    // A view is written by the output directives now, while the run's
+    // tables are there, and read while the driver prints it; the driver
+    // ends the run afterwards (endRun).
+    if (status == 0 && answer.view != nullptr) {
+        try {
+            if (writeOutputs(answer))
+                return 0;
+            status = 1;
+        } catch (const EvaluationFailed &failure) {
+            status = failure.code;
+        }
+    }
+    endRun();
+    checkSignal();
+    // The output directives write a held answer after the clean-up: a
+    // target in the working database meets no table of the run. A failed
+    // write prints no answer. With a remainder the driver has them write
+    // the first model it prints.
+    if (status == 0 && answer.decided && !writeOutputs(answer))
+        status = 1;
+    if (status != 0)
+        answer.clear();
+    return status;
+}
+
+void Solver::endRun() {
     cleanDB();
     exitStatements.clear();
     recursiveStatements.clear();
@@ -143,16 +169,6 @@ int Solver::DBGround(const DBEvalSettings &given, const AuxiliaryDirective &read
     connection->useNames(nullptr);
     generator.reset();
     connection->close();
-    checkSignal();
-    // The output directives write the answer that is printed, after the
-    // clean-up: a target in the working database meets no table of the
-    // run. A failed write prints no answer. With a remainder the driver
-    // has them write the first model it prints.
-    if (status == 0 && answer.decided && !writeOutputs(answer))
-        status = 1;
-    if (status != 0)
-        answer.clear();
-    return status;
 }
 
 // Under -OGo0 memory's grounder joins every body in its written order (as

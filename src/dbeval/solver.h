@@ -46,6 +46,7 @@
 #include "core/rule.h"
 #include "database/dbmanager.h"
 #include "database/directives.h"
+#include "database/odbc.h"
 #include "dbeval/db_answer.h"
 #include "dbeval/working_database.h"
 #include "dbeval/dbeval_settings.h"
@@ -84,7 +85,8 @@ public:
     // The output directives have written the answer when it returns 0;
     // otherwise it returns the exit code of a failed evaluation (its
     // message printed) and answer is empty. The working database is cleaned
-    // up before it returns, whatever the status.
+    // up before it returns, whatever the status, except behind an answer
+    // that is a view, which the driver reads and then ends with endRun().
     int DBGround(const DBEvalSettings &settings, const AuxiliaryDirective &directives, DEPGRAPH<ATOM> &graph,
                  Program &program, bool instantiateOnly, GroundProgram &ground, DBAnswer &answer);
 
@@ -96,6 +98,25 @@ public:
     bool writeOutputs(const DBAnswer &decided, const std::vector<ATOM> &found);
     // Whether an OUTPUT, DBOUTPUT or QUERY directive writes anything.
     bool outputsGiven() const;
+    // Ends the run: drops what it created and closes the connection. An
+    // answer that is a view (DBAnswer::view) is read until then. Safe to
+    // call on every way out (it does its work once); it never throws.
+    void endRun();
+    // The atoms of a table of the answer, each read from the working
+    // database as it is fetched and handed to visit until visit returns
+    // false; with terms (the answer is being made) the texts are
+    // remembered, without them (a view) the read ends its transaction.
+    void streamAtoms(const DBAnswerTable &table, const database::HeldAtoms::Visit &visit,
+                     residue::ColumnTerms *terms = nullptr);
+    // The answer's atoms as an #export reads them (see database/odbc.h).
+    std::unique_ptr<database::HeldAtoms> exportedAtoms(const DBAnswer &answer);
+    // The statement that copies a table of the answer into table of the
+    // data source where, when that is the working database's and every
+    // column of the table (types) takes the values as the row-by-row
+    // writing gives them (exportForm: an #export's values, else an
+    // output directive's); empty otherwise.
+    std::string copyStatement(const DBAnswerTable &t, database::DBManager &target, const database::SourceDB &where,
+                              const std::string &table, const std::vector<SQLSMALLINT> &types, bool exportForm);
     // Drops what the run created; safe to call on every way out of the run
     // (it does its work once). Only its own DROP statements may fail with a
     // warning alone.
@@ -232,19 +253,29 @@ private:
     void constraintsGround(const std::vector<TCONSTRAINT<TLITERAL<ATOM>>> &constraints);
     void checkConstraintViolation(bool &violated, bool &queryViolated);
     // Results, output directives and clean-up (dbeval/db_results.cpp).
-    // Reads the answer back from the working database: the tables of the
-    // answer set's predicates, except those of leftOut (the predicates the
-    // ground program holds as facts), or the answers of a non-ground query
-    // (with everyTable, and when outputs need them, the tables too).
+    // The answer from the working database: the tables of the answer set's
+    // predicates that are printed or written, except those of leftOut (the
+    // predicates the ground program holds as facts), or the answers of a
+    // non-ground query and the tables written. With listing (-instantiate)
+    // the tables the listing prints. A view unless ground rules remain, the
+    // listing is made, or a write targets a table of the run.
     void readAnswer(bool remainder, bool violated, bool queryViolated,
-                    const std::set<std::string, hFunction> *leftOut, DBAnswer &answer, bool everyTable = false);
-    void readTable(const velmor::database::Table &table, DBAnswerTable &into, residue::ColumnTerms &terms);
+                    const std::set<std::string, hFunction> *leftOut, DBAnswer &answer, bool listing = false);
+    void describeTable(const velmor::database::Table &table, DBAnswerTable &into, bool shown);
+    // Whether the printing may show the atoms of p's table (a fact table's
+    // when fact), and whether an output directive or #export writes them.
+    bool printsTable(const std::string &p, bool fact) const;
+    bool writesTable(const std::string &p, bool fact) const;
+    // Whether an output directive or #export writes into a table of the
+    // working database that the run uses.
+    bool writesIntoRunTables() const;
     // Lists the decided atoms as facts, one a line (-instantiate); nothing
     // when there is no answer set.
     void printListing(const DBAnswer &answer);
     // Writes the answer into the tables of the OUTPUT, DBOUTPUT and QUERY
     // directives, all rows or none; false after a failure (reported).
-    // Runs after the clean-up of the working database.
+    // A view before the clean-up of the working database, a held answer
+    // after it.
     bool writeOutputs(const DBAnswer &answer);
     // The one way the evaluation runs a statement that returns no rows on
     // the working database (WorkingDatabase::run). A failure ends the

@@ -52,7 +52,15 @@ int FinishRun(int code, RunEnd kind) {
     RunCleanup();
     if (kind == RunEnd::kOrdinary) {
         if (gStatisticsDue && StageOptions.search.statsLevel != 0) PrintFinalStatistics(gStatisticsGenerator);
-        if (code == 0 && !gVerdictSuppressed) PrintVerdict(std::cout);
+        // The verdict prints the answers of a non-ground query, which run
+        // the #export directives: a failed export stops the run there.
+        if (code == 0 && !gVerdictSuppressed) {
+            try {
+                PrintVerdict(std::cout);
+            } catch (const RunStopped& stop) {
+                code = stop.code;
+            }
+        }
         if (OptionWait) WaitForReturn();
     }
     code = CheckOutputAtEnd(code);

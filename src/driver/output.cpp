@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -96,14 +97,16 @@ DBAnswer& DatabaseAnswer() {
 }
 
 // The atoms of the database's answer in the order they are printed: the
-// facts (when they are shown), then the derived atoms.
+// facts (when they are shown), then the derived atoms; printing: only the
+// tables the printing may show, else also those only written.
 template <typename Visit>
-void ForEachDatabaseAtom(const DBAnswer& answer, Visit visit) {
-    if (answer.showFacts)
-        for (const DBAnswerTable& table : answer.facts)
-            for (const ATOM& atom : table.atoms) visit(atom);
-    for (const DBAnswerTable& table : answer.derived)
-        for (const ATOM& atom : table.atoms) visit(atom);
+void ForEachDatabaseAtom(const DBAnswer& answer, bool printing, Visit visit) {
+    auto tables = [&](const std::vector<DBAnswerTable>& group) {
+        for (const DBAnswerTable& table : group)
+            if (table.shown || !printing) answer.eachAtom(table, visit);
+    };
+    if (answer.showFacts) tables(answer.facts);
+    tables(answer.derived);
 }
 
 void WriteDatabaseOutputs(const INTERPRET* facts, const GINTERPRET* model, bool queryAnswers) {
@@ -121,15 +124,38 @@ void WriteDatabaseOutputs(const INTERPRET* facts, const GINTERPRET* model, bool 
     StopRun(1);
 }
 
+namespace {
+
+// What the #export directives get beside the model with ground rules left
+// for the model generator: facts, and the atoms the database decided that
+// the model shows (copied into room). Without #export directives, facts
+// itself.
 const INTERPRET* WithDatabaseAtoms(const INTERPRET* facts, INTERPRET& room) {
-    if (!DatabaseSupport || DatabaseAnswer().decided || ODBC_Exports.empty()) return facts;
+    if (!DatabaseSupport || ODBC_Exports.empty()) return facts;
     if (facts != nullptr) room = *facts;
-    ForEachDatabaseAtom(DatabaseAnswer(), [&room](const ATOM& atom) { room.addPositive(atom); });
+    ForEachDatabaseAtom(DatabaseAnswer(), false, [&room](const ATOM& atom) { room.addPositive(atom); });
     return &room;
 }
 
+}  // namespace
+
 void PrintDatabaseAtoms(ATOMSET::printFilter& filter, const DBAnswer& answer) {
-    ForEachDatabaseAtom(answer, [&filter](const ATOM& atom) { filter(atom); });
+    ForEachDatabaseAtom(answer, true, [&filter](const ATOM& atom) { filter(atom); });
+}
+
+void ExportResult(const INTERPRET* facts, const GINTERPRET* model) {
+    if (ODBC_Exports.empty()) return;
+    ExportSettings settings = ExportSettingsFromOptions();
+    if (DatabaseSupport && DatabaseAnswer().decided) {
+        // The database's answer holds every atom, the facts where they are
+        // printed: the program's facts are not written a second time.
+        settings.printFacts = false;
+        const std::unique_ptr<database::HeldAtoms> held = solver.exportedAtoms(DatabaseAnswer());
+        odbcExport(settings, PrintedProgram().facts, nullptr, nullptr, held.get());
+        return;
+    }
+    INTERPRET room;
+    odbcExport(settings, PrintedProgram().facts, WithDatabaseAtoms(facts, room), model);
 }
 
 }  // namespace velmor::driver
@@ -324,8 +350,7 @@ void printModel(std::ostream& out, const INTERPRET* facts, const GINTERPRET* mod
     if (gModelExportDue && isResult) {
         gModelExportDue = false;
         WriteDatabaseOutputs(exported, model, false);
-        INTERPRET room;
-        odbcExport(ExportSettingsFromOptions(), PrintedProgram().facts, WithDatabaseAtoms(exported, room), model);
+        ExportResult(exported, model);
     }
 }
 
@@ -418,19 +443,17 @@ void PrintDatabaseAnswer(const DBAnswer& answer) {
         PrintVerdict(std::cout);
         return;
     }
-    // What the printing shows is what #export writes: the facts only when
-    // they are printed, as in memory.
-    INTERPRET decided;
-    ForEachDatabaseAtom(answer, [&decided](const ATOM& atom) { decided.addPositive(atom); });
+    // The atoms come from the answer itself (PrintDatabaseAtoms), and so
+    // do those the #export directives write (ExportResult).
     const Program& program = PrintedProgram();
     if (IsQueryReasoning(OptionFrontend) && !program.queryGround) {
-        printQueryI(std::cout, &decided, nullptr);
+        printQueryI(std::cout, nullptr, nullptr);
     } else if (OptionFrontend == Frontend::kBrave && program.query != nullptr) {
-        ReportGroundVerdict(nullptr, nullptr, nullptr, kBravelyTrue, !OptionSilent, &decided);
+        ReportGroundVerdict(nullptr, nullptr, nullptr, kBravelyTrue, !OptionSilent, nullptr);
     } else if (OptionFrontend == Frontend::kCautious && program.query != nullptr) {
-        ReportGroundVerdict(nullptr, nullptr, nullptr, kCautiouslyFalse, false, &decided);
+        ReportGroundVerdict(nullptr, nullptr, nullptr, kCautiouslyFalse, false, nullptr);
     } else {
-        printModel(std::cout, nullptr, nullptr, &decided);
+        printModel(std::cout, nullptr, nullptr);
         std::cout << '\n';
     }
     std::cout.flush();

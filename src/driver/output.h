@@ -71,11 +71,12 @@ void PrintDatabaseAnswer(const DBAnswer& answer);
 // (not that of query answers).
 void WriteDatabaseOutputs(const INTERPRET* facts, const GINTERPRET* model, bool queryAnswers);
 
-// What the #export directives get beside the model: facts, and with
-// ground rules left for the model generator the atoms the database decided
-// that the model shows (copied into room). Without #export directives,
-// facts itself.
-const INTERPRET* WithDatabaseAtoms(const INTERPRET* facts, INTERPRET& room);
+// Runs the #export directives for the first printed result: the true
+// atoms of facts and model, and in database-support mode the atoms the
+// database decided that the result shows (among them the facts, where they
+// are printed). When the database decided the whole program those are all
+// the atoms, read from its tables as the exports write them.
+void ExportResult(const INTERPRET* facts, const GINTERPRET* model);
 
 // Writes the atoms the database decided into a model being printed.
 void PrintDatabaseAtoms(ATOMSET::printFilter& filter, const DBAnswer& answer);

@@ -316,7 +316,7 @@ public:
         Solver::catchSignals();
     }
     ~WorkingDatabaseGuard() {
-        solver.cleanDB();
+        solver.endRun();
         SetEndOfRunCleanup(nullptr);
         if (const int signal = Solver::releaseSignals()) {
             std::cout.flush();
@@ -341,14 +341,14 @@ Grounded GroundByComponents(const RunSettings& settings, Program& program, const
             WorkingDatabaseGuard guard;
             status = solver.DBGround(DBEvalSettingsFromOptions(), directives, graph, program,
                                      settings.instantiateOnly, ground, DatabaseAnswer());
+            // The database decided everything (under -instantiate it has
+            // printed the listing). Its answer is read from the working
+            // database as it is printed, before the guard ends the run.
+            if (status == 0 && ground.solved() && !settings.instantiateOnly) PrintDatabaseAnswer(DatabaseAnswer());
+            DatabaseAnswer().view = nullptr;
         }
         if (status != 0) StopRunDirect(status);
-        if (ground.solved()) {
-            // The database decided everything (under -instantiate it has
-            // printed the listing).
-            if (!settings.instantiateOnly) PrintDatabaseAnswer(DatabaseAnswer());
-            StopRunDirect(0);
-        }
+        if (ground.solved()) StopRunDirect(0);
         StageOptions.search.printFacts = false;
         return Grounded::kYes;
     }

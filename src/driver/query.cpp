@@ -13,7 +13,6 @@
 
 namespace velmor::driver {
 
-using database::odbcExport;
 
 namespace {
 
@@ -166,7 +165,7 @@ void printQueryI(std::ostream& out, const INTERPRET* facts, const GINTERPRET* an
     if (queryPred >= 0 && facts != nullptr)
         for (const ATOM& atom : facts->positive.getSet(static_cast<unsigned>(queryPred))) PrintTuple(out, atom);
     if (DatabaseSupport)
-        for (const ATOM& atom : DatabaseAnswer().query.atoms) PrintTuple(out, atom);
+        DatabaseAnswer().eachAtom(DatabaseAnswer().query, [&out](const ATOM& atom) { PrintTuple(out, atom); });
     if (answers != nullptr)
         for (unsigned i : QueryAnswerAtoms())
             if (i < answers->values.size() && answers->values[i] > 3) PrintTuple(out, GATOM::fromIndex(i).getTheRealOne());
@@ -182,9 +181,7 @@ void printQueryI(std::ostream& out, const INTERPRET* facts, const GINTERPRET* an
                 if (i < answers->values.size() && i < printed.values.size() && answers->values[i] > 3)
                     printed.values[i] = answers->values[i];
         WriteDatabaseOutputs(facts, answers != nullptr ? &printed : nullptr, true);
-        INTERPRET room;
-        odbcExport(ExportSettingsFromOptions(), PrintedProgram().facts, WithDatabaseAtoms(facts, room),
-                   answers != nullptr ? &printed : nullptr);
+        ExportResult(facts, answers != nullptr ? &printed : nullptr);
     }
 }
 
