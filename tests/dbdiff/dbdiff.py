@@ -480,11 +480,13 @@ def reduce(runner, text, want):
     return "\n".join(lines) + "\n"
 
 
-def describe(name, text, m, backend, mode, repro=None):
+def describe(name, text, m, backend, mode, repro=None, shapes=None):
     mcode, mout, merr = m["memory"]
     dcode, dout, derr = m["database"]
-    out = ["=== MISMATCH %s (%s, %s): %s" % (name, backend, mode, "; ".join(m["problems"])),
-           "--- program", text.rstrip(),
+    out = ["=== MISMATCH %s (%s, %s): %s" % (name, backend, mode, "; ".join(m["problems"]))]
+    if shapes:
+        out += ["--- shapes: " + ", ".join(shapes)]
+    out += ["--- program", text.rstrip(),
            "--- in memory (exit %s)" % mcode, mout.rstrip()]
     if merr.strip():
         out += ["--- in memory, standard error", merr.rstrip()]
@@ -543,12 +545,14 @@ def main():
             if m is None:
                 continue
             bad += 1
+            shapes = None
             if isinstance(name, int):
                 repro = "%s --seed %d --count 1%s" % (cmd, name, " --without " + ",".join(without) if without else "")
+                shapes = gen.shapes(name, without)
                 name = "seed %d" % name
             else:
                 repro = "%s --program %s" % (cmd, name)
-            print(describe(name, text, m, backend, mode, repro), flush=True)
+            print(describe(name, text, m, backend, mode, repro, shapes), flush=True)
             if a.keep:
                 os.makedirs(a.keep, exist_ok=True)
                 base = os.path.join(a.keep, "%s-%s-%s" % (name.replace(" ", "").replace("/", "_"), backend, mode))

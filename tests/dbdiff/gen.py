@@ -150,6 +150,7 @@ class Gen:
         self.uses_maxint = False
         self.directives = []      # lines of the directives file
         self.tables = []          # tables made before the runs, as JSON (see table())
+        self.shapes = set()       # the shapes of the later features the program holds
         self.n_tables = 0
         self.reasoning = None     # -brave or -cautious with a query
 
@@ -166,6 +167,7 @@ class Gen:
             n = self.rnd.choice(pool)
             if long_:
                 n = self.long_name(n)
+                self.shapes.add("long name")
             if n not in self.used and n not in NOT_NAMES:
                 self.used.add(n)
                 return n
@@ -506,6 +508,7 @@ class Gen:
         g, x = self.guard(level, lower)
         n = self.rnd.choice([2, 3])
         odd = self.rnd.random() < 0.4
+        self.shapes.add("negloop")
         negs = {2: [1] if odd else [2], 3: [1, 3] if odd else [2]}[n]
         k = self.rnd.choice(negs)
         neg = [True] * k + [False] * (n - k)
@@ -599,6 +602,7 @@ class Gen:
                 if self.rnd.random() < 0.4:
                     self.add_atom(body, self.rnd.choice(und))
                 body["lits"].append(lit)
+                self.shapes.add("constraint aggregate")
             self.lines.append(":- %s." % ", ".join(body["lits"]))
 
     def dead(self):
@@ -629,6 +633,7 @@ class Gen:
         else:
             return
         agg = self.agg_text(fn, p, i)
+        self.shapes.add("deadrule")
         head = Pred(self.name(), self.rnd.choice([[], ["int"]]), 1)
         self.uses_maxint = True
         if head.arity:
@@ -677,6 +682,7 @@ class Gen:
                     kind = "any"  # NULL gives the quoted constant "null"
                 kinds.append(kind)
             h = Pred(self.name(), kinds, 0)
+            self.shapes.update("import " + t for t in (types or ["none"]))
             select = "SELECT %s FROM %s%s" % (", ".join(names), src, where)
             typelist = ", type: " + ", ".join(types) if types else ""
             self.lines.append('#import(%s, "USER", "PASSWORD", "%s", %s%s).' % (DSN, select, h.name, typelist))
@@ -734,6 +740,7 @@ class Gen:
                 if self.rnd.random() < 0.2:
                     cond = ', "REPLACE"'  # of a table that does not exist: the deletion fails
             self.lines.append('#export(%s, "USER", "PASSWORD", %s, %s%s).' % (DSN, p.name, table, cond))
+            self.shapes.add("export")
 
     def options(self):
         """The command-line options of the program: its own random
@@ -773,6 +780,15 @@ class Gen:
 
 def program(seed, without=()):
     return Gen(seed, set(without)).program()
+
+
+def shapes(seed, without=()):
+    """The shapes of the later features (negative loops under a guard,
+    #import types, #export, dead rules, ...) in the program of a seed: a
+    hint for sorting mismatches, not part of the program."""
+    g = Gen(seed, set(without))
+    g.program()
+    return sorted(g.shapes)
 
 
 def without_databases(text):
