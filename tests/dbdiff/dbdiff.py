@@ -291,13 +291,15 @@ class Runner:
 
     def printed(self, text, stdout):
         """The first answer set printed (a verdict's witness), None without
-        one; second value: True when the run printed no answer at all."""
+        one; second value: True when the run printed no answer set and no
+        answer to a query (under -brave or -cautious the directives run
+        with the verdict even when it prints nothing)."""
         lines = [l.strip() for l in stdout.splitlines() if l.strip()]
         for s in lines:
             s = s.split(WITNESS, 1)[-1]
             if s.startswith("{") and s.endswith("}"):
                 return split_atoms(s[1:-1]), False
-        return None, NO_MODEL in lines or not lines
+        return None, not header(text, "reasoning") and (NO_MODEL in lines or not lines)
 
     def export_rows(self, text):
         return [self.table_rows(table) for _, table, _ in exports(text)]
@@ -306,10 +308,10 @@ class Runner:
         """#export writes the atoms of the first answer set printed (a
         verdict's witness): after the condition's deletion ("REPLACE": every
         row, "REPLACE WHERE a1 = c": those rows; a table that does not
-        exist fails the deletion, and nothing is written) the table holds
-        its earlier rows and one row per atom, each once; a predicate
-        without atoms writes nothing.  Without an answer set nothing is
-        written and nothing deleted.  The answers to a query that print no
+        exist has none and is made) the table holds its other rows and one
+        row per atom, each once; a predicate without atoms leaves the table
+        as the deletion left it.  Without an answer set nothing is written
+        and nothing deleted.  The answers to a query that print no
         answer set are compared between the runs (check())."""
         first, none = self.printed(text, stdout)
         if first is None and not none:
@@ -328,8 +330,7 @@ class Runner:
                 else:
                     keep = want
                 atoms = sorted(atoms_of(pred, first))
-                if not (cond and keep is None):
-                    want = keep if not atoms else sorted((keep or []) + atoms)
+                want = keep if not atoms else sorted((keep or []) + atoms)
             if got != want:
                 problems.append("#export table %s in %s holds %s, not %s" % (
                     table, who, "nothing" if got is None else got, "nothing" if want is None else want))

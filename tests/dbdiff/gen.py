@@ -738,7 +738,7 @@ class Gen:
                 self.n_tables += 1
                 table = "dd_tab%d" % self.n_tables
                 if self.rnd.random() < 0.2:
-                    cond = ', "REPLACE"'  # of a table that does not exist: the deletion fails
+                    cond = ', "REPLACE"'  # of a table that does not exist yet: it has no rows
             self.lines.append('#export(%s, "USER", "PASSWORD", %s, %s%s).' % (DSN, p.name, table, cond))
             self.shapes.add("export")
 
