@@ -342,7 +342,7 @@ class Runner:
         has its atoms in the table of its name, a propositional one the
         row "true"; without an answer set no table is new."""
         if none:
-            return ["DBOUTPUT wrote tables without an answer set"] if self.tables() != self.before else []
+            return ["DBOUTPUT wrote tables without an answer set"] if self.tables() != self.run_before else []
         if first is None:
             return []  # the answers to a non-ground query: no answer set printed
         problems = []
@@ -392,6 +392,7 @@ class Runner:
         if setup:
             self.prepare(setup)
             before = self.tables()
+        self.run_before = before  # the tables a run starts from: the clean ones and the program's
         mcode, mout, merr = self.velmor_run(["-silent"] + options + ["prog.dl"])
         mrows = self.export_rows(text)
         if setup:
