@@ -243,7 +243,9 @@ private:
 
     bool insert(Solver &engine, const DBAnswer &answer, const OutputWrite &w, const std::string &name) {
         const unsigned n = static_cast<unsigned>(w.rows->columns.size());
-        if (n == 0 || (answer.view == nullptr && w.rows->atoms.empty()))
+        // A table without rows: held without atoms, or in a view a
+        // predicate with no table of the run.
+        if (n == 0 || (answer.view == nullptr ? w.rows->atoms.empty() : w.rows->source.empty()))
             return true;
         std::vector<SQLSMALLINT> types;
         if (!db.columnTypes(name, types) || types.size() != n)

@@ -339,13 +339,16 @@ Grounded GroundByComponents(const RunSettings& settings, Program& program, const
         int status;
         {
             WorkingDatabaseGuard guard;
+            // An answer that is a view reads the working database only
+            // until the guard ends the run, however the block is left.
+            struct ForgetView {
+                ~ForgetView() { DatabaseAnswer().view = nullptr; }
+            } forget;
             status = solver.DBGround(DBEvalSettingsFromOptions(), directives, graph, program,
                                      settings.instantiateOnly, ground, DatabaseAnswer());
             // The database decided everything (under -instantiate it has
-            // printed the listing). Its answer is read from the working
-            // database as it is printed, before the guard ends the run.
+            // printed the listing): its answer is printed as it is read.
             if (status == 0 && ground.solved() && !settings.instantiateOnly) PrintDatabaseAnswer(DatabaseAnswer());
-            DatabaseAnswer().view = nullptr;
         }
         if (status != 0) StopRunDirect(status);
         if (ground.solved()) StopRunDirect(0);
