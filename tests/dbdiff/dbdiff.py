@@ -329,7 +329,9 @@ class Runner:
                     keep = None if want is None else [r for r in want if r[0] != v]
                 else:
                     keep = want
-                atoms = sorted(atoms_of(pred, first))
+                # one row per atom: p(c) and p("c") are two rows c
+                atoms = sorted(tuple(unquote(a) for a in _args(x[len(pred) + 1:-1]))
+                               for x in first if x.startswith(pred + "("))
                 want = keep if not atoms else sorted((keep or []) + atoms)
             if got != want:
                 problems.append("#export table %s in %s holds %s, not %s" % (
