@@ -20,6 +20,14 @@ undecided (the unsolved remainder); later strata may read them.  Each
 argument position of a predicate has one kind, integer or symbol, unless
 "mixed" is on; integers stay within #maxint.
 
+Later shapes come on top: negative loops of two or three rules that
+share an undecided guard (negloop), #import from a table that the program's
+"% table:" line makes (import), #export into new or made tables (export),
+constraints over undecided atoms (constraints), names of 50 to 70
+characters (longnames) and rules that can never fire holding aggregates
+memory refuses in a rule that fires (deadrules); shapes(seed) names those
+a program holds.
+
 Every feature of FEATURES can be switched off with --without; programs of
 the same seed with different switches are different programs.
 """
