@@ -12,7 +12,8 @@
 # MODES (default semi; naive adds -Naive), RUNS (default 1; the medians),
 # ROWS (default "nothing band all output output-other": the runs of a size).
 # The facts are bulk-loaded by the backend's own client (sqlite3, psql,
-# mariadb) into dept, emp and salary, which every run of the size shares.
+# mariadb) into dept, emp and salary, which every run of the size shares,
+# each with an index on its first column (as a run makes such a table).
 # Columns: wall seconds, peak resident MB, the rows read and written of
 # the "Database:" line of -stats, the atoms printed.
 set -eu
@@ -90,6 +91,8 @@ load() {  # backend: the CSV files of this size into its tables
       pg) sql pg "\\copy $t FROM '$tmp/$t.csv' WITH (FORMAT csv)" ;;
       maria) sql maria "LOAD DATA LOCAL INFILE '$tmp/$t.csv' INTO TABLE $t FIELDS TERMINATED BY ','" ;;
     esac
+    # the index a table of a USE directive gets when the run creates it
+    sql "$b" "CREATE INDEX ${t}_a1 ON $t (a1);"
   done
 }
 

@@ -29,6 +29,7 @@
 #include <memory>
 #include <set>
 
+#include "core/end_of_run.h"
 #include "core/options.h"
 #include "core/print.h"
 #include "core/state.h"
@@ -300,7 +301,7 @@ void DBAnswer::eachAtom(const DBAnswerTable &table, const AtomVisit &visit) cons
         for (const ATOM &a : table.atoms) visit(a);
         return;
     }
-    view->streamAtoms(table, [&visit](const ATOM &a) {
+    view->readView(table, [&visit](const ATOM &a) {
         visit(a);
         return true;
     });
@@ -349,11 +350,22 @@ void Solver::streamAtoms(const DBAnswerTable &t, const HeldAtoms::Visit &visit, 
         });
     } catch (const EnoughRows &) {
     }
+    if (terms != nullptr)
+        return;
     // A read of a view ends its transaction: another connection to the
     // same database (an output, an #export) then writes without waiting
     // for the reader's locks.
-    if (terms == nullptr)
-        connection->commitWork(true);
+    connection->commitWork(true);
+}
+
+void Solver::readView(const DBAnswerTable &t, const HeldAtoms::Visit &visit) {
+    // A view is read while the driver prints, outside DBGround: a failed
+    // read stops the run as a failed evaluation does (its message printed).
+    try {
+        streamAtoms(t, visit);
+    } catch (const EvaluationFailed &failure) {
+        StopRun(failure.code);
+    }
 }
 
 // Whether the answer needs the table of predicate p (a fact's when fact):
@@ -565,7 +577,7 @@ public:
                         return;
                 return;
             }
-            engine.streamAtoms(t, [&](const ATOM &a) { return more = visit(a); });
+            engine.readView(t, [&](const ATOM &a) { return more = visit(a); });
         });
     }
 

@@ -108,6 +108,9 @@ public:
     // remembered, without them (a view) the read ends its transaction.
     void streamAtoms(const DBAnswerTable &table, const database::HeldAtoms::Visit &visit,
                      residue::ColumnTerms *terms = nullptr);
+    // streamAtoms for a view, which the driver reads after DBGround: a
+    // failure stops the run (StopRun) with the evaluation's exit code.
+    void readView(const DBAnswerTable &table, const database::HeldAtoms::Visit &visit);
     // The answer's atoms as an #export reads them (see database/odbc.h).
     std::unique_ptr<database::HeldAtoms> exportedAtoms(const DBAnswer &answer);
     // The statement that copies a table of the answer into table of the
