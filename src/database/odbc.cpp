@@ -21,6 +21,7 @@
 #include "core/state.h"
 #include "core/term.h"
 #include "database/dbmanager.h"
+#include "database/signal_guard.h"
 
 namespace velmor::database {
 
@@ -481,7 +482,7 @@ const char *WriteAtoms(DBManager &db, const ODBC_EXPORT &e, const ExportAtoms &a
             parameters.push_back(NumericColumn(type) ? SQL_BIGINT : DBManager::parameterType(type));
         DBStatement rows(db, insert, parameters, "ODBC error (Insert)");
         atoms.each([&](const ATOM &a) {
-            if (!rows.ok())
+            if (!rows.ok() || PendingSignal() != 0)
                 return false;
             const std::vector<TERM> &args = *a.getParams();
             for (unsigned i = 0; i < arity; ++i) AddValue(rows, i, args[i]);
@@ -491,7 +492,8 @@ const char *WriteAtoms(DBManager &db, const ODBC_EXPORT &e, const ExportAtoms &a
         if (!rows.finish())
             return failed;
     }
-    return db.commit() ? nullptr : failed;
+    // A signal noted while the rows went in undoes the export.
+    return PendingSignal() == 0 && db.commit() ? nullptr : failed;
 }
 
 // WriteAtoms, all or nothing also for the table: one the export created is
@@ -548,7 +550,8 @@ bool RunExport(const ODBC_EXPORT &e, const ExportSettings &settings, const VATOM
         return false;
     }
     if (const char *failure = ExportAtomsInto(db, e, atoms, first.get(), arity, replace ? &deletion : nullptr)) {
-        std::cerr << failure << std::endl;
+        if (PendingSignal() == 0)
+            std::cerr << failure << std::endl;
         return false;
     }
     return true;
@@ -622,10 +625,19 @@ void odbcImport(Program &program) {
 
 void odbcExport(const ExportSettings &settings, const VATOMSET &facts, const INTERPRET *interpretation,
                 const GINTERPRET *model, HeldAtoms *held) {
+    // A signal during an export waits until its rows and the table it
+    // created are gone (on MariaDB and MySQL a CREATE TABLE is committed at
+    // once), then stops the run; the exports before it stay written.
+    SignalGuard guard;
     bool failed = false;
-    for (const ODBC_EXPORT &e : ODBC_Exports)
+    for (const ODBC_EXPORT &e : ODBC_Exports) {
         if (!RunExport(e, settings, facts, interpretation, model, held))
             failed = true;
+        if (const int sig = PendingSignal()) {
+            ClearPendingSignal();
+            StopRunBySignal(sig);
+        }
+    }
     // A failed export ends the run: the database does not hold the answer.
     // A model was printed up to its "}" (query answers end their lines).
     if (failed) {
