@@ -283,7 +283,7 @@ class Runner:
                     problems.append("OUTPUT table %s holds other rows than the answer set printed" % table)
                 continue
             if every is None:
-                models = answers(self.velmor_run(["-silent", "--"], without_query(text))[1])[0]
+                models = answers(self.velmor_run(["-silent", "--"], without_query(self.credentials(text)))[1])[0]
                 every = frozenset.intersection(*models) if models else frozenset()
             if not got <= atoms_of(pred, every):
                 problems.append("OUTPUT table %s holds atoms not true in every answer set" % table)
