@@ -1,5 +1,6 @@
 #include "core/cost.h"
 
+#include <climits>
 #include <cstdio>
 #include <ostream>
 
@@ -10,6 +11,16 @@ bool COST::isNotZero() const {
         if (w != 0)
             return true;
     return false;
+}
+
+const char *const kWeightTooLarge =
+    "Weight is too large: the weight times 1000 must fit in 32 bits (at most 2147483.647)";
+
+bool weightInThousandths(long long whole, unsigned thousandths, int &out) {
+    if (whole < 0 || whole > (INT_MAX - static_cast<long long>(thousandths)) / 1000)
+        return false;
+    out = static_cast<int>(whole * 1000 + thousandths);
+    return true;
 }
 
 void printCostLimitError(std::ostream &out, unsigned level) {

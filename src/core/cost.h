@@ -71,6 +71,14 @@ inline int compareCostLevels(const CostWeight *a, size_t countA, const CostWeigh
         unsigned(countA), [a](unsigned i) { return a[i]; }, unsigned(countB), [b](unsigned i) { return b[i]; });
 }
 
+// A weak constraint's weight as it is kept, in thousandths: `whole` units
+// plus `thousandths` (below 1000). False when that passes the largest
+// weight one weak constraint holds (it is kept in an int); the reason to
+// give then is kWeightTooLarge, whether the weight was written or bound
+// to a variable.
+bool weightInThousandths(long long whole, unsigned thousandths, int &out);
+extern const char *const kWeightTooLarge;
+
 // Prints, on one line, that the weights of `level` can pass kCostLevelLimit.
 void printCostLimitError(std::ostream &out, unsigned level);
 

@@ -15,8 +15,9 @@
 // mode, user errors found while reading a name or a list term) skips the
 // verdict and the pause; a stop by a signal (StopRunBySignal: SIGINT,
 // SIGTERM or SIGHUP met while the database-backed evaluation works, after
-// it cleaned up) does none of the end-of-run work: the driver ends the
-// process by that signal, so the caller sees how it ended.
+// it cleaned up, or one that stopped the search, after what it found was
+// printed) does none of the end-of-run work: the driver ends the process
+// by that signal, so the caller sees how it ended.
 //
 // Invariants: RunStopped derives from no standard exception, so only a
 // handler written for it catches it; no code throws it from a destructor,

@@ -45,6 +45,8 @@ bool integerText(const std::string &v) {
 }
 
 std::string constantSpelling(const std::string &value) {
+    if (marked(value))
+        return value.substr(1);
     if (plainName(value) || integerText(value) || listText(value) || value.empty() ||
         value.find('"') != std::string::npos)
         return value;
@@ -52,8 +54,13 @@ std::string constantSpelling(const std::string &value) {
 }
 
 std::string storedConstant(const std::string &spelling) {
-    if (spelling.size() < 2 || spelling.front() != '"' || spelling.back() != '"')
+    if (spelling.size() < 2 || spelling.front() != '"' || spelling.back() != '"') {
+        // Bare digits would read back as the integer, another bare text
+        // with quotes around it.
+        if (integerText(spelling) || constantSpelling(spelling) != spelling)
+            return kBareMark + spelling;
         return spelling;
+    }
     std::string bare = spelling.substr(1, spelling.size() - 2);
     return constantSpelling(bare) == spelling ? bare : spelling;
 }

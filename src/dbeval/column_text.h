@@ -5,14 +5,20 @@
 // gives it: without its enclosing double quotes where reading it back
 // restores them (p("a b") is stored as a b and comes back as "a b"), with
 // them where the bare text would read back as another constant (p("c") is
-// stored as "c", apart from p(c); p("1") apart from p(1)). constantSpelling
-// is the reading: a stored text, or a plain text of a user's table, as the
-// program spells the constant. The SQL statement generator writes values
+// stored as "c", apart from p(c); p("1") apart from p(1)). A symbol without
+// quotes that no such text stands for (an #import of type CONST makes
+// symbols spelled exactly as a column's text: it's, NULL, the symbol 12,
+// apart from "it's", "NULL" and the integer 12) is stored behind the mark
+// kBareMark, a control character no constant of the program begins with (a
+// quoted one that does keeps its quotes). constantSpelling is the reading:
+// a stored text, or a plain text of a user's table, as the program spells
+// the constant. The SQL statement generator writes values
 // through storedConstant; the remainder's templates and the read-back of
 // the answer spell them through constantSpelling.
 //
 // Invariant: constantSpelling(storedConstant(s)) == s for every spelling s
-// of a symbolic constant.
+// of a symbolic constant, and a stored text behind the mark is a symbol
+// (never an integer, whatever its digits).
 #pragma once
 
 #include <string>
@@ -21,8 +27,25 @@ namespace velmor::dbeval {
 
 namespace column_text {
 
-// The spelling of a stored symbolic value as a program constant: bare when it
-// is a plain constant name, an integer or a list text, else in double quotes.
+// The mark before the stored text of a symbol spelled without quotes that
+// would read back as another constant.
+constexpr char kBareMark = '\x1f';
+
+// Whether the stored text is a symbol behind the mark.
+inline bool marked(const std::string &value) { return !value.empty() && value.front() == kBareMark; }
+
+// A stored text without its mark: what a database function (the list
+// functions, a USEFUNCTION function) is handed, since it works on texts
+// (the list rewriting's pieces such as "[" or "a,b" are such texts).
+inline std::string unmarked(std::string value) {
+    if (marked(value))
+        value.erase(0, 1);
+    return value;
+}
+
+// The spelling of a stored symbolic value as a program constant: the text
+// after the mark when it has one; bare when it is a plain constant name, an
+// integer or a list text; else in double quotes.
 std::string constantSpelling(const std::string &value);
 
 // The text under which the symbolic constant `spelling` (as the program

@@ -170,8 +170,7 @@ void Solver::uploadPredInfo(const DEPGRAPH<ATOM> &g) {
                         continue;
                     Table t;
                     t.alias = p;
-                    t.name = "v_" + table;
-                    for (unsigned n = 1; existedBefore(t.name); ++n) t.name = "v_" + table + "_" + std::to_string(n);
+                    t.name = freeTableName("v_" + table);
                     tables.setIDBTablesValue(t);
                 }
     findUnsolved(g, 0, true);
@@ -399,7 +398,7 @@ void Solver::instantiateRule(bool recursive, bool constraints) {
             for (const std::string &prefix : {generator->deltaPrefix, std::string(), generator->previousDeltaPrefix}) {
                 if ((!all && prefix != generator->deltaPrefix) || (!generator->isSemiNaive() && !prefix.empty()))
                     continue;
-                std::string index = generator->createIndex(prefix + s.targetTable, first);
+                std::string index = generator->createIndex(generator->workTableName(prefix, s.targetTable), first);
                 if (!columns.empty())
                     index = index.substr(0, index.rfind('(')) + columns + ")";
                 // An index only speeds the rounds up: a failure is a warning.
@@ -438,7 +437,8 @@ bool Solver::storeModification(bool recursive) {
     for (StmSQL &s : recursiveStatements) {
         if (s.targetTable.empty())
             continue;
-        const std::string table = generator->isSemiNaive() ? generator->deltaPrefix + s.targetTable : s.targetTable;
+        const std::string table =
+            generator->isSemiNaive() ? generator->workTableName(generator->deltaPrefix, s.targetTable) : s.targetTable;
         const uint32_t count =
             readCount(*connection, "SELECT count(*) FROM " + generator->sqlName(table), "EXIT: storeModification.");
         if (generator->isSemiNaive()) {

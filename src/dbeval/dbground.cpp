@@ -116,11 +116,14 @@ std::string Solver::freeTableName(const std::string &base) const {
                     return true;
         return false;
     };
-    if (!used(base))
-        return base;
-    for (unsigned k = 1;; ++k)
-        if (!used(base + "_" + std::to_string(k)))
-            return base + "_" + std::to_string(k);
+    const std::string whole = SqlStatementGenerator::fitName(base);
+    if (!used(whole))
+        return whole;
+    for (unsigned k = 1;; ++k) {
+        const std::string numbered = SqlStatementGenerator::fitName(base + "_" + std::to_string(k));
+        if (!used(numbered))
+            return numbered;
+    }
 }
 
 int Solver::DBGround(const DBEvalSettings &given, const AuxiliaryDirective &read, DEPGRAPH<ATOM> &g,

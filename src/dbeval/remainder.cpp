@@ -206,23 +206,8 @@ void Solver::makeGRule(const Rule &rule, const ATOM &gruleAtom, unsigned flagSta
 }
 
 TLITERAL<ATOM> Solver::makeUPred(const ATOM &atom, bool negative) {
-    const std::string p = atom.getPredName();
-    const std::string u = "u_" + p;
-    generator->registerWorkPredicate(u);
-    ATOM result(u.c_str(), atom.getParams(), PREDICATE_NAMES::PRED_IDB);
-    if (!tables.IDBTables.count(u)) {
-        auto base = tables.IDBTables.find(p);
-        if (base == tables.IDBTables.end()) {
-            std::cerr << "Predicate already processed!" << std::endl;
-        } else {
-            Table copy = base->second;
-            copy.setName("u_" + base->second.name);
-            copy.alias = u;
-            copy.keep = false;
-            tables.setIDBTablesValue(copy);
-        }
-    }
-    return TLITERAL<ATOM>(negative, std::move(result));
+    const std::string u = generator->mapUndecided(atom.getPredName()).alias;
+    return TLITERAL<ATOM>(negative, ATOM(u.c_str(), atom.getParams(), PREDICATE_NAMES::PRED_IDB));
 }
 
 }  // namespace velmor::dbeval

@@ -22,8 +22,6 @@
 
 namespace velmor::dbeval {
 
-using database::Table;
-
 namespace {
 
 using Rule = Solver::Rule;
@@ -82,7 +80,12 @@ private:
         unsigned count = 0;
         std::set<TERM> bound;
     };
-    Combination combination(unsigned m, unsigned literals, unsigned lowest, bool unstratified, int component) const;
+    Combination combination(unsigned m, unsigned literals, bool unstratified, int component) const;
+    // A negated unsolved literal over a predicate of the rule's own
+    // component (or a later one) while that component is evaluated.
+    bool keptUndefined(const ATOM &a, bool unstratified, int component) const;
+    // The flag bits of the literals keptUndefined holds.
+    unsigned keptMask(bool unstratified, int component) const;
     void typeGroundRuleTable(const std::vector<TERM> &select, const Body &b);
     void prepareHeads(StmSQL *statement);
     Body decidedBody() const;
@@ -150,8 +153,10 @@ void UnsolvedRule::prepareHeads(StmSQL *statement) {
 void UnsolvedRule::decidedStatements(StmSQL *statement, unsigned aggregates, unsigned negative,
                                      bool unstratified) {
     // The head tables exist before any statement reads them: a head that no
-    // all-decided statement fills gets its table here.
-    if (!constraint && (disjunctive || aggregates > 0 || unstratified))
+    // all-decided statement fills gets its table here (a constraint's too:
+    // the violation check reads it, and an earlier constraint may have made
+    // it already).
+    if (disjunctive || aggregates > 0 || unstratified)
         for (const ATOM &h : head) {
             const std::string name = solver.generator->getTableName(h.getPredName());
             unsigned arity = h.getArity();
@@ -174,22 +179,8 @@ void UnsolvedRule::decidedStatements(StmSQL *statement, unsigned aggregates, uns
 
 void UnsolvedRule::mapUnsolvedHeads() {
     for (const ATOM &h : head) {
-        const std::string p = h.getPredName(), u = "u_" + p;
-        solver.unsolvedMap[p] = u;
-        solver.generator->registerWorkPredicate(u);
-        if (solver.tables.IDBTables.count(u))
-            continue;
-        auto base = solver.tables.IDBTables.find(p);
-        Table t;
-        if (base != solver.tables.IDBTables.end()) {
-            t = base->second;
-            t.setName("u_" + base->second.name);
-        } else {
-            t.name = "u_" + solver.generator->getTableName(p);
-        }
-        t.alias = u;
-        t.keep = false;
-        solver.tables.setIDBTablesValue(t);
+        const std::string p = h.getPredName();
+        solver.unsolvedMap[p] = solver.generator->mapUndecided(p).alias;
     }
 }
 
@@ -243,8 +234,36 @@ void UnsolvedRule::collectTerms() {
     }
 }
 
-UnsolvedRule::Combination UnsolvedRule::combination(unsigned m, unsigned literals, unsigned lowest,
-                                                    bool unstratified, int component) const {
+// While the component's fixpoint runs, the atoms of its own predicates
+// are still being found: an atom that is neither true nor possible yet may
+// become possible in a later round, and a row made without the literal
+// would stay when it does (rows are never taken back). Such a literal is
+// therefore never decided false here: it stays in the row, and the row
+// goes only when the atom turns out true (cleanGRules).
+bool UnsolvedRule::keptUndefined(const ATOM &a, bool unstratified, int component) const {
+    if (!unstratified || component == -1)
+        return false;
+    auto found = solver.componentMap.find(a.getPredName());
+    const long qComponent = found != solver.componentMap.end() ? static_cast<long>(found->second) : -1;
+    return qComponent >= component;
+}
+
+unsigned UnsolvedRule::keptMask(bool unstratified, int component) const {
+    unsigned mask = 0, j = 0;
+    for (auto it = body.pos_begin(); it != body.pos_end(); ++it)
+        j += unsolvedOrdinary(it->atom);
+    for (auto it = body.neg_begin(); it != body.neg_end(); ++it) {
+        if (!unsolvedOrdinary(it->atom))
+            continue;
+        if (keptUndefined(it->atom, unstratified, component))
+            mask |= 1u << j;
+        ++j;
+    }
+    return mask;
+}
+
+UnsolvedRule::Combination UnsolvedRule::combination(unsigned m, unsigned literals, bool unstratified,
+                                                    int component) const {
     Combination c;
     c.bound = headTerms;
     for (const TERM &t : unboundGuards)
@@ -290,16 +309,12 @@ UnsolvedRule::Combination UnsolvedRule::combination(unsigned m, unsigned literal
             continue;
         }
         const bool undefined = j < literals && ((m >> j) & 1u);
-        auto found = solver.componentMap.find(a.getPredName());
-        const long qComponent = found != solver.componentMap.end() ? static_cast<long>(found->second) : -1;
-        if (undefined) {
+        if (keptUndefined(a, unstratified, component)) {
+            flag(true);
+            bind(a);
+        } else if (undefined) {
             flag(true);
             c.body.add(solver.makeUPred(a, false));
-            bind(a);
-        } else if (unstratified && component != -1 && m == lowest && qComponent >= component) {
-            // Kept undefined: the row goes when the atom turns out true
-            // (cleanGRules).
-            flag(true);
             bind(a);
         } else {
             flag(false);
@@ -333,14 +348,14 @@ void UnsolvedRule::typeGroundRuleTable(const std::vector<TERM> &select, const Bo
 void UnsolvedRule::fillGroundRules(unsigned literals, unsigned lowest, bool unstratified, int component) {
     table = "grule" + std::to_string(solver.groundRuleCounter++);
     solver.generator->registerWorkPredicate(table);
-    if (lowest == 0 && constraint) {
-        unsigned one = 1;
-        if (solver.connection->existTable("t_constr", one) == 0)
-            solver.run(solver.generator->createTable("", head.front().getPredName(), head.front().getArity()));
-    }
     const unsigned top = (1u << literals) - 1;
+    // A kept literal reads the same whatever its bit says: one combination
+    // of each such pair is enough, the one with the bit set.
+    const unsigned kept = keptMask(unstratified, component);
     for (unsigned m = top + 1; m-- > lowest;) {
-        const Combination c = combination(m, literals, lowest, unstratified, component);
+        if ((m & kept) != kept)
+            continue;
+        const Combination c = combination(m, literals, unstratified, component);
         flagCount = static_cast<unsigned>(c.flagList.size());
         std::vector<TERM> select;
         for (const TERM &t : terms)

@@ -297,8 +297,9 @@ private:
     // SqlStatementGenerator::createIndex).
     void makePredicateTable(const std::string &predicate, unsigned arity);
 
-    // A name for a work table of this run: base, or base with a number,
-    // that no table of the database and no mapping of the run holds.
+    // A name for a work table of this run: base, or base with a number
+    // (either fitted, SqlStatementGenerator::fitName), that no table of the
+    // database and no mapping of the run holds.
     std::string freeTableName(const std::string &base) const;
 
     // --- unsolved remainder (dbeval/remainder*.cpp, grule_*.cpp) ----------

@@ -6,6 +6,7 @@
 
 #include "core/end_of_run.h"
 #include "core/options.h"
+#include "dbeval/column_text.h"
 #include "dbeval/sql_generator.h"
 #include "dbeval/sql_text.h"
 
@@ -177,7 +178,8 @@ BuiltinReplacement SqlStatementGenerator::resolveBuiltInAtom(Rule rule) {
         for (unsigned j = 1; j <= a.getArity(); ++j) {
             const TERM &t = a.getParam(j - 1);
             if (t.isConstant()) {
-                arguments.push_back(sqlString(constantText(t)));
+                const bool function = kind == BI_EXTERNAL || kind == BI_LIST;
+                arguments.push_back(sqlString(function ? column_text::unmarked(constantText(t)) : constantText(t)));
                 binding += '1';
                 sorts += 's';
             } else if (t.isInt()) {

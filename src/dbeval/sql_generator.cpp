@@ -63,27 +63,44 @@ std::string upper(std::string s) {
     return s;
 }
 
-// The names the rewriting makes (they hold "#", which no predicate of a
-// program does) grow with the rule they come from. A longer one than fits
-// beside the longest work-table prefix ("d1_u_") is cut and given the hash
-// of the whole predicate name after a "~", which no program's predicate
-// holds either: the result is the same on every call, and two internal
-// names stay apart (as far as 64 bits of hash keep them).
-constexpr size_t InternalNameLength = 40;
-
-std::string shortInternal(const std::string &predicate, std::string name) {
-    if (predicate.find('#') == std::string::npos || name.size() <= InternalNameLength)
-        return name;
-    std::uint64_t h = 1469598103934665603ull;  // FNV-1a
-    for (unsigned char c : predicate) h = (h ^ c) * 1099511628211ull;
+// name cut to `length` characters, the last 17 of them "~" and the hash of
+// `whole` (FNV-1a, 64 bits, in hexadecimal).
+std::string cutWithHash(std::string name, const std::string &whole, size_t length) {
+    std::uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : whole) h = (h ^ c) * 1099511628211ull;
     static const char digits[] = "0123456789abcdef";
     std::string hash(16, '0');
     for (int k = 15; k >= 0; --k, h >>= 4) hash[static_cast<size_t>(k)] = digits[h & 15];
-    name.resize(InternalNameLength - hash.size() - 1);
+    name.resize(length - hash.size() - 1);
     return name + "~" + hash;
 }
 
+// The names the rewriting makes (they hold "#", which no predicate of a
+// program does) grow with the rule they come from. A longer one than this
+// is cut and given the hash of the whole predicate name (the table name
+// has lost the "#" characters, so two predicates could give one name).
+constexpr size_t InternalNameLength = 40;
+
+std::string fittedTableName(const std::string &predicate, const std::string &name) {
+    if (predicate.find('#') == std::string::npos || name.size() <= InternalNameLength)
+        return SqlStatementGenerator::fitName(name);
+    return cutWithHash(name, predicate, InternalNameLength);
+}
+
 }  // namespace
+
+std::string SqlStatementGenerator::fitName(const std::string &name) {
+    return name.size() <= MaxNameLength ? name : cutWithHash(name, name, MaxNameLength);
+}
+
+void SqlStatementGenerator::reportLongName(const std::string &name, size_t limit) const {
+    // The database would cut it, and two names could become one.
+    if (!reportedNames.insert(name).second)
+        return;
+    ++errors;
+    std::cerr << "Name too long for the database: " << name << " (" << name.size() << " characters, at most " << limit
+              << ")" << std::endl;
+}
 
 std::string SqlStatementGenerator::sqlName(const std::string &name) const {
     if (name.find('.') != std::string::npos) {
@@ -98,11 +115,8 @@ std::string SqlStatementGenerator::sqlName(const std::string &name) const {
             from = dot + 1;
         }
     }
-    if (name.size() > MaxNameLength && reportedNames.insert(name).second) {
-        // The database would cut it, and two names could become one.
-        ++errors;
-        std::cerr << "Name too long for the database: " << name << std::endl;
-    }
+    if (name.size() > MaxNameLength)
+        reportLongName(name, MaxNameLength);
     // Always delimited: no server's list of reserved words can then take
     // a predicate's name from it.
     const char q = dialect.quote;
@@ -208,7 +222,10 @@ std::string SqlStatementGenerator::spelling(const std::string &x) const {
     default:
         return x;
     }
-    std::string out = "CASE WHEN " + plain + " THEN " + x + " ELSE " + quoted + " END";
+    // A symbol behind the mark (column_text::kBareMark) is spelled as the
+    // text after it.
+    std::string out = "CASE WHEN SUBSTR(" + x + ", 1, 1) = " + sqlString(std::string(1, column_text::kBareMark)) +
+                      " THEN SUBSTR(" + x + ", 2) WHEN " + plain + " THEN " + x + " ELSE " + quoted + " END";
     if (dialect.numeric == SqlDialect::Numeric::PosixRegex)
         out = "(" + out + ") COLLATE \"C\"";
     return out;
@@ -268,11 +285,11 @@ std::string SqlStatementGenerator::defaultTableName(const std::string &predicate
     // "-p" gives "tn" + p and "#query..." gives "query_results": both are
     // names no other predicate reaches, since those are moved below.
     if (isWorkPredicate(predicate) || startsWith(predicate, "-") || startsWith(predicate, "#query"))
-        return shortInternal(predicate, foldSafe(withoutHash(t.name)));
+        return fittedTableName(predicate, foldSafe(withoutHash(t.name)));
     std::string name = withoutHash(t.name);
     if (hasReservedPrefix(name))
-        return shortInternal(predicate, foldSafe("v_" + name));
-    return shortInternal(predicate, foldSafe(name));
+        return fittedTableName(predicate, foldSafe("v_" + name));
+    return fittedTableName(predicate, foldSafe(name));
 }
 
 const Table *SqlStatementGenerator::mappingOf(const std::string &predicate) const {
@@ -323,9 +340,9 @@ std::string SqlStatementGenerator::attributeType(const std::string &predicate, u
 std::string SqlStatementGenerator::alias(const std::string &tableName, unsigned i, unsigned kind, unsigned j) const {
     switch (kind) {
     case ALIAS_POSITIVE:
-        return tableName + "_p" + std::to_string(i);
+        return fitName(tableName + "_p" + std::to_string(i));
     case ALIAS_NEGATIVE:
-        return tableName + "_n" + std::to_string(i);
+        return fitName(tableName + "_n" + std::to_string(i));
     case ALIAS_BUILTIN:
         return "builtInAlias" + std::to_string(i) + "_" + std::to_string(j);
     case ALIAS_EXTERNAL:

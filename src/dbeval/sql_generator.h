@@ -296,6 +296,10 @@ public:
     const std::string &integerTableName() const { return integerTable; }
     const std::string &constTableName() const { return constTable; }
     unsigned errorCount() const { return errors; }
+    // Reports, once per name, a name longer than the database keeps (limit
+    // characters): only a name the directives give can be, the run's own
+    // are fitted (fitName). Counts as an error.
+    void reportLongName(const std::string &name, size_t limit) const;
     // The statements that drop the run's work tables, and forgetting them
     // once they ran.
     const std::vector<std::string> &cleanUpStatements() const { return dropStatements; }
@@ -331,11 +335,29 @@ public:
     std::string sqlString(const std::string &value) const;
     // The text of a constant: without enclosing double quotes.
     static std::string constantText(const TERM &t);
-    // The table name of a predicate that no directive maps.
+    // The table name of a predicate that no directive maps (at most
+    // MaxNameLength characters, see fitName).
     std::string defaultTableName(const std::string &predicate) const;
+    // A name the run makes for its own work: kept whole when it has at most
+    // MaxNameLength characters, else its first characters, "~" and the hash
+    // of the whole name, MaxNameLength in all. The same on every call and on
+    // every backend (so runs beside it see the same names), and two names
+    // stay apart as far as 64 bits of hash keep them; "~" is in no name of
+    // a program's predicate.
+    static std::string fitName(const std::string &name);
+    // The work table prefix + table of a table (delta, "u_" and "v_"
+    // tables), fitted.
+    static std::string workTableName(const std::string &prefix, const std::string &table) {
+        return fitName(prefix + table);
+    }
     // The engine's own predicates (ground-rule tables "grule<n>", tables of
     // undefined atoms "u_<p>"): only registered names are treated as such.
     void registerWorkPredicate(const std::string &predicate) { workPredicates.insert(predicate); }
+    // Registers "u_" + predicate, the predicate of the undecided atoms of an
+    // unsolved predicate, and maps it (once) to a copy of the predicate's
+    // mapping (a temporary table named workTableName("u_", its table)).
+    // Returns the mapping.
+    const Table &mapUndecided(const std::string &predicate);
     bool isWorkPredicate(const std::string &predicate) const { return workPredicates.count(predicate) != 0; }
     // The kinds of a column type, whatever its case: numeric (integers,
     // decimals, floating point), an integer kind whose equal values have

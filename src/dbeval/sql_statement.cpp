@@ -205,7 +205,7 @@ std::string SqlStatementGenerator::unionOfVariants(const std::vector<std::string
 
 std::string SqlStatementGenerator::presentRowsFilter(const std::string &P, const std::string &T, bool semi,
                                                      bool conditioned) const {
-    const std::string dT = deltaPrefix + T, d1T = previousDeltaPrefix + T;
+    const std::string dT = workTableName(deltaPrefix, T), d1T = workTableName(previousDeltaPrefix, T);
     if (!isMySQL()) {
         if (semi)
             return setDifference + "(SELECT * FROM " + sqlName(d1T) + ")" + setDifference + "(SELECT * FROM " +
@@ -228,7 +228,7 @@ void SqlStatementGenerator::fileStatement(const ATOM &head, const std::string &T
                                           const std::string &Q, StmSQL *stm) {
     std::string statement;
     if (!(M && M->isView)) {
-        statement = "INSERT INTO " + sqlName(semi ? deltaPrefix + T : T) + frameQuery(Q);
+        statement = "INSERT INTO " + sqlName(semi ? workTableName(deltaPrefix, T) : T) + frameQuery(Q);
         if (semi)
             createPostStatement(head.getPredName(), head.getArity(), stm);
     } else {
@@ -407,7 +407,7 @@ std::string SqlStatementGenerator::createFromStatement(const Rule &rule, unsigne
                 prefix = unsolvedHead ? deltaPrefix : previousDeltaPrefix;
             mask >>= 1;
         }
-        text += (text.empty() ? " FROM " : ", ") + sqlName(prefix + T) + " " +
+        text += (text.empty() ? " FROM " : ", ") + sqlName(workTableName(prefix, T)) + " " +
                 sqlName(alias(T, static_cast<unsigned>(b + 1), ALIAS_POSITIVE, 0));
     }
     return text;
@@ -441,7 +441,7 @@ void SqlStatementGenerator::createPreStatement(Rule rule, StmSQL *stm, bool recu
     } else if (s == 1 || s == 0) {
         if (s == 1 && M && M->isView)
             made = viewAsTable(table);
-        made.push_back(renameTable(T, previousDeltaPrefix + T));
+        made.push_back(renameTable(T, workTableName(previousDeltaPrefix, T)));
         const std::vector<std::string> rest = makeDeltaTables(table, {createTable(deltaPrefix, N, n)});
         made.insert(made.end(), rest.begin(), rest.end());
     }
@@ -459,15 +459,15 @@ std::vector<std::string> SqlStatementGenerator::refillDeltaTables(const std::str
     if (by == currentComponent)
         return {};
     by = currentComponent;
-    return {"INSERT INTO " + sqlName(previousDeltaPrefix + T) + frameQuery("SELECT * FROM " + sqlName(T)),
+    return {"INSERT INTO " + sqlName(workTableName(previousDeltaPrefix, T)) + frameQuery("SELECT * FROM " + sqlName(T)),
             "DELETE FROM " + sqlName(T)};
 }
 
 std::vector<std::string> SqlStatementGenerator::makeDeltaTables(const HeadTable &head,
                                                                 std::vector<std::string> made) {
     made.push_back(createTable("", head.predicate, head.arity));
-    cleanStatement(previousDeltaPrefix + head.table, false);
-    cleanStatement(deltaPrefix + head.table, false);
+    cleanStatement(workTableName(previousDeltaPrefix, head.table), false);
+    cleanStatement(workTableName(deltaPrefix, head.table), false);
     deltaTablesMade[head.table] = currentComponent;
     return made;
 }
@@ -520,7 +520,7 @@ void SqlStatementGenerator::createPostStatement(const std::string &N, unsigned n
         stm->post.clear();
         return;
     }
-    const std::string d1T = previousDeltaPrefix + T, dT = deltaPrefix + T;
+    const std::string d1T = workTableName(previousDeltaPrefix, T), dT = workTableName(deltaPrefix, T);
     stm->post = {"INSERT INTO " + sqlName(T) + frameQuery("SELECT * FROM " + sqlName(d1T)),
                  "DROP TABLE " + sqlName(d1T), renameTable(dT, d1T), createTable(deltaPrefix, N, n)};
 }

@@ -63,7 +63,7 @@ std::string SqlStatementGenerator::tableStart(const Table *m, bool delta) const 
 std::string SqlStatementGenerator::createTable(const std::string &prefix, const std::string &predicate,
                                                unsigned arity) {
     const Table *m = mappingOf(predicate);
-    std::string name = prefix + (m ? m->name : defaultTableName(predicate));
+    std::string name = workTableName(prefix, m ? m->name : defaultTableName(predicate));
     std::string columns;
     if (m && !m->attributes.empty()) {
         columns = columnList(*this, m->attributes);
@@ -72,6 +72,23 @@ std::string SqlStatementGenerator::createTable(const std::string &prefix, const 
             columns += (i > 1 ? ", " : "") + std::string("a") + std::to_string(i) + " " + columnType;
     }
     return tableStart(m, prefix == deltaPrefix) + sqlName(name) + " ( " + columns + tableEnd();
+}
+
+const Table &SqlStatementGenerator::mapUndecided(const std::string &predicate) {
+    const std::string u = "u_" + predicate;
+    registerWorkPredicate(u);
+    auto own = tables.IDBTables.find(u);
+    if (own != tables.IDBTables.end())
+        return own->second;
+    Table t;
+    auto base = tables.IDBTables.find(predicate);
+    if (base != tables.IDBTables.end())
+        t = base->second;
+    t.name = workTableName("u_", base != tables.IDBTables.end() ? base->second.name : getTableName(predicate));
+    t.alias = u;
+    t.keep = false;
+    tables.setIDBTablesValue(t);
+    return tables.IDBTables.find(u)->second;
 }
 
 std::string SqlStatementGenerator::createIndex(const std::string &tableName, const std::string &firstColumn) {
@@ -87,7 +104,7 @@ std::string SqlStatementGenerator::createIndex(const std::string &tableName, con
 std::string SqlStatementGenerator::createIndex(const std::string &prefix, const std::string &predicate,
                                                unsigned arity) {
     const Table *m = mappingOf(predicate);
-    const std::string name = prefix + (m ? m->name : defaultTableName(predicate));
+    const std::string name = workTableName(prefix, m ? m->name : defaultTableName(predicate));
     if (m && !m->attributes.empty())
         return createIndex(name, m->attributes.front().name);
     return createIndex(name, arity > 0 ? "a1" : "");
@@ -278,24 +295,12 @@ void mapPositiveTable(Generator &g, SqlCatalog *db, const ATOM &a) {
 // mapping follows the predicate's own table, and the table is made when
 // missing.
 void mapUndecidedTable(Generator &g, SqlCatalog *db, const std::string &n) {
-    Table copy;
-    auto own = g.tables.IDBTables.find(n);
-    if (own != g.tables.IDBTables.end()) {
-        copy = own->second;
-        copy.keep = false;
-    } else {
-        auto base = g.tables.IDBTables.find(n.substr(2));
-        if (base == g.tables.IDBTables.end())
-            return;  // the unsolved part maps every such table first
-        copy = base->second;
-        copy.setName("u_" + base->second.name);
-        copy.alias = n;
-        copy.keep = false;
-        g.tables.setIDBTablesValue(copy);
-    }
-    unsigned count = static_cast<unsigned>(copy.attributes.size());
-    if (db && db->existTable(copy.name, count) == 0)
-        db->executeUpdate(g.createTable("", n, static_cast<unsigned>(copy.attributes.size())));
+    if (!g.tables.IDBTables.count(n) && !g.tables.IDBTables.count(n.substr(2)))
+        return;  // the unsolved part maps every such table first
+    const Table &mapping = g.mapUndecided(n.substr(2));
+    unsigned count = static_cast<unsigned>(mapping.attributes.size());
+    if (db && db->existTable(mapping.name, count) == 0)
+        db->executeUpdate(g.createTable("", n, static_cast<unsigned>(mapping.attributes.size())));
 }
 
 void mapPositive(Generator &g, SqlCatalog *db, const ATOM &a) {

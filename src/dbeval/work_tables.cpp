@@ -65,20 +65,26 @@ void Solver::workTableNames(std::vector<std::string> &work, std::vector<std::str
         // A magic-set predicate's table is the evaluation's own.
         if (startsWith(p, "magic_") && p.find('#') != std::string::npos)
             work.push_back(t);
-        work.push_back("u_" + t);
+        const std::string u = SqlStatementGenerator::workTableName("u_", t);
+        work.push_back(u);
         if (generator->isSemiNaive())
             for (const std::string &delta : {generator->deltaPrefix, generator->previousDeltaPrefix}) {
-                work.push_back(delta + t);
-                work.push_back(delta + "u_" + t);
+                work.push_back(SqlStatementGenerator::workTableName(delta, t));
+                work.push_back(SqlStatementGenerator::workTableName(delta, u));
             }
         if (recursive.count(p)) {
-            all.push_back(generator->deltaPrefix + t);
-            all.push_back(generator->previousDeltaPrefix + t);
+            all.push_back(SqlStatementGenerator::workTableName(generator->deltaPrefix, t));
+            all.push_back(SqlStatementGenerator::workTableName(generator->previousDeltaPrefix, t));
         }
     }
-    for (const std::string &t : {generator->constTableName(), generator->integerTableName(), std::string("t_constr"),
-                                 std::string("t_q_constr"), std::string("u_t_constr"), std::string("u_t_q_constr")})
+    for (const std::string &t : {generator->constTableName(), generator->integerTableName()}) work.push_back(t);
+    // The heads the constraints are evaluated into, and their tables of
+    // undecided rows.
+    for (const char *head : {"t_constr", "t_q_constr"}) {
+        const std::string t = generator->defaultTableName(head);
         work.push_back(t);
+        work.push_back(SqlStatementGenerator::workTableName("u_", t));
+    }
     if (programRead != nullptr && programRead->query != nullptr && !tables.IDBTables.count("#query"))
         work.push_back("query_results");
     for (std::string &t : work) t = DBManager::foldCase(t);
@@ -96,8 +102,11 @@ void Solver::checkWorkTables() {
             numbered(t, generator->aggregateTablePrefix.c_str(), false) || numbered(t, "vix", true))
             fail(connection->refusal(t));
     for (const std::string &t : all) {
-        if (connection->nameLimit() != 0 && t.size() > connection->nameLimit())
-            fail("Name too long for the database: " + t);
+        // Only a table a directive names can be: it keeps its name.
+        if (connection->nameLimit() != 0 && t.size() > connection->nameLimit()) {
+            generator->reportLongName(t, connection->nameLimit());
+            fail("");
+        }
         if (connection->busy(DBManager::foldCase(t)))
             fail(WorkingDatabase::busyMessage(t));
     }

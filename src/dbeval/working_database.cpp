@@ -312,8 +312,11 @@ bool WorkingDatabase::run(const std::string &statement, Need need) {
     if (!made.empty()) {
         if (existedBefore(made))
             fail(refusal(made));
-        if (limit != 0 && made.size() > limit)
-            fail("Name too long for the database: " + made);
+        if (limit != 0 && made.size() > limit) {
+            if (names != nullptr)
+                names->reportLongName(made, limit);
+            fail(names != nullptr ? "" : "Name too long for the database: " + made);
+        }
         recorded = record(made, view);
     }
     const bool savepoint = need == kOptional && optionalInSavepoint && db.inTransaction();

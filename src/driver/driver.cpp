@@ -5,6 +5,7 @@
 #include "driver/banner.h"
 #include "driver/end_of_run.h"
 #include "driver/globals_bridge.h"
+#include "driver/interrupt.h"
 #include "driver/options.h"
 #include "driver/output_check.h"
 #include "driver/pipeline.h"
@@ -55,6 +56,8 @@ int RunFromArguments(int argc, char** argv) {
 
 int DriverMain(int argc, char** argv) {
     InstallOutOfMemoryEnd();
+    InstallLineOutput();
+    InstallSignalEnd();
     return CheckOutputAtEnd(RunFromArguments(argc, argv));
 }
 

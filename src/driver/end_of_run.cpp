@@ -2,13 +2,13 @@
 
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <new>
 
 #include "driver/globals_bridge.h"
+#include "driver/interrupt.h"
 #include "driver/output_check.h"
 #include "driver/query.h"
 #include "driver/stats.h"
@@ -71,9 +71,7 @@ int FinishRun(int code, RunEnd kind) {
 void EndBySignal(int signal) {
     RunCleanup();
     std::cerr.flush();
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-    std::_Exit(128 + signal);  // the default action did not end the process
+    EndProcessBySignal(signal);
 }
 
 void InstallOutOfMemoryEnd() {

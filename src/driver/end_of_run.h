@@ -24,10 +24,12 @@
 // it cleaned up itself (SetEndOfRunCleanup): on a stop the unwinding
 // normally clears it first; whatever is left runs at the end, once.
 //
-// A signal that stopped the database-backed evaluation (RunEnd::kSignal,
-// or one noted after its last check and handed back by the working
-// database's guard) ends the process by that signal once the clean-up ran
-// (EndBySignal), as if the signal had not been caught.
+// A signal that stopped the run (RunEnd::kSignal: the search stopped by
+// it, or the database-backed evaluation; or one noted after the
+// evaluation's last check and handed back by the working database's guard)
+// ends the process by that signal once the clean-up ran (EndBySignal), as
+// if the signal had not been caught; standard output keeps its whole lines
+// and standard error says why the run ended (driver/interrupt.h).
 //
 // Invariants: below main, the process ends only in EndOutOfMemory and
 // EndBySignal (or in InternalError).
@@ -54,7 +56,8 @@ void InstallOutOfMemoryEnd();
 // The failed end of a run that ran out of memory.
 [[noreturn]] void EndOutOfMemory();
 
-// Ends the process by `signal`: its default action, after the clean-up.
+// Ends the process by `signal`: its default action, after the clean-up,
+// the whole lines of standard output and the message.
 [[noreturn]] void EndBySignal(int signal);
 
 // The clean-up the end of the run runs first, if still set (null: none).

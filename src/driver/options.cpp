@@ -54,9 +54,6 @@ int SignedCount(const char* value) {
                                                                            : static_cast<int>(number);
 }
 
-// Appends a --heuristic= / --cheuristic= specification to `sequence`; a
-// specification naming an unknown comparison index is reported and dropped,
-// so the sequence read so far stays as it was.
 // True when the decimal digits [p, end) make a number beyond 32 bits.
 bool BeyondUnsigned(const char* p, const char* end) {
     while (p < end && *p == '0') ++p;
@@ -64,22 +61,28 @@ bool BeyondUnsigned(const char* p, const char* end) {
     return n > 10 || (n == 10 && std::string(p, end) > "4294967295");
 }
 
-void HeuristicOption(const char* value, std::vector<unsigned>& sequence) {
+// Appends a --heuristic= / --cheuristic= specification to `sequence`. An
+// unknown comparison index is reported and ends the run after the pass
+// (RunSettings::invalidHeuristic); the sequence read so far stays as it was.
+void HeuristicOption(OptionContext& c, std::vector<unsigned>& sequence) {
     // An index beyond 32 bits would read as its saturated value: it is
-    // reported as written, and the whole --heuristic value is dropped.
-    for (const char* p = value; *p >= '0' && *p <= '9';) {
+    // reported as written.
+    for (const char* p = c.value; *p >= '0' && *p <= '9';) {
         const char* end = p;
         while (*end >= '0' && *end <= '9') ++end;
         if (BeyondUnsigned(p, end)) {
             std::cerr << std::string(p, end) << ": Invalid heuristic comparison index." << std::endl;
+            c.settings.invalidHeuristic = true;
             return;
         }
         if (*end != ',') break;
         p = end + 1;
     }
     const std::size_t before = sequence.size();
-    ParseHeuristicSpecification(value, 0, sequence, std::cerr);
-    if (!generator::validateHeuristicSequence(sequence)) sequence.resize(before);
+    ParseHeuristicSpecification(c.value, 0, sequence, std::cerr);
+    if (generator::validateHeuristicSequence(sequence)) return;
+    sequence.resize(before);
+    c.settings.invalidHeuristic = true;
 }
 
 // One row of the command line: the spelling, what a matching word does,
@@ -317,10 +320,10 @@ const OptionEntry kOptions[] = {
     Flag("--cannotchoosecomplpt", &StageOptions.search.canChooseComplementaryPT, false, nullptr),
     Flag("--GUS", &OptionComputeGUS, true, nullptr),
     Flag("--noGUS", &OptionComputeGUS, false, nullptr),
-    Action("--heuristic=", Match::kPrefix, [](OptionContext& c) { HeuristicOption(c.value, Search().heuristicSequence); },
+    Action("--heuristic=", Match::kPrefix, [](OptionContext& c) { HeuristicOption(c, Search().heuristicSequence); },
            nullptr),
     Action("--cheuristic=", Match::kPrefix,
-           [](OptionContext& c) { HeuristicOption(c.value, HeuristicSequenceChecker); }, nullptr),
+           [](OptionContext& c) { HeuristicOption(c, HeuristicSequenceChecker); }, nullptr),
     Action("--combineheuristic=", Match::kPrefix,
            [](OptionContext& c) { ParseHeuristicSpecification(c.value, 0, Search().combinationSequence, std::cerr); },
            nullptr),

@@ -14,7 +14,9 @@
 //    words against it and the full usage text (-help) is printed from it,
 //    the list of default options included; no default is written in it.
 //  - an action never exits; the pass reports what ends the run (usage,
-//    help, licence) through its result.
+//    help, licence) through its result, and a value that ends the run
+//    with exit code 1 (an unknown heuristic comparison index) through
+//    RunSettings, for the pipeline's check of the options.
 #ifndef VELMOR_DRIVER_OPTIONS_H
 #define VELMOR_DRIVER_OPTIONS_H
 
@@ -34,6 +36,7 @@ struct RunSettings {
     bool modelCheckOff = false;              // -OM-
     bool readStdin = false;                  // --
     unsigned inputFiles = 0;                 // words not beginning with "-"
+    bool invalidHeuristic = false;           // a --heuristic/--cheuristic index is unknown: exit 1
     const char* programName = "";            // the name invoked (argv[0]), for messages and usage
 };
 

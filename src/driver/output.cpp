@@ -14,6 +14,7 @@
 #include "core/end_of_run.h"
 #include "core/print.h"
 #include "driver/globals_bridge.h"
+#include "driver/interrupt.h"
 #include "driver/print_filter.h"
 #include "driver/query.h"
 #include "database/odbc.h"
@@ -348,36 +349,57 @@ void printModel(std::ostream& out, const INTERPRET* facts, const GINTERPRET* mod
     filter.flush();
     out << '}';
     if (gModelExportDue && isResult) {
+        // the search may run: a signal still ends the run before the
+        // database holds an export it did not finish
+        SignalModeScope atOnce(SignalMode::kEndsAtOnce);
         gModelExportDue = false;
         WriteDatabaseOutputs(exported, model, false);
         ExportResult(exported, model);
     }
 }
 
-bool DatalogCallback(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model) {
+// The heading -wctrace gives a model found while optimising.
+static const char* const kNotKnownOptimal = "Current model [maybe not optimal]: ";
+
+// One model as the front-end without reasoning mode prints it: after a
+// blank line when models precede it (unless -silent), the heading (null:
+// none) and the model on one line, then under weak constraints the cost
+// line. `isResult`: the model is an answer of the run (the #export
+// directives write it).
+static void PrintModelLines(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model,
+                            const char* heading, bool isResult) {
     if (!OptionSilent && generator->modelsPrinted != 0) std::cout << '\n';
-    const bool weak = generator->groundWeakConstraintsExist || generator->nonGroundWeakConstraintsExist;
-    // an improving model that -wctrace shows on the way is not the result
-    bool provisional = false;
-    if (weak) {
-        if (generator->optimumKnown && !generator->costBoundGiven) {
-            std::cout << "Best model: ";
-        } else if (generator->traceWeakConstraints) {
-            std::cout << "Current model [maybe not optimal]: ";
-            provisional = true;
-        }
-    }
-    printModel(std::cout, facts, model, !provisional);
+    if (heading != nullptr) std::cout << heading;
+    printModel(std::cout, facts, model, isResult);
     std::cout << '\n';
     if (generator->optimumKnown) generator->countPrintedModel();
-    if (!weak) return true;
+    if (!generator->groundWeakConstraintsExist && !generator->nonGroundWeakConstraintsExist) return;
     std::cout << "Cost ([Weight:Level]): ";
     if (model == nullptr || model->cost.levels == 0)
         std::cout << "<0>";
     else
         std::cout << model->cost;
     std::cout << '\n';
+}
+
+bool DatalogCallback(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model) {
+    const char* heading = nullptr;
+    if (generator->groundWeakConstraintsExist || generator->nonGroundWeakConstraintsExist) {
+        if (generator->optimumKnown && !generator->costBoundGiven)
+            heading = "Best model: ";
+        else if (generator->traceWeakConstraints)
+            heading = kNotKnownOptimal;  // an improving model on the way is not the result
+    }
+    PrintModelLines(generator, facts, model, heading, heading != kNotKnownOptimal);
     return true;
+}
+
+void ReportBestSoFar(MODEL_GENERATOR& generator) {
+    // -wctrace has printed it, and a cost bound prints every model within it
+    if (!generator.groundWeakConstraintsExist || generator.optimumKnown || !generator.bestModel ||
+        generator.traceWeakConstraints || generator.costBoundGiven)
+        return;
+    PrintModelLines(&generator, generator.facts, generator.bestModel.get(), kNotKnownOptimal, false);
 }
 
 static const char* const kBravelyTrue = " is bravely true, evidenced by ";

@@ -53,6 +53,10 @@ void printModel(std::ostream& out, const INTERPRET* facts, const GINTERPRET* mod
                 bool isResult = true);
 
 bool DatalogCallback(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model);
+// An optimisation that a signal stopped: its best model so far, with the
+// heading -wctrace gives it ("Current model [maybe not optimal]: ") and its
+// cost; nothing when -wctrace or a cost bound printed it already.
+void ReportBestSoFar(MODEL_GENERATOR& generator);
 bool BraveCallback(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model);
 bool CautiousCallback(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model);
 

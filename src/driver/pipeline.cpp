@@ -23,6 +23,7 @@
 #include "driver/end_of_run.h"
 #include "driver/frontends.h"
 #include "driver/globals_bridge.h"
+#include "driver/interrupt.h"
 #include "driver/option_values.h"
 #include "driver/output.h"
 #include "driver/output_check.h"
@@ -85,6 +86,8 @@ bool WatchOutput(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET 
 // --- option conflicts ---------------------------------------------------------
 
 void CheckOptionConflicts(const RunSettings& settings) {
+    // The pass has reported the unknown comparison index already.
+    if (settings.invalidHeuristic) StopRun(1);
     if (settings.deterministicOnly && OptionFrontend != Frontend::kNone) {
         std::cerr << "Option -det is not applicable for front-ends." << std::endl;
         StopRun(1);
@@ -318,10 +321,7 @@ public:
     ~WorkingDatabaseGuard() {
         solver.endRun();
         SetEndOfRunCleanup(nullptr);
-        if (const int signal = Solver::releaseSignals()) {
-            std::cout.flush();
-            EndBySignal(signal);
-        }
+        if (const int signal = Solver::releaseSignals()) EndBySignal(signal);
     }
     WorkingDatabaseGuard(const WorkingDatabaseGuard&) = delete;
     WorkingDatabaseGuard& operator=(const WorkingDatabaseGuard&) = delete;
@@ -564,14 +564,23 @@ GeneratorSettings SearchSettings(const RunSettings& settings, const Program& pro
 // outlives the end of the run, whose final statistics read it.
 int Search(const RunSettings& settings, GroundProgram& ground, GeneratorSettings search,
            std::unique_ptr<MODEL_GENERATOR>& generator) {
+    search.stopSignal = &StopSignal();
     generator = std::make_unique<MODEL_GENERATOR>(ground, std::move(search), gCallbacks);
     // the small blocks grounding and the set-up freed are not asked for by
     // the search: their memory goes back to the system before it grows
     smallalloc::trim();
+    SignalModeScope stops(SignalMode::kSearchStops);
     if (settings.deterministicOnly)
         generator->detcons();
     else
         generator->runToOptimum();
+    // A signal stopped the search, or came after its last decision: what it
+    // found is printed, an optimisation's best model too, and the run ends
+    // by the signal.
+    if (const int signal = StopSignal().load(std::memory_order_relaxed)) {
+        if (OptionFrontend == Frontend::kNone) ReportBestSoFar(*generator);
+        StopRunBySignal(signal);
+    }
     return EndWithStatistics(0, generator.get());
 }
 

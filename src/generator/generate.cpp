@@ -31,7 +31,7 @@ MODEL_GENERATOR::MODEL_GENERATOR(GroundProgram& program, GeneratorSettings setti
       nonGroundWeakConstraintsExist(settings.nonGroundWeakConstraintsExist),
       traceWeakConstraints(settings.options.traceWeakConstraints),
       costBoundGiven(settings.options.costBoundGiven),
-      query(settings.query), edb(settings.edb), facts(&program.decided),
+      stopSignal(settings.stopSignal), query(settings.query), edb(settings.edb), facts(&program.decided),
       modelCallback(callbacks.model), checkCallback(callbacks.check),
       costLevels(settings.costLevels),
       initialCost(settings.initialCost ? *settings.initialCost : COST(0, 0)) {
@@ -143,7 +143,7 @@ void MODEL_GENERATOR::run() {
 
 void MODEL_GENERATOR::runToOptimum() {
     run();
-    if (optimumKnown || !bestModel)
+    if (interrupted || optimumKnown || !bestModel)
         return;
     optimumKnown = true;
     if (modelsWanted == 1) {
@@ -322,6 +322,14 @@ void MODEL_GENERATOR::Impl::firstRealCandidate(SearchFrame& f) {
 }
 
 bool MODEL_GENERATOR::Impl::openSearchLevel(SearchFrame& f) {
+    // 0. a signal asked the run to stop: the search ends as after a model
+    // that asked for it
+    if (g.stopSignal != nullptr && g.stopSignal->load(std::memory_order_relaxed) != 0) {
+        g.interrupted = true;
+        g.searchState = SearchState::kStop;
+        return false;
+    }
+
     // 1. level statistics
     if (g.level > g.maxLevel) {
         g.maxLevel = g.level;

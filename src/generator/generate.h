@@ -29,6 +29,7 @@
 #ifndef VELMOR_GENERATOR_GENERATE_H
 #define VELMOR_GENERATOR_GENERATE_H
 
+#include <atomic>
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
@@ -91,6 +92,10 @@ struct GeneratorSettings {
     unsigned costLevels = 0;
     unsigned aggregateFunctionCount = 0;
     SearchOptions options;
+    // The run's own search stops at its next decision once this is not 0
+    // (the driver's note of a signal). None for a nested search, which runs
+    // to its end, so that no check it makes is cut short.
+    std::atomic<int> const* stopSignal = nullptr;
     // Kept for the report of deterministic consequences only.
     TCONJUNCTION<TLITERAL<ATOM> > const* query = nullptr;
     VATOMSET const* edb = nullptr;
@@ -103,7 +108,8 @@ struct GeneratorCallbacks {
 
 // State of a search, read after each step of the search loop.
 //
-//   kGoOn ----(callback asks to stop, or the models wanted are printed)----> kStop
+//   kGoOn ----(callback asks to stop, the models wanted are printed, or the
+//              stop flag is set at a decision)-----------------------------> kStop
 //   kGoOn ----(a candidate or a partial check fails)-----------------------> kBacktrack
 //   kBacktrack --(the search loop backtracks, with a check if one is due)--> kGoOn
 //   every state --(run() starts)-------------------------------------------> kGoOn
@@ -131,6 +137,7 @@ public:
     // that model is optimal), mark the optimum known and either report that
     // model once (one model wanted) or search again from the initial cost,
     // now bounded by the best cost, so that every optimal model is reported.
+    // A run ended by the stop flag ends it at once.
     void runToOptimum();
     // Prints the deterministic consequences (the well-founded closure) as
     // one line on standard output; used instead of run.
@@ -150,6 +157,9 @@ public:
 
     // --- state read (and partly written) by callbacks and owners ---------
     unsigned modelsWanted;
+    // The stop flag of the settings ended a run: what was found so far is
+    // all there is (bestModel is the best model found, not known optimal).
+    bool interrupted = false;
     FLAGS flags;
     SearchState searchState = SearchState::kGoOn;
     bool optimumKnown;
@@ -175,6 +185,7 @@ public:
     TIMER totalTimer, firstModelTimer, initTimer, wellFoundedTimer, depgraphTimer,
         modelCheckTimer, partialCheckTimer, quickCheckTimer, ptTimer, callbackTimer;
 
+    std::atomic<int> const* stopSignal;
     TCONJUNCTION<TLITERAL<ATOM> > const* query;
     VATOMSET const* edb;
     INTERPRET const* facts;

@@ -224,12 +224,16 @@ void GROUNDING::AddToGroundWEAKCONSTRAINTS(Context &ctx) {
     TERM weight = w.weight;
     if (w.weight.isVariable()) {
         const TERM v = value(w.weight);
-        // the weight is kept in thousandths: it must fit once multiplied
-        if (!v.isInt() || v.getInt() < 0 || int64_t(v.getInt()) * 1000 > INT32_MAX) {
+        if (!v.isInt() || v.getInt() < 0) {
             std::cerr << "Weight must be a non-negative integer in " << w << std::endl;
             StopRun(1);
         }
-        weight = TERM(v.getInt() * 1000, 0);
+        int thousandths;
+        if (!weightInThousandths(v.getInt(), 0, thousandths)) {
+            std::cerr << kWeightTooLarge << " in " << w << std::endl;
+            StopRun(1);
+        }
+        weight = TERM(thousandths, 0);
     }
     TERM level = w.level;
     if (w.level.isVariable()) {

@@ -390,12 +390,12 @@ TERM* WeightTerm(unsigned integerPart, const char* fraction) {
         for (size_t i = 0; i < 3 && i < digits; ++i) buf[i] = fraction[i];
         thousandths = (buf[0] - '0') * 100 + (buf[1] - '0') * 10 + (buf[2] - '0');
     }
-    long long value = static_cast<long long>(integerPart) * 1000 + thousandths;
-    if (value > INT_MAX) {
-        Error("Weight is too large: the weight times 1000 must fit in 32 bits (at most 2147483.647)");
+    int value;
+    if (!weightInThousandths(integerPart, static_cast<unsigned>(thousandths), value)) {
+        Error(kWeightTooLarge);
         return nullptr;
     }
-    return new TERM(static_cast<int>(value), 0);
+    return new TERM(value, 0);
 }
 
 char* CheckIdentifierLength(char* text) {

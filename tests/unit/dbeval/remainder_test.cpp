@@ -119,10 +119,16 @@ TEST(GRuleText, QueriesSelectRowsWhoseHeadsAreNotTrue) {
 // A symbolic constant comes back from its column text as it was spelled.
 TEST(GRuleText, StoredConstantsReadBackAsSpelled) {
     for (const char* spelling : {"a", "\"a b\"", "\"c\"", "\"1\"", "\"-7\"", "\"[a,b]\"", "[a,[b,c]]", "\"\"", "\"Abc\"",
-                                 "\"it's\"", "\"x\"\"y\""})
+                                 "\"it's\"", "\"x\"\"y\"",
+                                 // bare symbols of an #import of type CONST, and texts
+                                 // that begin with the mark
+                                 "it's", "NULL", "12", "-7", "x\\y", "Abc", "[a", "\x1f", "\x1f" "a", "\"\x1f" "a\""})
         EXPECT_EQ(column_text::constantSpelling(column_text::storedConstant(spelling)), spelling) << spelling;
     EXPECT_EQ(column_text::storedConstant("\"a b\""), "a b");
     EXPECT_EQ(column_text::storedConstant("\"c\""), "\"c\"");
+    // the symbol 12 reads back as a symbol, the integer's digits as the integer
+    EXPECT_EQ(residue::termOfColumn(nullptr, 0, column_text::storedConstant("12").c_str()), TERM("12"));
+    EXPECT_EQ(residue::termOfColumn(nullptr, 0, "12"), TERM(12, 0));
 }
 
 // An assignment whose guard no value column holds is refused when its row

@@ -162,8 +162,9 @@ TEST_F(Texts, DefaultTableNamesAvoidWorkTables) {
 }
 
 // The rewriting's own predicates (they hold "#") can be far longer than a
-// table name may be: they get short names, stable and distinct, while a
-// program's own long name is kept (and refused by the run).
+// table name may be: they get short names, stable and distinct; a
+// program's own long name, and every work table made from a long name,
+// gets a name of the longest length every backend keeps.
 TEST_F(Texts, LongInternalNamesShortened) {
     const std::string stem = "aux#_0_1~2_2_3~8_21_4~9_2_2_5~11_2_6$2~11_60_3~12_0_1_7!~11_4_5_5|";
     const std::string one = gen->defaultTableName(stem + "1"), two = gen->defaultTableName(stem + "2");
@@ -174,8 +175,20 @@ TEST_F(Texts, LongInternalNamesShortened) {
     EXPECT_NE(one, two);
     EXPECT_EQ(gen->defaultTableName(stem + "1"), one);
     EXPECT_EQ(gen->defaultTableName("aux#_0_1|1"), "aux_0_1|1");
-    const std::string own(70, 's');
-    EXPECT_EQ(gen->defaultTableName(own), own);
+    const std::string own(70, 's'), kept(63, 's');
+    EXPECT_EQ(gen->defaultTableName(kept), kept);
+    const std::string fitted = gen->defaultTableName(own);
+    EXPECT_EQ(fitted.size(), SqlStatementGenerator::MaxNameLength);
+    EXPECT_EQ(fitted.compare(0, 47, std::string(46, 's') + "~"), 0) << fitted;
+    EXPECT_NE(gen->defaultTableName(own + "t"), fitted);
+    // work tables of a long table name, and the aliases of its literals
+    for (const std::string& made : {SqlStatementGenerator::workTableName("d1_u_", kept),
+                                    gen->alias(kept, 12, SqlStatementGenerator::ALIAS_POSITIVE, 0)}) {
+        EXPECT_EQ(made.size(), SqlStatementGenerator::MaxNameLength) << made;
+        EXPECT_EQ(made, SqlStatementGenerator::fitName(made)) << made;
+    }
+    EXPECT_NE(SqlStatementGenerator::workTableName("d_", kept), SqlStatementGenerator::workTableName("d1_", kept));
+    EXPECT_EQ(SqlStatementGenerator::workTableName("u_", "p"), "u_p");
 }
 
 TEST_F(Texts, NamesAndValuesQuoted) {
@@ -199,7 +212,8 @@ TEST_F(Texts, OverlongNamesReported) {
     gen->sqlName(longName);
     gen->sqlName(longName);
     gen->sqlName(std::string(63, 'q'));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Name too long for the database: " + longName + "\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Name too long for the database: " + longName + " (64 characters, at most 63)\n");
     EXPECT_EQ(gen->errorCount(), 1u);
 }
 

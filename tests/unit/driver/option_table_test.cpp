@@ -93,3 +93,21 @@ TEST(OptionTable, DefaultsLineNamesTheDefaultsNotTheWordsGiven) {
     EXPECT_NE(Help().find(line), std::string::npos);
     StageOptions = StageOptionRecords{};
 }
+
+TEST(OptionTable, UnknownHeuristicIndexEndsTheRunAfterThePass) {
+    const struct {
+        const char* word;
+        bool invalid;
+    } cases[] = {
+        {"--heuristic=2,1034", false}, {"--heuristic=2,17", true},  {"--cheuristic=1017", true},
+        {"--heuristic=99999999999", true}, {"--heuristic=x", false},
+    };
+    for (const auto& c : cases) {
+        RunSettings settings;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(Read({c.word, "p.dl"}, settings).result, PassResult::kRun) << c.word;
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(settings.invalidHeuristic, c.invalid) << c.word;
+        StageOptions = StageOptionRecords{};
+    }
+}

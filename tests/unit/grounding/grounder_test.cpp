@@ -185,6 +185,21 @@ TEST(GrounderDeathTest, ProgramErrorsEndTheRunWithCodeOne) {
             GroundTestProgram(false);
         }),
         testing::ExitedWithCode(1), "Weight must be a non-negative integer in");
+    // a bound weight whose thousandths pass 32 bits: the reason a written
+    // one gets
+    EXPECT_EXIT(
+        ExitOnStop([&] {
+            ReadProgram("w(2147484). a v b. :~ a, w(W). [W:1]");
+            GroundTestProgram(false);
+        }),
+        testing::ExitedWithCode(1), "Weight is too large: the weight times 1000 must fit in 32 bits");
+}
+
+TEST(Grounder, LargestBoundWeight) {
+    ReadProgram("w(2147483). :~ w(W). [W:1]");
+    ASSERT_TRUE(GroundTestProgram(true));
+    ASSERT_EQ(TestGround().violatedWeakConstraints.size(), 1u);
+    EXPECT_EQ(TestGround().violatedWeakConstraints[0].weight.getInt(), 2147483000);
 }
 
 TEST(Grounder, WeakConstraintsWeightsAndLevels) {

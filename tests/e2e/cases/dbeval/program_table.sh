@@ -19,3 +19,21 @@ run_programs() {
   done
   rm -f "$file"
 }
+
+# run_programs for programs whose rows come back in the database's own
+# order: the atoms of each answer set, and the answer sets one after the
+# other, sorted.
+run_programs_sorted() {
+  run_programs "$@" | python3 -c '
+import sys
+block = []
+def flush():
+    for line in sorted(block): print(line)
+    block.clear()
+for line in sys.stdin.read().splitlines():
+    if line.startswith("{") and line.endswith("}"):
+        block.append("{" + ", ".join(sorted(filter(None, line[1:-1].split(", ")))) + "}")
+    else:
+        flush(); print(line)
+flush()'
+}
