@@ -35,6 +35,10 @@ struct DBEvalSettings {
     // 2 by size and selectivity), which decides where memory stops a rule:
     // the aggregates it meets first filter the values another one assigns.
     int groundingReorder = 2;
+    // How long a run waits, in seconds, for another run in the same
+    // working database to let go of it (SQLite) or of its registry
+    // (-DBWait=).
+    int waitSeconds = 60;
 };
 
 }  // namespace velmor::dbeval

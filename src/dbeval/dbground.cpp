@@ -304,6 +304,7 @@ void Solver::openWorkingDatabase() {
 
     // Tables of runs that died are dropped before the user's tables are
     // listed; then nothing is written before the check of the names.
+    connection->shareWith(forms, settings.waitSeconds);
     connection->prepare();
     checkWorkTables();
     connection->beginWork(forms.failureAbortsTransaction);

@@ -47,6 +47,7 @@
 #include "database/dbmanager.h"
 #include "database/directives.h"
 #include "database/odbc.h"
+#include "database/signal_guard.h"
 #include "dbeval/db_answer.h"
 #include "dbeval/working_database.h"
 #include "dbeval/dbeval_settings.h"
@@ -125,9 +126,10 @@ public:
     // warning alone.
     void cleanDB();
 
-    // The signal guard of the pipeline (WorkingDatabase::catchSignals).
-    static void catchSignals() { WorkingDatabase::catchSignals(); }
-    static int releaseSignals() { return WorkingDatabase::releaseSignals(); }
+    // The signal guard of the pipeline (database/signal_guard.h): while it
+    // is up, SIGINT, SIGTERM and SIGHUP wait for the clean-up.
+    static void catchSignals() { database::CatchSignals(); }
+    static int releaseSignals() { return database::ReleaseSignals(); }
 
     // --- what the helpers of the engine's source files share ---------------
     // Ends the evaluation: the message (when not empty) on standard error,

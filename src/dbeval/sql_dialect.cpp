@@ -93,6 +93,21 @@ static const char *const kMySqlSession = "SET SESSION tmp_table_size = 268435456
 // CREATE of a round's delta tables take half the time.
 static const char *const kSQLiteSession = "PRAGMA temp_store = MEMORY";
 
+// The registry's lock: PostgreSQL's advisory lock of this number (in the
+// current database), MariaDB's and MySQL's named lock of the server, named
+// after the database.
+static const char *const kPostgresTakeLock =
+    "SELECT CASE WHEN pg_try_advisory_lock(7370443727359164418) THEN 1 ELSE 0 END";
+static const char *const kPostgresGiveLock = "SELECT pg_advisory_unlock(7370443727359164418)";
+static const char *const kMySqlTakeLock =
+    "SELECT GET_LOCK(CONCAT('velmor_registry_', MD5(COALESCE(DATABASE(), ''))), 0)";
+static const char *const kMySqlGiveLock =
+    "SELECT RELEASE_LOCK(CONCAT('velmor_registry_', MD5(COALESCE(DATABASE(), ''))))";
+static const char *const kPostgresIndexes =
+    "SELECT c.relname FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+    "WHERE n.nspname = current_schema() AND c.relkind IN ('i', 'I')";
+static const char *const kSQLiteIndexes = "SELECT name FROM sqlite_master WHERE type = 'index'";
+
 void SqlDialect::adaptTo(const std::string &dbmsName) {
     // The lexical rules of each known product.
     struct Lexical {
@@ -145,6 +160,11 @@ void SqlDialect::adaptTo(const std::string &dbmsName) {
     failureAbortsTransaction = rules == &postgres;
     temporaryDeltaTables = true;
     unloggedWorkTables = rules == &postgres;
+    takeRegistryLock = rules == &postgres ? kPostgresTakeLock : rules == &mysql ? kMySqlTakeLock : "";
+    giveRegistryLock = rules == &postgres ? kPostgresGiveLock : rules == &mysql ? kMySqlGiveLock : "";
+    oneRunAtATime = rules == &sqlite;
+    snapshotTransactions = rules == &mysql;
+    indexNames = rules == &postgres ? kPostgresIndexes : rules == &sqlite ? kSQLiteIndexes : "";
 }
 
 }  // namespace velmor::dbeval

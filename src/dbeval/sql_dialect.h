@@ -88,6 +88,22 @@ struct SqlDialect {
     // them once, not twice. Such a table is emptied by a crash of the
     // server, which ends the run anyway.
     bool unloggedWorkTables = false;
+    // Runs beside each other in one working database (the server's, not
+    // forms): a query that takes the lock of the registry of runs and
+    // answers 1, or 0 while another session holds it, and the query that
+    // gives it back (both empty: no such lock is known, as on SQLite,
+    // where a run holds the whole database: oneRunAtATime); and a query
+    // of the names of the indexes of the schema, where they share the
+    // namespace of tables (PostgreSQL, SQLite; empty where an index
+    // belongs to its table, as on MariaDB).
+    std::string takeRegistryLock;
+    std::string giveRegistryLock;
+    bool oneRunAtATime = false;
+    std::string indexNames;
+    // A transaction reads the rows committed before its first read, and an
+    // UPDATE locks every row it reads to the end of its transaction
+    // (MariaDB's and MySQL's REPEATABLE READ).
+    bool snapshotTransactions = false;
 
     // The forms of a LIKE name; an unknown name takes the POSTGRES forms
     // under its own name.

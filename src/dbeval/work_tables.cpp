@@ -19,9 +19,9 @@ namespace {
 
 bool startsWith(const std::string &s, const char *prefix) { return s.rfind(prefix, 0) == 0; }
 
-// "prefix" followed by at least one digit, and then nothing or (when
-// rest) anything: the names of the numbered work tables and indexes.
-bool numbered(const std::string &name, const char *prefix, bool rest) {
+// "prefix" followed by at least one digit and nothing else: the names of
+// the numbered work tables.
+bool numbered(const std::string &name, const char *prefix) {
     if (!startsWith(name, prefix))
         return false;
     size_t k = std::char_traits<char>::length(prefix);
@@ -29,7 +29,7 @@ bool numbered(const std::string &name, const char *prefix, bool rest) {
     while (k < name.size() && std::isdigit(static_cast<unsigned char>(name[k]))) ++k;
     if (k == digits)
         return false;
-    return k == name.size() || (rest && name[k] == '_');
+    return k == name.size();
 }
 
 }  // namespace
@@ -96,10 +96,12 @@ void Solver::checkWorkTables() {
     for (const std::string &t : work)
         if (existedBefore(t) || connection->busy(t))
             fail(connection->refusal(t));
-    // The numbered tables and indexes of the run.
+    // The numbered tables of the run. Its indexes are checked one by one
+    // as they are made: the runs beside this one have indexes of the same
+    // shape on tables of their own.
     for (const std::string &t : connection->namesBefore())
-        if (numbered(t, "grule", false) || numbered(t, generator->auxTablePrefix.c_str(), false) ||
-            numbered(t, generator->aggregateTablePrefix.c_str(), false) || numbered(t, "vix", true))
+        if (numbered(t, "grule") || numbered(t, generator->auxTablePrefix.c_str()) ||
+            numbered(t, generator->aggregateTablePrefix.c_str()))
             fail(connection->refusal(t));
     for (const std::string &t : all) {
         // Only a table a directive names can be: it keeps its name.

@@ -11,20 +11,24 @@
 // table of that name still has those columns, so a table made later under
 // a name the run recorded (or never made) is not taken for the run's. One
 // row of kind "REGISTRY" marks the table as the system's own.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <set>
+#include <thread>
 
 #include "core/end_of_run.h"
+#include "database/signal_guard.h"
 #include "dbeval/sql_generator.h"
 #include "dbeval/working_database.h"
 
@@ -33,24 +37,6 @@ namespace velmor::dbeval {
 const char *const WorkingDatabase::registryTable = "t_velmor_run_tables";
 
 namespace {
-
-volatile std::sig_atomic_t gPendingSignal = 0;
-// Set while the working database holds tables of the run.
-volatile std::sig_atomic_t gDatabaseBusy = 0;
-const int kCaught[] = {SIGINT, SIGTERM, SIGHUP};
-struct sigaction gPrevious[3];
-bool gCatching = false;
-
-// Nothing of the run to remove, or a second signal during the clean-up:
-// the signal ends the process at once.
-void OnSignal(int sig) {
-    if (!gDatabaseBusy || gPendingSignal != 0) {
-        std::signal(sig, SIG_DFL);
-        std::raise(sig);
-        return;
-    }
-    gPendingSignal = sig;
-}
 
 bool startsWith(const std::string &s, const char *prefix) { return s.rfind(prefix, 0) == 0; }
 
@@ -80,12 +66,17 @@ std::string identifierAt(const std::string &text, size_t at) {
     return out;
 }
 
-// The table or view a statement makes (CREATE TABLE, CREATE VIEW, or the
-// new name of a rename), and whether it is a view; empty for any other
-// statement.
-std::string madeBy(const std::string &statement, bool &view) {
-    view = startsWith(statement, "CREATE VIEW ");
-    for (const char *form : {"CREATE TABLE ", "CREATE TEMPORARY TABLE ", "CREATE UNLOGGED TABLE ", "CREATE VIEW "})
+enum class Made { kNothing, kTable, kView, kIndex };
+
+// The table, view or index a statement makes (CREATE TABLE, CREATE VIEW,
+// CREATE INDEX, or the new name of a rename), and which; empty for any
+// other statement.
+std::string madeBy(const std::string &statement, Made &kind) {
+    kind = startsWith(statement, "CREATE VIEW ")    ? Made::kView
+           : startsWith(statement, "CREATE INDEX ") ? Made::kIndex
+                                                    : Made::kTable;
+    for (const char *form :
+         {"CREATE TABLE ", "CREATE TEMPORARY TABLE ", "CREATE UNLOGGED TABLE ", "CREATE VIEW ", "CREATE INDEX "})
         if (startsWith(statement, form))
             return identifierAt(statement, std::char_traits<char>::length(form));
     if (startsWith(statement, "ALTER TABLE ") || startsWith(statement, "RENAME ")) {
@@ -93,6 +84,7 @@ std::string madeBy(const std::string &statement, bool &view) {
         if (to != std::string::npos)
             return identifierAt(statement, to + 4);
     }
+    kind = Made::kNothing;
     return std::string();
 }
 
@@ -138,30 +130,8 @@ bool ownerAlive(const std::string &owner, const std::string &host) {
 
 // --- signals -----------------------------------------------------------------
 
-void WorkingDatabase::catchSignals() {
-    if (gCatching)
-        return;
-    gCatching = true;
-    gPendingSignal = 0;
-    struct sigaction action = {};
-    action.sa_handler = OnSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (int k = 0; k < 3; ++k) sigaction(kCaught[k], &action, &gPrevious[k]);
-}
-
-int WorkingDatabase::releaseSignals() {
-    if (!gCatching)
-        return 0;
-    gCatching = false;
-    for (int k = 0; k < 3; ++k) sigaction(kCaught[k], &gPrevious[k], nullptr);
-    const int sig = gPendingSignal;
-    gPendingSignal = 0;
-    return sig;
-}
-
 void WorkingDatabase::checkSignal() {
-    const int sig = gPendingSignal;
+    const int sig = database::PendingSignal();
     if (sig == 0)
         return;
     if (cleanup)
@@ -169,13 +139,15 @@ void WorkingDatabase::checkSignal() {
     db.close();
     std::cerr.flush();
     // The stop carries the signal: none is pending when the guard lets go.
-    gPendingSignal = 0;
+    database::ClearPendingSignal();
     StopRunBySignal(sig);
 }
 
 void WorkingDatabase::beginUse() {
     using_ = true;
-    gDatabaseBusy = 1;
+    if (owner.empty())
+        owner = hostName() + ":" + std::to_string(static_cast<long>(getpid()));
+    database::BeginDatabaseWork();
 }
 
 void WorkingDatabase::beginWork(bool guardOptional) {
@@ -214,7 +186,20 @@ std::string WorkingDatabase::busyMessage(const std::string &table) {
 }
 
 std::string WorkingDatabase::refusal(const std::string &table) const {
-    return busy(DBManager::foldCase(table)) ? busyMessage(table) : clashMessage(table);
+    const std::string folded = DBManager::foldCase(table);
+    if (busy(folded))
+        return busyMessage(table);
+    if (std::binary_search(indexesBefore.begin(), indexesBefore.end(), folded))
+        return "The working database already holds an index named " + table +
+               ", whose name this run needs for its own work: rename or drop that index, or work in another "
+               "database.";
+    return clashMessage(table);
+}
+
+std::string WorkingDatabase::heldMessage(const std::string &what, int seconds) {
+    return what + " has been held by another run for " + std::to_string(seconds) +
+           (seconds == 1 ? " second" : " seconds") +
+           ", the longest this run waits (-DBWait=): wait for that run to end, or work in another database.";
 }
 
 void WorkingDatabase::fail(const std::string &message) {
@@ -245,9 +230,15 @@ bool WorkingDatabase::record(const std::string &table, bool view) {
     for (const auto &made : created)
         if (DBManager::foldCase(made.first) == DBManager::foldCase(table))
             return false;
-    if (owner.empty())
-        owner = hostName() + ":" + std::to_string(static_cast<long>(getpid()));
     const std::string registry = name(registryTable);
+    // Making the registry and writing a row beside those of other runs is
+    // one step for the runs beside this one: under the lock, ended by a
+    // commit. Where a transaction reads what was committed when it began
+    // (MariaDB, MySQL), the step has a transaction of its own, so that it
+    // sees the rows the others committed before it.
+    if (stepsApart)
+        commitWork(true);
+    RegistryLock lock(*this);
     if (!registryMade) {
         unsigned n = 0;
         if (db.existTable(registryTable, n) == 0) {
@@ -264,6 +255,9 @@ bool WorkingDatabase::record(const std::string &table, bool view) {
         }
         registryMade = true;
     }
+    // Another run may have recorded the name since this run looked.
+    if (recordedByOther(table))
+        fail(busyMessage(table));
     if (!db.executeUpdate(("INSERT INTO " + registry + " VALUES(" + value(owner) + ", " + value(table) +
                            (view ? ", 'VIEW', NULL)" : ", 'TABLE', NULL)"))
                               .c_str()))
@@ -275,14 +269,132 @@ bool WorkingDatabase::record(const std::string &table, bool view) {
     return true;
 }
 
+bool WorkingDatabase::recordedByOther(const std::string &table) {
+    bool other = false;
+    const std::string host = hostName();
+    const bool read = query("SELECT run_owner FROM " + name(registryTable) + " WHERE table_kind <> " +
+                                value(kMarkerKind) + " AND run_owner <> " + value(owner) +
+                                " AND LOWER(table_name) = " + value(DBManager::foldCase(table)),
+                            1, [&](const RowBuffers &row) { other = other || ownerAlive(row[0], host); });
+    if (!read)
+        fail("The registry " + std::string(registryTable) + " of the working database cannot be read.");
+    return other;
+}
+
+// --- the runs beside this one ---------------------------------------------------
+
+void WorkingDatabase::shareWith(const SqlDialect &forms, int waitSeconds) {
+    takeLock = forms.takeRegistryLock;
+    giveLock = forms.giveRegistryLock;
+    oneRunAtATime = forms.oneRunAtATime;
+    stepsApart = forms.snapshotTransactions;
+    indexNames = forms.indexNames;
+    wait = std::chrono::seconds(waitSeconds);
+}
+
+void WorkingDatabase::pause() {
+    checkSignal();
+    std::this_thread::sleep_for(kPause);
+    checkSignal();
+}
+
+// The depth counts the locks of this run that are up: only the outermost
+// takes and gives the server's lock (a clean-up run by a signal may nest
+// inside a lock). The server's lock is asked for without the signal check
+// of query(): the clean-up takes it too, also while a signal waits for it.
+WorkingDatabase::RegistryLock::RegistryLock(WorkingDatabase &owner, Failure failure) : db(owner) {
+    if (db.takeLock.empty() || db.lockDepth > 0) {
+        ++db.lockDepth;
+        up = true;
+        return;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + db.wait;
+    for (;;) {
+        int taken = -1;
+        {
+            DBQuery q(db.db, db.takeLock, 1, failure == kEnds ? DBQuery::kReport : DBQuery::kQuiet);
+            if (q.fetch() == 1)
+                taken = std::string(q[0]) == "1" ? 1 : 0;
+        }
+        if (taken == 1) {
+            db.lockDepth = 1;
+            up = true;
+            return;
+        }
+        const bool late = std::chrono::steady_clock::now() >= deadline;
+        if (failure == kGivesUp && (taken < 0 || late))
+            return;
+        if (taken < 0)
+            fail("The evaluation stops: the working database did not give the lock of its registry.");
+        if (late)
+            fail(heldMessage("The registry " + std::string(registryTable) + " of the working database",
+                             static_cast<int>(db.wait.count())));
+        if (failure == kEnds)
+            db.pause();
+        else
+            std::this_thread::sleep_for(kPause);
+    }
+}
+
+WorkingDatabase::RegistryLock::~RegistryLock() {
+    if (!up || --db.lockDepth > 0 || db.takeLock.empty() || !db.isConnected())
+        return;
+    DBQuery give(db.db, db.giveLock, 1, DBQuery::kQuiet);
+    give.fetch();
+}
+
+// The process keeps the file open to its end: closing any descriptor of a
+// file drops every lock this process holds on it, SQLite's own included.
+static int gHeldFile = -1;
+
+void WorkingDatabase::holdDatabase() {
+    if (gHeldFile >= 0)
+        return;
+    std::string file;
+    if (!query("PRAGMA database_list", 3, [&](const RowBuffers &row) {
+            if (std::string(row[1]) == "main")
+                file = row[2];
+        }))
+        fail("");
+    // A database in memory, or a temporary one, is the connection's own.
+    if (file.empty())
+        return;
+    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        // A file system without these locks: runs are not kept apart. The
+        // connection holds no lock of SQLite yet, so the file may close.
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            ::close(fd);
+            return;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            ::close(fd);
+            fail(heldMessage("The SQLite working database " + file, static_cast<int>(wait.count())));
+        }
+        pause();
+    }
+    gHeldFile = fd;
+}
+
 void WorkingDatabase::confirm(const std::string &table) {
     std::string signature;
     if (!db.columnSignature(name(table), signature))
         fail("");
+    // On MariaDB and MySQL an UPDATE holds every row it reads until its
+    // transaction ends, which would keep the runs beside this one from
+    // writing theirs: there it is a step of its own, as in record.
+    std::optional<RegistryLock> lock;
+    if (stepsApart)
+        lock.emplace(*this);
     if (!db.executeUpdate(("UPDATE " + name(registryTable) + " SET table_columns = " + value(Digest(signature)) +
                            " WHERE run_owner = " + value(owner) + " AND table_name = " + value(table))
                               .c_str()))
         fail("");
+    if (stepsApart)
+        commitWork(true);
 }
 
 bool WorkingDatabase::ownRegistry() {
@@ -304,10 +416,10 @@ bool WorkingDatabase::ownRegistry() {
 
 bool WorkingDatabase::run(const std::string &statement, Need need) {
     checkSignal();
-    bool view = false;
+    Made kind = Made::kNothing;
     // Outside an evaluation (tests of single stages) nothing is recorded:
     // no clean-up would clear the rows.
-    const std::string made = using_ ? madeBy(statement, view) : std::string();
+    const std::string made = using_ ? madeBy(statement, kind) : std::string();
     bool recorded = false;
     if (!made.empty()) {
         if (existedBefore(made))
@@ -317,7 +429,9 @@ bool WorkingDatabase::run(const std::string &statement, Need need) {
                 names->reportLongName(made, limit);
             fail(names != nullptr ? "" : "Name too long for the database: " + made);
         }
-        recorded = record(made, view);
+        // An index goes with its table.
+        if (kind != Made::kIndex)
+            recorded = record(made, kind == Made::kView);
     }
     const bool savepoint = need == kOptional && optionalInSavepoint && db.inTransaction();
     if (savepoint && !db.executeUpdate("SAVEPOINT velmor_optional"))
@@ -390,7 +504,7 @@ bool WorkingDatabase::query(const std::string &text, unsigned columns, const Vis
     int fetched = -1;
     {
         DBQuery q(db, text, columns, report);
-        while (gPendingSignal == 0 && (fetched = q.fetch()) == 1) visit(q.row());
+        while (database::PendingSignal() == 0 && (fetched = q.fetch()) == 1) visit(q.row());
     }
     checkSignal();
     return fetched == 0;
@@ -402,9 +516,21 @@ void WorkingDatabase::prepare() {
     limit = SqlStatementGenerator::MaxNameLength;
     if (const size_t server = db.maxTableNameLength(); server > 0 && server < limit)
         limit = server;
-    recoverDeadRuns();
+    if (oneRunAtATime)
+        holdDatabase();
+    {
+        RegistryLock lock(*this);
+        recoverDeadRuns();
+    }
     tablesBefore = db.tableNames();
+    indexesBefore.clear();
+    if (!indexNames.empty() &&
+        !query(indexNames, 1, [&](const RowBuffers &row) { indexesBefore.push_back(DBManager::foldCase(row[0])); }))
+        fail("");
+    std::sort(indexesBefore.begin(), indexesBefore.end());
+    tablesBefore.insert(tablesBefore.end(), indexesBefore.begin(), indexesBefore.end());
     std::sort(tablesBefore.begin(), tablesBefore.end());
+    tablesBefore.erase(std::unique(tablesBefore.begin(), tablesBefore.end()), tablesBefore.end());
 }
 
 void WorkingDatabase::recoverDeadRuns() {
@@ -479,7 +605,7 @@ void WorkingDatabase::cleanUp(const std::vector<std::string> &statements, const 
     if (!using_)
         return;
     using_ = false;  // a fault during the clean-up does not start it again
-    gDatabaseBusy = 0;
+    database::EndDatabaseWork();
     // The work of the run is kept as each statement would have kept it;
     // the drops commit one by one.
     db.commit();
@@ -509,13 +635,16 @@ void WorkingDatabase::cleanUp(const std::vector<std::string> &statements, const 
         std::cerr << "The clean-up could not remove every table of this run; " << registryTable
                   << " keeps their names, and the next run on this database removes them." << std::endl;
     } else if (registryMade) {
+        // No run beside this one records a table while the registry may go;
+        // without the lock the registry stays for the next run.
+        RegistryLock lock(*this, RegistryLock::kGivesUp);
         const std::string registry = name(registryTable);
         db.executeUpdate(("DELETE FROM " + registry + " WHERE run_owner = " + value(owner)).c_str());
         // The registry goes when no other run has rows in it.
         bool empty = false;
         {
             DBQuery count(db, "SELECT count(*) FROM " + registry + " WHERE table_kind <> " + value(kMarkerKind), 1);
-            empty = count.fetch() == 1 && std::string(count[0]) == "0";
+            empty = lock.held() && count.fetch() == 1 && std::string(count[0]) == "0";
         }
         if (empty)
             db.executeUpdate(("DROP TABLE " + registry).c_str());

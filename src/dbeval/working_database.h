@@ -18,6 +18,19 @@
 // A run killed before its clean-up leaves its rows there, and the next run
 // drops those of its tables that still have the columns recorded.
 //
+// Runs beside each other in one database: PostgreSQL and MariaDB (MySQL)
+// let them work at once, and a lock of the server (an advisory lock, a
+// named lock) keeps their steps on the registry apart: making it, reading
+// it, writing a row, dropping the rows of dead runs and, when no row of
+// any run is left, dropping the registry. SQLite locks the whole file for
+// every writer, and two runs whose transactions both read before they
+// write wait on each other until the driver gives up; there a run holds
+// the database file (an flock, which SQLite's own locks do not see) from
+// before its first statement to the end of the process, and a run beside
+// it waits for it. Either wait lasts at most the -DBWait= seconds, then
+// the run stops and says what it waited for. A run that wants a table
+// another live run has recorded stops with busyMessage.
+//
 // Invariants:
 //  - From beginUse() to cleanUp(), a CREATE (and the new name of a rename)
 //    is recorded in the registry before it runs; a name present before the
@@ -28,7 +41,11 @@
 //    the clean-up runs (the hook the engine set), then the signal ends the
 //    run (StopRunBySignal).
 //  - The registry goes last: a clean-up that cannot drop a table of the run
-//    keeps the run's rows there for the next run, and says so.
+//    keeps the run's rows there for the next run, and says so. It goes only
+//    while no run has a row in it, under the lock of the registry, and no
+//    run writes a row there without that lock.
+//  - An index is never recorded (it goes with its table), but its name is
+//    checked like a table's where indexes share the namespace of tables.
 //  - From beginWork() to cleanUp() the statements run in transactions
 //    where the driver offers them, ended by commitWork(): the engine asks
 //    after each round of a fixpoint, and the work is committed when the
@@ -52,6 +69,7 @@
 
 #include "database/dbmanager.h"
 #include "dbeval/sql_catalog.h"
+#include "dbeval/sql_dialect.h"
 
 namespace velmor::dbeval {
 
@@ -157,8 +175,18 @@ public:
     // "The table T belongs to another run ...: wait for it to end, ...".
     static std::string busyMessage(const std::string &table);
     // The message that refuses a name present before the run: busyMessage
-    // for a table of a live run, else clashMessage.
+    // for a table of a live run, the same as clashMessage for an index,
+    // else clashMessage.
     std::string refusal(const std::string &table) const;
+    // "WHAT has been held by another run for N seconds, ...".
+    static std::string heldMessage(const std::string &what, int seconds);
+
+    // --- the runs beside this one ---------------------------------------------
+    // What the server offers to keep runs apart (the lock of the registry,
+    // one run at a time), which indexes share the namespace of tables, and
+    // how long a run waits for the lock or the database (seconds). Set
+    // before prepare().
+    void shareWith(const SqlDialect &forms, int waitSeconds);
 
     // --- the guard -------------------------------------------------------------
     // The names the statements are written with (its sqlName, sqlString).
@@ -177,11 +205,13 @@ public:
     // forced or when the last commit is older than kCommitEvery.
     void commitWork(bool force = false);
     static constexpr std::chrono::milliseconds kCommitEvery{500};
-    // Drops the tables of runs that have ended without their clean-up,
-    // then reads the names present before the run and those of live runs.
-    // Ends the evaluation when it cannot.
+    // On SQLite, waits until no other run holds the database and holds it
+    // to the end of the process; drops the tables of runs that have ended
+    // without their clean-up, then reads the names present before the run
+    // and those of live runs. Ends the evaluation when it cannot.
     void prepare();
-    // The names present before the run (lower case, sorted).
+    // The names present before the run (lower case, sorted): tables,
+    // views, and the indexes where they share the namespace of tables.
     const std::vector<std::string> &namesBefore() const { return tablesBefore; }
     bool existedBefore(const std::string &table) const;
     // Whether a run still going recorded the table (lower case).
@@ -194,14 +224,9 @@ public:
     // (newest first, none of kept), then its registry rows and, when no
     // run has rows left, the registry. Runs once per beginUse().
     void cleanUp(const std::vector<std::string> &drops, const std::set<std::string> &kept);
-    // Acts on a noted signal (see the invariants).
+    // Acts on a noted signal (see the invariants; the signals are noted by
+    // database/signal_guard.h).
     void checkSignal();
-    // While the guard of the pipeline is up, SIGINT, SIGTERM and SIGHUP
-    // are noted instead of ending the process at once. releaseSignals
-    // restores the handlers and returns a signal noted after the last
-    // check (0 when none), for the driver to end the process by it.
-    static void catchSignals();
-    static int releaseSignals();
 
 private:
     DBManager db;
@@ -219,6 +244,40 @@ private:
     bool optionalInSavepoint = false;
     std::chrono::steady_clock::time_point lastCommit;
     size_t limit = 0;
+    // What shareWith was given.
+    std::string takeLock, giveLock, indexNames;
+    bool oneRunAtATime = false;
+    bool stepsApart = false;  // snapshotTransactions
+    std::chrono::seconds wait{60};
+    unsigned lockDepth = 0;
+    // The indexes present before the run where they share the namespace
+    // of tables (lower case, sorted).
+    std::vector<std::string> indexesBefore;
+
+    // The lock of the registry for the life of the object, waited for at
+    // most the wait; a no-op where the server has none. When it cannot be
+    // had, kEnds ends the evaluation (acting on a signal while it waits),
+    // kGivesUp (the clean-up) goes on without it: held() is false.
+    class RegistryLock {
+    public:
+        enum Failure { kEnds, kGivesUp };
+        explicit RegistryLock(WorkingDatabase &owner, Failure failure = kEnds);
+        ~RegistryLock();
+        RegistryLock(const RegistryLock &) = delete;
+        RegistryLock &operator=(const RegistryLock &) = delete;
+        bool held() const { return up; }
+
+    private:
+        WorkingDatabase &db;
+        bool up = false;
+    };
+    // A short pause of a wait, acting on a signal.
+    static constexpr std::chrono::milliseconds kPause{20};
+    void pause();
+    // SQLite: waits for the database file (see prepare).
+    void holdDatabase();
+    // Whether a run still going has recorded the table.
+    bool recordedByOther(const std::string &table);
 
     std::string name(const std::string &table);
     std::string value(const std::string &text) const;

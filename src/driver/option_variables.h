@@ -43,7 +43,7 @@ struct StageOptionRecords {
     RewritingSettings rewriting;              // -OR, -ORdr, -OS, -DMS, -ODMS
     velmor::grounding::GrounderSettings grounding;  // -OGo, -OGs
     velmor::planning::PlanningSettings planning;  // -FPcheck=, -planlength=, ...
-    dbeval::DBEvalSettings databaseEvaluation;  // -Naive
+    dbeval::DBEvalSettings databaseEvaluation;  // -Naive, -DBWait=
 };
 inline StageOptionRecords StageOptions;
 

@@ -161,6 +161,8 @@ const OptionEntry kOptions[] = {
     Text("Frontends:\n"),
     Flag("-DBSupport", &DatabaseSupport, true, "-DBSupport    Execution with database support"),
     Flag("-Naive", &StageOptions.databaseEvaluation.semiNaive, false, "-Naive        Execution of Naive Method"),
+    Number("-DBWait=", &StageOptions.databaseEvaluation.waitSeconds, 0, 86400,
+           "-DBWait=<n>   Wait up to <n> seconds for other runs in the working database"),
     Action("-FD", Match::kExact, [](OptionContext&) { SetDiagnosis(0); }, "-FD           Abductive diagnosis"),
     Action("-FDmin", Match::kExact, [](OptionContext&) { SetDiagnosis(1); },
            "-FDmin        Abductive diagnosis, subset minimal"),

@@ -1,7 +1,8 @@
 # Two runs at once on one working database, both over a predicate p: the
 # second meets the work tables of the first, which is still going, and
 # ends (exit 1) saying so, without touching them. The first run then ends
-# by SIGINT and cleans up; the tables are as before.
+# by SIGINT and cleans up; the tables are as before. (On SQLite a run
+# waits for the one before it to end, sqlite_held.sh.)
 #   live_run.sh ARGUMENTS... PROGRAM
 set -u
 set -m  # the runs start as jobs of their own, so SIGINT reaches them
