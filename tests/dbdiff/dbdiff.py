@@ -26,6 +26,7 @@ one.  Exit code 0 when every program agreed, 1 otherwise.
 """
 import argparse
 import hashlib
+import json
 import os
 import re
 import shutil
@@ -123,6 +124,20 @@ def atoms_of(pred, model):
     return {tuple(unquote(a) for a in _args(x[len(pred) + 1:-1])) for x in model if x.startswith(pred + "(")}
 
 
+EXPORT = re.compile(r'^#export\(\s*[^,]+,\s*"[^"]*",\s*"[^"]*",\s*([^,\s]+)\s*,\s*([^,\s)]+)\s*'
+                    r'(?:,\s*"([^"]*)")?\s*\)\.')
+
+
+def exports(text):
+    """The #export directives of a program: (predicate, table, condition)."""
+    return [m.groups("") for m in map(EXPORT.match, text.splitlines()) if m]
+
+
+def made_tables(text):
+    """The tables the program's "% table:" lines make before each run."""
+    return [json.loads(t) for t in header(text, "table")]
+
+
 def without_query(text):
     """The program without its query, whose answer sets are the same."""
     return "".join(l + "\n" for l in text.splitlines() if not l.rstrip().endswith("?"))
@@ -172,6 +187,39 @@ class Runner:
 
     def tables(self):
         return self.sql("velmor_case", [self.list, "SELECT a1 FROM " + USER_TABLE])[1]
+
+    def literal(self, value):
+        """A value of a made table as an SQL literal (MariaDB reads a
+        backslash in a literal as an escape)."""
+        if value is None:
+            return "NULL"
+        if isinstance(value, int):
+            return str(value)
+        text = value.replace("'", "''")
+        return "'%s'" % (text.replace("\\", "\\\\") if env("BACKEND") == "maria" else text)
+
+    def setup(self, text):
+        """The statements that bring the working database to the state a
+        program's runs start from: its made tables with their rows, and no
+        table its #export directives write; empty without either."""
+        made = made_tables(text)
+        names = [t["name"] for t in made] + [e[1] for e in exports(text)]
+        stmts = ["DROP TABLE IF EXISTS " + n for n in dict.fromkeys(names)]
+        for t in made:
+            stmts.append("CREATE TABLE %s (%s)" % (t["name"], ", ".join("%s %s" % tuple(c) for c in t["columns"])))
+            stmts += ["INSERT INTO %s VALUES (%s)" % (t["name"], ", ".join(map(self.literal, r))) for r in t["rows"]]
+        return stmts
+
+    def prepare(self, stmts):
+        code, out = self.sql("velmor_case", stmts)
+        if code:
+            sys.exit("dbdiff: cannot make the program's tables:\n" + out)
+
+    def credentials(self, text):
+        """The program with the data source's user and password in its
+        #import and #export directives."""
+        return "".join((l.replace('"USER"', '"%s"' % self.user).replace('"PASSWORD"', '"%s"' % self.password)
+                        if l.startswith(("#import", "#export")) else l) + "\n" for l in text.splitlines())
 
     def velmor_run(self, args, stdin=None):
         try:
@@ -235,10 +283,59 @@ class Runner:
                     problems.append("OUTPUT table %s holds other rows than the answer set printed" % table)
                 continue
             if every is None:
-                models = answers(self.velmor_run(["-silent", "--"], without_query(text))[1])[0]
+                models = answers(self.velmor_run(["-silent", "--"], without_query(self.credentials(text)))[1])[0]
                 every = frozenset.intersection(*models) if models else frozenset()
             if not got <= atoms_of(pred, every):
                 problems.append("OUTPUT table %s holds atoms not true in every answer set" % table)
+        return problems
+
+    def printed(self, text, stdout):
+        """The first answer set printed (a verdict's witness), None without
+        one; second value: True when the run printed no answer set and no
+        answer to a query (under -brave or -cautious the directives run
+        with the verdict even when it prints nothing)."""
+        lines = [l.strip() for l in stdout.splitlines() if l.strip()]
+        for s in lines:
+            s = s.split(WITNESS, 1)[-1]
+            if s.startswith("{") and s.endswith("}"):
+                return split_atoms(s[1:-1]), False
+        return None, not header(text, "reasoning") and (NO_MODEL in lines or not lines)
+
+    def export_rows(self, text):
+        return [self.table_rows(table) for _, table, _ in exports(text)]
+
+    def export_problems(self, text, stdout, rows, who):
+        """#export writes the atoms of the first answer set printed (a
+        verdict's witness): after the condition's deletion ("REPLACE": every
+        row, "REPLACE WHERE a1 = c": those rows; a table that does not
+        exist has none and is made) the table holds its other rows and one
+        row per atom, each once; a predicate without atoms leaves the table
+        as the deletion left it.  Without an answer set nothing is written
+        and nothing deleted.  The answers to a query that print no
+        answer set are compared between the runs (check())."""
+        first, none = self.printed(text, stdout)
+        if first is None and not none:
+            return []
+        made = {t["name"]: sorted(tuple("" if v is None else str(v) for v in r) for r in t["rows"])
+                for t in made_tables(text)}
+        problems = []
+        for (pred, table, cond), got in zip(exports(text), rows):
+            want = made.get(table)
+            if first is not None:
+                if cond.strip() == "REPLACE":
+                    keep = [] if want is not None else None
+                elif cond.strip().startswith("REPLACE WHERE a1 = "):
+                    v = unquote_sql(cond.strip()[len("REPLACE WHERE a1 = "):])
+                    keep = None if want is None else [r for r in want if r[0] != v]
+                else:
+                    keep = want
+                # one row per atom: p(c) and p("c") are two rows c
+                atoms = sorted(tuple(unquote(a) for a in _args(x[len(pred) + 1:-1]))
+                               for x in first if x.startswith(pred + "("))
+                want = keep if not atoms else sorted((keep or []) + atoms)
+            if got != want:
+                problems.append("#export table %s in %s holds %s, not %s" % (
+                    table, who, "nothing" if got is None else got, "nothing" if want is None else want))
         return problems
 
     def dboutput_problems(self, first, none):
@@ -247,7 +344,7 @@ class Runner:
         has its atoms in the table of its name, a propositional one the
         row "true"; without an answer set no table is new."""
         if none:
-            return ["DBOUTPUT wrote tables without an answer set"] if self.tables() != self.before else []
+            return ["DBOUTPUT wrote tables without an answer set"] if self.tables() != self.run_before else []
         if first is None:
             return []  # the answers to a non-ground query: no answer set printed
         problems = []
@@ -272,36 +369,45 @@ class Runner:
             if w[0] == "DBOUTPUT":
                 return None
             names.add(w[w.index("AS") + 1 if "AS" in w else 1].lower())
-        return names
+        return names | {table.lower() for _, table, _ in exports(text)}
 
-    def tables_agree(self, after, allowed):
-        if after == self.before:
+    def tables_agree(self, before, after, allowed):
+        if after == before:
             return True
         if allowed is None:
-            return set(self.before.splitlines()) <= set(after.splitlines())
-        extra = set(after.splitlines()) - set(self.before.splitlines())
-        return set(self.before.splitlines()) <= set(after.splitlines()) and all(
+            return set(before.splitlines()) <= set(after.splitlines())
+        extra = set(after.splitlines()) - set(before.splitlines())
+        return set(before.splitlines()) <= set(after.splitlines()) and all(
             x.strip().lower() in allowed for x in extra)
 
     def check(self, text):
         """None when the program agrees, else the description of the
         mismatch (a dict)."""
         with open(os.path.join(self.work, "prog.dl"), "w") as f:
-            f.write(text)
+            f.write(self.credentials(text))
         with open(os.path.join(self.work, "prog.typ"), "w") as f:
             f.write(self.usedb + "".join(d + "\n" for d in self.directives(text)))
         reasoning = header(text, "reasoning")
         options = reasoning + [o for line in header(text, "options") for o in line.split()]
+        setup = self.setup(text)
+        before = self.before
+        if setup:
+            self.prepare(setup)
+            before = self.tables()
+        self.run_before = before  # the tables a run starts from: the clean ones and the program's
         mcode, mout, merr = self.velmor_run(["-silent"] + options + ["prog.dl"])
+        mrows = self.export_rows(text)
+        if setup:
+            self.prepare(setup)  # the memory run's exports and imports gone, as before it
         args = ["-silent", "-DBSupport"] + (["-Naive"] if self.mode == "naive" else []) + options + \
             ["prog.typ", "prog.dl"]
         dcode, dout, derr = self.velmor_run(args)
+        drows = self.export_rows(text)
         problems = []
         if mcode == "timeout":
             # the generator wrote a program too hard in memory: not a finding,
             # but the next program must still start on a clean database
-            if self.tables() != self.before:
-                self.fresh_database()
+            self.clean(text)
             return None
         if mcode != 0:
             self.refused += 1
@@ -315,6 +421,11 @@ class Runner:
                 if mm != dm and not reasoning:
                     verdict = oracle.verdict(self.velmor, "prog.dl", mm, dm, cwd=self.work)
             problems += self.output_problems(text, dout)
+            problems += self.export_problems(text, mout, mrows, "memory")
+            problems += self.export_problems(text, dout, drows, "the database")
+            if self.printed(text, mout) == (None, False) and mrows != drows:
+                problems.append("#export tables differ after the answers to a query: %s in memory, %s in "
+                                "the database" % (mrows, drows))
         stray = [l for l in derr.splitlines() if l.strip() and l not in merr.splitlines()]
         if stray:
             problems.append("standard error in the database run")
@@ -325,15 +436,29 @@ class Runner:
                 p = os.path.join(self.work, name)
                 shutil.rmtree(p) if os.path.isdir(p) else os.remove(p)
         after = self.tables()
-        if not self.tables_agree(after, self.allowed_tables(text)):
+        if not self.tables_agree(before, after, self.allowed_tables(text)):
             problems.append("tables after the run differ")
         result = None
         if problems:
             result = {"problems": problems, "memory": (mcode, mout, merr), "database": (dcode, dout, derr),
-                      "tables": (self.before, after), "verdict": verdict}
-        if after != self.before:
-            self.fresh_database()
+                      "tables": (before, after), "verdict": verdict}
+        self.clean(text, after)
         return result
+
+    def clean(self, text, after=None):
+        """Back to the clean database for the next program: the program's
+        made and exported tables dropped, the database made again when
+        anything else is left."""
+        setup = [s for s in self.setup(text) if s.startswith("DROP")]
+        if setup:
+            self.prepare(setup)
+            after = None
+        if (after if after is not None else self.tables()) != self.before:
+            self.fresh_database()
+
+
+def unquote_sql(v):
+    return v[1:-1].replace("''", "'") if v.startswith("'") else v
 
 
 def shape(mismatch):
@@ -359,11 +484,13 @@ def reduce(runner, text, want):
     return "\n".join(lines) + "\n"
 
 
-def describe(name, text, m, backend, mode, repro=None):
+def describe(name, text, m, backend, mode, repro=None, shapes=None):
     mcode, mout, merr = m["memory"]
     dcode, dout, derr = m["database"]
-    out = ["=== MISMATCH %s (%s, %s): %s" % (name, backend, mode, "; ".join(m["problems"])),
-           "--- program", text.rstrip(),
+    out = ["=== MISMATCH %s (%s, %s): %s" % (name, backend, mode, "; ".join(m["problems"]))]
+    if shapes:
+        out += ["--- shapes: " + ", ".join(shapes)]
+    out += ["--- program", text.rstrip(),
            "--- in memory (exit %s)" % mcode, mout.rstrip()]
     if merr.strip():
         out += ["--- in memory, standard error", merr.rstrip()]
@@ -422,12 +549,14 @@ def main():
             if m is None:
                 continue
             bad += 1
+            shapes = None
             if isinstance(name, int):
                 repro = "%s --seed %d --count 1%s" % (cmd, name, " --without " + ",".join(without) if without else "")
+                shapes = gen.shapes(name, without)
                 name = "seed %d" % name
             else:
                 repro = "%s --program %s" % (cmd, name)
-            print(describe(name, text, m, backend, mode, repro), flush=True)
+            print(describe(name, text, m, backend, mode, repro, shapes), flush=True)
             if a.keep:
                 os.makedirs(a.keep, exist_ok=True)
                 base = os.path.join(a.keep, "%s-%s-%s" % (name.replace(" ", "").replace("/", "_"), backend, mode))

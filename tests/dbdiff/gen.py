@@ -20,10 +20,19 @@ undecided (the unsolved remainder); later strata may read them.  Each
 argument position of a predicate has one kind, integer or symbol, unless
 "mixed" is on; integers stay within #maxint.
 
+Later shapes come on top: negative loops of two or three rules that
+share an undecided guard (negloop), #import from a table that the program's
+"% table:" line makes (import), #export into new or made tables (export),
+constraints over undecided atoms (constraints), names of 50 to 70
+characters (longnames) and rules that can never fire holding aggregates
+memory refuses in a rule that fires (deadrules); shapes(seed) names those
+a program holds.
+
 Every feature of FEATURES can be switched off with --without; programs of
 the same seed with different switches are different programs.
 """
 import argparse
+import json
 import os
 import random
 import sys
@@ -60,6 +69,18 @@ FEATURES = {
     "output":       "OUTPUT and DBOUTPUT directives into the working database",
     "order":        "a body order of the grounder (-OGo0, -OGo1) that both runs get, drawn apart "
                     "from the program so that the program of a seed stays the same",
+    "negloop":      "even and odd negative loops of two and three rules sharing an undecided "
+                    "guard atom (of a disjunction, of an even loop, or derived from one), "
+                    "ground and non-ground",
+    "import":       "#import from a table of the working database, every type list (CONST, "
+                    "Q_CONST, U_INT, UR_INT, UT_INT, none) over text and integer columns "
+                    "holding numbers as texts, quotes, backslashes, NULL and the text NULL",
+    "export":       "#export of facts, decided and undecided predicates into new or existing "
+                    "tables of the working database, with and without REPLACE",
+    "constraints":  "two or three constraints over undecided atoms, some with aggregates",
+    "longnames":    "predicate names of 50 to 70 characters",
+    "deadrules":    "rules that can never fire, holding aggregates over symbols or over "
+                    "undecided predicates",
 }
 
 # Words reserved by PostgreSQL, MariaDB or SQLite that are plain names in
@@ -93,7 +114,25 @@ SYMBOLS = ["a", "b", "c"]
 QUOTED = ['"a"', '"b c"', "\"it's\"", '"x\\y"', '"c\\"', '"A"', '"a "', '"1"', '"x,y"', '"NULL"',
           '"null"', '" "', '"a, b"', "\"','\"", '"(1)"', '"--"']
 SPELLED = ["null"]
+# Texts of the tables #import reads: numbers as texts (with signs, zeros,
+# blanks, fractions, trailing letters), quotes, a backslash, the texts NULL
+# and null, a trailing blank; no comma or parenthesis, which would make the
+# atoms of a CONST conversion unreadable.
+IMPORT_TEXTS = ["a", "b", "A", "12", "-3", "007", "1.5", " 4", "2abc", "0", "it's", '"b"', "NULL",
+                "null", "x\\y", "c d", "c "]
+IMPORT_TYPES = ["CONST", "Q_CONST", "U_INT", "UR_INT", "UT_INT"]
+# Values that a text conversion may give, as constants of the program: the
+# predicates joined with an imported one hold some of them.
+IMPORT_PARTNERS = ["a", "b", '"a"', '"b"', "\"it's\"", '"NULL"', '"null"', "null", "12", "3", "4", "7", "0",
+                   '"12"', '"x\\y"', '"c d"', "c"]
+DSN = "velmor_case"  # the working database of dbdiff.py, which also holds the tables of #import and #export
 CMP = ["==", "!=", "<", "<=", ">", ">="]  # "=" is only the arithmetic and aggregate assignment
+
+
+def unquote(c):
+    """The text of a constant as a table holds it: a quoted one without
+    its quotes."""
+    return c[1:-1] if c.startswith('"') else c
 
 
 class Pred:
@@ -118,6 +157,9 @@ class Gen:
         self.lines = []
         self.uses_maxint = False
         self.directives = []      # lines of the directives file
+        self.tables = []          # tables made before the runs, as JSON (see table())
+        self.shapes = set()       # the shapes of the later features the program holds
+        self.n_tables = 0
         self.reasoning = None     # -brave or -cautious with a query
 
     def chance(self, feature, p):
@@ -128,14 +170,27 @@ class Gen:
         pool = PLAIN
         if self.chance("reserved", 0.4):
             pool = RESERVED
+        long_ = self.chance("longnames", 0.03)
         for _ in range(100):
             n = self.rnd.choice(pool)
+            if long_:
+                n = self.long_name(n)
+                self.shapes.add("long name")
             if n not in self.used and n not in NOT_NAMES:
                 self.used.add(n)
                 return n
         n = "x%d" % len(self.used)
         self.used.add(n)
         return n
+
+    def long_name(self, stem):
+        """A name of 50 to 70 characters: the stem, then letters and digits,
+        so that names of one program often share a long prefix (work tables
+        named by a cut prefix would clash)."""
+        n = self.rnd.randint(50, 70)
+        tail = "".join(self.rnd.choice("abcdefghijklmnopqrstuvwxyz0123456789_") for _ in range(3))
+        text = (stem + "_" + "long_predicate_name_" * 4)[: n - len(tail)] + tail
+        return text if text[0].isalpha() else "p" + text[1:]
 
     def kind(self):
         if self.chance("mixed", 0.15):
@@ -365,6 +420,8 @@ class Gen:
             self.disjunction(level, lower)
         if self.chance("unstratified", 0.15):
             self.unstratified(level, lower)
+        if self.chance("negloop", 0.2):
+            self.negloop(level, lower)
 
     def rule(self, p, same, lower, n_same=0):
         body = self.body(same, lower, n_same)
@@ -425,6 +482,53 @@ class Gen:
         a.undecided = b.undecided = True
         self.all.extend([a, b])
 
+    def guard(self, level, lower):
+        """An undecided guard: a predicate of arity 0 (ground) or 1 whose
+        atoms a disjunction or an even loop leaves open, or one derived
+        from such a predicate; returns it and the variable text ("" or
+        "(X)") of its atoms."""
+        ground = self.rnd.random() < 0.5
+        d = None if ground else self.small(lower)
+        kinds = [] if ground else list(d.kinds)
+        x = "" if ground else "(X)"
+        g, o = Pred(self.name(), kinds, level), Pred(self.name(), kinds, level)
+        g.undecided = o.undecided = True
+        if self.rnd.random() < 0.5:
+            self.lines.append("%s%s v %s%s%s." % (g.name, x, o.name, x, "" if ground else " :- %s(X)" % d.name))
+        else:
+            guard = "" if ground else "%s(X), " % d.name
+            self.lines.append("%s%s :- %snot %s%s." % (g.name, x, guard, o.name, x))
+            self.lines.append("%s%s :- %snot %s%s." % (o.name, x, guard, g.name, x))
+        self.all.extend([g, o])
+        if self.rnd.random() < 0.3:
+            h = Pred(self.name(), kinds, level)
+            h.undecided = True
+            self.lines.append("%s%s :- %s%s." % (h.name, x, g.name, x))
+            self.all.append(h)
+            g = h
+        return g, x
+
+    def negloop(self, level, lower):
+        """A cycle of two or three rules through default negation, every
+        rule guarded by one undecided atom: even (each model of the guard
+        picks a side) or odd (no model holds the guard), e.g.
+        b :- a, not r.  r :- a, not b."""
+        g, x = self.guard(level, lower)
+        n = self.rnd.choice([2, 3])
+        odd = self.rnd.random() < 0.4
+        self.shapes.add("negloop")
+        negs = {2: [1] if odd else [2], 3: [1, 3] if odd else [2]}[n]
+        k = self.rnd.choice(negs)
+        neg = [True] * k + [False] * (n - k)
+        self.rnd.shuffle(neg)
+        loop = [Pred(self.name(), list(g.kinds), level) for _ in range(n)]
+        for i, p in enumerate(loop):
+            p.undecided = True
+            nxt = loop[(i + 1) % n]
+            self.lines.append("%s%s :- %s%s, %s%s%s." % (p.name, x, g.name, x, "not " if neg[i] else "",
+                                                        nxt.name, x))
+        self.all.extend(loop)
+
     def constraint(self):
         body = {"n": 0, "vars": {}, "new": [], "lits": []}
         preds = [p for p in self.all if p.arity > 0]
@@ -438,12 +542,20 @@ class Gen:
 
     def program(self):
         self.all = self.base()
+        if self.chance("import", 0.2):
+            self.imports()
         if self.chance("empty", 0.2):
             self.all.append(Pred(self.name(), [self.kind()], 0))
         for level in range(1, self.rnd.randint(2, 4) + 1):
             self.stratum(level)
+        if self.chance("deadrules", 0.2):
+            self.dead()
         if self.chance("constraint", 0.3):
             self.constraint()
+        if self.chance("constraints", 0.3):
+            self.undecided_constraints()
+        if self.chance("export", 0.2):
+            self.export()
         if self.chance("query", 0.12):
             self.query()
         if self.chance("output", 0.15):
@@ -452,9 +564,191 @@ class Gen:
         if self.uses_maxint:
             text = "#maxint=%d.\n" % self.maxint + text
         head = ["%% reasoning: %s" % self.reasoning] if self.reasoning else []
+        head += ["%% table: %s" % t for t in self.tables]
         head += ["%% directive: %s" % d for d in self.directives]
         head += ["%% options: %s" % o for o in self.options()]
         return "".join(l + "\n" for l in head) + text
+
+    # -- undecided constraints, dead rules ------------------------------------
+    def agg_text(self, fn, p, pos):
+        """fn over position pos of p, the other positions free."""
+        args = ["A%d" % i for i in range(p.arity)]
+        return "%s{A%d : %s(%s)}" % (fn, pos, p.name, ",".join(args))
+
+    def undecided_constraints(self):
+        """Two or three constraints over undecided atoms: ground ones over
+        constants of the domain, non-ground ones, and ones with an
+        aggregate over an undecided predicate (alone or beside atoms)."""
+        und = [p for p in self.all if p.undecided]
+        if not und:
+            return
+        for _ in range(self.rnd.randint(2, 3)):
+            body = {"n": 0, "vars": {}, "new": [], "lits": []}
+            x = self.rnd.random()
+            with_args = [p for p in und if p.arity]
+            if x < 0.4 or not with_args:
+                for p in self.rnd.sample(und, min(len(und), self.rnd.randint(1, 2))):
+                    args = [self.constant(k) for k in p.kinds]
+                    neg = "not " if self.rnd.random() < 0.2 else ""
+                    body["lits"].append(neg + p.name + ("(" + ",".join(args) + ")" if args else ""))
+                if all(l.startswith("not ") for l in body["lits"]):
+                    body["lits"][0] = body["lits"][0][4:]
+            elif x < 0.65:
+                self.add_atom(body, self.rnd.choice(with_args))
+                self.add_atom(body, self.rnd.choice(und))
+                self.builtins(body)
+            else:
+                p = self.rnd.choice(with_args)
+                ints = [i for i, k in enumerate(p.kinds) if k == "int"]
+                fn = self.rnd.choice(["#count", "#count", "#sum", "#max", "#min"]) if ints else "#count"
+                pos = self.rnd.choice(ints) if fn != "#count" else self.rnd.randrange(p.arity)
+                agg = self.agg_text(fn, p, pos)
+                lit = self.rnd.choice(["1 <= %s" % agg, "%s >= 2" % agg, "%s = 0" % agg, "%s < 2" % agg,
+                                       "1 < %s <= 3" % agg])
+                if fn != "#count":
+                    self.uses_maxint = True
+                if self.rnd.random() < 0.4:
+                    self.add_atom(body, self.rnd.choice(und))
+                body["lits"].append(lit)
+                self.shapes.add("constraint aggregate")
+            self.lines.append(":- %s." % ", ".join(body["lits"]))
+
+    def dead(self):
+        """A rule that can never fire (a fact negated, an atom with a
+        constant no fact holds, or a predicate with neither facts nor rules
+        in its body) that holds an aggregate memory refuses in a rule that
+        fires: #min, #max, #sum or #times over symbols, or an assignment
+        over an undecided predicate."""
+        x = self.rnd.random()
+        if x < 0.4:
+            t = Pred(self.name(), [], 0)
+            self.lines.append(t.name + ".")
+            block = "not " + t.name
+        elif x < 0.7:
+            base = [p for p in self.all if p.stratum == 0 and p.arity == 1]
+            p = self.rnd.choice(base) if base else Pred(self.name(), ["sym"], 0)
+            block = "%s(%s)" % (p.name, self.rnd.choice(["never", "true", '"never"']))
+        else:
+            block = "%s(never)" % self.name()
+        syms = [(p, i) for p in self.all for i, k in enumerate(p.kinds) if k != "int"]
+        und = [(p, i) for p in self.all if p.undecided for i in range(p.arity)]
+        if und and (not syms or self.rnd.random() < 0.5):
+            p, i = self.rnd.choice(und)
+            fn = self.rnd.choice(["#sum", "#count", "#max"] if p.kinds[i] == "int" else ["#count"])
+        elif syms:
+            p, i = self.rnd.choice(syms)
+            fn = self.rnd.choice(["#min", "#max", "#sum", "#times"])
+        else:
+            return
+        agg = self.agg_text(fn, p, i)
+        self.shapes.add("deadrule")
+        head = Pred(self.name(), self.rnd.choice([[], ["int"]]), 1)
+        self.uses_maxint = True
+        if head.arity:
+            lits = [block, "N = %s" % agg]
+            self.rnd.shuffle(lits)
+            self.lines.append("%s(N) :- %s." % (head.name, ", ".join(lits)))
+        else:
+            lits = [block, self.rnd.choice(["2 < %s" % agg, "%s >= 1" % agg, "N = %s" % agg])]
+            self.rnd.shuffle(lits)
+            self.lines.append("%s :- %s." % (head.name, ", ".join(lits)))
+
+    # -- #import and #export -------------------------------------------------
+    def table(self, columns, rows):
+        """A table made in the working database before each run: its name,
+        recorded as a "% table:" line {"name", "columns": [[name, type]],
+        "rows": [[value or null]]}."""
+        self.n_tables += 1
+        name = "dd_tab%d" % self.n_tables
+        self.tables.append(json.dumps({"name": name, "columns": columns, "rows": rows}))
+        return name
+
+    def imports(self):
+        """One or two #import of a table with an integer column k and text
+        columns v and w (NULL in any of them), each of one or two columns
+        and a type list or none; some imported predicates are joined with a
+        predicate holding the constants the conversions may give, and some
+        also have a rule (their rows become rules with empty bodies)."""
+        rows = []
+        for _ in range(self.rnd.randint(2, 6)):
+            rows.append([self.rnd.choice([None] + list(range(-3, 5))),
+                         self.rnd.choice([None] + IMPORT_TEXTS), self.rnd.choice([None] + IMPORT_TEXTS)])
+        cols = [["k", "INTEGER"], ["v", "VARCHAR(20)"], ["w", "VARCHAR(20)"]]
+        src = self.table(cols, rows)
+        for _ in range(self.rnd.randint(1, 2)):
+            picked = self.rnd.sample(range(3), self.rnd.randint(1, 2))
+            types = None if self.rnd.random() < 0.25 else [self.rnd.choice(IMPORT_TYPES) for _ in picked]
+            names = [cols[i][0] for i in picked]
+            where = ""
+            if self.rnd.random() < 0.4 or not self.on["mixed"]:
+                where = " WHERE " + " AND ".join("%s IS NOT NULL" % n for n in names)
+            kinds = []
+            for j, i in enumerate(picked):
+                t = types[j] if types else ("U_INT" if i == 0 else "Q_CONST")
+                kind = "sym" if t in ("CONST", "Q_CONST") else "int"
+                if kind == "int" and not where and any(r[i] is None for r in rows):
+                    kind = "any"  # NULL gives the quoted constant "null"
+                kinds.append(kind)
+            h = Pred(self.name(), kinds, 0)
+            self.shapes.update("import " + t for t in (types or ["none"]))
+            select = "SELECT %s FROM %s%s" % (", ".join(names), src, where)
+            typelist = ", type: " + ", ".join(types) if types else ""
+            self.lines.append('#import(%s, "USER", "PASSWORD", "%s", %s%s).' % (DSN, select, h.name, typelist))
+            if "int" in kinds or "any" in kinds:
+                self.uses_maxint = True  # a text such as 12 gives an integer above a small #maxint
+            self.all.append(h)
+            if self.rnd.random() < 0.25:
+                same = [p for p in self.all if p.kinds == kinds and p is not h]
+                if same:
+                    args = ",".join("X%d" % i for i in range(len(kinds)))
+                    self.lines.append("%s(%s) :- %s(%s)." % (h.name, args, self.rnd.choice(same).name, args))
+            if self.rnd.random() < 0.6:
+                self.join_import(h)
+
+    def join_import(self, h):
+        """j(X) :- h(X), p(X) with p's facts among the constants an import
+        may give: a symbol spelled 12 is not the integer 12, nor "12"."""
+        p = Pred(self.name(), ["any"], 0)
+        for c in self.rnd.sample(IMPORT_PARTNERS, self.rnd.randint(2, 6)):
+            self.lines.append("%s(%s)." % (p.name, c))
+        j = Pred(self.name(), ["any"], 1)
+        pos = self.rnd.randrange(h.arity)
+        args = ["X" if i == pos else "Y%d" % i for i in range(h.arity)]
+        self.lines.append("%s(X) :- %s(%s), %s(X)." % (j.name, h.name, ",".join(args), p.name))
+        self.all.extend([p, j])
+
+    def export(self):
+        """#export of one or two predicates (facts, decided or undecided
+        ones; one sort per position, so the first atom's sorts suit every
+        row) into a new table or one made before the run with rows of its
+        own, with no condition, "REPLACE" or "REPLACE WHERE a1 = c"."""
+        cands = [p for p in self.all if p.arity and not p.name.startswith("-") and "any" not in p.kinds]
+        if not cands:
+            return
+        groups = [g for g in ([p for p in cands if p.stratum == 0],
+                              [p for p in cands if p.stratum > 0 and not p.undecided],
+                              [p for p in cands if p.undecided]) if g]
+        for _ in range(self.rnd.randint(1, 2)):
+            p = self.rnd.choice(self.rnd.choice(groups))
+            cond = ""
+            if self.rnd.random() < 0.5:
+                cols = [["a%d" % (i + 1), "INTEGER" if k == "int" else "VARCHAR(255)"] for i, k in enumerate(p.kinds)]
+                rows = [[int(self.constant(k)) if k == "int" else unquote(self.constant(k)) for k in p.kinds]
+                        for _ in range(self.rnd.randint(1, 2))]
+                table = self.table(cols, rows)
+                x = self.rnd.random()
+                if x < 0.35:
+                    cond = ', "REPLACE"'
+                elif x < 0.6:
+                    v = rows[0][0]
+                    cond = ', "REPLACE WHERE a1 = %s"' % (v if isinstance(v, int) else "'%s'" % v.replace("'", "''"))
+            else:
+                self.n_tables += 1
+                table = "dd_tab%d" % self.n_tables
+                if self.rnd.random() < 0.2:
+                    cond = ', "REPLACE"'  # of a table that does not exist yet: it has no rows
+            self.lines.append('#export(%s, "USER", "PASSWORD", %s, %s%s).' % (DSN, p.name, table, cond))
+            self.shapes.add("export")
 
     def options(self):
         """The command-line options of the program: its own random
@@ -494,6 +788,23 @@ class Gen:
 
 def program(seed, without=()):
     return Gen(seed, set(without)).program()
+
+
+def shapes(seed, without=()):
+    """The shapes of the later features (negative loops under a guard,
+    #import types, #export, dead rules, ...) in the program of a seed: a
+    hint for sorting mismatches, not part of the program."""
+    g = Gen(seed, set(without))
+    g.program()
+    return sorted(g.shapes)
+
+
+def without_databases(text):
+    """The program without its #import and #export directives and the
+    tables they read, for runs without a database (orderdiff.py): an
+    imported predicate is then one with neither facts nor rules."""
+    return "".join(l + "\n" for l in text.splitlines()
+                   if not l.startswith(("#import", "#export", "% table:")))
 
 
 def parse_without(text):

@@ -46,7 +46,7 @@ def check(velmor, text, work):
     that describes the mismatch; second value: 1 when -OGo0 gave up."""
     path = os.path.join(work, "prog.dl")
     with open(path, "w") as f:
-        f.write(text)
+        f.write(gen.without_databases(text))
     reasoning = dbdiff.header(text, "reasoning")
     base = run(velmor, ["-silent"] + reasoning + ["prog.dl"], work)
     if base is None:
