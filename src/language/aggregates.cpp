@@ -64,6 +64,16 @@ bool OccursInBindingLiteral(const TERM& v, const CONJ_T& c) {
     return false;
 }
 
+// v is an argument of a positive literal of c that is neither an aggregate
+// nor a built-in.
+bool OccursInAtom(const TERM& v, const CONJ_T& c) {
+    for (const TLITERAL<ATOM>& l : c)
+        if (!l.negative && !l.atom.isAggregate() && l.atom.getKind() != PREDICATE_NAMES::PRED_BUILTIN &&
+            HasArgument(l.atom, v))
+            return true;
+    return false;
+}
+
 AGGREGATEFUNCTION* FunctionOf(ATOM& atom) { return atom.getAggregate().func.get(); }
 
 bool SharesArgument(const TLITERAL<ATOM>& l, const CONJ_T& c) {
@@ -183,11 +193,14 @@ bool ChooseContext(const CONJ_T& body, size_t at, const CONJ_T& conjunction, boo
         const bool reads = !isBindingLiteral(l);
         for (const TERM& v : *params) {
             if (!v.isVariable()) continue;
-            const bool bound = OccursInBindingLiteral(v, conjunction) || OccursInBindingLiteral(v, body);
+            // an arithmetic built-in of the body binds a variable too, but
+            // by enumerating it where nothing else does: an assignment of it
+            // is taken in first
+            const bool bound = OccursInBindingLiteral(v, conjunction) || OccursInAtom(v, body);
             if (bound && !nested) continue;
             const size_t j = AssignmentOf(v, body, at);
             if (j < body.size()) needed.push_back(j);
-            else if (reads && !bound) return false;
+            else if (reads && !bound && !OccursInBindingLiteral(v, body)) return false;
         }
     }
     for (size_t j = 0; j < body.size(); ++j) {

@@ -38,6 +38,9 @@ f(1). f(2). g(1,2). g(2,2). g(3,1). g(4,5). r(N,M) :- M = #count{Y : g(Y,N), Y >
 f(1). f(2). g(1,2). g(2,2). g(3,1). g(4,5). r4(N) :- N = #count{X : f(X)}, #count{Y : g(Y,N)} > 2.
 % ... also when the set only compares with it: the Y of g below 2 sum to 1.
 f(1). f(2). g(1,2). g(2,2). g(3,1). g(4,5). t(N,M) :- N = #count{X : f(X)}, M = #sum{Y : g(Y,Z), Y < N}.
+% ... and not from the arithmetic that reads it, which would enumerate it:
+% ok(3) where c(3) holds.
+#maxint = 9. g(0,3). g(3,2). c(1) v nc(1). c(3) v nc(3). ok(M) :- N = #count{X : g(X,Z)}, #count{Y : c(Y), Y > N} >= 1, M = N + 1.
 % Two sets that each read the other's assigned variable are not safe.
 f(1). h(N,M) :- N = #count{X : f(X), X < M}, M = #count{Y : f(Y), Y < N}.
 % An assignment's auxiliary rule takes only what its set needs, not the
