@@ -181,9 +181,35 @@ void PROJECTOR::appendBuiltin(std::string& name, const LITERAL_T& builtin, unsig
         }
 }
 
+// Whether the built-in at body position i has its variables bound by the
+// literals written before it (positive atoms, assignment guards and
+// built-ins, which compute their results): -OGo0 accepts it there.
+bool boundWhereWritten(const BODY_T& body, size_t i)
+{
+    bool bound[VARS] = {false};
+    for (size_t j = 0; j < i; ++j) {
+        const LITERAL_T& l = body[j];
+        if (l.negative)
+            continue;
+        if (l.atom.isAggregate()) {
+            const AGGREGATEATOM& g = l.atom.getAggregate();
+            if (g.assignment && g.lower.isVariable() && g.lower.index < VARS)
+                bound[g.lower.index] = true;
+            continue;
+        }
+        forEachVariable(l.atom, [&](unsigned v) { if (v < VARS) bound[v] = true; });
+    }
+    bool all = true;
+    forEachVariable(body[i].atom, [&](unsigned v) { all = all && v < VARS && bound[v]; });
+    return all;
+}
+
 // The defining rule's body is the literal (at body position literalAt) and
 // the built-ins moved with it (positions in `definition`), in their written
-// order: a body kept in the order it was written (-OGo0) stays acceptable.
+// order, except that a built-in written before the literal goes after it
+// when the literals written before it bind it: the literal binds every
+// variable of the built-ins moved with it, so a body kept in the order it
+// was written (-OGo0) stays acceptable exactly where the written one is.
 void PROJECTOR::makeAuxiliary(std::string& name, const std::vector<TERM>& kept, std::vector<size_t>& definition,
                               size_t literalAt, BODY_T& result)
 {
@@ -191,11 +217,15 @@ void PROJECTOR::makeAuxiliary(std::string& name, const std::vector<TERM>& kept, 
     const bool known = ATOM::Predicates.find(name.c_str()).second;
     ATOM aux(name.c_str(), &kept, PREDICATE_NAMES::PRED_IDB, false);
     if (!known) {
-        definition.push_back(literalAt);
         std::sort(definition.begin(), definition.end());
         BODY_T body;
         for (size_t i : definition)
-            body.add(old[i]);
+            if (i < literalAt && !boundWhereWritten(old, i))
+                body.add(old[i]);
+        body.add(old[literalAt]);
+        for (size_t i : definition)
+            if (i > literalAt || boundWhereWritten(old, i))
+                body.add(old[i]);
         TDISJUNCTION<ATOM> head;
         head.push_back(aux);
         rules.emplace_back(&head, &body);

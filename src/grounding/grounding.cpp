@@ -773,12 +773,8 @@ bool GROUNDING::MatchAggregate(LITERAL &lit, cell &c, unsigned bodyIndex) {
     AGGREGATEATOM &ag = lit.atom.getAggregate();
     AGGREGATEFUNCTION &f = ag.getAggregateFunction();
     const ATOM &inner = f.getAtom();
-    if (inner.pred >= atomCount.size() || atomCount[inner.pred] == 0) {
-        // no element: the bounds are the value of the empty set (a #times
-        // is 1, not the 0 its bounds start from)
-        f.finishBounds();
-        return true;
-    }
+    // A guard is checked also when the set is empty, which decides the
+    // aggregate by the guard's value.
     if (!aggregateIsAssignment(ag)) {
         const TERM *guards[2] = {&ag.lower, &ag.upper};
         const char *names[2] = {"Lower guard must be an integer in ", "Upper guard must be an integer in "};
@@ -789,6 +785,12 @@ bool GROUNDING::MatchAggregate(LITERAL &lit, cell &c, unsigned bodyIndex) {
             std::cerr << names[g] << (lit.negative ? "not " : "") << lit.atom << std::endl;
             StopRun(1);
         }
+    }
+    if (inner.pred >= atomCount.size() || atomCount[inner.pred] == 0) {
+        // no element: the bounds are the value of the empty set (a #times
+        // is 1, not the 0 its bounds start from)
+        f.finishBounds();
+        return true;
     }
     const unsigned depth = unsigned(keyLow.size() - 1);
     cell &ic = aggCell;

@@ -35,6 +35,48 @@ bool aggregateTests(const LITERAL &l, const bool *flagged) {
     return false;
 }
 
+// What a literal reads and binds, for bindersFirst. A positive atom and an
+// arithmetic built-in (which enumerates what it does not compute) can be
+// matched with any variable unbound and bind all of theirs; a comparison and
+// a negated literal read all of their variables; an aggregate reads its
+// guards and the variables of its set that are not aggregated over (the
+// set's globals, after standardisation), and an assignment binds its guard.
+bool isAssigning(const LITERAL &l) {
+    if (l.negative || !l.atom.isAggregate()) return false;
+    const AGGREGATEATOM &ag = l.atom.getAggregate();
+    return ag.assignment && ag.lower.isVariable();
+}
+
+bool readsOnlyBound(const LITERAL &l, const bool *bound) {
+    auto ready = [&](const TERM &t) { return !t.isVariable() || t.index >= MAX_VARS || bound[t.index]; };
+    if (l.atom.isAggregate()) {
+        const AGGREGATEATOM &ag = l.atom.getAggregate();
+        if (!isAssigning(l) && (!ready(ag.lower) || !ready(ag.upper))) return false;
+        const AGGREGATEFUNCTION &f = ag.getAggregateFunction();
+        if (const std::vector<TERM> *ps = f.getAtom().getParams())
+            for (const TERM &t : *ps)
+                if (!ready(t) && std::find(f.variables.begin(), f.variables.end(), t) == f.variables.end())
+                    return false;
+        return true;
+    }
+    if (!l.negative && !isComparison(l)) return true;
+    if (const std::vector<TERM> *ps = l.atom.getParams())
+        for (const TERM &t : *ps)
+            if (!ready(t)) return false;
+    return true;
+}
+
+void markBound(const LITERAL &l, bool *bound) {
+    if (isAssigning(l)) {
+        if (l.atom.getAggregate().lower.index < MAX_VARS) bound[l.atom.getAggregate().lower.index] = true;
+        return;
+    }
+    if (l.negative || l.atom.isAggregate() || isComparison(l)) return;
+    if (const std::vector<TERM> *ps = l.atom.getParams())
+        for (const TERM &t : *ps)
+            if (t.isVariable() && t.index < MAX_VARS) bound[t.index] = true;
+}
+
 // Divisor for the estimates: a domain of 0 (no value known, or an integer
 // range of 0 only) counts as 1.
 double divisor(double d) { return d > 0 ? d : 1.0; }
@@ -120,7 +162,7 @@ size_t DBDICTIONARY::countDistinct(std::vector<unsigned> &column) {
 
 OrderedBody::OrderedBody(const CONJUNCTION &b, const unsigned *sz, const unsigned *dsz, const bool *slv,
                          bool ex, unsigned iteration, const GrounderSettings &settings, int bound)
-    : body(&b), exit(ex), written(false), reorder(settings.reorder), semiNaive(settings.semiNaive),
+    : body(&b), exit(ex), reorder(settings.reorder), semiNaive(settings.semiNaive),
       maxInteger(bound), positiveCount(unsigned(b.separator)), size(unsigned(b.size())), sizes(sz), deltaSizes(dsz), solved(slv) {
     order.assign(size, nullptr);
     recursive.assign(size, false);
@@ -199,12 +241,13 @@ OrderedBody::OrderedBody(const CONJUNCTION &b, const unsigned *sz, const unsigne
 
     if (reorder == 0 && builtinNoted) reorderBuiltins(false);
     if (!emptyFound) finishOrdering();
-    written = reorder == 0;
+    else bindersFirst();
 }
 
 void OrderedBody::finishOrdering() {
-    if (reorder < 2) reorderBuiltins(true);
-    else AdvancedReordering();
+    if (reorder == 1) reorderBuiltins(true);
+    else if (reorder == 2) AdvancedReordering();
+    bindersFirst();
 }
 
 bool OrderedBody::isRecursivePred(const LITERAL &lit) const {
@@ -399,6 +442,21 @@ void OrderedBody::reorderBuiltins(bool compensate) {
         }
         seen.push_back(order);
         place(k, target);
+    }
+}
+
+// Each position takes the first literal from there on whose variables are
+// bound by the literals before it, so an order that reads nothing unbound
+// stays as it is and a literal that does moves just behind the literal
+// that binds the last of its variables. A literal that nothing binds (an
+// unsafe body) keeps its place.
+void OrderedBody::bindersFirst() {
+    bool bound[MAX_VARS] = {false};
+    for (unsigned k = 0; k < size; ++k) {
+        unsigned m = k;
+        while (m < size && !readsOnlyBound(*order[m], bound)) ++m;
+        if (m < size) place(m, k);
+        markBound(*order[k], bound);
     }
 }
 

@@ -10,6 +10,11 @@
 // (reorderBuiltins), or, with -OGo2 (the default), the whole order is chosen
 // greedily by a weight combining sizes, bound variables and per-argument
 // selectivities from the global DBDICTIONARY (AdvancedReordering).
+// Whatever the strategy chose, a last pass (bindersFirst) moves every
+// literal that reads a variable - a negated literal, a comparison, an
+// aggregate over a guard or a global variable of its set - behind the
+// literals that bind it, an assignment aggregate among them; with -OGo0
+// that is the only change to the written order.
 //
 // Ranges: in a recursive rule the positive literals over predicates that are
 // neither EDB, built-in nor solved are recursive. With semi-naive evaluation
@@ -18,8 +23,9 @@
 // next recursive literal for the next pass.
 //
 // Invariants: `order` and `position` are inverse permutations over the body;
-// `current` is 0 after construction and after Reorder; the estimates never
-// divide by zero, so no weight is NaN or infinite.
+// `current` is 0 after construction and after Reorder; in a safe body no
+// literal of `order` reads a variable that only a later literal binds; the
+// estimates never divide by zero, so no weight is NaN or infinite.
 #pragma once
 
 #include <cstdint>
@@ -85,10 +91,10 @@ public:
                 const bool *solved, bool exit, unsigned iteration, const GrounderSettings &settings,
                 int maxInteger);
 
-    // The literal matched at join position p: the written order with -OGo0.
-    const LITERAL &getLiteral(unsigned p) const { return written ? (*body)[p] : *order[p]; }
+    // The literal matched at join position p.
+    const LITERAL &getLiteral(unsigned p) const { return *order[p]; }
     // Body index of the literal at join position p.
-    unsigned indexAt(unsigned p) const { return written ? p : unsigned(order[p] - &(*body)[0]); }
+    unsigned indexAt(unsigned p) const { return unsigned(order[p] - &(*body)[0]); }
     unsigned getSize() const { return size; }
     Range getRangeAt(unsigned p) const { return range[indexAt(p)]; }
     Range getRangeOf(unsigned bodyIndex) const { return range[bodyIndex]; }
@@ -122,6 +128,7 @@ private:
                              const unsigned *occ, uint32_t &litSize, unsigned &boundCount);
     void updateSelectivity(const LITERAL &lit, double *sel, bool *bound, const double *dom, uint32_t litSize);
     void finishOrdering();
+    void bindersFirst();
 
     const CONJUNCTION *body;
     std::vector<const LITERAL *> order;
@@ -129,7 +136,6 @@ private:
     std::vector<Range> range;
     std::vector<unsigned> position;
     bool exit;
-    bool written;   // -OGo0: the join follows the written order
     int reorder;    // GrounderSettings::reorder
     bool semiNaive; // GrounderSettings::semiNaive
     int maxInteger; // the program's integer bound

@@ -64,9 +64,49 @@ bool OccursInBindingLiteral(const TERM& v, const CONJ_T& c) {
     return false;
 }
 
+// v is an argument of a positive literal of c that is neither an aggregate
+// nor a built-in.
+bool OccursInAtom(const TERM& v, const CONJ_T& c) {
+    for (const TLITERAL<ATOM>& l : c)
+        if (!l.negative && !l.atom.isAggregate() && l.atom.getKind() != PREDICATE_NAMES::PRED_BUILTIN &&
+            HasArgument(l.atom, v))
+            return true;
+    return false;
+}
+
 AGGREGATEFUNCTION* FunctionOf(ATOM& atom) { return atom.getAggregate().func.get(); }
 
+bool SharesArgument(const TLITERAL<ATOM>& l, const CONJ_T& c) {
+    for (const TLITERAL<ATOM>& k : c)
+        if (isPartiallyBoundBy(k, l)) return true;
+    return false;
+}
+
+// The body index of the positive assignment aggregate, other than the one at
+// `self`, whose guard is v; the size of the body when there is none.
+size_t AssignmentOf(const TERM& v, const CONJ_T& body, size_t self) {
+    for (size_t j = 0; j < body.size(); ++j) {
+        const TLITERAL<ATOM>& l = body[j];
+        if (j == self || l.negative || !l.atom.isAggregate()) continue;
+        const AGGREGATEATOM& a = l.atom.getAggregate();
+        if (a.assignment && a.lower == v) return j;
+    }
+    return body.size();
+}
+
 }  // namespace
+
+bool isGlobalTo(const TERM& v, const CONJ_T& body, size_t self) {
+    for (size_t j = 0; j < body.size(); ++j) {
+        const ATOM& a = body[j].atom;
+        if (!a.isAggregate()) {
+            if (HasArgument(a, v)) return true;
+        } else if (j != self && (a.getAggregate().lower == v || a.getAggregate().upper == v)) {
+            return true;
+        }
+    }
+    return false;
+}
 
 GUARD standardizeGuard(const TERM& guard, bool inclusive, bool isLower) {
     const char* error = nullptr;
@@ -132,33 +172,83 @@ bool freeVarsToBeAggregatedOver(const AGGREGATEATOM& aggregate) {
     return true;
 }
 
-bool buildAuxRuleBody(const CONJ_T& body, const CONJ_T& conjunction, CONJ_T& result) {
+namespace {
+
+// Marks in `chosen` the literals of the body that the set `conjunction` of
+// the aggregate at body index `at` needs: the binding literals that share a
+// variable with the set, and the assignment aggregates that bind a variable
+// the set reads but binds nowhere else (only their guard gives it its
+// values), with what their own sets need. An assignment taken in for a
+// nested set must compute in the auxiliary body what it computes in the
+// body, so every assignment whose guard its set reads comes with it.
+// States: 0 not chosen, 1 chosen, 2 an assignment being chosen; meeting
+// one of state 2 again is a cycle (each set reads the other's guard):
+// false, the conjunction is not safe.
+bool ChooseContext(const CONJ_T& body, size_t at, const CONJ_T& conjunction, bool nested,
+                   std::vector<unsigned char>& chosen) {
+    std::vector<size_t> needed;
     for (const TLITERAL<ATOM>& l : conjunction) {
-        if (HasArguments(l.atom) && !isBindingLiteral(l) && !checkBinding(l, body, conjunction)) {
-            Error("Aggregate conjunction is not safe");
-            return false;
+        const std::vector<TERM>* params = l.atom.getParams();
+        if (!params) continue;
+        const bool reads = !isBindingLiteral(l);
+        for (const TERM& v : *params) {
+            if (!v.isVariable()) continue;
+            // an arithmetic built-in of the body binds a variable too, but
+            // by enumerating it where nothing else does: an assignment of it
+            // is taken in first
+            const bool bound = OccursInBindingLiteral(v, conjunction) || OccursInAtom(v, body);
+            if (bound && !nested) continue;
+            const size_t j = AssignmentOf(v, body, at);
+            if (j < body.size()) needed.push_back(j);
+            else if (reads && !bound && !OccursInBindingLiteral(v, body)) return false;
         }
-        SortedAddUnique(result, l);
     }
-    for (const TLITERAL<ATOM>& l : body) {
+    for (size_t j = 0; j < body.size(); ++j) {
+        const TLITERAL<ATOM>& l = body[j];
+        if (!l.atom.isAggregate() && HasArguments(l.atom) && isBindingLiteral(l) && SharesArgument(l, conjunction))
+            chosen[j] = 1;
+    }
+    for (size_t j : needed) {
+        if (chosen[j] == 1) continue;
+        if (chosen[j] == 2) return false;
+        chosen[j] = 2;
+        const AGGREGATEFUNCTION* f = body[j].atom.getAggregate().func.get();
+        if (f && !ChooseContext(body, j, f->conjunction, true, chosen)) return false;
+        chosen[j] = 1;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool buildAuxRuleBody(const CONJ_T& body, size_t at, const CONJ_T& conjunction, CONJ_T& result) {
+    std::vector<unsigned char> chosen(body.size(), 0);
+    chosen[at] = 2;
+    if (!ChooseContext(body, at, conjunction, false, chosen)) {
+        Error("Aggregate conjunction is not safe");
+        return false;
+    }
+    chosen[at] = 0;
+    for (const TLITERAL<ATOM>& l : conjunction) SortedAddUnique(result, l);
+    for (size_t j = 0; j < body.size(); ++j)
+        if (chosen[j]) SortedAddUnique(result, body[j]);
+    // A comparison over the set's variables that the literals taken in
+    // decide narrows the auxiliary relation; other literals of the body,
+    // negated ones above all, stay out: the auxiliary predicate would
+    // depend on them and be undecided where its set is not.
+    for (size_t j = 0; j < body.size(); ++j) {
+        const TLITERAL<ATOM>& l = body[j];
         if (l.atom.isAggregate() || !HasArguments(l.atom)) continue;
-        if (isBindingLiteral(l)) {
-            bool add = false;
-            for (const TLITERAL<ATOM>& m : body)
-                if (!m.atom.isAggregate() && !isBindingLiteral(m) && isPartiallyBoundBy(m, l)) { add = true; break; }
-            if (!add)
-                for (const TLITERAL<ATOM>& k : conjunction)
-                    if (isPartiallyBoundBy(k, l)) { add = true; break; }
-            if (add) SortedAddUnique(result, l);
-        } else if (checkBinding(l, body, conjunction)) {
-            SortedAddUnique(result, l);
-        } else if (!isSafe(body)) {
+        if (isBindingLiteral(l)) continue;
+        if (!checkBinding(l, body, conjunction) && !isSafe(body)) {
             std::ostringstream out;
             out << "Body with an aggregate is not safe: the variables of " << l
                 << " are bound by no positive literal";
             Error(out.str());
             return false;
         }
+        if (!l.negative && SharesArgument(l, conjunction) && checkBinding(l, result, conjunction))
+            SortedAddUnique(result, l);
     }
     return true;
 }
@@ -201,6 +291,31 @@ void identToToken(const TERM& t, std::string& out, TokenNumbering& numbering) {
     }
 }
 
+// A literal of an auxiliary body in the name: an aggregate taken in (an
+// assignment a nested set reads) with its guards, aggregated terms and
+// set, so that auxiliary bodies differing only there get different names.
+void literalToToken(const TLITERAL<ATOM>& l, std::string& name, TokenNumbering& numbering) {
+    if (l.negative) name += '!';
+    name += '~';
+    name += std::to_string(l.atom.getIndex());
+    if (l.atom.isAggregate()) {
+        const AGGREGATEATOM& a = l.atom.getAggregate();
+        name += a.lowerInclusive ? '[' : '(';
+        identToToken(a.lower, name, numbering);
+        identToToken(a.upper, name, numbering);
+        name += a.upperInclusive ? ']' : ')';
+        if (a.func) {
+            for (const TERM& v : a.func->variables) identToToken(v, name, numbering);
+            name += '{';
+            for (const TLITERAL<ATOM>& k : a.func->conjunction) literalToToken(k, name, numbering);
+            name += '}';
+        }
+        return;
+    }
+    if (const std::vector<TERM>* params = l.atom.getParams())
+        for (const TERM& t : *params) identToToken(t, name, numbering);
+}
+
 }  // namespace
 
 std::string createAuxAtomName(const AGGREGATEATOM& aggregate, const CONJ_T& auxBody, unsigned arity) {
@@ -208,19 +323,14 @@ std::string createAuxAtomName(const AGGREGATEATOM& aggregate, const CONJ_T& auxB
     TokenNumbering numbering;
     if (aggregate.func)
         for (const TERM& v : aggregate.func->variables) identToToken(v, name, numbering);
-    for (const TLITERAL<ATOM>& l : auxBody) {
-        if (l.negative) name += '!';
-        name += '~';
-        name += std::to_string(l.atom.getIndex());
-        if (const std::vector<TERM>* params = l.atom.getParams())
-            for (const TERM& t : *params) identToToken(t, name, numbering);
-    }
+    for (const TLITERAL<ATOM>& l : auxBody) literalToToken(l, name, numbering);
     name += '|';
     name += std::to_string(arity);
     return name;
 }
 
-bool buildAuxAtom(const AGGREGATEATOM& aggregate, const CONJ_T& body, const CONJ_T& auxBody, ATOM& result) {
+bool buildAuxAtom(const AGGREGATEATOM& aggregate, const CONJ_T& body, size_t at, const CONJ_T& auxBody,
+                  ATOM& result) {
     if (!freeVarsToBeAggregatedOver(aggregate) || !aggregate.func) {
         Error("Variables to be aggregated over must be free");
         return false;
@@ -232,10 +342,7 @@ bool buildAuxAtom(const AGGREGATEATOM& aggregate, const CONJ_T& body, const CONJ
         if (!params) continue;
         for (const TERM& v : *params) {
             if (!v.isVariable()) continue;
-            bool global = false;
-            for (const TLITERAL<ATOM>& b : body)
-                if (!b.atom.isAggregate() && HasArgument(b.atom, v)) { global = true; break; }
-            if (!global) continue;
+            if (!isGlobalTo(v, body, at)) continue;
             if (Contains(f.variables, v)) {
                 Error("Variables to be aggregated over must be free");
                 return false;
@@ -276,25 +383,28 @@ void DropHeadContext(const TDISJUNCTION<ATOM>& head, const CONJ_T& conjunction, 
     if (dropped && isSafe(kept)) auxBody = std::move(kept);
 }
 
-// The literal has a variable that is not aggregated over.  Its atoms are
-// then more than the tuples of the aggregated terms: e(3,5) and e(2,5) make
-// one tuple 5 of #sum{Y : e(X,Y)}.  The auxiliary atom projects the local
+// The literal has a local variable: one that is neither aggregated over
+// nor bound by the body outside the aggregate at `at`.  Its atoms are then
+// more than the tuples of the aggregated terms: e(3,5) and e(2,5) make one
+// tuple 5 of #sum{Y : e(X,Y)}.  The auxiliary atom projects the local
 // variables away, so that each tuple is one atom, true when some atom of
 // the literal behind it is.
-bool HasLocalVariable(const TLITERAL<ATOM>& literal, const std::vector<TERM>& aggregated) {
+bool HasLocalVariable(const TLITERAL<ATOM>& literal, const std::vector<TERM>& aggregated, const CONJ_T& body,
+                      size_t at) {
     const std::vector<TERM>* params = literal.atom.getParams();
     if (!params) return false;
     for (const TERM& t : *params)
-        if (t.isVariable() && !Contains(aggregated, t)) return true;
+        if (t.isVariable() && !Contains(aggregated, t) && !isGlobalTo(t, body, at)) return true;
     return false;
 }
 
 // The auxiliary body in the order it was written: the enclosing body's
-// literals before the aggregate (at position at), the aggregate's
-// conjunction, then the body's literals after it. The body's own order is
-// the canonical one of the name; the rule keeps the written one, so that a
-// body joined as written (-OGo0) binds a comparison's variables first
-// where the program does.
+// binding literals before the aggregate (at position at), the aggregate's
+// conjunction, the body's binding literals after it, and last the
+// comparisons the body lends, which the literals before them bind. The
+// body's own order is the canonical one of the name; the rule keeps the
+// written one, so that a body joined as written (-OGo0) binds a
+// comparison's variables first where the program does.
 CONJ_T InWrittenOrder(const CONJ_T& auxBody, const CONJ_T& body, size_t at, const CONJ_T& conjunction) {
     CONJ_T written;
     auto take = [&](const TLITERAL<ATOM>& l) {
@@ -303,9 +413,12 @@ CONJ_T InWrittenOrder(const CONJ_T& auxBody, const CONJ_T& body, size_t at, cons
         for (const TLITERAL<ATOM>& w : written) taken = taken || w == l;
         if (wanted && !taken) written.add(l);
     };
-    for (size_t j = 0; j < at; ++j) take(body[j]);
+    for (size_t j = 0; j < at; ++j)
+        if (isBindingLiteral(body[j])) take(body[j]);
     for (const TLITERAL<ATOM>& l : conjunction) take(l);
-    for (size_t j = at + 1; j < body.size(); ++j) take(body[j]);
+    for (size_t j = at + 1; j < body.size(); ++j)
+        if (isBindingLiteral(body[j])) take(body[j]);
+    for (const TLITERAL<ATOM>& l : body) take(l);
     return written;
 }
 
@@ -318,15 +431,15 @@ void standardizeBody(CONJ_T& body, const TDISJUNCTION<ATOM>* head) {
         if (!f) continue;  // a kind without function object carries no conjunction
         CONJ_T conjunction(f->conjunction);
         CONJ_T auxBody;
-        if (!buildAuxRuleBody(body, conjunction, auxBody)) continue;
+        if (!buildAuxRuleBody(body, i, conjunction, auxBody)) continue;
         if (head) DropHeadContext(*head, conjunction, auxBody);
-        if (auxBody.size() == 1 && !HasLocalVariable(auxBody.front(), f->variables)) {
+        if (auxBody.size() == 1 && !HasLocalVariable(auxBody.front(), f->variables, body, i)) {
             if (!freeVarsToBeAggregatedOver(body[i].atom.getAggregate()))
                 Error("Variables to be aggregated over must be free");
             continue;
         }
         ATOM aux;
-        if (!buildAuxAtom(body[i].atom.getAggregate(), body, auxBody, aux)) continue;
+        if (!buildAuxAtom(body[i].atom.getAggregate(), body, i, auxBody, aux)) continue;
         // The auxiliary rule is filed in the middle of the enclosing
         // statement: its list terms are rewritten now, and the statement's
         // variable numbering is kept across the filing.
@@ -334,6 +447,8 @@ void standardizeBody(CONJ_T& body, const TDISJUNCTION<ATOM>* head) {
         rule->head = std::make_unique<TDISJUNCTION<ATOM>>();
         rule->head->push_back(aux);
         rule->body = std::make_unique<CONJ_T>(InWrittenOrder(auxBody, body, i, conjunction));
+        // an assignment taken in is standardised in its new context
+        standardizeBody(*rule->body, rule->head.get());
         if (hasXTerm) velmor::language::RewriteListsOfAuxiliaryBody(*rule->body);
         LOCAL_VARIABLES saved = LocalVariables;
         newRule(rule);

@@ -8,7 +8,13 @@
 // "aux#<description>" defined by an auxiliary rule that is filed like any
 // rule.  The description is canonical up to renaming of variables (its
 // literals in atom order), so equal aggregates share their auxiliary
-// predicate; the auxiliary rule's body keeps the written order.
+// predicate; the auxiliary rule's body keeps the written order.  The
+// auxiliary body takes only what the set needs: a negated literal or an
+// unrelated literal of the body would make the auxiliary predicate depend
+// on predicates the set does not read.  A variable the body binds outside
+// the aggregate - by a literal or by an assignment's guard - is global to
+// the set; a set that reads an assigned variable it does not bind takes
+// the assignment into its auxiliary body.
 //
 // Equality binding replaces a variable compared with "==" to a constant (or
 // to a lower-numbered variable) everywhere in the statement before its
@@ -40,10 +46,18 @@ ATOM* newAggregate(const GUARD& lower, const GUARD& upper, AGGREGATEPRED* aggreg
 // the conjunction itself does not read that predicate.
 void standardizeBody(TCONJUNCTION<TLITERAL<ATOM> >& body, const TDISJUNCTION<ATOM>* head = nullptr);
 
-bool buildAuxRuleBody(const TCONJUNCTION<TLITERAL<ATOM> >& body, const TCONJUNCTION<TLITERAL<ATOM> >& conjunction,
-                      TCONJUNCTION<TLITERAL<ATOM> >& result);
-bool buildAuxAtom(const AGGREGATEATOM& aggregate, const TCONJUNCTION<TLITERAL<ATOM> >& body,
+// The auxiliary body of the aggregate at body index `at`: its conjunction
+// and what the conjunction needs of the body (the binding literals sharing
+// a variable with it, the assignments whose guard it reads and binds
+// nowhere else, and the comparisons over its variables those decide).
+bool buildAuxRuleBody(const TCONJUNCTION<TLITERAL<ATOM> >& body, size_t at,
+                      const TCONJUNCTION<TLITERAL<ATOM> >& conjunction, TCONJUNCTION<TLITERAL<ATOM> >& result);
+bool buildAuxAtom(const AGGREGATEATOM& aggregate, const TCONJUNCTION<TLITERAL<ATOM> >& body, size_t at,
                   const TCONJUNCTION<TLITERAL<ATOM> >& auxBody, ATOM& result);
+// A variable of the set of the aggregate at body index `at` is global when
+// the body binds it outside that aggregate: an argument of a literal that
+// is no aggregate, or the guard of another aggregate (an assignment's).
+bool isGlobalTo(const TERM& v, const TCONJUNCTION<TLITERAL<ATOM> >& body, size_t at);
 std::string createAuxAtomName(const AGGREGATEATOM& aggregate, const TCONJUNCTION<TLITERAL<ATOM> >& auxBody,
                               unsigned arity);
 bool checkBinding(const TLITERAL<ATOM>& literal, const TCONJUNCTION<TLITERAL<ATOM> >& body,

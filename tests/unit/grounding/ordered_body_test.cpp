@@ -81,6 +81,31 @@ TEST(OrderedBody, BuiltinsWaitingForOneNegationStopMoving) {
     }
 }
 
+TEST(OrderedBody, NoLiteralReadsAVariableBeforeItsBinder) {
+    // An assignment binds its variable; a negated literal, a comparison and
+    // an aggregate that read it (in a guard or in the set) come after it,
+    // and an aggregate guarded by what a built-in computes after that, under
+    // every order and however the literals are written.
+    const struct {
+        const char *rule, *binder, *reader;
+    } cases[] = {
+        {"r0 :- N = #count{X : fa(X)}, not qa(N).", "fa(", "not qa("},
+        {"r0 :- not qa(N), N = #count{X : fa(X)}.", "fa(", "not qa("},
+        {"r1(N) :- N = #sum{X : fa(X)}, not qa(N), N > 0.", "fa(", ">("},
+        {"t0 :- #count{X : ga(X)} <= N, N = #count{X : fa(X)}.", "fa(", "ga("},
+        {"t0 :- N = #count{X : fa(X)}, #count{X : ga(X)} <= N.", "fa(", "ga("},
+        {"r2(N,M) :- M = #count{Y : gb(Y,N)}, N = #count{X : fa(X)}.", "fa(", "gb("},
+        {"#maxint=9. r1(X) :- da(X), #count{Y : fa(Y)} > M, M = X + 1.", "+(", "fa("},
+    };
+    const std::vector<std::pair<const char *, unsigned>> sizes{{"fa", 2}, {"ga", 1}, {"gb", 4}, {"qa", 1}, {"da", 2}};
+    for (const auto &c : cases)
+        for (int reorder : {0, 1, 2}) {
+            const std::string order = Order(c.rule, sizes, reorder);
+            ASSERT_NE(order.find(c.reader), std::string::npos) << order;
+            EXPECT_LT(order.find(c.binder), order.find(c.reader)) << "-OGo" << reorder << ": " << order;
+        }
+}
+
 TEST(OrderedBody, AdvancedOrderingPrefersBoundLiterals) {
     // a fully bound positive literal, then a fully bound negative one, then
     // the literals that still bind variables; on a tie in weight and size

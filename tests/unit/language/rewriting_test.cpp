@@ -75,6 +75,66 @@ TEST(Aggregates, GlobalVariablesJoinTheAuxiliaryAtom) {
     EXPECT_EQ(rule.str(), "q :- 2 <= #count{_0 : " + name + "(_0,_1)} <= 2147483647, s(_1).");
 }
 
+// The program with every auxiliary name replaced by "aux" and a number in
+// the order of first appearance.
+std::string WithAuxiliariesNumbered(std::string text) {
+    std::vector<std::string> names;
+    for (size_t at = text.find("aux#"); at != std::string::npos; at = text.find("aux#", at)) {
+        size_t end = text.find('(', at);
+        const std::string name = text.substr(at, end - at);
+        size_t k = 0;
+        while (k < names.size() && names[k] != name) ++k;
+        if (k == names.size()) names.push_back(name);
+        const std::string shown = "aux" + std::to_string(k + 1);
+        text.replace(at, end - at, shown);
+        at += shown.size();
+    }
+    return text;
+}
+
+TEST(Aggregates, TheAuxiliaryBodyTakesWhatTheSetNeeds) {
+    const Case cases[] = {
+        // no literal of the body beside the set: not the undecided not p(M)
+        {"h(N) :- N = #count{X : e(X)}, d(M), not p(M).",
+         "h(_0) :- _0 <= #count{_1 : e(_1)} <= _0, d(_2), not p(_2).\n"},
+        // an assigned variable is global to another set, which binds it
+        {"r(N,M) :- N = #count{X : f(X)}, M = #count{Y : g(Y,N)}.",
+         "r(_0,_1) :- _0 <= #count{_2 : f(_2)} <= _0, _1 <= #count{_3 : g(_3,_0)} <= _1.\n"},
+        {"r(N) :- N = #count{X : f(X)}, #count{Y : g(Y,N,Z)} > 1.",
+         "aux1(_2,_0) :- g(_2,_0,_3).\n"
+         "r(_0) :- _0 <= #count{_1 : f(_1)} <= _0, 2 <= #count{_2 : aux1(_2,_0)} <= 2147483647.\n"},
+        // a set that only compares with it takes the assignment in
+        {"t(N,M) :- N = #count{X : f(X)}, M = #sum{Y : g(Y,Z), Y < N}.",
+         "aux1(_3,_0) :- _0 <= #count{_2 : f(_2)} <= _0, g(_3,_4), <(_3,_0).\n"
+         "t(_0,_1) :- _0 <= #count{_2 : f(_2)} <= _0, _1 <= #sum{_3 : aux1(_3,_0)} <= _1.\n"},
+        // and that assignment with the literals its own set needs (every
+        // occurrence of an auxiliary body files its rule)
+        {"k(K) :- K = #sum{Z : f(Z), Z < M}, M = #count{Y : g(Y), Y < N}, N = #count{X : e(X,W)}, d(W).",
+         "aux1(_5,_6) :- e(_5,_6), d(_6).\n"
+         "aux2(_3,_4) :- g(_3), <(_3,_4), _4 <= #count{_5 : aux1(_5,_6)} <= _4, d(_6).\n"
+         "aux1(_5,_6) :- e(_5,_6), d(_6).\n"
+         "aux3(_1,_2) :- f(_1), <(_1,_2), _2 <= #count{_3 : aux2(_3,_4)} <= _2, _4 <= #count{_5 : aux1(_5,_6)} <= _4, "
+         "d(_6).\n"
+         "aux1(_5,_6) :- e(_5,_6), d(_6).\n"
+         "aux2(_3,_4) :- g(_3), <(_3,_4), _4 <= #count{_5 : aux1(_5,_6)} <= _4, d(_6).\n"
+         "aux1(_5,_6) :- e(_5,_6), d(_6).\n"
+         "k(_0) :- _0 <= #sum{_1 : aux3(_1,_2)} <= _0, _2 <= #count{_3 : aux2(_3,_4)} <= _2, "
+         "_4 <= #count{_5 : aux1(_5,_6)} <= _4, d(_6).\n"},
+        // a comparison over the set's variables comes along, after them
+        {"h(N) :- q(M), M > 1, N = #count{X : e(X,M,Z)}, not p(M).",
+         "aux1(_2,_1) :- q(_1), e(_2,_1,_3), >(_1,1).\n"
+         "h(_0) :- q(_1), >(_1,1), _0 <= #count{_2 : aux1(_2,_1)} <= _0, not p(_1).\n"},
+    };
+    for (const Case& c : cases) {
+        ReadResult r = Read(c.input);
+        EXPECT_EQ(WithAuxiliariesNumbered(r.program), c.expected) << c.input << "\n" << r.messages;
+        EXPECT_EQ(r.errors, 0) << c.input << "\n" << r.messages;
+    }
+    // Each set reads the other's assigned variable: neither can be first.
+    ReadResult r = Read("h(N,M) :- N = #count{X : f(X), X < M}, M = #count{Y : f(Y), Y < N}.");
+    EXPECT_NE(r.messages.find("Aggregate conjunction is not safe"), std::string::npos) << r.messages;
+}
+
 TEST(Aggregates, EqualAggregatesShareTheirAuxiliaryPredicate) {
     ReadResult r = Read("a :- #count{ X : p(X), r(X) } > 1.\nb :- #count{ Y : p(Y), r(Y) } > 2.");
     EXPECT_EQ(r.errors, 0) << r.messages;
