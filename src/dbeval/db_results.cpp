@@ -34,6 +34,7 @@
 #include "core/print.h"
 #include "core/state.h"
 #include "database/odbc.h"
+#include "dbeval/column_text.h"
 #include "dbeval/remainder.h"
 #include "dbeval/solver.h"
 
@@ -540,6 +541,9 @@ std::string Solver::copyStatement(const DBAnswerTable &t, DBManager &target, con
     // #export's when the text holds one.
     const std::string length = target.dbmsName().find("SQLite") != std::string::npos ? "LENGTH" : "CHAR_LENGTH";
     const std::string quoted = exportForm ? "'%\"%'" : "'\"%\"'";
+    // A symbol stored behind the mark (column_text::kBareMark) is written
+    // as the text after it, as the row-by-row writer spells it.
+    const std::string mark = generator->sqlString(std::string(1, column_text::kBareMark));
     std::string values;
     for (size_t k = 0; k < n; ++k) {
         const std::string &type = t.columns[k].type;
@@ -548,8 +552,9 @@ std::string Solver::copyStatement(const DBAnswerTable &t, DBManager &target, con
         if (SqlStatementGenerator::isExactIntegerType(type) && integerColumnType(types[k]))
             value = c;
         else if (SqlStatementGenerator::isCharacterType(type) && textColumnType(types[k]))
-            value = "CASE WHEN " + length + "(" + c + ") >= 2 AND " + c + " LIKE " + quoted + " THEN SUBSTR(" + c +
-                    ", 2, " + length + "(" + c + ") - 2) ELSE " + c + " END";
+            value = "CASE WHEN SUBSTR(" + c + ", 1, 1) = " + mark + " THEN SUBSTR(" + c + ", 2) WHEN " + length + "(" +
+                    c + ") >= 2 AND " + c + " LIKE " + quoted + " THEN SUBSTR(" + c + ", 2, " + length + "(" + c +
+                    ") - 2) ELSE " + c + " END";
         else
             return "";
         values += (k ? ", " : "") + value;
