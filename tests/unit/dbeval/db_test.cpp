@@ -206,7 +206,7 @@ TEST_P(DbRun, EveryStatementShapeRunsAndComputes) {
         Facts("sgq", {V({"x", "x"}), V({"y", "z"}), V({"z", "y"})});
         Facts("sgr", {V({"x", "b"}), V({"z", "c"})});
         Facts("sgt", {{TERM("k"), TERM("a"), TERM(5, 0)}, {TERM("l"), TERM("a"), TERM(6, 0)}});
-        Facts("sge", {V({"1", "2"}), V({"2", "3"}), V({"3", "4"})});
+        Facts("sge", {N({1, 2}), N({2, 3}), N({3, 4})});
         Facts("sgtc", {N({1, 2}), N({2, 3}), N({3, 4}), N({4, 5})});
         Facts("sgm", {N({1}), N({2})});
         for (size_t i = 0; i <= 6; ++i) Run(i);
@@ -267,7 +267,7 @@ TEST_P(DbRun, ViewsOverRulesAndViewsTurnedTables) {
         if (!e.empty()) return e;
         Facts("sgq", {V({"a"})});
         Facts("sgr", {V({"b"})});
-        Facts("sge", {V({"1", "2"}), V({"2", "3"})});
+        Facts("sge", {N({1, 2}), N({2, 3})});
         for (const char* v : {"sgv", "sgx"}) {
             Table t;
             t.name = t.alias = v;
@@ -345,7 +345,7 @@ TEST_P(DbRun, FaultUserPredicatesAvoidWorkTables) {
         std::string e = Start("sgr(X, Y) :- sge(X, Y). sgr(X, Y) :- sgr(X, Z), sge(Z, Y). sgout(X, Y) :- d_sgr(X, Y).",
                               -1, {"sgr", "sge", "sgout", "v_d_sgr"});
         if (!e.empty()) return e;
-        Facts("sge", {V({"1", "2"}), V({"2", "3"})});
+        Facts("sge", {N({1, 2}), N({2, 3})});
         Facts("d_sgr", {V({"k", "k"})});
         Run(0);
         Run(1, true);
