@@ -8,7 +8,7 @@
 // predicate in two parallel vectors.
 //
 // Invariants: items.size() == next - first index; an index never changes and
-// no entry is ever removed; a predicate's kind changes at most once, from
+// no entry is removed but the newest ones by forgetFrom; a predicate's kind changes at most once, from
 // PRED_UNDEF to a non-zero kind. The `magic` flag of an item only prefixes
 // "magic_" to the stored name: the item made from p with the flag and the
 // plain name magic_p are the same entry.
@@ -84,6 +84,15 @@ public:
         if (found == entries.end())
             return {0, false};
         return {found->second, true};
+    }
+
+    // Removes the names interned at index and after (the newest ones), as if
+    // they had never been interned; the next name gets index again.
+    void forgetFrom(unsigned index) {
+        for (; next > index && next > first; --next) {
+            entries.erase(items.back());
+            items.pop_back();
+        }
     }
 
     const ITEM &getItem(unsigned index) const { return items[index - first]->first; }

@@ -59,6 +59,22 @@ int TERM::getIntSlow() const {
     return values[index];
 }
 
+void TransientConstants::forget() {
+    NAMESTABLE<NAMES_ITEM> &table = TERM::Constants;
+    auto &integers = programState().integerConstants;
+    for (unsigned k = mark; k < table.next; ++k) {
+        const char *name = table.getName(k);
+        if (name[0] != 'i')
+            continue;
+        auto found = integers.find(std::atoi(name + 1));
+        if (found != integers.end() && found->second == k)
+            integers.erase(found);
+    }
+    if (TERM::IntValues.size() > mark)
+        TERM::IntValues.resize(mark);
+    table.forgetFrom(mark);
+}
+
 const char *TERM::getText() const { return Constants.getName(index) + 1; }
 
 int compareTerms(const std::vector<TERM> &a, const std::vector<TERM> &b) {

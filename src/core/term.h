@@ -105,6 +105,26 @@ inline int TERM::compare(const TERM &a, const TERM &b) {
     return a.index < b.index ? -1 : 1;
 }
 
+// Constants interned while one lives are forgotten when it ends (the table
+// and the integer caches), as if they had never been interned: for values
+// made only to be looked at and dropped, such as a row of a database answer
+// printed as it is fetched, so that the table does not grow with them.
+// Invariant: no term made during its life outlives it.
+class TransientConstants {
+public:
+    TransientConstants() : mark(TERM::Constants.next) {}
+    ~TransientConstants() {
+        if (TERM::Constants.next > mark)
+            forget();
+    }
+    TransientConstants(const TransientConstants &) = delete;
+    TransientConstants &operator=(const TransientConstants &) = delete;
+
+private:
+    unsigned mark;
+    void forget();
+};
+
 // Three-way comparison of term vectors: lexicographic, then by length.
 int compareTerms(const std::vector<TERM> &a, const std::vector<TERM> &b);
 

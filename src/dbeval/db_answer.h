@@ -15,7 +15,9 @@
 // When the database decided the whole program the answer is a view: a
 // table's rows are fetched from the working database while eachAtom
 // visits them, each row handed on as it arrives, so the client holds one
-// row at a time however many atoms are printed; the working database
+// row at a time however many atoms are printed: a visited atom lives only
+// during its visit, and the constants its row brought are forgotten after
+// it (a visitor keeps what it needs as text). The working database
 // keeps the run's tables until the driver ends the run
 // (Solver::endRun). When ground rules remain for the model generator
 // (the driver prints the atoms inside each model), under -instantiate,

@@ -27,6 +27,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 
 #include "core/end_of_run.h"
@@ -305,7 +306,7 @@ void DBAnswer::eachAtom(const DBAnswerTable &table, const AtomVisit &visit) cons
     view->readView(table, [&visit](const ATOM &a) {
         visit(a);
         return true;
-    });
+    }, true);
 }
 
 void Solver::describeTable(const Table &t, DBAnswerTable &into, bool shown) {
@@ -318,7 +319,8 @@ void Solver::describeTable(const Table &t, DBAnswerTable &into, bool shown) {
     into.shown = shown;
 }
 
-void Solver::streamAtoms(const DBAnswerTable &t, const HeldAtoms::Visit &visit, residue::ColumnTerms *terms) {
+void Solver::streamAtoms(const DBAnswerTable &t, const HeldAtoms::Visit &visit, residue::ColumnTerms *terms,
+                         bool transient) {
     if (t.source.empty())
         return;
     const std::string &p = t.predicate;
@@ -335,6 +337,10 @@ void Solver::streamAtoms(const DBAnswerTable &t, const HeldAtoms::Visit &visit, 
             checkSignal();
             if (!distinct && last.repeats(row))
                 return;
+            // A row's new constants are forgotten once it is visited.
+            std::optional<TransientConstants> scope;
+            if (transient)
+                scope.emplace();
             args.clear();
             if (!propositional) {
                 for (unsigned k = 0; k < n; ++k) {
@@ -359,11 +365,11 @@ void Solver::streamAtoms(const DBAnswerTable &t, const HeldAtoms::Visit &visit, 
     connection->commitWork(true);
 }
 
-void Solver::readView(const DBAnswerTable &t, const HeldAtoms::Visit &visit) {
+void Solver::readView(const DBAnswerTable &t, const HeldAtoms::Visit &visit, bool transient) {
     // A view is read while the driver prints, outside DBGround: a failed
     // read stops the run as a failed evaluation does (its message printed).
     try {
-        streamAtoms(t, visit);
+        streamAtoms(t, visit, nullptr, transient);
     } catch (const EvaluationFailed &failure) {
         StopRun(failure.code);
     }

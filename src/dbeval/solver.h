@@ -107,11 +107,14 @@ public:
     // database as it is fetched and handed to visit until visit returns
     // false; with terms (the answer is being made) the texts are
     // remembered, without them (a view) the read ends its transaction.
+    // transient: the visited atom lives only during its visit, and the
+    // constants its row brought in are forgotten after it
+    // (TransientConstants), so a long read does not grow the constants.
     void streamAtoms(const DBAnswerTable &table, const database::HeldAtoms::Visit &visit,
-                     residue::ColumnTerms *terms = nullptr);
+                     residue::ColumnTerms *terms = nullptr, bool transient = false);
     // streamAtoms for a view, which the driver reads after DBGround: a
     // failure stops the run (StopRun) with the evaluation's exit code.
-    void readView(const DBAnswerTable &table, const database::HeldAtoms::Visit &visit);
+    void readView(const DBAnswerTable &table, const database::HeldAtoms::Visit &visit, bool transient = false);
     // The answer's atoms as an #export reads them (see database/odbc.h).
     std::unique_ptr<database::HeldAtoms> exportedAtoms(const DBAnswer &answer);
     // The statement that copies a table of the answer into table of the
