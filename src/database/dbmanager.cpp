@@ -119,6 +119,34 @@ void ReportTrafficAtExit() {
 
 void DBManager::configure(const DatabaseSettings &settings) { gSettings = settings; }
 
+namespace {
+// A value of a connection string as it is given, or in braces (a closing
+// brace doubled) when it holds a character that would end or open one.
+std::string ConnectionValue(const char *value) {
+    const size_t n = std::strlen(value);
+    if (std::strpbrk(value, ";{}=") == nullptr && (n == 0 || (value[0] != ' ' && value[n - 1] != ' ')))
+        return value;
+    std::string braced = "{";
+    for (const char *c = value; *c; ++c) {
+        braced += *c;
+        if (*c == '}')
+            braced += '}';
+    }
+    return braced + "}";
+}
+
+// Keys added to the data source's own settings; a driver ignores the keys
+// of the others. psqlODBC reads the rows of a query through a cursor, so
+// many rows at a time, instead of the whole result into the client before
+// the first row.
+constexpr const char kFetchInBatches[] = "UseDeclareFetch=1;Fetch=10000;";
+
+std::string ConnectionString(const char *source, const char *user, const char *password) {
+    return "DSN=" + ConnectionValue(source) + ";UID=" + ConnectionValue(user) + ";PWD=" + ConnectionValue(password) +
+           ";" + kFetchInBatches;
+}
+}  // namespace
+
 bool DBManager::connect(const char *source, const char *user, const char *password, const char **step) {
     ReportTrafficAtExit();
     close();
@@ -147,10 +175,9 @@ bool DBManager::connect(const char *source, const char *user, const char *passwo
     retcode = SQLSetConnectAttr(hdbc, SQL_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(5), 0);
     if (!succeeded(retcode))
         return fail("SetConnectAttr");
-    // Copies: the driver may keep nothing of ours, and the texts stay const.
-    std::string s(source), u(user), p(password);
-    retcode = SQLConnect(hdbc, Text(s.c_str()), SQL_NTS, Text(u.c_str()), SQL_NTS, Text(p.c_str()), SQL_NTS);
-    std::fill(p.begin(), p.end(), '\0');
+    std::string text = ConnectionString(source, user, password);
+    retcode = SQLDriverConnect(hdbc, nullptr, Text(text.c_str()), SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+    std::fill(text.begin(), text.end(), '\0');
     if (!succeeded(retcode))
         return fail("SQLConnect");
     connected = true;

@@ -16,6 +16,10 @@
 // parameter (no value ever becomes SQL text) and sends rows in arrays where
 // the driver takes them. Transactions are begun and ended here too.
 //
+// A connection names its data source, user and password in a connection
+// string (SQLDriverConnect), with the settings every connection adds: the
+// driver reads a query's rows from the server in batches, so a long answer
+// is never held in the client whole.
 // Rows of a query are read column by column after each fetch, each column
 // whole (in pieces where it is longer than a piece), with its own
 // length/indicator, so a NULL is told apart from an empty text and no value
