@@ -48,6 +48,10 @@ protected:
 
 private:
     static constexpr size_t kInitialCapacity = size_t(1) << 16;
+    // The buffer grows for a long line up to this size; the rest of a
+    // longer line is written as it comes, so the memory of the output does
+    // not grow with the size of a model.
+    static constexpr size_t kLongestHeldLine = size_t(1) << 22;
 
     const bool lineBuffered;  // a terminal: each line goes out as it ends
     std::atomic<char*> data{nullptr};
@@ -124,6 +128,8 @@ private:
         if (failedErrno != 0) return false;
         if (used + n > capacity) {
             if (!writeOut(whole.load(std::memory_order_relaxed))) return false;
+            // A line too long to hold goes out in pieces.
+            if (used + n > capacity && capacity >= kLongestHeldLine && !writeOut(used)) return false;
             if (used + n > capacity) grow(used + n);
         }
         char* text = data.load(std::memory_order_relaxed);

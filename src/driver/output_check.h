@@ -4,11 +4,14 @@
 // own (LineOutput in output_check.cpp), which writes to file descriptor 1
 // with write(2). Text goes to the buffer; whole lines leave it: when the
 // buffer is full, everything up to its last line end is written and the
-// line begun stays (a line longer than the buffer makes it grow), and on a
+// line begun stays (a line longer than the buffer makes it grow, up to
+// 4 MiB; of a longer line, such as a model of millions of atoms, each full
+// buffer is written, so memory does not grow with the line), and on a
 // terminal every line is written as soon as it ends. An explicit flush
 // (std::flush, std::endl, reading std::cin) writes everything, the line
 // begun too, for a prompt. So what the process has written is always a
-// sequence of whole lines, except after a flush in the middle of a line.
+// sequence of whole lines, except after a flush in the middle of a line
+// and inside a line longer than 4 MiB.
 //
 // A signal can end the run at any moment (driver/interrupt.h): then
 // WriteWholeLinesAtSignal writes the whole lines the buffer holds and, when
