@@ -109,6 +109,33 @@ TEST(Terms, IntegerDirectlyInternedIsFoundByValue) {
     EXPECT_EQ(TERM(424242, 0).getInt(), 424242);
 }
 
+TEST(Terms, TransientConstantsAreForgottenWithTheirIntegerCaches) {
+    const TERM kept("kept_before_scope");
+    const unsigned mark = TERM::Constants.next;
+    unsigned reused = 0;
+    {
+        TransientConstants scope;
+        EXPECT_EQ(TERM("kept_before_scope").index, kept.index);
+        const TERM i(913579, 0);
+        reused = i.index;
+        EXPECT_EQ(i.getInt(), 913579);  // fills the integer values up to here
+        TERM("only_in_scope");
+        EXPECT_GT(TERM::Constants.next, mark);
+    }
+    EXPECT_EQ(TERM::Constants.next, mark);
+    EXPECT_FALSE(TERM::Constants.lookup("sonly_in_scope").second);
+    EXPECT_FALSE(TERM::Constants.lookup("i913579").second);
+    EXPECT_STREQ(kept.getText(), "kept_before_scope");
+    // The freed index goes to the next constant, with its own value: no
+    // cache still answers for the forgotten integer.
+    const TERM other(24680, 0);
+    EXPECT_EQ(other.index, reused);
+    EXPECT_EQ(other.getInt(), 24680);
+    const TERM back(913579, 0);
+    EXPECT_NE(back.index, other.index);
+    EXPECT_EQ(back.getInt(), 913579);
+}
+
 TEST(Terms, Order) {
     TERM var = TERM::variable(3), sym("a_term_order"), null;
     TERM xvar = TERM::make(TERM::XVARIABLE, 0);
