@@ -103,8 +103,9 @@ measure() {
   local walls=() peaks=() w p
   for _ in $(seq "$runs"); do
     sql_other_reset "$b"
+    status=0
     env $(odbcenv "$b") /usr/bin/time -f '%e %M' -o "$tmp/time" "$v" -silent -stats -DBSupport "$@" "$tmp/rules.dl" \
-      >"$tmp/out" 2>"$tmp/err" || true
+      >"$tmp/out" 2>"$tmp/err" || status=$?
     read -r w p < <(tail -n1 "$tmp/time")
     walls+=("$w") peaks+=("$p")
   done
@@ -113,7 +114,9 @@ measure() {
   read -r _ _ _ read _ _ written _ <<<"$traffic"
   printf '%s %s %s %s %s' "$(printf '%s\n' "${walls[@]}" | median)" \
     "$(( $(printf '%s\n' "${peaks[@]}" | median) / 1024 ))" "$read" "$written" "$(tr -cd '(' <"$tmp/out" | wc -c)"
-  grep -q '^Database:' "$tmp/err" || echo " (exit: $(head -c 200 "$tmp/err" | tr '\n' ' '))"
+  if [ "$status" != 0 ] || ! grep -q '^Database:' "$tmp/err"; then
+    echo " (exit $status: $(grep -v '^Database:' "$tmp/err" | head -c 200 | tr '\n' ' '))"
+  fi
 }
 # No table unpaid_out in the working database nor in the other data source.
 sql_other_reset() {
