@@ -135,10 +135,9 @@ std::string ConnectionValue(const char *value) {
     return braced + "}";
 }
 
-// Keys added to the data source's own settings; a driver ignores the keys
-// of the others. psqlODBC reads the rows of a query through a cursor, so
-// many rows at a time, instead of the whole result into the client before
-// the first row.
+// Keys added to the data source's own settings for psqlODBC: it reads the
+// rows of a query through a cursor, many rows at a time, instead of the
+// whole result into the client before the first row.
 constexpr const char kFetchInBatches[] = "UseDeclareFetch=1;Fetch=10000;";
 
 std::string ConnectionString(const char *source, const char *user, const char *password) {
@@ -175,6 +174,18 @@ bool DBManager::connect(const char *source, const char *user, const char *passwo
     retcode = SQLSetConnectAttr(hdbc, SQL_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(5), 0);
     if (!succeeded(retcode))
         return fail("SetConnectAttr");
+    // Copies: the driver may keep nothing of ours, and the texts stay const.
+    std::string s(source), u(user), p(password);
+    retcode = SQLConnect(hdbc, Text(s.c_str()), SQL_NTS, Text(u.c_str()), SQL_NTS, Text(p.c_str()), SQL_NTS);
+    std::fill(p.begin(), p.end(), '\0');
+    if (!succeeded(retcode))
+        return fail("SQLConnect");
+    connected = true;
+    if (!fetchesWhole())
+        return true;
+    // The same login again, asking the driver to fetch in batches.
+    SQLDisconnect(hdbc);
+    connected = false;
     std::string text = ConnectionString(source, user, password);
     retcode = SQLDriverConnect(hdbc, nullptr, Text(text.c_str()), SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
     std::fill(text.begin(), text.end(), '\0');
@@ -182,6 +193,14 @@ bool DBManager::connect(const char *source, const char *user, const char *passwo
         return fail("SQLConnect");
     connected = true;
     return true;
+}
+
+bool DBManager::fetchesWhole() {
+    SQLCHAR name[64] = {0};
+    SQLSMALLINT length = 0;
+    if (!succeeded(SQLGetInfo(hdbc, SQL_DRIVER_NAME, name, sizeof name, &length)))
+        return false;
+    return std::strncmp(reinterpret_cast<const char *>(name), "psqlodbc", 8) == 0;
 }
 
 bool DBManager::createConnection(const char *source, const char *user, const char *password) {

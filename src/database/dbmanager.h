@@ -16,10 +16,11 @@
 // parameter (no value ever becomes SQL text) and sends rows in arrays where
 // the driver takes them. Transactions are begun and ended here too.
 //
-// A connection names its data source, user and password in a connection
-// string (SQLDriverConnect), with the settings every connection adds: the
-// driver reads a query's rows from the server in batches, so a long answer
-// is never held in the client whole.
+// A connection logs in with the data source's name, user and password
+// (SQLConnect). A driver that would read a query's whole result into the
+// client before its first row (psqlODBC) is connected again with a
+// connection string that asks it to fetch in batches, so a long answer is
+// never held in the client whole; a failed login is reported as it is.
 // Rows of a query are read column by column after each fetch, each column
 // whole (in pieces where it is longer than a piece), with its own
 // length/indicator, so a NULL is told apart from an empty text and no value
@@ -195,6 +196,8 @@ private:
     bool transaction = false;
 
     void freeConnectionHandles();
+    // Whether the connected driver reads whole results unless asked not to.
+    bool fetchesWhole();
     // Reads column i (from 0) of the fetched row whole; false on failure.
     bool readColumn(unsigned column);
     std::string currentCatalog();
