@@ -27,7 +27,7 @@ foreach(backend sqlite pg maria)
                        ${dbdiff_seed} --count ${dbdiff_programs})
       # COST: the longest entries of the suite start first (a clean checkout
       # has no timings of earlier runs to order by)
-      set_tests_properties(${tname} PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77 COST 60)
+      set_tests_properties(${tname} PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77 COST 60 LABELS "differential;database")
     endforeach()
   endforeach()
 endforeach()
@@ -35,6 +35,7 @@ endforeach()
 # answer sets are known.
 add_test(NAME dbdiff.oracle
          COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/dbdiff/oracle_test.py $<TARGET_FILE:velmor>)
+set_tests_properties(dbdiff.oracle PROPERTIES LABELS differential)
 # The in-memory grounder against itself: the default body order, -OGo1,
 # -OGo0 and -OGs- give the same answers (orderdiff.py), on fixed seeds and
 # on seeds from the commit.
@@ -47,5 +48,5 @@ foreach(first 1 commit)
   add_test(NAME orderdiff.${first}
            COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/dbdiff/orderdiff.py $<TARGET_FILE:velmor>
                    ${orderdiff_seed} --count 500)
-  set_tests_properties(orderdiff.${first} PROPERTIES TIMEOUT 600 COST 30)
+  set_tests_properties(orderdiff.${first} PROPERTIES TIMEOUT 600 COST 30 LABELS differential)
 endforeach()

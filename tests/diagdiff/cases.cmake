@@ -13,5 +13,5 @@ foreach(first 1 151 commit)
   add_test(NAME diagdiff.${first}
            COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/diagdiff/diagdiff.py $<TARGET_FILE:velmor>
                    ${diagdiff_seed} --count 150)
-  set_tests_properties(diagdiff.${first} PROPERTIES TIMEOUT 600 COST 20)
+  set_tests_properties(diagdiff.${first} PROPERTIES TIMEOUT 600 COST 20 LABELS differential)
 endforeach()
