@@ -34,7 +34,7 @@ endforeach()
 # The brute-force answer sets that judge a mismatch, on programs whose
 # answer sets are known.
 add_test(NAME dbdiff.oracle
-         COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/dbdiff/oracle_test.py $<TARGET_FILE:velmor>)
+         COMMAND ${VELMOR_PYTHON} ${CMAKE_SOURCE_DIR}/tests/dbdiff/oracle_test.py $<TARGET_FILE:velmor>)
 set_tests_properties(dbdiff.oracle PROPERTIES LABELS differential)
 # The in-memory grounder against itself: the default body order, -OGo1,
 # -OGo0 and -OGs- give the same answers (orderdiff.py), on the fixed seeds
@@ -56,7 +56,7 @@ foreach(kind fixed commit)
       set(tname orderdiff.${first})
     endif()
     add_test(NAME ${tname}
-             COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/dbdiff/orderdiff.py $<TARGET_FILE:velmor>
+             COMMAND ${VELMOR_PYTHON} ${CMAKE_SOURCE_DIR}/tests/dbdiff/orderdiff.py $<TARGET_FILE:velmor>
                      ${orderdiff_seed} --count ${orderdiff_part})
     set_tests_properties(${tname} PROPERTIES TIMEOUT 600 COST 30 LABELS differential)
   endforeach()

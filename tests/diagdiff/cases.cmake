@@ -11,7 +11,7 @@ foreach(first 1 151 commit)
     set(diagdiff_seed --seed ${first})
   endif()
   add_test(NAME diagdiff.${first}
-           COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/diagdiff/diagdiff.py $<TARGET_FILE:velmor>
+           COMMAND ${VELMOR_PYTHON} ${CMAKE_SOURCE_DIR}/tests/diagdiff/diagdiff.py $<TARGET_FILE:velmor>
                    ${diagdiff_seed} --count 150)
   set_tests_properties(diagdiff.${first} PROPERTIES TIMEOUT 600 COST 20 LABELS differential)
 endforeach()
