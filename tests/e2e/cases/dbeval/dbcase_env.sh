@@ -37,9 +37,9 @@
 #                               its transitive closure p, which keeps a run
 #                               busy long enough to be caught midway, and
 #                               the LINEs after them
-#   dbcase_wait_started         waits (30 s at most) until a run over FILE
-#                               has begun its work: it has recorded the
-#                               delta table of p
+#   dbcase_wait_started         waits (30 s at most) until a run of the long
+#                               program has begun its work: it has recorded
+#                               the delta table of p
 
 dbcase_backend() {
   case $1 in
@@ -126,12 +126,10 @@ dbcase_registered() {
 }
 
 dbcase_long_program() {
-  local file=$1
+  local file=$1 i chain=
   shift
-  python3 -c "
-print(' '.join('e(%d,%d).' % (i, i + 1) for i in range(2000)))
-print('p(X,Y) :- e(X,Y). p(X,Z) :- p(X,Y), e(Y,Z).')" >"$file"
-  [ $# -eq 0 ] || printf '%s\n' "$@" >>"$file"
+  for ((i = 0; i < 2000; ++i)); do chain+="e($i,$((i + 1))). "; done
+  printf '%s\n' "$chain" 'p(X,Y) :- e(X,Y). p(X,Z) :- p(X,Y), e(Y,Z).' "$@" >"$file"
 }
 
 dbcase_wait_started() {
