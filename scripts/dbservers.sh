@@ -28,6 +28,9 @@
 # VELMOR_DEFAULT_DB_PASSWORD (environment VELMOR_DB_TEST_PASSWORD, default
 # the build's default); the password is never printed. The user may create
 # databases named velmor_... (test cases that need a database of their own).
+# The servers' data lasts no longer than they run, so they never wait for
+# the disk: they write without syncing (a crash of the machine may lose
+# what they hold, which a test server can afford).
 set -eu
 
 db_user=velmordb
@@ -35,6 +38,10 @@ db_password=${VELMOR_DB_TEST_PASSWORD:-kruph}
 db_name=velmor
 
 sql_dir=$(cd "$(dirname "$0")/../src/dbeval/sql" && pwd -P)
+
+# The settings that keep the servers off the disk's sync (see above).
+pg_unsynced="-c fsync=off -c synchronous_commit=off -c full_page_writes=off"
+maria_unsynced="--innodb-flush-method=nosync --innodb-flush-log-at-trx-commit=0 --innodb-doublewrite=0 --sync-binlog=0"
 
 die() { echo "dbservers: $*" >&2; exit 1; }
 
@@ -120,10 +127,10 @@ start_postgres() {
   (umask 077; printf '%s\n' "$db_password" >"$pwfile")
   chown postgres "$pwfile"
   runuser -u postgres -- "$bin/initdb" -D "$dir/pg/data" -U postgres --auth-local=trust --auth-host=scram-sha-256 \
-    -E UTF8 --locale=C.UTF-8 >"$dir/pg/initdb.log" 2>&1 || { cat "$dir/pg/initdb.log" >&2; die "initdb failed"; }
+    -E UTF8 --locale=C.UTF-8 --no-sync >"$dir/pg/initdb.log" 2>&1 || { cat "$dir/pg/initdb.log" >&2; die "initdb failed"; }
   port=$(free_port)
   runuser -u postgres -- "$bin/pg_ctl" -D "$dir/pg/data" -l "$dir/pg/server.log" -w \
-    -o "-c listen_addresses=127.0.0.1 -c port=$port -c unix_socket_directories=$dir/pg/sock" start >/dev/null \
+    -o "-c listen_addresses=127.0.0.1 -c port=$port -c unix_socket_directories=$dir/pg/sock $pg_unsynced" start >/dev/null \
     || { cat "$dir/pg/server.log" >&2; die "PostgreSQL did not start"; }
   head -n1 "$dir/pg/data/postmaster.pid" >"$dir/pg.pid"
   # The password goes in through a psql variable read from a file, so it
@@ -152,14 +159,14 @@ start_mariadb() {
   for tries in 1 2 3; do
     rm -rf "$dir/maria" && mkdir -p "$dir/maria"
     mariadb-install-db --no-defaults --datadir="$dir/maria/data" --user=root --auth-root-authentication-method=socket \
-      --skip-test-db >"$dir/maria/install.log" 2>&1 && break
+      --skip-test-db $maria_unsynced >"$dir/maria/install.log" 2>&1 && break
     [ "$tries" = 3 ] && { cat "$dir/maria/install.log" >&2; die "mariadb-install-db failed"; }
     sleep 1
   done
   port=$(free_port)
   "$server" --no-defaults --user=root --datadir="$dir/maria/data" --socket="$dir/maria/sock" --port="$port" \
     --bind-address=127.0.0.1 --pid-file="$dir/maria.pid" --log-error="$dir/maria/server.log" --skip-name-resolve \
-    --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci >/dev/null 2>&1 &
+    --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci $maria_unsynced >/dev/null 2>&1 &
   for i in $(seq 1 300); do
     mariadb-admin --no-defaults --socket="$dir/maria/sock" -u root ping >/dev/null 2>&1 && break
     sleep 0.1

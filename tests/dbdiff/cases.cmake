@@ -27,25 +27,37 @@ foreach(backend sqlite pg maria)
                        ${dbdiff_seed} --count ${dbdiff_programs})
       # COST: the longest entries of the suite start first (a clean checkout
       # has no timings of earlier runs to order by)
-      set_tests_properties(${tname} PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77 COST 60)
+      set_tests_properties(${tname} PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77 COST 60 LABELS "differential;database")
     endforeach()
   endforeach()
 endforeach()
 # The brute-force answer sets that judge a mismatch, on programs whose
 # answer sets are known.
 add_test(NAME dbdiff.oracle
-         COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/dbdiff/oracle_test.py $<TARGET_FILE:velmor>)
+         COMMAND ${VELMOR_PYTHON} ${CMAKE_SOURCE_DIR}/tests/dbdiff/oracle_test.py $<TARGET_FILE:velmor>)
+set_tests_properties(dbdiff.oracle PROPERTIES LABELS differential)
 # The in-memory grounder against itself: the default body order, -OGo1,
-# -OGo0 and -OGs- give the same answers (orderdiff.py), on fixed seeds and
-# on seeds from the commit.
-foreach(first 1 commit)
-  if(first STREQUAL "commit")
-    set(orderdiff_seed --seed-from commit)
-  else()
-    set(orderdiff_seed --seed ${first})
-  endif()
-  add_test(NAME orderdiff.${first}
-           COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/dbdiff/orderdiff.py $<TARGET_FILE:velmor>
-                   ${orderdiff_seed} --count 500)
-  set_tests_properties(orderdiff.${first} PROPERTIES TIMEOUT 600 COST 30)
+# -OGo0 and -OGs- give the same answers (orderdiff.py), on the fixed seeds
+# 1 .. 500 and on 500 seeds from the commit's, in parts that run side by
+# side:
+#   orderdiff.FIRST          the fixed seeds FIRST .. FIRST+124
+#   orderdiff.commit.FIRST   the commit's seeds FIRST .. FIRST+124, counted
+#                            from the commit's own as 1
+set(orderdiff_programs 500)
+set(orderdiff_part 125)
+foreach(kind fixed commit)
+  foreach(first RANGE 1 ${orderdiff_programs} ${orderdiff_part})
+    if(kind STREQUAL "commit")
+      math(EXPR skip "${first} - 1")
+      set(orderdiff_seed --seed-from commit+${skip})
+      set(tname orderdiff.commit.${first})
+    else()
+      set(orderdiff_seed --seed ${first})
+      set(tname orderdiff.${first})
+    endif()
+    add_test(NAME ${tname}
+             COMMAND ${VELMOR_PYTHON} ${CMAKE_SOURCE_DIR}/tests/dbdiff/orderdiff.py $<TARGET_FILE:velmor>
+                     ${orderdiff_seed} --count ${orderdiff_part})
+    set_tests_properties(${tname} PROPERTIES TIMEOUT 600 COST 30 LABELS differential)
+  endforeach()
 endforeach()

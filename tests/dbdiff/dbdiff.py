@@ -531,7 +531,11 @@ def describe(name, text, m, backend, mode, repro=None, shapes=None):
 
 
 def seed_from(text):
-    """A seed above the fixed seeds' range, from a text or the commit."""
+    """A seed above the fixed seeds' range, from a text or the commit;
+    TEXT+N is the seed N after that of TEXT (a run split into parts)."""
+    base, plus, skip = text.rpartition("+")
+    if plus and skip.isdigit():
+        return seed_from(base) + int(skip)
     if text == "commit":
         try:
             text = subprocess.run(["git", "-C", os.path.dirname(os.path.abspath(__file__)), "rev-parse", "HEAD"],
@@ -547,7 +551,8 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--seed-from", help="take the first seed from this text; \"commit\": from the checked-out "
-                    "commit (without git, from the day), so each commit sees new programs")
+                    "commit (without git, from the day), so each commit sees new programs; TEXT+N: N seeds "
+                    "after that")
     ap.add_argument("--count", type=int, default=10)
     ap.add_argument("--without", default="")
     ap.add_argument("--program", nargs="*")

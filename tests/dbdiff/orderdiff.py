@@ -89,7 +89,8 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("velmor")
     ap.add_argument("--seed", type=int, default=1)
-    ap.add_argument("--seed-from", help="take the first seed from this text; \"commit\": from the checked-out commit")
+    ap.add_argument("--seed-from", help="take the first seed from this text; \"commit\": from the checked-out commit; "
+                    "TEXT+N: N seeds after that")
     ap.add_argument("--count", type=int, default=10)
     ap.add_argument("--without", default="")
     ap.add_argument("--program", nargs="*")

@@ -270,7 +270,8 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("velmor")
     ap.add_argument("--seed", type=int, default=1)
-    ap.add_argument("--seed-from", help="take the first seed from this text; \"commit\": from the checked-out commit")
+    ap.add_argument("--seed-from", help="take the first seed from this text; \"commit\": from the checked-out commit; "
+                    "TEXT+N: N seeds after that")
     ap.add_argument("--count", type=int, default=10)
     ap.add_argument("--family", default="abductive,reiter")
     ap.add_argument("--keep", help="write each mismatching problem to this folder")

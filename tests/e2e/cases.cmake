@@ -15,7 +15,7 @@ foreach(out ${e2e_outs})
   endif()
   add_test(NAME ${tname}
            COMMAND ${CMAKE_SOURCE_DIR}/tests/e2e/run_case.sh $<TARGET_FILE:velmor> ${dir} ${name})
-  set_tests_properties(${tname} PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)
+  set_tests_properties(${tname} PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77 LABELS e2e)
   if(VELMOR_SANITIZE)
     # scripted cases that limit memory cannot run under the sanitizers
     set_tests_properties(${tname} PROPERTIES ENVIRONMENT VELMOR_SANITIZED=1)

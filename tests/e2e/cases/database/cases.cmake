@@ -14,6 +14,6 @@ foreach(program ${db_case_programs})
     add_test(NAME ${tname}
              COMMAND ${CMAKE_CURRENT_LIST_DIR}/run_db_case.sh $<TARGET_FILE:velmor> $<TARGET_FILE:velmor_dbtool>
                      ${VELMOR_E2E_SQLITE_ODBC} ${CMAKE_CURRENT_LIST_DIR} ${name} ${backend})
-    set_tests_properties(${tname} PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)
+    set_tests_properties(${tname} PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77 LABELS "e2e;database")
   endforeach()
 endforeach()

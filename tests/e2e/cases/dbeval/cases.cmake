@@ -19,7 +19,7 @@ foreach(program ${dbeval_case_programs})
                COMMAND ${CMAKE_CURRENT_LIST_DIR}/run_dbeval_case.sh $<TARGET_FILE:velmor>
                        $<TARGET_FILE:velmor_dbtool> ${VELMOR_E2E_SQLITE_ODBC} ${CMAKE_CURRENT_LIST_DIR} ${name}
                        ${backend} ${mode})
-      set_tests_properties(${tname} PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)
+      set_tests_properties(${tname} PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77 LABELS "e2e;database")
       # a scripted case runs the program several times: it starts early, so
       # that it does not end the suite alone
       if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/${name}.sh)

@@ -24,6 +24,22 @@
 #   dbcase_create_second TMP / dbcase_drop_second TMP
 #                               the same for the second database
 # Needs dbtool (the path of velmor_dbtool) and password set by the caller.
+#
+# The scripted cases (NAME.sh, run by run_dbeval_case.sh in the case's
+# working folder with DBTOOL, DB_USER, DB_PASSWORD and LIST_TABLES set)
+# source this file too, for what several of them do:
+#   dbcase_tables               lists the tables of the case's database
+#   dbcase_registered           lists the tables runs have recorded in the
+#                               registry (a run records each table before it
+#                               makes it; a temporary table is in no listing)
+#   dbcase_long_program FILE [LINE...]
+#                               writes FILE: a chain of 2000 edges e and
+#                               its transitive closure p, which keeps a run
+#                               busy long enough to be caught midway, and
+#                               the LINEs after them
+#   dbcase_wait_started         waits (30 s at most) until a run of the long
+#                               program has begun its work: it has recorded
+#                               the delta table of p
 
 dbcase_backend() {
   case $1 in
@@ -97,4 +113,27 @@ dbcase_create_second() {
 dbcase_drop_second() {
   if [ -n "$server" ]; then dbcase_sql "$1" "$server" "DROP DATABASE IF EXISTS ${dbcase_database}_2" >/dev/null
   else rm -f "$1/case2.db"; fi
+}
+
+# (the statements reach velmor_dbtool on its standard input: the cases
+# poll with them, and no file is left to remove)
+dbcase_tables() {
+  "$DBTOOL" velmor_case "$DB_USER" "$DB_PASSWORD" /dev/stdin <<<"$LIST_TABLES"
+}
+
+dbcase_registered() {
+  "$DBTOOL" velmor_case "$DB_USER" "$DB_PASSWORD" /dev/stdin <<<"SELECT table_name FROM t_velmor_run_tables" 2>/dev/null
+}
+
+dbcase_long_program() {
+  local file=$1 i chain=
+  shift
+  for ((i = 0; i < 2000; ++i)); do chain+="e($i,$((i + 1))). "; done
+  printf '%s\n' "$chain" 'p(X,Y) :- e(X,Y). p(X,Z) :- p(X,Y), e(Y,Z).' "$@" >"$file"
+}
+
+dbcase_wait_started() {
+  local k
+  for ((k = 0; k < 300; ++k)); do dbcase_registered | grep -q -x d_p && return 0; sleep 0.1; done
+  return 1
 }

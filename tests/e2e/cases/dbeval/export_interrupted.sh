@@ -6,22 +6,19 @@
 set -u
 set -m  # the runs start as jobs of their own, so signals reach them
 program=${!#}
-tables() {
-  printf '%s\n' "$LIST_TABLES" >list.sql
-  "$DBTOOL" velmor_case "$DB_USER" "$DB_PASSWORD" list.sql
-}
+. "$(dirname "${BASH_SOURCE[0]}")/dbcase_env.sh"
 # The export is writing: SQLite has a journal, MariaDB the new table,
 # PostgreSQL another session in a transaction.
 writing() {
   if [ -f case.db ]; then [ -f case.db-journal ]; return; fi
-  tables | grep -q -x ex_big && return 0
+  dbcase_tables | grep -q -x ex_big && return 0
   printf '%s\n' "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND pid <> pg_backend_pid() AND xact_start IS NOT NULL" >busy.sql
   local n
   n=$("$DBTOOL" velmor_case "$DB_USER" "$DB_PASSWORD" busy.sql 2>/dev/null)
   [ -n "$n" ] && [ "$n" != 0 ]
 }
 { head -n1 "$program"; python3 -c "print(' '.join('p(%d).' % i for i in range(300000)))"; } >big.dl
-before=$(tables)
+before=$(dbcase_tables)
 for sig in INT TERM; do
   "$VELMOR" -silent big.dl >/dev/null 2>&1 &
   pid=$!
@@ -35,6 +32,6 @@ for sig in INT TERM; do
   # ended; the database holds none of it (the listing below, and the one
   # of the runner after the journal is gone).
   rm -f case.db-journal
-  [ "$(tables)" = "$before" ] && echo "  tables as before the run" || echo "  tables left:" $(tables)
+  [ "$(dbcase_tables)" = "$before" ] && echo "  tables as before the run" || echo "  tables left:" $(dbcase_tables)
 done
-rm -f list.sql busy.sql big.dl
+rm -f busy.sql big.dl

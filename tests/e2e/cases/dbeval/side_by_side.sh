@@ -8,11 +8,8 @@
 #   side_by_side.sh ARGUMENTS... PROGRAM
 set -u
 args=("${@:1:$#-1}") program=${!#}
-tables() {
-  printf '%s\n' "$LIST_TABLES" >list.sql
-  "$DBTOOL" velmor_case "$DB_USER" "$DB_PASSWORD" list.sql
-}
-before=$(tables)
+. "$(dirname "${BASH_SOURCE[0]}")/dbcase_env.sh"
+before=$(dbcase_tables)
 runs=8
 for ((k = 1; k <= runs; ++k)); do
   sed -E "s/\<([epq])\(/\1$k(/g" "$program" >run$k.dl
@@ -34,5 +31,5 @@ for ((k = 1; k <= runs; ++k)); do
   fi
 done
 echo "$right of $runs runs gave the in-memory answer"
-[ "$(tables)" = "$before" ] && echo "tables as before the runs" || echo "tables left:" $(tables)
-rm -f list.sql run*.dl memory*.out db*.out db*.err
+[ "$(dbcase_tables)" = "$before" ] && echo "tables as before the runs" || echo "tables left:" $(dbcase_tables)
+rm -f run*.dl memory*.out db*.out db*.err

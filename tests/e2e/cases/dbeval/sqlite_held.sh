@@ -7,22 +7,13 @@
 set -u
 set -m  # the runs start as jobs of their own, so SIGINT reaches them
 args=("${@:1:$#-1}") small=${!#}
-tables() {
-  printf '%s\n' "$LIST_TABLES" >list.sql
-  "$DBTOOL" velmor_case "$DB_USER" "$DB_PASSWORD" list.sql
-}
-registered() {
-  printf 'SELECT table_name FROM t_velmor_run_tables\n' >registry.sql
-  "$DBTOOL" velmor_case "$DB_USER" "$DB_PASSWORD" registry.sql 2>/dev/null
-}
-python3 -c "
-print(' '.join('e(%d,%d).' % (i, i + 1) for i in range(2000)))
-print('p(X,Y) :- e(X,Y). p(X,Z) :- p(X,Y), e(Y,Z).')" >long.dl
-before=$(tables)
+. "$(dirname "${BASH_SOURCE[0]}")/dbcase_env.sh"
+dbcase_long_program long.dl
+before=$(dbcase_tables)
 "$VELMOR" -silent "$small" >memory.out
 "$VELMOR" "${args[@]}" long.dl >/dev/null 2>&1 &
 pid=$!
-for ((k = 0; k < 300; ++k)); do registered | grep -q -x d_p && break; sleep 0.1; done
+dbcase_wait_started
 "$VELMOR" -DBWait=1 "${args[@]}" "$small" 2>&1 | sed "s|$PWD/||"
 echo "run with -DBWait=1: exit ${PIPESTATUS[0]}"
 "$VELMOR" "${args[@]}" "$small" >db.out 2>&1 &
@@ -36,5 +27,5 @@ echo "first run: exit $?"
 wait "$waiting"
 echo "waiting run: exit $?"
 cmp -s memory.out db.out && echo "  the in-memory answer" || { echo "  another answer:"; cat db.out; }
-[ "$(tables)" = "$before" ] && echo "tables as before the runs" || echo "tables left:" $(tables)
-rm -f list.sql registry.sql long.dl memory.out db.out
+[ "$(dbcase_tables)" = "$before" ] && echo "tables as before the runs" || echo "tables left:" $(dbcase_tables)
+rm -f long.dl memory.out db.out

@@ -37,7 +37,7 @@ foreach(example ${example_db_cases})
                COMMAND ${CMAKE_CURRENT_LIST_DIR}/run_example_db.sh ${runner} $<TARGET_FILE:velmor>
                        $<TARGET_FILE:velmor_dbtool> ${VELMOR_E2E_SQLITE_ODBC} ${examples_db_dir} ${name}
                        ${backend} ${mode_arg})
-      set_tests_properties(${tname} PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77
+      set_tests_properties(${tname} PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77 LABELS "e2e;database"
                            RESOURCE_LOCK "${locks}")
     endforeach()
   endforeach()
