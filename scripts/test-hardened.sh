@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The hardened pass of the tests, run by scripts/test.sh after the normal one:
-#  1. a second build, with clang, the address and undefined-behaviour
-#     sanitizers and libFuzzer's instrumentation (build-sanitize/), runs
-#     every unit and end-to-end test again; any sanitizer report fails the
-#     run;
+#  1. a second build, with clang, the invariant checks (core/check.h), the
+#     address and undefined-behaviour sanitizers and libFuzzer's
+#     instrumentation (build-sanitize/), runs every unit and end-to-end test
+#     again; any sanitizer report or broken invariant fails the run;
 #  2. every fuzz target of that build (the rule-language, hypotheses/observations,
 #     planning, SQL and directives-file readers) runs for a fixed time
 #     (VELMOR_FUZZ_SECONDS, default 45) from its seed inputs and the saved
@@ -29,7 +29,7 @@ if [ "$step" != --run-only ]; then
     rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"   # made by another compiler
   fi
   CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DVELMOR_SANITIZE=ON -DVELMOR_FUZZ=ON >/dev/null
+    -DVELMOR_SANITIZE=ON -DVELMOR_FUZZ=ON -DVELMOR_CHECKS=ON >/dev/null
   cmake --build "$build"
 fi
 [ "$step" = --build-only ] && exit 0
