@@ -19,11 +19,14 @@ const char *truthValueName(TruthValue v) {
 std::ostream &operator<<(std::ostream &out, TruthValue v) { return out << truthValueName(v); }
 
 void GINTERPRET::undo() {
+    bool atomMarker = false, costMarker = false;
     while (!atomTrail.empty()) {
         auto e = atomTrail.back();
         atomTrail.pop_back();
-        if (e.first < 0)
+        if (e.first < 0) {
+            atomMarker = true;
             break;
+        }
         TruthValue current = values[e.first];
         if (current == MUST_BE_TRUE) --mbtCount;
         if (e.second == MUST_BE_TRUE) ++mbtCount;
@@ -32,10 +35,14 @@ void GINTERPRET::undo() {
     while (!costTrail.empty()) {
         auto e = costTrail.back();
         costTrail.pop_back();
-        if (e.first < 0)
+        if (e.first < 0) {
+            costMarker = true;
             break;
+        }
         cost.weights[e.first] = e.second;
     }
+    VELMOR_CHECK(atomMarker == costMarker, "a marker goes on both trails at once");
+    VELMOR_CHECK(mbtCount >= 0, "mbtCount counts the MUST_BE_TRUE atoms");
 }
 
 unsigned GINTERPRET::countTrue() const {

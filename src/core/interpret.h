@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "core/atom.h"
+#include "core/check.h"
 #include "core/cost.h"
 
 namespace velmor {
@@ -79,6 +80,8 @@ public:
     void addCost(unsigned level, CostWeight weight) {
         if (logging)
             costTrail.emplace_back(static_cast<int>(level), cost.weights[level]);
+        VELMOR_CHECK(level < cost.weights.size() && weight <= kCostLevelLimit - cost.weights[level],
+                     "a level sum never passes kCostLevelLimit");
         cost.weights[level] += weight;
     }
 

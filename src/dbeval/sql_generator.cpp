@@ -8,6 +8,7 @@
 #include <cstring>
 #include <iostream>
 
+#include "core/check.h"
 #include "dbeval/column_text.h"
 
 namespace velmor::dbeval {
@@ -429,7 +430,13 @@ std::string SqlStatementGenerator::cleanStatement(const std::string &name, bool 
     }
     std::string s = "DROP TABLE " + sqlName(name);
     dropStatements.push_back(s);
+    VELMOR_CHECK(dropsOrdered(), "the clean-up statements hold every DROP VIEW before every DROP TABLE");
     return s;
+}
+
+bool SqlRunNames::dropsOrdered() const {
+    const auto isView = [](const std::string &s) { return s.compare(0, 10, "DROP VIEW ") == 0; };
+    return std::is_partitioned(dropStatements.begin(), dropStatements.end(), isView);
 }
 
 std::string SqlStatementGenerator::deleteSQL(const std::string &t, const std::string &a, const std::string &c,

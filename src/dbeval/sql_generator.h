@@ -188,7 +188,7 @@ struct SqlRunNames {
     unsigned aggregateCounter = 0;
     unsigned auxCounter = 0;
     unsigned indexCounter = 0;
-    // Every DROP VIEW before every DROP TABLE.
+    // Every DROP VIEW before every DROP TABLE (dropsOrdered).
     std::vector<std::string> dropStatements;
     std::map<std::string, std::vector<std::string>> agreedTypes;
     // The tables whose semi-naive delta tables exist, each with the
@@ -202,6 +202,9 @@ struct SqlRunNames {
     // long for the database); the engine ends the run when it is not 0
     // after translating.
     mutable unsigned errors = 0;
+
+    // dropStatements holds every DROP VIEW before every DROP TABLE.
+    bool dropsOrdered() const;
 };
 
 // The head's select list, item by item (a value or an expression per
@@ -229,6 +232,12 @@ struct RuleClauses {
     // MYSQL; elsewhere when a negated literal has a variable that the head
     // does not fix).
     bool correlatedNegation = false;
+
+    // A fresh value: what holds outside createStatement.
+    bool empty() const {
+        return selectText.empty() && fromText.empty() && whereText.empty() && selectItems.empty() &&
+               !selectIsHead && arithmeticPlaceholders.empty() && !correlatedNegation;
+    }
 };
 
 class SqlStatementGenerator : private SqlRunNames, private RuleClauses {

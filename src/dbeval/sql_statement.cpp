@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iostream>
 
+#include "core/check.h"
 #include "core/internal_error.h"
 #include "core/end_of_run.h"
 #include "core/options.h"
@@ -121,6 +122,7 @@ StmSQL SqlStatementGenerator::createStatement(Rule rule, bool recursive) {
     if (!rule.hasHead() || !rule.body)
         return stm;
     checkFreshVariables(rule);
+    VELMOR_CHECK(clauses().empty(), "the clause record is empty outside createStatement");
     clauses() = RuleClauses();
     resolveAggregateAtom(rule, &stm);
     const std::string P = rule.head->front().getPredName();

@@ -27,6 +27,7 @@
 #include <set>
 #include <thread>
 
+#include "core/check.h"
 #include "core/end_of_run.h"
 #include "database/signal_guard.h"
 #include "dbeval/sql_generator.h"
@@ -224,12 +225,19 @@ bool WorkingDatabase::existedBefore(const std::string &table) const {
     return std::binary_search(tablesBefore.begin(), tablesBefore.end(), DBManager::foldCase(table));
 }
 
+bool WorkingDatabase::isRecorded(const std::string &table) const {
+    const std::string folded = DBManager::foldCase(table);
+    for (const auto &made : created)
+        if (DBManager::foldCase(made.first) == folded)
+            return true;
+    return false;
+}
+
 bool WorkingDatabase::record(const std::string &table, bool view) {
     // A name is recorded once (the delta rotation makes its tables again
     // in every round).
-    for (const auto &made : created)
-        if (DBManager::foldCase(made.first) == DBManager::foldCase(table))
-            return false;
+    if (isRecorded(table))
+        return false;
     const std::string registry = name(registryTable);
     // Making the registry and writing a row beside those of other runs is
     // one step for the runs beside this one: under the lock, ended by a
@@ -258,6 +266,7 @@ bool WorkingDatabase::record(const std::string &table, bool view) {
     // Another run may have recorded the name since this run looked.
     if (recordedByOther(table))
         fail(busyMessage(table));
+    VELMOR_CHECK(lockDepth > 0, "no run writes a row in the registry without its lock");
     if (!db.executeUpdate(("INSERT INTO " + registry + " VALUES(" + value(owner) + ", " + value(table) +
                            (view ? ", 'VIEW', NULL)" : ", 'TABLE', NULL)"))
                               .c_str()))
@@ -432,6 +441,7 @@ bool WorkingDatabase::run(const std::string &statement, Need need) {
         // An index goes with its table.
         if (kind != Made::kIndex)
             recorded = record(made, kind == Made::kView);
+        VELMOR_CHECK(kind == Made::kIndex || isRecorded(made), "a CREATE is recorded in the registry before it runs");
     }
     const bool savepoint = need == kOptional && optionalInSavepoint && db.inTransaction();
     if (savepoint && !db.executeUpdate("SAVEPOINT velmor_optional"))

@@ -287,6 +287,8 @@ private:
     // Records a table the next statement creates; false when the run has
     // recorded it before.
     bool record(const std::string &table, bool view);
+    // This run has recorded the table (in `created`).
+    bool isRecorded(const std::string &table) const;
     // Records the columns of a table the run has just made.
     void confirm(const std::string &table);
     // Whether the table named registryTable is the system's own: its

@@ -13,6 +13,7 @@
 #include "analysis/magic.h"
 #include "analysis/projection.h"
 #include "analysis/subsumption.h"
+#include "core/check.h"
 #include "core/end_of_run.h"
 #include "core/print.h"
 #include "core/small_alloc.h"
@@ -382,6 +383,8 @@ Grounded Ground(const RunSettings& settings, Program& program, const AuxiliaryDi
     else
         result = GroundByComponents(settings, program, directives, ground);
     timer[TIMER_INSTANTIATION].stop();
+    VELMOR_CHECK(result != Grounded::kYes || ground.holds(),
+                 "the residual program's atoms are interned, its heads undefined in the decided atoms");
     return result;
 }
 

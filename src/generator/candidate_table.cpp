@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <queue>
 
+#include "core/check.h"
+
 namespace velmor::generator {
 
 using Impl = MODEL_GENERATOR::Impl;
@@ -232,6 +234,7 @@ bool Table::fill(HeuristicPT& pts, std::vector<LevelCandidate>& out) {
     m.g.lookaheadsPerformed += int64_t(lookaheads);
     lastLookaheads = lookaheads;
     judge(lookaheads, !evalAll && walked * 4 > running + 16);
+    VELMOR_CHECK(treeHolds(), "after a fill every step is walked and the tree holds the best entry of each atom");
     extract(pts.capacity(), out);
     return true;
 }
@@ -694,6 +697,19 @@ void Table::rebuildTree() {
         uint32_t l = tree[2 * i], r = tree[2 * i + 1];
         tree[i] = better(l, r) ? l : r;
     }
+}
+
+bool Table::treeHolds() const {
+    for (size_t a = 0; a < leaves; ++a) {
+        if (a < n && (flags[a] & (fDirty | fQueued)))
+            return false;
+        if (tree[leaves + a] != (a < n ? bestOf(unsigned(a)) : kNone))
+            return false;
+    }
+    for (size_t i = 1; i < leaves; ++i)
+        if (tree[i] != (better(tree[2 * i], tree[2 * i + 1]) ? tree[2 * i] : tree[2 * i + 1]))
+            return false;
+    return true;
 }
 
 // The best cacheSize entries, best first: a best-first walk of the tree.

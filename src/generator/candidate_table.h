@@ -172,6 +172,8 @@ private:
     uint32_t bestOf(unsigned a) const;
     bool better(uint32_t x, uint32_t y) const;
     void rebuildTree();
+    // The tree is what rebuildTree would make and no step waits for a walk.
+    bool treeHolds() const;
     // The best `want` entries, best first, appended to out.
     void extract(size_t want, std::vector<LevelCandidate>& out);
     void memoCounters(uint32_t memo, HeuristicCounters& c) const;

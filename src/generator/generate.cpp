@@ -3,6 +3,7 @@
 
 #include <iostream>
 
+#include "core/check.h"
 #include "core/internal_error.h"
 
 #include "generator/candidate_table.h"
@@ -110,6 +111,9 @@ void MODEL_GENERATOR::endRun() {
     m.flagUndoStack.popAll();
     m.supportUndoStack.popAll();
     m.aggregateUndoStack.popAll();
+    VELMOR_CHECK(m.counterUndoStack.size() == 0 && m.flagUndoStack.size() == 0 && m.supportUndoStack.size() == 0 &&
+                     m.aggregateUndoStack.size() == 0,
+                 "every change of search state is saved at an open level, so the end of a run undoes all");
     m.done();
     m.I = nullptr;
 }

@@ -24,6 +24,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/check.h"
+
 namespace velmor::generator {
 
 template <class T>
@@ -58,6 +60,7 @@ public:
     // The entry is always written and only kept by moving the top, so a
     // loop of these has no branch on `keep`.
     void saveIf(T* address, T old, bool keep) {
+        VELMOR_CHECK(top < elements.size(), "saveIf has the room prepare made");
         ELEMENT& e = elements[top];
         e.address = address;
         e.old = old;
@@ -66,6 +69,7 @@ public:
 
     // Undoes every level above `level`.
     void popTo(int level) {
+        VELMOR_CHECK(levelsHold(), "levels 0..recordedLevel are open, each starting at its marker");
         ELEMENT* base = elements.data();
         while (recordedLevel > level) {
             size_t start = starts.back();
@@ -124,6 +128,12 @@ private:
             ++recordedLevel;
             starts.push_back(top);
         }
+        VELMOR_CHECK(levelsHold(), "levels 0..recordedLevel are open, each starting at its marker");
+    }
+    // The invariant: one start per open level, the newest at or below top.
+    bool levelsHold() const {
+        return starts.size() == size_t(recordedLevel + 1) && (starts.empty() || starts.back() <= top) &&
+               top <= elements.size();
     }
 
     // elements[0, top) are the live entries; the rest is spare storage.
@@ -148,6 +158,7 @@ public:
     }
     bool empty() const { return head == tail; }
     std::pair<unsigned char, unsigned> pop() {
+        VELMOR_CHECK(head < tail, "an event is popped only from a queue holding one");
         std::pair<unsigned char, unsigned> e = items[head++];
         if (head == tail)
             clear();
@@ -184,6 +195,7 @@ public:
     unsigned front() const { return fifo[head]; }
     // Removes the front component and clears its mark.
     void pop() {
+        VELMOR_CHECK(head < fifo.size() && queued[fifo[head]], "a waiting component is marked queued");
         queued[fifo[head]] = false;
         if (++head == fifo.size()) {
             fifo.clear();

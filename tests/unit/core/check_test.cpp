@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/check.h"
+#include "core/interpret.h"
 
 using namespace velmor;
 
@@ -17,6 +18,15 @@ TEST(InvariantCheck, AHeldInvariantEvaluatesItsConditionOnce) {
     int evaluated = 0;
     VELMOR_CHECK(++evaluated == 1, "counted once");
     EXPECT_EQ(evaluated, 1);
+}
+
+// A stated invariant of the trails, broken on purpose: a cost entry
+// without the marker its atom entry got.
+TEST(InvariantCheck, AnUndoThatFindsOneTrailsMarkerAloneIsCaught) {
+    GINTERPRET in(1);
+    in.pushMarker();
+    in.costTrail.pop_back();
+    EXPECT_EXIT(in.undo(), testing::ExitedWithCode(99), "invariant: a marker goes on both trails at once");
 }
 
 #else
