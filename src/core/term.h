@@ -6,10 +6,15 @@
 // variable its number within its rule. Integer values are cached per
 // constant index, so comparing two integers reads no text.
 //
-// Order: kinds first (variables < symbols < integers < null < list
-// placeholders), then integers by value and the other kinds by index
-// (symbols therefore by first appearance). compare() is three-way and never
-// subtracts, so far-apart values cannot overflow.
+// Two orders. The interning order (compare(), operator<, the containers):
+// kinds first (variables < symbols < integers < null < list placeholders),
+// then integers by value and the other kinds by index (symbols therefore by
+// first appearance); it reads no text. The language's order
+// (compareInLanguage), which the comparison built-ins decide by: kinds
+// first as well (every symbol below every integer), but symbols by their
+// texts.
+// Both are three-way and never subtract, so far-apart values cannot
+// overflow.
 //
 // Invariants: the default term is NULLTERM with index 0 (an unbound slot of a
 // substitution, an absent guard). Two integer terms with equal values have
@@ -17,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -83,6 +89,8 @@ public:
         return type == o.type && (index == o.index || type == NULLTERM || type > XVARIABLE);
     }
     bool operator!=(const TERM &o) const { return !(*this == o); }
+    // The interning order (symbols by index), not the language's order of
+    // the comparison built-ins: see compareInLanguage.
     bool operator<(const TERM &o) const { return compare(*this, o) < 0; }
     bool operator>(const TERM &o) const { return compare(*this, o) > 0; }
     bool operator<=(const TERM &o) const { return compare(*this, o) <= 0; }
@@ -127,6 +135,29 @@ private:
 
 // Three-way comparison of term vectors: lexicographic, then by length.
 int compareTerms(const std::vector<TERM> &a, const std::vector<TERM> &b);
+
+// Three-way comparison in the language's order, the one of the comparison
+// built-ins (<, <=, >, >=): kinds as in compare(), symbols by their texts
+// (byte order), integers by value. The database engine's SQL renders the
+// same order (SqlStatementGenerator::orderTest).
+inline int compareInLanguage(const TERM &a, const TERM &b) {
+    if (a.type != b.type)
+        return a.type < b.type ? -1 : 1;
+    switch (a.type) {
+    case TERM::CONSTANT: {
+        const int r = std::strcmp(a.getText(), b.getText());
+        return r < 0 ? -1 : (r > 0 ? 1 : 0);
+    }
+    case TERM::INTEGER: {
+        const int x = a.getInt(), y = b.getInt();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    case TERM::NULLTERM:
+        return 0;
+    default:
+        return a.index < b.index ? -1 : (a.index > b.index ? 1 : 0);
+    }
+}
 
 }  // namespace velmor
 

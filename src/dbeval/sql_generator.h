@@ -509,8 +509,9 @@ private:
     // missing entries are 'i'.
     void makeBuiltIn(Literal literal, T_BUILTIN kind, std::vector<std::string> arguments, std::string binding,
                      BuiltinReplacement &replacements, bool equality, std::string sorts = {});
-    // x op y (op "<", "<=", ">" or ">=") in the order of terms: symbols by
-    // their texts, below every integer; integers by value.
+    // x op y (op "<", "<=", ">" or ">=") in the language's order of terms
+    // (compareInLanguage, core/term.h): symbols by their texts, below every
+    // integer; integers by value.
     std::string orderTest(const std::string &op, const std::string &x, char sx, const std::string &y,
                           char sy) const;
     // x == y (or x != y): terms of two sorts are never equal.

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
-#include <cstring>
 #include <iostream>
 
 #include "core/aggregate.h"
@@ -24,26 +23,6 @@ const ATOM &innerAtom(const ATOM &atom) {
     const ATOM *a = &atom;
     while (a->isAggregate()) a = &a->getAggregate().getAggregateFunction().getAtom();
     return *a;
-}
-
-// Built-in comparison of two terms: symbols by their texts, different kinds
-// by kind number, integers by value, other kinds by index.
-int compareBuiltin(const TERM &a, const TERM &b) {
-    if (a.type != b.type) return int(a.type) < int(b.type) ? -1 : 1;
-    switch (a.type) {
-    case TERM::CONSTANT: {
-        const int r = std::strcmp(a.getText(), b.getText());
-        return r < 0 ? -1 : (r > 0 ? 1 : 0);
-    }
-    case TERM::INTEGER: {
-        const int x = a.getInt(), y = b.getInt();
-        return x < y ? -1 : (x > y ? 1 : 0);
-    }
-    case TERM::NULLTERM:
-        return 0;
-    default:
-        return a.index < b.index ? -1 : (a.index > b.index ? 1 : 0);
-    }
 }
 
 }  // namespace
@@ -710,10 +689,10 @@ bool GROUNDING::MatchComparison(const ATOM &atom, cell &c) {
     switch (atom.pred) {
     case BUILTIN_EQUAL: return a.type == b.type && a.index == b.index;
     case BUILTIN_UNEQUAL: return !(a.type == b.type && a.index == b.index);
-    case BUILTIN_LESS: return compareBuiltin(a, b) < 0;
-    case BUILTIN_GREATER: return compareBuiltin(a, b) > 0;
-    case BUILTIN_LESS_OR_EQUAL: return compareBuiltin(a, b) <= 0;
-    default: return compareBuiltin(a, b) >= 0;
+    case BUILTIN_LESS: return compareInLanguage(a, b) < 0;
+    case BUILTIN_GREATER: return compareInLanguage(a, b) > 0;
+    case BUILTIN_LESS_OR_EQUAL: return compareInLanguage(a, b) <= 0;
+    default: return compareInLanguage(a, b) >= 0;
     }
 }
 

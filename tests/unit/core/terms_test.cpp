@@ -164,6 +164,26 @@ TEST(Terms, Order) {
     }
 }
 
+// The two orders part only on symbols: interned first is lower in the
+// interning order, lower by text in the language's.
+TEST(Terms, LanguageOrderComparesSymbolsByText) {
+    TERM zed("zed_language_order"), abc("abc_language_order"), zero(0, 0), minus(-5, 0);
+    struct Case { TERM a, b; int interning, language; };
+    const Case cases[] = {
+        {zed, abc, -1, 1},        // zed came first; abc is lower by text
+        {abc, zero, -1, -1},      // every symbol below every integer
+        {zed, minus, -1, -1},
+        {minus, zero, -1, -1},    // integers by value in both
+        {abc, TERM("abc_language_order"), 0, 0},
+        {TERM("B_upper"), TERM("a_lower"), -1, -1},  // byte order: upper case first
+    };
+    for (const Case &c : cases) {
+        const int i = TERM::compare(c.a, c.b), l = compareInLanguage(c.a, c.b);
+        EXPECT_EQ((i > 0) - (i < 0), c.interning) << c.a.index << " vs " << c.b.index;
+        EXPECT_EQ((l > 0) - (l < 0), c.language) << c.a.index << " vs " << c.b.index;
+    }
+}
+
 TEST(ProgramState, UsableFromStaticInitialisers) {
     EXPECT_TRUE(ATOM::Predicates.find("early_fact").second);
     EXPECT_TRUE(TERM::Constants.lookup("searly_a").second);
