@@ -307,6 +307,14 @@ public:
 
 std::ostream &operator<<(std::ostream &out, const AGGREGATEATOM &a);
 
+// The atom an aggregate is evaluated over: the atom of the first literal of
+// its set, looking through nested aggregates; any other atom itself.
+inline const ATOM &innerAtom(const ATOM &atom) {
+    const ATOM *a = &atom;
+    while (a->isAggregate()) a = &a->getAggregate().getAggregateFunction().getAtom();
+    return *a;
+}
+
 // Tables live in the program state (core/state.h).
 AGGREGATEFUNCTION::SETTABLE &aggregateSetH2I();
 std::vector<const AGGREGATEFUNCTION::SETTABLE::value_type *> &aggregateSetI2H();

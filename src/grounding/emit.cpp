@@ -16,12 +16,6 @@ using analysis::NO_COMPONENT;
 
 namespace {
 
-const ATOM &innerOf(const ATOM &atom) {
-    const ATOM *a = &atom;
-    while (a->isAggregate()) a = &a->getAggregate().getAggregateFunction().getAtom();
-    return *a;
-}
-
 bool sameArguments(const ATOM &a, const ATOM &b) {
     const unsigned n = a.getArity();
     if (n != b.getArity()) return false;
@@ -118,7 +112,7 @@ void GROUNDING::fillGConjunction(GCONJUNCTION &out, const CONJUNCTION &body, con
         if (kind == PREDICATE_NAMES::PRED_EDB || kind == PREDICATE_NAMES::PRED_BUILTIN) continue;
         if (lit.atom.isAggregate()) {
             const AGGREGATEATOM &ag = lit.atom.getAggregate();
-            const unsigned q = innerOf(lit.atom).pred;
+            const unsigned q = innerAtom(lit.atom).pred;
             if ((q < allTrue.size() && allTrue[q]) || (i < aggAssigned.size() && aggAssigned[i])) continue;
             const AGGREGATEFUNCTION &f = ag.getAggregateFunction();
             int64_t lo, hi;

@@ -15,18 +15,6 @@
 
 namespace velmor::grounding {
 
-namespace {
-
-// The predicate an aggregate is evaluated over: the atom of the first literal
-// of its set, looking through nested aggregates.
-const ATOM &innerAtom(const ATOM &atom) {
-    const ATOM *a = &atom;
-    while (a->isAggregate()) a = &a->getAggregate().getAggregateFunction().getAtom();
-    return *a;
-}
-
-}  // namespace
-
 // ---------------------------------------------------------------------------
 // Set-up and the component loop
 
@@ -194,18 +182,7 @@ bool GROUNDING::groundComponents() {
         clearDelta(deltaB);
         bool changed = true;
         const PROGRAM &prog = graph->getSubprogram(c);
-        for (size_t r = 0; r < prog.separator; ++r) {
-            RULE &rule = *prog.rules[r];
-            if (hasUnstratifiedAggregates(rule, c)) {
-                stopOnError();
-                return false;
-            }
-            unsigned cc = c;
-            if (!isAlreadyInstantiated(rule, cc)) {
-                InstantiateRule(rule, true, changed, deltaA, deltaB, deltaCountA, deltaCountB, 1, c);
-                if (failedInstantiation(rule)) return false;
-            }
-        }
+        if (!instantiateRules(prog, true, c, changed, deltaA, deltaB, deltaCountA, deltaCountB, 1)) return false;
         flushDelta(deltaB);
         unsigned k = 0;
         do {
@@ -216,18 +193,8 @@ bool GROUNDING::groundComponents() {
             std::vector<unsigned> &readCounts = even ? deltaCountB : deltaCountA;
             std::vector<unsigned> &writeCounts = even ? deltaCountA : deltaCountB;
             clearDelta(writeDelta);
-            for (size_t r = prog.separator; r < prog.rules.size(); ++r) {
-                RULE &rule = *prog.rules[r];
-                if (hasUnstratifiedAggregates(rule, c)) {
-                    stopOnError();
-                    return false;
-                }
-                unsigned cc = c;
-                if (!isAlreadyInstantiated(rule, cc)) {
-                    InstantiateRule(rule, false, changed, readDelta, writeDelta, readCounts, writeCounts, k, c);
-                    if (failedInstantiation(rule)) return false;
-                }
-            }
+            if (!instantiateRules(prog, false, c, changed, readDelta, writeDelta, readCounts, writeCounts, k))
+                return false;
             flushDelta(writeDelta);
             UpdateI(readDelta, readCounts);
             ++k;
@@ -268,6 +235,25 @@ bool GROUNDING::groundComponents() {
         if (failedInstantiation(w)) return false;
     }
     cleanMemory();
+    return true;
+}
+
+bool GROUNDING::instantiateRules(const PROGRAM &prog, bool exit, unsigned component, bool &changed,
+                                 INTERPRET &readDelta, INTERPRET &writeDelta, std::vector<unsigned> &readCounts,
+                                 std::vector<unsigned> &writeCounts, unsigned iteration) {
+    const size_t from = exit ? 0 : prog.separator, to = exit ? prog.separator : prog.rules.size();
+    for (size_t r = from; r < to; ++r) {
+        RULE &rule = *prog.rules[r];
+        if (hasUnstratifiedAggregates(rule, component)) {
+            stopOnError();
+            return false;
+        }
+        unsigned cc = component;
+        if (!isAlreadyInstantiated(rule, cc)) {
+            InstantiateRule(rule, exit, changed, readDelta, writeDelta, readCounts, writeCounts, iteration, component);
+            if (failedInstantiation(rule)) return false;
+        }
+    }
     return true;
 }
 

@@ -241,6 +241,11 @@ private:
 
     void prepareSets(INTERPRET &interp);
     bool groundComponents();
+    // Instantiates the exit rules (exit) or the recursive rules of one
+    // component once; false when grounding must stop.
+    bool instantiateRules(const PROGRAM &prog, bool exit, unsigned component, bool &changed, INTERPRET &readDelta,
+                          INTERPRET &writeDelta, std::vector<unsigned> &readCounts,
+                          std::vector<unsigned> &writeCounts, unsigned iteration);
     void publishTrueAtoms();
     void checkListBuiltins();
     [[noreturn]] void listBuiltinError(const ATOM &atom);

@@ -28,14 +28,6 @@ void Error(const std::string& message) {
 
 bool HasArguments(const ATOM& atom) { return atom.getArity() > 0; }
 
-bool HasArgument(const ATOM& atom, const TERM& t) {
-    const std::vector<TERM>* params = atom.getParams();
-    if (!params) return false;
-    for (const TERM& p : *params)
-        if (p == t) return true;
-    return false;
-}
-
 bool Contains(const std::vector<TERM>& terms, const TERM& t) {
     for (const TERM& x : terms)
         if (x == t) return true;

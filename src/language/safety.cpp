@@ -12,14 +12,6 @@ bool IsComparison(const ATOM& atom) {
            atom.getKind() == PREDICATE_NAMES::PRED_BUILTIN;
 }
 
-bool HasArgument(const ATOM& atom, const TERM& t) {
-    const std::vector<TERM>* params = atom.getParams();
-    if (!params) return false;
-    for (const TERM& p : *params)
-        if (p == t) return true;
-    return false;
-}
-
 bool IsValue(const TERM& t) { return t.isConstant() || t.isInt(); }
 
 // Every VARIABLE argument of the atom is saved by one of the conjunctions.
@@ -40,6 +32,14 @@ const CONJ_T* ConjunctionOf(const AGGREGATEATOM& aggregate) {
 }
 
 }  // namespace
+
+bool HasArgument(const ATOM& atom, const TERM& t) {
+    const std::vector<TERM>* params = atom.getParams();
+    if (!params) return false;
+    for (const TERM& p : *params)
+        if (p == t) return true;
+    return false;
+}
 
 bool isBindingLiteral(const TLITERAL<ATOM>& literal) {
     if (literal.negative) return false;

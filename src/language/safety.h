@@ -19,6 +19,8 @@
 namespace velmor {
 namespace language {
 
+// The term is one of the atom's arguments.
+bool HasArgument(const ATOM& atom, const TERM& t);
 // The literal can enumerate values for its variables.
 bool isBindingLiteral(const TLITERAL<ATOM>& literal);
 // Some literal of the conjunction binds the variable.
