@@ -15,7 +15,8 @@
 # --build-only builds the sanitizer build and the fuzz targets and runs
 # nothing; --run-only runs on what an earlier --build-only built (so that
 # scripts/test.sh can build them while the normal tests run).
-# Needs clang with libFuzzer (scripts/setup.sh installs it).
+# Needs clang with libFuzzer (scripts/setup.sh installs it). VELMOR_WERROR=ON
+# (as scripts/test.sh sets it) makes a warning of the build an error.
 set -eu
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -29,7 +30,8 @@ if [ "$step" != --run-only ]; then
     rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"   # made by another compiler
   fi
   CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DVELMOR_SANITIZE=ON -DVELMOR_FUZZ=ON -DVELMOR_CHECKS=ON >/dev/null
+    -DVELMOR_SANITIZE=ON -DVELMOR_FUZZ=ON -DVELMOR_CHECKS=ON \
+    -DVELMOR_WERROR="${VELMOR_WERROR:-OFF}" >/dev/null
   cmake --build "$build"
 fi
 [ "$step" = --build-only ] && exit 0

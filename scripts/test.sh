@@ -16,6 +16,9 @@ with_databases() {
 }
 # -------------------------------------------------------------------------------
 
+# Both builds (release and hardened) fail on a compiler warning.
+export VELMOR_WERROR=ON
+
 started=$SECONDS
 step() {  # name command...: runs the command and says how long it took
   local name=$1 t=$SECONDS

@@ -116,8 +116,8 @@ public:
     virtual ~AGGREGATEFUNCTION();
 
     virtual void initBounds() {}
-    virtual void updateBounds(const TERM &value) {}
-    virtual void updateBounds(const TERM &value, bool becameTrue) {}
+    virtual void updateBounds(const TERM & /*value*/) {}
+    virtual void updateBounds(const TERM & /*value*/, bool /*becameTrue*/) {}
     virtual void finishBounds() {}
     virtual int getMaxUndef() const { return 0; }
     virtual int getMaxTrue() const { return 0; }
@@ -146,7 +146,7 @@ public:
     void internGroundSet();
 
 protected:
-    virtual void copyExtraFrom(const AGGREGATEFUNCTION &o) {}
+    virtual void copyExtraFrom(const AGGREGATEFUNCTION & /*o*/) {}
 };
 
 class COUNTFUNCTION : public AGGREGATEFUNCTION {

@@ -116,7 +116,9 @@ void *largeAllocation(std::size_t n) {
     }
 }
 
-inline void *allocate(std::size_t n) {
+// allocate and release go unused where the sanitizers keep the standard
+// allocator.
+[[maybe_unused]] inline void *allocate(std::size_t n) {
     if (n <= kMaxSmall) {
         Region &r = region();
         if (r.base != 0) {
@@ -132,7 +134,7 @@ inline void *allocate(std::size_t n) {
     return largeAllocation(n);
 }
 
-inline void release(void *p) {
+[[maybe_unused]] inline void release(void *p) {
     if (!p) return;
     Region &r = region();
     if (inRegion(r, p)) {

@@ -195,7 +195,7 @@ struct SumJoin {
 };
 
 struct TimesJoin {
-    static constexpr bool monotone = false;
+    [[maybe_unused]] static constexpr bool monotone = false;  // read by the scans (clang misses the use)
     static i64 join(i64 bound, i64 v) { return saturatingProduct(bound, v); }
     static i64 part(i64 bound, i64 v) { return bound / v; }
     static bool inert(i64 v) { return v <= 0; }

@@ -74,6 +74,7 @@ static void element(sqlite3_context *ctx, const char *l, size_t n, long want) {
 }
 
 static void head(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
+    (void)argc;
     size_t n;
     const char *l = arg(argv, 0, &n);
     if (l)
@@ -81,6 +82,7 @@ static void head(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
 }
 
 static void memberNth(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
+    (void)argc;
     size_t n;
     const char *l = arg(argv, 0, &n);
     if (l && sqlite3_value_type(argv[1]) != SQLITE_NULL)
@@ -88,6 +90,7 @@ static void memberNth(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
 }
 
 static void tail(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
+    (void)argc;
     size_t n, at, len;
     const char *l = arg(argv, 0, &n);
     long count;
@@ -121,9 +124,9 @@ static void test(sqlite3_context *ctx, sqlite3_value **argv, long least) {
         sqlite3_result_text(ctx, scan(l, n, 0, &at, &len) >= least ? "true" : "false", -1, SQLITE_STATIC);
 }
 
-static void unpack(sqlite3_context *ctx, int argc, sqlite3_value **argv) { test(ctx, argv, 1); }
+static void unpack(sqlite3_context *ctx, int argc, sqlite3_value **argv) { (void)argc; test(ctx, argv, 1); }
 
-static void packHTok(sqlite3_context *ctx, int argc, sqlite3_value **argv) { test(ctx, argv, 0); }
+static void packHTok(sqlite3_context *ctx, int argc, sqlite3_value **argv) { (void)argc; test(ctx, argv, 0); }
 
 /* Joins pieces into one result text. */
 static void joined(sqlite3_context *ctx, const char *const *piece, const size_t *size, int pieces) {
@@ -145,6 +148,7 @@ static void joined(sqlite3_context *ctx, const char *const *piece, const size_t 
 }
 
 static void pack(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
+    (void)argc;
     size_t ne, nt, at, len;
     const char *e = arg(argv, 0, &ne);
     const char *t = arg(argv, 1, &nt);
@@ -166,6 +170,7 @@ static void pack(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
 }
 
 static void cat(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
+    (void)argc;
     size_t na, nb;
     const char *a = arg(argv, 0, &na);
     const char *b = arg(argv, 1, &nb);
@@ -180,6 +185,7 @@ static void cat(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
 __declspec(dllexport)
 #endif
 int sqlite3_extension_init(sqlite3 *db, char **error, const sqlite3_api_routines *api) {
+    (void)error;
     static const struct {
         const char *name;
         int args;

@@ -221,7 +221,7 @@ bool PlanCallback(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET
     return AnswerIsYes();
 }
 
-bool PlanCallbackCheck(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model) {
+bool PlanCallbackCheck(MODEL_GENERATOR* /*generator*/, INTERPRET const* facts, GINTERPRET const* model) {
     // With "$abs" decided by grounding every trajectory is abnormal.
     if (AbnormalityDecided(facts)) return false;
     if (!SecureMode()) return true;

@@ -263,8 +263,8 @@ TEST_F(CheckerModes, HeadCycleCandidateIsRejectedByEveryMode) {
         EXPECT_FALSE(r.stable) << mode;
         // the whole-program strategies get there by the search; a set found
         // by the search is unfounded
-        if (mode == 0 || mode == 9) EXPECT_TRUE(r.found) << mode;
-        if (r.found) EXPECT_TRUE(isUnfoundedSet(prop, "abc", r.unfounded)) << mode << " " << r.unfounded;
+        if (mode == 0 || mode == 9) { EXPECT_TRUE(r.found) << mode; }
+        if (r.found) { EXPECT_TRUE(isUnfoundedSet(prop, "abc", r.unfounded)) << mode << " " << r.unfounded; }
     }
     // its answer sets {c} and {a, b} are accepted
     for (unsigned mode : {0u, 1u, 5u, 9u}) {

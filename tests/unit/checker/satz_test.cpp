@@ -56,7 +56,7 @@ TEST(Satz, SmallInstances) {
     for (const SmallCase& c : cases) {
         std::vector<char> model;
         EXPECT_EQ(satz::solve(c.nbVar, c.cnf, &model), c.sat) << c.name;
-        if (c.sat) EXPECT_TRUE(satisfies(c.cnf, model)) << c.name;
+        if (c.sat) { EXPECT_TRUE(satisfies(c.cnf, model)) << c.name; }
     }
 }
 

@@ -110,7 +110,8 @@ TEST(Atoms, CopiesAreDeep) {
     ASSERT_NE(a.params, b.params);
     (*b.params)[0] = TERM("deep_b");
     EXPECT_EQ(text(a), "deep_p(deep_a)");
-    a = a;
+    ATOM &self = a;  // self-assignment, through a reference
+    a = self;
     EXPECT_EQ(text(a), "deep_p(deep_a)");
     a = b;
     EXPECT_EQ(text(a), "deep_p(deep_b)");

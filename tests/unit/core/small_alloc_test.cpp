@@ -35,7 +35,7 @@ TEST(SmallAlloc, SizesClassesAndAlignment) {
                 const size_t c = smallalloc::classOf(n);
                 EXPECT_EQ(smallalloc::blockSize(p), smallalloc::classSize(c));
                 EXPECT_GE(smallalloc::classSize(c), n);
-                if (c > 0) EXPECT_LT(smallalloc::classSize(c - 1), n);
+                if (c > 0) { EXPECT_LT(smallalloc::classSize(c - 1), n); }
             } else {
                 EXPECT_FALSE(smallalloc::owns(p)) << n;
             }

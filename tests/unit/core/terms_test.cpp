@@ -50,7 +50,8 @@ TEST(Names, NamesItemCopiesOwnTheirText) {
     EXPECT_NE(a.name, b.name);
     EXPECT_NE(a.name, c.name);
     EXPECT_STREQ(c.name, "text");
-    c = c;  // self-assignment keeps the name
+    NAMES_ITEM &self = c;
+    c = self;  // self-assignment keeps the name
     EXPECT_STREQ(c.name, "text");
 }
 

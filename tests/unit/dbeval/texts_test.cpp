@@ -277,7 +277,8 @@ TEST_F(Texts, IntegerTableFilledByDoubling) {
 }
 
 TEST_F(Texts, Classification) {
-    std::list<std::string> functions{"f", "ab"};
+    // static: the generator keeps the pointer beyond the test body
+    static const std::list<std::string> functions{"f", "ab"};
     gen->useExternalFunctions(&functions);
     const std::pair<const char*, T_BUILTIN> cases[] = {
         {"#succ", BI_SUCC},   {"#int", BI_INT},  {"+", BI_PLUS},     {"*", BI_TIMES},     {"<", BI_LESS},
