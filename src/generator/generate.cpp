@@ -212,11 +212,14 @@ void MODEL_GENERATOR::Impl::done() {
 // `level`.
 void MODEL_GENERATOR::Impl::undoLevel(int toLevel, size_t chosenLength) {
     GINTERPRET& in = *I;
+    bool atomMarker = false, costMarker = false;
     while (!in.atomTrail.empty()) {
         std::pair<int, TruthValue> e = in.atomTrail.back();
         in.atomTrail.pop_back();
-        if (e.first < 0)
+        if (e.first < 0) {
+            atomMarker = true;
             break;
+        }
         if (in.values[e.first] == MUST_BE_TRUE)
             --in.mbtCount;
         if (e.second == MUST_BE_TRUE)
@@ -226,11 +229,15 @@ void MODEL_GENERATOR::Impl::undoLevel(int toLevel, size_t chosenLength) {
     while (!in.costTrail.empty()) {
         std::pair<int, CostWeight> e = in.costTrail.back();
         in.costTrail.pop_back();
-        if (e.first < 0)
+        if (e.first < 0) {
+            costMarker = true;
             break;
+        }
         if (e.first >= 1 && unsigned(e.first) <= in.cost.levels)
             in.cost.weights[e.first - 1] = e.second;
     }
+    VELMOR_CHECK(atomMarker == costMarker, "a level's marker goes on both trails at once");
+    VELMOR_CHECK(in.mbtCount >= 0, "mbtCount counts the MUST_BE_TRUE atoms");
     counterUndoStack.popTo(toLevel);
     flagUndoStack.popTo(toLevel);
     supportUndoStack.popTo(toLevel);

@@ -2,6 +2,8 @@
 // handlers, the support bookkeeping and the weak-constraint pruning.
 #include "generator/search.h"
 
+#include "core/check.h"
+
 namespace velmor::generator {
 
 // ---------------------------------------------------------------------------
@@ -170,6 +172,8 @@ void MODEL_GENERATOR::Impl::addWeight(GWEAKCONSTRAINT const& w, std::vector<uint
     bool inRange = l >= 1 && unsigned(l) <= in.cost.levels;
     if (in.logging)
         in.costTrail.emplace_back(l, inRange ? in.cost.weights[l - 1] : 0u);
+    VELMOR_CHECK(!inRange || CostWeight(wcWeight[i]) <= kCostLevelLimit - in.cost.weights[l - 1],
+                 "a level sum never passes kCostLevelLimit");
     if (inRange)
         in.cost.weights[l - 1] += wcWeight[i];
 }
