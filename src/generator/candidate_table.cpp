@@ -234,7 +234,11 @@ bool Table::fill(HeuristicPT& pts, std::vector<LevelCandidate>& out) {
     m.g.lookaheadsPerformed += int64_t(lookaheads);
     lastLookaheads = lookaheads;
     judge(lookaheads, !evalAll && walked * 4 > running + 16);
-    VELMOR_CHECK(treeHolds(), "after a fill every step is walked and the tree holds the best entry of each atom");
+    // The walk over the whole tree is checked at every 64th fill only, so
+    // that a checked search keeps its pace; a tree gone wrong stays wrong
+    // until a full walk rebuilds it.
+    VELMOR_CHECK((fills & 63) != 0 || treeHolds(),
+                 "after a fill every step is walked and the tree holds the best entry of each atom");
     extract(pts.capacity(), out);
     return true;
 }

@@ -41,7 +41,7 @@ inline GroundingInput TestGroundingInput() {
 }
 
 // Grounds the program read last; returns Ground's result.
-inline bool GroundTestProgram(bool instantiate = false, GROUNDING **keep = nullptr) {
+inline bool GroundTestProgram(bool instantiate = false, GROUNDING ** /*keep*/ = nullptr) {
     NONGROUND_DEPGRAPH graph(TestProgram().rules, std::vector<TCONSTRAINT<TLITERAL<ATOM>>>(), 65537);
     GrounderSettings settings = TestGrounderSettings;
     settings.instantiateOnly = instantiate;
