@@ -19,13 +19,9 @@ bool bodyInterned(const Body &body) {
 bool GroundProgram::holds() const {
     for (const GRULE &r : rules) {
         if (r.head)
-            for (const GATOM &h : *r.head) {
+            for (const GATOM &h : *r.head)
                 if (!interned(h))
                     return false;
-                const ATOM &atom = h.getTheRealOne();
-                if (!decided.isUndefined(atom) || decided.isPositive(atom))
-                    return false;
-            }
         if (r.body && !bodyInterned(*r.body))
             return false;
     }

@@ -35,10 +35,10 @@ struct GroundProgram {
     // True when grounding decided every atom: no residual rule is left.
     bool solved() const { return rules.empty(); }
 
-    // The invariants, as far as they are cheap to check: every atom of the
-    // residual program is interned, and every head atom of a residual rule
-    // is in the undefined part of `decided` (and not in the true part).
-    // Linear in the program; called through VELMOR_CHECK.
+    // The first invariant: every atom of the residual program is interned.
+    // (The propositional grounder leaves `decided` empty, so the heads of
+    // its residual rules are not in the undefined part.) Linear in the
+    // program; called through VELMOR_CHECK.
     bool holds() const;
 };
 

@@ -384,7 +384,7 @@ Grounded Ground(const RunSettings& settings, Program& program, const AuxiliaryDi
         result = GroundByComponents(settings, program, directives, ground);
     timer[TIMER_INSTANTIATION].stop();
     VELMOR_CHECK(result != Grounded::kYes || ground.holds(),
-                 "the residual program's atoms are interned, its heads undefined in the decided atoms");
+                 "every atom in the residual program is a ground atom of the interning table");
     return result;
 }
 
