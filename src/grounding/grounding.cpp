@@ -404,7 +404,7 @@ void GROUNDING::InstantiateBody(OrderedBody &body, Context &ctx) {
             ++p;
             while (p < n && isNegOrdinary(p) && !negativeLiteralIsFalse(body.getLiteral(p), rd)) ++p;
             if (p == n) {
-                if (reportRefusal()) {
+                if (reportRefusal(*ctx.body)) {
                     step = STOP;
                     break;
                 }
@@ -891,14 +891,21 @@ bool GROUNDING::isOpen(const TERM &t) const {
 // An instance complete but for refused aggregates: the first refusal in
 // the body's written order ends the run (the integer error at once, an
 // assignment over undecided atoms through failedInstantiation, which shows
-// the rule).
-bool GROUNDING::reportRefusal() {
-    for (unsigned char r : aggRefused) {
+// the rule with the refused aggregate's undecided elements, the other
+// aggregates' sets left empty).
+bool GROUNDING::reportRefusal(const CONJUNCTION &body) {
+    for (size_t i = 0; i < aggRefused.size(); ++i) {
+        const unsigned char r = aggRefused[i];
         if (r == NON_INTEGER_ELEMENT) {
             AGGREGATEFUNCTION::printIntegerError();
             StopRunDirect(1);
         }
         if (r == UNDECIDED_ASSIGNMENT) {
+            for (size_t j = 0; j < body.size() && j < aggRefused.size(); ++j) {
+                if (j == i || !body[j].atom.isAggregate()) continue;
+                AGGREGATEFUNCTION &f = const_cast<LITERAL &>(body[j]).atom.getAggregate().getAggregateFunction();
+                if (f.groundSet) f.groundSet->clear();
+            }
             std::cerr << "Aggregate function cannot be applied on disjunctive or unstratified predicates, "
                          "if it is used in an assignment with an unbounded variable."
                       << std::endl;

@@ -267,7 +267,7 @@ private:
     std::vector<unsigned char> aggRefused;
     bool refusalPending() const;
     bool isOpen(const TERM &t) const;
-    bool reportRefusal();
+    bool reportRefusal(const CONJUNCTION &body);
     // The true atoms of I and of the two deltas while grounding runs (the
     // `positive` parts of I, deltaA and deltaB stay empty until the end,
     // when I's true atoms move into I.positive).
