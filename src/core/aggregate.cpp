@@ -101,11 +101,15 @@ std::unique_ptr<AGGREGATEFUNCTION> AGGREGATEFUNCTION::newInstantiated(const TERM
     }
 }
 
+void AGGREGATEFUNCTION::printIntegerError() {
+    std::cerr << "Error: the free variable inside the aggregate can be " << std::endl
+              << "instantiated only with integers values." << std::endl;
+}
+
 void AGGREGATEFUNCTION::verifyIsInt(const TERM &t) const {
     if (t.type == TERM::INTEGER)
         return;
-    std::cerr << "Error: the free variable inside the aggregate can be " << std::endl
-              << "instantiated only with integers values." << std::endl;
+    printIntegerError();
     StopRunDirect(1);
 }
 

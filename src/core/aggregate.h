@@ -134,6 +134,11 @@ public:
 
     // Ends the run with the integer error unless the term is an INTEGER.
     void verifyIsInt(const TERM &t) const;
+    // Whether an element of this value can enter the bounds: every value
+    // for #count, an INTEGER for the others (verifyIsInt's test).
+    bool takesValue(const TERM &t) const { return kind == AGGR_COUNT || t.type == TERM::INTEGER; }
+    // The integer error's message, without ending the run.
+    static void printIntegerError();
 
     const char *getName() const { return aggregateKindName(kind); }
     // The own ground set, or the interned one at setIndex.

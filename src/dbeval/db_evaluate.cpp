@@ -189,6 +189,13 @@ void Solver::findUnsolved(const DEPGRAPH<ATOM> &g, unsigned first, bool firstSig
                     continue;
                 for (const ATOM &h : *rule->head) {
                     const std::string q = h.getPredName();
+                    // A head of a component already evaluated keeps its
+                    // verdict: a disjunctive rule of a later component
+                    // (its other head's) adds nothing undecided to it that
+                    // its own component did not find.
+                    auto c = componentMap.find(q);
+                    if (!firstSight && c != componentMap.end() && c->second < first)
+                        continue;
                     if (unsolved && !unsolvedMap.count(q)) {
                         unsolvedMap[q] = "u_" + q;
                         changed = true;

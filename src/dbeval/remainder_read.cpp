@@ -223,13 +223,31 @@ public:
             const std::string name = negative ? entry.front().substr(4) : entry.front();
             body.addUnique(GLITERAL(negative, groundAtom(name, entry, 1, row)));
         }
-        // In memory's order; the literals join the body in the rule's.
+        // The literals join the body in the rule's order. An aggregate that
+        // cannot be evaluated (an assignment whose value the database cannot
+        // tell) refuses the row only when no other aggregate is false, as
+        // memory refuses complete instances only.
         aggregateLiterals.resize(g.aggregateInfos.size());
         for (std::optional<GLITERAL> &l : aggregateLiterals)
             l.reset();
-        for (size_t k : g.groundingOrder)
-            if (!addAggregate(g, g.aggregateInfos[k], row, aggregateLiterals[k]))
+        const AggrInfo *refusedAggregate = nullptr;
+        for (size_t k : g.groundingOrder) {
+            const AggrInfo &a = g.aggregateInfos[k];
+            if (guardUnknown(a, row)) {
+                if (!refusedAggregate || a.literal < refusedAggregate->literal)
+                    refusedAggregate = &a;
+            } else if (!addAggregate(a, row, aggregateLiterals[k])) {
                 return;  // the aggregate is false: the row holds no rule
+            }
+        }
+        if (refusedAggregate) {
+            const Table *mapping = solver.tables.mappingOf(refusedAggregate->predicateName);
+            if (mapping)
+                noteRefusal(g, *refusedAggregate, groupOf(*refusedAggregate, *mapping, row), columnCount(*mapping));
+            else
+                refused = true;
+            return;
+        }
         for (std::optional<GLITERAL> &l : aggregateLiterals)
             if (l)
                 body.addUnique(std::move(*l));
@@ -290,10 +308,20 @@ private:
         return terms;
     }
 
+    // A variable guard that nothing but the aggregate binds has no value in
+    // the row (the grounder refuses the same).
+    static bool guardUnknown(const AggrInfo &a, const Row &row) {
+        auto unbound = [&](bool isVariable, unsigned guard) {
+            return isVariable && (guard >= row.size() || row[guard].empty());
+        };
+        return unbound(a.lowerIsVariable, a.lowerGuard) || unbound(a.upperIsVariable, a.upperGuard);
+    }
+
     // The literal of an aggregate over undecided atoms, rebuilt for one
     // row: false (the row holds no rule), true and left out of the body
     // (its true elements decide it), or added with its undecided elements.
-    bool addAggregate(const GRuleNode &g, const AggrInfo &a, const Row &row, std::optional<GLITERAL> &literal) {
+
+    bool addAggregate(const AggrInfo &a, const Row &row, std::optional<GLITERAL> &literal) {
         const std::string &P = a.predicateName;
         const Table *mapping = solver.tables.mappingOf(P);
         if (!mapping) {
@@ -302,15 +330,6 @@ private:
         }
         const unsigned n = columnCount(*mapping);
         const std::string where = groupOf(a, *mapping, row);
-        // A variable guard that nothing but the aggregate binds has no value
-        // in the row (the grounder refuses the same).
-        auto unbound = [&](bool isVariable, unsigned guard) {
-            return isVariable && (guard >= row.size() || row[guard].empty());
-        };
-        if (unbound(a.lowerIsVariable, a.lowerGuard) || unbound(a.upperIsVariable, a.upperGuard)) {
-            noteRefusal(g, a, where, n);
-            return false;
-        }
         const int lo = guardOf(a.lowerIsVariable, a.lowerGuard, a.lowerInclusive, 1, row);
         const int hi = guardOf(a.upperIsVariable, a.upperGuard, a.upperInclusive, -1, row);
         ATOM atom = aggregateAtom(a, n, lo, hi);

@@ -218,6 +218,59 @@ std::string SqlStatementGenerator::groupsJoined(const Rule &rule, const std::str
     return joined;
 }
 
+std::string SqlStatementGenerator::negationsHold(const Rule &rule, const std::string &predicate, bool joined) {
+    const Body &body = *rule.body;
+    // The column of the first literal of rowsWithout that binds v.
+    auto columnOf = [&](const TERM &v, std::string &type) -> std::string {
+        unsigned r = 0;
+        for (size_t b = 0; b < body.separator && joined; ++b) {
+            const ATOM &a = body[b].atom;
+            if (a.getPredName() == predicate)
+                continue;
+            ++r;
+            const unsigned k = isOrdinary(a) ? positionOf(a, v) : 0;
+            if (!k)
+                continue;
+            const std::string P = a.getPredName();
+            type = attributeType(P, k);
+            return sqlName(alias(getTableName(P), r, ALIAS_POSITIVE, 0)) + "." + sqlName(attributeName(P, k));
+        }
+        return {};
+    };
+    std::string conditions;
+    for (size_t b = body.separator; b < body.size(); ++b) {
+        const ATOM &n = body[b].atom;
+        const std::string N = n.getPredName();
+        if (!isOrdinary(n) || isRecursiveLiteral(N))
+            continue;
+        const std::string A = sqlName("nx" + std::to_string(b));
+        std::string where;
+        bool bound = true;
+        for (unsigned k = 1; k <= n.getArity() && bound; ++k) {
+            const TERM &t = n.getParam(k - 1);
+            const std::string col = A + "." + sqlName(attributeName(N, k));
+            std::string part;
+            if (t.isConstant()) {
+                part = col + "=" + sqlString(constantText(t));
+            } else if (t.isInt()) {
+                const std::string v = std::to_string(t.getInt());
+                part = col + "=" + (isNumericType(attributeType(N, k)) ? v : sqlString(v));
+            } else {
+                std::string type;
+                const std::string other = columnOf(t, type);
+                bound = !other.empty();
+                if (bound)
+                    part = joinEquality(col, attributeType(N, k), other, type);
+            }
+            if (bound)
+                where += (where.empty() ? " WHERE (" : " AND (") + part + ")";
+        }
+        if (bound)
+            conditions += " AND NOT EXISTS (SELECT 1 FROM " + sqlName(getTableName(N)) + " " + A + where + ")";
+    }
+    return conditions;
+}
+
 std::string SqlStatementGenerator::outsideIntegers(const std::string &v) const {
     return v + " > " + std::to_string(INT_MAX) + " OR " + v + " < " + std::to_string(INT_MIN);
 }
@@ -245,15 +298,21 @@ void SqlStatementGenerator::narrowChecks(const Rule &rule, StmSQL *stm, size_t f
             // memory meets the elements wherever the rest of the body
             // holds, also where a literal then fixes the value.
             const std::string others = rowsWithout(rule, "#" + check.table);
+            const std::string negations = negationsHold(rule, "#" + check.table, !others.empty());
             if (!others.empty())
-                check.query += " AND EXISTS (SELECT 1" + others + ")";
+                check.query += " AND EXISTS (SELECT 1" + others +
+                               (others.find(" WHERE ") == std::string::npos && !negations.empty()
+                                    ? " WHERE 1=1" : "") + negations + ")";
+            else
+                check.query += negations;
         } else if (check.scope == ValueCheck::Scope::GroupRows) {
             // The elements of the groups that the rest of the body reaches.
             const std::string others = rowsWithout(rule, "#" + check.table);
             const std::string joined = groupsJoined(rule, "#" + check.table, check);
             if (!others.empty() && !joined.empty())
                 check.query += " AND EXISTS (SELECT 1" + others +
-                               (others.find(" WHERE ") == std::string::npos ? " WHERE " : " AND ") + joined + ")";
+                               (others.find(" WHERE ") == std::string::npos ? " WHERE " : " AND ") + joined +
+                               negationsHold(rule, "#" + check.table, true) + ")";
         } else if (check.scope == ValueCheck::Scope::JoinedRows) {
             const std::string predicate = "#" + check.table;
             for (size_t b = 0; b < body.separator; ++b) {

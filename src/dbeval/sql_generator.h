@@ -669,6 +669,11 @@ private:
     // the first literal of rowsWithout(rule, predicate) that binds its
     // variable (empty when one is not bound there).
     std::string groupsJoined(const Rule &rule, const std::string &predicate, const ValueCheck &check);
+    // " AND NOT EXISTS (...)" for each negated literal of the rule over a
+    // predicate of an earlier component whose variables the literals of
+    // rowsWithout(rule, predicate) bind (all its variables, or none when
+    // joined is false): the rows where the negation is not already false.
+    std::string negationsHold(const Rule &rule, const std::string &predicate, bool joined);
     // The condition that the number v is no 32-bit integer.
     std::string outsideIntegers(const std::string &v) const;
     // x (a number) as a 64-bit integer.

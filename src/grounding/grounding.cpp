@@ -321,6 +321,7 @@ void GROUNDING::InstantiateBody(OrderedBody &body, Context &ctx) {
         keyHigh.resize(n + 2, ATOM::fromIndex(0, std::vector<TERM>()));
     }
     aggAssigned.assign(ctx.body->size(), 0);
+    aggRefused.assign(ctx.body->size(), NO_REFUSAL);
     matchedTrue.assign(ctx.body->size(), 0);
     const INTERPRET *rd = ctx.readDelta;
     const bool semiNaivePasses = ctx.kind == ItemKind::RULE && !ctx.exit && settings.semiNaive;
@@ -368,6 +369,10 @@ void GROUNDING::InstantiateBody(OrderedBody &body, Context &ctx) {
             ++p;
             while (p < n && isNegOrdinary(p) && !negativeLiteralIsFalse(body.getLiteral(p), rd)) ++p;
             if (p == n) {
+                if (reportRefusal(*ctx.body)) {
+                    step = STOP;
+                    break;
+                }
                 emit(ctx);
                 step = status == 1 ? STOP : BACKTRACK;
             } else if (isNegOrdinary(p)) {
@@ -416,6 +421,7 @@ void GROUNDING::InstantiateBody(OrderedBody &body, Context &ctx) {
             }
             p = 0;
             aggAssigned.assign(ctx.body->size(), 0);
+            aggRefused.assign(ctx.body->size(), NO_REFUSAL);
             startCell(0);
             step = TRY;
             break;
@@ -672,6 +678,9 @@ bool GROUNDING::MatchComparison(const ATOM &atom, cell &c) {
     const std::vector<TERM> &ps = *atom.getParams();
     auto value = [&](const TERM &t) { return t.isVariable() && t.index < SLOTS ? substitution[t.index] : t; };
     const TERM a = value(ps[0]), b = value(ps[1]);
+    // a value a refused assignment left open may be any: the comparison
+    // may hold
+    if (isOpen(ps[0]) || isOpen(ps[1])) return true;
     switch (atom.pred) {
     case BUILTIN_EQUAL: return a.type == b.type && a.index == b.index;
     case BUILTIN_UNEQUAL: return !(a.type == b.type && a.index == b.index);
@@ -740,6 +749,10 @@ bool GROUNDING::MatchAggregate(LITERAL &lit, cell &c, unsigned bodyIndex) {
     const ATOM &inner = f.getAtom();
     // A guard is checked also when the set is empty, which decides the
     // aggregate by the guard's value.
+    if (!aggregateIsAssignment(ag) && refusalPending() && (isOpen(ag.lower) || isOpen(ag.upper))) {
+        aggRefused[bodyIndex] = OPEN_GUARD;
+        return true;
+    }
     if (!aggregateIsAssignment(ag)) {
         const TERM *guards[2] = {&ag.lower, &ag.upper};
         const char *names[2] = {"Lower guard must be an integer in ", "Upper guard must be an integer in "};
@@ -764,7 +777,11 @@ bool GROUNDING::MatchAggregate(LITERAL &lit, cell &c, unsigned bodyIndex) {
     auto valueOf = [&](const TERM &t) { return t.isVariable() && t.index < SLOTS ? substitution[t.index] : t; };
     while (Match(inner, ic)) {
         const TERM first = vars.empty() ? TERM() : valueOf(vars[0]);
-        if (ic.lastTrue) {
+        if (!f.takesValue(first)) {
+            aggRefused[bodyIndex] = NON_INTEGER_ELEMENT;
+        } else if (aggRefused[bodyIndex] != NO_REFUSAL) {
+            // the bounds are of no use any more
+        } else if (ic.lastTrue) {
             f.updateBounds(first, true);
         } else {
             std::vector<TERM> tuple;
@@ -774,26 +791,23 @@ bool GROUNDING::MatchAggregate(LITERAL &lit, cell &c, unsigned bodyIndex) {
             if (!f.groundSet) f.groundSet = std::make_unique<AGGREGATESET>();
             f.groundSet->emplace(std::move(tuple), ga);
         }
-        f.updateBounds(first);
+        if (aggRefused[bodyIndex] == NO_REFUSAL) f.updateBounds(first);
         for (size_t i = 0; i < ic.bindsVariable.size(); ++i)
             if (ic.bindsVariable[i]) substitution[inner.getParam(unsigned(i)).index] = TERM();
     }
     f.finishBounds();
     (void)c;
-    (void)bodyIndex;
     return true;
 }
 
 bool GROUNDING::checkViolatedAggregate(const LITERAL &lit, cell &c, unsigned bodyIndex) {
     const AGGREGATEATOM &ag = lit.atom.getAggregate();
     const AGGREGATEFUNCTION &f = ag.getAggregateFunction();
+    if (aggRefused[bodyIndex] != NO_REFUSAL) return false;
     if (aggregateIsAssignment(ag)) {
         const unsigned q = innerAtom(lit.atom).pred;
         if (q < allTrue.size() && !allTrue[q]) {
-            std::cerr << "Aggregate function cannot be applied on disjunctive or unstratified predicates, "
-                         "if it is used in an assignment with an unbounded variable."
-                      << std::endl;
-            status = 2;
+            aggRefused[bodyIndex] = UNDECIDED_ASSIGNMENT;
             return false;
         }
         if (!fitsTermInteger(f.lower)) {
@@ -824,6 +838,47 @@ void GROUNDING::RestoreAggregate(LITERAL &lit, cell &c, unsigned bodyIndex) {
     AGGREGATEFUNCTION &f = ag.getAggregateFunction();
     f.initBounds();
     if (f.groundSet) f.groundSet->clear();
+    aggRefused[bodyIndex] = NO_REFUSAL;
+}
+
+bool GROUNDING::refusalPending() const {
+    for (unsigned char r : aggRefused)
+        if (r == NON_INTEGER_ELEMENT || r == UNDECIDED_ASSIGNMENT) return true;
+    return false;
+}
+
+// A variable without a value where the body order guarantees one: only a
+// refused assignment leaves its variable so.
+bool GROUNDING::isOpen(const TERM &t) const {
+    return t.isVariable() && t.index < SLOTS && substitution[t.index].isNull();
+}
+
+// An instance complete but for refused aggregates: the first refusal in
+// the body's written order ends the run (the integer error at once, an
+// assignment over undecided atoms through failedInstantiation, which shows
+// the rule with the refused aggregate's undecided elements, the other
+// aggregates' sets left empty).
+bool GROUNDING::reportRefusal(const CONJUNCTION &body) {
+    for (size_t i = 0; i < aggRefused.size(); ++i) {
+        const unsigned char r = aggRefused[i];
+        if (r == NON_INTEGER_ELEMENT) {
+            AGGREGATEFUNCTION::printIntegerError();
+            StopRunDirect(1);
+        }
+        if (r == UNDECIDED_ASSIGNMENT) {
+            for (size_t j = 0; j < body.size() && j < aggRefused.size(); ++j) {
+                if (j == i || !body[j].atom.isAggregate()) continue;
+                AGGREGATEFUNCTION &f = const_cast<LITERAL &>(body[j]).atom.getAggregate().getAggregateFunction();
+                if (f.groundSet) f.groundSet->clear();
+            }
+            std::cerr << "Aggregate function cannot be applied on disjunctive or unstratified predicates, "
+                         "if it is used in an assignment with an unbounded variable."
+                      << std::endl;
+            status = 2;
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace velmor::grounding

@@ -259,6 +259,20 @@ private:
     ATOM scratchA, scratchB;           // membership tests
     std::vector<unsigned char> aggAssigned;   // by body index: assignment made by this instance
     std::vector<unsigned char> matchedTrue;   // by body index: matched to an atom of a true range
+    // By body index: the aggregate cannot be evaluated under this instance
+    // (a Refusal). The join goes on with the aggregate counted as possibly
+    // true and, for an assignment, its variable left open; an instance
+    // that reaches the emitter with a refusal ends the run (reportRefusal).
+    // A rule whose other literals never hold together is thus never
+    // refused, whatever the body order.
+    // OPEN_GUARD: a guard is a variable that a refused assignment left
+    // open; the aggregate is counted as possibly true, the other refusal
+    // is the one reported.
+    enum Refusal : unsigned char { NO_REFUSAL, NON_INTEGER_ELEMENT, UNDECIDED_ASSIGNMENT, OPEN_GUARD };
+    std::vector<unsigned char> aggRefused;
+    bool refusalPending() const;
+    bool isOpen(const TERM &t) const;
+    bool reportRefusal(const CONJUNCTION &body);
     // The true atoms of I and of the two deltas while grounding runs (the
     // `positive` parts of I, deltaA and deltaB stay empty until the end,
     // when I's true atoms move into I.positive).

@@ -156,7 +156,6 @@ class Runner:
         self.database = env("DATABASE")
         self.sqlite_file = os.environ.get("DBDIFF_SQLITE_FILE", "")
         self.refused = 0  # programs memory refused: they test nothing
-        self.open_refusals = 0  # programs only one run refused, by an open refusal
         self.usedb = "USEDB velmor_case:%s:%s LIKE %s.\n" % (self.user, self.password, env("DIALECT"))
         self.fresh_database()
 
@@ -410,10 +409,6 @@ class Runner:
             # but the next program must still start on a clean database
             self.clean(text)
             return None
-        if open_refusal(mcode, merr, dcode, derr):
-            self.open_refusals += 1
-            self.clean(text)
-            return None
         if mcode != 0:
             self.refused += 1
         if (mcode == 0) != (dcode == 0):
@@ -460,25 +455,6 @@ class Runner:
             after = None
         if (after if after is not None else self.tables()) != self.before:
             self.fresh_database()
-
-
-# Refusals still judged apart by the two modes (and by the body orders in
-# memory): the type check of an aggregate's free variable and the check of
-# an aggregate over disjunctive or unstratified predicates, in a rule whose
-# body can never hold. Until one shared check judges such a rule, a program
-# that only one run refuses with one of these messages is counted apart
-# ("open refusals" in the summary) instead of failing the run; every other
-# difference still fails.
-OPEN_REFUSALS = ("the free variable inside the aggregate can be",
-                 "Aggregate function cannot be applied on disjunctive or unstratified predicates")
-
-
-def open_refusal(code_a, err_a, code_b, err_b):
-    """Whether exactly one of two runs refused, with an open refusal."""
-    if (code_a == 0) == (code_b == 0):
-        return False
-    err = err_a if code_a != 0 else err_b
-    return any(m in err for m in OPEN_REFUSALS)
 
 
 def unquote_sql(v):
@@ -600,8 +576,8 @@ def main():
     finally:
         runner.drop_database()
     seeds = "" if a.program else ", seeds %d..%d" % (a.seed, a.seed + a.count - 1)
-    print("dbdiff %s %s: %d programs%s, %d mismatches, %d refused in memory, %d open refusals%s" % (
-        backend, mode, len(programs), seeds, bad, runner.refused, runner.open_refusals,
+    print("dbdiff %s %s: %d programs%s, %d mismatches, %d refused in memory%s" % (
+        backend, mode, len(programs), seeds, bad, runner.refused,
         (" (without %s)" % ",".join(without)) if without else ""))
     return 1 if bad else 0
 

@@ -43,16 +43,15 @@ def run(velmor, args, cwd):
 
 def check(velmor, text, work):
     """None when every run agrees with the default order, else the text
-    that describes the mismatch; second value: whether -OGo0 gave up and
-    whether a run refused what another answered, by an open refusal."""
+    that describes the mismatch; second value: 1 when -OGo0 gave up."""
     path = os.path.join(work, "prog.dl")
     with open(path, "w") as f:
         f.write(gen.without_databases(text))
     reasoning = dbdiff.header(text, "reasoning")
     base = run(velmor, ["-silent"] + reasoning + ["prog.dl"], work)
     if base is None:
-        return None, (0, 0)
-    problems, refused, open_refusals = [], 0, 0
+        return None, 0
+    problems, refused = [], 0
     for variant in VARIANTS[1:]:
         other = run(velmor, ["-silent"] + variant + reasoning + ["prog.dl"], work)
         if other is None:
@@ -60,9 +59,6 @@ def check(velmor, text, work):
             continue
         if variant == ["-OGo0"] and other[0] != 0 and GIVE_UP in other[2]:
             refused = 1
-            continue
-        if dbdiff.open_refusal(base[0], base[2], other[0], other[2]):
-            open_refusals += 1
             continue
         if (base[0] == 0) != (other[0] == 0):
             problems.append((variant, other, "exit code %d by default, %s" % (base[0], other[0])))
@@ -74,7 +70,7 @@ def check(velmor, text, work):
             problems.append((variant, other, "different answers" +
                              ("\n--- by the semantics (brute-force answer sets)\n" + verdict if verdict else "")))
     if not problems:
-        return None, (refused, open_refusals)
+        return None, refused
     out = ["--- program", text.rstrip(), "--- default order (exit %d)" % base[0], base[1].rstrip()]
     if base[2].strip():
         out += ["--- default order, standard error", base[2].rstrip()]
@@ -82,7 +78,7 @@ def check(velmor, text, work):
         out += ["--- %s (exit %s): %s" % (" ".join(variant), other[0], what), other[1].rstrip()]
         if other[2].strip():
             out += ["--- %s, standard error" % " ".join(variant), other[2].rstrip()]
-    return "\n".join(out), (refused, open_refusals)
+    return "\n".join(out), refused
 
 
 def main():
@@ -103,13 +99,12 @@ def main():
         programs = [(p, open(p).read()) for p in a.program]
     else:
         programs = [(s, gen.program(s, without)) for s in range(a.seed, a.seed + a.count)]
-    bad = refused = open_refusals = 0
+    bad = refused = 0
     me = os.path.abspath(__file__)
     with tempfile.TemporaryDirectory() as work:
         for name, text in programs:
-            found, (gave_up, only_one) = check(velmor, text, work)
+            found, gave_up = check(velmor, text, work)
             refused += gave_up
-            open_refusals += 1 if only_one else 0
             if found is None:
                 continue
             bad += 1
@@ -121,8 +116,8 @@ def main():
                 repro = "%s %s --program %s" % (me, a.velmor, name)
             print("=== MISMATCH %s\n%s\n--- reproduce\n%s" % (name, found, repro), flush=True)
     seeds = "" if a.program else ", seeds %d..%d" % (a.seed, a.seed + a.count - 1)
-    print("orderdiff: %d programs%s, %d mismatches, %d refused under -OGo0, %d open refusals%s" % (
-        len(programs), seeds, bad, refused, open_refusals, (" (without %s)" % ",".join(without)) if without else ""))
+    print("orderdiff: %d programs%s, %d mismatches, %d refused under -OGo0%s" % (
+        len(programs), seeds, bad, refused, (" (without %s)" % ",".join(without)) if without else ""))
     return 1 if bad else 0
 
 

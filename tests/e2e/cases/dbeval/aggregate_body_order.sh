@@ -13,12 +13,12 @@ programs=(
   "-OGo1 :: $sums t(K,S) :- k(K), #count{Y : g(K,Y)} < 3, S = #sum{X : g(K,X)}."
   "-OGo0 :: $sums t(K,S) :- k(K), S = #sum{X : g(K,X)}, #count{Y : g(K,Y)} < 3."
   "-OGo1 :: $sums t(K,S) :- k(K), S = #sum{X : g(K,X)}, #count{Y : g(K,Y)} < 9, #count{Y : g(K,Y)} < 3."
-  # an aggregate over undecided atoms that is false stops the rule before
-  # a later one refuses it, in the grounder's order
+  # an aggregate over undecided atoms that is false: the rule never fires,
+  # and the assignment beside it is not refused, in any order
   "-OGo0 :: $undecided t(S) :- e(Z), #max{Y : f(Y)} > 5, S = #count{Y : f(Y)}."
   "-OGo0 :: $undecided t(S) :- e(Z), S = #count{Y : f(Y)}, #max{Y : f(Y)} > 5."
   "$undecided t(S) :- e(Z), S = #count{Y : f(Y)}, #max{Y : f(Y)} > 5."
-  # of two refused assignments the grounder meets the later one first
+  # of two refused assignments the one written first is reported
   "$undecided t(S) :- e(Z), f(W), S = #count{Y : f(Y)}, T = #max{Y : f(Y)}."
   "-OGo0 :: $undecided t(S) :- e(Z), f(W), S = #count{Y : f(Y)}, T = #max{Y : f(Y)}."
   # a negation or comparison over the refused value comes after the
