@@ -13,7 +13,6 @@
 #include <memory>
 #include <sstream>
 
-#include "core/end_of_run.h"
 #include "core/options.h"
 #include "core/print.h"
 #include "core/state.h"
@@ -36,6 +35,19 @@ namespace {
 // A fatal error of the evaluation: the message and exit code 1; the
 // clean-up runs on the way out.
 [[noreturn]] void fatal(const std::string &message) { solver.fail(message); }
+
+// Runs one step of DBGround: 0, or the exit code of the failure that ended
+// the evaluation (its message printed), which DBGround then returns.
+template <class Step>
+int failureOf(Step step) {
+    try {
+        step();
+        return 0;
+    } catch (const EvaluationFailed &failure) {
+        return failure.code;
+    }
+}
+
 
 // An aggregate over a predicate of its own rule's component (or a later
 // one) has no fixed value while the component is evaluated: the run is
@@ -133,23 +145,18 @@ int Solver::DBGround(const DBEvalSettings &given, const AuxiliaryDirective &read
     tables = TableCatalog(read);
     answer.clear();
     programRead = &program;
-    int status = 0;
-    try {
-        evaluate(g, &program.facts, program.weakConstraints, instantiateOnly, program.queryGround, ground, answer);
-    } catch (const EvaluationFailed &failure) {
-        status = failure.code;
-    }
+    int status = failureOf(
+        [&] { evaluate(g, &program.facts, program.weakConstraints, instantiateOnly, program.queryGround, ground, answer); });
     // A view is written by the output directives now, while the run's
     // tables are there, and read while the driver prints it; the driver
     // ends the run afterwards (endRun).
     if (status == 0 && answer.view != nullptr) {
-        try {
-            if (writeOutputs(answer))
-                return 0;
+        bool written = false;
+        status = failureOf([&] { written = writeOutputs(answer); });
+        if (status == 0 && written)
+            return 0;
+        if (status == 0)
             status = 1;
-        } catch (const EvaluationFailed &failure) {
-            status = failure.code;
-        }
     }
     endRun();
     checkSignal();
@@ -157,8 +164,12 @@ int Solver::DBGround(const DBEvalSettings &given, const AuxiliaryDirective &read
     // target in the working database meets no table of the run. A failed
     // write prints no answer. With a remainder the driver has them write
     // the first model it prints.
-    if (status == 0 && answer.decided && !writeOutputs(answer))
-        status = 1;
+    if (status == 0 && answer.decided) {
+        bool written = false;
+        status = failureOf([&] { written = writeOutputs(answer); });
+        if (status == 0 && !written)
+            status = 1;
+    }
     if (status != 0)
         answer.clear();
     return status;

@@ -95,7 +95,8 @@ public:
     // database decided and those found (the other atoms of the first
     // printed model, or the printed answers of a non-ground query as
     // "#query" atoms). Atoms of predicates the answer has no table for
-    // (those of the rewriting) are not written.
+    // (those of the rewriting) are not written. A failure answers false
+    // (its message printed).
     bool writeOutputs(const DBAnswer &decided, const std::vector<ATOM> &found);
     // Whether an OUTPUT, DBOUTPUT or QUERY directive writes anything.
     bool outputsGiven() const;
@@ -113,7 +114,8 @@ public:
     void streamAtoms(const DBAnswerTable &table, const database::HeldAtoms::Visit &visit,
                      residue::ColumnTerms *terms = nullptr, bool transient = false);
     // streamAtoms for a view, which the driver reads after DBGround: a
-    // failure stops the run (StopRun) with the evaluation's exit code.
+    // failure leaves by EvaluationFailed (its message printed), which the
+    // driver's print of the answer catches.
     void readView(const DBAnswerTable &table, const database::HeldAtoms::Visit &visit, bool transient = false);
     // The answer's atoms as an #export reads them (see database/odbc.h).
     std::unique_ptr<database::HeldAtoms> exportedAtoms(const DBAnswer &answer);
@@ -186,6 +188,9 @@ private:
 
     // The writer behind writeOutputs; false after a failure.
     bool writeOutputTables(const DBAnswer &answer);
+    // writeOutputs of a completed answer, which may leave by
+    // EvaluationFailed.
+    bool writeCompleted(const DBAnswer &decided, const std::vector<ATOM> &found);
     // Empty tables for the predicates the output directives name that the
     // answer has none for (see db_results.cpp).
     void addEmptyOutputTables(DBAnswer &answer);

@@ -5,7 +5,6 @@
 #include <iostream>
 
 #include "core/internal_error.h"
-#include "core/end_of_run.h"
 #include "core/options.h"
 #include "dbeval/sql_generator.h"
 #include "dbeval/sql_text.h"

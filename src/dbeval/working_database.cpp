@@ -202,12 +202,6 @@ std::string WorkingDatabase::heldMessage(const std::string &what, int seconds) {
            ", the longest this run waits (-DBWait=): wait for that run to end, or work in another database.";
 }
 
-void WorkingDatabase::fail(const std::string &message) {
-    if (!message.empty())
-        std::cerr << message << std::endl;
-    throw EvaluationFailed{1};
-}
-
 std::string WorkingDatabase::name(const std::string &table) {
     return names != nullptr ? names->sqlName(table) : db.quoteIdentifier(table);
 }

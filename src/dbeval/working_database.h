@@ -68,6 +68,7 @@
 #include <vector>
 
 #include "database/dbmanager.h"
+#include "database/evaluation_failed.h"
 #include "dbeval/sql_catalog.h"
 #include "dbeval/sql_dialect.h"
 
@@ -82,10 +83,9 @@ using database::TableAttribute;
 class SqlStatementGenerator;
 
 // Thrown by WorkingDatabase::fail (and Solver::fail) and caught by
-// Solver::DBGround, which cleans up and returns the code.
-struct EvaluationFailed {
-    int code;
-};
+// Solver::DBGround, which cleans up and returns the code (see
+// database/evaluation_failed.h).
+using database::EvaluationFailed;
 
 class WorkingDatabase : public SqlCatalog {
 public:
@@ -168,8 +168,8 @@ public:
     };
 
     // Ends the evaluation: the message (when not empty) on standard error,
-    // then EvaluationFailed.
-    [[noreturn]] static void fail(const std::string &message);
+    // then EvaluationFailed (database::FailEvaluation).
+    [[noreturn]] static void fail(const std::string &message) { database::FailEvaluation(message); }
     // "The working database already holds a table named T, ...".
     static std::string clashMessage(const std::string &table);
     // "The table T belongs to another run ...: wait for it to end, ...".

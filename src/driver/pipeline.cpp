@@ -17,6 +17,7 @@
 #include "core/print.h"
 #include "core/small_alloc.h"
 #include "database/directives.h"
+#include "database/evaluation_failed.h"
 #include "database/odbc.h"
 #include "dbeval/solver.h"
 #include "driver/settings.h"
@@ -213,7 +214,7 @@ bool MagicSetsApply(const Program& program, const RewritingSettings& settings) {
 // Rewrite then marks the predicates of database tables defined).
 RewritingStatus ImportFacts(Program& program, const RewritingSettings&) {
     timer[TIMER_PARSING].stop();
-    if (!ODBC_Imports.empty()) odbcImport(program);
+    if (!ODBC_Imports.empty() && !odbcImport(program)) return RewritingStatus::kFailed;
     return RewritingStatus::kDone;
 }
 
@@ -347,8 +348,15 @@ Grounded GroundByComponents(const RunSettings& settings, Program& program, const
             status = solver.DBGround(DBEvalSettingsFromOptions(), directives, graph, program,
                                      settings.instantiateOnly, ground, DatabaseAnswer());
             // The database decided everything (under -instantiate it has
-            // printed the listing): its answer is printed as it is read.
-            if (status == 0 && ground.solved() && !settings.instantiateOnly) PrintDatabaseAnswer(DatabaseAnswer());
+            // printed the listing): its answer is printed as it is read. A
+            // read that fails ends the run as a failed evaluation does.
+            if (status == 0 && ground.solved() && !settings.instantiateOnly) {
+                try {
+                    PrintDatabaseAnswer(DatabaseAnswer());
+                } catch (const database::EvaluationFailed& failure) {
+                    status = failure.code;
+                }
+            }
         }
         if (status != 0) StopRunDirect(status);
         if (ground.solved()) StopRunDirect(0);
