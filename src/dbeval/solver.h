@@ -234,7 +234,8 @@ private:
 
 
     // --- evaluation in the database (dbeval/dbground.cpp, db_*.cpp) -------
-    // Upload: the tables of USE directives and of the facts, in batches.
+    // Upload: the tables of USE directives and of the facts, in batches
+    // (dbeval/fact_upload.h).
     void uploadEDB(VATOMSET *facts);
     void uploadFacts(const ATOMSET &atoms);
     void insertFacts(const velmor::database::Table &target, const ATOMSET &atoms, bool propositional, unsigned n);
