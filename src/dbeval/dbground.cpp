@@ -8,7 +8,8 @@
 // DBGround catches it, runs the end of its run (endRun: the clean-up of the
 // working database, the connection) and returns the exit code. A signal
 // noted while the run works is acted on between statements and rows: the
-// clean-up runs, then the run ends by the signal.
+// clean-up runs and the evaluation ends the same way, the signal left
+// noted, and the pipeline's guard ends the process by it.
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -118,7 +119,11 @@ int Solver::DBGround(const DBEvalSettings &given, const AuxiliaryDirective &read
             status = 1;
     }
     endRun();
-    checkSignal();
+    // A signal noted during the clean-up ends the run before the writes and
+    // the print (the pipeline's guard ends the process by it).
+    const int stopped = failureOf([&] { checkSignal(); });
+    if (status == 0)
+        status = stopped;
     // The output directives write a held answer after the clean-up: a
     // target in the working database meets no table of the run. A failed
     // write prints no answer. With a remainder the driver has them write

@@ -140,8 +140,9 @@ public:
     // Ends the evaluation: the message (when not empty) on standard error,
     // then DBGround cleans up and returns status 1.
     [[noreturn]] static void fail(const std::string &message) { WorkingDatabase::fail(message); }
-    // Acts on a noted signal: the clean-up, then the stop of the run by
-    // that signal (StopRunBySignal). Called between statements and rows.
+    // Acts on a noted signal: the clean-up, then the end of the evaluation
+    // (EvaluationFailed), the signal left noted for the pipeline's guard,
+    // which ends the process by it. Called between statements and rows.
     void checkSignal() { connection->checkSignal(); }
     // The term a column text of a predicate's table stands for.
     TERM getTerm(const std::string &predicate, int position, const char *value);

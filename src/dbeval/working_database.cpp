@@ -27,7 +27,6 @@
 #include <set>
 #include <thread>
 
-#include "core/end_of_run.h"
 #include "database/signal_guard.h"
 #include "dbeval/sql_generator.h"
 #include "dbeval/working_database.h"
@@ -131,20 +130,21 @@ bool ownerAlive(const std::string &owner, const std::string &host) {
 // --- signals -----------------------------------------------------------------
 
 void WorkingDatabase::checkSignal() {
-    const int sig = database::PendingSignal();
-    if (sig == 0)
+    if (database::PendingSignal() == 0 || signalActedOn)
         return;
+    signalActedOn = true;
     if (cleanup)
         cleanup();
     db.close();
     std::cerr.flush();
-    // The stop carries the signal: none is pending when the guard lets go.
-    database::ClearPendingSignal();
-    StopRunBySignal(sig);
+    // The signal stays noted: the evaluation ends as on a failure, and the
+    // guard that noted it ends the process by it when it lets go.
+    fail("");
 }
 
 void WorkingDatabase::beginUse() {
     using_ = true;
+    signalActedOn = false;
     if (owner.empty())
         owner = hostName() + ":" + std::to_string(static_cast<long>(getpid()));
     database::BeginDatabaseWork();

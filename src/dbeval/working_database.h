@@ -37,9 +37,10 @@
 //    run is never created, and no table present before the run is dropped.
 //  - Every statement's result is checked: a failing run() ends the
 //    evaluation (EvaluationFailed), a failing query() answers false.
-//  - A signal noted by the guard is acted on between statements and rows:
-//    the clean-up runs (the hook the engine set), then the signal ends the
-//    run (StopRunBySignal).
+//  - A signal noted by the guard is acted on between statements and rows,
+//    once: the clean-up runs (the hook the engine set), then the evaluation
+//    ends (EvaluationFailed) with the signal still noted, and the guard of
+//    the pipeline ends the process by it when it lets go.
 //  - The registry goes last: a clean-up that cannot drop a table of the run
 //    keeps the run's rows there for the next run, and says so. It goes only
 //    while no run has a row in it, under the lock of the registry, and no
@@ -191,7 +192,7 @@ public:
     // --- the guard -------------------------------------------------------------
     // The names the statements are written with (its sqlName, sqlString).
     void useNames(const SqlStatementGenerator *generator) { names = generator; }
-    // The clean-up the guard runs before a signal ends the run.
+    // The clean-up that runs before a signal ends the run.
     void onSignal(std::function<void()> cleanUpHook) { cleanup = std::move(cleanUpHook); }
     // From the connection on: the clean-up has work, and a signal waits
     // for it.
@@ -233,6 +234,9 @@ private:
     const SqlStatementGenerator *names = nullptr;
     std::function<void()> cleanup;
     bool using_ = false;
+    // checkSignal has cleaned up for the noted signal: the evaluation is
+    // being left, and later checks let it go.
+    bool signalActedOn = false;
     std::vector<std::string> tablesBefore;
     // The tables this run created (and whether each is a view), recorded
     // in the registry, in the order of creation.

@@ -308,11 +308,12 @@ int ExitCodeOf(Grounded grounded) { return grounded == Grounded::kProgramError ?
 
 // While the database-backed evaluation works, the working database holds
 // tables of the run: every way out cleans it up. DBGround does on its own
-// ends; a stop of the run from deeper down unwinds through the guard, which
-// cleans up before the end of the run; running out of memory runs the
-// clean-up set here at its end; a signal is acted on between statements
-// (Solver::catchSignals) and stops the run by that signal, and one noted
-// after the last statement ends the process here, once all is clean.
+// ends, a failure of the evaluation among them; a stop of the run from
+// deeper down unwinds through the guard, which cleans up before the end of
+// the run; running out of memory runs the clean-up set here at its end; a
+// signal is noted (Solver::catchSignals) and acted on between statements:
+// the engine cleans up and ends its evaluation with the signal still
+// noted, and the guard ends the process by it here, once all is clean.
 class WorkingDatabaseGuard {
 public:
     WorkingDatabaseGuard() {
