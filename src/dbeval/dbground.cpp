@@ -9,7 +9,9 @@
 // working database, the connection) and returns the exit code. A signal
 // noted while the run works is acted on between statements and rows: the
 // clean-up runs and the evaluation ends the same way, the signal left
-// noted, and the pipeline's guard ends the process by it.
+// noted, and the pipeline's guard ends the process by it. The -OGo0
+// give-up alone is the grounder's own stop of the run (as in memory),
+// after which that guard cleans up.
 #include <algorithm>
 #include <cctype>
 #include <cstring>
