@@ -14,10 +14,11 @@
 // without its front-end, --depgraph, no residual rule in database-support
 // mode, user errors found while reading a name or a list term) skips the
 // verdict and the pause; a stop by a signal (StopRunBySignal: SIGINT,
-// SIGTERM or SIGHUP met while the database-backed evaluation works, after
-// it cleaned up, or one that stopped the search, after what it found was
-// printed) does none of the end-of-run work: the driver ends the process
-// by that signal, so the caller sees how it ended.
+// SIGTERM or SIGHUP met while an #export writes, after its rows are gone,
+// or one that stopped the search, after what it found was printed) does
+// none of the end-of-run work: the driver ends the process by that signal,
+// so the caller sees how it ended. (The database-backed evaluation ends
+// by a signal through the driver's guard of the working database.)
 //
 // Invariants: RunStopped derives from no standard exception, so only a
 // handler written for it catches it; no code throws it from a destructor,

@@ -8,7 +8,7 @@
 #include <functional>
 #include <iostream>
 
-#include "core/end_of_run.h"
+#include "database/evaluation_failed.h"
 
 namespace velmor::database {
 
@@ -406,10 +406,8 @@ bool DBManager::findTable(const std::string &name, const char *types, std::strin
 
 std::string DBManager::catalogueName(const std::string &name) {
     std::string found;
-    if (!findTable(name, "TABLE,VIEW", found)) {
-        std::cerr << "ERROR in existTable\n";
-        StopRunDirect(1);
-    }
+    if (!findTable(name, "TABLE,VIEW", found))
+        FailEvaluation("ERROR in existTable");
     return found;
 }
 
@@ -426,10 +424,8 @@ std::vector<std::string> DBManager::tableNames(bool *ok) {
             return true;
         },
         "TABLE,VIEW");
-    if (!listed && ok == nullptr) {
-        std::cerr << "ERROR in existTable\n";
-        StopRunDirect(1);
-    }
+    if (!listed && ok == nullptr)
+        FailEvaluation("ERROR in existTable");
     if (ok != nullptr)
         *ok = listed;
     return names;

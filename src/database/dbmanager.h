@@ -125,7 +125,8 @@ public:
     std::string quoteIdentifier(const std::string &name);
     // The catalogue's spelling of a table or view whose name equals name
     // apart from letter case; empty when there is none. A failing catalogue
-    // call ends the process ("ERROR in existTable").
+    // call ends the evaluation ("ERROR in existTable", EvaluationFailed:
+    // the catalogue questions are the database-support engine's).
     std::string catalogueName(const std::string &name);
     // The same question for the given catalogue table types ("TABLE",
     // "TABLE,VIEW"), answered in *spelled; false after a failure (reported).
@@ -134,8 +135,8 @@ public:
     // two names that differ only in case name one table.
     static std::string foldCase(std::string name);
     // The names of all tables and views the catalogue lists, in lower case.
-    // Without ok a failing catalogue call ends the process; with it the
-    // failure is reported through *ok.
+    // Without ok a failing catalogue call ends the evaluation as
+    // catalogueName does; with it the failure is reported through *ok.
     std::vector<std::string> tableNames(bool *ok = nullptr);
     // The SQL types of the columns of a table (spelled as the catalogue
     // does); false after a failure (reported).

@@ -13,7 +13,6 @@
 #include <sstream>
 
 #include "core/atom.h"
-#include "core/end_of_run.h"
 #include "core/interpret.h"
 #include "core/options.h"
 #include "core/program.h"
@@ -599,7 +598,7 @@ bool plainIdentifier(const std::string &name) {
     return true;
 }
 
-void odbcImport(Program &program) {
+bool odbcImport(Program &program) {
     DBManager db;
     const ODBC_IMPORT *previous = nullptr;
     for (const ODBC_IMPORT &import : ODBC_Imports) {
@@ -611,40 +610,36 @@ void odbcImport(Program &program) {
             if (!Connect(db, import.dataSource, import.user, import.password)) {
                 std::cerr << "Error during ODBC connect." << std::endl;
                 db.close();
-                StopRun(1);
+                return false;
             }
         }
         previous = &import;
         if (!RunImport(db, import, program)) {
             std::cerr << "Error during ODBC Import." << std::endl;
             db.close();
-            StopRun(1);
+            return false;
         }
     }
+    return true;
 }
 
-void odbcExport(const ExportSettings &settings, const VATOMSET &facts, const INTERPRET *interpretation,
-                const GINTERPRET *model, HeldAtoms *held) {
+ExportEnd odbcExport(const ExportSettings &settings, const VATOMSET &facts, const INTERPRET *interpretation,
+                     const GINTERPRET *model, HeldAtoms *held) {
     // A signal during an export waits until its rows and the table it
     // created are gone (on MariaDB and MySQL a CREATE TABLE is committed at
-    // once), then stops the run; the exports before it stay written.
+    // once), then ends the exports; the exports before it stay written.
     SignalGuard guard;
-    bool failed = false;
+    ExportEnd end;
     for (const ODBC_EXPORT &e : ODBC_Exports) {
         if (!RunExport(e, settings, facts, interpretation, model, held))
-            failed = true;
+            end.failed = true;
         if (const int sig = PendingSignal()) {
             ClearPendingSignal();
-            StopRunBySignal(sig);
+            end.signal = sig;
+            break;
         }
     }
-    // A failed export ends the run: the database does not hold the answer.
-    // A model was printed up to its "}" (query answers end their lines).
-    if (failed) {
-        if (!settings.queryAnswers)
-            std::cout << '\n';
-        StopRun(1);
-    }
+    return end;
 }
 
 }  // namespace velmor::database

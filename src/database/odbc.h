@@ -69,8 +69,9 @@ void odbcAddImport(const char *dataSource, const char *user, const char *passwor
 
 // Runs all imports, adding their rows to the program's facts (or, for a
 // rule-defined predicate, to its rules); a failure prints "Error during ODBC connect." or
-// "Error during ODBC Import." and ends the run with StopRun(1).
-void odbcImport(Program &program);
+// "Error during ODBC Import." and answers false (the driver ends the run
+// with code 1).
+bool odbcImport(Program &program);
 
 // Atoms an export writes that are held outside the interpretations it is
 // handed: the answer of the database-backed evaluation, read from the
@@ -93,13 +94,21 @@ public:
                           const std::vector<SQLSMALLINT> &columnTypes) = 0;
 };
 
+// How the exports of one model ended: failed when a directive failed (each
+// failure reported), signal the number of a signal noted while they worked
+// (0: none), after which no further directive ran. The caller ends the run
+// on either: the database does not hold the answer.
+struct ExportEnd {
+    bool failed = false;
+    int signal = 0;
+};
+
 // Runs every export for one model: the true atoms of the model (by ground
 // atom), the program's facts when settings.printFacts, the true atoms of the
 // interpretation decided during grounding, and the held atoms (null: none).
-// A failing directive is reported and does not stop the others; after them
-// a failure ends the run with StopRun(1).
-void odbcExport(const ExportSettings &settings, const VATOMSET &facts, const INTERPRET *interpretation,
-                const GINTERPRET *model, HeldAtoms *held = nullptr);
+// A failing directive is reported and does not stop the others.
+ExportEnd odbcExport(const ExportSettings &settings, const VATOMSET &facts, const INTERPRET *interpretation,
+                     const GINTERPRET *model, HeldAtoms *held = nullptr);
 
 // The program's own SQL text is one statement: no ";" outside quoted
 // texts and quoted names, except at the end.

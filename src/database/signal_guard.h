@@ -6,10 +6,13 @@
 // the middle (BeginDatabaseWork to EndDatabaseWork: the working database of
 // the database-support mode holds tables of the run, an #export writes its
 // rows). The code doing that work looks at PendingSignal() between
-// statements and rows, undoes what it must, clears the signal and stops
-// the run by it (StopRunBySignal, core/end_of_run.h). With no such work
-// under way, or at a second signal while the first is being acted on, the
-// signal ends the process at once, by its default action.
+// statements and rows, undoes what it must and ends its work: the
+// database-support engine leaves the signal noted, and the guard of the
+// pipeline ends the process by it when it lets go (ReleaseSignals); the
+// exports clear it and hand it to the driver (odbc.h), which stops the run
+// by it. With no such work under way, or at a second signal while the
+// first is being acted on, the signal ends the process at once, by its
+// default action.
 //
 // Invariants:
 //  - The handler only notes the signal (or ends the process); nothing of

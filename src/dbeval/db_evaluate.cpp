@@ -13,7 +13,6 @@
 #include <iostream>
 #include <set>
 
-#include "core/end_of_run.h"
 #include "core/options.h"
 #include "core/state.h"
 #include "dbeval/solver.h"

@@ -30,7 +30,6 @@
 #include <optional>
 #include <set>
 
-#include "core/end_of_run.h"
 #include "core/options.h"
 #include "core/print.h"
 #include "core/state.h"
@@ -367,12 +366,9 @@ void Solver::streamAtoms(const DBAnswerTable &t, const HeldAtoms::Visit &visit, 
 
 void Solver::readView(const DBAnswerTable &t, const HeldAtoms::Visit &visit, bool transient) {
     // A view is read while the driver prints, outside DBGround: a failed
-    // read stops the run as a failed evaluation does (its message printed).
-    try {
-        streamAtoms(t, visit, nullptr, transient);
-    } catch (const EvaluationFailed &failure) {
-        StopRun(failure.code);
-    }
+    // read leaves by EvaluationFailed (its message printed), which the
+    // driver's print of the answer catches.
+    streamAtoms(t, visit, nullptr, transient);
 }
 
 // Whether the answer needs the table of predicate p (a fact's when fact):
@@ -645,6 +641,16 @@ bool Solver::outputsGiven() const {
 bool Solver::writeOutputs(const DBAnswer &decided, const std::vector<ATOM> &found) {
     if (!decided.hasModel || !outputsGiven())
         return true;
+    // Called by the driver after DBGround: a failure that ends the
+    // evaluation (a target's catalogue that cannot be read) fails the write.
+    try {
+        return writeCompleted(decided, found);
+    } catch (const EvaluationFailed &) {
+        return false;
+    }
+}
+
+bool Solver::writeCompleted(const DBAnswer &decided, const std::vector<ATOM> &found) {
     DBAnswer answer = decided;
     std::map<std::string, DBAnswerTable *> tables;
     std::map<std::string, std::set<ATOM>> held;

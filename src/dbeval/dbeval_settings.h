@@ -2,8 +2,9 @@
 //
 // How it works: the driver fills one record from the command line and
 // hands it to Solver::DBGround, which keeps a copy for the evaluation and
-// for the printing of its result. Nothing in the evaluation reads the
-// command line's options itself.
+// for the answer it hands back (the tables it shows, the -instantiate
+// listing). Nothing in the evaluation reads the command line's options
+// itself.
 #pragma once
 
 #include <set>
@@ -15,8 +16,10 @@
 namespace velmor::dbeval {
 
 struct DBEvalSettings {
-    // The front-end of the run: brave and cautious reasoning print their
-    // verdict over a ground query instead of the answer set.
+    // The front-end of the run: it tells which constraints a ground query
+    // became (one of the whole query under cautious reasoning, one per
+    // literal otherwise), which the evaluation checks apart from the
+    // program's own (constraintsGround). The driver prints the verdicts.
     Frontend frontend = Frontend::kNone;
     // Recursive components are evaluated semi-naively (false under -Naive).
     bool semiNaive = true;

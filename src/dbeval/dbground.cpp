@@ -1,11 +1,17 @@
-// The database-backed evaluation: connect, upload, evaluate component by
-// component, check the constraints, report, export, clean up.
+// The course of the database-backed evaluation: connect, upload (the
+// facts' own file, dbeval/fact_upload.h), check the database functions,
+// evaluate component by component, check the constraints, give up where
+// memory's grounder gives up (-OGo0), report, write the outputs, clean up.
 //
-// Every way out of a run that has touched the working database passes the
-// clean-up: DBGround catches the failures of the evaluation (Solver::fail),
-// cleans up and returns the exit code; a stage that ends the process from
-// deeper down goes through the end of run, where the guard of the pipeline
-// runs the same clean-up.
+// One way out: every failure of the evaluation, however deep, prints its
+// message and throws EvaluationFailed (database/evaluation_failed.h);
+// DBGround catches it, runs the end of its run (endRun: the clean-up of the
+// working database, the connection) and returns the exit code. A signal
+// noted while the run works is acted on between statements and rows: the
+// clean-up runs and the evaluation ends the same way, the signal left
+// noted, and the pipeline's guard ends the process by it. The -OGo0
+// give-up alone is the grounder's own stop of the run (as in memory),
+// after which that guard cleans up.
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -13,7 +19,6 @@
 #include <memory>
 #include <sstream>
 
-#include "core/end_of_run.h"
 #include "core/options.h"
 #include "core/print.h"
 #include "core/state.h"
@@ -36,6 +41,18 @@ namespace {
 // A fatal error of the evaluation: the message and exit code 1; the
 // clean-up runs on the way out.
 [[noreturn]] void fatal(const std::string &message) { solver.fail(message); }
+
+// Runs one step of DBGround: 0, or the exit code of the failure that ended
+// the evaluation (its message printed), which DBGround then returns.
+template <class Step>
+int failureOf(Step step) {
+    try {
+        step();
+        return 0;
+    } catch (const EvaluationFailed &failure) {
+        return failure.code;
+    }
+}
 
 // An aggregate over a predicate of its own rule's component (or a later
 // one) has no fixed value while the component is evaluated: the run is
@@ -60,49 +77,6 @@ void refuseRecursiveAggregates(const DEPGRAPH<ATOM> &g) {
             }
         }
 }
-
-// Statements longer than this are split, so no driver meets a huge text.
-constexpr size_t kBatchText = 256 * 1024;
-constexpr size_t kBatchRows = 1000;
-
-// Collects rows of one table into multi-row INSERT statements; the last
-// ones go with flush().
-class RowBatch {
-public:
-    RowBatch(WorkingDatabase &db, const std::string &prefix, bool oneRowEach)
-        : db(db), prefix(prefix), oneRowEach(oneRowEach) {}
-    // row is the text "(v1, v2, ...)".
-    void add(const std::string &row) {
-        if (oneRowEach) {
-            db.run(prefix + row);
-            return;
-        }
-        if (rows == 0)
-            text = prefix;
-        else
-            text += ", ";
-        text += row;
-        if (++rows >= kBatchRows || text.size() >= kBatchText)
-            flush();
-    }
-    void flush() {
-        if (rows == 0)
-            return;
-        db.run(text);
-        rows = 0;
-        text.clear();
-    }
-
-private:
-    WorkingDatabase &db;
-    std::string prefix;
-    bool oneRowEach;
-    std::string text;
-    size_t rows = 0;
-};
-
-// The "(v1, ...)" part of the generator's INSERT statement for the table.
-std::string valuesPart(const std::string &insert, size_t prefixLength) { return insert.substr(prefixLength); }
 
 }  // namespace
 
@@ -133,32 +107,35 @@ int Solver::DBGround(const DBEvalSettings &given, const AuxiliaryDirective &read
     tables = TableCatalog(read);
     answer.clear();
     programRead = &program;
-    int status = 0;
-    try {
-        evaluate(g, &program.facts, program.weakConstraints, instantiateOnly, program.queryGround, ground, answer);
-    } catch (const EvaluationFailed &failure) {
-        status = failure.code;
-    }
+    int status = failureOf(
+        [&] { evaluate(g, &program.facts, program.weakConstraints, instantiateOnly, program.queryGround, ground, answer); });
     // A view is written by the output directives now, while the run's
     // tables are there, and read while the driver prints it; the driver
     // ends the run afterwards (endRun).
     if (status == 0 && answer.view != nullptr) {
-        try {
-            if (writeOutputs(answer))
-                return 0;
+        bool written = false;
+        status = failureOf([&] { written = writeOutputs(answer); });
+        if (status == 0 && written)
+            return 0;
+        if (status == 0)
             status = 1;
-        } catch (const EvaluationFailed &failure) {
-            status = failure.code;
-        }
     }
     endRun();
-    checkSignal();
+    // A signal noted during the clean-up ends the run before the writes and
+    // the print (the pipeline's guard ends the process by it).
+    const int stopped = failureOf([&] { checkSignal(); });
+    if (status == 0)
+        status = stopped;
     // The output directives write a held answer after the clean-up: a
     // target in the working database meets no table of the run. A failed
     // write prints no answer. With a remainder the driver has them write
     // the first model it prints.
-    if (status == 0 && answer.decided && !writeOutputs(answer))
-        status = 1;
+    if (status == 0 && answer.decided) {
+        bool written = false;
+        status = failureOf([&] { written = writeOutputs(answer); });
+        if (status == 0 && !written)
+            status = 1;
+    }
     if (status != 0)
         answer.clear();
     return status;
@@ -394,246 +371,11 @@ void Solver::readRemainderAndAnswer(bool violated, bool queryViolated, GroundPro
     readAnswer(remainder, violated, queryViolated, remainder ? &solved : nullptr, answer);
 }
 
-// --- upload --------------------------------------------------------------
-
-void Solver::uploadEDB(VATOMSET *facts) {
-    const std::string working = directives->sourceDB.dataSource;
-    std::vector<Table> entries;
-    for (const auto &entry : tables.EDBTables) entries.push_back(entry.second);
-    for (const Table &t : entries) {
-        if (t.sourceDB.dataSource == working)
-            prepareWorkingTable(t);
-        else
-            copyForeignTable(t);
-    }
-    for (const ATOMSET &atoms : *facts)
-        if (!atoms.empty())
-            uploadFacts(atoms);
-}
-
-void Solver::prepareWorkingTable(Table t) {
-    const std::string name = t.name;
-    unsigned n = static_cast<unsigned>(t.attributes.size());
-    int r = connection->existTable(name.c_str(), n);
-    if (t.attributes.empty()) {
-        if (r == 0)
-            fatal("EXIT: Table " + name + " not exist in db " + t.sourceDB.dataSource);
-        if (r == -1)
-            fatal("EXIT: Table " + name + " with different arity.");
-        t.attributes = connection->getColumns(name.c_str(), n);
-        tables.setEDBTablesValue(t);
-    } else if (r == 0) {
-        makePredicateTable(t.alias, n);
-    } else if (r == -1) {
-        fatal("EXIT: Table " + name + " with different arity.");
-    }
-    if (t.sql.empty())
-        return;
-    // The rows of the query go into a table of the run, never into one
-    // that was there before.
-    if (existedBefore(name)) {
-        t.name = freeTableName("v_" + generator->defaultTableName(t.alias));
-        t.keep = false;
-        tables.setEDBTablesValue(t);
-        run(generator->createTable(t.alias, t.name));
-    }
-    run(generator->insertSQL(t.name, t.sql));
-}
-
-void Solver::copyForeignTable(Table t) {
-    // Another data source may be this database under another name.
-    const std::string name = t.name;
-    unsigned n = static_cast<unsigned>(t.attributes.size());
-    connection->commitWork(true);
-    DBManager other;
-    other.createConnection(t.sourceDB.dataSource.c_str(), t.sourceDB.userName.c_str(), t.sourceDB.password.c_str());
-    if (!other.connected)
-        fatal("EXIT: Table " + name + " not exist in db " + t.sourceDB.dataSource);
-    int r = other.existTable(name.c_str(), n);
-    std::string query;
-    if (!t.attributes.empty() && !t.sql.empty()) {
-        query = t.sql;
-    } else if (r == 1) {
-        if (t.attributes.empty())
-            t.attributes = other.getColumns(name.c_str(), n);
-        query = "SELECT * FROM " + other.quoteIdentifier(other.catalogueName(name));
-    } else if (r == 0) {
-        fatal("EXIT: Table " + name + " not exist in db " + t.sourceDB.dataSource);
-    } else {
-        fatal("EXIT: Table " + name + " with different arity.");
-    }
-    n = static_cast<unsigned>(t.attributes.size());
-    t.setName(t.sourceDB.dataSource + "_" + name);
-    t.name = freeTableName(generator->defaultTableName(t.name));
-    t.keep = false;
-    tables.setEDBTablesValue(t);
-    makePredicateTable(t.alias, n);
-    const std::string prefix = generator->insertValues(t.name, std::vector<const char *>());
-    const size_t cut = prefix.size() - 2;  // before "()"
-    RowBatch batch(*connection, prefix.substr(0, cut), !generator->dialectForms().multiRowValues);
-    {
-        DBQuery rows(other, query, n);
-        std::vector<const char *> values(n);
-        int fetched;
-        while ((fetched = rows.fetch()) == 1) {
-            checkSignal();
-            for (unsigned k = 0; k < n; ++k) values[k] = rows[k];
-            batch.add(valuesPart(generator->insertValues(t.name, values), cut));
-        }
-        if (fetched != 0)
-            fatal("EXIT: Table " + name + " cannot be read from db " + t.sourceDB.dataSource);
-    }
-    batch.flush();
-}
-
 void Solver::makePredicateTable(const std::string &predicate, unsigned arity) {
     run(generator->createTable("", predicate, arity));
     const std::string index = generator->createIndex("", predicate, arity);
     if (!index.empty())
         run(index);
-}
-
-void MarkTablePredicatesDefined(const AuxiliaryDirective &directives) {
-    for (const auto &entry : directives.EDBTables) {
-        const auto found = ATOM::Predicates.lookup(entry.first.c_str());
-        if (found.second && ATOM::Predicates.kinds[found.first] == PREDICATE_NAMES::PRED_UNDEF)
-            ATOM::Predicates.kinds[found.first] = PREDICATE_NAMES::PRED_EDB;
-    }
-}
-
-// The SQL types with which the facts of a predicate are bound, one per
-// column: an integer into a numeric column, text into a character column.
-// False where the values must go as literals: a dialect without multi-row
-// VALUES, a column of another type (the server converts a literal of a
-// date, say, but not a parameter declared as text), a value that is
-// neither an integer nor a constant, or text for a numeric column.
-bool Solver::boundTypes(const Table &table, const ATOMSET &atoms, bool propositional, unsigned n,
-                        std::vector<SQLSMALLINT> &types) const {
-    if (!generator->dialectForms().multiRowValues || table.attributes.size() != n)
-        return false;
-    types.assign(n, SQL_VARCHAR);
-    std::vector<bool> numeric(n);
-    for (unsigned k = 0; k < n; ++k) {
-        const std::string &type = table.attributes[k].type;
-        numeric[k] = SqlStatementGenerator::isNumericType(type);
-        if (numeric[k])
-            types[k] = SQL_BIGINT;
-        else if (!SqlStatementGenerator::isCharacterType(type))
-            return false;
-    }
-    if (propositional)
-        return !numeric[0];
-    for (const ATOM &a : atoms) {
-        const std::vector<TERM> *terms = a.getParams();
-        if (!terms || terms->size() != n)
-            return false;
-        for (unsigned k = 0; k < n; ++k) {
-            const TERM &t = (*terms)[k];
-            if (t.isInt())
-                continue;
-            if (numeric[k] || !t.isConstant())
-                return false;
-        }
-    }
-    return true;
-}
-
-// The facts of one predicate. Only the first fact of a predicate creates
-// or inspects its table; the rows go in as multi-row INSERT statements,
-// their values bound where the columns allow it. A
-// table that existed before the run is never written: its rows are copied
-// into a work table of the run, which also takes the facts.
-void Solver::uploadFacts(const ATOMSET &atoms) {
-    const ATOM &first = *atoms.begin();
-    const std::string p = first.getPredName();
-    const bool propositional = !first.isAggregate() && first.getArity() == 0;
-    unsigned n = propositional ? 1 : first.getArity();
-    auto entry = tables.EDBTables.find(p);
-    // Negated fact predicates are looked up row by row: their tables get
-    // an index (see SqlStatementGenerator::createIndex), made once the
-    // rows are in (one sort, not an insertion per row).
-    std::string indexName, indexColumn;
-    auto index = [&](const Table &t) {
-        indexName = t.name;
-        indexColumn = t.attributes.empty() ? std::string("a1") : t.attributes.front().name;
-    };
-
-    // The rows of the user's table `user` go into a work table of the run,
-    // which then stands for the predicate and also takes the facts.
-    auto copyIntoWorkTable = [&](Table t, const std::string &user) {
-        t.name = freeTableName("v_" + generator->defaultTableName(p));
-        tables.setEDBTablesValue(t);
-        run(generator->createTable(p, t.name));
-        index(t);
-        run("INSERT INTO " + generator->sqlName(t.name) + " SELECT * FROM " + connection->quoteIdentifier(user));
-    };
-    if (entry == tables.EDBTables.end()) {
-        Table t;
-        t.name = generator->defaultTableName(p);
-        t.alias = p;
-        t.sourceDB = directives->sourceDB;
-        unsigned found = first.getArity();
-        const int r = connection->existTable(t.name.c_str(), found);
-        if (r == -1 || (r == 1 && found != n))
-            fatal("EXIT: Table with different arity.");
-        if (r == 1) {
-            const std::string user = connection->catalogueName(t.name);
-            t.attributes = connection->getColumns(t.name.c_str(), n);
-            copyIntoWorkTable(t, user);
-        } else {
-            std::vector<const std::vector<TERM> *> rows;
-            if (!propositional)
-                for (const ATOM &a : atoms) rows.push_back(a.getParams());
-            std::vector<std::string> types = generator->valueColumnTypes(n, rows);
-            for (unsigned k = 0; k < n; ++k)
-                if (std::string agreed = generator->agreedType(p, k + 1); !agreed.empty())
-                    types[k] = agreed;
-            run(generator->createDefaultTable(t.name, n, t.attributes, &types));
-            index(t);
-            tables.setEDBTablesValue(t);
-        }
-        entry = tables.EDBTables.find(p);
-    } else if (existedBefore(entry->second.name) && entry->second.sourceDB.dataSource == directives->sourceDB.dataSource) {
-        // A table a USE directive names: the run works on a copy.
-        Table t = entry->second;
-        const std::string user = connection->catalogueName(t.name);
-        t.keep = false;
-        copyIntoWorkTable(t, user);
-        entry = tables.EDBTables.find(p);
-    }
-    insertFacts(entry->second, atoms, propositional, n);
-    if (!indexName.empty())
-        run(generator->createIndex(indexName, indexColumn));
-}
-
-void Solver::insertFacts(const Table &target, const ATOMSET &atoms, bool propositional, unsigned n) {
-    const std::string &table = target.name;
-    const std::string prefix = generator->insertValues(table, nullptr);
-    const size_t cut = prefix.size() - 2;
-    std::vector<SQLSMALLINT> types;
-    if (boundTypes(target, atoms, propositional, n, types)) {
-        WorkingDatabase::RowInsert rows(*connection, prefix.substr(0, cut), std::move(types), atoms.size());
-        for (const ATOM &a : atoms) {
-            if (propositional) {
-                rows.text(0, "true");
-            } else {
-                const std::vector<TERM> &terms = *a.getParams();
-                for (unsigned k = 0; k < n; ++k)
-                    rows.text(k, terms[k].isInt() ? std::to_string(terms[k].getInt())
-                                                  : SqlStatementGenerator::constantText(terms[k]));
-            }
-            rows.endRow();
-        }
-        return;
-    }
-    RowBatch batch(*connection, prefix.substr(0, cut), !generator->dialectForms().multiRowValues);
-    for (const ATOM &a : atoms) {
-        if (propositional)
-            batch.add("('true')");
-        else
-            batch.add(valuesPart(generator->insertValues(table, a.getParams()), cut));
-    }
-    batch.flush();
 }
 
 void Solver::checkFunction() {

@@ -9,7 +9,6 @@
 #include <iostream>
 
 #include "core/aggregate.h"
-#include "core/end_of_run.h"
 #include "core/state.h"
 #include "dbeval/column_text.h"
 #include "dbeval/solver.h"
@@ -130,9 +129,8 @@ std::vector<std::string> entryOf(const std::string &name, const ATOM &atom, cons
 }
 
 [[noreturn]] void rejectAggregate(const std::string &function) {
-    std::cerr << "Aggregate " << function
-              << " over a predicate that the database cannot decide is not supported with -DBSupport." << std::endl;
-    StopRun(1);
+    Solver::fail("Aggregate " + function +
+                 " over a predicate that the database cannot decide is not supported with -DBSupport.");
 }
 
 // A constant guard as the integer it stands for.

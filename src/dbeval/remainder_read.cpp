@@ -11,7 +11,6 @@
 
 #include "analysis/projection.h"
 #include "core/aggregate.h"
-#include "core/end_of_run.h"
 #include "core/internal_error.h"
 #include "core/print.h"
 #include "core/state.h"
@@ -79,12 +78,9 @@ unsigned aggregateKindOf(const std::string &name) {
         if (name == aggregateKindName(k))
             return k;
     if (name == aggregateKindName(AGGR_AVG) || name == aggregateKindName(AGGR_ANY))
-        std::cerr << "Aggregate " << name
-                  << " over a predicate that the database cannot decide is not supported with -DBSupport."
-                  << std::endl;
-    else
-        std::cerr << "Wrong aggregate type" << std::endl;
-    StopRun(1);
+        solver.fail("Aggregate " + name +
+                    " over a predicate that the database cannot decide is not supported with -DBSupport.");
+    solver.fail("Wrong aggregate type");
 }
 
 // A guard of a row as an inclusive integer bound.
@@ -325,8 +321,7 @@ private:
         const std::string &P = a.predicateName;
         const Table *mapping = solver.tables.mappingOf(P);
         if (!mapping) {
-            std::cerr << "ERROR: " << P << " atom not present in map." << std::endl;
-            StopRun(1);
+            solver.fail("ERROR: " + P + " atom not present in map.");
         }
         const unsigned n = columnCount(*mapping);
         const std::string where = groupOf(a, *mapping, row);
@@ -480,8 +475,7 @@ Solver::PredicateSet Solver::addGRulesToGroundIDB(GroundProgram &ground) {
     DBManager second;
     if (!second.createConnection(directives->sourceDB.dataSource.c_str(), directives->sourceDB.userName.c_str(),
                                  directives->sourceDB.password.c_str())) {
-        std::cerr << "ERROR in DB Connection\n";
-        StopRun(1);
+        fail("ERROR in DB Connection");
     }
     RowReader reader(*this, second, ground, settings.rewriting);
     forEachGRuleRow(*this, [&](const GRuleNode &node, const Row &row) { reader.read(node, row); });

@@ -16,7 +16,6 @@
 #include <set>
 
 #include "core/aggregate.h"
-#include "core/end_of_run.h"
 #include "core/state.h"
 #include "dbeval/solver.h"
 
@@ -387,9 +386,8 @@ void UnsolvedRule::fillUnsolvedHeads() {
     for (unsigned k = 0; k < flagCount + 2; ++k)
         V.push_back(TERM::variable(fresh++));
     if (fresh > SqlStatementGenerator::FreshVariable) {
-        std::cerr << "A rule with more than " << SqlStatementGenerator::FreshVariable
-                  << " variables and undecided literals cannot be evaluated with -DBSupport." << std::endl;
-        StopRun(1);
+        Solver::fail("A rule with more than " + std::to_string(SqlStatementGenerator::FreshVariable) +
+                     " variables and undecided literals cannot be evaluated with -DBSupport.");
     }
     ATOM source(table.c_str(), &V, PREDICATE_NAMES::PRED_IDB);
     for (const ATOM &h : head) {
@@ -406,9 +404,8 @@ void Solver::makeUnsolvedRule(const Rule &rule, StmSQL *statement, unsigned posi
                               unsigned aggregates, bool recursive, bool unstratified, int component,
                               bool constraint) {
     if (positive + negative > kMaxUnsolvedLiterals) {
-        std::cerr << "A rule with more than " << kMaxUnsolvedLiterals
-                  << " undecided body literals cannot be evaluated with -DBSupport." << std::endl;
-        StopRun(1);
+        fail("A rule with more than " + std::to_string(kMaxUnsolvedLiterals) +
+             " undecided body literals cannot be evaluated with -DBSupport.");
     }
     UnsolvedRule unsolved(*this, rule, recursive, constraint);
     unsolved.decidedStatements(statement, aggregates, negative, unstratified);

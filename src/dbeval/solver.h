@@ -95,7 +95,8 @@ public:
     // database decided and those found (the other atoms of the first
     // printed model, or the printed answers of a non-ground query as
     // "#query" atoms). Atoms of predicates the answer has no table for
-    // (those of the rewriting) are not written.
+    // (those of the rewriting) are not written. A failure answers false
+    // (its message printed).
     bool writeOutputs(const DBAnswer &decided, const std::vector<ATOM> &found);
     // Whether an OUTPUT, DBOUTPUT or QUERY directive writes anything.
     bool outputsGiven() const;
@@ -113,7 +114,8 @@ public:
     void streamAtoms(const DBAnswerTable &table, const database::HeldAtoms::Visit &visit,
                      residue::ColumnTerms *terms = nullptr, bool transient = false);
     // streamAtoms for a view, which the driver reads after DBGround: a
-    // failure stops the run (StopRun) with the evaluation's exit code.
+    // failure leaves by EvaluationFailed (its message printed), which the
+    // driver's print of the answer catches.
     void readView(const DBAnswerTable &table, const database::HeldAtoms::Visit &visit, bool transient = false);
     // The answer's atoms as an #export reads them (see database/odbc.h).
     std::unique_ptr<database::HeldAtoms> exportedAtoms(const DBAnswer &answer);
@@ -138,8 +140,9 @@ public:
     // Ends the evaluation: the message (when not empty) on standard error,
     // then DBGround cleans up and returns status 1.
     [[noreturn]] static void fail(const std::string &message) { WorkingDatabase::fail(message); }
-    // Acts on a noted signal: the clean-up, then the stop of the run by
-    // that signal (StopRunBySignal). Called between statements and rows.
+    // Acts on a noted signal: the clean-up, then the end of the evaluation
+    // (EvaluationFailed), the signal left noted for the pipeline's guard,
+    // which ends the process by it. Called between statements and rows.
     void checkSignal() { connection->checkSignal(); }
     // The term a column text of a predicate's table stands for.
     TERM getTerm(const std::string &predicate, int position, const char *value);
@@ -186,6 +189,9 @@ private:
 
     // The writer behind writeOutputs; false after a failure.
     bool writeOutputTables(const DBAnswer &answer);
+    // writeOutputs of a completed answer, which may leave by
+    // EvaluationFailed.
+    bool writeCompleted(const DBAnswer &decided, const std::vector<ATOM> &found);
     // Empty tables for the predicates the output directives name that the
     // answer has none for (see db_results.cpp).
     void addEmptyOutputTables(DBAnswer &answer);
@@ -229,7 +235,8 @@ private:
 
 
     // --- evaluation in the database (dbeval/dbground.cpp, db_*.cpp) -------
-    // Upload: the tables of USE directives and of the facts, in batches.
+    // Upload: the tables of USE directives and of the facts, in batches
+    // (dbeval/fact_upload.h).
     void uploadEDB(VATOMSET *facts);
     void uploadFacts(const ATOMSET &atoms);
     void insertFacts(const velmor::database::Table &target, const ATOMSET &atoms, bool propositional, unsigned n);

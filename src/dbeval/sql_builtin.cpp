@@ -4,9 +4,9 @@
 #include <cstring>
 #include <iostream>
 
-#include "core/end_of_run.h"
 #include "core/options.h"
 #include "dbeval/column_text.h"
+#include "database/evaluation_failed.h"
 #include "dbeval/sql_generator.h"
 #include "dbeval/sql_text.h"
 
@@ -275,8 +275,7 @@ void SqlStatementGenerator::makeBuiltIn(Literal literal, T_BUILTIN kind, std::ve
         makeFunctionCall(literal, kind, o.a, replacements, equality);
         return;
     default:
-        std::cerr << "Unhandled built-in" << std::endl;
-        StopRun(1);
+        database::FailEvaluation("Unhandled built-in");
     }
 }
 

@@ -6,7 +6,6 @@
 
 #include "core/check.h"
 #include "core/internal_error.h"
-#include "core/end_of_run.h"
 #include "core/options.h"
 #include "dbeval/sql_generator.h"
 #include "dbeval/sql_text.h"

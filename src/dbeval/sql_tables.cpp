@@ -8,8 +8,8 @@
 #include <sstream>
 
 #include "core/aggregate.h"
-#include "core/end_of_run.h"
 #include "core/print.h"
+#include "database/evaluation_failed.h"
 #include "dbeval/sql_generator.h"
 #include "dbeval/sql_text.h"
 
@@ -283,8 +283,7 @@ void mapPositiveTable(Generator &g, SqlCatalog *db, const ATOM &a) {
     Table t;
     const int rc = defaultMapping(g, db, a, t);
     if (rc == -1) {
-        std::cerr << "EDB atom is present on DB with different arity: " << a.getPredName() << std::endl;
-        StopRun(1);
+        database::FailEvaluation("EDB atom is present on DB with different arity: " + std::string(a.getPredName()));
     }
     if (rc == 1)
         t.keep = true;
@@ -323,10 +322,11 @@ void mapNegated(Generator &g, SqlCatalog *db, const ATOM &a, bool alsoNegatedIDB
     Table t;
     const int rc = defaultMapping(g, db, a, t);
     if (rc == -1) {
-        std::cerr << (kind == PREDICATE_NAMES::PRED_EDB ? "EDB" : kind == PREDICATE_NAMES::PRED_IDB ? "IDB"
-                                                                                                      : "Undef atom")
-                  << " atom is present on DB with different arity: " << a.getPredName() << std::endl;
-        StopRun(1);
+        const char *what = kind == PREDICATE_NAMES::PRED_EDB   ? "EDB"
+                           : kind == PREDICATE_NAMES::PRED_IDB ? "IDB"
+                                                               : "Undef atom";
+        database::FailEvaluation(std::string(what) + " atom is present on DB with different arity: " +
+                                 a.getPredName());
     }
     if (rc == 1)
         t.keep = kind == PREDICATE_NAMES::PRED_EDB;

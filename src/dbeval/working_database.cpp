@@ -28,7 +28,6 @@
 #include <thread>
 
 #include "core/check.h"
-#include "core/end_of_run.h"
 #include "database/signal_guard.h"
 #include "dbeval/sql_generator.h"
 #include "dbeval/working_database.h"
@@ -132,20 +131,21 @@ bool ownerAlive(const std::string &owner, const std::string &host) {
 // --- signals -----------------------------------------------------------------
 
 void WorkingDatabase::checkSignal() {
-    const int sig = database::PendingSignal();
-    if (sig == 0)
+    if (database::PendingSignal() == 0 || signalActedOn)
         return;
+    signalActedOn = true;
     if (cleanup)
         cleanup();
     db.close();
     std::cerr.flush();
-    // The stop carries the signal: none is pending when the guard lets go.
-    database::ClearPendingSignal();
-    StopRunBySignal(sig);
+    // The signal stays noted: the evaluation ends as on a failure, and the
+    // guard that noted it ends the process by it when it lets go.
+    fail("");
 }
 
 void WorkingDatabase::beginUse() {
     using_ = true;
+    signalActedOn = false;
     if (owner.empty())
         owner = hostName() + ":" + std::to_string(static_cast<long>(getpid()));
     database::BeginDatabaseWork();
@@ -201,12 +201,6 @@ std::string WorkingDatabase::heldMessage(const std::string &what, int seconds) {
     return what + " has been held by another run for " + std::to_string(seconds) +
            (seconds == 1 ? " second" : " seconds") +
            ", the longest this run waits (-DBWait=): wait for that run to end, or work in another database.";
-}
-
-void WorkingDatabase::fail(const std::string &message) {
-    if (!message.empty())
-        std::cerr << message << std::endl;
-    throw EvaluationFailed{1};
 }
 
 std::string WorkingDatabase::name(const std::string &table) {

@@ -37,9 +37,10 @@
 //    run is never created, and no table present before the run is dropped.
 //  - Every statement's result is checked: a failing run() ends the
 //    evaluation (EvaluationFailed), a failing query() answers false.
-//  - A signal noted by the guard is acted on between statements and rows:
-//    the clean-up runs (the hook the engine set), then the signal ends the
-//    run (StopRunBySignal).
+//  - A signal noted by the guard is acted on between statements and rows,
+//    once: the clean-up runs (the hook the engine set), then the evaluation
+//    ends (EvaluationFailed) with the signal still noted, and the guard of
+//    the pipeline ends the process by it when it lets go.
 //  - The registry goes last: a clean-up that cannot drop a table of the run
 //    keeps the run's rows there for the next run, and says so. It goes only
 //    while no run has a row in it, under the lock of the registry, and no
@@ -68,6 +69,7 @@
 #include <vector>
 
 #include "database/dbmanager.h"
+#include "database/evaluation_failed.h"
 #include "dbeval/sql_catalog.h"
 #include "dbeval/sql_dialect.h"
 
@@ -82,10 +84,9 @@ using database::TableAttribute;
 class SqlStatementGenerator;
 
 // Thrown by WorkingDatabase::fail (and Solver::fail) and caught by
-// Solver::DBGround, which cleans up and returns the code.
-struct EvaluationFailed {
-    int code;
-};
+// Solver::DBGround, which cleans up and returns the code (see
+// database/evaluation_failed.h).
+using database::EvaluationFailed;
 
 class WorkingDatabase : public SqlCatalog {
 public:
@@ -168,8 +169,8 @@ public:
     };
 
     // Ends the evaluation: the message (when not empty) on standard error,
-    // then EvaluationFailed.
-    [[noreturn]] static void fail(const std::string &message);
+    // then EvaluationFailed (database::FailEvaluation).
+    [[noreturn]] static void fail(const std::string &message) { database::FailEvaluation(message); }
     // "The working database already holds a table named T, ...".
     static std::string clashMessage(const std::string &table);
     // "The table T belongs to another run ...: wait for it to end, ...".
@@ -191,7 +192,7 @@ public:
     // --- the guard -------------------------------------------------------------
     // The names the statements are written with (its sqlName, sqlString).
     void useNames(const SqlStatementGenerator *generator) { names = generator; }
-    // The clean-up the guard runs before a signal ends the run.
+    // The clean-up that runs before a signal ends the run.
     void onSignal(std::function<void()> cleanUpHook) { cleanup = std::move(cleanUpHook); }
     // From the connection on: the clean-up has work, and a signal waits
     // for it.
@@ -233,6 +234,9 @@ private:
     const SqlStatementGenerator *names = nullptr;
     std::function<void()> cleanup;
     bool using_ = false;
+    // checkSignal has cleaned up for the noted signal: the evaluation is
+    // being left, and later checks let it go.
+    bool signalActedOn = false;
     std::vector<std::string> tablesBefore;
     // The tables this run created (and whether each is a view), recorded
     // in the registry, in the order of creation.

@@ -147,16 +147,24 @@ void PrintDatabaseAtoms(ATOMSET::printFilter& filter, const DBAnswer& answer) {
 void ExportResult(const INTERPRET* facts, const GINTERPRET* model) {
     if (ODBC_Exports.empty()) return;
     ExportSettings settings = ExportSettingsFromOptions();
+    database::ExportEnd end;
     if (DatabaseSupport && DatabaseAnswer().decided) {
         // The database's answer holds every atom, the facts where they are
         // printed: the program's facts are not written a second time.
         settings.printFacts = false;
         const std::unique_ptr<database::HeldAtoms> held = solver.exportedAtoms(DatabaseAnswer());
-        odbcExport(settings, PrintedProgram().facts, nullptr, nullptr, held.get());
-        return;
+        end = odbcExport(settings, PrintedProgram().facts, nullptr, nullptr, held.get());
+    } else {
+        INTERPRET room;
+        end = odbcExport(settings, PrintedProgram().facts, WithDatabaseAtoms(facts, room), model);
     }
-    INTERPRET room;
-    odbcExport(settings, PrintedProgram().facts, WithDatabaseAtoms(facts, room), model);
+    if (end.signal != 0) StopRunBySignal(end.signal);
+    // A failed export ends the run: the database does not hold the answer.
+    // A model was printed up to its "}" (query answers end their lines).
+    if (end.failed) {
+        if (!settings.queryAnswers) std::cout << '\n';
+        StopRun(1);
+    }
 }
 
 }  // namespace velmor::driver

@@ -18,6 +18,7 @@
 #include "core/print.h"
 #include "core/small_alloc.h"
 #include "database/directives.h"
+#include "database/evaluation_failed.h"
 #include "database/odbc.h"
 #include "dbeval/solver.h"
 #include "driver/settings.h"
@@ -214,7 +215,7 @@ bool MagicSetsApply(const Program& program, const RewritingSettings& settings) {
 // Rewrite then marks the predicates of database tables defined).
 RewritingStatus ImportFacts(Program& program, const RewritingSettings&) {
     timer[TIMER_PARSING].stop();
-    if (!ODBC_Imports.empty()) odbcImport(program);
+    if (!ODBC_Imports.empty() && !odbcImport(program)) return RewritingStatus::kFailed;
     return RewritingStatus::kDone;
 }
 
@@ -308,11 +309,12 @@ int ExitCodeOf(Grounded grounded) { return grounded == Grounded::kProgramError ?
 
 // While the database-backed evaluation works, the working database holds
 // tables of the run: every way out cleans it up. DBGround does on its own
-// ends; a stop of the run from deeper down unwinds through the guard, which
-// cleans up before the end of the run; running out of memory runs the
-// clean-up set here at its end; a signal is acted on between statements
-// (Solver::catchSignals) and stops the run by that signal, and one noted
-// after the last statement ends the process here, once all is clean.
+// ends, a failure of the evaluation among them; a stop of the run from
+// deeper down unwinds through the guard, which cleans up before the end of
+// the run; running out of memory runs the clean-up set here at its end; a
+// signal is noted (Solver::catchSignals) and acted on between statements:
+// the engine cleans up and ends its evaluation with the signal still
+// noted, and the guard ends the process by it here, once all is clean.
 class WorkingDatabaseGuard {
 public:
     WorkingDatabaseGuard() {
@@ -348,8 +350,15 @@ Grounded GroundByComponents(const RunSettings& settings, Program& program, const
             status = solver.DBGround(DBEvalSettingsFromOptions(), directives, graph, program,
                                      settings.instantiateOnly, ground, DatabaseAnswer());
             // The database decided everything (under -instantiate it has
-            // printed the listing): its answer is printed as it is read.
-            if (status == 0 && ground.solved() && !settings.instantiateOnly) PrintDatabaseAnswer(DatabaseAnswer());
+            // printed the listing): its answer is printed as it is read. A
+            // read that fails ends the run as a failed evaluation does.
+            if (status == 0 && ground.solved() && !settings.instantiateOnly) {
+                try {
+                    PrintDatabaseAnswer(DatabaseAnswer());
+                } catch (const database::EvaluationFailed& failure) {
+                    status = failure.code;
+                }
+            }
         }
         if (status != 0) StopRunDirect(status);
         if (ground.solved()) StopRunDirect(0);

@@ -19,6 +19,7 @@
 #include "core/options.h"
 #include "core/state.h"
 #include "database/directives.h"
+#include "database/evaluation_failed.h"
 #include "dbeval/sql_generator.h"
 #include "language/parser.h"
 #include "../../support/program_reset.h"
@@ -67,6 +68,24 @@ public:
         return true;
     }
 };
+
+// The failure that ended the evaluation inside work: its exit code (0 when
+// work went on to its end) and what it printed on standard error.
+struct Failure {
+    int code = 0;
+    std::string message;
+};
+inline Failure FailureOf(const std::function<void()>& work) {
+    Failure failure;
+    testing::internal::CaptureStderr();
+    try {
+        work();
+    } catch (const EvaluationFailed& stop) {
+        failure.code = stop.code;
+    }
+    failure.message = testing::internal::GetCapturedStderr();
+    return failure;
+}
 
 // Runs fn in a child process and reports what it returns as a failure. The
 // predicate table keeps every name with its first arity for the life of the

@@ -13,7 +13,6 @@
 #include "dbeval/solver.h"
 #include "../database/odbc_fixture.h"
 #include "generator_fixture.h"
-#include "../../support/run_stop.h"
 
 using namespace velmor::language;
 using namespace velmor;
@@ -398,21 +397,23 @@ TEST_P(RemainderRun, AggregatesOverUndecidedAtoms) {
     });
 }
 
-TEST(RemainderRules, AverageOverUndecidedAtomsIsRejected) {
-    EXPECT_EXIT(
-        ExitOnStop([&] {
-            ResetProgram();
-            solver.tables = TableCatalog();
-            ReaderSettings reader;
-            reader.databaseSupport = true;
-            SetReaderSettings(reader);
-            ReadText("rmv(X) :- rmr(X), 1 <= #avg{Y : rmp(Y)}.\n");
-            Peer::unsolvedMap()["rmp"] = "u_rmp";
-            std::vector<TERM> columns{TestProgram().rules.front().head->front().getParam(0)};
-            Peer::makeGRule(TestProgram().rules.front(), ATOM("grule0", &columns), 1, false);
-            std::exit(0);
-        }),
-        ::testing::ExitedWithCode(1), "Aggregate #avg over a predicate that the database cannot decide");
+TEST(RemainderRules, AverageOverUndecidedAtomsEndsTheEvaluation) {
+    Isolated([&]() -> std::string {
+        ResetProgram();
+        solver.tables = TableCatalog();
+        ReaderSettings reader;
+        reader.databaseSupport = true;
+        SetReaderSettings(reader);
+        ReadText("rmv(X) :- rmr(X), 1 <= #avg{Y : rmp(Y)}.\n");
+        Peer::unsolvedMap()["rmp"] = "u_rmp";
+        std::vector<TERM> columns{TestProgram().rules.front().head->front().getParam(0)};
+        const Failure f = FailureOf(
+            [&] { Peer::makeGRule(TestProgram().rules.front(), ATOM("grule0", &columns), 1, false); });
+        return Differ("code", std::to_string(f.code), "1") +
+               Differ("message", f.message,
+                      "Aggregate #avg over a predicate that the database cannot decide is not supported with "
+                      "-DBSupport.\n");
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, RemainderRun, ::testing::ValuesIn(BackendNames()),

@@ -2,9 +2,7 @@
 // translated rules, and the generator's loud failures.
 #include <sstream>
 
-#include "core/end_of_run.h"
 #include "generator_fixture.h"
-#include "../../support/run_stop.h"
 
 using namespace velmor;
 using velmor::database::Function;
@@ -52,15 +50,16 @@ TEST_F(Rules, ExistingTableKeepsItsColumns) {
     });
 }
 
-TEST_F(Rules, TableOfAnotherArityEndsTheRunWithCode1) {
+// The evaluation ends with code 1 (for DBGround to clean up and return),
+// not the process.
+TEST_F(Rules, TableOfAnotherArityEndsTheEvaluationWithCode1) {
     db.tables["p"] = {{"a1", "INTEGER"}, {"a2", "INTEGER"}, {"a3", "INTEGER"}};
-    EXPECT_EXIT(
-        ExitOnStop([&] {
-            Read("p(a, b). r(X) :- p(X, Y).");
-            gen->checkIDBType(TestProgram().rules[0], false);
-            std::exit(5);
-        }),
-        ::testing::ExitedWithCode(1), "EDB atom is present on DB with different arity: p");
+    Isolated([&]() -> std::string {
+        Read("p(a, b). r(X) :- p(X, Y).");
+        const Failure f = FailureOf([&] { gen->checkIDBType(TestProgram().rules[0], false); });
+        return Differ("code", std::to_string(f.code), "1") +
+               Differ("message", f.message, "EDB atom is present on DB with different arity: p\n");
+    });
 }
 
 TEST_F(Rules, NegatedIDBMappedOnlyForConstraints) {

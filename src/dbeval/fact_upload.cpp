@@ -1,0 +1,251 @@
+// The upload of the facts and of the tables of USE directives (see
+// dbeval/fact_upload.h).
+#include "dbeval/fact_upload.h"
+
+#include <string>
+#include <vector>
+
+#include "core/state.h"
+#include "dbeval/solver.h"
+
+namespace velmor::dbeval {
+
+using database::AuxiliaryDirective;
+using database::DBManager;
+using database::DBQuery;
+using database::Table;
+
+void Solver::uploadEDB(VATOMSET *facts) {
+    const std::string working = directives->sourceDB.dataSource;
+    std::vector<Table> entries;
+    for (const auto &entry : tables.EDBTables) entries.push_back(entry.second);
+    for (const Table &t : entries) {
+        if (t.sourceDB.dataSource == working)
+            prepareWorkingTable(t);
+        else
+            copyForeignTable(t);
+    }
+    for (const ATOMSET &atoms : *facts)
+        if (!atoms.empty())
+            uploadFacts(atoms);
+}
+
+void Solver::prepareWorkingTable(Table t) {
+    const std::string name = t.name;
+    unsigned n = static_cast<unsigned>(t.attributes.size());
+    int r = connection->existTable(name.c_str(), n);
+    if (t.attributes.empty()) {
+        if (r == 0)
+            fail("EXIT: Table " + name + " not exist in db " + t.sourceDB.dataSource);
+        if (r == -1)
+            fail("EXIT: Table " + name + " with different arity.");
+        t.attributes = connection->getColumns(name.c_str(), n);
+        tables.setEDBTablesValue(t);
+    } else if (r == 0) {
+        makePredicateTable(t.alias, n);
+    } else if (r == -1) {
+        fail("EXIT: Table " + name + " with different arity.");
+    }
+    if (t.sql.empty())
+        return;
+    // The rows of the query go into a table of the run, never into one
+    // that was there before.
+    if (existedBefore(name)) {
+        t.name = freeTableName("v_" + generator->defaultTableName(t.alias));
+        t.keep = false;
+        tables.setEDBTablesValue(t);
+        run(generator->createTable(t.alias, t.name));
+    }
+    run(generator->insertSQL(t.name, t.sql));
+}
+
+void Solver::copyForeignTable(Table t) {
+    // Another data source may be this database under another name.
+    const std::string name = t.name;
+    unsigned n = static_cast<unsigned>(t.attributes.size());
+    connection->commitWork(true);
+    DBManager other;
+    other.createConnection(t.sourceDB.dataSource.c_str(), t.sourceDB.userName.c_str(), t.sourceDB.password.c_str());
+    if (!other.connected)
+        fail("EXIT: Table " + name + " not exist in db " + t.sourceDB.dataSource);
+    int r = other.existTable(name.c_str(), n);
+    std::string query;
+    if (!t.attributes.empty() && !t.sql.empty()) {
+        query = t.sql;
+    } else if (r == 1) {
+        if (t.attributes.empty())
+            t.attributes = other.getColumns(name.c_str(), n);
+        query = "SELECT * FROM " + other.quoteIdentifier(other.catalogueName(name));
+    } else if (r == 0) {
+        fail("EXIT: Table " + name + " not exist in db " + t.sourceDB.dataSource);
+    } else {
+        fail("EXIT: Table " + name + " with different arity.");
+    }
+    n = static_cast<unsigned>(t.attributes.size());
+    t.setName(t.sourceDB.dataSource + "_" + name);
+    t.name = freeTableName(generator->defaultTableName(t.name));
+    t.keep = false;
+    tables.setEDBTablesValue(t);
+    makePredicateTable(t.alias, n);
+    const std::string prefix = generator->insertValues(t.name, std::vector<const char *>());
+    const size_t cut = prefix.size() - 2;  // before "()"
+    RowBatch batch(*connection, prefix.substr(0, cut), !generator->dialectForms().multiRowValues);
+    {
+        DBQuery rows(other, query, n);
+        std::vector<const char *> values(n);
+        int fetched;
+        while ((fetched = rows.fetch()) == 1) {
+            checkSignal();
+            for (unsigned k = 0; k < n; ++k) values[k] = rows[k];
+            batch.add(valuesPart(generator->insertValues(t.name, values), cut));
+        }
+        if (fetched != 0)
+            fail("EXIT: Table " + name + " cannot be read from db " + t.sourceDB.dataSource);
+    }
+    batch.flush();
+}
+
+void MarkTablePredicatesDefined(const AuxiliaryDirective &directives) {
+    for (const auto &entry : directives.EDBTables) {
+        const auto found = ATOM::Predicates.lookup(entry.first.c_str());
+        if (found.second && ATOM::Predicates.kinds[found.first] == PREDICATE_NAMES::PRED_UNDEF)
+            ATOM::Predicates.kinds[found.first] = PREDICATE_NAMES::PRED_EDB;
+    }
+}
+
+// The SQL types with which the facts of a predicate are bound, one per
+// column: an integer into a numeric column, text into a character column.
+// False where the values must go as literals: a dialect without multi-row
+// VALUES, a column of another type (the server converts a literal of a
+// date, say, but not a parameter declared as text), a value that is
+// neither an integer nor a constant, or text for a numeric column.
+bool Solver::boundTypes(const Table &table, const ATOMSET &atoms, bool propositional, unsigned n,
+                        std::vector<SQLSMALLINT> &types) const {
+    if (!generator->dialectForms().multiRowValues || table.attributes.size() != n)
+        return false;
+    types.assign(n, SQL_VARCHAR);
+    std::vector<bool> numeric(n);
+    for (unsigned k = 0; k < n; ++k) {
+        const std::string &type = table.attributes[k].type;
+        numeric[k] = SqlStatementGenerator::isNumericType(type);
+        if (numeric[k])
+            types[k] = SQL_BIGINT;
+        else if (!SqlStatementGenerator::isCharacterType(type))
+            return false;
+    }
+    if (propositional)
+        return !numeric[0];
+    for (const ATOM &a : atoms) {
+        const std::vector<TERM> *terms = a.getParams();
+        if (!terms || terms->size() != n)
+            return false;
+        for (unsigned k = 0; k < n; ++k) {
+            const TERM &t = (*terms)[k];
+            if (t.isInt())
+                continue;
+            if (numeric[k] || !t.isConstant())
+                return false;
+        }
+    }
+    return true;
+}
+
+// The facts of one predicate. Only the first fact of a predicate creates
+// or inspects its table; the rows go in as multi-row INSERT statements,
+// their values bound where the columns allow it. A
+// table that existed before the run is never written: its rows are copied
+// into a work table of the run, which also takes the facts.
+void Solver::uploadFacts(const ATOMSET &atoms) {
+    const ATOM &first = *atoms.begin();
+    const std::string p = first.getPredName();
+    const bool propositional = !first.isAggregate() && first.getArity() == 0;
+    unsigned n = propositional ? 1 : first.getArity();
+    auto entry = tables.EDBTables.find(p);
+    // Negated fact predicates are looked up row by row: their tables get
+    // an index (see SqlStatementGenerator::createIndex), made once the
+    // rows are in (one sort, not an insertion per row).
+    std::string indexName, indexColumn;
+    auto index = [&](const Table &t) {
+        indexName = t.name;
+        indexColumn = t.attributes.empty() ? std::string("a1") : t.attributes.front().name;
+    };
+
+    // The rows of the user's table `user` go into a work table of the run,
+    // which then stands for the predicate and also takes the facts.
+    auto copyIntoWorkTable = [&](Table t, const std::string &user) {
+        t.name = freeTableName("v_" + generator->defaultTableName(p));
+        tables.setEDBTablesValue(t);
+        run(generator->createTable(p, t.name));
+        index(t);
+        run("INSERT INTO " + generator->sqlName(t.name) + " SELECT * FROM " + connection->quoteIdentifier(user));
+    };
+    if (entry == tables.EDBTables.end()) {
+        Table t;
+        t.name = generator->defaultTableName(p);
+        t.alias = p;
+        t.sourceDB = directives->sourceDB;
+        unsigned found = first.getArity();
+        const int r = connection->existTable(t.name.c_str(), found);
+        if (r == -1 || (r == 1 && found != n))
+            fail("EXIT: Table with different arity.");
+        if (r == 1) {
+            const std::string user = connection->catalogueName(t.name);
+            t.attributes = connection->getColumns(t.name.c_str(), n);
+            copyIntoWorkTable(t, user);
+        } else {
+            std::vector<const std::vector<TERM> *> rows;
+            if (!propositional)
+                for (const ATOM &a : atoms) rows.push_back(a.getParams());
+            std::vector<std::string> types = generator->valueColumnTypes(n, rows);
+            for (unsigned k = 0; k < n; ++k)
+                if (std::string agreed = generator->agreedType(p, k + 1); !agreed.empty())
+                    types[k] = agreed;
+            run(generator->createDefaultTable(t.name, n, t.attributes, &types));
+            index(t);
+            tables.setEDBTablesValue(t);
+        }
+        entry = tables.EDBTables.find(p);
+    } else if (existedBefore(entry->second.name) && entry->second.sourceDB.dataSource == directives->sourceDB.dataSource) {
+        // A table a USE directive names: the run works on a copy.
+        Table t = entry->second;
+        const std::string user = connection->catalogueName(t.name);
+        t.keep = false;
+        copyIntoWorkTable(t, user);
+        entry = tables.EDBTables.find(p);
+    }
+    insertFacts(entry->second, atoms, propositional, n);
+    if (!indexName.empty())
+        run(generator->createIndex(indexName, indexColumn));
+}
+
+void Solver::insertFacts(const Table &target, const ATOMSET &atoms, bool propositional, unsigned n) {
+    const std::string &table = target.name;
+    const std::string prefix = generator->insertValues(table, nullptr);
+    const size_t cut = prefix.size() - 2;
+    std::vector<SQLSMALLINT> types;
+    if (boundTypes(target, atoms, propositional, n, types)) {
+        WorkingDatabase::RowInsert rows(*connection, prefix.substr(0, cut), std::move(types), atoms.size());
+        for (const ATOM &a : atoms) {
+            if (propositional) {
+                rows.text(0, "true");
+            } else {
+                const std::vector<TERM> &terms = *a.getParams();
+                for (unsigned k = 0; k < n; ++k)
+                    rows.text(k, terms[k].isInt() ? std::to_string(terms[k].getInt())
+                                                  : SqlStatementGenerator::constantText(terms[k]));
+            }
+            rows.endRow();
+        }
+        return;
+    }
+    RowBatch batch(*connection, prefix.substr(0, cut), !generator->dialectForms().multiRowValues);
+    for (const ATOM &a : atoms) {
+        if (propositional)
+            batch.add("('true')");
+        else
+            batch.add(valuesPart(generator->insertValues(table, a.getParams()), cut));
+    }
+    batch.flush();
+}
+
+}  // namespace velmor::dbeval
