@@ -102,8 +102,7 @@ void ReadFile(RunState& run, const char* name, FILE* file, Program& program, Aux
               ReadStatus& status) {
     if (EndsWith(name, ".typ") && DatabaseSupport) {
         // The directives file of the database-support mode.
-        typ_file = name;
-        readDirectivesFile(file, typ_file.c_str(), status, directives);
+        readDirectivesFile(file, name, status, directives);
         return;
     }
     const FrontendRow* reader = ReaderRowOf(name);
