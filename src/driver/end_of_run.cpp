@@ -11,15 +11,12 @@
 #include "driver/interrupt.h"
 #include "driver/output_check.h"
 #include "driver/query.h"
+#include "driver/run_state.h"
 #include "driver/stats.h"
 
 namespace velmor::driver {
 
 namespace {
-
-bool gVerdictSuppressed = false;
-bool gStatisticsDue = false;
-const MODEL_GENERATOR* gStatisticsGenerator = nullptr;
 
 // Memory set aside at the start of the run and given back when memory runs
 // out, so that the end of the run has room for its few allocations. Never
@@ -33,6 +30,8 @@ void WaitForReturn() {
     if (std::fgets(line, sizeof line, stdin) == nullptr) line[0] = '\0';
 }
 
+// The clean-up still set. Like the reserve it is reached from the
+// new-handler, which takes no argument: both stay the process's.
 void (*gCleanup)() = nullptr;
 
 void RunCleanup() {
@@ -47,16 +46,17 @@ void OnAllocationFailure() { EndOutOfMemory(); }
 
 }  // namespace
 
-int FinishRun(int code, RunEnd kind) {
+int FinishRun(RunState& run, int code, RunEnd kind) {
     if (kind == RunEnd::kSignal) EndBySignal(code);
     RunCleanup();
     if (kind == RunEnd::kOrdinary) {
-        if (gStatisticsDue && StageOptions.search.statsLevel != 0) PrintFinalStatistics(gStatisticsGenerator);
+        if (run.end.statisticsDue && StageOptions.search.statsLevel != 0)
+            PrintFinalStatistics(run.end.statisticsGenerator, run.planning);
         // The verdict prints the answers of a non-ground query, which run
         // the #export directives: a failed export stops the run there.
-        if (code == 0 && !gVerdictSuppressed) {
+        if (code == 0 && !run.end.verdictSuppressed) {
             try {
-                PrintVerdict(std::cout);
+                PrintVerdict(run, std::cout);
             } catch (const RunStopped& stop) {
                 code = stop.code;
             }
@@ -103,11 +103,11 @@ void EndOutOfMemory() {
 
 void SetEndOfRunCleanup(void (*cleanup)()) { gCleanup = cleanup; }
 
-void SuppressVerdict() { gVerdictSuppressed = true; }
+void SuppressVerdict(EndState& end) { end.verdictSuppressed = true; }
 
-int EndWithStatistics(int code, const MODEL_GENERATOR* generator) {
-    gStatisticsDue = true;
-    gStatisticsGenerator = generator;
+int EndWithStatistics(EndState& end, int code, const MODEL_GENERATOR* generator) {
+    end.statisticsDue = true;
+    end.statisticsGenerator = generator;
     return code;
 }
 

@@ -8,9 +8,11 @@
 // final statistics when the run reached a report (EndWithStatistics) and
 // -stats is on, prints the verdict of brave or cautious reasoning for exit
 // code 0 (unless the run did no search, SuppressVerdict) and waits for
-// Return under -wait; a direct end does none of this. FinishRun returns the
-// exit code; the process ends by returning it from main, after standard
-// output was checked for lost writes (output_check.h).
+// Return under -wait; a direct end does none of this. What the stages noted
+// for the end lives in the run's end record (EndState, within the run's
+// state the pipeline owns, run_state.h). FinishRun returns the exit code;
+// the process ends by returning it from main, after standard output was
+// checked for lost writes (output_check.h).
 //
 // Running out of memory cannot unwind (an allocation may fail where no
 // exception may pass): InstallOutOfMemoryEnd sets aside a small reserve
@@ -22,7 +24,9 @@
 // A stage that works on something outside the process (the working
 // database of -DBSupport) sets a clean-up while it works and clears it when
 // it cleaned up itself (SetEndOfRunCleanup): on a stop the unwinding
-// normally clears it first; whatever is left runs at the end, once.
+// normally clears it first; whatever is left runs at the end, once. The
+// clean-up and the reserve are the new-handler's: it is called with no
+// argument, so they are the process's, not a record of the pipeline.
 //
 // A signal that stopped the run (RunEnd::kSignal: the search stopped by
 // it, or the database-backed evaluation; or one noted after the
@@ -46,6 +50,15 @@ namespace velmor::driver {
 
 using generator::MODEL_GENERATOR;
 
+struct RunState;
+
+// What the stages of one run noted for its end.
+struct EndState {
+    bool verdictSuppressed = false;  // the run did no search
+    bool statisticsDue = false;      // the run reached its report
+    const MODEL_GENERATOR* statisticsGenerator = nullptr;
+};
+
 // The exit code of a run that ran out of memory.
 constexpr int kExitOutOfMemory = 2;
 
@@ -64,15 +77,15 @@ void InstallOutOfMemoryEnd();
 void SetEndOfRunCleanup(void (*cleanup)());
 
 // The run did no search: there is no verdict to print.
-void SuppressVerdict();
+void SuppressVerdict(EndState& end);
 
 // The ordinary end of a run that reached its report: the final statistics
 // (under -stats) read `generator`, which must live until FinishRun, or say
 // that no search ran when it is null. Returns `code`.
-int EndWithStatistics(int code, const MODEL_GENERATOR* generator);
+int EndWithStatistics(EndState& end, int code, const MODEL_GENERATOR* generator);
 
 // The end-of-run work for an end of the given kind; returns the exit code.
-int FinishRun(int code, RunEnd kind);
+int FinishRun(RunState& run, int code, RunEnd kind);
 
 }  // namespace velmor::driver
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "driver/output.h"
+#include "driver/run_state.h"
 #include "frontends/diagnosis/diag.h"
 #include "frontends/planning/plan.h"
 #include "frontends/sql/sql_frontend.h"
@@ -20,39 +21,60 @@ bool ServesSql(Frontend f) { return f == Frontend::kSql; }
 
 // Each reader files into the program through the pointers of the parse
 // under way, which its scope sets (language/parser.h).
-void ReadDiagnosis(const char* name, FILE* file, Program& program, ReadStatus& status) {
+void ReadDiagnosis(RunState&, const char* name, FILE* file, Program& program, ReadStatus& status) {
     language::ParseScope scope(program, status);
     diagnosis::diagParseLiterals = EndsWith(name, ".obs");
     diagyyin = file;
     diagyyparse();
 }
 
-void ReadSql(const char*, FILE* file, Program& program, ReadStatus& status) {
+void ReadSql(RunState&, const char*, FILE* file, Program& program, ReadStatus& status) {
     language::ParseScope scope(program, status);
     sqlyyin = file;
     sqlyyparse();
 }
 
-void ReadPlanning(const char*, FILE* file, Program& program, ReadStatus& status) {
+void ReadPlanning(RunState& run, const char*, FILE* file, Program& program, ReadStatus& status) {
     language::ParseScope scope(program, status);
     planyyin = file;
-    planyyparse();
+    planyyparse(run.planning);
 }
 
-void CreateDiagnosisProgram(Program& program) { diagnosis::CreateDiagnosis(program, diagnosis::diagH, diagnosis::diagO); }
+void CreateDiagnosisProgram(RunState&, Program& program) {
+    diagnosis::CreateDiagnosis(program, diagnosis::diagH, diagnosis::diagO);
+}
+void DiagnosisAfterGrounding(RunState&, GroundProgram& ground) { diagnosis::AfterGrounding(ground); }
+bool DiagnosisModel(RunState&, MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model) {
+    return diagnosis::DiagCallback(generator, facts, model);
+}
+bool DiagnosisCheck(RunState&, MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model) {
+    return diagnosis::DiagCallbackCheck(generator, facts, model);
+}
+
+bool SqlModel(RunState&, MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model) {
+    return sql::SqlModelCallback(generator, facts, model);
+}
+
+void PlanningAfterParsing(RunState& run, Program& program) { planning::AfterParsing(run.planning, program); }
+void PlanningAfterGrounding(RunState& run, GroundProgram& ground) { planning::AfterGrounding(run.planning, ground); }
+bool PlanningModel(RunState& run, MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model) {
+    return planning::PlanCallback(run.planning, generator, facts, model);
+}
+bool PlanningCheck(RunState& run, MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model) {
+    return planning::PlanCallbackCheck(run.planning, generator, facts, model);
+}
 
 const FrontendRow kRows[] = {
     {ServesNone, {nullptr, nullptr}, nullptr, nullptr, nullptr, nullptr, DatalogCallback, nullptr},
     {ServesBrave, {nullptr, nullptr}, nullptr, nullptr, nullptr, nullptr, BraveCallback, nullptr},
     {ServesCautious, {nullptr, nullptr}, nullptr, nullptr, nullptr, nullptr, CautiousCallback, nullptr},
-    {ServesDiagnosis, {".hyp", ".obs"}, nullptr, ReadDiagnosis, CreateDiagnosisProgram, diagnosis::AfterGrounding,
-     diagnosis::DiagCallback, diagnosis::DiagCallbackCheck},
+    {ServesDiagnosis, {".hyp", ".obs"}, nullptr, ReadDiagnosis, CreateDiagnosisProgram, DiagnosisAfterGrounding,
+     DiagnosisModel, DiagnosisCheck},
     // Grounding decides SQL queries alone; with other program files ground
     // rules may remain, and every answer set's tuples print.
-    {ServesSql, {".sql", nullptr}, "SQL frontend not selected.", ReadSql, nullptr, nullptr, sql::SqlModelCallback,
-     nullptr},
-    {IsPlanning, {".plan", nullptr}, "No planning frontend selected.", ReadPlanning, planning::AfterParsing,
-     planning::AfterGrounding, planning::PlanCallback, planning::PlanCallbackCheck},
+    {ServesSql, {".sql", nullptr}, "SQL frontend not selected.", ReadSql, nullptr, nullptr, SqlModel, nullptr},
+    {IsPlanning, {".plan", nullptr}, "No planning frontend selected.", ReadPlanning, PlanningAfterParsing,
+     PlanningAfterGrounding, PlanningModel, PlanningCheck},
 };
 
 }  // namespace

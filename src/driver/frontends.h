@@ -6,6 +6,8 @@
 // callbacks of the search.  The pipeline looks up the row of the selected
 // front-end once (FrontendRowOf) and, for every input file, the row whose
 // reader takes it (ReaderRowOf); a file of no row goes to the rule reader.
+// Every reader, hook and callback of a row is handed the run's state
+// (run_state.h); the pipeline binds it into the callbacks of the search.
 //
 // Invariants: every Frontend value is served by exactly one row; a suffix
 // belongs to one row at most; a null hook or callback is not called.
@@ -23,6 +25,13 @@
 
 namespace velmor::driver {
 
+struct RunState;
+
+// A model or check callback of a row: the search's callback with the run's
+// state in front.
+using RowCallback = bool (*)(RunState& run, generator::MODEL_GENERATOR* generator, INTERPRET const* facts,
+                             GINTERPRET const* model);
+
 struct FrontendRow {
     // Whether the row serves the front-end chosen on the command line.
     bool (*serves)(Frontend frontend);
@@ -33,13 +42,13 @@ struct FrontendRow {
     const char* notSelected;
     // Reads one open file of the row (`name` is the file's name) into the
     // program, counting its errors in the status.
-    void (*read)(const char* name, FILE* file, Program& program, ReadStatus& status);
+    void (*read)(RunState& run, const char* name, FILE* file, Program& program, ReadStatus& status);
     // Changes the program read before it is rewritten.
-    void (*afterParsing)(Program& program);
+    void (*afterParsing)(RunState& run, Program& program);
     // Changes the ground program before the search.
-    void (*afterGrounding)(GroundProgram& ground);
-    generator::MODEL_CALLBACK model;
-    generator::MODEL_CALLBACK check;
+    void (*afterGrounding)(RunState& run, GroundProgram& ground);
+    RowCallback model;
+    RowCallback check;
 };
 
 // The row serving `frontend`.

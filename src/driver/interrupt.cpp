@@ -14,6 +14,10 @@ namespace {
 
 const int kCaught[] = {SIGINT, SIGTERM, SIGHUP};
 
+// The handler's state stays at namespace scope, not in the run's records
+// (driver/run_state.h): a signal handler is called with the signal's number
+// only, so what it reads and writes must be reachable without an argument,
+// and lock-free atomics are all it may touch.
 std::atomic<int> gSignal{0};  // the first signal noted
 std::atomic<SignalMode> gMode{SignalMode::kEndsAtOnce};
 // The first signal waits for the output buffer to end its busy stretch.

@@ -62,9 +62,8 @@ inline unsigned OptionHeuristicsCombineComplementaryPT = 0;
 inline const char *const heuristicSequenceDefault = "0,2,4,15,7,8,9,10,11";
 inline const char *const heuristicSequenceCheckerDefault = "6";
 
-// Option lists and texts. Nothing reads them before main runs.
+// Option lists. Nothing reads them before main runs.
 inline std::vector<unsigned> HeuristicSequenceChecker;
-inline std::string typ_file;                        // the directives file read (-DBSupport)
 
 }  // namespace velmor::driver
 

@@ -17,6 +17,7 @@
 #include "driver/interrupt.h"
 #include "driver/print_filter.h"
 #include "driver/query.h"
+#include "driver/run_state.h"
 #include "database/odbc.h"
 #include "dbeval/solver.h"
 #include "driver/settings.h"
@@ -31,37 +32,11 @@ using dbeval::solver;
 
 namespace {
 
-// Visibility per predicate index: -1 not computed yet, 0 hidden, 1 shown.
-std::vector<signed char>& VisibilityCache() {
-    static std::vector<signed char> cache;
-    return cache;
-}
-
 bool StartsWith(const char* text, const char* prefix) {
     return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
 }
 
-bool gModelExportDue = true;  // the #export directives still have to run
-
-const Program* gPrintedProgram = nullptr;
-const GroundProgram* gPrintedGround = nullptr;
-
 }  // namespace
-
-void SetPrintedProgram(const Program& program, const GroundProgram& ground) {
-    gPrintedProgram = &program;
-    gPrintedGround = &ground;
-}
-
-const Program& PrintedProgram() {
-    static const Program* const none = new Program();
-    return gPrintedProgram != nullptr ? *gPrintedProgram : *none;
-}
-
-const GroundProgram& PrintedGroundProgram() {
-    static const GroundProgram* const none = new GroundProgram();
-    return gPrintedGround != nullptr ? *gPrintedGround : *none;
-}
 
 bool NameIsVisible(const char* name, const std::set<std::string>& filter,
                    const std::set<std::string>& positiveFilter) {
@@ -73,28 +48,18 @@ bool NameIsVisible(const char* name, const std::set<std::string>& filter,
     return filter.count(name) != 0 || positiveFilter.count(name) != 0;
 }
 
-bool PredicateIsVisible(unsigned pred) {
-    std::vector<signed char>& cache = VisibilityCache();
-    if (pred >= cache.size()) cache.resize(std::max<size_t>(pred + 1, ATOM::Predicates.size()), -1);
-    signed char& known = cache[pred];
-    if (known < 0) known = NameIsVisible(ATOM::Predicates.getName(pred), StageOptions.search.filter, StageOptions.search.positiveFilter) ? 1 : 0;
-    return known != 0;
+bool PredicateVisibility::shown(unsigned pred) {
+    if (pred >= known.size()) known.resize(std::max<size_t>(pred + 1, ATOM::Predicates.size()), -1);
+    signed char& rule = known[pred];
+    if (rule < 0) rule = NameIsVisible(ATOM::Predicates.getName(pred), StageOptions.search.filter, StageOptions.search.positiveFilter) ? 1 : 0;
+    return rule != 0;
 }
 
-void ResetVisibilityCache() { VisibilityCache().clear(); }
-
-bool PrintingObjects() { return PrintedProgram().objectsExist(); }
-
-void WriteModelAtom(std::ostream& out, const ATOM& atom) {
-    if (PrintingObjects() && !atom.isAggregate())
+void WriteModelAtom(std::ostream& out, const ATOM& atom, bool objects) {
+    if (objects && !atom.isAggregate())
         atom.printWithoutObjectID(out);
     else
         out << atom;
-}
-
-DBAnswer& DatabaseAnswer() {
-    static DBAnswer answer;
-    return answer;
 }
 
 // The atoms of the database's answer in the order they are printed: the
@@ -110,8 +75,8 @@ void ForEachDatabaseAtom(const DBAnswer& answer, bool printing, Visit visit) {
     tables(answer.derived);
 }
 
-void WriteDatabaseOutputs(const INTERPRET* facts, const GINTERPRET* model, bool queryAnswers) {
-    if (!DatabaseSupport || DatabaseAnswer().decided || !solver.outputsGiven()) return;
+void WriteDatabaseOutputs(OutputState& output, const INTERPRET* facts, const GINTERPRET* model, bool queryAnswers) {
+    if (!DatabaseSupport || output.databaseAnswer.decided || !solver.outputsGiven()) return;
     std::vector<ATOM> found;
     if (facts != nullptr)
         for (const ATOMSET& atoms : facts->positive) found.insert(found.end(), atoms.begin(), atoms.end());
@@ -120,7 +85,7 @@ void WriteDatabaseOutputs(const INTERPRET* facts, const GINTERPRET* model, bool 
         for (unsigned i = 0; i < count; ++i)
             if (model->values[i] > 3) found.push_back(GATOM::fromIndex(i).getTheRealOne());
     }
-    if (solver.writeOutputs(DatabaseAnswer(), found)) return;
+    if (solver.writeOutputs(output.databaseAnswer, found)) return;
     if (!queryAnswers) std::cout << '\n';
     StopRun(1);
 }
@@ -131,10 +96,10 @@ namespace {
 // for the model generator: facts, and the atoms the database decided that
 // the model shows (copied into room). Without #export directives, facts
 // itself.
-const INTERPRET* WithDatabaseAtoms(const INTERPRET* facts, INTERPRET& room) {
+const INTERPRET* WithDatabaseAtoms(const DBAnswer& answer, const INTERPRET* facts, INTERPRET& room) {
     if (!DatabaseSupport || ODBC_Exports.empty()) return facts;
     if (facts != nullptr) room = *facts;
-    ForEachDatabaseAtom(DatabaseAnswer(), false, [&room](const ATOM& atom) { room.addPositive(atom); });
+    ForEachDatabaseAtom(answer, false, [&room](const ATOM& atom) { room.addPositive(atom); });
     return &room;
 }
 
@@ -144,19 +109,19 @@ void PrintDatabaseAtoms(ATOMSET::printFilter& filter, const DBAnswer& answer) {
     ForEachDatabaseAtom(answer, true, [&filter](const ATOM& atom) { filter(atom); });
 }
 
-void ExportResult(const INTERPRET* facts, const GINTERPRET* model) {
+void ExportResult(OutputState& output, const INTERPRET* facts, const GINTERPRET* model) {
     if (ODBC_Exports.empty()) return;
     ExportSettings settings = ExportSettingsFromOptions();
     database::ExportEnd end;
-    if (DatabaseSupport && DatabaseAnswer().decided) {
+    if (DatabaseSupport && output.databaseAnswer.decided) {
         // The database's answer holds every atom, the facts where they are
         // printed: the program's facts are not written a second time.
         settings.printFacts = false;
-        const std::unique_ptr<database::HeldAtoms> held = solver.exportedAtoms(DatabaseAnswer());
-        end = odbcExport(settings, PrintedProgram().facts, nullptr, nullptr, held.get());
+        const std::unique_ptr<database::HeldAtoms> held = solver.exportedAtoms(output.databaseAnswer);
+        end = odbcExport(settings, output.program.facts, nullptr, nullptr, held.get());
     } else {
         INTERPRET room;
-        end = odbcExport(settings, PrintedProgram().facts, WithDatabaseAtoms(facts, room), model);
+        end = odbcExport(settings, output.program.facts, WithDatabaseAtoms(output.databaseAnswer, facts, room), model);
     }
     if (end.signal != 0) StopRunBySignal(end.signal);
     // A failed export ends the run: the database does not hold the answer.
@@ -274,7 +239,7 @@ bool ATOMSET::printFilter::putPlainAtom(const char* name, size_t nameLength, con
 }
 
 void ATOMSET::printFilter::operator()(const ATOM& atom) {
-    if (!PredicateIsVisible(atom.pred)) return;
+    if (!visibility.shown(atom.pred)) return;
     if (!objects) {
         const char* name = atom.getPredName();
         if (putPlainAtom(name, std::strlen(name), atom)) return;
@@ -301,7 +266,7 @@ void ATOMSET::printFilter::putThroughStream(const ATOM& atom) {
     }
     flush();
     if (separatorDue) out << ", ";
-    WriteModelAtom(out, atom);
+    WriteModelAtom(out, atom, objects);
     separatorDue = true;
     printedSomething = true;
 }
@@ -315,7 +280,7 @@ void ATOMSET::printFilter::flush() {
 void ATOMSET::printFilter::apply(const VATOMSET& atoms) {
     for (unsigned pred = 0; pred < atoms.size(); ++pred) {
         const ATOMSET& set = atoms[pred];
-        if (set.empty() || !PredicateIsVisible(pred)) continue;
+        if (set.empty() || !visibility.shown(pred)) continue;
         if (objects) {
             for (const ATOM& atom : set) (*this)(atom);
             continue;
@@ -333,18 +298,19 @@ void ATOMSET::printFilter::apply(const VATOMSET& atoms) {
 
 namespace velmor::driver {
 
-void printModel(std::ostream& out, const INTERPRET* facts, const GINTERPRET* model, bool isResult) {
-    printModel(out, facts, model, facts, isResult);
+void printModel(OutputState& output, std::ostream& out, const INTERPRET* facts, const GINTERPRET* model,
+                bool isResult) {
+    printModel(output, out, facts, model, facts, isResult);
 }
 
-void printModel(std::ostream& out, const INTERPRET* facts, const GINTERPRET* model, const INTERPRET* exported,
-                bool isResult) {
+void printModel(OutputState& output, std::ostream& out, const INTERPRET* facts, const GINTERPRET* model,
+                const INTERPRET* exported, bool isResult) {
     out << '{';
-    ATOMSET::printFilter filter(out);
+    ATOMSET::printFilter filter(out, output.visibility, output.program.objectsExist());
     if (!DatabaseSupport) {
-        if (StageOptions.search.printFacts) filter.apply(PrintedProgram().facts);
+        if (StageOptions.search.printFacts) filter.apply(output.program.facts);
     } else {
-        PrintDatabaseAtoms(filter, DatabaseAnswer());
+        PrintDatabaseAtoms(filter, output.databaseAnswer);
     }
     if (facts != nullptr) filter.apply(facts->positive);
     if (model != nullptr) {
@@ -356,13 +322,13 @@ void printModel(std::ostream& out, const INTERPRET* facts, const GINTERPRET* mod
     }
     filter.flush();
     out << '}';
-    if (gModelExportDue && isResult) {
+    if (output.modelExportDue && isResult) {
         // the search may run: a signal still ends the run before the
         // database holds an export it did not finish
         SignalModeScope atOnce(SignalMode::kEndsAtOnce);
-        gModelExportDue = false;
-        WriteDatabaseOutputs(exported, model, false);
-        ExportResult(exported, model);
+        output.modelExportDue = false;
+        WriteDatabaseOutputs(output, exported, model, false);
+        ExportResult(output, exported, model);
     }
 }
 
@@ -374,11 +340,11 @@ static const char* const kNotKnownOptimal = "Current model [maybe not optimal]: 
 // none) and the model on one line, then under weak constraints the cost
 // line. `isResult`: the model is an answer of the run (the #export
 // directives write it).
-static void PrintModelLines(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model,
-                            const char* heading, bool isResult) {
+static void PrintModelLines(OutputState& output, MODEL_GENERATOR* generator, INTERPRET const* facts,
+                            GINTERPRET const* model, const char* heading, bool isResult) {
     if (!OptionSilent && generator->modelsPrinted != 0) std::cout << '\n';
     if (heading != nullptr) std::cout << heading;
-    printModel(std::cout, facts, model, isResult);
+    printModel(output, std::cout, facts, model, isResult);
     std::cout << '\n';
     if (generator->optimumKnown) generator->countPrintedModel();
     if (!generator->groundWeakConstraintsExist && !generator->nonGroundWeakConstraintsExist) return;
@@ -390,7 +356,7 @@ static void PrintModelLines(MODEL_GENERATOR* generator, INTERPRET const* facts, 
     std::cout << '\n';
 }
 
-bool DatalogCallback(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model) {
+bool DatalogCallback(RunState& run, MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model) {
     const char* heading = nullptr;
     if (generator->groundWeakConstraintsExist || generator->nonGroundWeakConstraintsExist) {
         if (generator->optimumKnown && !generator->costBoundGiven)
@@ -398,16 +364,16 @@ bool DatalogCallback(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERP
         else if (generator->traceWeakConstraints)
             heading = kNotKnownOptimal;  // an improving model on the way is not the result
     }
-    PrintModelLines(generator, facts, model, heading, heading != kNotKnownOptimal);
+    PrintModelLines(run.output, generator, facts, model, heading, heading != kNotKnownOptimal);
     return true;
 }
 
-void ReportBestSoFar(MODEL_GENERATOR& generator) {
+void ReportBestSoFar(OutputState& output, MODEL_GENERATOR& generator) {
     // -wctrace has printed it, and a cost bound prints every model within it
     if (!generator.groundWeakConstraintsExist || generator.optimumKnown || !generator.bestModel ||
         generator.traceWeakConstraints || generator.costBoundGiven)
         return;
-    PrintModelLines(&generator, generator.facts, generator.bestModel.get(), kNotKnownOptimal, false);
+    PrintModelLines(output, &generator, generator.facts, generator.bestModel.get(), kNotKnownOptimal, false);
 }
 
 static const char* const kBravelyTrue = " is bravely true, evidenced by ";
@@ -415,47 +381,50 @@ static const char* const kCautiouslyFalse = " is cautiously false, evidenced by 
 
 // A model that decides a ground query: prints the verdict with the model as
 // evidence and stops the search.
-static bool ReportGroundVerdict(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model,
-                                const char* verdict, bool blankLine, INTERPRET const* exported) {
-    PrintQueryLiterals(std::cout);
+static bool ReportGroundVerdict(RunState& run, MODEL_GENERATOR* generator, INTERPRET const* facts,
+                                GINTERPRET const* model, const char* verdict, bool blankLine,
+                                INTERPRET const* exported) {
+    PrintQueryLiterals(run.query, run.output.program, std::cout);
     std::cout << verdict;
-    printModel(std::cout, facts, model, exported);
+    printModel(run.output, std::cout, facts, model, exported);
     std::cout << '\n';
     if (blankLine) std::cout << '\n';
-    NoteQueryAnswered();
+    run.query.answered = true;
     if (generator != nullptr) generator->countPrintedModel();
     return false;
 }
 
-bool BraveCallback(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model) {
-    if (PrintedProgram().queryGround)
-        return ReportGroundVerdict(generator, facts, model, kBravelyTrue, !OptionSilent, facts);
+bool BraveCallback(RunState& run, MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model) {
+    if (run.output.program.queryGround)
+        return ReportGroundVerdict(run, generator, facts, model, kBravelyTrue, !OptionSilent, facts);
+    QueryState& query = run.query;
     if (generator == nullptr) {
-        ResetQueryAnswers(FALSE);
+        ResetQueryAnswers(query, FALSE);
         return true;
     }
-    GINTERPRET& answers = generator->modelsComputed == 1 || QueryAnswers() == nullptr ? ResetQueryAnswers(FALSE)
-                                                                                       : *QueryAnswers();
+    GINTERPRET& answers = generator->modelsComputed == 1 || query.answers == nullptr ? ResetQueryAnswers(query, FALSE)
+                                                                                     : *query.answers;
     const unsigned count = static_cast<unsigned>(model->values.size());
     for (unsigned i = 0; i < count; ++i)
         if (model->values[i] > 3) answers.values[i] = TRUE_FROM_UNDEFINED;
     return true;
 }
 
-bool CautiousCallback(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model) {
-    if (PrintedProgram().queryGround)
-        return ReportGroundVerdict(generator, facts, model, kCautiouslyFalse, false, facts);
+bool CautiousCallback(RunState& run, MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model) {
+    if (run.output.program.queryGround)
+        return ReportGroundVerdict(run, generator, facts, model, kCautiouslyFalse, false, facts);
+    QueryState& query = run.query;
     if (generator == nullptr) {
-        ResetQueryAnswers(FALSE);
+        ResetQueryAnswers(query, FALSE);
         return true;
     }
-    GINTERPRET& answers = generator->modelsComputed == 1 || QueryAnswers() == nullptr
-                              ? ResetQueryAnswers(TRUE_FROM_UNDEFINED)
-                              : *QueryAnswers();
+    GINTERPRET& answers = generator->modelsComputed == 1 || query.answers == nullptr
+                              ? ResetQueryAnswers(query, TRUE_FROM_UNDEFINED)
+                              : *query.answers;
     const unsigned count = static_cast<unsigned>(model->values.size());
     if (count == 0) return false;
     bool someAnswerLeft = false;
-    for (unsigned i : QueryAnswerAtoms()) {
+    for (unsigned i : QueryAnswerAtoms(query)) {
         if (model->values[i] > 3) {
             if (answers.values[i] > 3) someAnswerLeft = true;
         } else {
@@ -468,22 +437,22 @@ bool CautiousCallback(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTER
 // The database decided the one answer set, or that there is none: it is
 // printed as ReportSingleModel and the verdict at the end of a run print
 // the single model of a grounding. The #export directives get its atoms.
-void PrintDatabaseAnswer(const DBAnswer& answer) {
-    if (!answer.hasModel) {
-        PrintVerdict(std::cout);
+void PrintDatabaseAnswer(RunState& run) {
+    if (!run.output.databaseAnswer.hasModel) {
+        PrintVerdict(run, std::cout);
         return;
     }
     // The atoms come from the answer itself (PrintDatabaseAtoms), and so
     // do those the #export directives write (ExportResult).
-    const Program& program = PrintedProgram();
+    const Program& program = run.output.program;
     if (IsQueryReasoning(OptionFrontend) && !program.queryGround) {
-        printQueryI(std::cout, nullptr, nullptr);
+        printQueryI(run, std::cout, nullptr, nullptr);
     } else if (OptionFrontend == Frontend::kBrave && program.query != nullptr) {
-        ReportGroundVerdict(nullptr, nullptr, nullptr, kBravelyTrue, !OptionSilent, nullptr);
+        ReportGroundVerdict(run, nullptr, nullptr, nullptr, kBravelyTrue, !OptionSilent, nullptr);
     } else if (OptionFrontend == Frontend::kCautious && program.query != nullptr) {
-        ReportGroundVerdict(nullptr, nullptr, nullptr, kCautiouslyFalse, false, nullptr);
+        ReportGroundVerdict(run, nullptr, nullptr, nullptr, kCautiouslyFalse, false, nullptr);
     } else {
-        printModel(std::cout, nullptr, nullptr);
+        printModel(run.output, std::cout, nullptr, nullptr);
         std::cout << '\n';
     }
     std::cout.flush();

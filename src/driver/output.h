@@ -12,6 +12,10 @@
 // single model of a grounding is printed: the answer set, the verdict over
 // a ground query, or the answer tuples.
 //
+// What printing keeps from one model to the next lives in the run's output
+// record (OutputState), which the pipeline owns and hands, within the run's
+// state (run_state.h), to the callbacks and the end of the run.
+//
 // Invariants: the first printed model that is the run's result runs the
 // #export directives, later ones do not; with -wctrace that is the first
 // optimal model, not an improving one printed before it.  A callback stops
@@ -27,6 +31,7 @@
 #include "core/interpret.h"
 #include "core/program.h"
 #include "dbeval/db_answer.h"
+#include "driver/print_filter.h"
 
 namespace velmor::generator {
 class MODEL_GENERATOR;
@@ -37,35 +42,41 @@ namespace velmor::driver {
 using dbeval::DBAnswer;
 using generator::MODEL_GENERATOR;
 
-// The program and the ground program of the run, which the callbacks and
-// the verdict at the end of the run print from: the search calls the
-// callbacks through pointers that carry neither. Set by the pipeline once,
-// before anything is read; until then both are empty.
-void SetPrintedProgram(const Program& program, const GroundProgram& ground);
-const Program& PrintedProgram();
-const GroundProgram& PrintedGroundProgram();
+struct RunState;
+
+// The output state of one run.
+struct OutputState {
+    OutputState(const Program& read, const GroundProgram& grounded) : program(read), ground(grounded) {}
+
+    // The program and the ground program of the run, which the callbacks
+    // and the verdict at the end of the run print from.
+    const Program& program;
+    const GroundProgram& ground;
+    // The answer of the database-backed evaluation, which the pipeline
+    // hands to Solver::DBGround; printModel and printQueryI print its atoms.
+    DBAnswer databaseAnswer;
+    PredicateVisibility visibility;
+    bool modelExportDue = true;  // the #export directives still have to run
+};
 
 // isResult false: a model shown on the way to the optimum (-wctrace),
 // which does not run the #export directives.
-void printModel(std::ostream& out, const INTERPRET* facts, const GINTERPRET* model, bool isResult = true);
-// The same, with `exported` in place of facts for the #export directives.
-void printModel(std::ostream& out, const INTERPRET* facts, const GINTERPRET* model, const INTERPRET* exported,
+void printModel(OutputState& output, std::ostream& out, const INTERPRET* facts, const GINTERPRET* model,
                 bool isResult = true);
+// The same, with `exported` in place of facts for the #export directives.
+void printModel(OutputState& output, std::ostream& out, const INTERPRET* facts, const GINTERPRET* model,
+                const INTERPRET* exported, bool isResult = true);
 
-bool DatalogCallback(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model);
+bool DatalogCallback(RunState& run, MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model);
 // An optimisation that a signal stopped: its best model so far, with the
 // heading -wctrace gives it ("Current model [maybe not optimal]: ") and its
 // cost; nothing when -wctrace or a cost bound printed it already.
-void ReportBestSoFar(MODEL_GENERATOR& generator);
-bool BraveCallback(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model);
-bool CautiousCallback(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model);
+void ReportBestSoFar(OutputState& output, MODEL_GENERATOR& generator);
+bool BraveCallback(RunState& run, MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model);
+bool CautiousCallback(RunState& run, MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model);
 
-// The answer of the database-backed evaluation, which the pipeline hands
-// to Solver::DBGround; printModel and printQueryI print its atoms.
-DBAnswer& DatabaseAnswer();
-
-// Prints an answer the database decided alone (DBAnswer::decided).
-void PrintDatabaseAnswer(const DBAnswer& answer);
+// Prints the answer the database decided alone (DBAnswer::decided).
+void PrintDatabaseAnswer(RunState& run);
 
 // With ground rules left for the model generator, runs the output
 // directives of the database-support mode (OUTPUT, DBOUTPUT, QUERY) for
@@ -73,14 +84,14 @@ void PrintDatabaseAnswer(const DBAnswer& answer);
 // atoms the database decided with the true atoms of facts and model. A
 // failure ends the run with exit code 1, the line of a model ended first
 // (not that of query answers).
-void WriteDatabaseOutputs(const INTERPRET* facts, const GINTERPRET* model, bool queryAnswers);
+void WriteDatabaseOutputs(OutputState& output, const INTERPRET* facts, const GINTERPRET* model, bool queryAnswers);
 
 // Runs the #export directives for the first printed result: the true
 // atoms of facts and model, and in database-support mode the atoms the
 // database decided that the result shows (among them the facts, where they
 // are printed). When the database decided the whole program those are all
 // the atoms, read from its tables as the exports write them.
-void ExportResult(const INTERPRET* facts, const GINTERPRET* model);
+void ExportResult(OutputState& output, const INTERPRET* facts, const GINTERPRET* model);
 
 // Writes the atoms the database decided into a model being printed.
 void PrintDatabaseAtoms(ATOMSET::printFilter& filter, const DBAnswer& answer);

@@ -143,6 +143,10 @@ private:
     }
 };
 
+// The process's standard output, not a record of one run: it is installed
+// before the argument pass and outlives the pipeline, and the signal
+// handler (through WriteWholeLinesAtSignal) and the new-handler (through
+// CheckOutputAtEnd) reach it, neither of which takes an argument.
 LineOutput* gLineOutput = nullptr;
 
 bool gLost = false;

@@ -30,6 +30,7 @@
 #include "driver/output.h"
 #include "driver/output_check.h"
 #include "driver/query.h"
+#include "driver/run_state.h"
 #include "driver/stats.h"
 #include "frontends/sql/sql_frontend.h"
 #include "generator/generate.h"
@@ -59,7 +60,6 @@ using dbeval::Solver;
 using dbeval::solver;
 using generator::GeneratorCallbacks;
 using generator::GeneratorSettings;
-using generator::MODEL_CALLBACK;
 using generator::MODEL_GENERATOR;
 using generator::SearchOptions;
 using grounding::GROUNDING;
@@ -70,16 +70,12 @@ using language::SetReaderSettings;
 
 namespace {
 
-// The model and check callbacks chosen by the front-end; the model
-// callback the search calls is WatchOutput, which calls the chosen one.
-GeneratorCallbacks gCallbacks;
-MODEL_CALLBACK gChosenModelCallback = nullptr;
-
 // Hands each model to the front-end's callback and stops the search as soon
 // as standard output refuses what it writes: nobody reads the models any
 // more, and the end of the run reports the loss.
-bool WatchOutput(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model) {
-    const bool goOn = gChosenModelCallback(generator, facts, model);
+bool WatchOutput(RowCallback chosen, RunState& run, MODEL_GENERATOR* generator, INTERPRET const* facts,
+                 GINTERPRET const* model) {
+    const bool goOn = chosen(run, generator, facts, model);
     if (!OutputLost()) return goOn;
     if (generator != nullptr) generator->requestStop();
     return false;
@@ -104,11 +100,11 @@ void CheckOptionConflicts(const RunSettings& settings) {
 
 
 // Hands one open file to the reader its name asks for.
-void ReadFile(const char* name, FILE* file, Program& program, AuxiliaryDirective& directives, ReadStatus& status) {
+void ReadFile(RunState& run, const char* name, FILE* file, Program& program, AuxiliaryDirective& directives,
+              ReadStatus& status) {
     if (EndsWith(name, ".typ") && DatabaseSupport) {
         // The directives file of the database-support mode.
-        typ_file = name;
-        readDirectivesFile(file, typ_file.c_str(), status, directives);
+        readDirectivesFile(file, name, status, directives);
         return;
     }
     const FrontendRow* reader = ReaderRowOf(name);
@@ -120,12 +116,12 @@ void ReadFile(const char* name, FILE* file, Program& program, AuxiliaryDirective
         std::cerr << reader->notSelected << std::endl;
         StopRunDirect(1);
     }
-    reader->read(name, file, program, status);
+    reader->read(run, name, file, program, status);
 }
 
 // Reads every input file, then standard input when asked; one status counts
 // the errors of all of them.
-void ReadInputs(int argc, char** argv, const RunSettings& settings, Program& program,
+void ReadInputs(int argc, char** argv, const RunSettings& settings, RunState& run, Program& program,
                 AuxiliaryDirective& directives) {
     ReadStatus status;
     for (int i = 1; i < argc; ++i) {
@@ -143,7 +139,7 @@ void ReadInputs(int argc, char** argv, const RunSettings& settings, Program& pro
         }
         if (OptionVerbosity != 0) std::cout << "Reading \"" << name << "\"" << std::endl;
         status.line = 1;
-        ReadFile(name, file, program, directives, status);
+        ReadFile(run, name, file, program, directives, status);
         std::fclose(file);
     }
     if (settings.readStdin) {
@@ -171,12 +167,18 @@ void CheckParsedProgram(Program& program) {
     }
 }
 
-void ChooseCallbacks(const FrontendRow& frontend, Program& program) {
-    gCallbacks.model = frontend.model;
-    gCallbacks.check = frontend.check;
-    gChosenModelCallback = gCallbacks.model;
-    if (gChosenModelCallback != nullptr) gCallbacks.model = WatchOutput;
-    if (frontend.afterParsing != nullptr) frontend.afterParsing(program);
+// The front-end's callbacks, bound to the run's state; the model callback
+// the search calls is WatchOutput, which calls the chosen one.
+void ChooseCallbacks(const FrontendRow& frontend, RunState& run, Program& program) {
+    if (const RowCallback chosen = frontend.model)
+        run.callbacks.model = [chosen, &run](MODEL_GENERATOR* generator, INTERPRET const* facts,
+                                             GINTERPRET const* model) {
+            return WatchOutput(chosen, run, generator, facts, model);
+        };
+    if (const RowCallback check = frontend.check)
+        run.callbacks.check = [check, &run](MODEL_GENERATOR* generator, INTERPRET const* facts,
+                                            GINTERPRET const* model) { return check(run, generator, facts, model); };
+    if (frontend.afterParsing != nullptr) frontend.afterParsing(run, program);
 }
 
 void AddStrongNegationConstraints(Program& program) {
@@ -333,8 +335,8 @@ public:
 // The component-wise grounder over the predicate graph of the rules (timer
 // 5); in database-support mode the database-backed evaluation takes the
 // graph.
-Grounded GroundByComponents(const RunSettings& settings, Program& program, const AuxiliaryDirective& directives,
-                            GroundProgram& ground) {
+Grounded GroundByComponents(const RunSettings& settings, RunState& run, Program& program,
+                            const AuxiliaryDirective& directives, GroundProgram& ground) {
     timer[TIMER_DEPGRAPH].start();
     NONGROUND_DEPGRAPH graph(program.rules, std::vector<TCONSTRAINT<TLITERAL<ATOM> > >(), 65537);
     timer[TIMER_DEPGRAPH].stop();
@@ -342,19 +344,21 @@ Grounded GroundByComponents(const RunSettings& settings, Program& program, const
         int status;
         {
             WorkingDatabaseGuard guard;
+            DBAnswer& answer = run.output.databaseAnswer;
             // An answer that is a view reads the working database only
             // until the guard ends the run, however the block is left.
             struct ForgetView {
-                ~ForgetView() { DatabaseAnswer().view = nullptr; }
-            } forget;
+                DBAnswer& answer;
+                ~ForgetView() { answer.view = nullptr; }
+            } forget{answer};
             status = solver.DBGround(DBEvalSettingsFromOptions(), directives, graph, program,
-                                     settings.instantiateOnly, ground, DatabaseAnswer());
+                                     settings.instantiateOnly, ground, answer);
             // The database decided everything (under -instantiate it has
             // printed the listing): its answer is printed as it is read. A
             // read that fails ends the run as a failed evaluation does.
             if (status == 0 && ground.solved() && !settings.instantiateOnly) {
                 try {
-                    PrintDatabaseAnswer(DatabaseAnswer());
+                    PrintDatabaseAnswer(run);
                 } catch (const database::EvaluationFailed& failure) {
                     status = failure.code;
                 }
@@ -377,7 +381,7 @@ Grounded GroundByComponents(const RunSettings& settings, Program& program, const
     return result;
 }
 
-Grounded Ground(const RunSettings& settings, Program& program, const AuxiliaryDirective& directives,
+Grounded Ground(const RunSettings& settings, RunState& run, Program& program, const AuxiliaryDirective& directives,
                 GroundProgram& ground) {
     timer[TIMER_INSTANTIATION].start();
     Grounded result;
@@ -390,7 +394,7 @@ Grounded Ground(const RunSettings& settings, Program& program, const AuxiliaryDi
                      ? Grounded::kYes
                      : Grounded::kNoAnswerSet;
     else
-        result = GroundByComponents(settings, program, directives, ground);
+        result = GroundByComponents(settings, run, program, directives, ground);
     timer[TIMER_INSTANTIATION].stop();
     VELMOR_CHECK(result != Grounded::kYes || ground.holds(),
                  "every atom in the residual program is a ground atom of the interning table");
@@ -429,7 +433,7 @@ void PrintAtomLines(const VATOMSET& atoms) {
 
 // -instantiate: the facts, the decided atoms and the residual program;
 // returns the exit code.
-int PrintInstantiation(const Program& program, const GroundProgram& ground, int code) {
+int PrintInstantiation(EndState& end, const Program& program, const GroundProgram& ground, int code) {
     if (StageOptions.search.printFacts) {
         std::cout << "% EDB facts:\n";
         PrintAtomLines(program.facts);
@@ -451,8 +455,8 @@ int PrintInstantiation(const Program& program, const GroundProgram& ground, int 
         }
     }
     // No search ran, so there is nothing to say about a query.
-    SuppressVerdict();
-    return EndWithStatistics(code, nullptr);
+    SuppressVerdict(end);
+    return EndWithStatistics(end, code, nullptr);
 }
 
 template <class Graph>
@@ -506,7 +510,7 @@ bool CostOfDecidedModel(const GroundProgram& ground, COST& cost) {
 }
 
 // Returns the exit code.
-int ReportSingleModel(const Program& program, const GroundProgram& ground, const COST& initial) {
+int ReportSingleModel(RunState& run, const Program& program, const GroundProgram& ground, const COST& initial) {
     for (const TCONSTRAINT<TLITERAL<GATOM> >& constraint : ground.constraints)
         if (constraint.positiveCount() == 0) return 0;
     if (OptionVerbosity != 0) std::cout << '\n';
@@ -514,11 +518,11 @@ int ReportSingleModel(const Program& program, const GroundProgram& ground, const
     if (OptionFrontend == Frontend::kSql) {
         velmor::sql::SqlCallback(&ground.decided);
     } else if (OptionFrontend != Frontend::kNone) {
-        if (gCallbacks.model != nullptr) gCallbacks.model(nullptr, &ground.decided, nullptr);
+        if (run.callbacks.model != nullptr) run.callbacks.model(nullptr, &ground.decided, nullptr);
     } else {
         const bool weak = !program.weakConstraints.empty();
         if (weak) std::cout << "Best model: ";
-        printModel(std::cout, &ground.decided, nullptr);
+        printModel(run.output, std::cout, &ground.decided, nullptr);
         std::cout << '\n';
         if (weak) {
             std::cout << "Cost ([Weight:Level]): ";
@@ -530,7 +534,7 @@ int ReportSingleModel(const Program& program, const GroundProgram& ground, const
             std::cout << '\n';
         }
     }
-    return EndWithStatistics(0, nullptr);
+    return EndWithStatistics(run.end, 0, nullptr);
 }
 
 // --- the search ----------------------------------------------------------------------
@@ -574,10 +578,10 @@ GeneratorSettings SearchSettings(const RunSettings& settings, const Program& pro
 // The search for answer sets (or the deterministic consequences under
 // -det); returns the exit code. The caller owns the generator, so that it
 // outlives the end of the run, whose final statistics read it.
-int Search(const RunSettings& settings, GroundProgram& ground, GeneratorSettings search,
+int Search(const RunSettings& settings, RunState& run, GroundProgram& ground, GeneratorSettings search,
            std::unique_ptr<MODEL_GENERATOR>& generator) {
     search.stopSignal = &StopSignal();
-    generator = std::make_unique<MODEL_GENERATOR>(ground, std::move(search), gCallbacks);
+    generator = std::make_unique<MODEL_GENERATOR>(ground, std::move(search), run.callbacks);
     // the small blocks grounding and the set-up freed are not asked for by
     // the search: their memory goes back to the system before it grows
     smallalloc::trim();
@@ -590,17 +594,16 @@ int Search(const RunSettings& settings, GroundProgram& ground, GeneratorSettings
     // found is printed, an optimisation's best model too, and the run ends
     // by the signal.
     if (const int signal = StopSignal().load(std::memory_order_relaxed)) {
-        if (OptionFrontend == Frontend::kNone) ReportBestSoFar(*generator);
+        if (OptionFrontend == Frontend::kNone) ReportBestSoFar(run.output, *generator);
         StopRunBySignal(signal);
     }
-    return EndWithStatistics(0, generator.get());
+    return EndWithStatistics(run.end, 0, generator.get());
 }
 
 // The stages in their order; returns the exit code of a run that ends in a
 // report or a search, and throws RunStopped for every other end.
-int RunStages(int argc, char** argv, const RunSettings& settings, Program& program, AuxiliaryDirective& directives,
-              GroundProgram& ground, std::unique_ptr<MODEL_GENERATOR>& generator) {
-    SetPrintedProgram(program, ground);
+int RunStages(int argc, char** argv, const RunSettings& settings, RunState& run, Program& program,
+              AuxiliaryDirective& directives, GroundProgram& ground, std::unique_ptr<MODEL_GENERATOR>& generator) {
     CheckOptionConflicts(settings);
     DBManager::configure(DatabaseSettingsFromOptions());
     timer[TIMER_TOTAL].start();
@@ -610,18 +613,18 @@ int RunStages(int argc, char** argv, const RunSettings& settings, Program& progr
     program.maxInteger = OptionMaxInteger;
     PrintGroundAtomsAsIndexes(OptionPrintSATlike);
     SetReaderSettings(ReaderSettingsFromOptions(settings));
-    ConfigureFrontends();
-    ReadInputs(argc, argv, settings, program, directives);
+    ConfigureFrontends(run.planning);
+    ReadInputs(argc, argv, settings, run, program, directives);
     CheckParsedProgram(program);
     const FrontendRow& frontend = FrontendRowOf(OptionFrontend);
-    ChooseCallbacks(frontend, program);
+    ChooseCallbacks(frontend, run, program);
     AddStrongNegationConstraints(program);
-    if (!HandleQuery(program)) StopRun(1);
+    if (!HandleQuery(run.query, program)) StopRun(1);
 
     Rewrite(program, directives);
     PrintBeforeGrounding(settings.printRequests, program);
 
-    const Grounded grounded = Ground(settings, program, directives, ground);
+    const Grounded grounded = Ground(settings, run, program, directives, ground);
     PrintAfterGrounding(settings.printRequests, ground);
 
     COST bound, initial;
@@ -629,16 +632,16 @@ int RunStages(int argc, char** argv, const RunSettings& settings, Program& progr
     freezeGroundAtoms();
     if (StageOptions.search.statsLevel != 0) PrintStatisticsAfterGrounding(program, ground);
 
-    if (settings.instantiateOnly) return PrintInstantiation(program, ground, ExitCodeOf(grounded));
-    if (grounded != Grounded::kYes) return EndWithStatistics(ExitCodeOf(grounded), nullptr);
-    if (frontend.afterGrounding != nullptr) frontend.afterGrounding(ground);
+    if (settings.instantiateOnly) return PrintInstantiation(run.end, program, ground, ExitCodeOf(grounded));
+    if (grounded != Grounded::kYes) return EndWithStatistics(run.end, ExitCodeOf(grounded), nullptr);
+    if (frontend.afterGrounding != nullptr) frontend.afterGrounding(run, ground);
     if (settings.depgraphReport) {
         PrintDepgraphReport(std::cout, program, ground);
         StopRunDirect(0);
     }
 
     const bool hcf = ground.rules.size() > 3 * program.rules.size() && NonGroundProgramIsHCF(program);
-    if (ground.solved() && !WeakConstraintsNeedSearch(ground)) return ReportSingleModel(program, ground, initial);
+    if (ground.solved() && !WeakConstraintsNeedSearch(ground)) return ReportSingleModel(run, program, ground, initial);
 
     // Grounding's copies of the atoms it left undecided are read no more: the
     // search works on the ground atoms' table.
@@ -647,18 +650,20 @@ int RunStages(int argc, char** argv, const RunSettings& settings, Program& progr
     GeneratorSettings search = SearchSettings(settings, program, ground, hcf, bound, initial);
     CheckHeuristicLengths(search.options);
     timer[TIMER_TOTAL].stop();
-    return Search(settings, ground, std::move(search), generator);
+    return Search(settings, run, ground, std::move(search), generator);
 }
 
 }  // namespace
 
 int RunPipeline(int argc, char** argv, const RunSettings& settings) {
-    // The program read and the ground program of the run. Like the
-    // interning tables they are never destroyed: the process hands their
-    // memory back at exit, which after a large run costs nothing, and the
-    // end of the run (statistics, verdict) still reads them.
+    // The program read, the ground program and the state of the run
+    // (run_state.h). Like the interning tables they are never destroyed:
+    // the process hands their memory back at exit, which after a large run
+    // costs nothing, and the end of the run (statistics, verdict) still
+    // reads them.
     Program& program = *new Program();
     GroundProgram& ground = *new GroundProgram();
+    RunState& run = *new RunState(program, ground);
     // The directives of the database-support mode, as the directives files
     // give them; the evaluation and its output directives read them.
     AuxiliaryDirective directives;
@@ -667,11 +672,11 @@ int RunPipeline(int argc, char** argv, const RunSettings& settings) {
     std::unique_ptr<MODEL_GENERATOR> generator;
     RunStopped end{0, RunEnd::kOrdinary};
     try {
-        end.code = RunStages(argc, argv, settings, program, directives, ground, generator);
+        end.code = RunStages(argc, argv, settings, run, program, directives, ground, generator);
     } catch (const RunStopped& stop) {
         end = stop;
     }
-    return FinishRun(end.code, end.kind);
+    return FinishRun(run, end.code, end.kind);
 }
 
 }  // namespace velmor::driver

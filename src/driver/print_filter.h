@@ -4,7 +4,8 @@
 // auxiliary predicates (beginning with "\"_", "@", "^", "_", "aux#" or "#")
 // are always hidden; when -filter or -pfilter named predicates, only those
 // are shown (-filter p shows p and -p, -pfilter p only p).  The answer is
-// cached per predicate index, so printing a model does no string work per
+// cached per predicate index (PredicateVisibility, one per run in the
+// output state, output.h), so printing a model does no string work per
 // atom.  ATOMSET::printFilter applies the rule to the atoms of one atom
 // set, carrying the ", " separator state from one set to the next.
 // With objects, an atom of a predicate that has a strongly negated
@@ -14,7 +15,7 @@
 //
 // Invariants: the cache is valid while the filters of the command line
 // (StageOptions.search.filter and positiveFilter) do not change (they are
-// fixed after the argument pass); ResetVisibilityCache drops it.
+// fixed after the argument pass).
 #ifndef VELMOR_DRIVER_PRINT_FILTER_H
 #define VELMOR_DRIVER_PRINT_FILTER_H
 
@@ -23,6 +24,7 @@
 #include <set>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "core/atom.h"
 #include "core/atomset.h"
@@ -33,16 +35,19 @@ namespace velmor::driver {
 bool NameIsVisible(const char* name, const std::set<std::string>& filter,
                    const std::set<std::string>& positiveFilter);
 
-// The rule for the predicate of index `pred` under the program's filters.
-bool PredicateIsVisible(unsigned pred);
-void ResetVisibilityCache();
+// The rule for predicates under the command line's filters, cached per
+// predicate index.
+class PredicateVisibility {
+public:
+    bool shown(unsigned pred);
 
-// Whether the program printed declares objects (output.h, PrintedProgram):
-// its atoms then print without their object argument.
-bool PrintingObjects();
+private:
+    std::vector<signed char> known;  // -1 not computed yet, 0 hidden, 1 shown
+};
 
-// Writes one visible atom in model form.
-void WriteModelAtom(std::ostream& out, const ATOM& atom);
+// Writes one visible atom in model form; `objects`: the program printed
+// declares objects, and its atoms print without their object argument.
+void WriteModelAtom(std::ostream& out, const ATOM& atom, bool objects);
 
 }  // namespace velmor::driver
 
@@ -57,8 +62,10 @@ struct ATOMSET::printFilter {
     bool separatorDue = false;
     bool printedSomething = false;
 
-    explicit printFilter(std::ostream& stream, bool separator = false)
-        : out(stream), separatorDue(separator), objects(velmor::driver::PrintingObjects()) {}
+    // `objects`: the program printed declares objects (WriteModelAtom).
+    printFilter(std::ostream& stream, velmor::driver::PredicateVisibility& visibility, bool objects,
+                bool separator = false)
+        : out(stream), separatorDue(separator), visibility(visibility), objects(objects) {}
     printFilter(const printFilter&) = delete;
     printFilter& operator=(const printFilter&) = delete;
     ~printFilter() { flush(); }
@@ -78,7 +85,8 @@ private:
 
     void grow();
 
-    // The program printed declares objects (PrintingObjects).
+    velmor::driver::PredicateVisibility& visibility;
+    // The program printed declares objects.
     const bool objects;
     // Text of the object atoms written so far (see the note at the top).
     std::unordered_set<std::string> objectAtomsWritten;

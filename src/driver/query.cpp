@@ -8,6 +8,7 @@
 #include "core/print.h"
 #include "driver/globals_bridge.h"
 #include "driver/output.h"
+#include "driver/run_state.h"
 #include "database/odbc.h"
 #include "driver/settings.h"
 
@@ -17,20 +18,6 @@ namespace velmor::driver {
 namespace {
 
 constexpr const char* kQueryPredicate = "#query";
-
-bool gQueryExportDue = true;  // the #export directives still have to run
-
-// The "#query" atoms collected by the brave and cautious callbacks (never
-// destroyed: the end of the run prints them), and whether a model decided
-// the ground query.
-GINTERPRET* gQueryAnswers = nullptr;
-bool gQueryAnswered = false;
-
-// The query as written, kept for the verdicts of object programs: the
-// inheritance rewriting gives its atoms object variables and turns negated
-// atoms into projections, neither of which the user wrote.
-std::string gWrittenQuery;
-bool gWrittenQueryKept = false;
 
 std::vector<TERM> VariablesUpTo(int largest) {
     std::vector<TERM> vars;
@@ -54,33 +41,27 @@ void PrintTuple(std::ostream& out, const ATOM& atom) {
 
 }  // namespace
 
-void PrintQueryLiterals(std::ostream& out) {
-    if (gWrittenQueryKept)
-        out << gWrittenQuery;
-    else if (PrintedProgram().query != nullptr)
-        print_list(out, *PrintedProgram().query, ", ");
+void PrintQueryLiterals(const QueryState& state, const Program& program, std::ostream& out) {
+    if (state.writtenQueryKept)
+        out << state.writtenQuery;
+    else if (program.query != nullptr)
+        print_list(out, *program.query, ", ");
 }
 
-GINTERPRET& ResetQueryAnswers(TruthValue value) {
-    delete gQueryAnswers;
-    gQueryAnswers = new GINTERPRET(0, value);
-    return *gQueryAnswers;
+GINTERPRET& ResetQueryAnswers(QueryState& state, TruthValue value) {
+    state.answers = std::make_unique<GINTERPRET>(0, value);
+    return *state.answers;
 }
-
-GINTERPRET* QueryAnswers() { return gQueryAnswers; }
-
-void NoteQueryAnswered() { gQueryAnswered = true; }
 
 int QueryAnswerPredicate() {
     const std::pair<unsigned, bool> found = ATOM::Predicates.find(kQueryPredicate);
     return found.second ? static_cast<int>(found.first) : -1;
 }
 
-const std::vector<unsigned>& QueryAnswerAtoms() {
-    static std::vector<unsigned> atoms;
-    static bool known = false;
-    if (!known) {
-        known = true;
+const std::vector<unsigned>& QueryAnswerAtoms(QueryState& state) {
+    std::vector<unsigned>& atoms = state.answerAtoms;
+    if (!state.answerAtomsKnown) {
+        state.answerAtomsKnown = true;
         const int pred = QueryAnswerPredicate();
         const unsigned count = GATOM::count();
         for (unsigned i = 0; pred >= 0 && i < count; ++i)
@@ -89,7 +70,7 @@ const std::vector<unsigned>& QueryAnswerAtoms() {
     return atoms;
 }
 
-bool HandleQuery(Program& program) {
+bool HandleQuery(QueryState& state, Program& program) {
     const bool reasoning = IsQueryReasoning(OptionFrontend);
     const TCONJUNCTION<TLITERAL<ATOM> >* query = program.query;
     if (query == nullptr) {
@@ -102,8 +83,8 @@ bool HandleQuery(Program& program) {
     if (program.objectsExist()) {
         std::ostringstream written;
         print_list(written, *query, ", ");
-        gWrittenQuery = written.str();
-        gWrittenQueryKept = true;
+        state.writtenQuery = written.str();
+        state.writtenQueryKept = true;
     }
     int largestVariable = -1;
     for (const TLITERAL<ATOM>& literal : *query) {
@@ -160,38 +141,40 @@ bool createConstraint(Program& program, unsigned predicate) {
     return true;
 }
 
-void printQueryI(std::ostream& out, const INTERPRET* facts, const GINTERPRET* answers) {
+void printQueryI(RunState& run, std::ostream& out, const INTERPRET* facts, const GINTERPRET* answers) {
+    QueryState& query = run.query;
+    const DBAnswer& databaseAnswer = run.output.databaseAnswer;
     const int queryPred = QueryAnswerPredicate();
     if (queryPred >= 0 && facts != nullptr)
         for (const ATOM& atom : facts->positive.getSet(static_cast<unsigned>(queryPred))) PrintTuple(out, atom);
     if (DatabaseSupport)
-        DatabaseAnswer().eachAtom(DatabaseAnswer().query, [&out](const ATOM& atom) { PrintTuple(out, atom); });
+        databaseAnswer.eachAtom(databaseAnswer.query, [&out](const ATOM& atom) { PrintTuple(out, atom); });
     if (answers != nullptr)
-        for (unsigned i : QueryAnswerAtoms())
+        for (unsigned i : QueryAnswerAtoms(query))
             if (i < answers->values.size() && answers->values[i] > 3) PrintTuple(out, GATOM::fromIndex(i).getTheRealOne());
-    if (gQueryExportDue) {
-        gQueryExportDue = false;
+    if (query.exportDue) {
+        query.exportDue = false;
         // The answers of brave and cautious reasoning are no answer set:
         // outside the query's atoms they hold the union of the models
         // (brave) or every atom (cautious). The export sees the atoms that
         // were printed, over the facts decided during grounding.
         GINTERPRET printed(0, FALSE);
         if (answers != nullptr)
-            for (unsigned i : QueryAnswerAtoms())
+            for (unsigned i : QueryAnswerAtoms(query))
                 if (i < answers->values.size() && i < printed.values.size() && answers->values[i] > 3)
                     printed.values[i] = answers->values[i];
-        WriteDatabaseOutputs(facts, answers != nullptr ? &printed : nullptr, true);
-        ExportResult(facts, answers != nullptr ? &printed : nullptr);
+        WriteDatabaseOutputs(run.output, facts, answers != nullptr ? &printed : nullptr, true);
+        ExportResult(run.output, facts, answers != nullptr ? &printed : nullptr);
     }
 }
 
-void PrintVerdict(std::ostream& out) {
-    if (!IsQueryReasoning(OptionFrontend) || gQueryAnswered) return;
-    if (PrintedProgram().queryGround) {
-        PrintQueryLiterals(out);
+void PrintVerdict(RunState& run, std::ostream& out) {
+    if (!IsQueryReasoning(OptionFrontend) || run.query.answered) return;
+    if (run.output.program.queryGround) {
+        PrintQueryLiterals(run.query, run.output.program, out);
         out << (OptionFrontend == Frontend::kBrave ? " is bravely false." : " is cautiously true.") << '\n';
-    } else if (gQueryAnswers != nullptr) {
-        printQueryI(out, &PrintedGroundProgram().decided, gQueryAnswers);
+    } else if (run.query.answers != nullptr) {
+        printQueryI(run, out, &run.output.ground.decided, run.query.answers.get());
     } else {
         out << "No stable model found." << '\n';
     }

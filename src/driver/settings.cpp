@@ -31,7 +31,7 @@ diagnosis::Family FamilyOf(Frontend frontend) {
 
 }  // namespace
 
-void ConfigureFrontends() {
+void ConfigureFrontends(planning::PlanningState& planning) {
     diagnosis::DiagnosisSettings diag;
     diag.family = FamilyOf(OptionFrontend);
     diag.variant = FDiag;
@@ -44,7 +44,7 @@ void ConfigureFrontends() {
     plan.mode = FPlan;
     plan.silent = OptionSilent;
     plan.search = SearchOptionsFromOptions();
-    planning::Configure(plan);
+    planning.settings = std::move(plan);
 }
 
 RewritingSettings RewritingSettingsFromOptions() {

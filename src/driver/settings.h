@@ -18,6 +18,7 @@
 #include "database/database_settings.h"
 #include "dbeval/dbeval_settings.h"
 #include "driver/options.h"
+#include "frontends/planning/plan_records.h"
 #include "frontends/planning/plan_settings.h"
 #include "generator/generate.h"
 #include "grounding/settings.h"
@@ -33,9 +34,9 @@ using language::ReaderSettings;
 // Of the rule reader, handed in once before the first input is read.
 ReaderSettings ReaderSettingsFromOptions(const RunSettings& settings);
 
-// Hands the diagnosis and planning front-ends their settings; the SQL
-// front-end takes none.
-void ConfigureFrontends();
+// Hands the diagnosis front-end its settings and puts the planning
+// front-end's into its state record; the SQL front-end takes none.
+void ConfigureFrontends(planning::PlanningState& planning);
 
 // Of the rewriting stage.
 RewritingSettings RewritingSettingsFromOptions();

@@ -5,6 +5,7 @@
 
 #include "core/print.h"
 #include "driver/globals_bridge.h"
+#include "frontends/planning/plan_records.h"
 #include "generator/generate.h"
 
 namespace velmor::driver {
@@ -174,7 +175,7 @@ void PrintAnswerSetTime(std::ostream& err, const char* label, const MODEL_GENERA
 
 }  // namespace
 
-void PrintFinalStatistics(const MODEL_GENERATOR* generator) {
+void PrintFinalStatistics(const MODEL_GENERATOR* generator, const planning::PlanningState& planning) {
     std::ostream& err = std::cerr;
     const bool hasModels = generator != nullptr && generator->modelsComputed != 0;
     if (generator != nullptr) generator->printStatistics(err);
@@ -192,9 +193,8 @@ void PrintFinalStatistics(const MODEL_GENERATOR* generator) {
         err << " Depgraph                 : " << timer[TIMER_DEPGRAPH] << '\n'
             << " Postprocessing           : " << timer[TIMER_POSTPROCESSING] << '\n'
             << " Constraints              : " << timer[TIMER_CONSTRAINTS] << '\n';
-        if (OptionFrontend == Frontend::kPlanningK && (planning::ActiveSettings().mode & 1) != 0)
-            err << "Plan sec.checks/cache hits: " << planning::planCheckCounter << "/" << planning::planCacheHit
-                << '\n';
+        if (OptionFrontend == Frontend::kPlanningK && (planning.settings.mode & 1) != 0)
+            err << "Plan sec.checks/cache hits: " << planning.checkCounter << "/" << planning.cacheHits << '\n';
     }
     if (generator != nullptr)
         generator->printTimers(err);

@@ -22,6 +22,9 @@
 namespace velmor::generator {
 class MODEL_GENERATOR;
 }
+namespace velmor::planning {
+struct PlanningState;
+}
 
 namespace velmor::driver {
 
@@ -40,8 +43,9 @@ Tally tallyStructuralSize(const std::vector<TRULE<GATOM, TLITERAL<GATOM> > >& ru
                           const std::vector<TWEAKCONSTRAINT<TLITERAL<GATOM> > >& weakConstraints);
 
 void PrintStatisticsAfterGrounding(const Program& program, const GroundProgram& ground);
-// `generator` may be null (no search ran).
-void PrintFinalStatistics(const MODEL_GENERATOR* generator);
+// `generator` may be null (no search ran); `planning` counts the secure
+// checks of the planning front-end.
+void PrintFinalStatistics(const MODEL_GENERATOR* generator, const planning::PlanningState& planning);
 
 }  // namespace velmor::driver
 

@@ -33,7 +33,7 @@ MODEL_GENERATOR::MODEL_GENERATOR(GroundProgram& program, GeneratorSettings setti
       traceWeakConstraints(settings.options.traceWeakConstraints),
       costBoundGiven(settings.options.costBoundGiven),
       stopSignal(settings.stopSignal), query(settings.query), edb(settings.edb), facts(&program.decided),
-      modelCallback(callbacks.model), checkCallback(callbacks.check),
+      modelCallback(std::move(callbacks.model)), checkCallback(std::move(callbacks.check)),
       costLevels(settings.costLevels),
       initialCost(settings.initialCost ? *settings.initialCost : COST(0, 0)) {
     const bool hasAggregates = settings.hasAggregates;
@@ -626,7 +626,7 @@ void MODEL_GENERATOR::Impl::foundModelCandidate() {
         foundStableModel();
 }
 
-bool MODEL_GENERATOR::Impl::callCallback(MODEL_CALLBACK cb, GINTERPRET const* model) {
+bool MODEL_GENERATOR::Impl::callCallback(const MODEL_CALLBACK& cb, GINTERPRET const* model) {
     g.callbackTimer.start();
     bool r = cb(&g, g.facts, model);
     g.callbackTimer.stop();

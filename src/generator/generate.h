@@ -31,6 +31,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <set>
@@ -54,9 +55,11 @@ class MODEL_GENERATOR;
 
 
 // Model and check callbacks: false from the model callback stops the search,
-// false from the check callback rejects the candidate.
-typedef bool (*MODEL_CALLBACK)(MODEL_GENERATOR* generator, INTERPRET const* facts,
-                               GINTERPRET const* model);
+// false from the check callback rejects the candidate.  A callback may carry
+// the state of its caller (the driver binds its run's records), so the
+// search needs no global to reach it; an empty one is not called.
+using MODEL_CALLBACK = std::function<bool(MODEL_GENERATOR* generator, INTERPRET const* facts,
+                                          GINTERPRET const* model)>;
 
 
 // The options of the search as the command line gives them; the driver

@@ -368,7 +368,7 @@ struct MODEL_GENERATOR::Impl {
     void foundModelCandidate();
     bool checkModel(GATOMSET* unfoundedOut, bool* foundOut);
     void foundStableModel();
-    bool callCallback(MODEL_CALLBACK cb, GINTERPRET const* model);
+    bool callCallback(const MODEL_CALLBACK& cb, GINTERPRET const* model);
     void addChosenTrue(unsigned a);
     void shrinkChosenTrue(size_t length);
 

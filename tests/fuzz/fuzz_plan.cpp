@@ -16,7 +16,6 @@
 #include "core/state.h"
 #include "frontends/planning/plan.h"
 #include "frontends/planning/plan_records.h"
-#include "frontends/planning/plan_secure.h"
 #include "language/parser.h"
 #include "language/reader_state.h"
 #include "../support/program_reset.h"
@@ -37,18 +36,17 @@ using velmor::language::ResetScanner;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ResetProgram("fuzz.plan");
     velmor::language::Reader().weakConstraintFormat = 0;
-    ResetPlanningState();
-    ResetPlanCaches();
     // The first byte picks the mode, the options and whether the problem is
     // translated; the rest is the file.
     const unsigned pick = size > 0 ? data[0] : 0;
-    PlanningSettings settings;
+    // A fresh state per input: nothing of the previous one is left.
+    PlanningState plan;
+    PlanningSettings& settings = plan.settings;
     settings.languageC = kModes[(pick >> 1) & 3][0] != 0;
     settings.mode = kModes[(pick >> 1) & 3][1];
     settings.maxPlanLength = (pick & 8) ? 2 : -1;
     settings.minActions = (pick & 16) ? 1 : 0;
     settings.maxActions = (pick & 32) ? 2 : 0;
-    Configure(settings);
     std::string text(size > 0 ? reinterpret_cast<const char*>(data) + 1 : "", size > 0 ? size - 1 : 0);
     FILE* file = fmemopen(const_cast<char*>(text.data()), text.size() ? text.size() : 1, "r");
     if (file == nullptr) return 0;
@@ -58,10 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         TestStatus().line = 1;
         {
             velmor::language::ParseScope scope(TestProgram(), TestStatus());
-            planyyparse();
+            planyyparse(plan);
         }
         if ((pick & 1) && TestStatus().errors == 0) {
-            AfterParsing(TestProgram());
+            AfterParsing(plan, TestProgram());
         }
     } catch (const RunStopped& stop) {
         if (stop.code != 1) std::abort();  // a scanner's fatal error (2)

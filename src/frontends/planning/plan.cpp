@@ -49,7 +49,7 @@ bool IsUpper(const std::string& text) {
     return !text.empty() && std::isupper(static_cast<unsigned char>(text[0])) != 0;
 }
 
-void CheckBackgroundKnowledge(const Program& program) {
+void CheckBackgroundKnowledge(const PlanningState& plan, const Program& program) {
     if (!program.weakConstraints.empty()) Fail("Background knowledge must not contain weak constraints.");
     for (const CONSTRAINT& c : program.constraints)
         for (const LITERAL& l : c)
@@ -69,10 +69,10 @@ void CheckBackgroundKnowledge(const Program& program) {
             }
         }
     }
-    for (const auto& f : fluents)
+    for (const auto& f : plan.fluents)
         if (ATOM::Predicates.find(f.first.c_str()).second || ATOM::Predicates.find(("-" + f.first).c_str()).second)
             Fail("Predicate names used in the background knowledge can not be used as fluent names.");
-    for (const auto& a : actions)
+    for (const auto& a : plan.actions)
         if (ATOM::Predicates.find(a.first.c_str()).second || ATOM::Predicates.find(("-" + a.first).c_str()).second)
             Fail("Predicate names used in the background knowledge can not be used as action names.");
 }
@@ -80,12 +80,12 @@ void CheckBackgroundKnowledge(const Program& program) {
 // Whether the executability statements depend on each other in a cycle:
 // an edge runs from the head action of a statement to every action its
 // if-part requires positively.
-bool ExecutabilityIsCyclic() {
+bool ExecutabilityIsCyclic(const PlanningState& plan) {
     std::map<std::string, std::set<std::string> > edges;
-    for (const KRULE& s : krules) {
-        if (!s.head || !isAction(s.head->name) || s.ifPart.empty()) continue;
+    for (const KRULE& s : plan.krules) {
+        if (!s.head || !plan.isAction(s.head->name) || s.ifPart.empty()) continue;
         for (const KLITERAL& l : s.ifPart)
-            if (!l.naf && isAction(l.atom.name)) edges[s.head->name].insert(l.atom.name);
+            if (!l.naf && plan.isAction(l.atom.name)) edges[s.head->name].insert(l.atom.name);
     }
     // Depth-first search for a back edge (a self-loop counts).
     std::map<std::string, int> state;  // 1 on the path, 2 done
@@ -107,8 +107,8 @@ bool ExecutabilityIsCyclic() {
     return false;
 }
 
-void TranslateCosts(Program& program) {
-    for (const KRULE& d : declarations) {
+void TranslateCosts(const PlanningState& plan, Program& program) {
+    for (const KRULE& d : plan.declarations) {
         if (!d.hasCosts) continue;
         const std::size_t colon = d.costs.find(':');
         const std::string cost = d.costs.substr(0, colon);
@@ -117,7 +117,7 @@ void TranslateCosts(Program& program) {
         head << "$costs_" << d.head->name << '(';
         for (const std::string& p : d.head->params) head << p << ',';
         head << "T$";
-        if (costLevelsUsed) head << ',' << level;
+        if (plan.costLevelsUsed) head << ',' << level;
         head << ',' << cost << ')';
 
         std::ostringstream weak;
@@ -145,16 +145,18 @@ void TranslateCosts(Program& program) {
         if (nextTime) rule << ", $nexttime(T$,T$1)";
         rule << ".\n";
         if (!parseStringStream(weak, program) || !parseStringStream(rule, program)) {
-            std::cerr << "Error while translating declaration:\n   " << d << std::endl;
+            std::cerr << "Error while translating declaration:\n   ";
+            PrintRule(std::cerr, d, plan);
+            std::cerr << std::endl;
             StopRun(1);
         }
     }
 }
 
-void RewriteCyclicExecutability() {
+void RewriteCyclicExecutability(PlanningState& plan) {
     std::vector<KRULE> noted;
-    for (KRULE& s : krules) {
-        if (!s.head || !isAction(s.head->name) || s.ifPart.empty()) continue;
+    for (KRULE& s : plan.krules) {
+        if (!s.head || !plan.isAction(s.head->name) || s.ifPart.empty()) continue;
         const KATOM action = *s.head;
         KATOM exec(false, "$exec_" + action.name, action.params);
         noted.emplace_back(&action, nullptr, nullptr, false, true, false, nullptr);
@@ -165,60 +167,60 @@ void RewriteCyclicExecutability() {
         s.head = std::make_unique<KATOM>(exec);
         s.guess = false;
     }
-    for (KRULE& n : noted) krules.push_back(std::move(n));
+    for (KRULE& n : noted) plan.krules.push_back(std::move(n));
 }
 
-void BoundActions(Program& program) {
-    const int minActions = planSettings.minActions, maxActions = planSettings.maxActions;
+void BoundActions(const PlanningState& plan, Program& program) {
+    const int minActions = plan.settings.minActions, maxActions = plan.settings.maxActions;
     if (minActions != 0 && maxActions != 0 && maxActions < minActions)
         Fail("-planminactions: Minimum number of actions must be less than or equal to maximum number of actions per time.");
     if (minActions == 0 && maxActions == 0) return;
     if (minActions == 0 && maxActions == 1) {
-        processNoConc(program);
+        processNoConc(plan, program);
         return;
     }
     // The count projects every action onto a tuple that holds its name as
     // a constant; a name that the rule language reads as a variable cannot
     // be written there.
-    if (const char* name = UnreadableActionName()) {
+    if (const char* name = UnreadableActionName(plan)) {
         std::cerr << "Action name " << name
                   << " can not be used with -planminactions or -planmaxactions: a name beginning with an "
                      "upper-case letter is read as a variable in rules."
                   << std::endl;
         StopRun(1);
     }
-    constrainNumberOfActions(program);
+    constrainNumberOfActions(plan, program);
 }
 
-void FixPlanLength(Program& program) {
-    if (maxPlanLengthParsed >= 0) {
-        planSettings.maxPlanLength = maxPlanLengthParsed;
-    } else if (planSettings.maxPlanLength < 0) {
-        planSettings.maxPlanLength = 0;
+void FixPlanLength(PlanningState& plan, Program& program) {
+    if (plan.maxPlanLengthParsed >= 0) {
+        plan.settings.maxPlanLength = plan.maxPlanLengthParsed;
+    } else if (plan.settings.maxPlanLength < 0) {
+        plan.settings.maxPlanLength = 0;
         std::cerr << "Warning: No plan length given. Plan length defaults to zero." << std::endl;
     }
-    if (planSettings.maxPlanLength > program.maxIntegerSeen) program.maxIntegerSeen = planSettings.maxPlanLength;
-    if (program.maxInteger >= 0 && program.maxInteger < planSettings.maxPlanLength)
+    if (plan.settings.maxPlanLength > program.maxIntegerSeen) program.maxIntegerSeen = plan.settings.maxPlanLength;
+    if (program.maxInteger >= 0 && program.maxInteger < plan.settings.maxPlanLength)
         std::cerr << "Warning: #maxint is smaller than plan length." << std::endl;
 }
 
-void AddTimeFacts(Program& program) {
-    for (int i = 0; i <= planSettings.maxPlanLength; ++i) {
+void AddTimeFacts(const PlanningState& plan, Program& program) {
+    for (int i = 0; i <= plan.settings.maxPlanLength; ++i) {
         std::vector<TERM> now{TERM(i, 0)};
         program.facts.add(ATOM("$time", &now, PREDICATE_NAMES::PRED_EDB));
-        if (i == planSettings.maxPlanLength) break;
+        if (i == plan.settings.maxPlanLength) break;
         program.facts.add(ATOM("$actiontime", &now, PREDICATE_NAMES::PRED_EDB));
         std::vector<TERM> step{TERM(i, 0), TERM(i + 1, 0)};
         program.facts.add(ATOM("$nexttime", &step, PREDICATE_NAMES::PRED_EDB));
     }
 }
 
-void BuildGoal(Program& program) {
-    if (!Goal) Fail("No goal query has been specified.");
-    const KLITERALS written = *Goal;
-    for (KLITERAL& l : *Goal) {
-        if (!isFluent(l.atom.name)) Fail("Only fluent literals allowed in planning goal queries.");
-        l.atom.params.push_back(std::to_string(planSettings.maxPlanLength));
+void BuildGoal(PlanningState& plan, Program& program) {
+    if (!plan.goal) Fail("No goal query has been specified.");
+    const KLITERALS written = *plan.goal;
+    for (KLITERAL& l : *plan.goal) {
+        if (!plan.isFluent(l.atom.name)) Fail("Only fluent literals allowed in planning goal queries.");
+        l.atom.params.push_back(std::to_string(plan.settings.maxPlanLength));
     }
     const ATOM goalAtom("$goal", nullptr, PREDICATE_NAMES::PRED_IDB);
     CONJUNCTION notGoal;
@@ -226,7 +228,7 @@ void BuildGoal(Program& program) {
     program.constraints.emplace_back(std::move(notGoal));
 
     CONJUNCTION body;
-    for (const KLITERAL& l : *Goal) {
+    for (const KLITERAL& l : *plan.goal) {
         std::vector<TERM> terms;
         for (const std::string& p : l.atom.params) {
             if (std::isdigit(static_cast<unsigned char>(p[0])))
@@ -246,7 +248,7 @@ void BuildGoal(Program& program) {
     if (!isSafe(body)) {
         std::cerr << "Goal query is not safe:\n   ";
         print_list(std::cerr, written, ",");
-        std::cerr << "? (" << planSettings.maxPlanLength << ")" << std::endl;
+        std::cerr << "? (" << plan.settings.maxPlanLength << ")" << std::endl;
         StopRun(1);
     }
     DISJUNCTION head;
@@ -259,19 +261,19 @@ void BuildGoal(Program& program) {
 
 }  // namespace
 
-void AfterParsing(Program& program) {
-    CheckBackgroundKnowledge(program);
-    if (ExecutabilityIsCyclic()) execCyclic = true;
-    TranslateCosts(program);
-    if (execCyclic) RewriteCyclicExecutability();
-    for (KRULE& s : krules) {
-        s.save();
-        s.translate(program);
+void AfterParsing(PlanningState& plan, Program& program) {
+    CheckBackgroundKnowledge(plan, program);
+    if (ExecutabilityIsCyclic(plan)) plan.execCyclic = true;
+    TranslateCosts(plan, program);
+    if (plan.execCyclic) RewriteCyclicExecutability(plan);
+    for (KRULE& s : plan.krules) {
+        s.save(plan);
+        s.translate(plan, program);
     }
-    BoundActions(program);
-    FixPlanLength(program);
-    AddTimeFacts(program);
-    BuildGoal(program);
+    BoundActions(plan, program);
+    FixPlanLength(plan, program);
+    AddTimeFacts(plan, program);
+    BuildGoal(plan, program);
 }
 
 }  // namespace velmor::planning

@@ -1,12 +1,13 @@
 // What the driver calls in the planning front-end.
 //
-// How it works: the driver hands the settings to Configure
-// (plan_settings.h), opens a ".plan" file, sets planyyin and calls
-// planyyparse, which records the problem.  With a planning front-end
-// selected, AfterParsing translates it into rules, AfterGrounding prepares
-// the secure checks on the ground program it is handed and keeps that
-// program for them, PlanCallback prints each plan and PlanCallbackCheck
-// filters candidate plans.
+// How it works: the driver owns the front-end's state (PlanningState,
+// plan_records.h) and puts the settings into it, opens a ".plan" file, sets
+// planyyin and calls planyyparse with the state, which records the problem
+// there.  With a planning front-end selected, AfterParsing translates it
+// into rules, AfterGrounding prepares the secure checks on the ground
+// program it is handed and keeps that program for them, PlanCallback prints
+// each plan and PlanCallbackCheck filters candidate plans; every one of them
+// is handed the same state.
 //
 // Invariants: the two hooks run once each, in this order; the ground
 // program handed to AfterGrounding outlives the callbacks.
@@ -19,6 +20,7 @@
 #include "core/ground_program.h"
 #include "core/interpret.h"
 #include "core/program.h"
+#include "frontends/planning/plan_records.h"
 #include "frontends/planning/plan_settings.h"
 
 namespace velmor::generator {
@@ -27,7 +29,7 @@ class MODEL_GENERATOR;
 
 extern FILE* planyyin;
 
-int planyyparse();
+int planyyparse(velmor::planning::PlanningState& plan);
 // The plan grammar's error routine: reports through yyerror.
 int planyyerror(const char* message);
 
@@ -37,14 +39,15 @@ using generator::MODEL_GENERATOR;
 
 // Translates the problem read into rules, constraints and facts of the
 // program.
-void AfterParsing(Program& program);
-void AfterGrounding(GroundProgram& ground);
-bool PlanCallback(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model);
-bool PlanCallbackCheck(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model);
+void AfterParsing(PlanningState& plan, Program& program);
+void AfterGrounding(PlanningState& plan, GroundProgram& ground);
+bool PlanCallback(PlanningState& plan, MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model);
+bool PlanCallbackCheck(PlanningState& plan, MODEL_GENERATOR* generator, INTERPRET const* facts,
+                       GINTERPRET const* model);
 
 // Prints one plan (the trajectory too outside the secure modes); false when
 // its action set was printed before in a secure mode.  `model` may be null.
-bool printPlan(const INTERPRET* facts, const GINTERPRET* model, bool notFirst, bool withCost);
+bool printPlan(PlanningState& plan, const INTERPRET* facts, const GINTERPRET* model, bool notFirst, bool withCost);
 
 }  // namespace velmor::planning
 

@@ -5,7 +5,9 @@
  * statement to processRule (plan_records.h); the statements with a shape of
  * their own (nonexecutable, executable, inertial, total, default) are
  * checked and recorded here as the plain statements they stand for.  The
- * goal is kept in Goal.  The only error recovery point is the whole file.
+ * goal is kept in the state's goal.  Every action works on the front-end's
+ * state, which the caller hands to planyyparse.  The only error recovery
+ * point is the whole file.
  *
  * Invariants:
  *  - every semantic value is owned by its stack entry until an action
@@ -15,6 +17,7 @@
  *    overflow included, so a file read only in part stops the run.
  */
 %define api.prefix {planyy}
+%parse-param {velmor::planning::PlanningState& plan}
 
 %code requires {
 #include <string>
@@ -44,6 +47,8 @@ struct PlanCondition {
 #include "language/parser.h"
 
 int planyylex();
+// The generated parser reports through this one, with its parse parameter.
+int planyyerror(velmor::planning::PlanningState& plan, const char* message);
 
 using namespace velmor::planning;
 using velmor::print_list;
@@ -82,14 +87,14 @@ KLITERALS* TakeList(KLITERALS* list) {
 // The literal "not" plus the complement of `literal` (its strong negation
 // flipped); under -FPc the literal itself, which the translation turns
 // into the same literal.
-KLITERAL InertiaLiteral(const KLITERAL& literal) {
-    if (planSettings.languageC) return literal;
+KLITERAL InertiaLiteral(const PlanningState& plan, const KLITERAL& literal) {
+    if (plan.settings.languageC) return literal;
     KLITERAL result(true, literal.atom);
     result.atom.negative = !literal.atom.negative;
     return result;
 }
 
-void Nonexecutable(KLITERALS* list, PlanCondition* cond) {
+void Nonexecutable(PlanningState& plan, KLITERALS* list, PlanCondition* cond) {
     if (cond->afterPart != nullptr) Report("No after part allowed in nonexecutable statements");
     KLITERALS after;
     if (cond->ifPart != nullptr) after = *cond->ifPart;
@@ -97,28 +102,28 @@ void Nonexecutable(KLITERALS* list, PlanCondition* cond) {
         for (const KLITERAL& a : *list) {
             if (a.naf)
                 Report("Negation as failure not allowed for A in rule: nonexecutable A if B");
-            else if (!isAction(a.atom.name))
+            else if (!plan.isAction(a.atom.name))
                 Report("Only actions allowed for A in rule: nonexecutable A if B");
             after.push_back(a);
         }
     }
-    processRule(nullptr, nullptr, &after, false);
+    processRule(plan, nullptr, nullptr, &after, false);
 }
 
-void Executable(KATOM* atom, PlanCondition* cond) {
-    if (planSettings.languageC)
+void Executable(PlanningState& plan, KATOM* atom, PlanCondition* cond) {
+    if (plan.settings.languageC)
         Report("Executable not allowed in Frontend -FPc");
-    else if (!isAction(atom->name))
+    else if (!plan.isAction(atom->name))
         Report("Only actions allowed for A in rule: executable A if B");
     if (cond->afterPart != nullptr) Report("No after part allowed in executable statements");
-    const bool saved = init;
-    init = false;
-    processRule(atom, cond->ifPart, nullptr, true);
-    init = saved;
+    const bool saved = plan.init;
+    plan.init = false;
+    processRule(plan, atom, cond->ifPart, nullptr, true);
+    plan.init = saved;
 }
 
-void Inertial(KLITERALS* list, PlanCondition* cond) {
-    if (planSettings.languageC && (cond->ifPart != nullptr || cond->afterPart != nullptr))
+void Inertial(PlanningState& plan, KLITERALS* list, PlanCondition* cond) {
+    if (plan.settings.languageC && (cond->ifPart != nullptr || cond->afterPart != nullptr))
         Report("inertial ... if... after ... not allowed in Frontend -FPc");
     KLITERALS ifPart, afterPart;
     if (cond->ifPart != nullptr) ifPart = *cond->ifPart;
@@ -126,27 +131,27 @@ void Inertial(KLITERALS* list, PlanCondition* cond) {
     if (list == nullptr) return;
     for (const KLITERAL& a : *list) {
         if (a.naf) Report("Negation as failure not allowed for A in rule: inertial A if B after C");
-        ifPart.push_back(InertiaLiteral(a));
+        ifPart.push_back(InertiaLiteral(plan, a));
         afterPart.push_back(a);
-        processRule(&a.atom, &ifPart, &afterPart, false);
+        processRule(plan, &a.atom, &ifPart, &afterPart, false);
     }
 }
 
-void Total(KATOM* atom, PlanCondition* cond) {
+void Total(PlanningState& plan, KATOM* atom, PlanCondition* cond) {
     if (atom->negative) Report("True negation not allowed for A in rule: total A if B after C");
-    if (planSettings.languageC)
+    if (plan.settings.languageC)
         Report("Total not allowed in Frontend -FPc");
-    else if (!isFluent(atom->name))
+    else if (!plan.isFluent(atom->name))
         Report("Only fluents allowed for A in rule: total A if B");
-    processRule(atom, cond->ifPart, cond->afterPart, true);
+    processRule(plan, atom, cond->ifPart, cond->afterPart, true);
 }
 
-void Default(KLITERALS* list) {
+void Default(PlanningState& plan, KLITERALS* list) {
     if (list == nullptr) return;
     for (const KLITERAL& a : *list) {
         if (a.naf) Report("Negation as failure not allowed for A in rule: default A");
-        KLITERALS ifPart(1, InertiaLiteral(a));
-        processRule(&a.atom, &ifPart, nullptr, false);
+        KLITERALS ifPart(1, InertiaLiteral(plan, a));
+        processRule(plan, &a.atom, &ifPart, nullptr, false);
     }
 }
 
@@ -162,22 +167,22 @@ void SkipRestOfFile(int& lookahead) {
 }
 
 // A goal query; `written` is the length in the file, -1 for none.
-void GoalQuery(KLITERALS* literals, int written) {
-    if (Goal) {
-        const int given = planSettings.maxPlanLength;
+void GoalQuery(PlanningState& plan, KLITERALS* literals, int written) {
+    if (plan.goal) {
+        const int given = plan.settings.maxPlanLength;
         const int newLength = given >= 0 ? given : (written >= 0 ? written : 0);
-        const int oldLength = given >= 0 ? given : (maxPlanLengthParsed > 0 ? maxPlanLengthParsed : 0);
+        const int oldLength = given >= 0 ? given : (plan.maxPlanLengthParsed > 0 ? plan.maxPlanLengthParsed : 0);
         std::cerr << "Warning: goal: " << LiteralsText(literals) << "? (" << newLength
-                  << (written >= 0 ? ") replaces goal: " : ") replaces goal:") << LiteralsText(Goal.get())
+                  << (written >= 0 ? ") replaces goal: " : ") replaces goal:") << LiteralsText(plan.goal.get())
                   << "? (" << oldLength << ")" << std::endl;
-        Goal.reset();
+        plan.goal.reset();
     }
     if (written >= 0) {
-        if (planSettings.maxPlanLength < 0) maxPlanLengthParsed = written;
+        if (plan.settings.maxPlanLength < 0) plan.maxPlanLengthParsed = written;
     } else {
-        maxPlanLengthParsed = -1;
+        plan.maxPlanLengthParsed = -1;
     }
-    if (literals != nullptr) Goal = std::make_unique<KLITERALS>(*literals);
+    if (literals != nullptr) plan.goal = std::make_unique<KLITERALS>(*literals);
 }
 
 // An integer of the file: checked against the integer bound.
@@ -274,8 +279,8 @@ sections
     ;
 
 declaration_section
-    : PTOK_ACTIONS { declType = 0; } PTOK_COLON declarations
-    | PTOK_FLUENTS { declType = 1; } PTOK_COLON declarations
+    : PTOK_ACTIONS { plan.declType = 0; } PTOK_COLON declarations
+    | PTOK_FLUENTS { plan.declType = 1; } PTOK_COLON declarations
     ;
 
 declarations
@@ -286,19 +291,19 @@ declarations
 declaration
     : atom requires_part PTOK_DOT
         {
-            processDecl($1, $2, nullptr, nullptr);
-            if (planSettings.languageC) {
-                const bool saved = init;
-                init = (declType == 1);
-                processRule($1, $2, nullptr, true);
-                init = saved;
+            processDecl(plan, $1, $2, nullptr, nullptr);
+            if (plan.settings.languageC) {
+                const bool saved = plan.init;
+                plan.init = (plan.declType == 1);
+                processRule(plan, $1, $2, nullptr, true);
+                plan.init = saved;
             }
             delete $1; delete $2;
         }
-    | atom requires_part PTOK_COSTS cost_spec { timeAllowed = true; } where_part { timeAllowed = false; } PTOK_DOT
+    | atom requires_part PTOK_COSTS cost_spec { plan.timeAllowed = true; } where_part { plan.timeAllowed = false; } PTOK_DOT
         {
-            if (planSettings.languageC) Report("Costs not allowed inPlanning Language C");
-            processDecl($1, $2, $4, $6);
+            if (plan.settings.languageC) Report("Costs not allowed inPlanning Language C");
+            processDecl(plan, $1, $2, $4, $6);
             delete $1; delete $2; delete $4; delete $6;
         }
     ;
@@ -314,8 +319,8 @@ where_part
     ;
 
 cost_spec
-    : cost_value                        { costsUsed = true; $$ = $1; $$->append(":1"); }
-    | cost_value PTOK_COLON cost_value  { costsUsed = costLevelsUsed = true;
+    : cost_value                        { plan.costsUsed = true; $$ = $1; $$->append(":1"); }
+    | cost_value PTOK_COLON cost_value  { plan.costsUsed = plan.costLevelsUsed = true;
                                           $$ = $1; $$->append(":"); $$->append(*$3); delete $3; }
     ;
 
@@ -328,8 +333,8 @@ cost_value
     ;
 
 statement_section
-    : PTOK_INITIALLY { init = true; } PTOK_COLON statements
-    | PTOK_ALWAYS { init = false; } PTOK_COLON statements
+    : PTOK_INITIALLY { plan.init = true; } PTOK_COLON statements
+    | PTOK_ALWAYS { plan.init = false; } PTOK_COLON statements
     | PTOK_GOAL PTOK_COLON goal_query
     ;
 
@@ -354,28 +359,28 @@ condition_part
 
 statement
     : PTOK_CAUSED caused_head condition_part
-        { processRule($2, $3->ifPart, $3->afterPart, false); delete $2; delete $3->ifPart; delete $3->afterPart; delete $3; }
+        { processRule(plan, $2, $3->ifPart, $3->afterPart, false); delete $2; delete $3->ifPart; delete $3->afterPart; delete $3; }
     | atom
-        { processRule($1, nullptr, nullptr, false); delete $1; }
+        { processRule(plan, $1, nullptr, nullptr, false); delete $1; }
     | PTOK_NONEXECUTABLE literal_list condition_part
-        { Nonexecutable($2, $3); delete $2; delete $3->ifPart; delete $3->afterPart; delete $3; }
+        { Nonexecutable(plan, $2, $3); delete $2; delete $3->ifPart; delete $3->afterPart; delete $3; }
     | PTOK_FORBIDDEN literal_list
-        { processRule(nullptr, $2, nullptr, false); delete $2; }
+        { processRule(plan, nullptr, $2, nullptr, false); delete $2; }
     | PTOK_FORBIDDEN literal_list PTOK_AFTER literal_list
-        { processRule(nullptr, $2, $4, false); delete $2; delete $4; }
+        { processRule(plan, nullptr, $2, $4, false); delete $2; delete $4; }
     | PTOK_EXECUTABLE atom condition_part
-        { Executable($2, $3); delete $2; delete $3->ifPart; delete $3->afterPart; delete $3; }
+        { Executable(plan, $2, $3); delete $2; delete $3->ifPart; delete $3->afterPart; delete $3; }
     | PTOK_INERTIAL literal_list condition_part
-        { Inertial($2, $3); delete $2; delete $3->ifPart; delete $3->afterPart; delete $3; }
+        { Inertial(plan, $2, $3); delete $2; delete $3->ifPart; delete $3->afterPart; delete $3; }
     | PTOK_TOTAL atom condition_part
-        { Total($2, $3); delete $2; delete $3->ifPart; delete $3->afterPart; delete $3; }
+        { Total(plan, $2, $3); delete $2; delete $3->ifPart; delete $3->afterPart; delete $3; }
     | PTOK_DEFAULT literal_list
-        { Default($2); delete $2; }
+        { Default(plan, $2); delete $2; }
     | PTOK_NOCONCURRENCY
-        { if (planSettings.minActions == 0 && planSettings.maxActions == 0) planSettings.maxActions = 1; }
+        { if (plan.settings.minActions == 0 && plan.settings.maxActions == 0) plan.settings.maxActions = 1; }
     | PTOK_SECUREPLAN
-        { if (planSettings.languageC) Report("Secure Planning not allowed in Frontend -FPc");
-          if ((planSettings.mode & 2) == 0) planSettings.mode |= 1; }
+        { if (plan.settings.languageC) Report("Secure Planning not allowed in Frontend -FPc");
+          if ((plan.settings.mode & 2) == 0) plan.settings.mode |= 1; }
     ;
 
 simple_atom
@@ -401,15 +406,15 @@ literal_list
 
 literal
     : atom                              { $$ = new KLITERAL(false, std::move(*$1)); delete $1; }
-    | PTOK_NOT atom                     { if (planSettings.languageC) Report("Negation as failure not allowed in Planning Language C");
+    | PTOK_NOT atom                     { if (plan.settings.languageC) Report("Negation as failure not allowed in Planning Language C");
                                           $$ = new KLITERAL(true, std::move(*$2)); delete $2; }
     | builtin                           { $$ = $1; }
     ;
 
 goal_query
     : literal_list PTOK_QUERY PTOK_LPAREN number PTOK_RPAREN
-                                        { GoalQuery($1, $4); delete $1; }
-    | literal_list PTOK_QUERY           { GoalQuery($1, -1); delete $1; }
+                                        { GoalQuery(plan, $1, $4); delete $1; }
+    | literal_list PTOK_QUERY           { GoalQuery(plan, $1, -1); delete $1; }
     ;
 
 atom
@@ -461,7 +466,7 @@ term
     : identifier                        { $$ = $1; }
     | integer                           { $$ = new std::string(std::to_string($1)); }
     | PTOK_ANON                         { $$ = new std::string("_"); }
-    | PTOK_TIME                         { if (!timeAllowed) Report("Keyword 'time' not allowed here");
+    | PTOK_TIME                         { if (!plan.timeAllowed) Report("Keyword 'time' not allowed here");
                                           $$ = new std::string("T$1"); }
     ;
 
@@ -479,3 +484,5 @@ int planyyerror(const char* message) {
     if (std::strcmp(message, "parser stack overflow") == 0) velmor::language::CountReadError();
     return 0;
 }
+
+int planyyerror(velmor::planning::PlanningState&, const char* message) { return planyyerror(message); }

@@ -31,19 +31,19 @@ bool StartsWith(const char* text, const char* prefix) {
     return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
 }
 
-void ClassifyGroundAtoms() {
-    actionGatoms = std::make_unique<GATOMSET>();
-    fluentGatoms = std::make_unique<GATOMSET>();
-    costGatoms = std::make_unique<GATOMSET>();
+void ClassifyGroundAtoms(PlanningState& plan) {
+    plan.actionGatoms = std::make_unique<GATOMSET>();
+    plan.fluentGatoms = std::make_unique<GATOMSET>();
+    plan.costGatoms = std::make_unique<GATOMSET>();
     for (unsigned i = 0; i < GATOMSET::SIZE; ++i) {
         const char* name = GATOM::fromIndex(i).getTheRealOne().getPredName();
         const char* positive = name[0] == '-' ? name + 1 : name;
-        if (isFluent(positive))
-            fluentGatoms->add(i);
-        else if (isAction(name))
-            actionGatoms->add(i);
-        else if (costsUsed && StartsWith(name, "$costs_"))
-            costGatoms->add(i);
+        if (plan.isFluent(positive))
+            plan.fluentGatoms->add(i);
+        else if (plan.isAction(name))
+            plan.actionGatoms->add(i);
+        else if (plan.costsUsed && StartsWith(name, "$costs_"))
+            plan.costGatoms->add(i);
     }
 }
 
@@ -67,13 +67,13 @@ bool Conflicts(const GLITERAL& p, const GRULE& other) {
     return false;
 }
 
-void FindMutexes(unsigned step) {
-    const std::vector<const GRULE*>& rules = causationRules[step];
-    std::vector<std::vector<unsigned> >& mutex = mutexLists[step];
+void FindMutexes(PlanningState& plan, unsigned step) {
+    const std::vector<const GRULE*>& rules = plan.causationRules[step];
+    std::vector<std::vector<unsigned> >& mutex = plan.mutexLists[step];
     for (unsigned j = 0; j < rules.size(); ++j) {
         for (unsigned k = j + 1; k < rules.size(); ++k) {
             for (const GLITERAL& p : *rules[j]->body) {
-                if (!fluentGatoms->contains(p.atom)) continue;
+                if (!plan.fluentGatoms->contains(p.atom)) continue;
                 if (getLastParamAsInt(p.atom.getTheRealOne()) != static_cast<int>(step)) continue;
                 if (Conflicts(p, *rules[k])) mutex[j].push_back(k);
             }
@@ -84,8 +84,8 @@ void FindMutexes(unsigned step) {
 // The enumeration of conflict-free selections of one step's rules.
 class MuxTest {
 public:
-    MuxTest(unsigned step, unsigned& budget)
-        : rules(causationRules[step]), mutex(mutexLists[step]), excluded(rules.size(), 0), budget(budget) {}
+    MuxTest(const PlanningState& plan, unsigned step, unsigned& budget)
+        : rules(plan.causationRules[step]), mutex(plan.mutexLists[step]), excluded(rules.size(), 0), budget(budget) {}
 
     bool exhausted = false;
 
@@ -126,29 +126,29 @@ private:
 
 }  // namespace
 
-void AfterGrounding(GroundProgram& ground) {
-    groundProgram = &ground;
-    ClassifyGroundAtoms();
+void AfterGrounding(PlanningState& plan, GroundProgram& ground) {
+    plan.groundProgram = &ground;
+    ClassifyGroundAtoms(plan);
     GCONJUNCTION abnormal;
     abnormal.add(GLITERAL(false, AbnormalityAtom()));
     ground.constraints.emplace_back(std::move(abnormal));
 
-    const unsigned n = planSettings.maxPlanLength > 0 ? static_cast<unsigned>(planSettings.maxPlanLength) : 0;
-    causationRules.assign(n, {});
-    mutexLists.assign(n, {});
-    if (planSettings.mode & 2) return;
+    const unsigned n = plan.settings.maxPlanLength > 0 ? static_cast<unsigned>(plan.settings.maxPlanLength) : 0;
+    plan.causationRules.assign(n, {});
+    plan.mutexLists.assign(n, {});
+    if (plan.settings.mode & 2) return;
     for (const GRULE& rule : ground.rules) {
-        if (!rule.hasHead() || !rule.hasBody() || !fluentGatoms->contains(rule.head->front())) continue;
+        if (!rule.hasHead() || !rule.hasBody() || !plan.fluentGatoms->contains(rule.head->front())) continue;
         const int t = getLastParamAsInt(rule.head->front().getTheRealOne());
         if (t <= 0 || static_cast<unsigned>(t) > n) continue;
-        causationRules[t - 1].push_back(&rule);
-        mutexLists[t - 1].emplace_back();
+        plan.causationRules[t - 1].push_back(&rule);
+        plan.mutexLists[t - 1].emplace_back();
     }
     unsigned budget = kMaxMuxSelections;
     for (unsigned s = n; s-- > 0;) {
-        FindMutexes(s);
-        if ((planSettings.mode & 5) == 0) continue;
-        MuxTest test(s, budget);
+        FindMutexes(plan, s);
+        if ((plan.settings.mode & 5) == 0) continue;
+        MuxTest test(plan, s, budget);
         if (!test.muxStrat(0)) {
             if (test.exhausted)
                 std::cerr << "Warning: The mux-stratification test was stopped after " << kMaxMuxSelections

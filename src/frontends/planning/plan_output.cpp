@@ -27,7 +27,7 @@ namespace {
 
 using Conjunction = std::vector<ATOM>;
 
-bool SecureMode() { return (planSettings.mode & 1) != 0; }
+bool SecureMode(const PlanningState& plan) { return (plan.settings.mode & 1) != 0; }
 
 // Writes the atom without its last argument (the time).
 void PrintWithoutTime(std::ostream& out, const ATOM& atom) {
@@ -42,13 +42,14 @@ void PrintWithoutTime(std::ostream& out, const ATOM& atom) {
 
 bool IsZero(const TERM& t) { return t.isInt() && t.getInt() == 0; }
 
-void printStateOrActions(std::ostream& out, const Conjunction& atoms, const Conjunction* costs) {
+void printStateOrActions(const PlanningState& plan, std::ostream& out, const Conjunction& atoms,
+                         const Conjunction* costs) {
     bool first = true;
     for (const ATOM& atom : atoms) {
         const TERM* cost = nullptr;
         const TERM* level = nullptr;
         if (costs != nullptr) {
-            const unsigned dropped = costLevelsUsed ? 2 : 1;
+            const unsigned dropped = plan.costLevelsUsed ? 2 : 1;
             const std::vector<TERM>* args = atom.getParams();
             for (const ATOM& c : *costs) {
                 if (std::strcmp(c.getPredName() + 7, atom.getPredName()) != 0) continue;
@@ -57,7 +58,7 @@ void printStateOrActions(std::ostream& out, const Conjunction& atoms, const Conj
                 if (cargs->size() - dropped != args->size()) continue;
                 if (!std::equal(args->begin(), args->end(), cargs->begin())) continue;
                 cost = &cargs->back();
-                level = costLevelsUsed ? &(*cargs)[cargs->size() - 2] : nullptr;
+                level = plan.costLevelsUsed ? &(*cargs)[cargs->size() - 2] : nullptr;
             }
         }
         if (!first) out << ", ";
@@ -65,7 +66,7 @@ void printStateOrActions(std::ostream& out, const Conjunction& atoms, const Conj
         PrintWithoutTime(out, atom);
         if (cost != nullptr && !IsZero(*cost)) {
             out << ':';
-            if (costLevelsUsed)
+            if (plan.costLevelsUsed)
                 out << '<' << *cost << ':' << *level << '>';
             else
                 out << *cost;
@@ -73,11 +74,12 @@ void printStateOrActions(std::ostream& out, const Conjunction& atoms, const Conj
     }
 }
 
-void PrintStep(std::ostream& out, const Conjunction& actionsOfStep, const Conjunction* costs) {
+void PrintStep(const PlanningState& plan, std::ostream& out, const Conjunction& actionsOfStep,
+               const Conjunction* costs) {
     if (actionsOfStep.empty())
         out << "(no action)";
     else
-        printStateOrActions(out, actionsOfStep, costs);
+        printStateOrActions(plan, out, actionsOfStep, costs);
 }
 
 void PrintWeight(std::ostream& out, unsigned weight) {
@@ -95,15 +97,15 @@ void AddAtTime(std::vector<Conjunction>& steps, const ATOM& atom) {
 
 // Whether the plan of `model` is secure under check `method`, in the ground
 // program the after-grounding hook was handed.
-bool SecureUnder(const GINTERPRET* model, int method) {
-    return checkPlan(model, groundProgram->rules, groundProgram->constraints, method);
+bool SecureUnder(PlanningState& plan, const GINTERPRET* model, int method) {
+    return checkPlan(plan, model, plan.groundProgram->rules, plan.groundProgram->constraints, method);
 }
 
 // The secure-check method a plan is judged by in the secure modes.
-bool SecureByOptions(const GINTERPRET* model) {
-    if (planSettings.soundCheck >= 0 && SecureUnder(model, planSettings.soundCheck)) return true;
-    if (planSettings.completeCheck >= 0 && SecureUnder(model, planSettings.completeCheck)) return true;
-    return SecureUnder(model, planSettings.check);
+bool SecureByOptions(PlanningState& plan, const GINTERPRET* model) {
+    if (plan.settings.soundCheck >= 0 && SecureUnder(plan, model, plan.settings.soundCheck)) return true;
+    if (plan.settings.completeCheck >= 0 && SecureUnder(plan, model, plan.settings.completeCheck)) return true;
+    return SecureUnder(plan, model, plan.settings.check);
 }
 
 // One whole line of standard input; true when it begins with "y".
@@ -122,16 +124,16 @@ void CountPrintedPlan(MODEL_GENERATOR* generator) {
 
 }  // namespace
 
-bool printPlan(const INTERPRET* facts, const GINTERPRET* model, bool notFirst, bool withCost) {
+bool printPlan(PlanningState& plan, const INTERPRET* facts, const GINTERPRET* model, bool notFirst, bool withCost) {
     std::ostream& out = std::cout;
-    if (SecureMode()) {
-        if (!collectedPrintedPlans.insert(ActionSetOf(model)).second) return false;
+    if (SecureMode(plan)) {
+        if (!plan.collectedPrintedPlans.insert(ActionSetOf(plan, model)).second) return false;
     }
-    const unsigned n = planSettings.maxPlanLength > 0 ? static_cast<unsigned>(planSettings.maxPlanLength) : 0;
+    const unsigned n = plan.settings.maxPlanLength > 0 ? static_cast<unsigned>(plan.settings.maxPlanLength) : 0;
     std::vector<Conjunction> states(n + 1), steps(n);
     Conjunction costs;
-    if (!SecureMode() && facts != nullptr) {
-        for (const auto& f : fluents) {
+    if (!SecureMode(plan) && facts != nullptr) {
+        for (const auto& f : plan.fluents) {
             for (const std::string& name : {f.first, "-" + f.first}) {
                 std::pair<unsigned, bool> pred = ATOM::Predicates.find(name.c_str());
                 if (!pred.second) continue;
@@ -144,44 +146,44 @@ bool printPlan(const INTERPRET* facts, const GINTERPRET* model, bool notFirst, b
         for (unsigned i = 0; i < count; ++i) {
             if (model->values[i] <= 3) continue;
             const ATOM& atom = GATOM::fromIndex(i).getTheRealOne();
-            if (actionGatoms && actionGatoms->contains(i))
+            if (plan.actionGatoms && plan.actionGatoms->contains(i))
                 AddAtTime(steps, atom);
-            else if (costsUsed && costGatoms && costGatoms->contains(i))
+            else if (plan.costsUsed && plan.costGatoms && plan.costGatoms->contains(i))
                 costs.push_back(atom);
-            else if (!SecureMode() && fluentGatoms && fluentGatoms->contains(i))
+            else if (!SecureMode(plan) && plan.fluentGatoms && plan.fluentGatoms->contains(i))
                 AddAtTime(states, atom);
         }
     }
-    if (notFirst && !planSettings.silent) out << '\n';
-    const Conjunction* stepCosts = costsUsed ? &costs : nullptr;
-    if (!SecureMode()) {
+    if (notFirst && !plan.settings.silent) out << '\n';
+    const Conjunction* stepCosts = plan.costsUsed ? &costs : nullptr;
+    if (!SecureMode(plan)) {
         for (unsigned i = 0; i <= n; ++i) {
             out << "STATE " << i << ": ";
-            printStateOrActions(out, states[i], nullptr);
+            printStateOrActions(plan, out, states[i], nullptr);
             out << '\n';
             if (i < n) {
                 out << "ACTIONS: ";
-                PrintStep(out, steps[i], stepCosts);
+                PrintStep(plan, out, steps[i], stepCosts);
                 out << '\n';
             }
         }
     }
     if (model == nullptr)
         out << "PLAN: ";
-    else if (planSettings.soundCheck >= 0 && SecureUnder(model, planSettings.soundCheck))
+    else if (plan.settings.soundCheck >= 0 && SecureUnder(plan, model, plan.settings.soundCheck))
         out << "PLAN (secure): ";
-    else if (planSettings.completeCheck >= 0 && SecureUnder(model, planSettings.completeCheck))
+    else if (plan.settings.completeCheck >= 0 && SecureUnder(plan, model, plan.settings.completeCheck))
         out << "PLAN (security unknown): ";
     else
         out << "PLAN: ";
     for (unsigned i = 0; i < n; ++i) {
         if (i != 0) out << "; ";
-        PrintStep(out, steps[i], stepCosts);
+        PrintStep(plan, out, steps[i], stepCosts);
     }
     if (withCost) {
         out << "  COST: ";
         const COST& cost = model->cost;
-        if (costLevelsUsed) {
+        if (plan.costLevelsUsed) {
             out << '<';
             for (unsigned k = 1; k <= cost.levels; ++k) {
                 if (k != 1) out << ',';
@@ -200,32 +202,32 @@ bool printPlan(const INTERPRET* facts, const GINTERPRET* model, bool notFirst, b
     return true;
 }
 
-bool PlanCallback(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model) {
+bool PlanCallback(PlanningState& plan, MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model) {
     if (model == nullptr) {
         // Grounding decided the single trajectory: an abnormal one is no
         // plan, and in the secure modes the plan is checked like any other.
         if (AbnormalityDecided(facts)) return false;
-        if (SecureMode() && !SecureByOptions(nullptr)) return false;
-        printPlan(facts, nullptr, false, false);
+        if (SecureMode(plan) && !SecureByOptions(plan, nullptr)) return false;
+        printPlan(plan, facts, nullptr, false, false);
         return false;
     }
-    if (printPlan(facts, model, generator->modelsPrinted != 0, costsUsed)) CountPrintedPlan(generator);
-    if ((planSettings.mode & 4) == 0) return true;
-    if (!SecureMode()) {
+    if (printPlan(plan, facts, model, generator->modelsPrinted != 0, plan.costsUsed)) CountPrintedPlan(generator);
+    if ((plan.settings.mode & 4) == 0) return true;
+    if (!SecureMode(plan)) {
         std::cout << "\nCheck whether that plan is secure (y/n)? ";
         if (AnswerIsYes())
-            std::cout << (SecureUnder(model, planSettings.check) ? "The plan is secure." : "The plan is NOT secure.")
+            std::cout << (SecureUnder(plan, model, plan.settings.check) ? "The plan is secure." : "The plan is NOT secure.")
                       << '\n';
     }
     std::cout << "\nSearch for other plans (y/n)? ";
     return AnswerIsYes();
 }
 
-bool PlanCallbackCheck(MODEL_GENERATOR* /*generator*/, INTERPRET const* facts, GINTERPRET const* model) {
+bool PlanCallbackCheck(PlanningState& plan, MODEL_GENERATOR* /*generator*/, INTERPRET const* facts, GINTERPRET const* model) {
     // With "$abs" decided by grounding every trajectory is abnormal.
     if (AbnormalityDecided(facts)) return false;
-    if (!SecureMode()) return true;
-    return SecureByOptions(model);
+    if (!SecureMode(plan)) return true;
+    return SecureByOptions(plan, model);
 }
 
 }  // namespace velmor::planning

@@ -11,29 +11,6 @@
 
 namespace velmor::planning {
 
-PLAN_NAMES actions;
-PLAN_NAMES fluents;
-std::vector<KRULE> declarations;
-std::vector<KRULE> krules;
-
-std::unique_ptr<KLITERALS> Goal;
-bool init = false;
-int declType = 0;
-bool timeAllowed = false;
-bool costsUsed = false;
-bool costLevelsUsed = false;
-int maxActionArity = 0;
-bool execCyclic = false;
-int maxPlanLengthParsed = -1;
-
-GroundProgram* groundProgram = nullptr;
-std::unique_ptr<GATOMSET> actionGatoms;
-std::unique_ptr<GATOMSET> fluentGatoms;
-std::unique_ptr<GATOMSET> costGatoms;
-std::vector<std::vector<const GRULE*> > causationRules;
-std::vector<std::vector<std::vector<unsigned> > > mutexLists;
-std::set<GATOMSET> collectedPrintedPlans;
-
 // ---------------------------------------------------------------------------
 // Records.
 
@@ -91,9 +68,9 @@ std::ostream& operator<<(std::ostream& out, const KLITERAL& literal) {
     return out << literal.atom;
 }
 
-std::ostream& operator<<(std::ostream& out, const KRULE& rule) {
+void PrintRule(std::ostream& out, const KRULE& rule, const PlanningState& plan) {
     if (rule.head) {
-        const bool fluent = isFluent(rule.head->name);
+        const bool fluent = plan.isFluent(rule.head->name);
         if (rule.declaration)
             out << (fluent ? "fluents: " : "actions: ");
         else if (rule.guess)
@@ -110,7 +87,7 @@ std::ostream& operator<<(std::ostream& out, const KRULE& rule) {
     }
     if (rule.declaration && rule.hasCosts) {
         out << " costs ";
-        if (costLevelsUsed)
+        if (plan.costLevelsUsed)
             out << rule.costs;
         else
             out << rule.costs.substr(0, rule.costs.find(':'));
@@ -119,7 +96,7 @@ std::ostream& operator<<(std::ostream& out, const KRULE& rule) {
         out << (rule.declaration ? " where " : " after ");
         print_list(out, rule.afterPart, ",");
     }
-    return out << '.';
+    out << '.';
 }
 
 // ---------------------------------------------------------------------------
@@ -134,31 +111,33 @@ void Report(const char* message) {
 
 }  // namespace
 
-void processRule(const KATOM* head, const KLITERALS* ifPart, const KLITERALS* afterPart, bool guess) {
+void processRule(PlanningState& plan, const KATOM* head, const KLITERALS* ifPart, const KLITERALS* afterPart,
+                 bool guess) {
     const bool hasIf = ifPart != nullptr && !ifPart->empty();
     const bool hasAfter = afterPart != nullptr && !afterPart->empty();
     if (head == nullptr && !hasIf && !hasAfter) Report("Empty rules not allowed");
-    if (init && hasAfter) Report("No dynamic rules allowed in initial section");
-    if (head != nullptr && !guess && !isFluent(head->name)) Report("Only fluents can be caused");
-    krules.emplace_back(head, ifPart, afterPart, init, guess, false, nullptr);
+    if (plan.init && hasAfter) Report("No dynamic rules allowed in initial section");
+    if (head != nullptr && !guess && !plan.isFluent(head->name)) Report("Only fluents can be caused");
+    plan.krules.emplace_back(head, ifPart, afterPart, plan.init, guess, false, nullptr);
     LocalVariables.reset();
 }
 
-void processDecl(const KATOM* atom, const KLITERALS* requires, const std::string* costs, const KLITERALS* where) {
-    if (costs != nullptr && declType == 1) Report("Costs not allowed for fluents");
+void processDecl(PlanningState& plan, const KATOM* atom, const KLITERALS* requires, const std::string* costs,
+                 const KLITERALS* where) {
+    if (costs != nullptr && plan.declType == 1) Report("Costs not allowed for fluents");
     for (const std::string& p : atom->params)
         if (p.empty() || !std::isupper(static_cast<unsigned char>(p[0])))
             Report("Only variables allowed in action/fluent declaration");
-    if (isFluent(atom->name) || isAction(atom->name)) Report("Action/Fluent name already in use");
+    if (plan.isFluent(atom->name) || plan.isAction(atom->name)) Report("Action/Fluent name already in use");
     const unsigned arity = static_cast<unsigned>(atom->params.size()) + 1;
-    if (declType == 0) {
-        actions.emplace(atom->name, arity);
-        if (static_cast<int>(atom->params.size()) > maxActionArity)
-            maxActionArity = static_cast<int>(atom->params.size());
+    if (plan.declType == 0) {
+        plan.actions.emplace(atom->name, arity);
+        if (static_cast<int>(atom->params.size()) > plan.maxActionArity)
+            plan.maxActionArity = static_cast<int>(atom->params.size());
     } else {
-        fluents.emplace(atom->name, arity);
+        plan.fluents.emplace(atom->name, arity);
     }
-    declarations.emplace_back(atom, requires, where, false, true, true, costs);
+    plan.declarations.emplace_back(atom, requires, where, false, true, true, costs);
     LocalVariables.reset();
 }
 
@@ -192,29 +171,6 @@ int getLastParamAsInt(const ATOM& atom) {
     const TERM& last = params->back();
     if (!last.isGround()) return 0;
     return std::atoi(last.getText());
-}
-
-void ResetPlanningState() {
-    actions.clear();
-    fluents.clear();
-    declarations.clear();
-    krules.clear();
-    Goal.reset();
-    init = false;
-    declType = 0;
-    timeAllowed = false;
-    costsUsed = false;
-    costLevelsUsed = false;
-    maxActionArity = 0;
-    execCyclic = false;
-    maxPlanLengthParsed = -1;
-    groundProgram = nullptr;
-    actionGatoms.reset();
-    fluentGatoms.reset();
-    costGatoms.reset();
-    causationRules.clear();
-    mutexLists.clear();
-    collectedPrintedPlans.clear();
 }
 
 }  // namespace velmor::planning

@@ -1,12 +1,13 @@
 // Records of the planning front-end: atoms, literals, declarations and
-// statements of the action languages K and C, and the state the front-end
-// shares between reading, translation, output and the secure checks.
+// statements of the action languages K and C, and the one record of the
+// state the front-end shares between reading, translation, output and the
+// secure checks (PlanningState).
 //
 // How it works: the plan grammar (plan.y) reads a ".plan" file and hands
 // every declaration to processDecl and every statement to processRule.
 // They check what can be checked while reading, report through yyerror
-// (counted in the reading status) and append a KRULE to `declarations` or
-// `krules`; a record with a reported error is kept as well, the run stops
+// (counted in the reading status) and append a KRULE to the state's
+// `declarations` or `krules`; a record with a reported error is kept as well, the run stops
 // after reading anyway.  Parameters are kept as plain texts: the translation
 // (plan_translate.cpp) writes rules of the rule language as text and reads
 // them with the main grammar.
@@ -59,6 +60,8 @@ struct KLITERAL {
 
 using KLITERALS = std::vector<KLITERAL>;
 
+struct PlanningState;
+
 struct KRULE {
     bool initial = false;      // read in an "initially" section
     bool guess = false;        // the head is chosen (head v -head)
@@ -78,55 +81,80 @@ struct KRULE {
     KRULE& operator=(KRULE&&) = default;
 
     // Safety completion: appends the typing literals of the declarations.
-    void save();
+    void save(const PlanningState& plan);
     // Writes the time-stamped rule of the statement and reads it with the
     // main grammar into the program; ends the run on an error.
-    void translate(Program& program);
+    void translate(const PlanningState& plan, Program& program);
+};
+
+// Name tables: declared name -> arity (written parameters plus one).
+using PLAN_NAMES = std::map<std::string, unsigned>;
+
+// The results of one secure-check method by action set, newest first in
+// `order`.
+struct PlanCache {
+    std::map<GATOMSET, bool> results;
+    std::deque<GATOMSET> order;
+};
+
+// The whole state of the front-end in one run: the settings, as reading
+// completes them, the problem read, the ground data of the search and the
+// caches of the secure checks. The driver's pipeline owns it and hands it
+// to the reader (planyyparse), to the two hooks and to the callbacks; a
+// fresh record is a front-end that has read nothing.
+struct PlanningState {
+    // The settings of this run (plan_settings.h).
+    PlanningSettings settings;
+
+    // The problem read.
+    PLAN_NAMES actions;
+    PLAN_NAMES fluents;
+    std::vector<KRULE> declarations;
+    std::vector<KRULE> krules;
+    std::unique_ptr<KLITERALS> goal;
+    bool init = false;          // inside an "initially" section
+    int declType = 0;           // the section being read: 0 actions, 1 fluents
+    bool timeAllowed = false;   // inside a declaration's where-part with costs
+    bool costsUsed = false;
+    bool costLevelsUsed = false;
+    int maxActionArity = 0;
+    bool execCyclic = false;    // the executability statements form a cycle
+    int maxPlanLengthParsed = -1;  // the plan length of the goal query, -1 none
+
+    // Ground data of the search (built after grounding): the ground program
+    // the after-grounding hook was handed, read by the secure checks.
+    GroundProgram* groundProgram = nullptr;
+    std::unique_ptr<GATOMSET> actionGatoms;
+    std::unique_ptr<GATOMSET> fluentGatoms;
+    std::unique_ptr<GATOMSET> costGatoms;
+    std::vector<std::vector<const GRULE*> > causationRules;
+    std::vector<std::vector<std::vector<unsigned> > > mutexLists;
+    std::set<GATOMSET> collectedPrintedPlans;
+
+    // The secure checks: one cache per method, the checks run and those
+    // answered from a cache (the final statistics print the two counts).
+    PlanCache caches[2];
+    int checkCounter = 0;
+    int cacheHits = 0;
+
+    bool isAction(const std::string& name) const { return actions.count(name) != 0; }
+    bool isFluent(const std::string& name) const { return fluents.count(name) != 0; }
 };
 
 // Text forms (used in messages and in generated rule text).
 std::ostream& operator<<(std::ostream& out, const KATOM& atom);
 std::ostream& operator<<(std::ostream& out, const KLITERAL& literal);
-std::ostream& operator<<(std::ostream& out, const KRULE& rule);
+// A statement as written; its kind of head and its costs are read from
+// the declarations of `plan`.
+void PrintRule(std::ostream& out, const KRULE& rule, const PlanningState& plan);
 void print_list(std::ostream& out, const KLITERALS& literals, const char* separator);
 void print_list(std::ostream& out, const KPARAMS& params, const char* separator);
 
 // The recording operations of the grammar.
-void processRule(const KATOM* head, const KLITERALS* ifPart, const KLITERALS* afterPart, bool guess);
-void processDecl(const KATOM* atom, const KLITERALS* requires, const std::string* costs, const KLITERALS* where);
-
-// Name tables: declared name -> arity (written parameters plus one).
-using PLAN_NAMES = std::map<std::string, unsigned>;
-extern PLAN_NAMES actions;
-extern PLAN_NAMES fluents;
-inline bool isAction(const std::string& name) { return actions.count(name) != 0; }
-inline bool isFluent(const std::string& name) { return fluents.count(name) != 0; }
-
-extern std::vector<KRULE> declarations;
-extern std::vector<KRULE> krules;
-
-// The settings of this run (plan_settings.h), completed by reading.
-extern PlanningSettings planSettings;
-
-extern std::unique_ptr<KLITERALS> Goal;
-extern bool init;
-extern int declType;
-extern bool timeAllowed;
-extern bool costsUsed;
-extern bool costLevelsUsed;
-extern int maxActionArity;
-extern bool execCyclic;
-extern int maxPlanLengthParsed;
-
-// Ground data of the search (built after grounding): the ground program
-// the after-grounding hook was handed, read by the secure checks.
-extern GroundProgram* groundProgram;
-extern std::unique_ptr<GATOMSET> actionGatoms;
-extern std::unique_ptr<GATOMSET> fluentGatoms;
-extern std::unique_ptr<GATOMSET> costGatoms;
-extern std::vector<std::vector<const GRULE*> > causationRules;
-extern std::vector<std::vector<std::vector<unsigned> > > mutexLists;
-extern std::set<GATOMSET> collectedPrintedPlans;
+void processRule(PlanningState& plan, const KATOM* head, const KLITERALS* ifPart, const KLITERALS* afterPart,
+                 bool guess);
+void processDecl(PlanningState& plan, const KATOM* atom, const KLITERALS* requires, const std::string* costs,
+                 const KLITERALS* where);
 
 // The ground atoms "$abs" and "$goal" (their indices, once created).
 GATOM AbnormalityAtom();
@@ -136,9 +164,6 @@ bool AbnormalityDecided(const INTERPRET* facts);
 
 // The time step of a ground atom: its last argument as a decimal number.
 int getLastParamAsInt(const ATOM& atom);
-
-// Puts every record and global of the front-end back to its start (tests).
-void ResetPlanningState();
 
 }  // namespace velmor::planning
 

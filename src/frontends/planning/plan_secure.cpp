@@ -1,8 +1,5 @@
 #include "frontends/planning/plan_secure.h"
 
-#include <deque>
-#include <map>
-
 #include "core/state.h"
 #include "frontends/planning/plan_records.h"
 #include "generator/generate.h"
@@ -14,15 +11,12 @@ using generator::MODEL_GENERATOR;
 
 namespace {
 
-struct PlanCache {
-    std::map<GATOMSET, bool> results;
-    std::deque<GATOMSET> order;  // newest at the front
-};
-
-PlanCache collectedPlans[2];
-
-bool IsAction(const GATOM& atom) { return actionGatoms && actionGatoms->contains(atom); }
-bool IsFluent(const GATOM& atom) { return fluentGatoms && fluentGatoms->contains(atom); }
+bool IsAction(const PlanningState& plan, const GATOM& atom) {
+    return plan.actionGatoms && plan.actionGatoms->contains(atom);
+}
+bool IsFluent(const PlanningState& plan, const GATOM& atom) {
+    return plan.fluentGatoms && plan.fluentGatoms->contains(atom);
+}
 
 // The truth of an action literal when the plan fixes every action.
 bool TrueUnderPlan(const GLITERAL& literal, const GATOMSET& plan) {
@@ -43,16 +37,17 @@ void AddRule(GRULES& rules, const GATOM& head, const GCONJUNCTION& body) {
 
 // A ground rule of the search program as it reads under the plan: dropped
 // (false), copied unchanged, or reduced to the chosen action.
-void AddCheckRule(GRULES& out, const GRULE& rule, const GINTERPRET* model, const GATOMSET& plan) {
+void AddCheckRule(const PlanningState& state, GRULES& out, const GRULE& rule, const GINTERPRET* model,
+                  const GATOMSET& plan) {
     if (!rule.hasHead()) {
         out.push_back(rule);
         return;
     }
     const GATOM& h = rule.head->front();
-    if (!IsAction(h)) {
+    if (!IsAction(state, h)) {
         if (rule.body != nullptr) {
             for (const GLITERAL& l : *rule.body) {
-                if (!IsAction(l.atom)) continue;
+                if (!IsAction(state, l.atom)) continue;
                 if (!l.negative && !plan.contains(l.atom)) return;
                 if (l.negative && model != nullptr &&
                     (model->isTrue(l.atom) || model->isMustBeTrue(l.atom)))
@@ -70,22 +65,23 @@ void AddCheckRule(GRULES& out, const GRULE& rule, const GINTERPRET* model, const
 
 }  // namespace
 
-GATOMSET ActionSetOf(const GINTERPRET* model) {
+GATOMSET ActionSetOf(const PlanningState& plan, const GINTERPRET* model) {
     GATOMSET set;
-    if (model == nullptr || !actionGatoms) return set;
+    if (model == nullptr || !plan.actionGatoms) return set;
     const unsigned n = std::min<unsigned>(set.size(), static_cast<unsigned>(model->values.size()));
     for (unsigned i = 0; i < n; ++i)
-        if (actionGatoms->contains(i) && model->values[i] > 3) set.add(i);
+        if (plan.actionGatoms->contains(i) && model->values[i] > 3) set.add(i);
     return set;
 }
 
-bool checkPlan(const GINTERPRET* model, const GRULES& rules, const GCONSTRAINTS& constraints, int method) {
-    ++planCheckCounter;
-    PlanCache& cache = collectedPlans[method == 1 ? 1 : 0];
-    GATOMSET plan = ActionSetOf(model);
+bool checkPlan(PlanningState& state, const GINTERPRET* model, const GRULES& rules, const GCONSTRAINTS& constraints,
+               int method) {
+    ++state.checkCounter;
+    PlanCache& cache = state.caches[method == 1 ? 1 : 0];
+    GATOMSET plan = ActionSetOf(state, model);
     auto hit = cache.results.find(plan);
     if (hit != cache.results.end()) {
-        ++planCacheHit;
+        ++state.cacheHits;
         return hit->second;
     }
 
@@ -95,7 +91,7 @@ bool checkPlan(const GINTERPRET* model, const GRULES& rules, const GCONSTRAINTS&
     GCONSTRAINTS checkConstraints;
     for (unsigned i = 0; i < plan.size(); ++i)
         if (plan.contains(i)) AddRule(checkRules, abs, Body({GLITERAL(true, GATOM::fromIndex(i))}));
-    for (const GRULE& rule : rules) AddCheckRule(checkRules, rule, model, plan);
+    for (const GRULE& rule : rules) AddCheckRule(state, checkRules, rule, model, plan);
 
     bool goalFound = false;
     for (const GCONSTRAINT& c : constraints) {
@@ -111,11 +107,11 @@ bool checkPlan(const GINTERPRET* model, const GRULES& rules, const GCONSTRAINTS&
         if (first == abs || first.isAggregate()) continue;
         bool dynamic = false, dropped = false;
         for (const GLITERAL& l : c) {
-            if (IsFluent(l.atom) && getLastParamAsInt(l.atom.getTheRealOne()) != 0) {
+            if (IsFluent(state, l.atom) && getLastParamAsInt(l.atom.getTheRealOne()) != 0) {
                 dynamic = true;
                 break;
             }
-            if (IsAction(l.atom)) {
+            if (IsAction(state, l.atom)) {
                 if (TrueUnderPlan(l, plan)) {
                     dynamic = true;
                 } else {
@@ -140,12 +136,12 @@ bool checkPlan(const GINTERPRET* model, const GRULES& rules, const GCONSTRAINTS&
     else
         checkConstraints.emplace_back(Body({GLITERAL(true, abs)}));
 
-    const bool secure = executeCheck(checkRules, checkConstraints);
+    const bool secure = executeCheck(checkRules, checkConstraints, state.settings.search);
 
     cache.results.emplace(plan, secure);
     cache.order.push_front(std::move(plan));
-    if (cache.order.size() > static_cast<std::size_t>(planSettings.cacheSize)) {
-        const std::size_t evict = static_cast<std::size_t>(planSettings.cacheSize) / 10 + 1;
+    if (cache.order.size() > static_cast<std::size_t>(state.settings.cacheSize)) {
+        const std::size_t evict = static_cast<std::size_t>(state.settings.cacheSize) / 10 + 1;
         for (std::size_t k = 0; k < evict && !cache.order.empty(); ++k) {
             cache.results.erase(cache.order.back());
             cache.order.pop_back();
@@ -154,25 +150,18 @@ bool checkPlan(const GINTERPRET* model, const GRULES& rules, const GCONSTRAINTS&
     return secure;
 }
 
-bool executeCheck(GRULES& rules, GCONSTRAINTS& constraints) {
+bool executeCheck(GRULES& rules, GCONSTRAINTS& constraints, const generator::SearchOptions& options) {
     GroundProgram program;
     program.rules.swap(rules);
     program.constraints.swap(constraints);
     GeneratorSettings settings;
     settings.flags = MODEL_GENERATOR::FLAG_MODELCHECK | MODEL_GENERATOR::FLAG_GUS;
     settings.aggregateFunctionCount = AGGREGATEATOM::aggregateFunctionsCount;
-    settings.options = planSettings.search;
+    settings.options = options;
     const bool secure = !generator::HasAnswerSet(program, std::move(settings));
     program.rules.swap(rules);
     program.constraints.swap(constraints);
     return secure;
-}
-
-void ResetPlanCaches() {
-    for (PlanCache& c : collectedPlans) {
-        c.results.clear();
-        c.order.clear();
-    }
 }
 
 }  // namespace velmor::planning

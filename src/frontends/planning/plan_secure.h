@@ -10,26 +10,27 @@
 // check method by action set.
 //
 // Invariants: the ground program is only read; each cache holds at most
-// planSettings.cacheSize entries after a check.
+// settings.cacheSize entries of the state after a check.
 #ifndef VELMOR_FRONTENDS_PLANNING_PLAN_SECURE_H
 #define VELMOR_FRONTENDS_PLANNING_PLAN_SECURE_H
 
 #include "core/interpret.h"
 #include "core/rule.h"
+#include "frontends/planning/plan_records.h"
+#include "generator/generate.h"
 
 namespace velmor::planning {
 
 // The action atoms true in `model` (all false for a null model).
-GATOMSET ActionSetOf(const GINTERPRET* model);
+GATOMSET ActionSetOf(const PlanningState& plan, const GINTERPRET* model);
 
-// True when the plan of `model` is secure under check method 0 or 1.
-bool checkPlan(const GINTERPRET* model, const GRULES& rules, const GCONSTRAINTS& constraints, int method);
+// True when the plan of `model` is secure under check method 0 or 1; the
+// check is counted and its result cached in the state.
+bool checkPlan(PlanningState& plan, const GINTERPRET* model, const GRULES& rules, const GCONSTRAINTS& constraints,
+               int method);
 
-// True when the ground program has no answer set.
-bool executeCheck(GRULES& rules, GCONSTRAINTS& constraints);
-
-// Empties both plan caches (tests).
-void ResetPlanCaches();
+// True when the ground program has no answer set under the search options.
+bool executeCheck(GRULES& rules, GCONSTRAINTS& constraints, const generator::SearchOptions& options);
 
 }  // namespace velmor::planning
 

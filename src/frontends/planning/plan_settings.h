@@ -1,12 +1,11 @@
-// Settings and counters of the planning front-end.
+// Settings of the planning front-end.
 //
 // How it works: the driver fills one PlanningSettings from the command line
-// and hands it to Configure before any ".plan" file is read.  The front-end
-// keeps its own copy (planSettings, plan_records.h), which reading and the
-// after-parsing hook complete: a "securePlan" section asks for secure
-// plans, "noConcurrency" bounds the actions per step, and the plan length
-// of the goal query is taken when the command line gives none.  The final
-// statistics print the two counters of secure checks.
+// into the front-end's state record (PlanningState::settings,
+// plan_records.h) before any ".plan" file is read; reading and the
+// after-parsing hook complete it there: a "securePlan" section asks for
+// secure plans, "noConcurrency" bounds the actions per step, and the plan
+// length of the goal query is taken when the command line gives none.
 //
 // Invariants: a check method is stored as its number minus 1; -1 means
 // "not chosen" for the sound and complete checks and "not given" for the
@@ -42,15 +41,6 @@ struct PlanningSettings {
     // secure checks.
     velmor::generator::SearchOptions search;
 };
-
-// Takes the settings of this run; called once, before reading.
-void Configure(const PlanningSettings& settings);
-// The settings as reading and the hooks completed them.
-const PlanningSettings& ActiveSettings();
-
-// Secure checks run and answered from the cache.
-extern int planCheckCounter;
-extern int planCacheHit;
 
 }  // namespace velmor::planning
 

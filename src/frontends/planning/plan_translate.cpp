@@ -65,19 +65,19 @@ std::string TypingVariableName(const std::string& variable, const KATOM& atom) {
     return name;
 }
 
-void KRULE::save() {
+void KRULE::save(const PlanningState& plan) {
     std::vector<KATOM> collected;
     if (head) collected.push_back(*head);
     for (const KLITERAL& l : ifPart) {
-        if (!isFluent(l.atom.name)) continue;
-        if (l.naf || (planSettings.languageC && head)) collected.push_back(l.atom);
+        if (!plan.isFluent(l.atom.name)) continue;
+        if (l.naf || (plan.settings.languageC && head)) collected.push_back(l.atom);
     }
     for (const KLITERAL& l : afterPart)
-        if (l.naf && (isAction(l.atom.name) || isFluent(l.atom.name))) collected.push_back(l.atom);
+        if (l.naf && (plan.isAction(l.atom.name) || plan.isFluent(l.atom.name))) collected.push_back(l.atom);
 
     for (const KATOM& a : collected) {
         const KRULE* decl = nullptr;
-        for (const KRULE& d : declarations) {
+        for (const KRULE& d : plan.declarations) {
             if (d.head->name == a.name || (StartsWith(a.name, "$exec_") && d.head->name == a.name.substr(6))) {
                 decl = &d;
                 break;
@@ -102,35 +102,35 @@ void KRULE::save() {
     }
 }
 
-void KRULE::translate(Program& program) {
+void KRULE::translate(const PlanningState& plan, Program& program) {
     const KRULE original(*this);
     const std::string t = initial ? "0" : "T$1";
-    const bool actionLike = head && (isAction(head->name) || StartsWith(head->name, "$exec_"));
+    const bool actionLike = head && (plan.isAction(head->name) || StartsWith(head->name, "$exec_"));
 
     std::ostringstream text;
     if (head) {
         head->params.push_back(t);
         text << *head;
         if (guess) text << " v -" << *head;
-    } else if (ifPart.empty() && (planSettings.mode & 2) == 0) {
+    } else if (ifPart.empty() && (plan.settings.mode & 2) == 0) {
         text << "$abs";
     }
 
     for (KLITERAL& l : ifPart) {
-        const bool action = isAction(l.atom.name);
-        if (!action && !isFluent(l.atom.name)) continue;
+        const bool action = plan.isAction(l.atom.name);
+        if (!action && !plan.isFluent(l.atom.name)) continue;
         if (action && !actionLike) {
             std::cerr << "Actions must not be used in the " << "if-part of causation rules." << std::endl;
             StopRun(1);
         }
-        if (planSettings.languageC && head) {
+        if (plan.settings.languageC && head) {
             l.naf = !l.naf;
             l.atom.negative = !l.atom.negative;
         }
         l.atom.params.push_back(t);
     }
     for (KLITERAL& l : afterPart)
-        if (isAction(l.atom.name) || isFluent(l.atom.name) || StartsWith(l.atom.name, "$exec_"))
+        if (plan.isAction(l.atom.name) || plan.isFluent(l.atom.name) || StartsWith(l.atom.name, "$exec_"))
             l.atom.params.push_back("T$");
 
     text << " :- ";
@@ -149,15 +149,17 @@ void KRULE::translate(Program& program) {
     text << '.';
 
     if (!parseStringStream(text, program)) {
-        std::cerr << "Error while translating rule:\n   " << original << std::endl;
+        std::cerr << "Error while translating rule:\n   ";
+        PrintRule(std::cerr, original, plan);
+        std::cerr << std::endl;
         StopRun(1);
     }
 }
 
-void processNoConc(Program& program) {
+void processNoConc(const PlanningState& plan, Program& program) {
     std::vector<std::pair<std::string, unsigned> > declared;
-    for (const KRULE& d : declarations)
-        if (isAction(d.head->name) && actions.at(d.head->name) == d.head->params.size() + 1)
+    for (const KRULE& d : plan.declarations)
+        if (plan.isAction(d.head->name) && plan.actions.at(d.head->name) == d.head->params.size() + 1)
             declared.emplace_back(d.head->name, static_cast<unsigned>(d.head->params.size()));
     for (std::size_t i = 0; i < declared.size(); ++i) {
         const std::string& name = declared[i].first;
@@ -183,11 +185,11 @@ void processNoConc(Program& program) {
     }
 }
 
-void constrainNumberOfActions(Program& program) {
+void constrainNumberOfActions(const PlanningState& plan, Program& program) {
     std::ostringstream text;
-    const int width = maxActionArity;
-    for (const KRULE& d : declarations) {
-        if (!isAction(d.head->name) || actions.at(d.head->name) != d.head->params.size() + 1) continue;
+    const int width = plan.maxActionArity;
+    for (const KRULE& d : plan.declarations) {
+        if (!plan.isAction(d.head->name) || plan.actions.at(d.head->name) != d.head->params.size() + 1) continue;
         const int k = static_cast<int>(d.head->params.size());
         text << "$proj_action(" << d.head->name << ',';
         for (int j = 1; j <= width; ++j) {
@@ -200,18 +202,18 @@ void constrainNumberOfActions(Program& program) {
         for (int j = 1; j <= k; ++j) text << 'X' << j << ',';
         text << "T).\n";
     }
-    text << ":-$actiontime(T), not " << planSettings.minActions << " <= #count{A";
+    text << ":-$actiontime(T), not " << plan.settings.minActions << " <= #count{A";
     for (int j = 1; j <= width; ++j) text << ",X" << j;
     text << ":$proj_action(A";
     for (int j = 1; j <= width; ++j) text << ",X" << j;
     text << ",T)}";
-    if (planSettings.maxActions != 0) text << "<= " << planSettings.maxActions;
+    if (plan.settings.maxActions != 0) text << "<= " << plan.settings.maxActions;
     text << ".\n";
     if (!parseStringStream(text, program)) InternalError("constrainNumberOfActions");
 }
 
-const char* UnreadableActionName() {
-    for (const auto& entry : actions)
+const char* UnreadableActionName(const PlanningState& plan) {
+    for (const auto& entry : plan.actions)
         if (IsUpper(entry.first)) return entry.first.c_str();
     return nullptr;
 }

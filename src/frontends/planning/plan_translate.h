@@ -22,13 +22,13 @@ namespace velmor::planning {
 std::string TypingVariableName(const std::string& variable, const KATOM& atom);
 
 // At most one action per time step (pairwise constraints).
-void processNoConc(Program& program);
+void processNoConc(const PlanningState& plan, Program& program);
 // Between the minimum and maximum number of actions per time step (a count).
-void constrainNumberOfActions(Program& program);
+void constrainNumberOfActions(const PlanningState& plan, Program& program);
 
 // A declared action name that the main grammar would read as a variable
 // (it begins with an upper-case letter), or null.
-const char* UnreadableActionName();
+const char* UnreadableActionName(const PlanningState& plan);
 
 }  // namespace velmor::planning
 

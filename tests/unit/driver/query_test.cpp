@@ -42,6 +42,7 @@ protected:
         return out.str();
     }
     Program program;
+    QueryState query;
     unsigned p = 0, q = 0;
 };
 
@@ -58,7 +59,7 @@ TEST_F(QueryFixture, GroundQueryKeepsTheModelsThatDecideIt) {
         SetUp();
         OptionFrontend = c.frontend;
         SetQuery(true);
-        ASSERT_TRUE(HandleQuery(program));
+        ASSERT_TRUE(HandleQuery(query, program));
         std::vector<std::string> texts;
         for (const auto& constraint : program.constraints) texts.push_back(Text(constraint));
         EXPECT_EQ(texts, c.constraints) << static_cast<int>(c.frontend);
@@ -71,7 +72,7 @@ TEST_F(QueryFixture, GroundQueryKeepsTheModelsThatDecideIt) {
 TEST_F(QueryFixture, NonGroundQueryBecomesAnAnswerRule) {
     OptionFrontend = Frontend::kBrave;
     SetQuery(false);
-    ASSERT_TRUE(HandleQuery(program));
+    ASSERT_TRUE(HandleQuery(query, program));
     EXPECT_FALSE(program.queryGround);
     // The ground literal still restricts the models.
     ASSERT_EQ(program.constraints.size(), 1u);
@@ -85,12 +86,12 @@ TEST_F(QueryFixture, NonGroundQueryBecomesAnAnswerRule) {
 TEST_F(QueryFixture, RejectedQueries) {
     OptionFrontend = Frontend::kNone;
     SetQuery(false);
-    EXPECT_FALSE(HandleQuery(program));  // non-ground without brave or cautious
+    EXPECT_FALSE(HandleQuery(query, program));  // non-ground without brave or cautious
     TearDown();
     OptionFrontend = Frontend::kCautious;
-    EXPECT_FALSE(HandleQuery(program));  // cautious without a query
+    EXPECT_FALSE(HandleQuery(query, program));  // cautious without a query
     OptionFrontend = Frontend::kNone;
-    EXPECT_TRUE(HandleQuery(program));   // no query, no reasoning: nothing to do
+    EXPECT_TRUE(HandleQuery(query, program));   // no query, no reasoning: nothing to do
 }
 
 TEST_F(QueryFixture, StrongNegationConstraint) {

@@ -24,13 +24,12 @@ using namespace velmor;
 namespace {
 
 struct PlanReader : ::testing::Test {
+    PlanningState plan;
+
     void SetUp() override {
         ResetProgram("t.plan");
-        ResetPlanningState();
-        ResetPlanCaches();
-        PlanningSettings settings;
-        settings.mode = 2;
-        Configure(settings);
+        plan = PlanningState();
+        plan.settings.mode = 2;
     }
 
     // Reads `text` as one .plan file; returns what went to standard error.
@@ -42,16 +41,16 @@ struct PlanReader : ::testing::Test {
         testing::internal::CaptureStderr();
         {
             velmor::language::ParseScope scope(TestProgram(), TestStatus());
-            planyyparse();
+            planyyparse(plan);
         }
         std::string err = testing::internal::GetCapturedStderr();
         std::fclose(file);
         return err;
     }
 
-    static std::string Text(const KRULE& r) {
+    std::string Text(const KRULE& r) const {
         std::ostringstream out;
-        out << r;
+        PrintRule(out, r, plan);
         return out.str();
     }
 };
@@ -68,7 +67,7 @@ TEST_F(PlanReader, StatementsAreRecordedAsThePlainStatementsTheyStandFor) {
         "goal: a? (2)\n");
     EXPECT_EQ(err, "");
     EXPECT_EQ(TestStatus().errors, 0);
-    ASSERT_EQ(krules.size(), 6u);
+    ASSERT_EQ(plan.krules.size(), 6u);
     const char* expected[] = {
         "caused a if not -a after a.",
         "caused b if not -a,not -b after a,b.",
@@ -77,12 +76,12 @@ TEST_F(PlanReader, StatementsAreRecordedAsThePlainStatementsTheyStandFor) {
         "executable m if f.",
         "total f.",
     };
-    for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(Text(krules[i]), expected[i]) << i;
-    EXPECT_FALSE(krules[4].initial);  // executable is never initial
-    EXPECT_TRUE(krules[5].initial);
-    EXPECT_EQ(maxPlanLengthParsed, 2);
-    ASSERT_TRUE(Goal);
-    EXPECT_EQ(Goal->size(), 1u);
+    for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(Text(plan.krules[i]), expected[i]) << i;
+    EXPECT_FALSE(plan.krules[4].initial);  // executable is never initial
+    EXPECT_TRUE(plan.krules[5].initial);
+    EXPECT_EQ(plan.maxPlanLengthParsed, 2);
+    ASSERT_TRUE(plan.goal);
+    EXPECT_EQ(plan.goal->size(), 1u);
 }
 
 TEST_F(PlanReader, BuiltinsAndCostsTakeTheirTextForms) {
@@ -90,13 +89,13 @@ TEST_F(PlanReader, BuiltinsAndCostsTakeTheirTextForms) {
          "fluents: f.\n"
          "goal: f?\n");
     EXPECT_EQ(TestStatus().errors, 0);
-    ASSERT_EQ(declarations.size(), 2u);
-    EXPECT_EQ(Text(declarations[0]), "actions: a(X,Y) requires p(X),!=(Y,X),+(X,Y,Z) costs 3 where q(X),>(T$1,1).");
-    costLevelsUsed = true;
-    EXPECT_EQ(Text(declarations[0]), "actions: a(X,Y) requires p(X),!=(Y,X),+(X,Y,Z) costs 3:1 where q(X),>(T$1,1).");
-    EXPECT_EQ(maxActionArity, 2);
-    EXPECT_EQ(actions.at("a"), 3u);
-    EXPECT_EQ(maxPlanLengthParsed, -1);
+    ASSERT_EQ(plan.declarations.size(), 2u);
+    EXPECT_EQ(Text(plan.declarations[0]), "actions: a(X,Y) requires p(X),!=(Y,X),+(X,Y,Z) costs 3 where q(X),>(T$1,1).");
+    plan.costLevelsUsed = true;
+    EXPECT_EQ(Text(plan.declarations[0]), "actions: a(X,Y) requires p(X),!=(Y,X),+(X,Y,Z) costs 3:1 where q(X),>(T$1,1).");
+    EXPECT_EQ(plan.maxActionArity, 2);
+    EXPECT_EQ(plan.actions.at("a"), 3u);
+    EXPECT_EQ(plan.maxPlanLengthParsed, -1);
 }
 
 TEST_F(PlanReader, ErrorsAreCountedAndNameTheirLine) {
@@ -136,24 +135,24 @@ TEST_F(PlanReader, AStackOverflowIsCountedAsAnError) {
 }
 
 TEST_F(PlanReader, StatementsThatOnlySetOptions) {
-    planSettings.minActions = 2;
+    plan.settings.minActions = 2;
     Read("fluents: f.\nalways: noConcurrency. securePlan.\ngoal: f?\n");
     EXPECT_EQ(TestStatus().errors, 0);
-    EXPECT_EQ(planSettings.maxActions, 0);  // a bound given on the command line wins
-    EXPECT_EQ(planSettings.mode, 2);       // optimistic plans stay optimistic
+    EXPECT_EQ(plan.settings.maxActions, 0);  // a bound given on the command line wins
+    EXPECT_EQ(plan.settings.mode, 2);       // optimistic plans stay optimistic
     SetUp();
-    planSettings.mode = 4;
+    plan.settings.mode = 4;
     Read("fluents: f.\nalways: noConcurrency. securePlan.\ngoal: f?\n");
-    EXPECT_EQ(planSettings.maxActions, 1);
-    EXPECT_EQ(planSettings.mode, 5);
+    EXPECT_EQ(plan.settings.maxActions, 1);
+    EXPECT_EQ(plan.settings.mode, 5);
 }
 
 TEST_F(PlanReader, EveryFileIsReadFromItsBeginning) {
     Read("fluents: f.\n");
     Read("fluents: g.\n");
     EXPECT_EQ(TestStatus().errors, 0);
-    EXPECT_TRUE(isFluent("f"));
-    EXPECT_TRUE(isFluent("g"));
+    EXPECT_TRUE(plan.isFluent("f"));
+    EXPECT_TRUE(plan.isFluent("g"));
 }
 
 TEST(PlanTyping, VariableNamesAreValidAndTellAtomsApart) {
@@ -172,12 +171,11 @@ TEST(PlanTyping, VariableNamesAreValidAndTellAtomsApart) {
 // residual program.
 struct PlanCacheTest : ::testing::Test {
     std::vector<GATOM> acts;
+    PlanningState plan;
 
     void SetUp() override {
         ResetProgram("t.plan");
-        ResetPlanningState();
-        ResetPlanCaches();
-        actions["a"] = 2;
+        plan.actions["a"] = 2;
         for (int i = 0; i < 7; ++i) {
             std::vector<TERM> t{TERM(i, 0)};
             acts.push_back(GATOM(ATOM("a", &t, PREDICATE_NAMES::PRED_IDB)));
@@ -185,10 +183,9 @@ struct PlanCacheTest : ::testing::Test {
         AbnormalityAtom();
         GoalAtom();
         GATOMSET::SIZE = GINTERPRET::SIZE = GATOM::count();
-        actionGatoms = std::make_unique<GATOMSET>();
-        fluentGatoms = std::make_unique<GATOMSET>();
-        for (const GATOM& a : acts) actionGatoms->add(a);
-        planCheckCounter = planCacheHit = 0;
+        plan.actionGatoms = std::make_unique<GATOMSET>();
+        plan.fluentGatoms = std::make_unique<GATOMSET>();
+        for (const GATOM& a : acts) plan.actionGatoms->add(a);
     }
 
     bool Check(int action, int method = 0) {
@@ -196,7 +193,7 @@ struct PlanCacheTest : ::testing::Test {
         model.setValue(acts[action], TRUE_FROM_UNDEFINED);
         GRULES rules;
         GCONSTRAINTS constraints;
-        return checkPlan(&model, rules, constraints, method);
+        return checkPlan(plan, &model, rules, constraints, method);
     }
 };
 
@@ -205,21 +202,20 @@ TEST_F(PlanCacheTest, RepeatedActionSetsAreAnsweredFromTheCacheOfTheirMethod) {
     // not secure.
     EXPECT_FALSE(Check(0));
     EXPECT_FALSE(Check(0));
-    EXPECT_EQ(planCheckCounter, 2);
-    EXPECT_EQ(planCacheHit, 1);
+    EXPECT_EQ(plan.checkCounter, 2);
+    EXPECT_EQ(plan.cacheHits, 1);
     EXPECT_FALSE(Check(0, 1));  // the other method has a cache of its own
-    EXPECT_EQ(planCacheHit, 1);
+    EXPECT_EQ(plan.cacheHits, 1);
 }
 
 TEST_F(PlanCacheTest, AFullCacheDropsItsOldestEntries) {
-    planSettings.cacheSize = 5;
+    plan.settings.cacheSize = 5;
     for (int i = 0; i < 6; ++i) Check(i);  // the sixth drops 5 / 10 + 1 = 1 entry
-    EXPECT_EQ(planCacheHit, 0);
+    EXPECT_EQ(plan.cacheHits, 0);
     Check(5);
-    EXPECT_EQ(planCacheHit, 1);
+    EXPECT_EQ(plan.cacheHits, 1);
     Check(0);  // the oldest entry is gone
-    EXPECT_EQ(planCacheHit, 1);
-    planSettings.cacheSize = 10000;
+    EXPECT_EQ(plan.cacheHits, 1);
 }
 
 }  // namespace

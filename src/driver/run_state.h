@@ -1,0 +1,52 @@
+// The state one run of the driver shares between its stages, the callbacks
+// of the search and the end of the run.
+//
+// How it works: RunPipeline creates one RunState beside the program and the
+// ground program it owns, and hands it to what needs it: the readers and
+// the front-ends' hooks (the planning front-end's record), the query
+// handling, the model callbacks and the end of the run. The search calls
+// its callbacks with no more than the generator, the facts and the model:
+// the pipeline binds the run's state into the callbacks it hands the
+// generator (generator::MODEL_CALLBACK carries it), so no namespace-scope
+// variable holds any of it.
+//
+// What stays the process's and not the run's: the signal handlers' flags
+// (interrupt.h), the standard output buffer they write from
+// (output_check.h), and the new-handler's reserve and clean-up
+// (end_of_run.h): a handler takes no argument that could carry a record.
+//
+// Invariants: one RunState per run, created before anything is read and
+// alive until the process ends (like the program, never destroyed: the end
+// of the run still reads it and the process hands its memory back at
+// exit); `output` refers to the run's program and ground program.
+#ifndef VELMOR_DRIVER_RUN_STATE_H
+#define VELMOR_DRIVER_RUN_STATE_H
+
+#include "core/ground_program.h"
+#include "core/program.h"
+#include "driver/end_of_run.h"
+#include "driver/output.h"
+#include "driver/query.h"
+#include "frontends/planning/plan_records.h"
+#include "generator/generate.h"
+
+namespace velmor::driver {
+
+struct RunState {
+    RunState(const Program& program, const GroundProgram& ground) : output(program, ground) {}
+    RunState(const RunState&) = delete;
+    RunState& operator=(const RunState&) = delete;
+
+    OutputState output;
+    QueryState query;
+    EndState end;
+    // The planning front-end's state (frontends/planning/plan_records.h).
+    planning::PlanningState planning;
+    // The model and check callbacks of the search, bound to this state; the
+    // model callback watches the output (pipeline.cpp).
+    generator::GeneratorCallbacks callbacks;
+};
+
+}  // namespace velmor::driver
+
+#endif
