@@ -296,6 +296,7 @@ void Solver::openWorkingDatabase() {
     forms.adaptTo(product);
     SqlRunSetup setup{forms, settings.semiNaive};
     setup.groundingReorder = settings.groundingReorder;
+    setup.runTag = connection->runTag();
     generator->setUp(setup);
     generator->setIntegerBound(programRead->maxInteger);
     workingTextType = generator->textColumnType();
@@ -307,6 +308,7 @@ void Solver::openWorkingDatabase() {
     connection->shareWith(forms, settings.waitSeconds);
     connection->prepare();
     checkWorkTables();
+    checkOutputNames();
     connection->beginWork(forms.failureAbortsTransaction);
 }
 
@@ -464,7 +466,7 @@ void Solver::copyForeignTable(Table t) {
     }
     n = static_cast<unsigned>(t.attributes.size());
     t.setName(t.sourceDB.dataSource + "_" + name);
-    t.name = freeTableName(generator->defaultTableName(t.name));
+    t.name = freeTableName(generator->runTableName(generator->defaultTableName(t.name)));
     t.keep = false;
     tables.setEDBTablesValue(t);
     makePredicateTable(t.alias, n);
