@@ -295,7 +295,14 @@ bool DBManager::executeUpdate(const char *statement) {
 size_t DBManager::maxTableNameLength() {
     SQLUSMALLINT limit = 0;
     if (!connected || !succeeded(SQLGetInfo(hdbc, SQL_MAX_TABLE_NAME_LEN, &limit, sizeof limit, nullptr)))
-        return 0;
+        limit = 0;
+    // MariaDB's and MySQL's drivers answer 256, their servers keep 64
+    // characters of a name and refuse a longer one.
+    constexpr SQLUSMALLINT kMySqlNames = 64;
+    const std::string product = foldCase(dbmsName());
+    if ((product.find("mysql") != std::string::npos || product.find("mariadb") != std::string::npos) &&
+        (limit == 0 || limit > kMySqlNames))
+        limit = kMySqlNames;
     return limit;
 }
 

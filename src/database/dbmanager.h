@@ -171,7 +171,8 @@ public:
     // a statement (quoted), as one text "name type size scale;..."; false
     // after a failure (reported).
     bool columnSignature(const std::string &quoted, std::string &signature);
-    // The longest table name the server keeps (0 when it names no limit).
+    // The longest table name the server keeps (0 when it names no limit):
+    // the driver's answer, or the server's where the driver's is wrong.
     size_t maxTableNameLength();
     // Asks the catalogue for the procedures of that name; false when the
     // call fails (reported with text).

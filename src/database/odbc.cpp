@@ -536,6 +536,13 @@ bool RunExport(const ODBC_EXPORT &e, const ExportSettings &settings, const VATOM
         std::cerr << "Error during ODBC connect." << std::endl;
         return false;
     }
+    // The server would cut a longer name, or refuse it.
+    if (const size_t limit = db.maxTableNameLength(); limit != 0 && e.table.size() > limit) {
+        std::cerr << "ODBC: the table name " << e.table << " is longer than the database keeps (" << e.table.size()
+                  << " characters, at most " << limit << ")." << std::endl;
+        std::cerr << "Error during ODBC export." << std::endl;
+        return false;
+    }
     unsigned arity = 0;
     const std::vector<const ATOM *> collected =
         AtomsOf(e.predicate, model, interpretation, settings.printFacts ? &facts : nullptr, arity);

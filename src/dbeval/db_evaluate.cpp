@@ -307,7 +307,7 @@ void Solver::acyclicGround(const Subprogram &program, unsigned k) {
             makeMagicTable(base, adornment);
         } else if (isQueryHead(rule) && !tables.IDBTables.count("#query")) {
             Table t;
-            t.setName("#query");
+            t.name = generator->defaultTableName("#query");
             t.alias = "#query";
             tables.setIDBTablesValue(t);
         }

@@ -182,6 +182,19 @@ public:
         return false;
     }
 
+    // Whether the target keeps every table name whole; says which it does
+    // not (a name the directives give is never shortened).
+    bool namesFit() {
+        const size_t limit = db.maxTableNameLength();
+        for (const OutputWrite &w : writes)
+            if (limit != 0 && w.table.size() > limit) {
+                std::cerr << "Name too long for the database: " << w.table << " (" << w.table.size()
+                          << " characters, at most " << limit << ")" << std::endl;
+                return false;
+            }
+        return true;
+    }
+
     // Checks every target table and creates the missing ones. A column of
     // the run's own text type (workingText) gets the target product's:
     // the working database's may carry words (a character set, a
@@ -310,9 +323,9 @@ void DBAnswer::eachAtom(const DBAnswerTable &table, const AtomVisit &visit) cons
 
 void Solver::describeTable(const Table &t, DBAnswerTable &into, bool shown) {
     into.predicate = t.alias;
-    // The predicate's own name for its table, not the name of a work table
-    // the run moved it into.
-    into.table = generator->defaultTableName(t.alias);
+    // The predicate's own name for its table, whole: not the name of a
+    // work table the run moved it into, nor one fitted to its limit.
+    into.table = generator->predicateTableName(t.alias);
     into.columns = t.attributes;
     into.source = t.name;
     into.shown = shown;
@@ -481,7 +494,7 @@ void Solver::addEmptyOutputTables(DBAnswer &answer) {
             return;
         DBAnswerTable &t = answer.derived.emplace_back();
         t.predicate = p;
-        t.table = generator->defaultTableName(p);
+        t.table = generator->predicateTableName(p);
         t.shown = false;
         const std::vector<std::string> types = generator->agreedTypesOf(p, std::max(1u, arity));
         generator->createDefaultTable(t.table, std::max(1u, arity), t.columns, &types);
@@ -507,6 +520,37 @@ void Solver::addEmptyOutputTables(DBAnswer &answer) {
             !generator->isWorkPredicate(name))
             add(name, ATOM::Predicates.arityOf(i));
     }
+}
+
+void Solver::checkOutputNames() {
+    std::vector<std::pair<const SourceDB *, std::string>> targets;
+    for (const auto &entry : directives->outDirectives)
+        for (const OutputDirective &d : entry.second) {
+            if (entry.first != "#ALL#") {
+                targets.emplace_back(&d.sourceDB, d.tableName);
+                continue;
+            }
+            // DBOUTPUT: a table for each predicate (addEmptyOutputTables).
+            for (unsigned i = 0; i < ATOM::Predicates.size(); ++i) {
+                const std::string name = ATOM::Predicates.getName(i);
+                const auto kind = ATOM::Predicates.kindOf(i);
+                if ((kind == PREDICATE_NAMES::PRED_IDB || kind == PREDICATE_NAMES::PRED_EDB) && !name.empty() &&
+                    std::isalpha(static_cast<unsigned char>(name[0])) && name.find('#') == std::string::npos)
+                    targets.emplace_back(&d.sourceDB, generator->predicateTableName(name));
+            }
+        }
+    if (!queryTable.empty())
+        targets.emplace_back(&directives->sourceDB, queryTable);
+    // Another data source is asked when the outputs are written
+    // (OutputSink::namesFit), before any of them writes.
+    const SourceDB &working = directives->sourceDB;
+    const size_t limit = connection->nameLimit();
+    for (const auto &[source, table] : targets)
+        if (source->dataSource == working.dataSource && source->userName == working.userName && limit != 0 &&
+            table.size() > limit) {
+            generator->reportLongName(table, limit);
+            fail("");
+        }
 }
 
 void Solver::printListing(const DBAnswer &answer) {
@@ -720,7 +764,10 @@ bool Solver::writeOutputTables(const DBAnswer &answer) {
     if (!queryTable.empty() && !queryIsGround && !answer.query.columns.empty())
         sinkFor(directives->sourceDB).writes.push_back({&answer.query, queryTable, true});
     for (auto &s : sinks)
-        if (!s->connect() || !s->prepare(workingTextType))
+        if (!s->connect() || !s->namesFit())
+            return false;
+    for (auto &s : sinks)
+        if (!s->prepare(workingTextType))
             return false;
     for (auto &s : sinks)
         if (!s->write(*this, answer))

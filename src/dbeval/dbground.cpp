@@ -273,6 +273,7 @@ void Solver::openWorkingDatabase() {
     forms.adaptTo(product);
     SqlRunSetup setup{forms, settings.semiNaive};
     setup.groundingReorder = settings.groundingReorder;
+    setup.runTag = connection->runTag();
     generator->setUp(setup);
     generator->setIntegerBound(programRead->maxInteger);
     workingTextType = generator->textColumnType();
@@ -284,6 +285,7 @@ void Solver::openWorkingDatabase() {
     connection->shareWith(forms, settings.waitSeconds);
     connection->prepare();
     checkWorkTables();
+    checkOutputNames();
     connection->beginWork(forms.failureAbortsTransaction);
 }
 

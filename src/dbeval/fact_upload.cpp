@@ -83,7 +83,7 @@ void Solver::copyForeignTable(Table t) {
     }
     n = static_cast<unsigned>(t.attributes.size());
     t.setName(t.sourceDB.dataSource + "_" + name);
-    t.name = freeTableName(generator->defaultTableName(t.name));
+    t.name = freeTableName(generator->runTableName(generator->defaultTableName(t.name)));
     t.keep = false;
     tables.setEDBTablesValue(t);
     makePredicateTable(t.alias, n);

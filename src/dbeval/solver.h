@@ -304,6 +304,11 @@ private:
     // before anything is written.
     void workTableNames(std::vector<std::string> &work, std::vector<std::string> &all) const;
     void checkWorkTables();
+    // The tables the OUTPUT, DBOUTPUT and QUERY directives name keep their
+    // names whole: one longer than the working database keeps, written
+    // there, stops the run here, before anything is written (one of
+    // another data source stops the outputs before they write).
+    void checkOutputNames();
 
     // Creates the work table of a predicate with its index (see
     // SqlStatementGenerator::createIndex).

@@ -110,7 +110,7 @@ void SqlStatementGenerator::resolveAggregateAtom(Rule &rule, StmSQL *stm) {
             translateAggregateAtom(g, kind, table, stm, rule, newBody);
         for (size_t n = before + 1; n < newBody.size(); ++n)
             guards[b].push_back(newBody[n]);
-        const std::string K = aggregateTablePrefix + std::to_string(aggregateCounter);
+        const std::string K = runTableName(aggregateTablePrefix + std::to_string(aggregateCounter));
         if (g.assignment && (kind == AGGR_SUM || kind == AGGR_TIMES) && !table.columns.empty()) {
             ranges.emplace_back(b, stm->checks.size());
             stm->checks.push_back(rangeCheck(lit.atom, K, table.columns.front().type));
@@ -433,7 +433,7 @@ void SqlStatementGenerator::translateAggregateAtom(const AGGREGATEATOM &aggregat
             InternalError("an aggregate reaches the variables the SQL generator makes");
     AggregateParts parts;
     parts.inner = f.getAtom().getPredName();
-    parts.table = aggregateTablePrefix + std::to_string(aggregateCounter);
+    parts.table = runTableName(aggregateTablePrefix + std::to_string(aggregateCounter));
     parts.value = aggregate.assignment ? aggregate.lower : TERM::variable(FreshVariable + aggregateCounter);
     aggregateConditions(f, rule, parts);
     aggregateElements(f, kind, parts);

@@ -33,8 +33,9 @@ void SqlStatementGenerator::setUp(const SqlRunSetup &setup) {
     setDialect(setup.dialect);
     semiNaive = setup.semiNaive;
     groundingReorder = setup.groundingReorder;
-    integerTable = setup.integerTable;
-    constTable = setup.constTable;
+    runTag = setup.runTag;
+    integerTable = runTableName(setup.integerTable);
+    constTable = runTableName(setup.constTable);
     if (!setup.columnType.empty())
         columnType = setup.columnType;
 }
@@ -116,8 +117,6 @@ std::string SqlStatementGenerator::sqlName(const std::string &name) const {
             from = dot + 1;
         }
     }
-    if (name.size() > MaxNameLength)
-        reportLongName(name, MaxNameLength);
     // Always delimited: no server's list of reserved words can then take
     // a predicate's name from it.
     const char q = dialect.quote;
@@ -280,17 +279,32 @@ std::string foldSafe(const std::string &name) {
 
 }  // namespace
 
-std::string SqlStatementGenerator::defaultTableName(const std::string &predicate) const {
+std::string SqlStatementGenerator::runTableName(const std::string &base) const {
+    return runTag.empty() ? base : fitName(base + "_" + runTag);
+}
+
+bool SqlStatementGenerator::isRunOwnPredicate(const std::string &predicate) const {
+    return predicate == "t_constr" || predicate == "t_q_constr" || startsWith(predicate, "#query") ||
+           (isWorkPredicate(predicate) && startsWith(predicate, "grule"));
+}
+
+std::string SqlStatementGenerator::predicateTableName(const std::string &predicate) const {
     Table t;
     t.setName(predicate);
     // "-p" gives "tn" + p and "#query..." gives "query_results": both are
     // names no other predicate reaches, since those are moved below.
     if (isWorkPredicate(predicate) || startsWith(predicate, "-") || startsWith(predicate, "#query"))
-        return fittedTableName(predicate, foldSafe(withoutHash(t.name)));
+        return foldSafe(withoutHash(t.name));
     std::string name = withoutHash(t.name);
     if (hasReservedPrefix(name))
-        return fittedTableName(predicate, foldSafe("v_" + name));
-    return fittedTableName(predicate, foldSafe(name));
+        return foldSafe("v_" + name);
+    return foldSafe(name);
+}
+
+std::string SqlStatementGenerator::defaultTableName(const std::string &predicate) const {
+    if (isRunOwnPredicate(predicate))
+        return runTableName(predicateTableName(predicate));
+    return fittedTableName(predicate, predicateTableName(predicate));
 }
 
 const Table *SqlStatementGenerator::mappingOf(const std::string &predicate) const {

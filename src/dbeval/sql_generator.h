@@ -144,7 +144,8 @@ public:
 struct SqlRunSetup {
     SqlDialect dialect;
     bool semiNaive = true;
-    // The run's integer and constant tables (tests name their own).
+    // The run's integer and constant tables (tests name their own), before
+    // the run's tag is added (runTableName).
     std::string integerTable = "b_integer";
     std::string constTable = "tmp_const";
     // The type of text columns; empty: the dialect's column type with its
@@ -153,6 +154,9 @@ struct SqlRunSetup {
     // The in-memory grounder's body ordering (-OGo), as
     // DBEvalSettings::groundingReorder.
     int groundingReorder = 2;
+    // The tag of the run (WorkingDatabase::runTag): the tables whose names
+    // would not depend on the program carry it. Empty: none (tests).
+    std::string runTag = {};
 };
 
 // The per-run naming record: what the generator keeps from the first
@@ -167,6 +171,7 @@ struct SqlRunNames {
     int groundingReorder = 2;
     std::string integerTable = "b_integer";
     std::string constTable = "tmp_const";
+    std::string runTag;
     // The program's integer bound, -1 when none.
     int maxInteger = -1;
     // The catalogue the generator asks (defineMapping, views, the constant
@@ -345,8 +350,20 @@ public:
     // The text of a constant: without enclosing double quotes.
     static std::string constantText(const TERM &t);
     // The table name of a predicate that no directive maps (at most
-    // MaxNameLength characters, see fitName).
+    // MaxNameLength characters, see fitName; a table of the run's own
+    // predicates, isRunOwnPredicate, carries the run's tag).
     std::string defaultTableName(const std::string &predicate) const;
+    // The same name whole, neither fitted nor tagged: the name DBOUTPUT
+    // gives the predicate's table in its target.
+    std::string predicateTableName(const std::string &predicate) const;
+    // The name of a table of the run whose name would not depend on the
+    // program (numbered tables, the constraint heads, the constant tables,
+    // indexes): base, "_" and the run's tag, fitted; base without a tag.
+    // Two runs beside each other then never want one such name.
+    std::string runTableName(const std::string &base) const;
+    // The predicates of the run's own whose table gets the tag: the
+    // constraint heads, the query's, the ground-rule tables.
+    bool isRunOwnPredicate(const std::string &predicate) const;
     // A name the run makes for its own work: kept whole when it has at most
     // MaxNameLength characters, else its first characters, "~" and the hash
     // of the whole name, MaxNameLength in all. The same on every call and on
@@ -355,9 +372,10 @@ public:
     // a program's predicate.
     static std::string fitName(const std::string &name);
     // The work table prefix + table of a table (delta, "u_" and "v_"
-    // tables), fitted.
+    // tables), fitted; without a prefix the table itself, whose name is
+    // fitted already or is one a directive gives, which stays whole.
     static std::string workTableName(const std::string &prefix, const std::string &table) {
-        return fitName(prefix + table);
+        return prefix.empty() ? table : fitName(prefix + table);
     }
     // The engine's own predicates (ground-rule tables "grule<n>", tables of
     // undefined atoms "u_<p>"): only registered names are treated as such.

@@ -97,7 +97,7 @@ std::string SqlStatementGenerator::createIndex(const std::string &tableName, con
     std::string base;
     for (char c : tableName)
         base += std::isalnum(static_cast<unsigned char>(c)) ? static_cast<char>(std::tolower(static_cast<unsigned char>(c))) : '_';
-    const std::string name = "vix" + std::to_string(++indexCounter) + "_" + base.substr(0, 40);
+    const std::string name = runTableName("vix" + std::to_string(++indexCounter)) + "_" + base.substr(0, 40);
     return "CREATE INDEX " + sqlName(name) + " ON " + sqlName(tableName) + " (" + sqlName(firstColumn) + ")";
 }
 
@@ -198,7 +198,7 @@ void SqlStatementGenerator::checkIDBType(Rule rule, bool alsoNegatedIDB, const R
         }
         Table t;
         if (startsWith(p, "aux#"))
-            t.name = auxTablePrefix + std::to_string(auxCounter++);
+            t.name = runTableName(auxTablePrefix + std::to_string(auxCounter++));
         else
             t.name = defaultTableName(p);
         t.alias = p;

@@ -19,19 +19,6 @@ namespace {
 
 bool startsWith(const std::string &s, const char *prefix) { return s.rfind(prefix, 0) == 0; }
 
-// "prefix" followed by at least one digit and nothing else: the names of
-// the numbered work tables.
-bool numbered(const std::string &name, const char *prefix) {
-    if (!startsWith(name, prefix))
-        return false;
-    size_t k = std::char_traits<char>::length(prefix);
-    const size_t digits = k;
-    while (k < name.size() && std::isdigit(static_cast<unsigned char>(name[k]))) ++k;
-    if (k == digits)
-        return false;
-    return k == name.size();
-}
-
 }  // namespace
 
 void Solver::workTableNames(std::vector<std::string> &work, std::vector<std::string> &all) const {
@@ -86,7 +73,7 @@ void Solver::workTableNames(std::vector<std::string> &work, std::vector<std::str
         work.push_back(SqlStatementGenerator::workTableName("u_", t));
     }
     if (programRead != nullptr && programRead->query != nullptr && !tables.IDBTables.count("#query"))
-        work.push_back("query_results");
+        work.push_back(generator->defaultTableName("#query"));
     for (std::string &t : work) t = DBManager::foldCase(t);
 }
 
@@ -96,13 +83,8 @@ void Solver::checkWorkTables() {
     for (const std::string &t : work)
         if (existedBefore(t) || connection->busy(t))
             fail(connection->refusal(t));
-    // The numbered tables of the run. Its indexes are checked one by one
-    // as they are made: the runs beside this one have indexes of the same
-    // shape on tables of their own.
-    for (const std::string &t : connection->namesBefore())
-        if (numbered(t, "grule") || numbered(t, generator->auxTablePrefix.c_str()) ||
-            numbered(t, generator->aggregateTablePrefix.c_str()))
-            fail(connection->refusal(t));
+    // The numbered tables and the indexes of the run carry its tag
+    // (runTableName): each is checked as it is made (WorkingDatabase::run).
     for (const std::string &t : all) {
         // Only a table a directive names can be: it keeps its name.
         if (connection->nameLimit() != 0 && t.size() > connection->nameLimit()) {

@@ -24,6 +24,7 @@
 #include <iostream>
 #include <map>
 #include <optional>
+#include <random>
 #include <set>
 #include <thread>
 
@@ -148,6 +149,13 @@ void WorkingDatabase::beginUse() {
     signalActedOn = false;
     if (owner.empty())
         owner = hostName() + ":" + std::to_string(static_cast<long>(getpid()));
+    if (tag.empty()) {
+        // The owner alone would repeat when a process number comes back;
+        // the time and a random number keep two runs apart.
+        const auto now = std::chrono::system_clock::now().time_since_epoch().count();
+        tag = Digest(owner + ":" + std::to_string(now) + ":" + std::to_string(std::random_device{}()))
+                  .substr(0, kTagLength);
+    }
     database::BeginDatabaseWork();
 }
 
@@ -517,9 +525,10 @@ bool WorkingDatabase::query(const std::string &text, unsigned columns, const Vis
 // --- before the run writes ------------------------------------------------------
 
 void WorkingDatabase::prepare() {
-    limit = SqlStatementGenerator::MaxNameLength;
-    if (const size_t server = db.maxTableNameLength(); server > 0 && server < limit)
-        limit = server;
+    // A product that names no limit gets the one the run's own names keep.
+    limit = db.maxTableNameLength();
+    if (limit == 0)
+        limit = SqlStatementGenerator::MaxNameLength;
     if (oneRunAtATime)
         holdDatabase();
     {

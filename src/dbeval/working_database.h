@@ -198,6 +198,13 @@ public:
     // for it.
     void beginUse();
     bool inUse() const { return using_; }
+    // The run's tag, kTagLength hexadecimal digits fixed by beginUse(),
+    // different for every run (the host, the process, the time and a
+    // random number make it): the work tables whose names would be the
+    // same in every run carry it (SqlStatementGenerator::runTableName), so
+    // runs beside each other never want one such table.
+    const std::string &runTag() const { return tag; }
+    static constexpr size_t kTagLength = 8;
     // Opens the transaction of the evaluation (see the invariants);
     // guardOptional: a failure aborts the transaction, so run() keeps
     // each optional statement inside a savepoint.
@@ -244,6 +251,7 @@ private:
     std::set<std::string> busyTables;
     // "host:pid", the owner of this run's rows of the registry.
     std::string owner;
+    std::string tag;
     bool registryMade = false;
     bool optionalInSavepoint = false;
     std::chrono::steady_clock::time_point lastCommit;

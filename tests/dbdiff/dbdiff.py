@@ -156,6 +156,7 @@ class Runner:
         self.database = env("DATABASE")
         self.sqlite_file = os.environ.get("DBDIFF_SQLITE_FILE", "")
         self.refused = 0  # programs memory refused: they test nothing
+        self.name_refusals = 0  # DBOUTPUT of a name longer than the backend keeps, refused as it must be
         self.usedb = "USEDB velmor_case:%s:%s LIKE %s.\n" % (self.user, self.password, env("DIALECT"))
         self.fresh_database()
 
@@ -357,6 +358,20 @@ class Runner:
                 problems.append("DBOUTPUT table %s holds other rows than the answer set printed" % pred)
         return problems
 
+    def name_refused(self, text, dcode, dout, derr, before):
+        """DBOUTPUT names each table after its predicate and never shortens
+        the name: where a predicate's name is longer than the backend keeps
+        (NAME_LIMITS) the run stops with exit code 1 before it writes
+        anything, naming the predicate, and prints no answer."""
+        limit = NAME_LIMITS[env("BACKEND")]
+        if dcode != 1 or dout.strip() or not any(d.startswith("DBOUTPUT") for d in header(text, "directive")):
+            return False
+        m = re.fullmatch(r"Name too long for the database: ([a-z][a-z0-9_]*) \((\d+) characters, at most (\d+)\)\n"
+                         r"(The output directives failed: no row was written\.\n)?", derr)
+        if not m or int(m.group(3)) != limit or len(m.group(1)) != int(m.group(2)) or len(m.group(1)) <= limit:
+            return False
+        return re.search(r"\b%s\(" % m.group(1), text) is not None and self.tables() == before
+
     def quoted(self, name):
         return "`%s`" % name if env("BACKEND") == "maria" else '"%s"' % name
 
@@ -411,6 +426,10 @@ class Runner:
             return None
         if mcode != 0:
             self.refused += 1
+        if mcode == 0 and self.name_refused(text, dcode, dout, derr, before):
+            self.name_refusals += 1
+            self.clean(text)
+            return None
         if (mcode == 0) != (dcode == 0):
             problems.append("exit code %s in memory, %s in the database" % (mcode, dcode))
         verdict = None
@@ -455,6 +474,11 @@ class Runner:
             after = None
         if (after if after is not None else self.tables()) != self.before:
             self.fresh_database()
+
+
+# The longest table name each backend keeps (MariaDB's driver claims 256,
+# its server keeps 64).
+NAME_LIMITS = {"sqlite": 255, "pg": 63, "maria": 64}
 
 
 def unquote_sql(v):
@@ -576,8 +600,9 @@ def main():
     finally:
         runner.drop_database()
     seeds = "" if a.program else ", seeds %d..%d" % (a.seed, a.seed + a.count - 1)
-    print("dbdiff %s %s: %d programs%s, %d mismatches, %d refused in memory%s" % (
-        backend, mode, len(programs), seeds, bad, runner.refused,
+    print("dbdiff %s %s: %d programs%s, %d mismatches, %d refused in memory, "
+          "%d names too long for DBOUTPUT%s" % (
+        backend, mode, len(programs), seeds, bad, runner.refused, runner.name_refusals,
         (" (without %s)" % ",".join(without)) if without else ""))
     return 1 if bad else 0
 

@@ -191,6 +191,28 @@ TEST_F(Texts, LongInternalNamesShortened) {
     EXPECT_EQ(SqlStatementGenerator::workTableName("u_", "p"), "u_p");
 }
 
+// The tables whose names would be the same in every run carry the run's
+// tag; a predicate's table does not, and DBOUTPUT's name for it stays whole.
+TEST_F(Texts, RunOwnTablesCarryTheRunsTag) {
+    SqlRunSetup setup{SqlDialect::named("POSTGRES")};
+    setup.runTag = "0a1b2c3d";
+    gen->setUp(setup);
+    gen->registerWorkPredicate("grule3");
+    EXPECT_EQ(gen->defaultTableName("t_constr"), "v_t_constr_0a1b2c3d");
+    EXPECT_EQ(gen->defaultTableName("t_q_constr"), "v_t_q_constr_0a1b2c3d");
+    EXPECT_EQ(gen->defaultTableName("#query"), "query_results_0a1b2c3d");
+    EXPECT_EQ(gen->defaultTableName("grule3"), "grule3_0a1b2c3d");
+    EXPECT_EQ(gen->integerTableName(), "b_integer_0a1b2c3d");
+    EXPECT_EQ(gen->constTableName(), "tmp_const_0a1b2c3d");
+    EXPECT_EQ(gen->createIndex("p", "a1"), "CREATE INDEX \"vix1_0a1b2c3d_p\" ON \"p\" (\"a1\")");
+    EXPECT_EQ(gen->defaultTableName("p"), "p");
+    EXPECT_EQ(gen->defaultTableName("grule"), "v_grule");
+    const std::string own(70, 's');
+    EXPECT_EQ(gen->predicateTableName(own), own);
+    EXPECT_EQ(gen->defaultTableName(own).size(), SqlStatementGenerator::MaxNameLength);
+    EXPECT_EQ(gen->runTableName(own).size(), SqlStatementGenerator::MaxNameLength);
+}
+
 TEST_F(Texts, NamesAndValuesQuoted) {
     EXPECT_EQ(gen->sqlName("p"), "\"p\"");
     EXPECT_EQ(gen->sqlName("order"), "\"order\"");
@@ -206,14 +228,16 @@ TEST_F(Texts, NamesAndValuesQuoted) {
     EXPECT_EQ(gen->sqlString("a\\' OR 1=1 --"), "'a\\\\'' OR 1=1 --'");
 }
 
+// A name is written whole (the backend's limit is checked where a table is
+// made); a name found too long is reported once and counts as an error.
 TEST_F(Texts, OverlongNamesReported) {
-    const std::string longName(64, 'p');
+    const std::string longName(70, 'p');
     testing::internal::CaptureStderr();
-    gen->sqlName(longName);
-    gen->sqlName(longName);
-    gen->sqlName(std::string(63, 'q'));
+    EXPECT_EQ(gen->sqlName(longName), "\"" + longName + "\"");
+    gen->reportLongName(longName, 63);
+    gen->reportLongName(longName, 63);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "Name too long for the database: " + longName + " (64 characters, at most 63)\n");
+              "Name too long for the database: " + longName + " (70 characters, at most 63)\n");
     EXPECT_EQ(gen->errorCount(), 1u);
 }
 
