@@ -43,21 +43,31 @@ set_tests_properties(dbdiff.oracle PROPERTIES LABELS differential)
 #   orderdiff.FIRST          the fixed seeds FIRST .. FIRST+124
 #   orderdiff.commit.FIRST   the commit's seeds FIRST .. FIRST+124, counted
 #                            from the commit's own as 1
-set(orderdiff_programs 500)
-set(orderdiff_part 125)
-foreach(kind fixed commit)
-  foreach(first RANGE 1 ${orderdiff_programs} ${orderdiff_part})
+# A harness over random seeds, registered in parts that run side by side:
+# NAME.FIRST runs the fixed seeds FIRST .. FIRST+PART-1 of 1 .. FIXED, and
+# NAME.commit.FIRST the commit's seeds FIRST .. FIRST+PART-1 of 1 .. FRESH,
+# counted from the commit's own as 1 (so each commit sees new programs).
+function(velmor_seed_parts name script fixed fresh part cost)
+  foreach(kind fixed commit)
     if(kind STREQUAL "commit")
-      math(EXPR skip "${first} - 1")
-      set(orderdiff_seed --seed-from commit+${skip})
-      set(tname orderdiff.commit.${first})
+      set(last ${fresh})
     else()
-      set(orderdiff_seed --seed ${first})
-      set(tname orderdiff.${first})
+      set(last ${fixed})
     endif()
-    add_test(NAME ${tname}
-             COMMAND ${VELMOR_PYTHON} ${CMAKE_SOURCE_DIR}/tests/dbdiff/orderdiff.py $<TARGET_FILE:velmor>
-                     ${orderdiff_seed} --count ${orderdiff_part})
-    set_tests_properties(${tname} PROPERTIES TIMEOUT 600 COST 30 LABELS differential)
+    foreach(first RANGE 1 ${last} ${part})
+      if(kind STREQUAL "commit")
+        math(EXPR skip "${first} - 1")
+        set(seed --seed-from commit+${skip})
+        set(tname ${name}.commit.${first})
+      else()
+        set(seed --seed ${first})
+        set(tname ${name}.${first})
+      endif()
+      add_test(NAME ${tname}
+               COMMAND ${VELMOR_PYTHON} ${script} $<TARGET_FILE:velmor> ${seed} --count ${part})
+      set_tests_properties(${tname} PROPERTIES TIMEOUT 600 COST ${cost} LABELS differential)
+    endforeach()
   endforeach()
-endforeach()
+endfunction()
+
+velmor_seed_parts(orderdiff ${CMAKE_SOURCE_DIR}/tests/dbdiff/orderdiff.py 500 500 125 30)

@@ -7,25 +7,4 @@
 #   diagdiff.commit.FIRST   the commit's seeds FIRST .. FIRST+49, counted
 #                           from the commit's own as 1
 # Every feature of the generator is on.
-set(diagdiff_part 50)
-foreach(kind fixed commit)
-  if(kind STREQUAL "commit")
-    set(diagdiff_seeds 150)
-  else()
-    set(diagdiff_seeds 300)
-  endif()
-  foreach(first RANGE 1 ${diagdiff_seeds} ${diagdiff_part})
-    if(kind STREQUAL "commit")
-      math(EXPR skip "${first} - 1")
-      set(diagdiff_seed --seed-from commit+${skip})
-      set(tname diagdiff.commit.${first})
-    else()
-      set(diagdiff_seed --seed ${first})
-      set(tname diagdiff.${first})
-    endif()
-    add_test(NAME ${tname}
-             COMMAND ${VELMOR_PYTHON} ${CMAKE_SOURCE_DIR}/tests/diagdiff/diagdiff.py $<TARGET_FILE:velmor>
-                     ${diagdiff_seed} --count ${diagdiff_part})
-    set_tests_properties(${tname} PROPERTIES TIMEOUT 600 COST 20 LABELS differential)
-  endforeach()
-endforeach()
+velmor_seed_parts(diagdiff ${CMAKE_SOURCE_DIR}/tests/diagdiff/diagdiff.py 300 150 50 20)

@@ -2,16 +2,8 @@
 # order gives the same answer, each line below under the default order,
 # -OGo1 and -OGo0. Lines starting with "%" say what the programs after
 # them show.
-while IFS= read -r program; do
-  echo "$program"
-  case $program in %*) continue ;; esac
-  for order in "" -OGo1 -OGo0; do
-    echo "${order:-default}"
-    # shellcheck disable=SC2086
-    echo "$program" | "$VELMOR" -silent $order -- 2>&1
-    echo "exit $?"
-  done
-done <<'PROGRAMS'
+. "$(dirname "${BASH_SOURCE[0]}")/under_orders.sh"
+under_orders <<'PROGRAMS'
 % A negated literal over N is tested after N = ...: q(1) holds, so no r.
 f(1). q(1). r :- N = #count{X : f(X)}, not q(N).
 f(1). q(1). r(N) :- not q(N), N = #count{X : f(X)}.

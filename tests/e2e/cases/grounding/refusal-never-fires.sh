@@ -3,16 +3,8 @@
 # instances whose other literals hold together: every body order gives the
 # same verdict, each line below under the default order, -OGo1 and -OGo0.
 # Lines starting with "%" say what the programs after them show.
-while IFS= read -r program; do
-  echo "$program"
-  case $program in %*) continue ;; esac
-  for order in "" -OGo1 -OGo0; do
-    echo "${order:-default}"
-    # shellcheck disable=SC2086
-    echo "$program" | "$VELMOR" -silent $order -- 2>&1
-    echo "exit $?"
-  done
-done <<'PROGRAMS'
+. "$(dirname "${BASH_SOURCE[0]}")/under_orders.sh"
+under_orders <<'PROGRAMS'
 % A symbol in the set of a rule that never fires: t holds, an atom no fact
 % gives, a comparison that never holds, an aggregate that is false.
 #maxint=5. e(0). e(a). t. k :- e(0), 2 < #min{V : e(V)}, not t.
