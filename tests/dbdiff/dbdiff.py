@@ -273,7 +273,10 @@ class Runner:
             if rows is None:
                 problems.append("%s table %s not written" % (w[0], table))
                 continue
-            got = {tuple(unquote(v) for v in r) for r in rows}
+            # A table holds a symbol's text without the enclosing quotes
+            # of its spelling, so its rows are taken as they are: a row "b"
+            # (with its quotes) stands for the printed constant ""b"".
+            got = set(rows)
             if w[0] == "QUERY":
                 if got != {tuple(unquote(v) for v in l.split(TUPLE_SEPARATOR)) for l in lines}:
                     problems.append("QUERY table %s holds other rows than the answers printed" % table)
@@ -354,7 +357,7 @@ class Runner:
                 continue
             rows = self.table_rows(self.quoted(pred))
             want = atoms_of(pred, first) if any(a.startswith(pred + "(") for a in first) else {("true",)}
-            if rows is None or {tuple(unquote(v) for v in r) for r in rows} != want:
+            if rows is None or set(rows) != want:
                 problems.append("DBOUTPUT table %s holds other rows than the answer set printed" % pred)
         return problems
 
