@@ -22,6 +22,8 @@ groups=(
   "libgtest-dev libbenchmark-dev"
   "sanitizer build and fuzzing of scripts/test.sh (clang with its runtime)"
   "clang libclang-rt-dev"
+  "the format check of scripts/test.sh (scripts/format.sh)"
+  "clang-format"
 )
 only=${1:-all}
 case $only in

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# The one format of the C and C++ sources under src/, tests/ and bench/,
+# as .clang-format sets it.
+#   scripts/format.sh          rewrites every file in place
+#   scripts/format.sh --check  changes nothing; lists each file that differs
+#                              and fails when one does (CI runs this)
+set -eu
+cd "$(dirname "$0")/.."
+mapfile -t files < <(git ls-files 'src/*.cpp' 'src/*.h' 'src/*.c' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp' 'bench/*.h')
+case ${1:-} in
+  "") clang-format -i "${files[@]}" ;;
+  --check)
+    bad=0
+    for f in "${files[@]}"; do
+      if ! clang-format --dry-run --Werror "$f" >/dev/null 2>&1; then
+        echo "not in the project's format: $f"
+        bad=1
+      fi
+    done
+    [ "$bad" = 0 ] || { echo "run scripts/format.sh to format them"; exit 1; }
+    ;;
+  *) echo "usage: scripts/format.sh [--check]" >&2; exit 2 ;;
+esac
