@@ -28,6 +28,7 @@ step() {  # name command...: runs the command and says how long it took
 }
 
 step setup scripts/setup.sh
+step format scripts/format.sh --check
 step build scripts/build.sh
 
 # The hardened pass's builds (sanitizer build, fuzz targets) run at a low

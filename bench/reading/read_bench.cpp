@@ -9,12 +9,14 @@
 #include "language/parser.h"
 
 int main(int argc, char** argv) {
-    if (argc < 2) return 2;
+    if (argc < 2)
+        return 2;
     velmor::registerBuiltins();
     velmor::Program program;
     program.addDefaultObject();
     FILE* f = std::fopen(argv[1], "r");
-    if (!f) return 2;
+    if (!f)
+        return 2;
     velmor::ReadStatus status;
     status.file = argv[1];
     status.line = 1;
@@ -22,7 +24,8 @@ int main(int argc, char** argv) {
     velmor::language::ParseFile(f, program, status);
     auto end = std::chrono::steady_clock::now();
     std::fclose(f);
-    std::printf("read %zu facts, %zu rules, %d errors in %.3f s\n", program.facts.count(), program.rules.size(),
-                status.errors, std::chrono::duration<double>(end - start).count());
+    std::printf("read %zu facts, %zu rules, %d errors in %.3f s\n", program.facts.count(),
+                program.rules.size(), status.errors,
+                std::chrono::duration<double>(end - start).count());
     return 0;
 }

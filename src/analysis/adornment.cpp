@@ -16,23 +16,20 @@ bool hasArgs(const ATOM& a) { return a.getArity() != 0; }
 
 bool isKind(const ATOM& a, PREDICATE_NAMES::TYPE k) { return kindOf(a) == k; }
 
-bool isEdbOrBuiltin(const ATOM& a)
-{
+bool isEdbOrBuiltin(const ATOM& a) {
     return isKind(a, PREDICATE_NAMES::PRED_EDB) || isKind(a, PREDICATE_NAMES::PRED_BUILTIN);
 }
 
 const std::vector<TERM> noArgs;
 
-const std::vector<TERM>& argsOf(const ATOM& a)
-{
+const std::vector<TERM>& argsOf(const ATOM& a) {
     const std::vector<TERM>* p = a.getParams();
     return p ? *p : noArgs;
 }
 
 }  // namespace
 
-bool isAdorned(const char* name)
-{
+bool isAdorned(const char* name) {
     const char* first = std::strchr(name, '#');
     if (!first)
         return false;
@@ -43,8 +40,7 @@ bool isAdorned(const char* name)
 
 bool isAdorned(const NAMES_ITEM& item) { return isAdorned(item.name); }
 
-std::string getUnadornedName(const char* name)
-{
+std::string getUnadornedName(const char* name) {
     if (!isAdorned(name))
         return name;
     return std::string(name, std::strrchr(name, '#'));
@@ -52,15 +48,13 @@ std::string getUnadornedName(const char* name)
 
 std::string getUnadornedName(const NAMES_ITEM& item) { return getUnadornedName(item.name); }
 
-std::string getAdornment(const char* name)
-{
+std::string getAdornment(const char* name) {
     if (!isAdorned(name))
         return std::string();
     return std::string(std::strrchr(name, '#') + 1);
 }
 
-ATOM buildAdornedAtom(const ATOM& atom, const std::string& adornment)
-{
+ATOM buildAdornedAtom(const ATOM& atom, const std::string& adornment) {
     if (!hasArgs(atom))
         return atom;
     std::string name = atom.getPredName();
@@ -69,35 +63,30 @@ ATOM buildAdornedAtom(const ATOM& atom, const std::string& adornment)
     return ATOM(name.c_str(), atom.getParams(), kindOf(atom), false);
 }
 
-ATOM buildUnadornedAtom(const ATOM& atom)
-{
+ATOM buildUnadornedAtom(const ATOM& atom) {
     const std::string name = getUnadornedName(atom.getPredName());
     return ATOM(name.c_str(), atom.getParams(), kindOf(atom), false);
 }
 
-bool isBound(const TERM& t, const BOUND_VARIABLES& bound)
-{
+bool isBound(const TERM& t, const BOUND_VARIABLES& bound) {
     return !t.isVariable() || bound.count(t) != 0;
 }
 
-LITERAL_T adornLiteral(const LITERAL_T& literal, const BOUND_VARIABLES& bound)
-{
+LITERAL_T adornLiteral(const LITERAL_T& literal, const BOUND_VARIABLES& bound) {
     std::string a;
     for (const TERM& t : argsOf(literal.atom))
         a += isBound(t, bound) ? 'b' : 'f';
     return LITERAL_T(literal.negative, buildAdornedAtom(literal.atom, a));
 }
 
-ATOM adornQueryAtom(const ATOM& atom)
-{
+ATOM adornQueryAtom(const ATOM& atom) {
     std::string a;
     for (const TERM& t : argsOf(atom))
         a += t.isVariable() ? 'f' : 'b';
     return buildAdornedAtom(atom, a);
 }
 
-ATOM magic(const ATOM& atom)
-{
+ATOM magic(const ATOM& atom) {
     const std::string adornment = getAdornment(atom.getPredName());
     const std::vector<TERM>& args = argsOf(atom);
     std::vector<TERM> kept;
@@ -107,24 +96,21 @@ ATOM magic(const ATOM& atom)
     return ATOM(atom.getPredName(), &kept, kindOf(atom), true);
 }
 
-bool fullyBound(const LITERAL_T& literal, const BOUND_VARIABLES& bound)
-{
+bool fullyBound(const LITERAL_T& literal, const BOUND_VARIABLES& bound) {
     for (const TERM& t : argsOf(literal.atom))
         if (t.isVariable() && !bound.count(t))
             return false;
     return true;
 }
 
-bool hasBoundTerms(const ATOM& atom, const BOUND_VARIABLES& bound)
-{
+bool hasBoundTerms(const ATOM& atom, const BOUND_VARIABLES& bound) {
     for (const TERM& t : argsOf(atom))
         if (isBound(t, bound))
             return true;
     return false;
 }
 
-unsigned getNumberBoundTerms(const ATOM& atom, const BOUND_VARIABLES& bound)
-{
+unsigned getNumberBoundTerms(const ATOM& atom, const BOUND_VARIABLES& bound) {
     unsigned n = 0;
     for (const TERM& t : argsOf(atom))
         if (isBound(t, bound))
@@ -132,8 +118,7 @@ unsigned getNumberBoundTerms(const ATOM& atom, const BOUND_VARIABLES& bound)
     return n;
 }
 
-void getBoundVars(const ATOM& atom, BOUND_VARIABLES& bound)
-{
+void getBoundVars(const ATOM& atom, BOUND_VARIABLES& bound) {
     const std::vector<TERM>& args = argsOf(atom);
     if (args.empty())
         return;
@@ -148,20 +133,19 @@ void getBoundVars(const ATOM& atom, BOUND_VARIABLES& bound)
             bound.insert(args[i]);
 }
 
-void updateBoundVars(BOUND_VARIABLES& bound, const LITERAL_T& literal)
-{
+void updateBoundVars(BOUND_VARIABLES& bound, const LITERAL_T& literal) {
     for (const TERM& t : argsOf(literal.atom))
         if (t.isVariable())
             bound.insert(t);
 }
 
-bool isPermissible(const LITERAL_T& literal, const BOUND_VARIABLES& bound)
-{
+bool isPermissible(const LITERAL_T& literal, const BOUND_VARIABLES& bound) {
     const ATOM& a = literal.atom;
     if (!hasArgs(a))
         return true;
     const bool builtin = isKind(a, PREDICATE_NAMES::PRED_BUILTIN);
-    if (literal.negative || (builtin && a.pred >= BUILTIN_UNEQUAL && a.pred <= BUILTIN_GREATER_OR_EQUAL))
+    if (literal.negative ||
+        (builtin && a.pred >= BUILTIN_UNEQUAL && a.pred <= BUILTIN_GREATER_OR_EQUAL))
         return fullyBound(literal, bound);
     if (builtin && a.pred == BUILTIN_EQUAL)
         return hasBoundTerms(a, bound);
@@ -170,8 +154,7 @@ bool isPermissible(const LITERAL_T& literal, const BOUND_VARIABLES& bound)
     return !builtin;
 }
 
-bool isPreferable(const LITERAL_T& la, const LITERAL_T& lb, const BOUND_VARIABLES& bound)
-{
+bool isPreferable(const LITERAL_T& la, const LITERAL_T& lb, const BOUND_VARIABLES& bound) {
     const ATOM& a = la.atom;
     const ATOM& b = lb.atom;
     const bool aProp = !hasArgs(a), bProp = !hasArgs(b);
@@ -202,8 +185,7 @@ bool isPreferable(const LITERAL_T& la, const LITERAL_T& lb, const BOUND_VARIABLE
     return false;
 }
 
-unsigned getLiteralPosition(const LITERAL_T& literal, ADORNMENT_GENERATOR generator, AG_TYPE type)
-{
+unsigned getLiteralPosition(const LITERAL_T& literal, ADORNMENT_GENERATOR generator, AG_TYPE type) {
     if (type == AG_QUERY)
         return 0;
     const RULE_T& rule = *static_cast<const RULE_T*>(generator);
@@ -223,9 +205,9 @@ unsigned getLiteralPosition(const LITERAL_T& literal, ADORNMENT_GENERATOR genera
     return unsigned(heads + bodySize + 1);
 }
 
-void adornAndAddLiteralToBody(const LITERAL_T& literal, BODY_T& body, AG_TYPE type, ADORNMENT_GENERATOR generator,
-                              BOUND_VARIABLES& bound, ADORNED_CALLS& calls)
-{
+void adornAndAddLiteralToBody(const LITERAL_T& literal, BODY_T& body, AG_TYPE type,
+                              ADORNMENT_GENERATOR generator, BOUND_VARIABLES& bound,
+                              ADORNED_CALLS& calls) {
     const unsigned pos = getLiteralPosition(literal, generator, type);
     if (isKind(literal.atom, PREDICATE_NAMES::PRED_IDB)) {
         if (hasArgs(literal.atom)) {
@@ -241,9 +223,8 @@ void adornAndAddLiteralToBody(const LITERAL_T& literal, BODY_T& body, AG_TYPE ty
     body.push_back(literal);
 }
 
-RULE_T adornRule(const RULE_T& rule, const NAMES_ITEM& adornedName, AG_TYPE type, ADORNMENT_GENERATOR generator,
-                 ADORNED_CALLS& calls)
-{
+RULE_T adornRule(const RULE_T& rule, const NAMES_ITEM& adornedName, AG_TYPE type,
+                 ADORNMENT_GENERATOR generator, ADORNED_CALLS& calls) {
     const ATOM& h = (*rule.head)[0];
     TDISJUNCTION<ATOM> head;
     if (hasArgs(h))
@@ -267,7 +248,8 @@ RULE_T adornRule(const RULE_T& rule, const NAMES_ITEM& adornedName, AG_TYPE type
         if (c == candidates.size())
             break;
         for (size_t d = c + 1; d < candidates.size(); ++d)
-            if (isPermissible(candidates[d], bound) && !isPreferable(candidates[c], candidates[d], bound))
+            if (isPermissible(candidates[d], bound) &&
+                !isPreferable(candidates[c], candidates[d], bound))
                 c = d;
         const LITERAL_T chosen = candidates[c];
         adornAndAddLiteralToBody(chosen, body, type, generator, bound, calls);

@@ -39,9 +39,9 @@ namespace velmor::analysis {
 
 // The kind of place that produces an adornment.
 enum AG_TYPE : int {
-    AG_QUERY = 0,              // the query (or a constraint, treated like one)
-    AG_RULE = 1,               // a rule whose head has one atom
-    AG_DISJUNCTIVE_RULE = 2    // a rule whose head has two or more atoms
+    AG_QUERY = 0,            // the query (or a constraint, treated like one)
+    AG_RULE = 1,             // a rule whose head has one atom
+    AG_DISJUNCTIVE_RULE = 2  // a rule whose head has two or more atoms
 };
 
 // The producing object, compared by address: a rule, or the query
@@ -83,13 +83,16 @@ bool isPermissible(const TLITERAL<ATOM>& literal, const BOUND_VARIABLES& bound);
 // Whether candidate a stays preferred over a later candidate b.
 bool isPreferable(const TLITERAL<ATOM>& a, const TLITERAL<ATOM>& b, const BOUND_VARIABLES& bound);
 
-unsigned getLiteralPosition(const TLITERAL<ATOM>& literal, ADORNMENT_GENERATOR generator, AG_TYPE type);
-void adornAndAddLiteralToBody(const TLITERAL<ATOM>& literal, TCONJUNCTION<TLITERAL<ATOM>>& body, AG_TYPE type,
-                              ADORNMENT_GENERATOR generator, BOUND_VARIABLES& bound, ADORNED_CALLS& calls);
+unsigned getLiteralPosition(const TLITERAL<ATOM>& literal, ADORNMENT_GENERATOR generator,
+                            AG_TYPE type);
+void adornAndAddLiteralToBody(const TLITERAL<ATOM>& literal, TCONJUNCTION<TLITERAL<ATOM>>& body,
+                              AG_TYPE type, ADORNMENT_GENERATOR generator, BOUND_VARIABLES& bound,
+                              ADORNED_CALLS& calls);
 // The adorned rule; the rule-defined literals it placed are appended to
 // `calls`.
-TRULE<ATOM, TLITERAL<ATOM>> adornRule(const TRULE<ATOM, TLITERAL<ATOM>>& rule, const NAMES_ITEM& adornedName,
-                                      AG_TYPE type, ADORNMENT_GENERATOR generator, ADORNED_CALLS& calls);
+TRULE<ATOM, TLITERAL<ATOM>> adornRule(const TRULE<ATOM, TLITERAL<ATOM>>& rule,
+                                      const NAMES_ITEM& adornedName, AG_TYPE type,
+                                      ADORNMENT_GENERATOR generator, ADORNED_CALLS& calls);
 
 }  // namespace velmor::analysis
 

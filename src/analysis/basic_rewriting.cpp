@@ -6,13 +6,14 @@ namespace velmor::analysis {
 
 namespace {
 
-PREDICATE_NAMES::TYPE kindOf(const TLITERAL<ATOM>& l) { return ATOM::Predicates.kinds[l.atom.pred]; }
+PREDICATE_NAMES::TYPE kindOf(const TLITERAL<ATOM>& l) {
+    return ATOM::Predicates.kinds[l.atom.pred];
+}
 
 // Drops the negative literals over undefined predicates (when deleting is
 // on) and notes negative aggregates.
 template <class BODY>
-void rewriteNegativePart(BODY& body, bool deleteRules, bool& aggregatesSeen)
-{
+void rewriteNegativePart(BODY& body, bool deleteRules, bool& aggregatesSeen) {
     size_t out = body.separator;
     for (size_t i = body.separator; i < body.size(); ++i) {
         const PREDICATE_NAMES::TYPE k = kindOf(body[i]);
@@ -30,33 +31,31 @@ void rewriteNegativePart(BODY& body, bool deleteRules, bool& aggregatesSeen)
 // Notes built-in and aggregate literals of the positive part; false when a
 // positive literal is over a predicate nothing defines and such bodies are
 // deleted.
-bool scanPositivePart(const TCONJUNCTION<TLITERAL<ATOM>>& body, bool deleteRules, bool& builtinsSeen,
-                      bool& aggregatesSeen)
-{
+bool scanPositivePart(const TCONJUNCTION<TLITERAL<ATOM>>& body, bool deleteRules,
+                      bool& builtinsSeen, bool& aggregatesSeen) {
     for (size_t i = 0; i < body.separator; ++i) {
         switch (kindOf(body[i])) {
-        case PREDICATE_NAMES::PRED_UNDEF:
-            if (deleteRules)
-                return false;
-            break;
-        case PREDICATE_NAMES::PRED_BUILTIN:
-        case PREDICATE_NAMES::PRED_FUNCTION:
-            builtinsSeen = true;
-            break;
-        case PREDICATE_NAMES::PRED_AGGREGATE:
-            aggregatesSeen = true;
-            break;
-        default:
-            break;
+            case PREDICATE_NAMES::PRED_UNDEF:
+                if (deleteRules)
+                    return false;
+                break;
+            case PREDICATE_NAMES::PRED_BUILTIN:
+            case PREDICATE_NAMES::PRED_FUNCTION:
+                builtinsSeen = true;
+                break;
+            case PREDICATE_NAMES::PRED_AGGREGATE:
+                aggregatesSeen = true;
+                break;
+            default:
+                break;
         }
     }
     return true;
 }
 
 // Returns false when the rule must be deleted.
-bool rewriteRule(TRULE<ATOM, TLITERAL<ATOM>>& rule, bool deleteRules, bool& builtinsSeen, bool& aggregatesSeen,
-                 std::vector<TCONSTRAINT<TLITERAL<ATOM>>>& constraints)
-{
+bool rewriteRule(TRULE<ATOM, TLITERAL<ATOM>>& rule, bool deleteRules, bool& builtinsSeen,
+                 bool& aggregatesSeen, std::vector<TCONSTRAINT<TLITERAL<ATOM>>>& constraints) {
     if (!rule.body)
         return true;
     TCONJUNCTION<TLITERAL<ATOM>>& body = *rule.body;
@@ -90,8 +89,8 @@ bool rewriteRule(TRULE<ATOM, TLITERAL<ATOM>>& rule, bool deleteRules, bool& buil
 }
 
 // Returns false when the constraint must be deleted.
-bool rewriteConstraint(TCONSTRAINT<TLITERAL<ATOM>>& c, bool deleteRules, bool& builtinsSeen, bool& aggregatesSeen)
-{
+bool rewriteConstraint(TCONSTRAINT<TLITERAL<ATOM>>& c, bool deleteRules, bool& builtinsSeen,
+                       bool& aggregatesSeen) {
     if (!scanPositivePart(c, deleteRules, builtinsSeen, aggregatesSeen))
         return false;
     rewriteNegativePart(c, deleteRules, aggregatesSeen);
@@ -102,8 +101,7 @@ bool rewriteConstraint(TCONSTRAINT<TLITERAL<ATOM>>& c, bool deleteRules, bool& b
 
 }  // namespace
 
-RewritingStatus BasicRewriting(Program& program, const RewritingSettings& settings)
-{
+RewritingStatus BasicRewriting(Program& program, const RewritingSettings& settings) {
     std::vector<TRULE<ATOM, TLITERAL<ATOM>>>& rules = program.rules;
     std::vector<TCONSTRAINT<TLITERAL<ATOM>>>& constraints = program.constraints;
     const bool deleteRules = settings.deleteRules;

@@ -8,8 +8,7 @@
 
 namespace velmor::analysis {
 
-const ATOM& aggregateInnerAtom(const ATOM& atom)
-{
+const ATOM& aggregateInnerAtom(const ATOM& atom) {
     if (!atom.isAggregate())
         return atom;
     return atom.getAggregate().getAggregateFunction().getAtom();
@@ -28,8 +27,7 @@ struct NODE_TRAITS<ATOM> {
     static unsigned node(const ATOM& a) { return aggregateInnerAtom(a).pred; }
     static bool isAggregate(const ATOM& a) { return a.isAggregate(); }
     static bool aggregatesPossible() { return true; }
-    static bool sameForRecursion(const ATOM& body, const ATOM& head, bool byPredicate)
-    {
+    static bool sameForRecursion(const ATOM& body, const ATOM& head, bool byPredicate) {
         if (byPredicate)
             return node(body) == node(head);
         return body == head;
@@ -48,20 +46,18 @@ struct NODE_TRAITS<GATOM> {
     // Ground aggregate atoms are interned with their functions as they are
     // emitted: with no interned function there is none, and the lookup of
     // every atom's entry (a cache miss per literal) can be skipped.
-    static bool aggregatesPossible()
-    {
-        return AGGREGATEATOM::aggregateFunctionsCount != 0 || !AGGREGATEATOM::i2hAggregateFunctionTable.empty();
+    static bool aggregatesPossible() {
+        return AGGREGATEATOM::aggregateFunctionsCount != 0 ||
+               !AGGREGATEATOM::i2hAggregateFunctionTable.empty();
     }
-    static bool sameForRecursion(const GATOM& body, const GATOM& head, bool byPredicate)
-    {
+    static bool sameForRecursion(const GATOM& body, const GATOM& head, bool byPredicate) {
         if (byPredicate)
             return body.getTheRealOne().pred == head.getTheRealOne().pred;
         return body.index == head.index;
     }
     // Calls f(atom) for every ground atom of the ground set of an aggregate.
     template <class F>
-    static void forEachSetAtom(const GATOM& a, F&& f)
-    {
+    static void forEachSetAtom(const GATOM& a, F&& f) {
         const AGGREGATEFUNCTION& fn = a.getTheRealOne().getAggregate().getAggregateFunction();
         if (!fn.hasGroundSet())
             return;
@@ -74,8 +70,7 @@ struct NODE_TRAITS<GATOM> {
 }  // namespace
 
 template <class T, class C, class P>
-void DEPGRAPH<T, C, P>::record(unsigned node, const T* atom)
-{
+void DEPGRAPH<T, C, P>::record(unsigned node, const T* atom) {
     if (node >= nodeTable.size())
         nodeTable.resize(size_t(node) + 1, nullptr);
     if (nodeTable[node] == nullptr)
@@ -86,8 +81,7 @@ template <class T, class C, class P>
 DEPGRAPH<T, C, P>::DEPGRAPH(const RULE_VECTOR& rules, const C& constraints, unsigned flags)
     : predicateGraph((flags & DG_PREDICATE_GRAPH) != 0),
       fullEdges((flags & DG_FULL_EDGES) != 0),
-      ruleVector(&rules)
-{
+      ruleVector(&rules) {
     readAtomsFromRules(rules);
 
     std::vector<std::pair<unsigned, unsigned>> edges;
@@ -121,8 +115,7 @@ DEPGRAPH<T, C, P>::DEPGRAPH(const RULE_VECTOR& rules, const C& constraints, unsi
 }
 
 template <class T, class C, class P>
-void DEPGRAPH<T, C, P>::readAtomsFromRules(const RULE_VECTOR& rules)
-{
+void DEPGRAPH<T, C, P>::readAtomsFromRules(const RULE_VECTOR& rules) {
     using TR = NODE_TRAITS<T>;
     for (const RULE_T& r : rules) {
         if (r.head)
@@ -135,8 +128,8 @@ void DEPGRAPH<T, C, P>::readAtomsFromRules(const RULE_VECTOR& rules)
 }
 
 template <class T, class C, class P>
-void DEPGRAPH<T, C, P>::buildGraph(const RULE_VECTOR& rules, std::vector<std::pair<unsigned, unsigned>>& edges)
-{
+void DEPGRAPH<T, C, P>::buildGraph(const RULE_VECTOR& rules,
+                                   std::vector<std::pair<unsigned, unsigned>>& edges) {
     using TR = NODE_TRAITS<T>;
     ruleSelfRecursive.assign(rules.size(), 0);
     const bool aggregates = TR::aggregatesPossible();
@@ -181,9 +174,8 @@ void DEPGRAPH<T, C, P>::buildGraph(const RULE_VECTOR& rules, std::vector<std::pa
 }
 
 template <class T, class C, class P>
-void DEPGRAPH<T, C, P>::insertConstraintsIntoGraph(const C& constraints,
-                                                   std::vector<std::pair<unsigned, unsigned>>& edges)
-{
+void DEPGRAPH<T, C, P>::insertConstraintsIntoGraph(
+    const C& constraints, std::vector<std::pair<unsigned, unsigned>>& edges) {
     using TR = NODE_TRAITS<T>;
     for (const CONSTRAINT_T& c : constraints) {
         bool anchored = false;
@@ -204,8 +196,7 @@ void DEPGRAPH<T, C, P>::insertConstraintsIntoGraph(const C& constraints,
 }
 
 template <class T, class C, class P>
-void DEPGRAPH<T, C, P>::computeComponentLists()
-{
+void DEPGRAPH<T, C, P>::computeComponentLists() {
     const unsigned n = getNumberOfNodes();
     componentStart.assign(size_t(componentCount) + 1, 0);
     for (unsigned v = 0; v < n; ++v)
@@ -221,8 +212,7 @@ void DEPGRAPH<T, C, P>::computeComponentLists()
 }
 
 template <class T, class C, class P>
-void DEPGRAPH<T, C, P>::computeSelfRecursion(const RULE_VECTOR& rules)
-{
+void DEPGRAPH<T, C, P>::computeSelfRecursion(const RULE_VECTOR& rules) {
     using TR = NODE_TRAITS<T>;
     selfRecursive.assign(componentCount, 0);
     for (size_t r = 0; r < rules.size(); ++r)
@@ -232,8 +222,7 @@ void DEPGRAPH<T, C, P>::computeSelfRecursion(const RULE_VECTOR& rules)
 }
 
 template <class T, class C, class P>
-void DEPGRAPH<T, C, P>::computeAllComponentSubprograms() const
-{
+void DEPGRAPH<T, C, P>::computeAllComponentSubprograms() const {
     using TR = NODE_TRAITS<T>;
     // One placement per (rule, head component): the component and whether
     // the rule is recursive in it.  The programs are then filled in rule
@@ -267,7 +256,8 @@ void DEPGRAPH<T, C, P>::computeAllComponentSubprograms() const
             bool recursive = false;
             if (rule.body)
                 for (auto l = rule.body->pos_begin(); l != rule.body->pos_end() && !recursive; ++l)
-                    if (componentOf[TR::node(l->atom)] == c && !(aggregates && TR::isAggregate(l->atom)))
+                    if (componentOf[TR::node(l->atom)] == c &&
+                        !(aggregates && TR::isAggregate(l->atom)))
                         recursive = true;
             placements.push_back({c, recursive, const_cast<RULE_T*>(&rule)});
         }
@@ -292,16 +282,14 @@ void DEPGRAPH<T, C, P>::computeAllComponentSubprograms() const
 }
 
 template <class T, class C, class P>
-const P& DEPGRAPH<T, C, P>::getSubprogram(unsigned c) const
-{
+const P& DEPGRAPH<T, C, P>::getSubprogram(unsigned c) const {
     if (!subprogramsBuilt)
         computeAllComponentSubprograms();
     return subprograms[c];
 }
 
 template <class T, class C, class P>
-void DEPGRAPH<T, C, P>::computeAllComponentConstraints(const C& constraints)
-{
+void DEPGRAPH<T, C, P>::computeAllComponentConstraints(const C& constraints) {
     using TR = NODE_TRAITS<T>;
     componentConstraints.assign(componentCount, std::vector<CONSTRAINT_T>());
     if (componentCount == 0)
@@ -328,8 +316,7 @@ void DEPGRAPH<T, C, P>::computeAllComponentConstraints(const C& constraints)
 }
 
 template <class T, class C, class P>
-void DEPGRAPH<T, C, P>::computeSpecialEdges() const
-{
+void DEPGRAPH<T, C, P>::computeSpecialEdges() const {
     notStratified.assign(componentCount, 0);
     disjunctive.assign(componentCount, 0);
     for (const EDGE& e : specialEdges) {
@@ -345,24 +332,21 @@ void DEPGRAPH<T, C, P>::computeSpecialEdges() const
 }
 
 template <class T, class C, class P>
-bool DEPGRAPH<T, C, P>::isStratified(unsigned c) const
-{
+bool DEPGRAPH<T, C, P>::isStratified(unsigned c) const {
     if (!specialFlagsBuilt)
         computeSpecialEdges();
     return !notStratified[c];
 }
 
 template <class T, class C, class P>
-bool DEPGRAPH<T, C, P>::isDisjunctive(unsigned c) const
-{
+bool DEPGRAPH<T, C, P>::isDisjunctive(unsigned c) const {
     if (!specialFlagsBuilt)
         computeSpecialEdges();
     return disjunctive[c] != 0;
 }
 
 template <class T, class C, class P>
-bool DEPGRAPH<T, C, P>::isCyclic() const
-{
+bool DEPGRAPH<T, C, P>::isCyclic() const {
     if (cyclicCache < 0) {
         cyclicCache = 0;
         for (unsigned c = 0; c < componentCount; ++c)
@@ -375,8 +359,7 @@ bool DEPGRAPH<T, C, P>::isCyclic() const
 }
 
 template <class T, class C, class P>
-bool DEPGRAPH<T, C, P>::isHCF() const
-{
+bool DEPGRAPH<T, C, P>::isHCF() const {
     if (hcfCache < 0) {
         hcfCache = 1;
         for (unsigned c = 0; c < componentCount; ++c)
@@ -389,8 +372,7 @@ bool DEPGRAPH<T, C, P>::isHCF() const
 }
 
 template <class T, class C, class P>
-bool DEPGRAPH<T, C, P>::isStronglyHCF() const
-{
+bool DEPGRAPH<T, C, P>::isStronglyHCF() const {
     if (stronglyHcfCache < 0) {
         stronglyHcfCache = 1;
         for (unsigned c = 0; c < componentCount; ++c)
@@ -403,14 +385,12 @@ bool DEPGRAPH<T, C, P>::isStronglyHCF() const
 }
 
 template <class T, class C, class P>
-void DEPGRAPH<T, C, P>::printNode(std::ostream& out, unsigned node) const
-{
+void DEPGRAPH<T, C, P>::printNode(std::ostream& out, unsigned node) const {
     NODE_TRAITS<T>::print(out, *nodeTable[node]);
 }
 
 template <class T, class C, class P>
-void DEPGRAPH<T, C, P>::debug(std::ostream& out) const
-{
+void DEPGRAPH<T, C, P>::debug(std::ostream& out) const {
     const unsigned n = getNumberOfNodes();
     out << "DEPGRAPH: (" << n << " atoms, " << componentCount << " components)\n";
     if (!fullEdges) {

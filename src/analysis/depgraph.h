@@ -49,11 +49,11 @@ namespace velmor::analysis {
 
 // Option bits of the constructor.
 enum DEPGRAPH_FLAGS : unsigned {
-    DG_PREDICATE_GRAPH = 1u,        // nodes compared by predicate; debug lists predicate names
-    DG_FULL_EDGES = 16u,            // negative and disjunction edges form components too
-    DG_CONSTRAINT_EDGES = 256u,     // the nodes of each constraint are tied into one component
-    DG_NO_CONSTRAINTS = 4096u,      // constraints are not distributed over the components
-    DG_SPECIAL_ORDERING = 65536u    // renumber so that negative dependencies come first
+    DG_PREDICATE_GRAPH = 1u,      // nodes compared by predicate; debug lists predicate names
+    DG_FULL_EDGES = 16u,          // negative and disjunction edges form components too
+    DG_CONSTRAINT_EDGES = 256u,   // the nodes of each constraint are tied into one component
+    DG_NO_CONSTRAINTS = 4096u,    // constraints are not distributed over the components
+    DG_SPECIAL_ORDERING = 65536u  // renumber so that negative dependencies come first
 };
 
 // The literal inside a standardised aggregate (the atom of the first literal
@@ -75,8 +75,7 @@ private:
     const unsigned* last;
 };
 
-template <class T,
-          class CONSTRAINT_VECTOR = std::vector<TCONSTRAINT<TLITERAL<T>>>,
+template <class T, class CONSTRAINT_VECTOR = std::vector<TCONSTRAINT<TLITERAL<T>>>,
           class PROGRAM_T = TPROGRAM<TRULE<T, TLITERAL<T>>>>
 class DEPGRAPH {
 public:
@@ -87,7 +86,7 @@ public:
     struct EDGE {
         unsigned from;
         unsigned to;
-        int kind;   // 0 negative dependency, 1 disjunction between head atoms
+        int kind;  // 0 negative dependency, 1 disjunction between head atoms
     };
 
     DEPGRAPH(const RULE_VECTOR& rules, const CONSTRAINT_VECTOR& constraints, unsigned flags);
@@ -99,16 +98,19 @@ public:
     const T* getNodeAtom(unsigned i) const { return nodeTable[i]; }
     unsigned getComponentOf(unsigned i) const { return componentOf[i]; }
     unsigned getNumberOfComponents() const { return componentCount; }
-    DEPGRAPH_NODES getComponent(unsigned c) const
-    {
+    DEPGRAPH_NODES getComponent(unsigned c) const {
         return DEPGRAPH_NODES(componentNodes.data() + componentStart[c],
                               componentNodes.data() + componentStart[c + 1]);
     }
     const PROGRAM_T& getSubprogram(unsigned c) const;
-    const std::vector<CONSTRAINT_T>& getComponentConstraints(unsigned c) const { return componentConstraints[c]; }
+    const std::vector<CONSTRAINT_T>& getComponentConstraints(unsigned c) const {
+        return componentConstraints[c];
+    }
 
     bool isSelfRecursive(unsigned c) const { return selfRecursive[c] != 0; }
-    bool isCyclic(unsigned c) const { return selfRecursive[c] || componentStart[c + 1] - componentStart[c] > 1; }
+    bool isCyclic(unsigned c) const {
+        return selfRecursive[c] || componentStart[c + 1] - componentStart[c] > 1;
+    }
     bool isStratified(unsigned c) const;
     bool isDisjunctive(unsigned c) const;
     bool isHCF(unsigned c) const { return !(isCyclic(c) && isDisjunctive(c)); }
@@ -151,7 +153,7 @@ private:
     std::vector<char> ruleSelfRecursive;
     unsigned componentCount = 0;
     std::vector<unsigned> componentOf;
-    std::vector<unsigned> componentStart;   // componentCount + 1 offsets into componentNodes
+    std::vector<unsigned> componentStart;  // componentCount + 1 offsets into componentNodes
     std::vector<unsigned> componentNodes;
     std::vector<char> selfRecursive;
     std::vector<std::vector<CONSTRAINT_T>> componentConstraints;

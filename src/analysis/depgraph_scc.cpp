@@ -6,8 +6,8 @@
 
 namespace velmor::analysis {
 
-void FLAT_ADJACENCY::build(unsigned nodes, const std::vector<std::pair<unsigned, unsigned>>& edges)
-{
+void FLAT_ADJACENCY::build(unsigned nodes,
+                           const std::vector<std::pair<unsigned, unsigned>>& edges) {
     offsets.assign(size_t(nodes) + 1, 0);
     for (const auto& e : edges)
         ++offsets[e.first + 1];
@@ -19,19 +19,15 @@ void FLAT_ADJACENCY::build(unsigned nodes, const std::vector<std::pair<unsigned,
         targets[fill[e.first]++] = e.second;
 }
 
-bool LIST_ADJACENCY::has(unsigned from, unsigned to) const
-{
+bool LIST_ADJACENCY::has(unsigned from, unsigned to) const {
     const std::vector<unsigned>& l = lists[from];
     return std::find(l.begin(), l.end(), to) != l.end();
 }
 
 COMPONENT_FACTORY::COMPONENT_FACTORY(unsigned nodeCount, const std::vector<char>* presentFlags)
-    : component(nodeCount, NO_COMPONENT), nodes(nodeCount), present(presentFlags)
-{
-}
+    : component(nodeCount, NO_COMPONENT), nodes(nodeCount), present(presentFlags) {}
 
-void COMPONENT_FACTORY::assign(unsigned v, unsigned k)
-{
+void COMPONENT_FACTORY::assign(unsigned v, unsigned k) {
     if (!isPresent(v)) {
         component[v] = NO_COMPONENT;
         ++absent;
@@ -43,8 +39,7 @@ void COMPONENT_FACTORY::assign(unsigned v, unsigned k)
         count = c + 1;
 }
 
-void COMPONENT_FACTORY::preprocessComponents()
-{
+void COMPONENT_FACTORY::preprocessComponents() {
     if (skipRenumbering)
         return;
     const unsigned n = count;
@@ -82,8 +77,8 @@ void COMPONENT_FACTORY::preprocessComponents()
             component[v] = newNumber[component[v]];
 }
 
-void COMPONENT_FACTORY::specialOrdering(const std::vector<std::pair<unsigned, unsigned>>& negative)
-{
+void COMPONENT_FACTORY::specialOrdering(
+    const std::vector<std::pair<unsigned, unsigned>>& negative) {
     const unsigned n = count;
     // The negative dependencies between components, each pair once in
     // either direction, then every weak edge.

@@ -49,7 +49,7 @@ public:
     size_t edgeCount() const { return targets.size(); }
 
 private:
-    std::vector<unsigned> offsets;   // size nodes + 1
+    std::vector<unsigned> offsets;  // size nodes + 1
     std::vector<unsigned> targets;
 };
 
@@ -73,7 +73,7 @@ public:
     struct WEAK_EDGE {
         unsigned from;
         unsigned to;
-        bool tree;   // edge into the root of a just completed component
+        bool tree;  // edge into the root of a just completed component
     };
 
     // `present` may be null: then every node is present.
@@ -133,14 +133,13 @@ private:
     std::vector<unsigned> stack;
     std::vector<FRAME> frames;
     unsigned visitCounter = 0;
-    std::vector<unsigned> discovery;   // 0 = not visited
+    std::vector<unsigned> discovery;  // 0 = not visited
     std::vector<unsigned> low;
     std::vector<char> onStack;
 };
 
 template <class GRAPH>
-void DEPGRAPH_SCC<GRAPH>::compute(const GRAPH& graph, COMPONENT_FACTORY& collector)
-{
+void DEPGRAPH_SCC<GRAPH>::compute(const GRAPH& graph, COMPONENT_FACTORY& collector) {
     nodeCount = graph.size();
     factory = &collector;
     completed = 0;
@@ -161,8 +160,7 @@ void DEPGRAPH_SCC<GRAPH>::compute(const GRAPH& graph, COMPONENT_FACTORY& collect
 }
 
 template <class GRAPH>
-void DEPGRAPH_SCC<GRAPH>::dfs(const GRAPH& graph, unsigned root)
-{
+void DEPGRAPH_SCC<GRAPH>::dfs(const GRAPH& graph, unsigned root) {
     auto enter = [&](unsigned v) {
         ++visitCounter;
         discovery[v] = low[v] = visitCounter;
@@ -177,7 +175,7 @@ void DEPGRAPH_SCC<GRAPH>::dfs(const GRAPH& graph, unsigned root)
         if (f.next != graph.succEnd(v)) {
             const unsigned w = *f.next++;
             if (discovery[w] == 0) {
-                enter(w);   // invalidates f
+                enter(w);  // invalidates f
                 continue;
             }
             if (discovery[w] < discovery[v] && discovery[w] < low[v]) {

@@ -24,15 +24,13 @@ std::vector<RULE_T>& rules() { return target->rules; }
 
 unsigned& arityOf(unsigned pred) { return ATOM::Predicates.arities[pred]; }
 
-std::string complementName(const char* name)
-{
+std::string complementName(const char* name) {
     if (name[0] == '-')
         return std::string(name + 1);
     return std::string("-") + name;
 }
 
-std::vector<TERM> variables(unsigned from, unsigned count)
-{
+std::vector<TERM> variables(unsigned from, unsigned count) {
     std::vector<TERM> v;
     for (unsigned i = 0; i < count; ++i)
         v.push_back(TERM::variable(from + i));
@@ -40,8 +38,7 @@ std::vector<TERM> variables(unsigned from, unsigned count)
 }
 
 // 1 + the largest variable number of a body; 0 when it has none.
-unsigned firstFreeVariable(const BODY_T* body)
-{
+unsigned firstFreeVariable(const BODY_T* body) {
     unsigned next = 0;
     auto see = [&](const TERM& t) {
         if (t.isVariable() && t.index + 1 > next)
@@ -68,8 +65,7 @@ unsigned firstFreeVariable(const BODY_T* body)
 bool isDefaultObject(const OID& o) { return o.facts == &target->facts; }
 
 // The atom "@p" with the arguments of an atom of p: p holds in some object.
-ATOM projectedAtom(const ATOM& atom)
-{
+ATOM projectedAtom(const ATOM& atom) {
     const std::string name = std::string("@") + atom.getPredName();
     if (!ATOM::Predicates.find(name.c_str()).second)
         generateObjectProjectionRule(atom);
@@ -83,8 +79,7 @@ ATOM projectedAtom(const ATOM& atom)
 
 // A predicate of facts only that must become rule-defined: its facts move
 // into the rules as rules without body.
-void promoteToRules(unsigned pred)
-{
+void promoteToRules(unsigned pred) {
     PREDICATE_NAMES::TYPE& kind = ATOM::Predicates.kinds[pred];
     if (kind == PREDICATE_NAMES::PRED_IDB)
         return;
@@ -101,8 +96,7 @@ void promoteToRules(unsigned pred)
 }
 
 // Adds a rewritten fact of a declared object to the program.
-void addFact(ATOM&& fact)
-{
+void addFact(ATOM&& fact) {
     if (ATOM::Predicates.kinds[fact.pred] == PREDICATE_NAMES::PRED_IDB) {
         TDISJUNCTION<ATOM> head;
         head.push_back(std::move(fact));
@@ -114,8 +108,7 @@ void addFact(ATOM&& fact)
 
 // Object arguments, and for an overridable rule the blocking literal and
 // the override rule.  Appends the override rule to the rules.
-void rewriteRule(const OID& o, RULE_T& rule)
-{
+void rewriteRule(const OID& o, RULE_T& rule) {
     bool defeasible = o.defeasible != nullptr && rule.head != nullptr && !rule.head->empty();
     if (defeasible)
         for (const ATOM& h : *rule.head)
@@ -134,8 +127,7 @@ void rewriteRule(const OID& o, RULE_T& rule)
 
 // The facts of the default object are the program's facts themselves: the atoms of complemented
 // predicates get the default object as first argument, in place.
-void rewriteDefaultFacts(const OID& o)
-{
+void rewriteDefaultFacts(const OID& o) {
     for (unsigned p = 0; p < facts().size(); ++p) {
         ATOMSET& set = facts()[p];
         if (set.empty() || !set.begin()->occursComplementary())
@@ -150,8 +142,7 @@ void rewriteDefaultFacts(const OID& o)
     }
 }
 
-void rewriteDeclaredFacts(const OID& o)
-{
+void rewriteDeclaredFacts(const OID& o) {
     for (unsigned p = 0; p < o.facts->size(); ++p)
         for (const ATOM& f : (*o.facts)[p]) {
             if (o.defeasible && o.defeasible->count(f)) {
@@ -174,8 +165,7 @@ void rewriteDeclaredFacts(const OID& o)
 
 }  // namespace
 
-void addOIDParam(ATOM& atom, const TERM& id)
-{
+void addOIDParam(ATOM& atom, const TERM& id) {
     std::vector<TERM>* args = atom.getParams();
     const unsigned count = args ? unsigned(args->size()) : 0;
     if (arityOf(atom.pred) == count)
@@ -188,8 +178,7 @@ void addOIDParam(ATOM& atom, const TERM& id)
     args->insert(args->begin(), id);
 }
 
-void addOIDParamInRule(const OID& o, RULE_T& rule)
-{
+void addOIDParamInRule(const OID& o, RULE_T& rule) {
     if (rule.head)
         for (ATOM& h : *rule.head)
             if (h.occursComplementary())
@@ -197,8 +186,7 @@ void addOIDParamInRule(const OID& o, RULE_T& rule)
     addOIDParamInBody(rule.body.get(), firstFreeVariable(rule.body.get()));
 }
 
-void addOIDParamInBody(BODY_T* body, unsigned firstFreshVariable)
-{
+void addOIDParamInBody(BODY_T* body, unsigned firstFreshVariable) {
     if (!body)
         return;
     unsigned fresh = firstFreshVariable;
@@ -214,8 +202,7 @@ void addOIDParamInBody(BODY_T* body, unsigned firstFreshVariable)
     }
 }
 
-void generateObjectProjectionRule(const ATOM& atom)
-{
+void generateObjectProjectionRule(const ATOM& atom) {
     const unsigned n = atom.getArity();
     const std::string name = std::string("@") + atom.getPredName();
     std::vector<TERM> headArgs = variables(0, n);
@@ -231,16 +218,15 @@ void generateObjectProjectionRule(const ATOM& atom)
     rules().emplace_back(&head, &body);
 }
 
-void generateOIDPrecedence(const OID& o, const std::vector<unsigned>* parents, const std::vector<OID>& objects)
-{
+void generateOIDPrecedence(const OID& o, const std::vector<unsigned>* parents,
+                           const std::vector<OID>& objects) {
     // Every ancestor once (the facts form a set anyway); a parent list that
     // leads back to an object already visited cannot loop.
     std::set<unsigned> visited;
     // Depth first in declaration order.
     struct WALK {
-        static void go(const OID& o, const std::vector<unsigned>* parents, const std::vector<OID>& objects,
-                       std::set<unsigned>& visited)
-        {
+        static void go(const OID& o, const std::vector<unsigned>* parents,
+                       const std::vector<OID>& objects, std::set<unsigned>& visited) {
             if (!parents)
                 return;
             for (unsigned q : *parents) {
@@ -256,8 +242,7 @@ void generateOIDPrecedence(const OID& o, const std::vector<unsigned>* parents, c
     WALK::go(o, parents, objects, visited);
 }
 
-void generateDefeasibility(const OID& o)
-{
+void generateDefeasibility(const OID& o) {
     if (!o.defeasible)
         return;
     for (const ATOM& a : *o.defeasible) {
@@ -278,14 +263,14 @@ void generateDefeasibility(const OID& o)
             complementArgs.push_back(t);
         std::vector<TERM> precArgs{TERM::variable(n), o.id};
         BODY_T body;
-        body.add(LITERAL_T(ATOM(complement.c_str(), &complementArgs, PREDICATE_NAMES::PRED_UNDEF, false)));
+        body.add(LITERAL_T(
+            ATOM(complement.c_str(), &complementArgs, PREDICATE_NAMES::PRED_UNDEF, false)));
         body.add(LITERAL_T(ATOM("__prec", &precArgs, PREDICATE_NAMES::PRED_EDB, false)));
         rules().emplace_back(&head, &body);
     }
 }
 
-void InheritanceRewritingRules(const OID& o)
-{
+void InheritanceRewritingRules(const OID& o) {
     if (isDefaultObject(o)) {
         rewriteDefaultFacts(o);
         // Only the rules present now; the rules appended meanwhile (projection
@@ -308,8 +293,7 @@ void InheritanceRewritingRules(const OID& o)
         }
 }
 
-void addHeadParamsWithoutOIDs(std::vector<TERM>* out, const TDISJUNCTION<ATOM>& head)
-{
+void addHeadParamsWithoutOIDs(std::vector<TERM>* out, const TDISJUNCTION<ATOM>& head) {
     for (const ATOM& h : head) {
         const std::vector<TERM>* args = h.getParams();
         if (!args)
@@ -320,8 +304,7 @@ void addHeadParamsWithoutOIDs(std::vector<TERM>* out, const TDISJUNCTION<ATOM>& 
     }
 }
 
-void addOverrideToDefeasibleRule(const OID& o, RULE_T& rule, const char* name)
-{
+void addOverrideToDefeasibleRule(const OID& o, RULE_T& rule, const char* name) {
     std::vector<TERM> args{o.id};
     addHeadParamsWithoutOIDs(&args, *rule.head);
     if (!rule.body)
@@ -329,8 +312,7 @@ void addOverrideToDefeasibleRule(const OID& o, RULE_T& rule, const char* name)
     rule.body->add(LITERAL_T(true, ATOM(name, &args, PREDICATE_NAMES::PRED_UNDEF, false)));
 }
 
-void addOverrideRule(const OID& o, RULE_T& rule, const char* name)
-{
+void addOverrideRule(const OID& o, RULE_T& rule, const char* name) {
     std::vector<TERM> args{o.id};
     addHeadParamsWithoutOIDs(&args, *rule.head);
     TDISJUNCTION<ATOM> head;
@@ -338,13 +320,13 @@ void addOverrideRule(const OID& o, RULE_T& rule, const char* name)
     BODY_T body;
     for (const ATOM& h : *rule.head) {
         const std::string defeated = std::string("^") + h.getPredName();
-        body.add(LITERAL_T(ATOM(defeated.c_str(), h.getParams(), PREDICATE_NAMES::PRED_IDB, false)));
+        body.add(
+            LITERAL_T(ATOM(defeated.c_str(), h.getParams(), PREDICATE_NAMES::PRED_IDB, false)));
     }
     rules().emplace_back(&head, &body);
 }
 
-RewritingStatus InheritanceRewriting(Program& program, const RewritingSettings&)
-{
+RewritingStatus InheritanceRewriting(Program& program, const RewritingSettings&) {
     target = &program;
     overrideRules = 0;
     const std::vector<OID>& objects = program.objects;

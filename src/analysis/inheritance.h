@@ -43,7 +43,8 @@ RewritingStatus InheritanceRewriting(Program& program, const RewritingSettings& 
 // The steps of the rewriting; they work on the program of the rewriting in
 // progress.
 
-void generateOIDPrecedence(const OID& o, const std::vector<unsigned>* parents, const std::vector<OID>& objects);
+void generateOIDPrecedence(const OID& o, const std::vector<unsigned>* parents,
+                           const std::vector<OID>& objects);
 void generateDefeasibility(const OID& o);
 void InheritanceRewritingRules(const OID& o);
 void addOIDParam(ATOM& atom, const TERM& id);

@@ -20,10 +20,10 @@ using RULE_LIST = std::vector<RULE_T>;
 PREDICATE_NAMES::TYPE kindOf(const ATOM& a) { return ATOM::Predicates.kinds[a.pred]; }
 bool hasArgs(const ATOM& a) { return a.getArity() != 0; }
 bool isMagicPredicate(const ATOM& a) { return ATOM::Predicates.getItem(a.pred).magic; }
-bool isUndefEdbOrBuiltin(const ATOM& a)
-{
+bool isUndefEdbOrBuiltin(const ATOM& a) {
     const PREDICATE_NAMES::TYPE k = kindOf(a);
-    return k == PREDICATE_NAMES::PRED_UNDEF || k == PREDICATE_NAMES::PRED_EDB || k == PREDICATE_NAMES::PRED_BUILTIN;
+    return k == PREDICATE_NAMES::PRED_UNDEF || k == PREDICATE_NAMES::PRED_EDB ||
+           k == PREDICATE_NAMES::PRED_BUILTIN;
 }
 
 const RULE_T& ruleOf(ADORNMENT_GENERATOR g) { return *static_cast<const RULE_T*>(g); }
@@ -44,21 +44,18 @@ bool optimized() { return run.optimized; }
 std::deque<RULE_T> constraintRules;
 unsigned constraintPredicate = ~0u;
 
-bool isConstraintRule(const RULE_T& r)
-{
+bool isConstraintRule(const RULE_T& r) {
     return r.head && !r.head->empty() && (*r.head)[0].pred == constraintPredicate;
 }
 
-ADORNED_PREDICATE* pendingEntry(const NAMES_ITEM& item)
-{
+ADORNED_PREDICATE* pendingEntry(const NAMES_ITEM& item) {
     for (ADORNED_PREDICATE& e : AdPredsAndTargs)
         if (e.first.magic == item.magic && std::strcmp(e.first.name, item.name) == 0)
             return &e;
     return nullptr;
 }
 
-bool predIsInHead(const NAMES_ITEM& item, const TDISJUNCTION<ATOM>* head)
-{
+bool predIsInHead(const NAMES_ITEM& item, const TDISJUNCTION<ATOM>* head) {
     if (!head)
         return false;
     const std::string u = getUnadornedName(item);
@@ -70,8 +67,7 @@ bool predIsInHead(const NAMES_ITEM& item, const TDISJUNCTION<ATOM>* head)
 
 // The atom at a 1-based place of a rule: head atoms first, then the atoms
 // of the body literals.
-bool getAtomByPos(ADORNMENT_GENERATOR generator, unsigned position, ATOM& out)
-{
+bool getAtomByPos(ADORNMENT_GENERATOR generator, unsigned position, ATOM& out) {
     const RULE_T& r = ruleOf(generator);
     const size_t heads = r.head ? r.head->size() : 0;
     const size_t body = r.body ? r.body->size() : 0;
@@ -81,8 +77,7 @@ bool getAtomByPos(ADORNMENT_GENERATOR generator, unsigned position, ATOM& out)
     return true;
 }
 
-bool isArgument(const LITERAL_T& l, const TERM& v)
-{
+bool isArgument(const LITERAL_T& l, const TERM& v) {
     if (const std::vector<TERM>* args = l.atom.getParams())
         for (const TERM& t : *args)
             if (t == v)
@@ -91,8 +86,7 @@ bool isArgument(const LITERAL_T& l, const TERM& v)
 }
 
 // The adornment letter of the first argument position holding v.
-char letterAt(const LITERAL_T& l, const TERM& v)
-{
+char letterAt(const LITERAL_T& l, const TERM& v) {
     const std::string a = getAdornment(l.atom.getPredName());
     const std::vector<TERM>& args = *l.atom.getParams();
     for (size_t i = 0; i < args.size(); ++i)
@@ -101,15 +95,13 @@ char letterAt(const LITERAL_T& l, const TERM& v)
     return 'f';
 }
 
-void emit(RULE_T&& rule, RULE_LIST& list)
-{
+void emit(RULE_T&& rule, RULE_LIST& list) {
     if (optimized() && subsumption(rule, list, 0, list.size()))
         return;
     list.push_back(std::move(rule));
 }
 
-bool redundancy(const TDISJUNCTION<ATOM>& head, const ATOM& atom, const NAMES_ITEM& name)
-{
+bool redundancy(const TDISJUNCTION<ATOM>& head, const ATOM& atom, const NAMES_ITEM& name) {
     const std::string adornment = getAdornment(name.name);
     for (const ATOM& h : head) {
         if (h == atom || !hasArgs(h) || !sameTerms(h.getParams(), atom.getParams()))
@@ -122,8 +114,8 @@ bool redundancy(const TDISJUNCTION<ATOM>& head, const ATOM& atom, const NAMES_IT
     return false;
 }
 
-bool generateRedundancy(ADORNMENT_GENERATOR generator, AG_TYPE type, const ADORNED_PREDICATE& e, unsigned position)
-{
+bool generateRedundancy(ADORNMENT_GENERATOR generator, AG_TYPE type, const ADORNED_PREDICATE& e,
+                        unsigned position) {
     if (type == AG_RULE || e.second != TARGET_ALL_BUT_SOURCE)
         return false;
     const SOURCE& s = Sources.at(e.first.name);
@@ -132,8 +124,8 @@ bool generateRedundancy(ADORNMENT_GENERATOR generator, AG_TYPE type, const ADORN
 
 // adornRule, then every rule-defined literal it placed goes to the sources
 // and the worklist, in placement order.
-RULE_T adornAndFile(const RULE_T& rule, const NAMES_ITEM& adornedName, AG_TYPE type, ADORNMENT_GENERATOR generator)
-{
+RULE_T adornAndFile(const RULE_T& rule, const NAMES_ITEM& adornedName, AG_TYPE type,
+                    ADORNMENT_GENERATOR generator) {
     ADORNED_CALLS calls;
     RULE_T adorned = adornRule(rule, adornedName, type, generator, calls);
     for (const ADORNED_CALL& c : calls)
@@ -141,9 +133,8 @@ RULE_T adornAndFile(const RULE_T& rule, const NAMES_ITEM& adornedName, AG_TYPE t
     return adorned;
 }
 
-RULE_T adorn(const ADORNED_PREDICATE& e, ADORNMENT_GENERATOR generator, AG_TYPE type, const ATOM& headAtom,
-             bool& redundant)
-{
+RULE_T adorn(const ADORNED_PREDICATE& e, ADORNMENT_GENERATOR generator, AG_TYPE type,
+             const ATOM& headAtom, bool& redundant) {
     const RULE_T& rule = ruleOf(generator);
     const RULE_T shifted = shiftHead(headAtom, rule);
     RULE_T r = adornAndFile(shifted, e.first, type, generator);
@@ -153,8 +144,7 @@ RULE_T adorn(const ADORNED_PREDICATE& e, ADORNMENT_GENERATOR generator, AG_TYPE 
 }
 
 // The adorned rule of a TARGET 2 entry; false when there is none.
-bool adornSource(const ADORNED_PREDICATE& e, const SOURCE& s, bool& redundant, RULE_T& out)
-{
+bool adornSource(const ADORNED_PREDICATE& e, const SOURCE& s, bool& redundant, RULE_T& out) {
     ATOM atom;
     if (!getAtomByPos(s.generator, s.position, atom))
         return false;
@@ -168,16 +158,14 @@ bool adornSource(const ADORNED_PREDICATE& e, const SOURCE& s, bool& redundant, R
     return true;
 }
 
-void emitAdorned(RULE_T& r, const TDISJUNCTION<ATOM>& ruleHead, bool redundant)
-{
+void emitAdorned(RULE_T& r, const TDISJUNCTION<ATOM>& ruleHead, bool redundant) {
     for (RULE_T& m : generate(r))
         emit(std::move(m), *run.magicList);
     if (!redundant)
         emit(modify(r, ruleHead), *run.modifiedList);
 }
 
-void processWorklist()
-{
+void processWorklist() {
     while (!AdPredsAndTargs.empty()) {
         const ADORNED_PREDICATE e = AdPredsAndTargs.back();
         AdPredsAndTargs.pop_back();
@@ -213,8 +201,7 @@ void processWorklist()
 
 // Whether every literal of the constraint is an atom of the query: such a
 // constraint is the query's own and the seeds already cover it.
-bool coveredByQuery(const TCONSTRAINT<LITERAL_T>& c, const BODY_T* query)
-{
+bool coveredByQuery(const TCONSTRAINT<LITERAL_T>& c, const BODY_T* query) {
     if (!query)
         return false;
     for (const LITERAL_T& l : c) {
@@ -232,8 +219,7 @@ bool coveredByQuery(const TCONSTRAINT<LITERAL_T>& c, const BODY_T* query)
 
 // Adorns the body of every other constraint like a query body, so that the
 // atoms the constraint can see are still derived; returns the seeds.
-void adornConstraints(const Program& program, RULE_LIST& seeds)
-{
+void adornConstraints(const Program& program, RULE_LIST& seeds) {
     for (const TCONSTRAINT<LITERAL_T>& c : program.constraints) {
         if (coveredByQuery(c, program.query))
             continue;
@@ -250,22 +236,21 @@ void adornConstraints(const Program& program, RULE_LIST& seeds)
         BODY_T body(c);
         constraintRules.emplace_back(&h, &body);
         RULE_T& pseudo = constraintRules.back();
-        RULE_T adorned = adornAndFile(pseudo, ATOM::Predicates.getItem(head.pred), AG_QUERY, &pseudo);
+        RULE_T adorned =
+            adornAndFile(pseudo, ATOM::Predicates.getItem(head.pred), AG_QUERY, &pseudo);
         for (RULE_T& s : buildMagicQueryRules(adorned))
             seeds.push_back(std::move(s));
     }
 }
 
-void addReorderedRules(const RULE_LIST& rules, RULE_LIST& out)
-{
+void addReorderedRules(const RULE_LIST& rules, RULE_LIST& out) {
     for (const RULE_T& r : rules) {
         const BODY_T body = r.body ? reorderBody(*r.body) : BODY_T();
         out.emplace_back(r.head.get(), &body);
     }
 }
 
-std::vector<NAMES_ITEM> getPredicates()
-{
+std::vector<NAMES_ITEM> getPredicates() {
     std::vector<NAMES_ITEM> names;
     names.reserve(Sources.size());
     for (const auto& s : Sources)
@@ -275,13 +260,12 @@ std::vector<NAMES_ITEM> getPredicates()
 
 }  // namespace
 
-bool queryRule(const RULE_T& rule)
-{
-    return rule.head && !rule.head->empty() && std::strstr((*rule.head)[0].getPredName(), "#query") != nullptr;
+bool queryRule(const RULE_T& rule) {
+    return rule.head && !rule.head->empty() &&
+           std::strstr((*rule.head)[0].getPredName(), "#query") != nullptr;
 }
 
-bool sameTerms(const std::vector<TERM>* a, const std::vector<TERM>* b)
-{
+bool sameTerms(const std::vector<TERM>* a, const std::vector<TERM>* b) {
     const size_t na = a ? a->size() : 0, nb = b ? b->size() : 0;
     if (na == 0 && nb == 0)
         return true;
@@ -293,18 +277,20 @@ bool sameTerms(const std::vector<TERM>* a, const std::vector<TERM>* b)
     return true;
 }
 
-void insertPredicate(unsigned pred, unsigned position, AG_TYPE type, ADORNMENT_GENERATOR generator)
-{
+void insertPredicate(unsigned pred, unsigned position, AG_TYPE type,
+                     ADORNMENT_GENERATOR generator) {
     const NAMES_ITEM& item = ATOM::Predicates.getItem(pred);
     auto s = Sources.find(item.name);
     if (s == Sources.end()) {
-        AdPredsAndTargs.emplace_back(item, type == AG_DISJUNCTIVE_RULE ? TARGET_ALL_BUT_SOURCE : TARGET_ALL);
+        AdPredsAndTargs.emplace_back(
+            item, type == AG_DISJUNCTIVE_RULE ? TARGET_ALL_BUT_SOURCE : TARGET_ALL);
         Sources.emplace(item.name, SOURCE{type, generator, position, type != AG_DISJUNCTIVE_RULE});
         return;
     }
     SOURCE& source = s->second;
     if (ADORNED_PREDICATE* w = pendingEntry(item)) {
-        const bool samePlace = type == source.type && generator == source.generator && position == source.position;
+        const bool samePlace =
+            type == source.type && generator == source.generator && position == source.position;
         if (w->second == TARGET_ALL_BUT_SOURCE && !samePlace) {
             w->second = TARGET_ALL;
             source.settled = true;
@@ -321,8 +307,7 @@ void insertPredicate(unsigned pred, unsigned position, AG_TYPE type, ADORNMENT_G
     }
 }
 
-RULE_T shiftHead(const ATOM& atom, const RULE_T& rule)
-{
+RULE_T shiftHead(const ATOM& atom, const RULE_T& rule) {
     if (rule.head && rule.head->size() == 1)
         return rule;
     TDISJUNCTION<ATOM> head;
@@ -335,8 +320,7 @@ RULE_T shiftHead(const ATOM& atom, const RULE_T& rule)
     return RULE_T(&head, &body);
 }
 
-void shiftBackHead(RULE_T& rule, const TDISJUNCTION<ATOM>& ruleHead)
-{
+void shiftBackHead(RULE_T& rule, const TDISJUNCTION<ATOM>& ruleHead) {
     if (ruleHead.size() == 1 || !rule.body)
         return;
     BODY_T body;
@@ -358,8 +342,7 @@ void shiftBackHead(RULE_T& rule, const TDISJUNCTION<ATOM>& ruleHead)
     *rule.body = std::move(body);
 }
 
-std::vector<RULE_T> generate(RULE_T& adornedRule)
-{
+std::vector<RULE_T> generate(RULE_T& adornedRule) {
     std::vector<RULE_T> result;
     if (!adornedRule.hasHead() || !adornedRule.body)
         return result;
@@ -423,8 +406,7 @@ std::vector<RULE_T> generate(RULE_T& adornedRule)
     return result;
 }
 
-RULE_T modify(RULE_T& adornedRule, const TDISJUNCTION<ATOM>& ruleHead)
-{
+RULE_T modify(RULE_T& adornedRule, const TDISJUNCTION<ATOM>& ruleHead) {
     shiftBackHead(adornedRule, ruleHead);
     if (!adornedRule.body)
         adornedRule.body = std::make_unique<BODY_T>();
@@ -436,24 +418,24 @@ RULE_T modify(RULE_T& adornedRule, const TDISJUNCTION<ATOM>& ruleHead)
     return adornedRule;
 }
 
-BODY_T reorderBody(const BODY_T& body)
-{
+BODY_T reorderBody(const BODY_T& body) {
     BODY_T out;
     for (const LITERAL_T& l : body)
         out.add(l);
     return out;
 }
 
-std::vector<RULE_T> stripOffAdornments(const std::vector<NAMES_ITEM>& names, std::vector<RULE_T>& rules)
-{
-    (void)names;   // the adorned predicates are recognised by their names
+std::vector<RULE_T> stripOffAdornments(const std::vector<NAMES_ITEM>& names,
+                                       std::vector<RULE_T>& rules) {
+    (void)names;  // the adorned predicates are recognised by their names
     std::vector<RULE_T> out;
     out.reserve(rules.size());
     for (const RULE_T& r : rules) {
         TDISJUNCTION<ATOM> head;
         if (r.head)
             for (const ATOM& a : *r.head) {
-                if (!isMagicPredicate(a) && !isUndefEdbOrBuiltin(a) && hasArgs(a) && isAdorned(a.getPredName()))
+                if (!isMagicPredicate(a) && !isUndefEdbOrBuiltin(a) && hasArgs(a) &&
+                    isAdorned(a.getPredName()))
                     head.push_back(buildUnadornedAtom(a));
                 else
                     head.push_back(a);
@@ -471,8 +453,7 @@ std::vector<RULE_T> stripOffAdornments(const std::vector<NAMES_ITEM>& names, std
     return out;
 }
 
-std::vector<RULE_T> buildMagicQueryRules(RULE_T& q)
-{
+std::vector<RULE_T> buildMagicQueryRules(RULE_T& q) {
     std::vector<RULE_T> seeds;
     if (!q.body)
         return seeds;
@@ -495,8 +476,7 @@ std::vector<RULE_T> buildMagicQueryRules(RULE_T& q)
     return seeds;
 }
 
-bool rewriteQuery(const Program& program, RULE_T& queryRuleOut, std::vector<RULE_T>& seeds)
-{
+bool rewriteQuery(const Program& program, RULE_T& queryRuleOut, std::vector<RULE_T>& seeds) {
     const BODY_T* const query = program.query;
     if (!program.queryGround) {
         for (size_t i = program.rules.size(); i-- > 0;) {
@@ -532,8 +512,7 @@ bool rewriteQuery(const Program& program, RULE_T& queryRuleOut, std::vector<RULE
     return true;
 }
 
-RewritingStatus MagicRewriting(Program& program, const RewritingSettings& settings)
-{
+RewritingStatus MagicRewriting(Program& program, const RewritingSettings& settings) {
     if (settings.optimizedMagicSets)
         SubsumptionCheckingRewriting(program.rules);
     // Nothing of an earlier rewriting is looked at again.

@@ -58,9 +58,9 @@ struct SOURCE {
 
 // What processing a worklist entry means.
 enum TARGET : int {
-    TARGET_ALL = 0,            // every rule at every head atom of the predicate
-    TARGET_ALL_BUT_SOURCE = 1, // the same except the head position recorded in the source
-    TARGET_SOURCE = 2          // only the recorded source rule, at its recorded position
+    TARGET_ALL = 0,             // every rule at every head atom of the predicate
+    TARGET_ALL_BUT_SOURCE = 1,  // the same except the head position recorded in the source
+    TARGET_SOURCE = 2           // only the recorded source rule, at its recorded position
 };
 
 using ADORNED_PREDICATE = std::pair<NAMES_ITEM, TARGET>;
@@ -79,13 +79,15 @@ void insertPredicate(unsigned pred, unsigned position, AG_TYPE type, ADORNMENT_G
 
 bool rewriteQuery(const Program& program, TRULE<ATOM, TLITERAL<ATOM>>& queryRule,
                   std::vector<TRULE<ATOM, TLITERAL<ATOM>>>& queryRules);
-std::vector<TRULE<ATOM, TLITERAL<ATOM>>> buildMagicQueryRules(TRULE<ATOM, TLITERAL<ATOM>>& queryRule);
+std::vector<TRULE<ATOM, TLITERAL<ATOM>>> buildMagicQueryRules(
+    TRULE<ATOM, TLITERAL<ATOM>>& queryRule);
 TRULE<ATOM, TLITERAL<ATOM>> shiftHead(const ATOM& atom, const TRULE<ATOM, TLITERAL<ATOM>>& rule);
 void shiftBackHead(TRULE<ATOM, TLITERAL<ATOM>>& rule, const TDISJUNCTION<ATOM>& ruleHead);
 std::vector<TRULE<ATOM, TLITERAL<ATOM>>> generate(TRULE<ATOM, TLITERAL<ATOM>>& adornedRule);
-TRULE<ATOM, TLITERAL<ATOM>> modify(TRULE<ATOM, TLITERAL<ATOM>>& adornedRule, const TDISJUNCTION<ATOM>& ruleHead);
-std::vector<TRULE<ATOM, TLITERAL<ATOM>>> stripOffAdornments(const std::vector<NAMES_ITEM>& names,
-                                                            std::vector<TRULE<ATOM, TLITERAL<ATOM>>>& rules);
+TRULE<ATOM, TLITERAL<ATOM>> modify(TRULE<ATOM, TLITERAL<ATOM>>& adornedRule,
+                                   const TDISJUNCTION<ATOM>& ruleHead);
+std::vector<TRULE<ATOM, TLITERAL<ATOM>>> stripOffAdornments(
+    const std::vector<NAMES_ITEM>& names, std::vector<TRULE<ATOM, TLITERAL<ATOM>>>& rules);
 TCONJUNCTION<TLITERAL<ATOM>> reorderBody(const TCONJUNCTION<TLITERAL<ATOM>>& body);
 bool queryRule(const TRULE<ATOM, TLITERAL<ATOM>>& rule);
 bool sameTerms(const std::vector<TERM>* a, const std::vector<TERM>* b);

@@ -10,8 +10,8 @@ namespace velmor::analysis {
 
 namespace {
 
-constexpr unsigned VARS = 60;    // variables 0..59
-constexpr unsigned FLAG = 60;    // the used flag of a row
+constexpr unsigned VARS = 60;  // variables 0..59
+constexpr unsigned FLAG = 60;  // the used flag of a row
 constexpr unsigned WIDTH = 61;
 
 using LITERAL_T = TLITERAL<ATOM>;
@@ -30,8 +30,7 @@ bool isFunction(const LITERAL_T& l) { return kindOf(l.atom) == PREDICATE_NAMES::
 // Calls f(variable number) for every variable an aggregate literal needs:
 // its variable guards and the variables of its inner atom.
 template <class F>
-void forEachAggregateVariable(const ATOM& a, F&& f)
-{
+void forEachAggregateVariable(const ATOM& a, F&& f) {
     const AGGREGATEATOM& g = a.getAggregate();
     if (g.lower.isVariable())
         f(g.lower.index);
@@ -45,8 +44,7 @@ void forEachAggregateVariable(const ATOM& a, F&& f)
 }
 
 template <class F>
-void forEachVariable(const ATOM& a, F&& f)
-{
+void forEachVariable(const ATOM& a, F&& f) {
     if (a.isAggregate()) {
         forEachAggregateVariable(a, f);
         return;
@@ -58,10 +56,12 @@ void forEachVariable(const ATOM& a, F&& f)
 }
 
 // Whether every variable of the rule fits in the analysis table.
-bool variablesFit(const TDISJUNCTION<ATOM>* head, const BODY_T& body)
-{
+bool variablesFit(const TDISJUNCTION<ATOM>* head, const BODY_T& body) {
     bool fit = true;
-    auto check = [&](unsigned v) { if (v >= VARS) fit = false; };
+    auto check = [&](unsigned v) {
+        if (v >= VARS)
+            fit = false;
+    };
     if (head)
         for (const ATOM& h : *head)
             forEachVariable(h, check);
@@ -76,8 +76,7 @@ void appendNumber(std::string& s, unsigned u) { s += std::to_string(u); }
 class PROJECTOR {
 public:
     PROJECTOR(const BODY_T& body, const TDISJUNCTION<ATOM>* head, std::vector<RULE_T>& rules)
-        : old(body), n(unsigned(body.size())), table(size_t(n + 2) * WIDTH, 0), rules(rules)
-    {
+        : old(body), n(unsigned(body.size())), table(size_t(n + 2) * WIDTH, 0), rules(rules) {
         analyse(head);
     }
 
@@ -88,26 +87,25 @@ private:
     unsigned& at(unsigned row, unsigned col) { return table[size_t(row) * WIDTH + col]; }
     unsigned& need(unsigned v) { return at(n, v); }
     unsigned& lastLiteral(unsigned v) { return at(n + 1, v); }
-    unsigned builtinRow(unsigned k) const { return n - k; }   // k from 1
+    unsigned builtinRow(unsigned k) const { return n - k; }  // k from 1
 
     void analyse(const TDISJUNCTION<ATOM>* head);
     bool builtinInside(const LITERAL_T& builtin, unsigned row);
     void appendBuiltin(std::string& name, const LITERAL_T& builtin, unsigned row);
     void projectLocal(unsigned row, BODY_T& result);
     void moveBuiltins(unsigned row, BODY_T& result);
-    void makeAuxiliary(std::string& name, const std::vector<TERM>& kept, std::vector<size_t>& definition,
-                       size_t literalAt, BODY_T& result);
+    void makeAuxiliary(std::string& name, const std::vector<TERM>& kept,
+                       std::vector<size_t>& definition, size_t literalAt, BODY_T& result);
 
     const BODY_T& old;
     const unsigned n;
     std::vector<unsigned> table;
-    std::vector<size_t> literalPos;   // body position of literal row j
-    std::vector<size_t> builtinPos;   // body position of built-in k-1
+    std::vector<size_t> literalPos;  // body position of literal row j
+    std::vector<size_t> builtinPos;  // body position of built-in k-1
     std::vector<RULE_T>& rules;
 };
 
-void PROJECTOR::analyse(const TDISJUNCTION<ATOM>* head)
-{
+void PROJECTOR::analyse(const TDISJUNCTION<ATOM>* head) {
     if (head)
         for (const ATOM& h : *head)
             forEachVariable(h, [&](unsigned v) { need(v) = 2; });
@@ -135,7 +133,7 @@ void PROJECTOR::analyse(const TDISJUNCTION<ATOM>* head)
         const std::vector<TERM>* args = l.atom.getParams();
         if (!args)
             continue;
-        const unsigned j = unsigned(literalPos.size());   // 1-based number when positive
+        const unsigned j = unsigned(literalPos.size());  // 1-based number when positive
         for (unsigned a = 0; a < args->size(); ++a) {
             if (!(*args)[a].isVariable())
                 continue;
@@ -153,8 +151,7 @@ void PROJECTOR::analyse(const TDISJUNCTION<ATOM>* head)
     }
 }
 
-bool PROJECTOR::builtinInside(const LITERAL_T& builtin, unsigned row)
-{
+bool PROJECTOR::builtinInside(const LITERAL_T& builtin, unsigned row) {
     if (const std::vector<TERM>* args = builtin.atom.getParams())
         for (const TERM& t : *args)
             if (t.isVariable() && at(row, t.index) == 0)
@@ -162,8 +159,7 @@ bool PROJECTOR::builtinInside(const LITERAL_T& builtin, unsigned row)
     return true;
 }
 
-void PROJECTOR::appendBuiltin(std::string& name, const LITERAL_T& builtin, unsigned row)
-{
+void PROJECTOR::appendBuiltin(std::string& name, const LITERAL_T& builtin, unsigned row) {
     if (builtin.negative)
         name += "_";
     name += builtin.atom.getPredName();
@@ -184,8 +180,7 @@ void PROJECTOR::appendBuiltin(std::string& name, const LITERAL_T& builtin, unsig
 // Whether the built-in at body position i has its variables bound by the
 // literals written before it (positive atoms, assignment guards and
 // built-ins, which compute their results): -OGo0 accepts it there.
-bool boundWhereWritten(const BODY_T& body, size_t i)
-{
+bool boundWhereWritten(const BODY_T& body, size_t i) {
     bool bound[VARS] = {false};
     for (size_t j = 0; j < i; ++j) {
         const LITERAL_T& l = body[j];
@@ -197,7 +192,10 @@ bool boundWhereWritten(const BODY_T& body, size_t i)
                 bound[g.lower.index] = true;
             continue;
         }
-        forEachVariable(l.atom, [&](unsigned v) { if (v < VARS) bound[v] = true; });
+        forEachVariable(l.atom, [&](unsigned v) {
+            if (v < VARS)
+                bound[v] = true;
+        });
     }
     bool all = true;
     forEachVariable(body[i].atom, [&](unsigned v) { all = all && v < VARS && bound[v]; });
@@ -210,9 +208,8 @@ bool boundWhereWritten(const BODY_T& body, size_t i)
 // when the literals written before it bind it: the literal binds every
 // variable of the built-ins moved with it, so a body kept in the order it
 // was written (-OGo0) stays acceptable exactly where the written one is.
-void PROJECTOR::makeAuxiliary(std::string& name, const std::vector<TERM>& kept, std::vector<size_t>& definition,
-                              size_t literalAt, BODY_T& result)
-{
+void PROJECTOR::makeAuxiliary(std::string& name, const std::vector<TERM>& kept,
+                              std::vector<size_t>& definition, size_t literalAt, BODY_T& result) {
     name += "\"";
     const bool known = ATOM::Predicates.find(name.c_str()).second;
     ATOM aux(name.c_str(), &kept, PREDICATE_NAMES::PRED_IDB, false);
@@ -234,8 +231,7 @@ void PROJECTOR::makeAuxiliary(std::string& name, const std::vector<TERM>& kept, 
 }
 
 // A literal with a local variable: drop its local variables and constants.
-void PROJECTOR::projectLocal(unsigned row, BODY_T& result)
-{
+void PROJECTOR::projectLocal(unsigned row, BODY_T& result) {
     at(row, FLAG) = 1;
     const LITERAL_T& l = old[literalPos[row]];
     std::string name = "\"_";
@@ -279,8 +275,7 @@ void PROJECTOR::projectLocal(unsigned row, BODY_T& result)
 }
 
 // A literal without local variables: move the built-ins it covers.
-void PROJECTOR::moveBuiltins(unsigned row, BODY_T& result)
-{
+void PROJECTOR::moveBuiltins(unsigned row, BODY_T& result) {
     const LITERAL_T& l = old[literalPos[row]];
     if (l.atom.isAggregate() || l.atom.getArity() == 0 || isFunction(l))
         return;
@@ -322,8 +317,7 @@ void PROJECTOR::moveBuiltins(unsigned row, BODY_T& result)
     makeAuxiliary(name, args, definition, literalPos[row], result);
 }
 
-bool PROJECTOR::run(BODY_T& result)
-{
+bool PROJECTOR::run(BODY_T& result) {
     const unsigned p = unsigned(literalPos.size());
     for (unsigned v = 0; v < VARS; ++v) {
         if (need(v) != 1)
@@ -355,8 +349,7 @@ bool PROJECTOR::run(BODY_T& result)
     return true;
 }
 
-bool qualifies(const BODY_T& body, bool countEDB)
-{
+bool qualifies(const BODY_T& body, bool countEDB) {
     unsigned count = 0;
     for (size_t i = 0; i < body.separator; ++i) {
         const PREDICATE_NAMES::TYPE k = kindOf(body[i].atom);
@@ -372,8 +365,7 @@ bool qualifies(const BODY_T& body, bool countEDB)
 
 }  // namespace
 
-void addInfoAboutPar(std::string& name, unsigned position, unsigned previous)
-{
+void addInfoAboutPar(std::string& name, unsigned position, unsigned previous) {
     name += ",";
     appendNumber(name, position);
     if (previous) {
@@ -382,8 +374,7 @@ void addInfoAboutPar(std::string& name, unsigned position, unsigned previous)
     }
 }
 
-void addInfoAboutInstantiatedPar(std::string& name, unsigned position, const TERM& constant)
-{
+void addInfoAboutInstantiatedPar(std::string& name, unsigned position, const TERM& constant) {
     appendNumber(name, position);
     name += "=";
     if (constant.isInt()) {
@@ -395,9 +386,8 @@ void addInfoAboutInstantiatedPar(std::string& name, unsigned position, const TER
     }
 }
 
-bool Project(std::vector<RULE_T>& rules, std::vector<TCONSTRAINT<LITERAL_T>>* constraints, size_t index,
-             bool isRule, const RewritingSettings& settings)
-{
+bool Project(std::vector<RULE_T>& rules, std::vector<TCONSTRAINT<LITERAL_T>>* constraints,
+             size_t index, bool isRule, const RewritingSettings& settings) {
     const BODY_T* body = isRule ? rules[index].body.get() : &(*constraints)[index];
     if (!body || !qualifies(*body, settings.countEDB))
         return false;
@@ -427,8 +417,7 @@ bool Project(std::vector<RULE_T>& rules, std::vector<TCONSTRAINT<LITERAL_T>>* co
     return true;
 }
 
-RewritingStatus ProjectionRewriting(Program& program, const RewritingSettings& settings)
-{
+RewritingStatus ProjectionRewriting(Program& program, const RewritingSettings& settings) {
     if (!program.rulesGround) {
         const size_t n = program.rules.size();
         for (size_t i = 0; i < n; ++i)

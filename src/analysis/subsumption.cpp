@@ -2,29 +2,25 @@
 
 namespace velmor::analysis {
 
-
 namespace {
 
 using LITERAL_T = TLITERAL<ATOM>;
 using LITERALS = std::vector<LITERAL_T>;
 using RULE_T = TRULE<ATOM, LITERAL_T>;
 
-bool isSymmetricBuiltin(unsigned pred)
-{
+bool isSymmetricBuiltin(unsigned pred) {
     return pred == BUILTIN_EQUAL || pred == BUILTIN_UNEQUAL || pred == BUILTIN_ADDITION ||
            pred == BUILTIN_MULTIPLICATION;
 }
 
-bool bound(const TERM& v, const SUBSTITUTION& s)
-{
+bool bound(const TERM& v, const SUBSTITUTION& s) {
     for (const auto& p : s)
         if (p.first == v)
             return true;
     return false;
 }
 
-unsigned unboundVariables(const LITERAL_T& l, const SUBSTITUTION& s)
-{
+unsigned unboundVariables(const LITERAL_T& l, const SUBSTITUTION& s) {
     const std::vector<TERM>* args = l.atom.getParams();
     if (!args)
         return 0;
@@ -45,8 +41,7 @@ unsigned unboundVariables(const LITERAL_T& l, const SUBSTITUTION& s)
 // Number of ways `literal` matches the literals of `others`; `partner` is
 // the last one that matched (others.size() when none did).
 size_t countCandidates(const LITERAL_T& literal, const LITERALS& others, size_t& partner,
-                       const SUBSTITUTION& substitution)
-{
+                       const SUBSTITUTION& substitution) {
     size_t count = 0;
     partner = others.size();
     for (size_t i = 0; i < others.size(); ++i) {
@@ -61,9 +56,8 @@ size_t countCandidates(const LITERAL_T& literal, const LITERALS& others, size_t&
 
 // The fewest partners over `mine` (0 as soon as one literal has none), the
 // literal that has them and its partner.
-size_t calculateMinCandidates(const LITERALS& mine, const LITERALS& others, size_t& best, size_t& partner,
-                              const SUBSTITUTION& substitution)
-{
+size_t calculateMinCandidates(const LITERALS& mine, const LITERALS& others, size_t& best,
+                              size_t& partner, const SUBSTITUTION& substitution) {
     best = 0;
     size_t bestCount = countCandidates(mine[0], others, partner, substitution);
     for (size_t i = 1; i < mine.size(); ++i) {
@@ -71,7 +65,8 @@ size_t calculateMinCandidates(const LITERALS& mine, const LITERALS& others, size
         const size_t c = countCandidates(mine[i], others, p, substitution);
         if (c == 0)
             return 0;
-        if (c < bestCount || (c == bestCount && moreNotYetInstantiatedVars(mine[i], mine[best], substitution))) {
+        if (c < bestCount ||
+            (c == bestCount && moreNotYetInstantiatedVars(mine[i], mine[best], substitution))) {
             best = i;
             bestCount = c;
             partner = p;
@@ -87,9 +82,8 @@ struct WORKING_COPY {
 };
 
 // One matching step of the greedy test.
-bool bestMatchingLiteral(WORKING_COPY& copy, const LITERALS& head2, const LITERALS& body2, bool r2HasHead,
-                         bool r2HasBody, SUBSTITUTION& substitution)
-{
+bool bestMatchingLiteral(WORKING_COPY& copy, const LITERALS& head2, const LITERALS& body2,
+                         bool r2HasHead, bool r2HasBody, SUBSTITUTION& substitution) {
     size_t a = 0, b = 0, bestH = 0, bestB = 0, partnerH = 0, partnerB = 0;
     if (!copy.head.empty()) {
         if (!r2HasHead)
@@ -108,8 +102,9 @@ bool bestMatchingLiteral(WORKING_COPY& copy, const LITERALS& head2, const LITERA
     if (a == 0 && b == 0)
         return false;
     const bool takeHead =
-        a != 0 && (b == 0 || a < b ||
-                   (a == b && moreNotYetInstantiatedVars(copy.head[bestH], copy.body[bestB], substitution)));
+        a != 0 &&
+        (b == 0 || a < b ||
+         (a == b && moreNotYetInstantiatedVars(copy.head[bestH], copy.body[bestB], substitution)));
     LITERALS& part = takeHead ? copy.head : copy.body;
     const size_t chosen = takeHead ? bestH : bestB;
     const LITERAL_T& partner = takeHead ? head2[partnerH] : body2[partnerB];
@@ -118,8 +113,7 @@ bool bestMatchingLiteral(WORKING_COPY& copy, const LITERALS& head2, const LITERA
     return true;
 }
 
-LITERALS headLiterals(const RULE_T& r)
-{
+LITERALS headLiterals(const RULE_T& r) {
     LITERALS out;
     if (r.head)
         for (const ATOM& a : *r.head)
@@ -130,8 +124,7 @@ LITERALS headLiterals(const RULE_T& r)
 // A necessary condition, checked without building anything: every head atom
 // of r1 needs a head atom of r2 over its predicate, every body literal of r1
 // a body literal of r2 over its predicate with its sign.
-bool partnersExist(const RULE_T& r1, const RULE_T& r2)
-{
+bool partnersExist(const RULE_T& r1, const RULE_T& r2) {
     if (r1.head)
         for (const ATOM& a : *r1.head) {
             bool found = false;
@@ -163,8 +156,8 @@ bool partnersExist(const RULE_T& r1, const RULE_T& r2)
 
 }  // namespace
 
-bool isPermissibleSubstitutions(const std::pair<TERM, TERM>& pair, const SUBSTITUTION& substitution)
-{
+bool isPermissibleSubstitutions(const std::pair<TERM, TERM>& pair,
+                                const SUBSTITUTION& substitution) {
     const TERM& s = pair.first;
     const TERM& t = pair.second;
     if (!s.isVariable())
@@ -180,16 +173,14 @@ bool isPermissibleSubstitutions(const std::pair<TERM, TERM>& pair, const SUBSTIT
     return true;
 }
 
-void updateSubstitution(const std::pair<TERM, TERM>& pair, SUBSTITUTION& substitution)
-{
+void updateSubstitution(const std::pair<TERM, TERM>& pair, SUBSTITUTION& substitution) {
     for (const auto& p : substitution)
         if (p.first == pair.first && p.second == pair.second)
             return;
     substitution.push_back(pair);
 }
 
-void updateSubstitution(SUBSTITUTION& substitution, const LITERAL_T& l1, const LITERAL_T& l2)
-{
+void updateSubstitution(SUBSTITUTION& substitution, const LITERAL_T& l1, const LITERAL_T& l2) {
     const std::vector<TERM>* a1 = l1.atom.getParams();
     const std::vector<TERM>* a2 = l2.atom.getParams();
     if (!a1 || !a2)
@@ -199,8 +190,7 @@ void updateSubstitution(SUBSTITUTION& substitution, const LITERAL_T& l1, const L
             updateSubstitution({(*a1)[i], (*a2)[i]}, substitution);
 }
 
-bool existsMatching(const LITERAL_T& l1, const LITERAL_T& l2, const SUBSTITUTION& substitution)
-{
+bool existsMatching(const LITERAL_T& l1, const LITERAL_T& l2, const SUBSTITUTION& substitution) {
     if (l1.atom.isAggregate() || l2.atom.isAggregate())
         return false;
     if (l1.atom.pred != l2.atom.pred || l1.negative != l2.negative)
@@ -222,8 +212,7 @@ bool existsMatching(const LITERAL_T& l1, const LITERAL_T& l2, const SUBSTITUTION
     return true;
 }
 
-TLITERAL<ATOM> swapSymmetricTerms(const LITERAL_T& literal)
-{
+TLITERAL<ATOM> swapSymmetricTerms(const LITERAL_T& literal) {
     LITERAL_T out(literal);
     std::vector<TERM>* args = out.atom.getParams();
     if (isSymmetricBuiltin(out.atom.pred) && args && args->size() >= 2)
@@ -231,14 +220,15 @@ TLITERAL<ATOM> swapSymmetricTerms(const LITERAL_T& literal)
     return out;
 }
 
-std::vector<SUBSTITUTION> Match(const LITERAL_T& l1, const LITERAL_T& l2, const SUBSTITUTION& substitution)
-{
+std::vector<SUBSTITUTION> Match(const LITERAL_T& l1, const LITERAL_T& l2,
+                                const SUBSTITUTION& substitution) {
     std::vector<SUBSTITUTION> out;
     if (existsMatching(l1, l2, substitution)) {
         out.push_back(substitution);
         updateSubstitution(out.back(), l1, l2);
     }
-    if (l1.atom.pred == l2.atom.pred && isSymmetricBuiltin(l1.atom.pred) && !l1.atom.isAggregate()) {
+    if (l1.atom.pred == l2.atom.pred && isSymmetricBuiltin(l1.atom.pred) &&
+        !l1.atom.isAggregate()) {
         const LITERAL_T swapped = swapSymmetricTerms(l2);
         if (existsMatching(l1, swapped, substitution)) {
             out.push_back(substitution);
@@ -248,8 +238,8 @@ std::vector<SUBSTITUTION> Match(const LITERAL_T& l1, const LITERAL_T& l2, const 
     return out;
 }
 
-bool moreNotYetInstantiatedVars(const LITERAL_T& l1, const LITERAL_T& l2, const SUBSTITUTION& substitution)
-{
+bool moreNotYetInstantiatedVars(const LITERAL_T& l1, const LITERAL_T& l2,
+                                const SUBSTITUTION& substitution) {
     if (l1.atom.getArity() == 0)
         return false;
     if (l2.atom.getArity() == 0)
@@ -257,8 +247,7 @@ bool moreNotYetInstantiatedVars(const LITERAL_T& l1, const LITERAL_T& l2, const 
     return unboundVariables(l1, substitution) > unboundVariables(l2, substitution);
 }
 
-bool subsumes(const RULE_T& r1, const RULE_T& r2)
-{
+bool subsumes(const RULE_T& r1, const RULE_T& r2) {
     if (!partnersExist(r1, r2))
         return false;
     WORKING_COPY copy;
@@ -277,8 +266,7 @@ bool subsumes(const RULE_T& r1, const RULE_T& r2)
     return true;
 }
 
-bool subsumption(const RULE_T& rule, std::vector<RULE_T>& rules, size_t first, size_t last)
-{
+bool subsumption(const RULE_T& rule, std::vector<RULE_T>& rules, size_t first, size_t last) {
     size_t x = first;
     while (x < last && x < rules.size()) {
         if (subsumes(rules[x], rule))
@@ -293,8 +281,7 @@ bool subsumption(const RULE_T& rule, std::vector<RULE_T>& rules, size_t first, s
     return false;
 }
 
-void SubsumptionCheckingRewriting(std::vector<RULE_T>& rules)
-{
+void SubsumptionCheckingRewriting(std::vector<RULE_T>& rules) {
     for (size_t r = 0; r < rules.size();) {
         if (subsumption(rules[r], rules, r + 1, rules.size()))
             rules.erase(rules.begin() + r);
@@ -303,8 +290,7 @@ void SubsumptionCheckingRewriting(std::vector<RULE_T>& rules)
     }
 }
 
-RewritingStatus SubsumptionCheckingRewriting(Program& program, const RewritingSettings&)
-{
+RewritingStatus SubsumptionCheckingRewriting(Program& program, const RewritingSettings&) {
     SubsumptionCheckingRewriting(program.rules);
     return RewritingStatus::kDone;
 }

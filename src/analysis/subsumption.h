@@ -38,8 +38,8 @@ void SubsumptionCheckingRewriting(std::vector<TRULE<ATOM, TLITERAL<ATOM>>>& rule
 // True when a rule of rules[first, last) subsumes `rule`; on the way deletes
 // from `rules` the rules of that range that `rule` subsumes.  `rule` must
 // not lie inside the range.
-bool subsumption(const TRULE<ATOM, TLITERAL<ATOM>>& rule, std::vector<TRULE<ATOM, TLITERAL<ATOM>>>& rules,
-                 size_t first, size_t last);
+bool subsumption(const TRULE<ATOM, TLITERAL<ATOM>>& rule,
+                 std::vector<TRULE<ATOM, TLITERAL<ATOM>>>& rules, size_t first, size_t last);
 
 // Whether r1 subsumes r2 by the greedy test.
 bool subsumes(const TRULE<ATOM, TLITERAL<ATOM>>& r1, const TRULE<ATOM, TLITERAL<ATOM>>& r2);
@@ -49,10 +49,13 @@ bool subsumes(const TRULE<ATOM, TLITERAL<ATOM>>& r1, const TRULE<ATOM, TLITERAL<
 // arguments exchanged.
 std::vector<SUBSTITUTION> Match(const TLITERAL<ATOM>& l1, const TLITERAL<ATOM>& l2,
                                 const SUBSTITUTION& substitution);
-bool existsMatching(const TLITERAL<ATOM>& l1, const TLITERAL<ATOM>& l2, const SUBSTITUTION& substitution);
-bool isPermissibleSubstitutions(const std::pair<TERM, TERM>& pair, const SUBSTITUTION& substitution);
+bool existsMatching(const TLITERAL<ATOM>& l1, const TLITERAL<ATOM>& l2,
+                    const SUBSTITUTION& substitution);
+bool isPermissibleSubstitutions(const std::pair<TERM, TERM>& pair,
+                                const SUBSTITUTION& substitution);
 void updateSubstitution(const std::pair<TERM, TERM>& pair, SUBSTITUTION& substitution);
-void updateSubstitution(SUBSTITUTION& substitution, const TLITERAL<ATOM>& l1, const TLITERAL<ATOM>& l2);
+void updateSubstitution(SUBSTITUTION& substitution, const TLITERAL<ATOM>& l1,
+                        const TLITERAL<ATOM>& l2);
 TLITERAL<ATOM> swapSymmetricTerms(const TLITERAL<ATOM>& literal);
 bool moreNotYetInstantiatedVars(const TLITERAL<ATOM>& l1, const TLITERAL<ATOM>& l2,
                                 const SUBSTITUTION& substitution);

@@ -59,27 +59,31 @@ unsigned buildWholeCandidate(const GINTERPRET& I, GATOMSET& X) {
 // uses (each user clears the atoms it set).
 GATOMSET& componentScratch() {
     static GATOMSET X;
-    if (X.flags.size() != GATOMSET::SIZE) X.flags.assign(GATOMSET::SIZE, 0);
+    if (X.flags.size() != GATOMSET::SIZE)
+        X.flags.assign(GATOMSET::SIZE, 0);
     return X;
 }
 
 void noteInnerSize(unsigned count) {
-    if (count > global_max_rwiplus) global_max_rwiplus = count;
+    if (count > global_max_rwiplus)
+        global_max_rwiplus = count;
 }
 
 void noteInnerTime(TIMER& t) {
     t.stop();
-    if (t.seconds() > global_worst_inner_time) global_worst_inner_time = t.seconds();
+    if (t.seconds() > global_worst_inner_time)
+        global_worst_inner_time = t.seconds();
 }
 
 // The search over the guess program of X; true when no unfounded set exists.
 // The search decides even when no rule is transformed: the guess program is
 // then the disjunctive fact alone, satisfiable exactly when X meets S.
 template <class RULES>
-bool searchUnfoundedFree(const RULES& rules, const GINTERPRET& I, const GATOMSET& S, const GATOMSET& X,
-                         const std::vector<unsigned>* domain) {
+bool searchUnfoundedFree(const RULES& rules, const GINTERPRET& I, const GATOMSET& S,
+                         const GATOMSET& X, const std::vector<unsigned>* domain) {
     if (SearchUnfoundedSet(rules, I, S, X, global_ufset, domain)) {
-        if (global_ufsetInitialized) *global_ufsetInitialized = true;
+        if (global_ufsetInitialized)
+            *global_ufsetInitialized = true;
         return false;
     }
     return true;
@@ -95,7 +99,8 @@ bool timedInnerSearch(const RULES& rules, const GINTERPRET& I, const GATOMSET& S
     t.start();
     bool result = true;
     if (count != 0) {
-        if (selector != MCM_SATZ) InternalError("model check");
+        if (selector != MCM_SATZ)
+            InternalError("model check");
         result = searchUnfoundedFree(rules, I, S, X, domain);
     }
     noteInnerTime(t);
@@ -116,10 +121,13 @@ bool IsUnfoundedFree_Monolithic(GDEPGRAPH* graph, const GRULES& rules, const GIN
     unsigned count = buildWholeCandidate(I, X);
     if (fixpointFirst) {
         FixpointR(rules, I, X, count);
-        if (count == 0) return true;
+        if (count == 0)
+            return true;
         // Head-cycle free: the remainder is itself unfounded.
-        if (selector == MCM_HCF) return false;
-        if (graph != nullptr && graph->isHCF()) return false;
+        if (selector == MCM_HCF)
+            return false;
+        if (graph != nullptr && graph->isHCF())
+            return false;
     }
     return timedInnerSearch(rules, I, S, X, count, selector, nullptr);
 }
@@ -148,7 +156,8 @@ bool IsComponentStable(GDEPGRAPH& graph, const GINTERPRET& I, const GATOMSET& S,
         result = ExecuteInnerMCAlgorithm(program, I, S, X, count, selector, &domain);
     }
     for (unsigned a : nodes)
-        if (a < X.flags.size()) X.flags[a] = 0;
+        if (a < X.flags.size())
+            X.flags[a] = 0;
     return result;
 }
 
@@ -165,11 +174,13 @@ bool IsUnfoundedFree_R_early(const GRULES& rules, const GINTERPRET& I, const GAT
         RULE_FACTORY<GRULE> factory(&reduct, &unused);
         addTransformedRule(r, I, X, factory, false);
     }
-    if (reduct.empty()) return count == 0;
+    if (reduct.empty())
+        return count == 0;
 
     const GCONSTRAINTS noConstraints;
     GDEPGRAPH local(reduct, noConstraints, 0);
-    if (local.isHCF()) return false;
+    if (local.isHCF())
+        return false;
 
     GATOMSET& Y = componentScratch();
     unsigned total = 0;
@@ -188,16 +199,19 @@ bool IsUnfoundedFree_R_early(const GRULES& rules, const GINTERPRET& I, const GAT
         const TPROGRAM<GRULE>& program = local.getSubprogram(k);
         if (local.isHCF(k)) {
             FixpointR(program, I, Y, size);
-            if (size != 0) result = false;
+            if (size != 0)
+                result = false;
         } else {
             const std::vector<unsigned> domain(nodes.begin(), nodes.end());
             result = ExecuteInnerMCAlgorithm(program, I, S, Y, size, selector, &domain);
         }
         for (unsigned a : nodes)
-            if (a < Y.flags.size()) Y.flags[a] = 0;
+            if (a < Y.flags.size())
+                Y.flags[a] = 0;
     }
     // Atoms of the remainder that no reduct rule mentions are unfounded.
-    if (result && total < count) result = false;
+    if (result && total < count)
+        result = false;
     return result;
 }
 
@@ -205,39 +219,43 @@ bool IsStable(const CheckerSettings& settings, const GINTERPRET& I, const GRULES
               GDEPGRAPH* graph, const GATOMSET& S, GATOMSET* ufsetOut, bool* ufsetFound) {
     global_ufset = ufsetOut;
     global_ufsetInitialized = ufsetFound;
-    if (ufsetFound) *ufsetFound = false;
+    if (ufsetFound)
+        *ufsetFound = false;
     TIMER t;
     t.start();
     bool result = true;
     switch (settings.modelCheckMode) {
-    case 0: {
-        unsigned selector = MCM_SATZ;
-        if (hcf || (graph != nullptr && graph->isHCF())) selector = MCM_HCF;
-        result = IsUnfoundedFree_Monolithic(graph, rules, I, S, true, selector);
-        break;
-    }
-    case 1:
-        if (graph == nullptr) {
-            // No graph: the caller declared the program head-cycle free (then
-            // the remainder decides), or, failing that, the search decides.
-            result = IsUnfoundedFree_Monolithic(nullptr, rules, I, S, true, hcf ? MCM_HCF : MCM_SATZ);
-        } else {
-            const unsigned n = graph->getNumberOfComponents();
-            for (unsigned c = 0; c < n && result; ++c)
-                result = IsComponentStable(*graph, I, S, c, MCM_SATZ);
+        case 0: {
+            unsigned selector = MCM_SATZ;
+            if (hcf || (graph != nullptr && graph->isHCF()))
+                selector = MCM_HCF;
+            result = IsUnfoundedFree_Monolithic(graph, rules, I, S, true, selector);
+            break;
         }
-        break;
-    case 5:
-        result = IsUnfoundedFree_R_early(rules, I, S, MCM_SATZ);
-        break;
-    case 9:
-        result = IsUnfoundedFree_Monolithic(graph, rules, I, S, false, MCM_SATZ);
-        break;
-    default:
-        InternalError("model check");
+        case 1:
+            if (graph == nullptr) {
+                // No graph: the caller declared the program head-cycle free (then
+                // the remainder decides), or, failing that, the search decides.
+                result = IsUnfoundedFree_Monolithic(nullptr, rules, I, S, true,
+                                                    hcf ? MCM_HCF : MCM_SATZ);
+            } else {
+                const unsigned n = graph->getNumberOfComponents();
+                for (unsigned c = 0; c < n && result; ++c)
+                    result = IsComponentStable(*graph, I, S, c, MCM_SATZ);
+            }
+            break;
+        case 5:
+            result = IsUnfoundedFree_R_early(rules, I, S, MCM_SATZ);
+            break;
+        case 9:
+            result = IsUnfoundedFree_Monolithic(graph, rules, I, S, false, MCM_SATZ);
+            break;
+        default:
+            InternalError("model check");
     }
     t.stop();
-    if (t.seconds() > global_worst_time) global_worst_time = t.seconds();
+    if (t.seconds() > global_worst_time)
+        global_worst_time = t.seconds();
     return result;
 }
 

@@ -33,7 +33,8 @@
 #include "core/rule.h"
 
 namespace velmor::analysis {
-template <class A, class C, class P> class DEPGRAPH;
+template <class A, class C, class P>
+class DEPGRAPH;
 }
 
 namespace velmor::checker {
@@ -75,9 +76,9 @@ bool IsUnfoundedFree_R_early(const GRULES& rules, const GINTERPRET& I, const GAT
 // The inner test over the rules of one program part: true when X (with
 // `count` members) holds no unfounded set meeting S.  `domain`, when given,
 // lists in ascending order a superset of the members of X.
-bool ExecuteInnerMCAlgorithm(const TPROGRAM<GRULE>& program, const GINTERPRET& I,
-                             const GATOMSET& S, const GATOMSET& X, unsigned count,
-                             unsigned selector, const std::vector<unsigned>* domain = nullptr);
+bool ExecuteInnerMCAlgorithm(const TPROGRAM<GRULE>& program, const GINTERPRET& I, const GATOMSET& S,
+                             const GATOMSET& X, unsigned count, unsigned selector,
+                             const std::vector<unsigned>* domain = nullptr);
 
 // Statistics and out pointers of the checker.
 extern GATOMSET* global_ufset;

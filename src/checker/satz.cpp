@@ -17,7 +17,8 @@ struct Stack {
     std::vector<int> d;
     int fill = 0;
     void push(int x) {
-        if (fill == (int)d.size()) d.resize(d.size() * 2 + 64);
+        if (fill == (int)d.size())
+            d.resize(d.size() * 2 + 64);
         d[fill++] = x;
     }
 };
@@ -31,7 +32,8 @@ struct Cursor {
     explicit Cursor(Stack& s) : d(s.d.data()), fill(s.fill), cap((int)s.d.size()) {}
     void store(Stack& s) const { s.fill = fill; }
     void push(Stack& s, int x) {
-        if (fill == cap) grow(s);
+        if (fill == cap)
+            grow(s);
         d[fill++] = x;
     }
     void grow(Stack& s) {
@@ -114,7 +116,8 @@ private:
     int branch(int unitFrom);
     void restore(int savedVar, int savedManaged, int savedUnit);
     long weight(int savedManaged, bool full);
-    template <bool full> long weightOf(int savedManaged);
+    template <bool full>
+    long weightOf(int savedManaged);
     int examine12(int v, bool full);
     int examine3(int v);
     int further_examin(int from);
@@ -124,7 +127,7 @@ private:
     long long occurrenceScore(int v) const;
     int passSelected();
     void countShort(const int* p, const int* e, int& n2, int& nOther) const;
-    static constexpr int SELECTED = 5;  // look-aheads of the last pass
+    static constexpr int SELECTED = 5;         // look-aheads of the last pass
     static constexpr int SATISFIED = 1 << 30;  // added to the length of a PASSIVE clause
 };
 
@@ -163,24 +166,31 @@ int Engine::build(int nbVar, const std::vector<int>& inLits, const std::vector<i
     for (std::size_t j = 0; j < nIn; ++j) {
         const int* clBegin = inLits.data() + inStart[j];
         const int* clEnd = inLits.data() + inStart[j + 1];
-        if (clBegin == clEnd) return -1;
+        if (clBegin == clEnd)
+            return -1;
         const int clauseNo = nKept;
         const int start = nLits;
         bool tautology = false;
         for (const int* q = clBegin; q != clEnd; ++q) {
             const int l = *q;
-            if (l == 0 || l > nbVar || l < -nbVar) return -1;
+            if (l == 0 || l > nbVar || l < -nbVar)
+                return -1;
             const int v = (l > 0 ? l : -l) - 1;
             const int tag = 2 * clauseNo + (l > 0 ? 1 : 0);
-            if (mark[v] == tag) continue;                 // same literal again
-            if (mark[v] == (tag ^ 1)) { tautology = true; break; }
+            if (mark[v] == tag)
+                continue;  // same literal again
+            if (mark[v] == (tag ^ 1)) {
+                tautology = true;
+                break;
+            }
             mark[v] = tag;
             lits[nLits++] = l > 0 ? v : NB_VAR + v;
         }
         if (tautology) {
             nLits = start;
             // the clause number is reused; make stale marks harmless
-            for (const int* q = clBegin; q != clEnd; ++q) mark[(*q > 0 ? *q : -*q) - 1] = -1;
+            for (const int* q = clBegin; q != clEnd; ++q)
+                mark[(*q > 0 ? *q : -*q) - 1] = -1;
             continue;
         }
         lit_off[++nKept] = nLits;
@@ -202,15 +212,20 @@ int Engine::build(int nbVar, const std::vector<int>& inLits, const std::vector<i
             const int v = varOf(l);
             if (isPositive(l)) {
                 ++reduce_if_positive_nb[v];
-                if (len == 3) ++nb_pos_clause_of_length3[v];
-                else if (len == 2) ++nb_pos_clause_of_length2[v];
+                if (len == 3)
+                    ++nb_pos_clause_of_length3[v];
+                else if (len == 2)
+                    ++nb_pos_clause_of_length2[v];
             } else {
                 ++reduce_if_negative_nb[v];
-                if (len == 3) ++nb_neg_clause_of_length3[v];
-                else if (len == 2) ++nb_neg_clause_of_length2[v];
+                if (len == 3)
+                    ++nb_neg_clause_of_length3[v];
+                else if (len == 2)
+                    ++nb_neg_clause_of_length2[v];
             }
         }
-        if (len == 1) UNITCLAUSE_STACK.push(c);
+        if (len == 1)
+            UNITCLAUSE_STACK.push(c);
     }
 
     // Occurrence lists in clause order.
@@ -222,20 +237,26 @@ int Engine::build(int nbVar, const std::vector<int>& inLits, const std::vector<i
     }
     pos_list.assign((std::size_t)pos_off[nv] + 1, -1);
     neg_list.assign((std::size_t)neg_off[nv] + 1, -1);
-    for (int v = 0; v < nbVar; ++v) reduce_if_positive_nb[v] = reduce_if_negative_nb[v] = 0;
+    for (int v = 0; v < nbVar; ++v)
+        reduce_if_positive_nb[v] = reduce_if_negative_nb[v] = 0;
     for (int c = 0; c < nc; ++c) {
         for (int k = lit_off[c]; k < lit_off[c + 1]; ++k) {
             const int l = lits[k];
             const int v = varOf(l);
-            if (isPositive(l)) pos_list[pos_off[v] + (int)reduce_if_positive_nb[v]++] = c;
-            else neg_list[neg_off[v] + (int)reduce_if_negative_nb[v]++] = c;
+            if (isPositive(l))
+                pos_list[pos_off[v] + (int)reduce_if_positive_nb[v]++] = c;
+            else
+                neg_list[neg_off[v] + (int)reduce_if_negative_nb[v]++] = c;
         }
     }
-    for (int v = 0; v < nbVar; ++v) reduce_if_positive_nb[v] = reduce_if_negative_nb[v] = 0;
+    for (int v = 0; v < nbVar; ++v)
+        reduce_if_positive_nb[v] = reduce_if_negative_nb[v] = 0;
 
-    if (unitclause_process() == -1) return -1;
+    if (unitclause_process() == -1)
+        return -1;
     int active = 0;
-    for (int c = 0; c < nc; ++c) active += clause_length[c] < SATISFIED;
+    for (int c = 0; c < nc; ++c)
+        active += clause_length[c] < SATISFIED;
     NB_CLAUSE = active;
     return 1;
 }
@@ -250,18 +271,22 @@ int Engine::assignPermanent(int v, int val, signed char rest) {
     var_state[v] = PASSIVE;
     setLitValues(v, val);
     VARIABLE_STACK.push(v);
-    for (const int* p = falseBegin(v, val), *e = falseEnd(v, val); p != e; ++p) {
+    for (const int *p = falseBegin(v, val), *e = falseEnd(v, val); p != e; ++p) {
         const int c = *p;
         const int len = clause_length[c];
-        if (len >= SATISFIED) continue;
-        if (len <= 1) return -1;
-        if (len == 2) UNITCLAUSE_STACK.push(c);
+        if (len >= SATISFIED)
+            continue;
+        if (len <= 1)
+            return -1;
+        if (len == 2)
+            UNITCLAUSE_STACK.push(c);
         clause_length[c] = len - 1;
         MANAGEDCLAUSE_STACK.push(c);
     }
-    for (const int* p = trueBegin(v, val), *e = trueEnd(v, val); p != e; ++p) {
+    for (const int *p = trueBegin(v, val), *e = trueEnd(v, val); p != e; ++p) {
         const int c = *p;
-        if (clause_length[c] >= SATISFIED) continue;
+        if (clause_length[c] >= SATISFIED)
+            continue;
         clause_length[c] += SATISFIED;
         CLAUSE_STACK.push(c);
     }
@@ -271,13 +296,19 @@ int Engine::assignPermanent(int v, int val, signed char rest) {
 int Engine::unitclause_process() {
     for (int i = 0; i < UNITCLAUSE_STACK.fill; ++i) {
         const int c = UNITCLAUSE_STACK.d[i];
-        if (clause_length[c] >= SATISFIED) continue;
+        if (clause_length[c] >= SATISFIED)
+            continue;
         int lit = -1;
         for (int k = lit_off[c]; k < lit_off[c + 1]; ++k) {
-            if (lit_value[lits[k]] == NONE) { lit = lits[k]; break; }
+            if (lit_value[lits[k]] == NONE) {
+                lit = lits[k];
+                break;
+            }
         }
-        if (lit < 0) continue;
-        if (assignPermanent(varOf(lit), isPositive(lit) ? TRUE_V : FALSE_V, NONE) == -1) return -1;
+        if (lit < 0)
+            continue;
+        if (assignPermanent(varOf(lit), isPositive(lit) ? TRUE_V : FALSE_V, NONE) == -1)
+            return -1;
     }
     UNITCLAUSE_STACK.fill = 0;
     return 1;
@@ -310,7 +341,8 @@ void Engine::backtracking() {
 }
 
 void Engine::dpl() {
-    for (int v = 0; v < NB_VAR; ++v) test_flag[v] = 0;
+    for (int v = 0; v < NB_VAR; ++v)
+        test_flag[v] = 0;
     NB_SEARCH = 0;
     do {
         if (UNITCLAUSE_STACK.fill == 0) {
@@ -324,7 +356,8 @@ void Engine::dpl() {
                 backtracking();
             }
         }
-        if (unitclause_process() == -1) backtracking();
+        if (unitclause_process() == -1)
+            backtracking();
     } while (VARIABLE_STACK.fill > 0 && CLAUSE_STACK.fill < NB_CLAUSE);
 }
 
@@ -341,14 +374,20 @@ bool Engine::lookaheadAssign(int v, int val) {
     int* clen = clause_length.data();
     Cursor unit(UNITCLAUSE_STACK), managed(MANAGEDCLAUSE_STACK);
     bool ok = true;
-    for (const int* p = falseBegin(v, val), *e = falseEnd(v, val); p != e; ++p) {
+    for (const int *p = falseBegin(v, val), *e = falseEnd(v, val); p != e; ++p) {
         const int c = *p;
         const int len = clen[c];
-        if (len >= SATISFIED) continue;
-        if (len <= 1) { ok = false; break; }
+        if (len >= SATISFIED)
+            continue;
+        if (len <= 1) {
+            ok = false;
+            break;
+        }
         clen[c] = len - 1;
-        if (len == 2) unit.push(UNITCLAUSE_STACK, c);
-        else managed.push(MANAGEDCLAUSE_STACK, c);
+        if (len == 2)
+            unit.push(UNITCLAUSE_STACK, c);
+        else
+            managed.push(MANAGEDCLAUSE_STACK, c);
     }
     unit.store(UNITCLAUSE_STACK);
     managed.store(MANAGEDCLAUSE_STACK);
@@ -376,12 +415,17 @@ int Engine::branch(int unitFrom) {
     Cursor unit(UNITCLAUSE_STACK), managed(MANAGEDCLAUSE_STACK), vars(VARIABLE_STACK);
     for (int i = unitFrom; i < unit.fill; ++i) {
         const int c = unit.d[i];
-        if (clen[c] >= SATISFIED) continue;
+        if (clen[c] >= SATISFIED)
+            continue;
         int l = -1;
         for (int k = litOff[c], e = litOff[c + 1]; k < e; ++k) {
-            if (lval[lit[k]] == NONE) { l = lit[k]; break; }
+            if (lval[lit[k]] == NONE) {
+                l = lit[k];
+                break;
+            }
         }
-        if (l < 0) continue;
+        if (l < 0)
+            continue;
         const bool positive = l < nbVar;
         const int v = positive ? l : l - nbVar;
         vvalue[v] = positive ? TRUE_V : FALSE_V;
@@ -391,7 +435,8 @@ int Engine::branch(int unitFrom) {
         for (; p != e; ++p) {
             const int c2 = *p;
             const int len = clen[c2];
-            if (len >= SATISFIED) continue;
+            if (len >= SATISFIED)
+                continue;
             if (len <= 1) {
                 unit.store(UNITCLAUSE_STACK);
                 managed.store(MANAGEDCLAUSE_STACK);
@@ -399,8 +444,10 @@ int Engine::branch(int unitFrom) {
                 return -1;
             }
             clen[c2] = len - 1;
-            if (len == 2) unit.push(UNITCLAUSE_STACK, c2);
-            else managed.push(MANAGEDCLAUSE_STACK, c2);
+            if (len == 2)
+                unit.push(UNITCLAUSE_STACK, c2);
+            else
+                managed.push(MANAGEDCLAUSE_STACK, c2);
         }
         vstate[v] = PASSIVE;
         lval[l] = TRUE_V;
@@ -417,7 +464,8 @@ void Engine::restore(int savedVar, int savedManaged, int savedUnit) {
     int* clen = clause_length.data();
     signed char* vstate = var_state.data();
     const int* unit = UNITCLAUSE_STACK.d.data();
-    for (int i = savedUnit, e = UNITCLAUSE_STACK.fill; i < e; ++i) ++clen[unit[i]];
+    for (int i = savedUnit, e = UNITCLAUSE_STACK.fill; i < e; ++i)
+        ++clen[unit[i]];
     UNITCLAUSE_STACK.fill = savedUnit;
     const int* vars = VARIABLE_STACK.d.data();
     signed char* lval = lit_value.data();
@@ -429,7 +477,8 @@ void Engine::restore(int savedVar, int savedManaged, int savedUnit) {
     }
     VARIABLE_STACK.fill = savedVar;
     const int* managed = MANAGEDCLAUSE_STACK.d.data();
-    for (int i = savedManaged, e = MANAGEDCLAUSE_STACK.fill; i < e; ++i) ++clen[managed[i]];
+    for (int i = savedManaged, e = MANAGEDCLAUSE_STACK.fill; i < e; ++i)
+        ++clen[managed[i]];
     MANAGEDCLAUSE_STACK.fill = savedManaged;
 }
 
@@ -460,7 +509,8 @@ long Engine::weightOf(int savedManaged) {
     const int nbVar = NB_VAR;
     for (int i = savedManaged; i < end; ++i) {
         const int c = managed[i];
-        if (clen[c] != 2) continue;
+        if (clen[c] != 2)
+            continue;
         if (wstamp[c] == stamp) {
             w += wsum[c];
             continue;
@@ -473,7 +523,8 @@ long Engine::weightOf(int savedManaged) {
             const int l = lit[k];
             const signed char lv = lval[l];
             if (lv != NONE) {
-                if (lv == TRUE_V) ++notFalse;
+                if (lv == TRUE_V)
+                    ++notFalse;
                 continue;
             }
             ++notFalse;
@@ -496,7 +547,8 @@ int Engine::examine12(int v, bool full) {
         const bool ok = lookaheadAssign(v, val) && branch(su) != -1;
         if (!ok) {
             restore(sv, sm, su);
-            if (assignPermanent(v, 1 - val, NONE) == -1) conflict_pending = true;
+            if (assignPermanent(v, 1 - val, NONE) == -1)
+                conflict_pending = true;
             return -1;
         }
         (val == TRUE_V ? reduce_if_positive_nb : reduce_if_negative_nb)[v] = weight(sm, full);
@@ -514,11 +566,13 @@ int Engine::examine3(int v) {
         (val == TRUE_V ? reduce_if_positive_nb : reduce_if_negative_nb)[v] = r;
         if (!fail && r > T_SEUIL && r > MAX_REDUCED) {
             MAX_REDUCED = r;
-            if (further_examin(sm) == -1) fail = true;
+            if (further_examin(sm) == -1)
+                fail = true;
         }
         restore(sv, sm, su);
         if (fail) {
-            if (assignPermanent(v, 1 - val, NONE) == -1) conflict_pending = true;
+            if (assignPermanent(v, 1 - val, NONE) == -1)
+                conflict_pending = true;
             return -1;
         }
     }
@@ -531,18 +585,22 @@ int Engine::examine3(int v) {
 int Engine::further_examin(int from) {
     for (int i = from; i < MANAGEDCLAUSE_STACK.fill; ++i) {
         const int c = MANAGEDCLAUSE_STACK.d[i];
-        if (clause_length[c] != 2) continue;
+        if (clause_length[c] != 2)
+            continue;
         for (int k = lit_off[c]; k < lit_off[c + 1]; ++k) {
             const int l = lits[k];
             const int x = varOf(l);
-            if (var_state[x] != ACTIVE || test_flag[x] >= NB_SEARCH) continue;
+            if (var_state[x] != ACTIVE || test_flag[x] >= NB_SEARCH)
+                continue;
             test_flag[x] = NB_SEARCH;
             int r;
             if (isPositive(l)) {
-                if (nb_neg_clause_of_length2[x] == 0) continue;
+                if (nb_neg_clause_of_length2[x] == 0)
+                    continue;
                 r = further_examin_var(x, TRUE_V);
             } else {
-                if (nb_pos_clause_of_length2[x] == 0) continue;
+                if (nb_pos_clause_of_length2[x] == 0)
+                    continue;
                 r = further_examin_var(x, FALSE_V);
             }
             if (r == -1) {
@@ -580,12 +638,16 @@ int Engine::handleFixed() {
 // One pass of the branching rule over the active variables: kind 2 (examine2
 // candidates) or 1 (the best pre-selected variables).  -1 on a conflict.
 int Engine::pass(int kind) {
-    if (kind == 1) return passSelected();
+    if (kind == 1)
+        return passSelected();
     for (int v = 0; v < NB_VAR; ++v) {
-        if (var_state[v] != ACTIVE) continue;
+        if (var_state[v] != ACTIVE)
+            continue;
         const int n2 = nb_neg_clause_of_length2[v], p2 = nb_pos_clause_of_length2[v];
-        if (!(n2 > 0 && p2 > 0 && (n2 > 1 || p2 > 1))) continue;
-        if (examine12(v, false) == -1 && handleFixed() == -1) return -1;
+        if (!(n2 > 0 && p2 > 0 && (n2 > 1 || p2 > 1)))
+            continue;
+        if (examine12(v, false) == -1 && handleFixed() == -1)
+            return -1;
     }
     return 1;
 }
@@ -609,9 +671,11 @@ int Engine::passSelected() {
     long long score[SELECTED];
     int n = 0;
     for (int v = 0; v < NB_VAR; ++v) {
-        if (var_state[v] != ACTIVE) continue;
+        if (var_state[v] != ACTIVE)
+            continue;
         const long long s = occurrenceScore(v);
-        if (n == SELECTED && s <= score[n - 1]) continue;
+        if (n == SELECTED && s <= score[n - 1])
+            continue;
         int k = n < SELECTED ? n++ : n - 1;
         for (; k > 0 && score[k - 1] < s; --k) {
             score[k] = score[k - 1];
@@ -621,11 +685,14 @@ int Engine::passSelected() {
         chosen[k] = v;
     }
     for (int i = 1; i < n; ++i)  // ascending variable order
-        for (int k = i; k > 0 && chosen[k - 1] > chosen[k]; --k) std::swap(chosen[k - 1], chosen[k]);
+        for (int k = i; k > 0 && chosen[k - 1] > chosen[k]; --k)
+            std::swap(chosen[k - 1], chosen[k]);
     for (int i = 0; i < n; ++i) {
         const int v = chosen[i];
-        if (var_state[v] != ACTIVE) continue;
-        if (examine12(v, true) == -1 && handleFixed() == -1) return -1;
+        if (var_state[v] != ACTIVE)
+            continue;
+        if (examine12(v, true) == -1 && handleFixed() == -1)
+            return -1;
     }
     return 1;
 }
@@ -649,7 +716,8 @@ int Engine::choose_and_instantiate_variable_in_clause() {
     TESTED_VAR_STACK.fill = 0;
     MAX_REDUCED = -1;
     for (int v = 0; v < NB_VAR; ++v) {
-        if (var_state[v] != ACTIVE) continue;
+        if (var_state[v] != ACTIVE)
+            continue;
         reduce_if_positive_nb[v] = reduce_if_negative_nb[v] = 0;
         int n2 = 0, n3 = 0, p2 = 0, p3 = 0;
         countShort(neg_list.data() + neg_off[v], neg_list.data() + neg_off[v + 1], n2, n3);
@@ -667,24 +735,29 @@ int Engine::choose_and_instantiate_variable_in_clause() {
             continue;
         }
         if (n2 > 0 && p2 > 0 && n2 + p2 > 3) {
-            if (examine3(v) == -1 && handleFixed() == -1) return -1;
+            if (examine3(v) == -1 && handleFixed() == -1)
+                return -1;
         }
     }
     if (TESTED_VAR_STACK.fill <= 9) {
         TESTED_VAR_STACK.fill = 0;
-        if (pass(2) == -1) return -1;
+        if (pass(2) == -1)
+            return -1;
     }
     if (TESTED_VAR_STACK.fill <= 9) {
         TESTED_VAR_STACK.fill = 0;
-        if (pass(1) == -1) return -1;
+        if (pass(1) == -1)
+            return -1;
     }
-    if (TESTED_VAR_STACK.fill == 0) return 0;
+    if (TESTED_VAR_STACK.fill == 0)
+        return 0;
 
     int best = -1;
     long long bestScore = 0;
     for (int i = 0; i < TESTED_VAR_STACK.fill; ++i) {
         const int v = TESTED_VAR_STACK.d[i];
-        if (var_state[v] != ACTIVE) continue;
+        if (var_state[v] != ACTIVE)
+            continue;
         const long long p = reduce_if_positive_nb[v], n = reduce_if_negative_nb[v];
         const long long score = p * n * 1024 + p + n + 1;
         if (best < 0 || score > bestScore) {
@@ -692,12 +765,14 @@ int Engine::choose_and_instantiate_variable_in_clause() {
             bestScore = score;
         }
     }
-    if (best < 0) return 0;
+    if (best < 0)
+        return 0;
 
     ++counters.branches;
     saved_clause_stack[best] = CLAUSE_STACK.fill;
     saved_managedclause_stack[best] = MANAGEDCLAUSE_STACK.fill;
-    if (assignPermanent(best, TRUE_V, FALSE_V) == -1) return -1;  // backtracking tries FALSE
+    if (assignPermanent(best, TRUE_V, FALSE_V) == -1)
+        return -1;  // backtracking tries FALSE
     return 1;
 }
 
@@ -705,7 +780,8 @@ bool Engine::solve(int nbVar, const std::vector<int>& inLits, const std::vector<
                    std::vector<char>* model) {
     counters = Counters();
     conflict_pending = false;
-    if (nbVar < 0) nbVar = 0;
+    if (nbVar < 0)
+        nbVar = 0;
     VARIABLE_STACK.fill = UNITCLAUSE_STACK.fill = TESTED_VAR_STACK.fill = 0;
     CLAUSE_STACK.fill = MANAGEDCLAUSE_STACK.fill = 0;
 
@@ -731,7 +807,8 @@ Engine& engine() {
 
 }  // namespace
 
-bool solve(int nbVar, const std::vector<int>& lits, const std::vector<int>& start, std::vector<char>* model) {
+bool solve(int nbVar, const std::vector<int>& lits, const std::vector<int>& start,
+           std::vector<char>* model) {
     return engine().solve(nbVar, lits, start, model);
 }
 

@@ -42,8 +42,7 @@ namespace satz {
 // the instance unsatisfiable.  When satisfiable and `model` is given, it is
 // resized to nbVar + 1 and model[k] is 1 when variable k is TRUE in the model
 // found (unassigned variables count as FALSE), 0 otherwise.
-bool solve(int nbVar, const std::vector<std::vector<int> >& clauses,
-           std::vector<char>* model);
+bool solve(int nbVar, const std::vector<std::vector<int> >& clauses, std::vector<char>* model);
 // The same over clauses in one flat array: clause j is lits[start[j]] up to
 // lits[start[j + 1] - 1]; `start` holds one entry more than there are
 // clauses (or is empty for none).
@@ -52,9 +51,9 @@ bool solve(int nbVar, const std::vector<int>& lits, const std::vector<int>& star
 
 // Counters of the last call, for tests and statistics.
 struct Counters {
-    long branches = 0;      // branching assignments
-    long backtracks = 0;    // second values tried
-    long lookaheads = 0;    // calls of the look-ahead propagation
+    long branches = 0;    // branching assignments
+    long backtracks = 0;  // second values tried
+    long lookaheads = 0;  // calls of the look-ahead propagation
 };
 const Counters& lastCounters();
 

@@ -33,9 +33,11 @@ size_t ruleCount(const TPROGRAM<GRULE>& rules) { return rules.rules.size(); }
 
 template <class RULES>
 void fixpoint(const RULES& rules, const GINTERPRET& I, GATOMSET& X, unsigned& count) {
-    if (count == 0) return;
+    if (count == 0)
+        return;
     Scratch& s = scratch();
-    if (s.occHead.size() < X.flags.size()) s.occHead.resize(X.flags.size(), -1);
+    if (s.occHead.size() < X.flags.size())
+        s.occHead.resize(X.flags.size(), -1);
     s.occNext.clear();
     s.occRule.clear();
     s.touched.clear();
@@ -46,7 +48,8 @@ void fixpoint(const RULES& rules, const GINTERPRET& I, GATOMSET& X, unsigned& co
     const size_t n = ruleCount(rules);
     for (size_t i = 0; i < n; ++i) {
         const GRULE& r = ruleAt(rules, i);
-        if (r.head == nullptr) continue;
+        if (r.head == nullptr)
+            continue;
         // The rule can only support h when h is its one true head atom.
         unsigned trueHeads = 0, h = 0;
         for (const GATOM& a : *r.head) {
@@ -55,19 +58,24 @@ void fixpoint(const RULES& rules, const GINTERPRET& I, GATOMSET& X, unsigned& co
                 h = a.index;
             }
         }
-        if (trueHeads != 1 || !X.flags[h]) continue;
+        if (trueHeads != 1 || !X.flags[h])
+            continue;
         unsigned inX = 0;
         bool bodyTrue = true;
         if (r.body != nullptr) {
             const GCONJUNCTION& b = *r.body;
             for (size_t k = b.separator; k < b.size() && bodyTrue; ++k)
-                if (mcIsTrue(I, b[k].atom)) bodyTrue = false;
+                if (mcIsTrue(I, b[k].atom))
+                    bodyTrue = false;
             for (size_t k = 0; k < b.separator && bodyTrue; ++k) {
-                if (mcIsFalse(I, b[k].atom)) bodyTrue = false;
-                else if (X.flags[b[k].atom.index]) ++inX;
+                if (mcIsFalse(I, b[k].atom))
+                    bodyTrue = false;
+                else if (X.flags[b[k].atom.index])
+                    ++inX;
             }
         }
-        if (!bodyTrue) continue;
+        if (!bodyTrue)
+            continue;
         if (inX == 0) {
             s.queue.push_back(h);
             continue;
@@ -78,8 +86,10 @@ void fixpoint(const RULES& rules, const GINTERPRET& I, GATOMSET& X, unsigned& co
         const GCONJUNCTION& b = *r.body;
         for (size_t k = 0; k < b.separator; ++k) {
             const unsigned a = b[k].atom.index;
-            if (!X.flags[a]) continue;
-            if (s.occHead[a] == -1) s.touched.push_back(a);
+            if (!X.flags[a])
+                continue;
+            if (s.occHead[a] == -1)
+                s.touched.push_back(a);
             s.occNext.push_back(s.occHead[a]);
             s.occRule.push_back(id);
             s.occHead[a] = (int)s.occNext.size() - 1;
@@ -88,20 +98,24 @@ void fixpoint(const RULES& rules, const GINTERPRET& I, GATOMSET& X, unsigned& co
 
     for (size_t q = 0; q < s.queue.size(); ++q) {
         const unsigned h = s.queue[q];
-        if (!X.flags[h]) continue;
+        if (!X.flags[h])
+            continue;
         X.flags[h] = 0;
         --count;
         for (int o = s.occHead[h]; o != -1; o = s.occNext[o]) {
             const unsigned id = s.occRule[o];
-            if (--s.pending[id] == 0) s.queue.push_back(s.support[id]);
+            if (--s.pending[id] == 0)
+                s.queue.push_back(s.support[id]);
         }
     }
-    for (unsigned a : s.touched) s.occHead[a] = -1;
+    for (unsigned a : s.touched)
+        s.occHead[a] = -1;
 }
 
 bool inHead(const GRULE& rule, const GATOM& a) {
     for (const GATOM& h : *rule.head)
-        if (h == a) return true;
+        if (h == a)
+            return true;
     return false;
 }
 
@@ -113,17 +127,22 @@ bool inHead(const GRULE& rule, const GATOM& a) {
 template <class OnBody, class OnHead>
 bool walkConstrainingRule(const GRULE& rule, const GINTERPRET& I, const GATOMSET& X, OnBody onBody,
                           OnHead onHead) {
-    if (rule.head == nullptr) return false;
+    if (rule.head == nullptr)
+        return false;
     if (rule.body != nullptr) {
         const GCONJUNCTION& b = *rule.body;
         for (size_t k = 0; k < b.size(); ++k) {
             const TLITERAL<GATOM>& l = b[k];
             if (l.negative) {
-                if (mcIsTrue(I, l.atom)) return false;  // the body is false
+                if (mcIsTrue(I, l.atom))
+                    return false;  // the body is false
             } else {
-                if (mcIsFalse(I, l.atom)) return false;  // the body is false
-                if (inHead(rule, l.atom)) return false;   // never supports its head
-                if (X.flags[l.atom.index]) onBody(l.atom.index);
+                if (mcIsFalse(I, l.atom))
+                    return false;  // the body is false
+                if (inHead(rule, l.atom))
+                    return false;  // never supports its head
+                if (X.flags[l.atom.index])
+                    onBody(l.atom.index);
             }
         }
     }
@@ -131,8 +150,10 @@ bool walkConstrainingRule(const GRULE& rule, const GINTERPRET& I, const GATOMSET
     // without a true head atom no head atom can be unfounded.
     bool someTrue = false;
     for (const GATOM& h : *rule.head) {
-        if (!mcIsTrue(I, h)) continue;
-        if (!X.flags[h.index]) return false;
+        if (!mcIsTrue(I, h))
+            continue;
+        if (!X.flags[h.index])
+            return false;
         someTrue = true;
         onHead(h.index);
     }
@@ -142,7 +163,8 @@ bool walkConstrainingRule(const GRULE& rule, const GINTERPRET& I, const GATOMSET
 }  // namespace
 
 bool constrainsUnfoundedSets(const GRULE& rule, const GINTERPRET& I, const GATOMSET& X) {
-    return walkConstrainingRule(rule, I, X, [](unsigned) {}, [](unsigned) {});
+    return walkConstrainingRule(
+        rule, I, X, [](unsigned) {}, [](unsigned) {});
 }
 
 namespace {
@@ -153,24 +175,28 @@ void addDisjunctiveFact(const GATOMSET& S, const GATOMSET& X, GRULES& outRules,
     TDISJUNCTION<GATOM> head;
     if (domain) {
         for (unsigned a : *domain)
-            if (X.flags[a] && S.flags[a]) head.push_back(GATOM::fromIndex(a));
+            if (X.flags[a] && S.flags[a])
+                head.push_back(GATOM::fromIndex(a));
     } else {
         const unsigned n = (unsigned)X.flags.size();
         for (unsigned a = 0; a < n; ++a)
-            if (X.flags[a] && S.flags[a]) head.push_back(GATOM::fromIndex(a));
+            if (X.flags[a] && S.flags[a])
+                head.push_back(GATOM::fromIndex(a));
     }
     outRules.emplace_back(&head, nullptr);
 }
 
 template <class RULES>
 unsigned transformAll(const RULES& rules, const GINTERPRET& I, const GATOMSET& S, const GATOMSET& X,
-                      GRULES& outRules, GCONSTRAINTS& outConstraints, const std::vector<unsigned>* domain) {
+                      GRULES& outRules, GCONSTRAINTS& outConstraints,
+                      const std::vector<unsigned>* domain) {
     addDisjunctiveFact(S, X, outRules, domain);
     unsigned produced = 0;
     const size_t n = ruleCount(rules);
     for (size_t i = 0; i < n; ++i) {
         RULE_FACTORY<GRULE> factory(&outRules, &outConstraints);
-        if (addTransformedRule(ruleAt(rules, i), I, X, factory, true)) ++produced;
+        if (addTransformedRule(ruleAt(rules, i), I, X, factory, true))
+            ++produced;
     }
     return produced;
 }
@@ -187,11 +213,13 @@ void FixpointR(const TPROGRAM<GRULE>& rules, const GINTERPRET& I, GATOMSET& X, u
 
 bool addTransformedRule(const GRULE& rule, const GINTERPRET& I, const GATOMSET& X,
                         RULE_FACTORY<GRULE>& factory, bool guess) {
-    if (!constrainsUnfoundedSets(rule, I, X)) return false;
+    if (!constrainsUnfoundedSets(rule, I, X))
+        return false;
     if (rule.body != nullptr) {
         const GCONJUNCTION& b = *rule.body;
         for (size_t k = 0; k < b.separator; ++k) {
-            if (!X.flags[b[k].atom.index]) continue;
+            if (!X.flags[b[k].atom.index])
+                continue;
             if (guess) {
                 factory.head.push_back(b[k].atom);
                 factory.headEmpty = false;
@@ -202,7 +230,8 @@ bool addTransformedRule(const GRULE& rule, const GINTERPRET& I, const GATOMSET& 
         }
     }
     for (const GATOM& h : *rule.head) {
-        if (!mcIsTrue(I, h)) continue;
+        if (!mcIsTrue(I, h))
+            continue;
         if (guess) {
             factory.body.add(TLITERAL<GATOM>(h));
             factory.bodyEmpty = false;
@@ -220,8 +249,9 @@ bool addTransformedRule(const GRULE& rule, const GINTERPRET& I, const GATOMSET& 
     return true;
 }
 
-unsigned TransformAllRules(const GRULES& rules, const GINTERPRET& I, const GATOMSET& S, const GATOMSET& X,
-                           GRULES& outRules, GCONSTRAINTS& outConstraints, const std::vector<unsigned>* domain) {
+unsigned TransformAllRules(const GRULES& rules, const GINTERPRET& I, const GATOMSET& S,
+                           const GATOMSET& X, GRULES& outRules, GCONSTRAINTS& outConstraints,
+                           const std::vector<unsigned>* domain) {
     return transformAll(rules, I, S, X, outRules, outConstraints, domain);
 }
 
@@ -231,22 +261,26 @@ unsigned TransformAllRules(const TPROGRAM<GRULE>& rules, const GINTERPRET& I, co
     return transformAll(rules, I, S, X, outRules, outConstraints, domain);
 }
 
-bool run_satz(const GRULES& rules, const GCONSTRAINTS& constraints, const GATOMSET& X, GATOMSET* out,
-              const std::vector<unsigned>* domain) {
+bool run_satz(const GRULES& rules, const GCONSTRAINTS& constraints, const GATOMSET& X,
+              GATOMSET* out, const std::vector<unsigned>* domain) {
     Scratch& s = scratch();
     const unsigned size = (unsigned)X.flags.size();
-    if (s.varNumber.size() < size) s.varNumber.resize(size, 0);
+    if (s.varNumber.size() < size)
+        s.varNumber.resize(size, 0);
 
     // Variables: the atoms of X in ascending order, numbered from 1.
     std::vector<unsigned> atomOf;
     if (domain) {
         for (unsigned a : *domain)
-            if (X.flags[a]) atomOf.push_back(a);
+            if (X.flags[a])
+                atomOf.push_back(a);
     } else {
         for (unsigned a = 0; a < size; ++a)
-            if (X.flags[a]) atomOf.push_back(a);
+            if (X.flags[a])
+                atomOf.push_back(a);
     }
-    for (size_t k = 0; k < atomOf.size(); ++k) s.varNumber[atomOf[k]] = (int)k + 1;
+    for (size_t k = 0; k < atomOf.size(); ++k)
+        s.varNumber[atomOf[k]] = (int)k + 1;
 
     std::vector<std::vector<int> > clauses;
     clauses.reserve(rules.size() + constraints.size());
@@ -254,7 +288,8 @@ bool run_satz(const GRULES& rules, const GCONSTRAINTS& constraints, const GATOMS
     auto addNegated = [&](const GCONJUNCTION& body) -> bool {
         for (const TLITERAL<GATOM>& l : body) {
             const int v = s.varNumber[l.atom.index];
-            if (v == 0) return false;  // an atom outside X is false: clause satisfied
+            if (v == 0)
+                return false;  // an atom outside X is false: clause satisfied
             clause.push_back(-v);
         }
         return true;
@@ -264,14 +299,17 @@ bool run_satz(const GRULES& rules, const GCONSTRAINTS& constraints, const GATOMS
         if (r.head != nullptr)
             for (const GATOM& h : *r.head) {
                 const int v = s.varNumber[h.index];
-                if (v != 0) clause.push_back(v);
+                if (v != 0)
+                    clause.push_back(v);
             }
-        if (r.body != nullptr && !addNegated(*r.body)) continue;
+        if (r.body != nullptr && !addNegated(*r.body))
+            continue;
         clauses.push_back(clause);
     }
     for (const GCONSTRAINT& c : constraints) {
         clause.clear();
-        if (!addNegated(c)) continue;
+        if (!addNegated(c))
+            continue;
         clauses.push_back(clause);
     }
 
@@ -280,33 +318,40 @@ bool run_satz(const GRULES& rules, const GCONSTRAINTS& constraints, const GATOMS
     if (sat && out) {
         out->clear();
         for (size_t k = 0; k < atomOf.size(); ++k)
-            if (model[k + 1]) out->flags[atomOf[k]] = 1;
+            if (model[k + 1])
+                out->flags[atomOf[k]] = 1;
     }
-    for (unsigned a : atomOf) s.varNumber[a] = 0;
+    for (unsigned a : atomOf)
+        s.varNumber[a] = 0;
     return sat;
 }
 
 namespace {
 
 // Numbers the atoms of X (ascending, from 1) into the scratch table.
-void numberVariables(const GATOMSET& X, const std::vector<unsigned>* domain, std::vector<unsigned>& atomOf) {
+void numberVariables(const GATOMSET& X, const std::vector<unsigned>* domain,
+                     std::vector<unsigned>& atomOf) {
     Scratch& s = scratch();
     const unsigned size = (unsigned)X.flags.size();
-    if (s.varNumber.size() < size) s.varNumber.resize(size, 0);
+    if (s.varNumber.size() < size)
+        s.varNumber.resize(size, 0);
     atomOf.clear();
     if (domain) {
         for (unsigned a : *domain)
-            if (a < size && X.flags[a]) atomOf.push_back(a);
+            if (a < size && X.flags[a])
+                atomOf.push_back(a);
     } else {
         for (unsigned a = 0; a < size; ++a)
-            if (X.flags[a]) atomOf.push_back(a);
+            if (X.flags[a])
+                atomOf.push_back(a);
     }
-    for (size_t k = 0; k < atomOf.size(); ++k) s.varNumber[atomOf[k]] = (int)k + 1;
+    for (size_t k = 0; k < atomOf.size(); ++k)
+        s.varNumber[atomOf[k]] = (int)k + 1;
 }
 
 template <class RULES>
-bool searchGuess(const RULES& rules, const GINTERPRET& I, const GATOMSET& S, const GATOMSET& X, GATOMSET* out,
-                 const std::vector<unsigned>* domain) {
+bool searchGuess(const RULES& rules, const GINTERPRET& I, const GATOMSET& S, const GATOMSET& X,
+                 GATOMSET* out, const std::vector<unsigned>* domain) {
     static std::vector<unsigned> atomOf;
     static std::vector<int> lits, start;
     Scratch& s = scratch();
@@ -315,7 +360,8 @@ bool searchGuess(const RULES& rules, const GINTERPRET& I, const GATOMSET& S, con
     start.assign(1, 0);
     // the disjunctive fact: the unfounded set meets S
     for (size_t k = 0; k < atomOf.size(); ++k)
-        if (S.flags[atomOf[k]]) lits.push_back((int)k + 1);
+        if (S.flags[atomOf[k]])
+            lits.push_back((int)k + 1);
     start.push_back((int)lits.size());
     // one clause per constraining rule: if all its true head atoms are in
     // the set, so is one of its positive body atoms in X
@@ -324,26 +370,33 @@ bool searchGuess(const RULES& rules, const GINTERPRET& I, const GATOMSET& S, con
     for (size_t i = 0; i < n; ++i) {
         const size_t clauseStart = lits.size();
         const bool constrains = walkConstrainingRule(
-            ruleAt(rules, i), I, X, [&](unsigned a) {
-                if (varNumber[a] != 0) lits.push_back(varNumber[a]);
+            ruleAt(rules, i), I, X,
+            [&](unsigned a) {
+                if (varNumber[a] != 0)
+                    lits.push_back(varNumber[a]);
             },
             [&](unsigned a) { lits.push_back(-varNumber[a]); });
-        if (constrains) start.push_back((int)lits.size());
-        else lits.resize(clauseStart);
+        if (constrains)
+            start.push_back((int)lits.size());
+        else
+            lits.resize(clauseStart);
     }
     static std::vector<char> model;
     const int nbVar = (int)atomOf.size();
     bool sat = s.recent.find(s.varNumber, nbVar, lits, start, model);
     if (!sat) {
         sat = satz::solve(nbVar, lits, start, &model);
-        if (sat) s.recent.remember(atomOf, model);
+        if (sat)
+            s.recent.remember(atomOf, model);
     }
     if (sat && out) {
         out->clear();
         for (size_t k = 0; k < atomOf.size(); ++k)
-            if (model[k + 1]) out->flags[atomOf[k]] = 1;
+            if (model[k + 1])
+                out->flags[atomOf[k]] = 1;
     }
-    for (unsigned a : atomOf) s.varNumber[a] = 0;
+    for (unsigned a : atomOf)
+        s.varNumber[a] = 0;
     return sat;
 }
 
@@ -351,8 +404,8 @@ bool searchGuess(const RULES& rules, const GINTERPRET& I, const GATOMSET& S, con
 
 RecentModels& RecentUnfoundedSets() { return scratch().recent; }
 
-bool SearchUnfoundedSet(const GRULES& rules, const GINTERPRET& I, const GATOMSET& S, const GATOMSET& X,
-                        GATOMSET* out, const std::vector<unsigned>* domain) {
+bool SearchUnfoundedSet(const GRULES& rules, const GINTERPRET& I, const GATOMSET& S,
+                        const GATOMSET& X, GATOMSET* out, const std::vector<unsigned>* domain) {
     return searchGuess(rules, I, S, X, out, domain);
 }
 

@@ -85,18 +85,20 @@ unsigned TransformAllRules(const TPROGRAM<GRULE>& rules, const GINTERPRET& I, co
 // constraint the clause of its negated body atoms.  When satisfiable and
 // `out` is given, out receives the true atoms of the model found (all other
 // flags cleared).  Literals over atoms outside X are read as FALSE atoms.
-bool run_satz(const GRULES& rules, const GCONSTRAINTS& constraints, const GATOMSET& X, GATOMSET* out,
-              const std::vector<unsigned>* domain = nullptr);
+bool run_satz(const GRULES& rules, const GCONSTRAINTS& constraints, const GATOMSET& X,
+              GATOMSET* out, const std::vector<unsigned>* domain = nullptr);
 
 // Decides the guess program of X over the rules, as TransformAllRules
 // followed by run_satz would, but writes the clauses for the search
 // directly instead of building the guess program as rules, and first tries
 // the unfounded sets found lately as models of those clauses.  True when an
 // unfounded subset of X meeting S exists; its atoms then go to `out`.
-bool SearchUnfoundedSet(const GRULES& rules, const GINTERPRET& I, const GATOMSET& S, const GATOMSET& X,
-                        GATOMSET* out, const std::vector<unsigned>* domain = nullptr);
+bool SearchUnfoundedSet(const GRULES& rules, const GINTERPRET& I, const GATOMSET& S,
+                        const GATOMSET& X, GATOMSET* out,
+                        const std::vector<unsigned>* domain = nullptr);
 bool SearchUnfoundedSet(const TPROGRAM<GRULE>& rules, const GINTERPRET& I, const GATOMSET& S,
-                        const GATOMSET& X, GATOMSET* out, const std::vector<unsigned>* domain = nullptr);
+                        const GATOMSET& X, GATOMSET* out,
+                        const std::vector<unsigned>* domain = nullptr);
 // The unfounded sets that SearchUnfoundedSet tries before its search
 // (checker/recent_models.h); kept for the whole run.
 RecentModels& RecentUnfoundedSets();

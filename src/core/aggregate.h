@@ -65,7 +65,7 @@ enum AGGREGATEKIND : unsigned {
 };
 
 // "#any", "#avg", "#count", "#max", "#min", "#sum", "#times" by kind.
-const char *aggregateKindName(unsigned kind);
+const char* aggregateKindName(unsigned kind);
 
 // The grammar's record of an aggregate.
 struct AGGREGATEPRED {
@@ -74,7 +74,8 @@ struct AGGREGATEPRED {
     TCONJUNCTION<TLITERAL<ATOM>> conjunction;
 
     AGGREGATEPRED() = default;
-    AGGREGATEPRED(unsigned k, const std::vector<TERM> &vars, const TCONJUNCTION<TLITERAL<ATOM>> &conj)
+    AGGREGATEPRED(unsigned k, const std::vector<TERM>& vars,
+                  const TCONJUNCTION<TLITERAL<ATOM>>& conj)
         : kind(k), variables(vars), conjunction(conj) {}
 };
 
@@ -84,15 +85,16 @@ using AGGREGATEELEMENT = std::pair<std::vector<TERM>, GATOM>;
 using AGGREGATESET = std::set<AGGREGATEELEMENT>;
 
 struct AggregateSetHash {
-    size_t operator()(const AGGREGATESET &s) const noexcept;
+    size_t operator()(const AGGREGATESET& s) const noexcept;
 };
 struct AggregateSetEqual {
-    bool operator()(const AGGREGATESET &a, const AGGREGATESET &b) const;
+    bool operator()(const AGGREGATESET& a, const AGGREGATESET& b) const;
 };
 
 class AGGREGATEFUNCTION {
 public:
-    using SETTABLE = std::unordered_map<AGGREGATESET, unsigned, AggregateSetHash, AggregateSetEqual>;
+    using SETTABLE =
+        std::unordered_map<AGGREGATESET, unsigned, AggregateSetHash, AggregateSetEqual>;
 
     std::vector<TERM> variables;
     TCONJUNCTION<TLITERAL<ATOM>> conjunction;
@@ -102,22 +104,23 @@ public:
     int64_t upper = 0;
     unsigned kind = 0;
 
-    static SETTABLE &h2iAggregateSetTable;
-    static std::vector<const SETTABLE::value_type *> &i2hAggregateSetTable;
+    static SETTABLE& h2iAggregateSetTable;
+    static std::vector<const SETTABLE::value_type*>& i2hAggregateSetTable;
 
     // A fresh function of a kind with an empty own ground set.
-    AGGREGATEFUNCTION(unsigned k, const std::vector<TERM> &vars, const TCONJUNCTION<TLITERAL<ATOM>> &conj);
+    AGGREGATEFUNCTION(unsigned k, const std::vector<TERM>& vars,
+                      const TCONJUNCTION<TLITERAL<ATOM>>& conj);
     // Base-part copy (ground set deep-copied when present).
-    AGGREGATEFUNCTION(const AGGREGATEFUNCTION &o);
+    AGGREGATEFUNCTION(const AGGREGATEFUNCTION& o);
     // Base-part instantiation: the conjunction becomes the first literal's
     // atom instantiated, as a positive literal.
-    AGGREGATEFUNCTION(const AGGREGATEFUNCTION &o, const TERM *substitution);
-    AGGREGATEFUNCTION &operator=(const AGGREGATEFUNCTION &) = delete;
+    AGGREGATEFUNCTION(const AGGREGATEFUNCTION& o, const TERM* substitution);
+    AGGREGATEFUNCTION& operator=(const AGGREGATEFUNCTION&) = delete;
     virtual ~AGGREGATEFUNCTION();
 
     virtual void initBounds() {}
-    virtual void updateBounds(const TERM & /*value*/) {}
-    virtual void updateBounds(const TERM & /*value*/, bool /*becameTrue*/) {}
+    virtual void updateBounds(const TERM& /*value*/) {}
+    virtual void updateBounds(const TERM& /*value*/, bool /*becameTrue*/) {}
     virtual void finishBounds() {}
     virtual int getMaxUndef() const { return 0; }
     virtual int getMaxTrue() const { return 0; }
@@ -130,50 +133,51 @@ public:
     // null for kinds without a function object.
     std::unique_ptr<AGGREGATEFUNCTION> newAggregateFunction() const;
     // An instantiated copy of the right class; null for kinds 0 and 1.
-    std::unique_ptr<AGGREGATEFUNCTION> newInstantiated(const TERM *substitution) const;
+    std::unique_ptr<AGGREGATEFUNCTION> newInstantiated(const TERM* substitution) const;
 
     // Ends the run with the integer error unless the term is an INTEGER.
-    void verifyIsInt(const TERM &t) const;
+    void verifyIsInt(const TERM& t) const;
     // Whether an element of this value can enter the bounds: every value
     // for #count, an INTEGER for the others (verifyIsInt's test).
-    bool takesValue(const TERM &t) const { return kind == AGGR_COUNT || t.type == TERM::INTEGER; }
+    bool takesValue(const TERM& t) const { return kind == AGGR_COUNT || t.type == TERM::INTEGER; }
     // The integer error's message, without ending the run.
     static void printIntegerError();
 
-    const char *getName() const { return aggregateKindName(kind); }
+    const char* getName() const { return aggregateKindName(kind); }
     // The own ground set, or the interned one at setIndex.
-    const AGGREGATESET &getGroundSet() const;
+    const AGGREGATESET& getGroundSet() const;
     bool hasGroundSet() const;
     // The atom of the first literal of the conjunction.
-    const ATOM &getAtom() const { return conjunction.front().atom; }
+    const ATOM& getAtom() const { return conjunction.front().atom; }
 
     // Interns the own ground set and keeps only its index.
     void internGroundSet();
 
 protected:
-    virtual void copyExtraFrom(const AGGREGATEFUNCTION & /*o*/) {}
+    virtual void copyExtraFrom(const AGGREGATEFUNCTION& /*o*/) {}
 };
 
 class COUNTFUNCTION : public AGGREGATEFUNCTION {
 public:
-    COUNTFUNCTION(unsigned k, const std::vector<TERM> &vars, const TCONJUNCTION<TLITERAL<ATOM>> &conj)
+    COUNTFUNCTION(unsigned k, const std::vector<TERM>& vars,
+                  const TCONJUNCTION<TLITERAL<ATOM>>& conj)
         : AGGREGATEFUNCTION(k, vars, conj) {}
-    COUNTFUNCTION(const AGGREGATEFUNCTION &o) : AGGREGATEFUNCTION(o) {}
-    COUNTFUNCTION(const AGGREGATEFUNCTION &o, const TERM *s) : AGGREGATEFUNCTION(o, s) {}
+    COUNTFUNCTION(const AGGREGATEFUNCTION& o) : AGGREGATEFUNCTION(o) {}
+    COUNTFUNCTION(const AGGREGATEFUNCTION& o, const TERM* s) : AGGREGATEFUNCTION(o, s) {}
     void initBounds() override;
-    void updateBounds(const TERM &value) override;
-    void updateBounds(const TERM &value, bool becameTrue) override;
+    void updateBounds(const TERM& value) override;
+    void updateBounds(const TERM& value, bool becameTrue) override;
 };
 
 class SUMFUNCTION : public AGGREGATEFUNCTION {
 public:
-    SUMFUNCTION(unsigned k, const std::vector<TERM> &vars, const TCONJUNCTION<TLITERAL<ATOM>> &conj)
+    SUMFUNCTION(unsigned k, const std::vector<TERM>& vars, const TCONJUNCTION<TLITERAL<ATOM>>& conj)
         : AGGREGATEFUNCTION(k, vars, conj) {}
-    SUMFUNCTION(const AGGREGATEFUNCTION &o) : AGGREGATEFUNCTION(o) {}
-    SUMFUNCTION(const AGGREGATEFUNCTION &o, const TERM *s) : AGGREGATEFUNCTION(o, s) {}
+    SUMFUNCTION(const AGGREGATEFUNCTION& o) : AGGREGATEFUNCTION(o) {}
+    SUMFUNCTION(const AGGREGATEFUNCTION& o, const TERM* s) : AGGREGATEFUNCTION(o, s) {}
     void initBounds() override;
-    void updateBounds(const TERM &value) override;
-    void updateBounds(const TERM &value, bool becameTrue) override;
+    void updateBounds(const TERM& value) override;
+    void updateBounds(const TERM& value, bool becameTrue) override;
 };
 
 // The bounds of a #times over non-negative factors: the least product is 0
@@ -187,16 +191,19 @@ public:
     int64_t trueProduct = 1;
     int64_t possibleZeros = 0;
 
-    TIMESFUNCTION(unsigned k, const std::vector<TERM> &vars, const TCONJUNCTION<TLITERAL<ATOM>> &conj);
-    TIMESFUNCTION(const AGGREGATEFUNCTION &o) : AGGREGATEFUNCTION(o) { copyExtraFrom(o); }
-    TIMESFUNCTION(const AGGREGATEFUNCTION &o, const TERM *s) : AGGREGATEFUNCTION(o, s) { copyExtraFrom(o); }
+    TIMESFUNCTION(unsigned k, const std::vector<TERM>& vars,
+                  const TCONJUNCTION<TLITERAL<ATOM>>& conj);
+    TIMESFUNCTION(const AGGREGATEFUNCTION& o) : AGGREGATEFUNCTION(o) { copyExtraFrom(o); }
+    TIMESFUNCTION(const AGGREGATEFUNCTION& o, const TERM* s) : AGGREGATEFUNCTION(o, s) {
+        copyExtraFrom(o);
+    }
     void initBounds() override;
-    void updateBounds(const TERM &value) override;
-    void updateBounds(const TERM &value, bool becameTrue) override;
+    void updateBounds(const TERM& value) override;
+    void updateBounds(const TERM& value, bool becameTrue) override;
     void finishBounds() override;
 
 protected:
-    void copyExtraFrom(const AGGREGATEFUNCTION &o) override;
+    void copyExtraFrom(const AGGREGATEFUNCTION& o) override;
 };
 
 class MAXFUNCTION : public AGGREGATEFUNCTION {
@@ -204,18 +211,21 @@ public:
     int64_t undefExtreme = INT32_MIN;
     int64_t trueExtreme = INT32_MIN;
 
-    MAXFUNCTION(unsigned k, const std::vector<TERM> &vars, const TCONJUNCTION<TLITERAL<ATOM>> &conj);
-    MAXFUNCTION(const AGGREGATEFUNCTION &o) : AGGREGATEFUNCTION(o) { copyExtraFrom(o); }
-    MAXFUNCTION(const AGGREGATEFUNCTION &o, const TERM *s) : AGGREGATEFUNCTION(o, s) { copyExtraFrom(o); }
+    MAXFUNCTION(unsigned k, const std::vector<TERM>& vars,
+                const TCONJUNCTION<TLITERAL<ATOM>>& conj);
+    MAXFUNCTION(const AGGREGATEFUNCTION& o) : AGGREGATEFUNCTION(o) { copyExtraFrom(o); }
+    MAXFUNCTION(const AGGREGATEFUNCTION& o, const TERM* s) : AGGREGATEFUNCTION(o, s) {
+        copyExtraFrom(o);
+    }
     void initBounds() override;
-    void updateBounds(const TERM &value) override;
-    void updateBounds(const TERM &value, bool becameTrue) override;
+    void updateBounds(const TERM& value) override;
+    void updateBounds(const TERM& value, bool becameTrue) override;
     int getMaxUndef() const override { return int(undefExtreme); }
     int getMaxTrue() const override { return int(trueExtreme); }
     void setMaxUndef(int v) override { undefExtreme = v; }
 
 protected:
-    void copyExtraFrom(const AGGREGATEFUNCTION &o) override;
+    void copyExtraFrom(const AGGREGATEFUNCTION& o) override;
 };
 
 class MINFUNCTION : public AGGREGATEFUNCTION {
@@ -223,18 +233,21 @@ public:
     int64_t undefExtreme = INT32_MIN;
     int64_t trueExtreme = INT32_MAX;
 
-    MINFUNCTION(unsigned k, const std::vector<TERM> &vars, const TCONJUNCTION<TLITERAL<ATOM>> &conj);
-    MINFUNCTION(const AGGREGATEFUNCTION &o) : AGGREGATEFUNCTION(o) { copyExtraFrom(o); }
-    MINFUNCTION(const AGGREGATEFUNCTION &o, const TERM *s) : AGGREGATEFUNCTION(o, s) { copyExtraFrom(o); }
+    MINFUNCTION(unsigned k, const std::vector<TERM>& vars,
+                const TCONJUNCTION<TLITERAL<ATOM>>& conj);
+    MINFUNCTION(const AGGREGATEFUNCTION& o) : AGGREGATEFUNCTION(o) { copyExtraFrom(o); }
+    MINFUNCTION(const AGGREGATEFUNCTION& o, const TERM* s) : AGGREGATEFUNCTION(o, s) {
+        copyExtraFrom(o);
+    }
     void initBounds() override;
-    void updateBounds(const TERM &value) override;
-    void updateBounds(const TERM &value, bool becameTrue) override;
+    void updateBounds(const TERM& value) override;
+    void updateBounds(const TERM& value, bool becameTrue) override;
     int getMinUndef() const override { return int(undefExtreme); }
     int getMinTrue() const override { return int(trueExtreme); }
     void setMinUndef(int v) override { undefExtreme = v; }
 
 protected:
-    void copyExtraFrom(const AGGREGATEFUNCTION &o) override;
+    void copyExtraFrom(const AGGREGATEFUNCTION& o) override;
 };
 
 // An owning handle to a function; copying the handle copies the function by
@@ -244,23 +257,25 @@ public:
     std::unique_ptr<AGGREGATEFUNCTION> ptr;
 
     AGGREGATEFUNCTIONPTR() = default;
-    explicit AGGREGATEFUNCTIONPTR(std::unique_ptr<AGGREGATEFUNCTION> adopted) : ptr(std::move(adopted)) {}
-    AGGREGATEFUNCTIONPTR(const AGGREGATEFUNCTIONPTR &o) : ptr(o.ptr ? o.ptr->newAggregateFunction() : nullptr) {}
-    AGGREGATEFUNCTIONPTR(AGGREGATEFUNCTIONPTR &&o) noexcept = default;
-    AGGREGATEFUNCTIONPTR &operator=(const AGGREGATEFUNCTIONPTR &o);
-    AGGREGATEFUNCTIONPTR &operator=(AGGREGATEFUNCTIONPTR &&o) noexcept = default;
+    explicit AGGREGATEFUNCTIONPTR(std::unique_ptr<AGGREGATEFUNCTION> adopted)
+        : ptr(std::move(adopted)) {}
+    AGGREGATEFUNCTIONPTR(const AGGREGATEFUNCTIONPTR& o)
+        : ptr(o.ptr ? o.ptr->newAggregateFunction() : nullptr) {}
+    AGGREGATEFUNCTIONPTR(AGGREGATEFUNCTIONPTR&& o) noexcept = default;
+    AGGREGATEFUNCTIONPTR& operator=(const AGGREGATEFUNCTIONPTR& o);
+    AGGREGATEFUNCTIONPTR& operator=(AGGREGATEFUNCTIONPTR&& o) noexcept = default;
 
-    AGGREGATEFUNCTION *operator->() const { return ptr.get(); }
-    AGGREGATEFUNCTION &operator*() const { return *ptr; }
+    AGGREGATEFUNCTION* operator->() const { return ptr.get(); }
+    AGGREGATEFUNCTION& operator*() const { return *ptr; }
     // Same interned ground set and same kind (two kinds over one set are
     // different functions).
-    bool operator==(const AGGREGATEFUNCTIONPTR &o) const {
+    bool operator==(const AGGREGATEFUNCTIONPTR& o) const {
         return ptr->setIndex == o.ptr->setIndex && ptr->kind == o.ptr->kind;
     }
 };
 
 struct AggregateFunctionPtrHash {
-    size_t operator()(const AGGREGATEFUNCTIONPTR &p) const noexcept { return p.ptr->setIndex; }
+    size_t operator()(const AGGREGATEFUNCTIONPTR& p) const noexcept { return p.ptr->setIndex; }
 };
 
 class AGGREGATEATOM {
@@ -276,24 +291,24 @@ public:
     bool assignment = false;
     unsigned aggregateKind = 0;  // the function's kind, also when it has no object
 
-    static FUNCTABLE &h2iAggregateFunctionTable;
-    static std::vector<const FUNCTABLE::value_type *> &i2hAggregateFunctionTable;
+    static FUNCTABLE& h2iAggregateFunctionTable;
+    static std::vector<const FUNCTABLE::value_type*>& i2hAggregateFunctionTable;
     static inline unsigned aggregateFunctionsCount = 0;
 
     // Guards copied; the function made fresh from the record's kind. An #avg
     // gets a function object (a sum; the database divides) only where it is
     // evaluated: outside database-support mode the reader passes false.
-    AGGREGATEATOM(const std::pair<TERM, bool> &lowerGuard, const std::pair<TERM, bool> &upperGuard,
-                  const AGGREGATEPRED &aggregate, bool averageEvaluated = true);
-    AGGREGATEATOM(const AGGREGATEATOM &o);
+    AGGREGATEATOM(const std::pair<TERM, bool>& lowerGuard, const std::pair<TERM, bool>& upperGuard,
+                  const AGGREGATEPRED& aggregate, bool averageEvaluated = true);
+    AGGREGATEATOM(const AGGREGATEATOM& o);
     // Instantiation: guards substituted and made inclusive (a strict lower
     // guard adds 1, a strict upper guard subtracts 1), function instantiated.
-    AGGREGATEATOM(const AGGREGATEATOM &o, const TERM *substitution);
-    AGGREGATEATOM &operator=(const AGGREGATEATOM &o);
+    AGGREGATEATOM(const AGGREGATEATOM& o, const TERM* substitution);
+    AGGREGATEATOM& operator=(const AGGREGATEATOM& o);
     ~AGGREGATEATOM();
 
     // The own function, or the interned one at funcIndex.
-    AGGREGATEFUNCTION &getAggregateFunction() const;
+    AGGREGATEFUNCTION& getAggregateFunction() const;
     // A function object exists (own, or interned at funcIndex).
     bool hasFunction() const;
     unsigned getKind() const { return aggregateKind; }
@@ -305,31 +320,32 @@ public:
     void internFunction();
 
     // Equal (0) or different (1), part by part.
-    static int differs(const AGGREGATEATOM &a, const AGGREGATEATOM &b);
+    static int differs(const AGGREGATEATOM& a, const AGGREGATEATOM& b);
     // A total order on the same parts (three-way).
-    static int order(const AGGREGATEATOM &a, const AGGREGATEATOM &b);
+    static int order(const AGGREGATEATOM& a, const AGGREGATEATOM& b);
 };
 
-std::ostream &operator<<(std::ostream &out, const AGGREGATEATOM &a);
+std::ostream& operator<<(std::ostream& out, const AGGREGATEATOM& a);
 
 // The atom an aggregate is evaluated over: the atom of the first literal of
 // its set, looking through nested aggregates; any other atom itself.
-inline const ATOM &innerAtom(const ATOM &atom) {
-    const ATOM *a = &atom;
-    while (a->isAggregate()) a = &a->getAggregate().getAggregateFunction().getAtom();
+inline const ATOM& innerAtom(const ATOM& atom) {
+    const ATOM* a = &atom;
+    while (a->isAggregate())
+        a = &a->getAggregate().getAggregateFunction().getAtom();
     return *a;
 }
 
 // Tables live in the program state (core/state.h).
-AGGREGATEFUNCTION::SETTABLE &aggregateSetH2I();
-std::vector<const AGGREGATEFUNCTION::SETTABLE::value_type *> &aggregateSetI2H();
-AGGREGATEATOM::FUNCTABLE &aggregateFunctionH2I();
-std::vector<const AGGREGATEATOM::FUNCTABLE::value_type *> &aggregateFunctionI2H();
-inline AGGREGATEFUNCTION::SETTABLE &AGGREGATEFUNCTION::h2iAggregateSetTable = aggregateSetH2I();
-inline std::vector<const AGGREGATEFUNCTION::SETTABLE::value_type *> &AGGREGATEFUNCTION::i2hAggregateSetTable =
-    aggregateSetI2H();
-inline AGGREGATEATOM::FUNCTABLE &AGGREGATEATOM::h2iAggregateFunctionTable = aggregateFunctionH2I();
-inline std::vector<const AGGREGATEATOM::FUNCTABLE::value_type *> &AGGREGATEATOM::i2hAggregateFunctionTable =
-    aggregateFunctionI2H();
+AGGREGATEFUNCTION::SETTABLE& aggregateSetH2I();
+std::vector<const AGGREGATEFUNCTION::SETTABLE::value_type*>& aggregateSetI2H();
+AGGREGATEATOM::FUNCTABLE& aggregateFunctionH2I();
+std::vector<const AGGREGATEATOM::FUNCTABLE::value_type*>& aggregateFunctionI2H();
+inline AGGREGATEFUNCTION::SETTABLE& AGGREGATEFUNCTION::h2iAggregateSetTable = aggregateSetH2I();
+inline std::vector<const AGGREGATEFUNCTION::SETTABLE::value_type*>&
+    AGGREGATEFUNCTION::i2hAggregateSetTable = aggregateSetI2H();
+inline AGGREGATEATOM::FUNCTABLE& AGGREGATEATOM::h2iAggregateFunctionTable = aggregateFunctionH2I();
+inline std::vector<const AGGREGATEATOM::FUNCTABLE::value_type*>&
+    AGGREGATEATOM::i2hAggregateFunctionTable = aggregateFunctionI2H();
 
 }  // namespace velmor

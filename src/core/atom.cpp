@@ -15,16 +15,17 @@ namespace velmor {
 // ---------------------------------------------------------------------------
 // Construction, copy, release
 
-ATOM::ATOM(const char *name, const std::vector<TERM> *args, PREDICATE_NAMES::TYPE kind, bool magic)
+ATOM::ATOM(const char* name, const std::vector<TERM>* args, PREDICATE_NAMES::TYPE kind, bool magic)
     : pred(0), aggr(false), params(nullptr) {
     unsigned arity = args ? static_cast<unsigned>(args->size()) : 0u;
     auto r = Predicates.add(name, arity, kind, magic);
-    if (!r.second && kind != PREDICATE_NAMES::PRED_FUNCTION && kind != PREDICATE_NAMES::PRED_QUERY) {
+    if (!r.second && kind != PREDICATE_NAMES::PRED_FUNCTION &&
+        kind != PREDICATE_NAMES::PRED_QUERY) {
         unsigned recorded = Predicates.arities[r.first];
         if (recorded == arity)
             InternalError("ATOM constructor");
-        std::cerr << name << ", first used with arity " << recorded << ", now seen with arity " << arity << "."
-                  << std::endl;
+        std::cerr << name << ", first used with arity " << recorded << ", now seen with arity "
+                  << arity << "." << std::endl;
         StopRunDirect(1);
     }
     pred = r.first;
@@ -32,7 +33,7 @@ ATOM::ATOM(const char *name, const std::vector<TERM> *args, PREDICATE_NAMES::TYP
         params = new std::vector<TERM>(*args);
 }
 
-ATOM ATOM::fromIndex(unsigned p, const std::vector<TERM> *args) {
+ATOM ATOM::fromIndex(unsigned p, const std::vector<TERM>* args) {
     ATOM a;
     a.pred = p;
     if (args)
@@ -40,14 +41,14 @@ ATOM ATOM::fromIndex(unsigned p, const std::vector<TERM> *args) {
     return a;
 }
 
-ATOM ATOM::fromIndex(unsigned p, std::vector<TERM> &&args) {
+ATOM ATOM::fromIndex(unsigned p, std::vector<TERM>&& args) {
     ATOM a;
     a.pred = p;
     a.params = new std::vector<TERM>(std::move(args));
     return a;
 }
 
-ATOM ATOM::makeAggregate(const char *name, AGGREGATEATOM *adopted) {
+ATOM ATOM::makeAggregate(const char* name, AGGREGATEATOM* adopted) {
     ATOM a;
     auto r = Predicates.add(name, 0, PREDICATE_NAMES::PRED_AGGREGATE, false);
     if (!r.second) {
@@ -60,7 +61,7 @@ ATOM ATOM::makeAggregate(const char *name, AGGREGATEATOM *adopted) {
     return a;
 }
 
-void ATOM::copyPayload(const ATOM &other) {
+void ATOM::copyPayload(const ATOM& other) {
     aggr = other.aggr;
     if (other.aggr)
         aggregate = other.aggregate ? new AGGREGATEATOM(*other.aggregate) : nullptr;
@@ -77,14 +78,17 @@ void ATOM::release() {
     aggr = false;
 }
 
-ATOM::ATOM(const ATOM &other) : pred(other.pred), aggr(false), params(nullptr) { copyPayload(other); }
+ATOM::ATOM(const ATOM& other) : pred(other.pred), aggr(false), params(nullptr) {
+    copyPayload(other);
+}
 
-ATOM::ATOM(ATOM &&other) noexcept : pred(other.pred), aggr(other.aggr), params(other.params) {
+ATOM::ATOM(ATOM&& other) noexcept : pred(other.pred), aggr(other.aggr), params(other.params) {
     other.params = nullptr;
     other.aggr = false;
 }
 
-ATOM::ATOM(const ATOM &other, const TERM *substitution) : pred(other.pred), aggr(other.aggr), params(nullptr) {
+ATOM::ATOM(const ATOM& other, const TERM* substitution)
+    : pred(other.pred), aggr(other.aggr), params(nullptr) {
     if (other.aggr) {
         aggregate = other.aggregate ? new AGGREGATEATOM(*other.aggregate, substitution) : nullptr;
         return;
@@ -92,19 +96,19 @@ ATOM::ATOM(const ATOM &other, const TERM *substitution) : pred(other.pred), aggr
     if (!other.params)
         return;
     params = new std::vector<TERM>(*other.params);
-    for (TERM &t : *params)
+    for (TERM& t : *params)
         if (t.type == TERM::VARIABLE && substitution[t.index].type != TERM::NULLTERM)
             t = substitution[t.index];
 }
 
-ATOM &ATOM::operator=(const ATOM &other) {
+ATOM& ATOM::operator=(const ATOM& other) {
     if (this == &other)
         return *this;
     ATOM copy(other);
     return *this = std::move(copy);
 }
 
-ATOM &ATOM::operator=(ATOM &&other) noexcept {
+ATOM& ATOM::operator=(ATOM&& other) noexcept {
     if (this == &other)
         return *this;
     release();
@@ -118,13 +122,13 @@ ATOM &ATOM::operator=(ATOM &&other) noexcept {
 
 ATOM::~ATOM() { release(); }
 
-void ATOM::setParams(const std::vector<TERM> *args) {
+void ATOM::setParams(const std::vector<TERM>* args) {
     release();
     if (args)
         params = new std::vector<TERM>(*args);
 }
 
-bool ATOM::getAtomByPredName(const char *name, const std::vector<TERM> *args, ATOM &result) {
+bool ATOM::getAtomByPredName(const char* name, const std::vector<TERM>* args, ATOM& result) {
     auto r = Predicates.find(name);
     if (!r.second)
         return false;
@@ -135,7 +139,7 @@ bool ATOM::getAtomByPredName(const char *name, const std::vector<TERM> *args, AT
 bool ATOM::isGround() const {
     if (aggr || !params)
         return true;
-    for (const TERM &t : *params)
+    for (const TERM& t : *params)
         if (t.type == TERM::VARIABLE || t.type == TERM::XVARIABLE)
             return false;
     return true;
@@ -143,7 +147,7 @@ bool ATOM::isGround() const {
 
 namespace {
 // The complementary predicate name: without the leading "-", or with it.
-bool complementExists(const char *name) {
+bool complementExists(const char* name) {
     if (name[0] == '-')
         return ATOM::Predicates.find(name + 1).second;
     std::string neg = std::string("-") + name;
@@ -153,7 +157,7 @@ bool complementExists(const char *name) {
 
 bool ATOM::occursComplementary() const { return complementExists(getPredName()); }
 
-void ATOM::printWithoutObjectID(std::ostream &out) const {
+void ATOM::printWithoutObjectID(std::ostream& out) const {
     out << getPredName();
     if (aggr || !params || params->empty())
         return;
@@ -168,7 +172,7 @@ void ATOM::printWithoutObjectID(std::ostream &out) const {
 // ---------------------------------------------------------------------------
 // Comparison and hash
 
-int operator!=(const ATOM &a, const ATOM &b) {
+int operator!=(const ATOM& a, const ATOM& b) {
     if (a.pred != b.pred)
         return a.pred < b.pred ? -1 : 1;
     if (a.isAggregate() || b.isAggregate()) {
@@ -181,7 +185,7 @@ int operator!=(const ATOM &a, const ATOM &b) {
     return ATOM::compareArguments(a, b);
 }
 
-int compareAggregatePayload(const ATOM &a, const ATOM &b) {
+int compareAggregatePayload(const ATOM& a, const ATOM& b) {
     if (a.isAggregate() != b.isAggregate())
         return a.isAggregate() ? 1 : -1;
     if (!a.aggregate || !b.aggregate)
@@ -189,13 +193,13 @@ int compareAggregatePayload(const ATOM &a, const ATOM &b) {
     return AGGREGATEATOM::order(*a.aggregate, *b.aggregate);
 }
 
-uint32_t atomHash(const ATOM &a) {
-    const PREDICATE_NAMES &preds = ATOM::Predicates;
+uint32_t atomHash(const ATOM& a) {
+    const PREDICATE_NAMES& preds = ATOM::Predicates;
     uint32_t h = a.pred - preds.first < preds.nameHash.size() ? preds.nameHash[a.pred - preds.first]
-                                                               : nameHashOf(a.getPredName());
+                                                              : nameHashOf(a.getPredName());
     if (a.isAggregate() || !a.params)
         return h;
-    for (const TERM &t : *a.params) {
+    for (const TERM& t : *a.params) {
         if (t.type == TERM::CONSTANT)
             h = 5u * h + t.index;
         else if (t.type == TERM::INTEGER)
@@ -209,8 +213,8 @@ uint32_t atomHash(const ATOM &a) {
 
 namespace {
 template <class A>
-unsigned intern(A &&atom) {
-    GATOM::H2I &table = GATOM::h2iTable;
+unsigned intern(A&& atom) {
+    GATOM::H2I& table = GATOM::h2iTable;
     unsigned next = static_cast<unsigned>(table.size());
     auto r = table.try_emplace(std::forward<A>(atom), next);
     if (r.second) {
@@ -222,11 +226,11 @@ unsigned intern(A &&atom) {
 }
 }  // namespace
 
-GATOM::GATOM(const ATOM &atom) : index(intern(atom)) {}
+GATOM::GATOM(const ATOM& atom) : index(intern(atom)) {}
 
-GATOM::GATOM(ATOM &&atom) : index(intern(std::move(atom))) {}
+GATOM::GATOM(ATOM&& atom) : index(intern(std::move(atom))) {}
 
-std::pair<GATOM, bool> GATOM::find(const ATOM &atom) {
+std::pair<GATOM, bool> GATOM::find(const ATOM& atom) {
     auto found = h2iTable.find(atom);
     if (found == h2iTable.end())
         return {GATOM(), false};

@@ -27,7 +27,7 @@ public:
 
     // The range [first, end) of the atoms of one predicate in a set.
     struct FIND_RESULT {
-        const NAMES_ITEM *pred = nullptr;
+        const NAMES_ITEM* pred = nullptr;
         const_iterator first;
         const_iterator end;
     };
@@ -35,7 +35,7 @@ public:
     // Prints the visible atoms of a model (defined with the model output).
     struct printFilter;
 
-    bool contains(const ATOM &a) const { return find(a) != this->end(); }
+    bool contains(const ATOM& a) const { return find(a) != this->end(); }
 };
 
 class VATOMSET : public std::deque<ATOMSET> {
@@ -43,26 +43,28 @@ public:
     VATOMSET() = default;
 
     // The set of one predicate, or the shared empty set beyond the vector.
-    const ATOMSET &getSet(unsigned pred) const { return pred < size() ? (*this)[pred] : emptySet(); }
+    const ATOMSET& getSet(unsigned pred) const {
+        return pred < size() ? (*this)[pred] : emptySet();
+    }
     // The set of one predicate, extending the vector up to the number of
     // predicates (and at least to pred) first.
-    ATOMSET &setFor(unsigned pred) { return pred < size() ? (*this)[pred] : grow(pred); }
+    ATOMSET& setFor(unsigned pred) { return pred < size() ? (*this)[pred] : grow(pred); }
 
     // Fills `result` with the range of the atom's predicate.
-    void find(const ATOM &atom, ATOMSET::FIND_RESULT &result) const;
-    bool contains(const ATOM &atom) const;
+    void find(const ATOM& atom, ATOMSET::FIND_RESULT& result) const;
+    bool contains(const ATOM& atom) const;
     // Inserts a copy; true when it was new.
-    bool add(const ATOM &atom);
-    bool add(ATOM &&atom);
+    bool add(const ATOM& atom);
+    bool add(ATOM&& atom);
     // Removes the atom when present; true when it was there.
-    bool remove(const ATOM &atom);
+    bool remove(const ATOM& atom);
     // Total number of atoms over all predicates.
     size_t count() const;
 
-    static const ATOMSET &emptySet();
+    static const ATOMSET& emptySet();
 
 private:
-    ATOMSET &grow(unsigned pred);
+    ATOMSET& grow(unsigned pred);
 };
 
 class INTERPRET {
@@ -74,15 +76,15 @@ public:
 
     // Inserts the atom into `positive` and removes it from `undefined`. The
     // flag has no effect.
-    void addPositive(const ATOM &atom, bool flag = false);
+    void addPositive(const ATOM& atom, bool flag = false);
     // Inserts the atom into `undefined` (unless it is already true).
-    void addUndefined(const ATOM &atom);
+    void addUndefined(const ATOM& atom);
 
     // A positive literal is true when its atom is in `positive`; a negative
     // one when its atom is in neither part.
-    bool isTrue(const TLITERAL<ATOM> &lit) const;
-    bool isPositive(const ATOM &atom) const { return positive.contains(atom); }
-    bool isUndefined(const ATOM &atom) const { return undefined.contains(atom); }
+    bool isTrue(const TLITERAL<ATOM>& lit) const;
+    bool isPositive(const ATOM& atom) const { return positive.contains(atom); }
+    bool isUndefined(const ATOM& atom) const { return undefined.contains(atom); }
 };
 
 }  // namespace velmor

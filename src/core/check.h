@@ -24,7 +24,7 @@ namespace velmor {
 
 // The end of a failed check: reports the invariant and ends the process as
 // InternalError does.
-[[noreturn]] void InvariantBroken(const char *text, const char *file, int line);
+[[noreturn]] void InvariantBroken(const char* text, const char* file, int line);
 
 }  // namespace velmor
 

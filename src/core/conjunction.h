@@ -26,19 +26,26 @@ public:
     size_t separator = 0;  // index of the first negative literal
 
     TCONJUNCTION() = default;
-    TCONJUNCTION(const TCONJUNCTION &o) : base(o) { compute_separator(); }
-    TCONJUNCTION(TCONJUNCTION &&o) noexcept : base(std::move(o)), separator(o.separator) { o.separator = 0; }
-    TCONJUNCTION &operator=(const TCONJUNCTION &o) {
-        if (this != &o) { base::operator=(o); compute_separator(); }
+    TCONJUNCTION(const TCONJUNCTION& o) : base(o) { compute_separator(); }
+    TCONJUNCTION(TCONJUNCTION&& o) noexcept : base(std::move(o)), separator(o.separator) {
+        o.separator = 0;
+    }
+    TCONJUNCTION& operator=(const TCONJUNCTION& o) {
+        if (this != &o) {
+            base::operator=(o);
+            compute_separator();
+        }
         return *this;
     }
-    TCONJUNCTION &operator=(TCONJUNCTION &&o) noexcept {
-        base::operator=(std::move(o)); separator = o.separator; o.separator = 0;
+    TCONJUNCTION& operator=(TCONJUNCTION&& o) noexcept {
+        base::operator=(std::move(o));
+        separator = o.separator;
+        o.separator = 0;
         return *this;
     }
 
     // A positive literal goes in at the separator, a negative one at the end.
-    void add(const L &lit) {
+    void add(const L& lit) {
         if (lit.negative) {
             this->push_back(lit);
         } else {
@@ -46,7 +53,7 @@ public:
             ++separator;
         }
     }
-    void add(L &&lit) {
+    void add(L&& lit) {
         if (lit.negative) {
             this->push_back(std::move(lit));
         } else {
@@ -56,7 +63,7 @@ public:
     }
 
     // Like add() unless an equal literal is already in its part.
-    void addUnique(const L &lit) {
+    void addUnique(const L& lit) {
         auto from = lit.negative ? neg_begin() : this->begin();
         auto to = lit.negative ? this->end() : pos_end();
         for (auto it = from; it != to; ++it)

@@ -24,6 +24,4 @@
 #include "core/timer.h"
 #include "core/weighted_atom.h"
 
-namespace velmor {
-
-}  // namespace velmor
+namespace velmor {}  // namespace velmor

@@ -43,7 +43,7 @@ constexpr CostWeight kCostUnbounded = UINT64_MAX;
 
 // Adds `weight` to `sum`; false, leaving `sum` as it was, when the result
 // would pass kCostLevelLimit.
-inline bool addWithinCostLimit(CostWeight &sum, CostWeight weight) {
+inline bool addWithinCostLimit(CostWeight& sum, CostWeight weight) {
     if (sum > kCostLevelLimit || weight > kCostLevelLimit - sum)
         return false;
     sum += weight;
@@ -66,9 +66,11 @@ inline int compareCostLevels(unsigned countA, LevelA levelA, unsigned countB, Le
 }
 
 // compareCostLevels of two arrays of level sums.
-inline int compareCostLevels(const CostWeight *a, size_t countA, const CostWeight *b, size_t countB) {
+inline int compareCostLevels(const CostWeight* a, size_t countA, const CostWeight* b,
+                             size_t countB) {
     return compareCostLevels(
-        unsigned(countA), [a](unsigned i) { return a[i]; }, unsigned(countB), [b](unsigned i) { return b[i]; });
+        unsigned(countA), [a](unsigned i) { return a[i]; }, unsigned(countB),
+        [b](unsigned i) { return b[i]; });
 }
 
 // A weak constraint's weight as it is kept, in thousandths: `whole` units
@@ -76,11 +78,11 @@ inline int compareCostLevels(const CostWeight *a, size_t countA, const CostWeigh
 // weight one weak constraint holds (it is kept in an int); the reason to
 // give then is kWeightTooLarge, whether the weight was written or bound
 // to a variable.
-bool weightInThousandths(long long whole, unsigned thousandths, int &out);
-extern const char *const kWeightTooLarge;
+bool weightInThousandths(long long whole, unsigned thousandths, int& out);
+extern const char* const kWeightTooLarge;
 
 // Prints, on one line, that the weights of `level` can pass kCostLevelLimit.
-void printCostLimitError(std::ostream &out, unsigned level);
+void printCostLimitError(std::ostream& out, unsigned level);
 
 class COST {
 public:
@@ -90,23 +92,23 @@ public:
     COST() = default;
     COST(unsigned levelCount, CostWeight value) : weights(levelCount, value), levels(levelCount) {}
 
-    CostWeight &operator[](unsigned i) { return weights[i]; }
+    CostWeight& operator[](unsigned i) { return weights[i]; }
     CostWeight operator[](unsigned i) const { return weights[i]; }
 
     // Three-way: negative when this cost is lower (compareCostLevels).
-    int compare(const COST &o) const {
+    int compare(const COST& o) const {
         return compareCostLevels(weights.data(), levels, o.weights.data(), o.levels);
     }
-    bool operator<(const COST &o) const { return compare(o) < 0; }
-    bool operator>(const COST &o) const { return compare(o) > 0; }
-    bool operator<=(const COST &o) const { return compare(o) <= 0; }
-    bool operator>=(const COST &o) const { return compare(o) >= 0; }
-    bool operator==(const COST &o) const { return compare(o) == 0; }
-    bool operator!=(const COST &o) const { return compare(o) != 0; }
+    bool operator<(const COST& o) const { return compare(o) < 0; }
+    bool operator>(const COST& o) const { return compare(o) > 0; }
+    bool operator<=(const COST& o) const { return compare(o) <= 0; }
+    bool operator>=(const COST& o) const { return compare(o) >= 0; }
+    bool operator==(const COST& o) const { return compare(o) == 0; }
+    bool operator!=(const COST& o) const { return compare(o) != 0; }
     // Some level is not 0.
     bool isNotZero() const;
 };
 
-std::ostream &operator<<(std::ostream &out, const COST &c);
+std::ostream& operator<<(std::ostream& out, const COST& c);
 
 }  // namespace velmor

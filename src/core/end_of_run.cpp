@@ -12,9 +12,10 @@ namespace velmor {
 
 [[gnu::cold]] void StopRunBySignal(int signal) { throw RunStopped{signal, RunEnd::kSignal}; }
 
-void ReaderInputFailed(const char *file, const char *message) {
+void ReaderInputFailed(const char* file, const char* message) {
     std::cout.flush();
-    std::cerr << (file != nullptr && *file != '\0' ? file : "standard input") << ": " << message << std::endl;
+    std::cerr << (file != nullptr && *file != '\0' ? file : "standard input") << ": " << message
+              << std::endl;
     StopRunDirect(2);
 }
 

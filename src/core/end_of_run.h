@@ -48,6 +48,6 @@ struct RunStopped {
 // error, such as a folder given as a program file): the file name (or
 // "standard input") and the scanner's message on one line of standard
 // error, then the direct stop with code 2.
-[[noreturn]] void ReaderInputFailed(const char *file, const char *message);
+[[noreturn]] void ReaderInputFailed(const char* file, const char* message);
 
 }  // namespace velmor

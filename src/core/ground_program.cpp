@@ -4,11 +4,11 @@ namespace velmor {
 
 namespace {
 
-bool interned(const GATOM &a) { return a.getIndex() < GATOM::count(); }
+bool interned(const GATOM& a) { return a.getIndex() < GATOM::count(); }
 
 template <class Body>
-bool bodyInterned(const Body &body) {
-    for (const auto &lit : body)
+bool bodyInterned(const Body& body) {
+    for (const auto& lit : body)
         if (!interned(lit.atom))
             return false;
     return true;
@@ -17,18 +17,18 @@ bool bodyInterned(const Body &body) {
 }  // namespace
 
 bool GroundProgram::holds() const {
-    for (const GRULE &r : rules) {
+    for (const GRULE& r : rules) {
         if (r.head)
-            for (const GATOM &h : *r.head)
+            for (const GATOM& h : *r.head)
                 if (!interned(h))
                     return false;
         if (r.body && !bodyInterned(*r.body))
             return false;
     }
-    for (const GCONSTRAINT &c : constraints)
+    for (const GCONSTRAINT& c : constraints)
         if (!bodyInterned(c))
             return false;
-    for (const GWEAKCONSTRAINT &w : weakConstraints)
+    for (const GWEAKCONSTRAINT& w : weakConstraints)
         if (!bodyInterned(w))
             return false;
     return true;

@@ -9,6 +9,6 @@
 
 namespace velmor {
 
-[[noreturn]] void InternalError(const char *text);
+[[noreturn]] void InternalError(const char* text);
 
 }  // namespace velmor

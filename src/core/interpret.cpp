@@ -5,18 +5,23 @@
 
 namespace velmor {
 
-const char *truthValueName(TruthValue v) {
+const char* truthValueName(TruthValue v) {
     switch (v) {
-    case UNDEFINED: return "UNDEFINED";
-    case FALSE: return "FALSE";
-    case MUST_BE_TRUE: return "MUST_BE_TRUE";
-    case TRUE_FROM_MUST_BE_TRUE: return "TRUE (FROM MUST_BE_TRUE)";
-    case TRUE_FROM_UNDEFINED: return "TRUE (FROM UNDEFINED)";
+        case UNDEFINED:
+            return "UNDEFINED";
+        case FALSE:
+            return "FALSE";
+        case MUST_BE_TRUE:
+            return "MUST_BE_TRUE";
+        case TRUE_FROM_MUST_BE_TRUE:
+            return "TRUE (FROM MUST_BE_TRUE)";
+        case TRUE_FROM_UNDEFINED:
+            return "TRUE (FROM UNDEFINED)";
     }
     return "";
 }
 
-std::ostream &operator<<(std::ostream &out, TruthValue v) { return out << truthValueName(v); }
+std::ostream& operator<<(std::ostream& out, TruthValue v) { return out << truthValueName(v); }
 
 void GINTERPRET::undo() {
     bool atomMarker = false, costMarker = false;
@@ -28,8 +33,10 @@ void GINTERPRET::undo() {
             break;
         }
         TruthValue current = values[e.first];
-        if (current == MUST_BE_TRUE) --mbtCount;
-        if (e.second == MUST_BE_TRUE) ++mbtCount;
+        if (current == MUST_BE_TRUE)
+            --mbtCount;
+        if (e.second == MUST_BE_TRUE)
+            ++mbtCount;
         values[e.first] = e.second;
     }
     while (!costTrail.empty()) {
@@ -46,7 +53,8 @@ void GINTERPRET::undo() {
 }
 
 unsigned GINTERPRET::countTrue() const {
-    return static_cast<unsigned>(std::count_if(values.begin(), values.end(), [](TruthValue v) { return v > 3; }));
+    return static_cast<unsigned>(
+        std::count_if(values.begin(), values.end(), [](TruthValue v) { return v > 3; }));
 }
 
 bool GATOMSET::empty() const {

@@ -36,8 +36,8 @@ enum TruthValue : uint8_t {
 
 // "UNDEFINED", "FALSE", "MUST_BE_TRUE", "TRUE (FROM MUST_BE_TRUE)",
 // "TRUE (FROM UNDEFINED)".
-const char *truthValueName(TruthValue v);
-std::ostream &operator<<(std::ostream &out, TruthValue v);
+const char* truthValueName(TruthValue v);
+std::ostream& operator<<(std::ostream& out, TruthValue v);
 
 inline bool isTrueValue(TruthValue v) { return v > 3; }
 
@@ -56,25 +56,29 @@ public:
     explicit GINTERPRET(unsigned levels = 0, TruthValue initial = UNDEFINED)
         : values(SIZE, initial), cost(levels, 0) {}
 
-    TruthValue getValue(const GATOM &a) const { return values[a.index]; }
+    TruthValue getValue(const GATOM& a) const { return values[a.index]; }
     TruthValue getValue(unsigned i) const { return values[i]; }
-    bool isTrue(const GATOM &a) const { return values[a.index] > 3; }
-    bool isFalse(const GATOM &a) const { return values[a.index] == FALSE; }
-    bool isUndefined(const GATOM &a) const { return values[a.index] == UNDEFINED; }
-    bool isMustBeTrue(const GATOM &a) const { return values[a.index] == MUST_BE_TRUE; }
+    bool isTrue(const GATOM& a) const { return values[a.index] > 3; }
+    bool isFalse(const GATOM& a) const { return values[a.index] == FALSE; }
+    bool isUndefined(const GATOM& a) const { return values[a.index] == UNDEFINED; }
+    bool isMustBeTrue(const GATOM& a) const { return values[a.index] == MUST_BE_TRUE; }
     // Undefined or must-be-true: not yet true and not false.
-    bool isNotDecided(const GATOM &a) const { return values[a.index] < FALSE || values[a.index] == MUST_BE_TRUE; }
+    bool isNotDecided(const GATOM& a) const {
+        return values[a.index] < FALSE || values[a.index] == MUST_BE_TRUE;
+    }
 
     // Sets a value, keeping mbtCount and (when logging) the trail.
     void setValue(unsigned i, TruthValue v) {
         TruthValue old = values[i];
         if (logging)
             atomTrail.emplace_back(static_cast<int>(i), old);
-        if (old == MUST_BE_TRUE) --mbtCount;
-        if (v == MUST_BE_TRUE) ++mbtCount;
+        if (old == MUST_BE_TRUE)
+            --mbtCount;
+        if (v == MUST_BE_TRUE)
+            ++mbtCount;
         values[i] = v;
     }
-    void setValue(const GATOM &a, TruthValue v) { setValue(a.index, v); }
+    void setValue(const GATOM& a, TruthValue v) { setValue(a.index, v); }
 
     // Adds to one cost level (0-based), recording the old weight when logging.
     void addCost(unsigned level, CostWeight weight) {
@@ -94,7 +98,10 @@ public:
     // values, mbtCount and cost levels.
     void undo();
     // Drops all trail entries without undoing them.
-    void clearTrails() { atomTrail.clear(); costTrail.clear(); }
+    void clearTrails() {
+        atomTrail.clear();
+        costTrail.clear();
+    }
 
     // Number of atoms whose value is true.
     unsigned countTrue() const;
@@ -108,20 +115,20 @@ public:
 
     GATOMSET() : flags(SIZE, 0) {}
 
-    bool contains(const GATOM &a) const { return flags[a.index] != 0; }
+    bool contains(const GATOM& a) const { return flags[a.index] != 0; }
     bool contains(unsigned i) const { return flags[i] != 0; }
-    void add(const GATOM &a) { flags[a.index] = 1; }
+    void add(const GATOM& a) { flags[a.index] = 1; }
     void add(unsigned i) { flags[i] = 1; }
-    void remove(const GATOM &a) { flags[a.index] = 0; }
+    void remove(const GATOM& a) { flags[a.index] = 0; }
     void remove(unsigned i) { flags[i] = 0; }
     void clear() { std::fill(flags.begin(), flags.end(), uint8_t(0)); }
     bool empty() const;
     unsigned size() const { return static_cast<unsigned>(flags.size()); }
     unsigned count() const;
 
-    bool operator<(const GATOMSET &o) const { return flags < o.flags; }
-    bool operator==(const GATOMSET &o) const { return flags == o.flags; }
-    bool operator!=(const GATOMSET &o) const { return flags != o.flags; }
+    bool operator<(const GATOMSET& o) const { return flags < o.flags; }
+    bool operator==(const GATOMSET& o) const { return flags == o.flags; }
+    bool operator!=(const GATOMSET& o) const { return flags != o.flags; }
 };
 
 }  // namespace velmor

@@ -16,20 +16,20 @@ public:
     bool negative;
 
     TLITERAL() : atom(), negative(false) {}
-    TLITERAL(const T &a) : atom(a), negative(false) {}
-    TLITERAL(bool neg, const T &a) : atom(a), negative(neg) {}
-    TLITERAL(T &&a) : atom(std::move(a)), negative(false) {}
-    TLITERAL(bool neg, T &&a) : atom(std::move(a)), negative(neg) {}
+    TLITERAL(const T& a) : atom(a), negative(false) {}
+    TLITERAL(bool neg, const T& a) : atom(a), negative(neg) {}
+    TLITERAL(T&& a) : atom(std::move(a)), negative(false) {}
+    TLITERAL(bool neg, T&& a) : atom(std::move(a)), negative(neg) {}
 
-    const T &getAtom() const { return atom; }
-    T &getAtom() { return atom; }
+    const T& getAtom() const { return atom; }
+    T& getAtom() { return atom; }
     bool isNegative() const { return negative; }
     bool isPositive() const { return !negative; }
 
-    bool operator==(const TLITERAL &o) const { return negative == o.negative && atom == o.atom; }
-    bool operator!=(const TLITERAL &o) const { return !(*this == o); }
+    bool operator==(const TLITERAL& o) const { return negative == o.negative && atom == o.atom; }
+    bool operator!=(const TLITERAL& o) const { return !(*this == o); }
     // Order by atom alone (the flag takes no part).
-    bool operator<(const TLITERAL &o) const { return atom < o.atom; }
+    bool operator<(const TLITERAL& o) const { return atom < o.atom; }
 };
 
 using LITERAL = TLITERAL<ATOM>;

@@ -6,9 +6,9 @@
 namespace velmor {
 
 namespace {
-char *duplicate(const char *prefix, const char *text) {
+char* duplicate(const char* prefix, const char* text) {
     size_t p = prefix ? std::strlen(prefix) : 0, n = std::strlen(text);
-    char *s = new char[p + n + 1];
+    char* s = new char[p + n + 1];
     if (p)
         std::memcpy(s, prefix, p);
     std::memcpy(s + p, text, n + 1);
@@ -16,18 +16,19 @@ char *duplicate(const char *prefix, const char *text) {
 }
 }  // namespace
 
-NAMES_ITEM::NAMES_ITEM(const char *text, bool isMagic)
+NAMES_ITEM::NAMES_ITEM(const char* text, bool isMagic)
     : name(duplicate(isMagic ? "magic_" : nullptr, text ? text : "")), magic(isMagic) {}
 
-NAMES_ITEM::NAMES_ITEM(const NAMES_ITEM &other) : name(duplicate(nullptr, other.name)), magic(other.magic) {}
+NAMES_ITEM::NAMES_ITEM(const NAMES_ITEM& other)
+    : name(duplicate(nullptr, other.name)), magic(other.magic) {}
 
-NAMES_ITEM::NAMES_ITEM(NAMES_ITEM &&other) noexcept : name(other.name), magic(other.magic) {
+NAMES_ITEM::NAMES_ITEM(NAMES_ITEM&& other) noexcept : name(other.name), magic(other.magic) {
     other.name = nullptr;
 }
 
-NAMES_ITEM &NAMES_ITEM::operator=(const NAMES_ITEM &other) {
+NAMES_ITEM& NAMES_ITEM::operator=(const NAMES_ITEM& other) {
     if (this != &other) {
-        char *copy = duplicate(nullptr, other.name);
+        char* copy = duplicate(nullptr, other.name);
         delete[] name;
         name = copy;
         magic = other.magic;
@@ -35,7 +36,7 @@ NAMES_ITEM &NAMES_ITEM::operator=(const NAMES_ITEM &other) {
     return *this;
 }
 
-NAMES_ITEM &NAMES_ITEM::operator=(NAMES_ITEM &&other) noexcept {
+NAMES_ITEM& NAMES_ITEM::operator=(NAMES_ITEM&& other) noexcept {
     if (this != &other) {
         delete[] name;
         name = other.name;
@@ -53,13 +54,15 @@ std::string NAMES_ITEM::getNegativeName() const {
     return std::string("-") + name;
 }
 
-std::pair<unsigned, bool> PREDICATE_NAMES::add(const char *text, unsigned arity, TYPE kind, bool isMagic) {
+std::pair<unsigned, bool> PREDICATE_NAMES::add(const char* text, unsigned arity, TYPE kind,
+                                               bool isMagic) {
     std::pair<unsigned, bool> r;
     if (isMagic) {
         r = NAMESTABLE<NAMES_ITEM>::add(NAMES_ITEM(text, true));
     } else {
         auto known = lookup(text);
-        r = known.second ? std::make_pair(known.first, false) : NAMESTABLE<NAMES_ITEM>::add(NAMES_ITEM(text, false));
+        r = known.second ? std::make_pair(known.first, false)
+                         : NAMESTABLE<NAMES_ITEM>::add(NAMES_ITEM(text, false));
     }
     unsigned index = r.first;
     if (r.second) {

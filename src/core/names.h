@@ -25,31 +25,33 @@ namespace velmor {
 
 class NAMES_ITEM {
 public:
-    char *name;   // owned, NUL-terminated
+    char* name;  // owned, NUL-terminated
     bool magic;
 
-    NAMES_ITEM(const char *text, bool magic = false);
-    NAMES_ITEM(const NAMES_ITEM &other);
-    NAMES_ITEM(NAMES_ITEM &&other) noexcept;
-    NAMES_ITEM &operator=(const NAMES_ITEM &other);
-    NAMES_ITEM &operator=(NAMES_ITEM &&other) noexcept;
+    NAMES_ITEM(const char* text, bool magic = false);
+    NAMES_ITEM(const NAMES_ITEM& other);
+    NAMES_ITEM(NAMES_ITEM&& other) noexcept;
+    NAMES_ITEM& operator=(const NAMES_ITEM& other);
+    NAMES_ITEM& operator=(NAMES_ITEM&& other) noexcept;
     ~NAMES_ITEM();
 
     // The name of the strongly negated predicate: the name itself when it
     // already begins with "-", else "-" followed by the name.
     std::string getNegativeName() const;
 
-    bool operator<(const NAMES_ITEM &o) const { return std::strcmp(name, o.name) < 0; }
-    bool operator==(const NAMES_ITEM &o) const { return std::strcmp(name, o.name) == 0; }
+    bool operator<(const NAMES_ITEM& o) const { return std::strcmp(name, o.name) < 0; }
+    bool operator==(const NAMES_ITEM& o) const { return std::strcmp(name, o.name) == 0; }
 };
 
 // Orders items by their stored text; transparent, so a plain C string can be
 // looked up without building an item (no allocation on known names).
 struct NamesItemLess {
     using is_transparent = void;
-    bool operator()(const NAMES_ITEM &a, const NAMES_ITEM &b) const { return std::strcmp(a.name, b.name) < 0; }
-    bool operator()(const NAMES_ITEM &a, const char *b) const { return std::strcmp(a.name, b) < 0; }
-    bool operator()(const char *a, const NAMES_ITEM &b) const { return std::strcmp(a, b.name) < 0; }
+    bool operator()(const NAMES_ITEM& a, const NAMES_ITEM& b) const {
+        return std::strcmp(a.name, b.name) < 0;
+    }
+    bool operator()(const NAMES_ITEM& a, const char* b) const { return std::strcmp(a.name, b) < 0; }
+    bool operator()(const char* a, const NAMES_ITEM& b) const { return std::strcmp(a, b.name) < 0; }
 };
 
 template <class ITEM>
@@ -59,17 +61,17 @@ public:
     using const_iterator = typename map_type::const_iterator;
 
     map_type entries;
-    std::vector<const_iterator> items;   // index - first -> entry
+    std::vector<const_iterator> items;  // index - first -> entry
     unsigned first;
     unsigned next;
 
     explicit NAMESTABLE(unsigned firstIndex = 0) : first(firstIndex), next(firstIndex) {}
-    NAMESTABLE(const NAMESTABLE &) = delete;
-    NAMESTABLE &operator=(const NAMESTABLE &) = delete;
+    NAMESTABLE(const NAMESTABLE&) = delete;
+    NAMESTABLE& operator=(const NAMESTABLE&) = delete;
 
     // Interns the item; returns (index, true) for a new name, (stored index,
     // false) for a known one.
-    std::pair<unsigned, bool> add(const ITEM &item) {
+    std::pair<unsigned, bool> add(const ITEM& item) {
         auto found = entries.lower_bound(item.name);
         if (found != entries.end() && std::strcmp(found->first.name, item.name) == 0)
             return {found->second, false};
@@ -79,7 +81,7 @@ public:
     }
 
     // Looks an exact stored text up: (index, true), or (0, false) if absent.
-    std::pair<unsigned, bool> lookup(const char *text) const {
+    std::pair<unsigned, bool> lookup(const char* text) const {
         auto found = entries.find(text);
         if (found == entries.end())
             return {0, false};
@@ -95,8 +97,8 @@ public:
         }
     }
 
-    const ITEM &getItem(unsigned index) const { return items[index - first]->first; }
-    const char *getName(unsigned index) const { return items[index - first]->first.name; }
+    const ITEM& getItem(unsigned index) const { return items[index - first]->first; }
+    const char* getName(unsigned index) const { return items[index - first]->first.name; }
     unsigned size() const { return static_cast<unsigned>(items.size()); }
 
     const_iterator begin() const { return entries.begin(); }
@@ -117,7 +119,8 @@ public:
 
     std::vector<TYPE> kinds;        // by predicate index
     std::vector<unsigned> arities;  // by predicate index
-    std::vector<uint32_t> nameHash; // by predicate index: hash of the stored name (atom hash, first step)
+    std::vector<uint32_t>
+        nameHash;  // by predicate index: hash of the stored name (atom hash, first step)
 
     explicit PREDICATE_NAMES(unsigned firstIndex = 0) : NAMESTABLE<NAMES_ITEM>(firstIndex) {}
 
@@ -125,10 +128,10 @@ public:
     // kind. Returns (index, ok); ok is false, and nothing changes, when the
     // arity differs from the recorded one or both kinds are non-zero and
     // different. A recorded kind 0 takes the given non-zero kind.
-    std::pair<unsigned, bool> add(const char *name, unsigned arity, TYPE kind, bool magic = false);
+    std::pair<unsigned, bool> add(const char* name, unsigned arity, TYPE kind, bool magic = false);
 
     // Exact stored name (no "magic_" prefix added): (index, true) or (0, false).
-    std::pair<unsigned, bool> find(const char *name) const { return lookup(name); }
+    std::pair<unsigned, bool> find(const char* name) const { return lookup(name); }
 
     TYPE kindOf(unsigned pred) const { return kinds[pred]; }
     unsigned arityOf(unsigned pred) const { return arities[pred]; }
@@ -140,13 +143,13 @@ private:
 // True for the name of a list built-in, a function built-in the list-term
 // rewriting makes: "#" followed by a name ending in "head", "tail", "pack",
 // "cat", "memberNth", "packHTok", "unpack" or "packDummy".
-inline bool isListBuiltinName(const char *name) {
+inline bool isListBuiltinName(const char* name) {
     if (name == nullptr || name[0] != '#')
         return false;
-    static const char *const suffixes[] = {"head", "tail", "pack", "cat", "memberNth", "packHTok", "unpack",
-                                           "packDummy"};
+    static const char* const suffixes[] = {"head",      "tail",     "pack",   "cat",
+                                           "memberNth", "packHTok", "unpack", "packDummy"};
     size_t n = std::strlen(name);
-    for (const char *s : suffixes) {
+    for (const char* s : suffixes) {
         size_t k = std::strlen(s);
         if (n >= k && std::strcmp(name + n - k, s) == 0)
             return true;
@@ -156,7 +159,7 @@ inline bool isListBuiltinName(const char *name) {
 
 // Hash of a name as the atom hash starts it: h = 5*h + c over the characters,
 // c taken as a signed 8-bit value, modulo 2^32.
-inline uint32_t nameHashOf(const char *s) {
+inline uint32_t nameHashOf(const char* s) {
     uint32_t h = 0;
     for (; *s; ++s)
         h = 5u * h + static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(*s)));

@@ -18,15 +18,15 @@
 namespace velmor {
 
 struct OID {
-    TERM id;                                        // a symbolic constant
-    std::vector<unsigned> *parents = nullptr;       // indexes into the objects, or null
-    VATOMSET *facts = nullptr;
-    std::vector<TRULE<ATOM, TLITERAL<ATOM>>> *rules = nullptr;
-    std::set<ATOM> *defeasible = nullptr;           // null for the default object
+    TERM id;                                   // a symbolic constant
+    std::vector<unsigned>* parents = nullptr;  // indexes into the objects, or null
+    VATOMSET* facts = nullptr;
+    std::vector<TRULE<ATOM, TLITERAL<ATOM>>>* rules = nullptr;
+    std::set<ATOM>* defeasible = nullptr;  // null for the default object
 
     OID() = default;
-    OID(const TERM &i, std::vector<unsigned> *p, VATOMSET *f, std::vector<TRULE<ATOM, TLITERAL<ATOM>>> *r,
-        std::set<ATOM> *d)
+    OID(const TERM& i, std::vector<unsigned>* p, VATOMSET* f,
+        std::vector<TRULE<ATOM, TLITERAL<ATOM>>>* r, std::set<ATOM>* d)
         : id(i), parents(p), facts(f), rules(r), defeasible(d) {}
 };
 

@@ -30,10 +30,14 @@ enum class Frontend : int {
     kPlanningK = 7,
 };
 // Brave or cautious reasoning over the query.
-inline bool IsQueryReasoning(Frontend f) { return f == Frontend::kBrave || f == Frontend::kCautious; }
+inline bool IsQueryReasoning(Frontend f) {
+    return f == Frontend::kBrave || f == Frontend::kCautious;
+}
 // Diagnosis, SQL and planning: front-ends that build program parts of their own.
 inline bool IsProgramFrontend(Frontend f) { return f != Frontend::kNone && !IsQueryReasoning(f); }
-inline bool IsPlanning(Frontend f) { return f == Frontend::kPlanningC || f == Frontend::kPlanningK; }
+inline bool IsPlanning(Frontend f) {
+    return f == Frontend::kPlanningC || f == Frontend::kPlanningK;
+}
 
 // --- Timer table -------------------------------------------------------------
 enum TimerIndex : unsigned {

@@ -2,41 +2,41 @@
 
 namespace velmor {
 
-std::ostream &operator<<(std::ostream &out, const TERM &t) {
+std::ostream& operator<<(std::ostream& out, const TERM& t) {
     switch (t.type) {
-    case TERM::CONSTANT:
-        return out << t.getText();
-    case TERM::INTEGER:
-        return out << t.getInt();
-    case TERM::VARIABLE:
-    case TERM::XVARIABLE:
-        return out << "_" << t.index;
-    default:
-        return out;
+        case TERM::CONSTANT:
+            return out << t.getText();
+        case TERM::INTEGER:
+            return out << t.getInt();
+        case TERM::VARIABLE:
+        case TERM::XVARIABLE:
+            return out << "_" << t.index;
+        default:
+            return out;
     }
 }
 
 namespace {
 // A guard prints only as a variable or an integer.
-void printGuard(std::ostream &out, const TERM &g) {
+void printGuard(std::ostream& out, const TERM& g) {
     if (g.type == TERM::VARIABLE || g.type == TERM::INTEGER)
         out << g;
 }
 
 // Aggregate elements always show the atom's own form (never -satlike).
-void printElementAtom(std::ostream &out, const GATOM &g) { out << g.getTheRealOne(); }
+void printElementAtom(std::ostream& out, const GATOM& g) { out << g.getTheRealOne(); }
 }  // namespace
 
-std::ostream &operator<<(std::ostream &out, const AGGREGATEATOM &a) {
+std::ostream& operator<<(std::ostream& out, const AGGREGATEATOM& a) {
     printGuard(out, a.lower);
     out << (a.lowerInclusive ? " <= " : " < ");
-    const AGGREGATEFUNCTION *f = a.hasFunction() ? &a.getAggregateFunction() : nullptr;
+    const AGGREGATEFUNCTION* f = a.hasFunction() ? &a.getAggregateFunction() : nullptr;
     out << aggregateKindName(f ? f->kind : a.aggregateKind) << "{";
     if (f) {
-        const AGGREGATESET &set = f->getGroundSet();
+        const AGGREGATESET& set = f->getGroundSet();
         if (!set.empty()) {
             bool first = true;
-            for (const AGGREGATEELEMENT &e : set) {
+            for (const AGGREGATEELEMENT& e : set) {
                 if (!first)
                     out << ",";
                 first = false;
@@ -63,7 +63,7 @@ std::ostream &operator<<(std::ostream &out, const AGGREGATEATOM &a) {
     return out;
 }
 
-std::ostream &operator<<(std::ostream &out, const ATOM &a) {
+std::ostream& operator<<(std::ostream& out, const ATOM& a) {
     if (a.isAggregate())
         return a.aggregate ? out << *a.aggregate : out;
     out << a.getPredName();
@@ -81,14 +81,14 @@ bool groundAtomsAsIndexes = false;
 
 void PrintGroundAtomsAsIndexes(bool asIndexes) { groundAtomsAsIndexes = asIndexes; }
 
-std::ostream &operator<<(std::ostream &out, const GATOM &g) {
-    const ATOM &a = g.getTheRealOne();
+std::ostream& operator<<(std::ostream& out, const GATOM& g) {
+    const ATOM& a = g.getTheRealOne();
     if (groundAtomsAsIndexes && !a.isAggregate())
         return out << g.index;
     return out << a;
 }
 
-void printWeakConstraintTerms(std::ostream &out, const TERM &weight, const TERM &level) {
+void printWeakConstraintTerms(std::ostream& out, const TERM& weight, const TERM& level) {
     out << "[";
     if (weight.type == TERM::VARIABLE)
         out << "_" << weight.index;

@@ -25,15 +25,15 @@
 
 namespace velmor {
 
-std::ostream &operator<<(std::ostream &out, const TERM &t);
-std::ostream &operator<<(std::ostream &out, const ATOM &a);
-std::ostream &operator<<(std::ostream &out, const GATOM &a);
+std::ostream& operator<<(std::ostream& out, const TERM& t);
+std::ostream& operator<<(std::ostream& out, const ATOM& a);
+std::ostream& operator<<(std::ostream& out, const GATOM& a);
 // Ground atoms print as their indexes from now on (true) or as atoms (false,
 // the default).
 void PrintGroundAtomsAsIndexes(bool asIndexes);
 
 template <class It>
-void print_list(std::ostream &out, It first, It end, const char *separator) {
+void print_list(std::ostream& out, It first, It end, const char* separator) {
     bool firstDone = false;
     for (; first != end; ++first) {
         if (firstDone)
@@ -44,31 +44,31 @@ void print_list(std::ostream &out, It first, It end, const char *separator) {
 }
 
 template <class C>
-void print_list(std::ostream &out, const C &container, const char *separator) {
+void print_list(std::ostream& out, const C& container, const char* separator) {
     print_list(out, container.begin(), container.end(), separator);
 }
 
 template <class T>
-std::ostream &operator<<(std::ostream &out, const TLITERAL<T> &l) {
+std::ostream& operator<<(std::ostream& out, const TLITERAL<T>& l) {
     if (l.negative)
         out << "not ";
     return out << l.atom;
 }
 
 template <class L>
-std::ostream &operator<<(std::ostream &out, const TCONJUNCTION<L> &c) {
+std::ostream& operator<<(std::ostream& out, const TCONJUNCTION<L>& c) {
     print_list(out, c, ", ");
     return out;
 }
 
 template <class T>
-std::ostream &operator<<(std::ostream &out, const TDISJUNCTION<T> &d) {
+std::ostream& operator<<(std::ostream& out, const TDISJUNCTION<T>& d) {
     print_list(out, d, " v ");
     return out;
 }
 
 template <class T, class L>
-std::ostream &operator<<(std::ostream &out, const TRULE<T, L> &r) {
+std::ostream& operator<<(std::ostream& out, const TRULE<T, L>& r) {
     if (r.head)
         print_list(out, *r.head, " v ");
     if (r.body && !r.body->empty()) {
@@ -79,17 +79,17 @@ std::ostream &operator<<(std::ostream &out, const TRULE<T, L> &r) {
 }
 
 template <class L>
-std::ostream &operator<<(std::ostream &out, const TCONSTRAINT<L> &c) {
+std::ostream& operator<<(std::ostream& out, const TCONSTRAINT<L>& c) {
     out << ":- ";
     print_list(out, c, ", ");
     return out << ".";
 }
 
 // Weight as whole units (the thousandths are not printed), level as is.
-void printWeakConstraintTerms(std::ostream &out, const TERM &weight, const TERM &level);
+void printWeakConstraintTerms(std::ostream& out, const TERM& weight, const TERM& level);
 
 template <class L>
-std::ostream &operator<<(std::ostream &out, const TWEAKCONSTRAINT<L> &c) {
+std::ostream& operator<<(std::ostream& out, const TWEAKCONSTRAINT<L>& c) {
     out << ":~ ";
     print_list(out, c, ", ");
     out << ". ";

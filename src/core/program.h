@@ -66,7 +66,9 @@ struct Program {
 
     // Appends the default object "#defaultobject" (done once, before any
     // input is read).
-    void addDefaultObject() { objects.emplace_back(TERM("#defaultobject"), nullptr, &facts, &rules, nullptr); }
+    void addDefaultObject() {
+        objects.emplace_back(TERM("#defaultobject"), nullptr, &facts, &rules, nullptr);
+    }
     // Whether the program declares objects (beside the default object).
     bool objectsExist() const { return objects.size() > 1; }
 };

@@ -36,24 +36,28 @@ public:
     std::unique_ptr<TCONJUNCTION<L>> body;
 
     TRULE() = default;
-    TRULE(const TDISJUNCTION<T> *h, const TCONJUNCTION<L> *b) { init(h, b); }
+    TRULE(const TDISJUNCTION<T>* h, const TCONJUNCTION<L>* b) { init(h, b); }
     TRULE(std::unique_ptr<TDISJUNCTION<T>> h, std::unique_ptr<TCONJUNCTION<L>> b)
         : head(std::move(h)), body(std::move(b)) {}
-    TRULE(const TRULE &o) { init(o.head.get(), o.body.get()); }
-    TRULE(TRULE &&o) noexcept = default;
-    TRULE &operator=(const TRULE &o) {
-        if (this != &o) init(o.head.get(), o.body.get());
+    TRULE(const TRULE& o) { init(o.head.get(), o.body.get()); }
+    TRULE(TRULE&& o) noexcept = default;
+    TRULE& operator=(const TRULE& o) {
+        if (this != &o)
+            init(o.head.get(), o.body.get());
         return *this;
     }
-    TRULE &operator=(TRULE &&o) noexcept = default;
+    TRULE& operator=(TRULE&& o) noexcept = default;
 
     // Sets head and body to deep copies of the given ones (null stays null).
-    void init(const TDISJUNCTION<T> *h, const TCONJUNCTION<L> *b) {
+    void init(const TDISJUNCTION<T>* h, const TCONJUNCTION<L>* b) {
         head = copyOf(h);
         body = copyOf(b);
     }
     // Releases head and body.
-    void erase() { head.reset(); body.reset(); }
+    void erase() {
+        head.reset();
+        body.reset();
+    }
 
     bool hasHead() const { return head != nullptr && !head->empty(); }
     bool hasBody() const { return body != nullptr && !body->empty(); }
@@ -62,7 +66,9 @@ public:
 
 private:
     template <class P>
-    static std::unique_ptr<P> copyOf(const P *p) { return p ? std::make_unique<P>(*p) : nullptr; }
+    static std::unique_ptr<P> copyOf(const P* p) {
+        return p ? std::make_unique<P>(*p) : nullptr;
+    }
 };
 
 // Ground rule: head and body plus the unfounded-set check's counters.
@@ -75,27 +81,36 @@ public:
     bool gusActive = false;
 
     TRULE() = default;
-    TRULE(const TDISJUNCTION<GATOM> *h, const TCONJUNCTION<TLITERAL<GATOM>> *b) { init(h, b); }
+    TRULE(const TDISJUNCTION<GATOM>* h, const TCONJUNCTION<TLITERAL<GATOM>>* b) { init(h, b); }
     TRULE(std::unique_ptr<TDISJUNCTION<GATOM>> h, std::unique_ptr<TCONJUNCTION<TLITERAL<GATOM>>> b)
         : head(std::move(h)), body(std::move(b)) {}
-    TRULE(const TRULE &o) : gusCounter(o.gusCounter), gusActive(o.gusActive) { init(o.head.get(), o.body.get()); }
-    TRULE(TRULE &&o) noexcept = default;
-    TRULE &operator=(const TRULE &o) {
-        if (this != &o) { init(o.head.get(), o.body.get()); copyCounters(o); }
+    TRULE(const TRULE& o) : gusCounter(o.gusCounter), gusActive(o.gusActive) {
+        init(o.head.get(), o.body.get());
+    }
+    TRULE(TRULE&& o) noexcept = default;
+    TRULE& operator=(const TRULE& o) {
+        if (this != &o) {
+            init(o.head.get(), o.body.get());
+            copyCounters(o);
+        }
         return *this;
     }
-    TRULE &operator=(TRULE &&o) noexcept = default;
+    TRULE& operator=(TRULE&& o) noexcept = default;
 
     // Deep copies of the given head and body; counters untouched.
-    void init(const TDISJUNCTION<GATOM> *h, const TCONJUNCTION<TLITERAL<GATOM>> *b) {
+    void init(const TDISJUNCTION<GATOM>* h, const TCONJUNCTION<TLITERAL<GATOM>>* b) {
         head = copyOf(h);
         body = copyOf(b);
     }
     // Releases head and body (the rule then holds neither).
-    void erase() { head.reset(); body.reset(); }
+    void erase() {
+        head.reset();
+        body.reset();
+    }
 
-    void copyCounters(const TRULE &o) {
-        gusCounter = o.gusCounter; gusActive = o.gusActive;
+    void copyCounters(const TRULE& o) {
+        gusCounter = o.gusCounter;
+        gusActive = o.gusActive;
     }
 
     bool hasHead() const { return head != nullptr && !head->empty(); }
@@ -105,7 +120,9 @@ public:
 
 private:
     template <class P>
-    static std::unique_ptr<P> copyOf(const P *p) { return p ? std::make_unique<P>(*p) : nullptr; }
+    static std::unique_ptr<P> copyOf(const P* p) {
+        return p ? std::make_unique<P>(*p) : nullptr;
+    }
 };
 
 // ---------------------------------------------------------------------------
@@ -115,8 +132,8 @@ template <class L>
 class TCONSTRAINT : public TCONJUNCTION<L> {
 public:
     TCONSTRAINT() = default;
-    explicit TCONSTRAINT(const TCONJUNCTION<L> &body) : TCONJUNCTION<L>(body) {}
-    explicit TCONSTRAINT(TCONJUNCTION<L> &&body) : TCONJUNCTION<L>(std::move(body)) {}
+    explicit TCONSTRAINT(const TCONJUNCTION<L>& body) : TCONJUNCTION<L>(body) {}
+    explicit TCONSTRAINT(TCONJUNCTION<L>&& body) : TCONJUNCTION<L>(std::move(body)) {}
 };
 
 template <class L>
@@ -126,9 +143,9 @@ public:
     TERM level;
 
     TWEAKCONSTRAINT() = default;
-    TWEAKCONSTRAINT(const TCONJUNCTION<L> &body, const TERM &w, const TERM &l)
+    TWEAKCONSTRAINT(const TCONJUNCTION<L>& body, const TERM& w, const TERM& l)
         : TCONSTRAINT<L>(body), weight(w), level(l) {}
-    TWEAKCONSTRAINT(TCONJUNCTION<L> &&body, const TERM &w, const TERM &l)
+    TWEAKCONSTRAINT(TCONJUNCTION<L>&& body, const TERM& w, const TERM& l)
         : TCONSTRAINT<L>(std::move(body)), weight(w), level(l) {}
 
     // Weight in thousandths and level as integers (INTEGER terms only).
@@ -143,12 +160,15 @@ public:
 template <class R>
 class TPROGRAM {
 public:
-    std::vector<R *> rules;
+    std::vector<R*> rules;
     size_t separator = 0;
 
     // Exit rules go in at the separator, recursive rules at the end.
-    void addExit(R *r) { rules.insert(rules.begin() + separator, r); ++separator; }
-    void addRecursive(R *r) { rules.push_back(r); }
+    void addExit(R* r) {
+        rules.insert(rules.begin() + separator, r);
+        ++separator;
+    }
+    void addRecursive(R* r) { rules.push_back(r); }
     size_t exitCount() const { return separator; }
     size_t recursiveCount() const { return rules.size() - separator; }
 };
@@ -174,14 +194,14 @@ using GPROGRAM = TPROGRAM<GRULE>;
 // ground constraints and any other movable element type.
 
 template <class E>
-void unordered_erase(std::vector<E> &v, size_t position) {
+void unordered_erase(std::vector<E>& v, size_t position) {
     if (position + 1 != v.size())
         v[position] = std::move(v.back());
     v.pop_back();
 }
 
 template <class E>
-void unordered_erase(std::vector<E> &v, typename std::vector<E>::iterator position) {
+void unordered_erase(std::vector<E>& v, typename std::vector<E>::iterator position) {
     unordered_erase(v, static_cast<size_t>(position - v.begin()));
 }
 

@@ -50,16 +50,18 @@ constexpr std::size_t classSize(std::size_t c) {
     return c < kFineClasses ? (c + 1) * kGrain : (kGrain * kFineClasses) << (c - kFineClasses + 1);
 }
 constexpr std::size_t classOf(std::size_t n) {
-    return n <= kGrain * kFineClasses ? (n == 0 ? 0 : (n - 1) / kGrain) : n <= 256 ? kFineClasses : kFineClasses + 1;
+    return n <= kGrain * kFineClasses ? (n == 0 ? 0 : (n - 1) / kGrain)
+           : n <= 256                 ? kFineClasses
+                                      : kFineClasses + 1;
 }
 static_assert(classSize(kClasses - 1) == kMaxSmall, "the largest class serves kMaxSmall");
 
 // The region is in use (false under a sanitizer or when reserving failed).
 bool active();
 // The block lies in the region (it came from a size class).
-bool owns(const void *p);
+bool owns(const void* p);
 // The block size of the class serving `p` (0 when not from the region).
-std::size_t blockSize(const void *p);
+std::size_t blockSize(const void* p);
 // Gives back every chunk whose blocks are all on the calling thread's free
 // lists; returns the number of bytes given back.
 std::size_t trim();

@@ -49,11 +49,11 @@ namespace velmor {
 struct ProgramState {
     // Interning tables, in construction order.
     AGGREGATEFUNCTION::SETTABLE aggregateSetH2I{100};
-    std::vector<const AGGREGATEFUNCTION::SETTABLE::value_type *> aggregateSetI2H;
+    std::vector<const AGGREGATEFUNCTION::SETTABLE::value_type*> aggregateSetI2H;
     AGGREGATEATOM::FUNCTABLE aggregateFunctionH2I{100};
-    std::vector<const AGGREGATEATOM::FUNCTABLE::value_type *> aggregateFunctionI2H;
+    std::vector<const AGGREGATEATOM::FUNCTABLE::value_type*> aggregateFunctionI2H;
     GATOM::H2I groundAtomH2I{100};
-    std::vector<const GATOM::Entry *> groundAtomI2H;
+    std::vector<const GATOM::Entry*> groundAtomI2H;
     NAMESTABLE<NAMES_ITEM> Constants{0};
     PREDICATE_NAMES Predicates{0};
 
@@ -63,13 +63,12 @@ struct ProgramState {
     std::unordered_map<int, unsigned> integerConstants{100};
 
     ProgramState() = default;
-    ProgramState(const ProgramState &) = delete;
-    ProgramState &operator=(const ProgramState &) = delete;
+    ProgramState(const ProgramState&) = delete;
+    ProgramState& operator=(const ProgramState&) = delete;
 };
 
 // The one owner, built on first use, never destroyed.
-ProgramState &programState();
-
+ProgramState& programState();
 
 // Sets GATOMSET::SIZE and GINTERPRET::SIZE to the number of ground atoms and
 // freezes the ground-atom tables (done by the driver after grounding).

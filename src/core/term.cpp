@@ -11,15 +11,17 @@
 
 namespace velmor {
 
-const char *const builtin_name[BUILTIN_COUNT] = {"==", "!=", "<", ">", "<=", ">=", "#int", "#succ", "+", "*"};
+const char* const builtin_name[BUILTIN_COUNT] = {
+    "==", "!=", "<", ">", "<=", ">=", "#int", "#succ", "+", "*"};
 const unsigned builtin_arity[BUILTIN_COUNT] = {2, 2, 2, 2, 2, 2, 1, 2, 3, 3};
 
 void registerBuiltins() {
     for (unsigned i = 0; i < BUILTIN_COUNT; ++i)
-        predicateTable().add(builtin_name[i], builtin_arity[i], PREDICATE_NAMES::PRED_BUILTIN, false);
+        predicateTable().add(builtin_name[i], builtin_arity[i], PREDICATE_NAMES::PRED_BUILTIN,
+                             false);
 }
 
-TERM::TERM(const char *text) : type(CONSTANT), index(0) {
+TERM::TERM(const char* text) : type(CONSTANT), index(0) {
     std::string prefixed;
     prefixed.reserve(std::strlen(text) + 1);
     prefixed += 's';
@@ -29,7 +31,7 @@ TERM::TERM(const char *text) : type(CONSTANT), index(0) {
 }
 
 TERM::TERM(int value, int) : type(INTEGER), index(0) {
-    static auto &cache = programState().integerConstants;
+    static auto& cache = programState().integerConstants;
     auto found = cache.find(value);
     if (found != cache.end()) {
         index = found->second;
@@ -43,10 +45,10 @@ TERM::TERM(int value, int) : type(INTEGER), index(0) {
 }
 
 int TERM::getIntSlow() const {
-    std::vector<int> &values = constantIntValues();
+    std::vector<int>& values = constantIntValues();
     // Fill the cache up to the current size of the table (amortised: every
     // constant's text is read once).
-    NAMESTABLE<NAMES_ITEM> &table = constantsTable();
+    NAMESTABLE<NAMES_ITEM>& table = constantsTable();
     unsigned n = table.size();
     if (index >= n)
         return 0;
@@ -60,10 +62,10 @@ int TERM::getIntSlow() const {
 }
 
 void TransientConstants::forget() {
-    NAMESTABLE<NAMES_ITEM> &table = TERM::Constants;
-    auto &integers = programState().integerConstants;
+    NAMESTABLE<NAMES_ITEM>& table = TERM::Constants;
+    auto& integers = programState().integerConstants;
     for (unsigned k = mark; k < table.next; ++k) {
-        const char *name = table.getName(k);
+        const char* name = table.getName(k);
         if (name[0] != 'i')
             continue;
         auto found = integers.find(std::atoi(name + 1));
@@ -75,9 +77,9 @@ void TransientConstants::forget() {
     table.forgetFrom(mark);
 }
 
-const char *TERM::getText() const { return Constants.getName(index) + 1; }
+const char* TERM::getText() const { return Constants.getName(index) + 1; }
 
-int compareTerms(const std::vector<TERM> &a, const std::vector<TERM> &b) {
+int compareTerms(const std::vector<TERM>& a, const std::vector<TERM>& b) {
     size_t n = a.size() < b.size() ? a.size() : b.size();
     for (size_t i = 0; i < n; ++i)
         if (int c = TERM::compare(a[i], b[i]))

@@ -12,9 +12,15 @@ int64_t nowMicroseconds() {
     return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-void normalise(int64_t &sec, int64_t &usec) {
-    while (usec < 0) { usec += 1000000; --sec; }
-    while (usec >= 1000000) { usec -= 1000000; ++sec; }
+void normalise(int64_t& sec, int64_t& usec) {
+    while (usec < 0) {
+        usec += 1000000;
+        --sec;
+    }
+    while (usec >= 1000000) {
+        usec -= 1000000;
+        ++sec;
+    }
 }
 }  // namespace
 
@@ -43,22 +49,27 @@ TIMER TIMER::elapsed() const {
     return t;
 }
 
-TIMER TIMER::operator+(const TIMER &o) const {
+TIMER TIMER::operator+(const TIMER& o) const {
     TIMER r = *this;
     r += o;
     return r;
 }
 
-TIMER &TIMER::operator+=(const TIMER &o) {
+TIMER& TIMER::operator+=(const TIMER& o) {
     int64_t s = int64_t(sec) + o.sec, u = int64_t(usec) + o.usec;
-    if (u < 0) { u += 1000000; --s; }
-    else if (u >= 1000000) { u -= 1000000; ++s; }
+    if (u < 0) {
+        u += 1000000;
+        --s;
+    } else if (u >= 1000000) {
+        u -= 1000000;
+        ++s;
+    }
     sec = static_cast<int32_t>(s);
     usec = static_cast<int32_t>(u);
     return *this;
 }
 
-std::ostream &operator<<(std::ostream &out, const TIMER &t) {
+std::ostream& operator<<(std::ostream& out, const TIMER& t) {
     if (t.sec < 0 || t.usec < 0)
         return out << "TIMING ERROR.";
     char buf[32];

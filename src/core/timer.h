@@ -14,7 +14,7 @@ namespace velmor {
 class TIMER {
 public:
     int32_t sec = 0;
-    int32_t usec = 0;   // 0..999999 after normalisation
+    int32_t usec = 0;  // 0..999999 after normalisation
     bool running = false;
     int64_t startedAt = 0;  // monotonic clock reading at start(), microseconds
 
@@ -22,12 +22,17 @@ public:
     // Adds the time since start() and clears `running`; nothing when not
     // running.
     void stop();
-    void reset() { sec = 0; usec = 0; running = false; startedAt = 0; }
+    void reset() {
+        sec = 0;
+        usec = 0;
+        running = false;
+        startedAt = 0;
+    }
 
     // Sum of two timers (microseconds carried/borrowed); keeps this timer's
     // running flag.
-    TIMER operator+(const TIMER &o) const;
-    TIMER &operator+=(const TIMER &o);
+    TIMER operator+(const TIMER& o) const;
+    TIMER& operator+=(const TIMER& o);
     // Seconds as a double (for statistics that print rates).
     double seconds() const { return sec + usec / 1e6; }
     // The value including the segment still running (a copy; this timer is
@@ -35,6 +40,6 @@ public:
     TIMER elapsed() const;
 };
 
-std::ostream &operator<<(std::ostream &out, const TIMER &t);
+std::ostream& operator<<(std::ostream& out, const TIMER& t);
 
 }  // namespace velmor

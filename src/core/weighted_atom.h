@@ -14,9 +14,9 @@ struct WEIGHTEDATOM {
     unsigned weight = 0;
 
     WEIGHTEDATOM() = default;
-    WEIGHTEDATOM(const ATOM &a, unsigned w) : atom(a), weight(w) {}
+    WEIGHTEDATOM(const ATOM& a, unsigned w) : atom(a), weight(w) {}
 };
 
-inline std::ostream &operator<<(std::ostream &out, const WEIGHTEDATOM &w) { return out << w.atom; }
+inline std::ostream& operator<<(std::ostream& out, const WEIGHTEDATOM& w) { return out << w.atom; }
 
 }  // namespace velmor

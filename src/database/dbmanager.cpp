@@ -14,7 +14,7 @@ namespace velmor::database {
 
 namespace {
 
-SQLCHAR *Text(const char *text) { return reinterpret_cast<SQLCHAR *>(const_cast<char *>(text)); }
+SQLCHAR* Text(const char* text) { return reinterpret_cast<SQLCHAR*>(const_cast<char*>(text)); }
 
 // A failure of the calls whose SQL_NO_DATA means "nothing (more)".
 bool Failed(SQLRETURN rc) { return !DBManager::succeeded(rc) && rc != SQL_NO_DATA; }
@@ -36,23 +36,23 @@ void DBManager::readDiagnostics(SQLHSTMT statement) {
     nativeError = 0;
     messageLength = 0;
     if (retcode == SQL_INVALID_HANDLE) {
-        std::snprintf(reinterpret_cast<char *>(messageText), sizeof messageText, "invalid handle");
+        std::snprintf(reinterpret_cast<char*>(messageText), sizeof messageText, "invalid handle");
         return;
     }
     const std::pair<SQLSMALLINT, SQLHANDLE> handles[] = {
         {SQL_HANDLE_STMT, statement}, {SQL_HANDLE_DBC, hdbc}, {SQL_HANDLE_ENV, henv}};
-    for (const auto &h : handles) {
+    for (const auto& h : handles) {
         if (h.second == nullptr)
             continue;
         if (succeeded(SQLGetDiagRec(h.first, h.second, 1, sqlState, &nativeError, messageText,
                                     sizeof messageText - 1, &messageLength)))
             return;
     }
-    std::snprintf(reinterpret_cast<char *>(messageText), sizeof messageText, "ODBC return code %d",
+    std::snprintf(reinterpret_cast<char*>(messageText), sizeof messageText, "ODBC return code %d",
                   static_cast<int>(retcode));
 }
 
-void DBManager::report(const char *text, SQLHSTMT statement) {
+void DBManager::report(const char* text, SQLHSTMT statement) {
     ++failures;
     readDiagnostics(statement);
     std::cerr << "\n" << text << "\n";
@@ -64,7 +64,7 @@ void DBManager::diagnose(SQLRETURN rc, SQLHSTMT statement) {
     readDiagnostics(statement);
 }
 
-bool DBManager::verifyError(const char *text, SQLHSTMT statement) {
+bool DBManager::verifyError(const char* text, SQLHSTMT statement) {
     if (!Failed(retcode))
         return false;
     report(text, statement);
@@ -73,14 +73,24 @@ bool DBManager::verifyError(const char *text, SQLHSTMT statement) {
 
 SQLSMALLINT DBManager::parameterType(SQLSMALLINT columnType) {
     switch (columnType) {
-    case SQL_INTEGER: case SQL_SMALLINT: case SQL_BIGINT: case SQL_TINYINT: case SQL_BIT:
-        return SQL_BIGINT;
-    case SQL_NUMERIC: case SQL_DECIMAL: case SQL_FLOAT: case SQL_REAL: case SQL_DOUBLE:
-        return SQL_DOUBLE;
-    case SQL_TYPE_DATE: case SQL_TYPE_TIME: case SQL_TYPE_TIMESTAMP:
-        return columnType;
-    default:
-        return SQL_VARCHAR;
+        case SQL_INTEGER:
+        case SQL_SMALLINT:
+        case SQL_BIGINT:
+        case SQL_TINYINT:
+        case SQL_BIT:
+            return SQL_BIGINT;
+        case SQL_NUMERIC:
+        case SQL_DECIMAL:
+        case SQL_FLOAT:
+        case SQL_REAL:
+        case SQL_DOUBLE:
+            return SQL_DOUBLE;
+        case SQL_TYPE_DATE:
+        case SQL_TYPE_TIME:
+        case SQL_TYPE_TIMESTAMP:
+            return columnType;
+        default:
+            return SQL_VARCHAR;
     }
 }
 
@@ -98,8 +108,9 @@ void DBManager::freeConnectionHandles() {
 DBTraffic DBManager::traffic;
 
 std::string DBManager::trafficReport() {
-    return "Database: " + std::to_string(traffic.statements) + " statements, " + std::to_string(traffic.rowsRead) +
-           " rows read, " + std::to_string(traffic.rowsWritten) + " rows written";
+    return "Database: " + std::to_string(traffic.statements) + " statements, " +
+           std::to_string(traffic.rowsRead) + " rows read, " + std::to_string(traffic.rowsWritten) +
+           " rows written";
 }
 
 namespace {
@@ -117,17 +128,18 @@ void ReportTrafficAtExit() {
 }
 }  // namespace
 
-void DBManager::configure(const DatabaseSettings &settings) { gSettings = settings; }
+void DBManager::configure(const DatabaseSettings& settings) { gSettings = settings; }
 
 namespace {
 // A value of a connection string as it is given, or in braces (a closing
 // brace doubled) when it holds a character that would end or open one.
-std::string ConnectionValue(const char *value) {
+std::string ConnectionValue(const char* value) {
     const size_t n = std::strlen(value);
-    if (std::strpbrk(value, ";{}=") == nullptr && (n == 0 || (value[0] != ' ' && value[n - 1] != ' ')))
+    if (std::strpbrk(value, ";{}=") == nullptr &&
+        (n == 0 || (value[0] != ' ' && value[n - 1] != ' ')))
         return value;
     std::string braced = "{";
-    for (const char *c = value; *c; ++c) {
+    for (const char* c = value; *c; ++c) {
         braced += *c;
         if (*c == '}')
             braced += '}';
@@ -140,18 +152,19 @@ std::string ConnectionValue(const char *value) {
 // whole result into the client before the first row.
 constexpr const char kFetchInBatches[] = "UseDeclareFetch=1;Fetch=10000;";
 
-std::string ConnectionString(const char *source, const char *user, const char *password) {
-    return "DSN=" + ConnectionValue(source) + ";UID=" + ConnectionValue(user) + ";PWD=" + ConnectionValue(password) +
-           ";" + kFetchInBatches;
+std::string ConnectionString(const char* source, const char* user, const char* password) {
+    return "DSN=" + ConnectionValue(source) + ";UID=" + ConnectionValue(user) +
+           ";PWD=" + ConnectionValue(password) + ";" + kFetchInBatches;
 }
 }  // namespace
 
-bool DBManager::connect(const char *source, const char *user, const char *password, const char **step) {
+bool DBManager::connect(const char* source, const char* user, const char* password,
+                        const char** step) {
     ReportTrafficAtExit();
     close();
     dataSource = source;
     identifierQuote = 0;
-    auto fail = [&](const char *what) {
+    auto fail = [&](const char* what) {
         *step = what;
         readDiagnostics(nullptr);
         ++failures;
@@ -163,7 +176,8 @@ bool DBManager::connect(const char *source, const char *user, const char *passwo
         henv = nullptr;
         return fail("SQL_HANDLE_ENV");
     }
-    retcode = SQLSetEnvAttr(henv, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    retcode =
+        SQLSetEnvAttr(henv, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
     if (!succeeded(retcode))
         return fail("SetEnvAttr");
     retcode = SQLAllocHandle(SQL_HANDLE_DBC, henv, &hdbc);
@@ -176,7 +190,8 @@ bool DBManager::connect(const char *source, const char *user, const char *passwo
         return fail("SetConnectAttr");
     // Copies: the driver may keep nothing of ours, and the texts stay const.
     std::string s(source), u(user), p(password);
-    retcode = SQLConnect(hdbc, Text(s.c_str()), SQL_NTS, Text(u.c_str()), SQL_NTS, Text(p.c_str()), SQL_NTS);
+    retcode = SQLConnect(hdbc, Text(s.c_str()), SQL_NTS, Text(u.c_str()), SQL_NTS, Text(p.c_str()),
+                         SQL_NTS);
     std::fill(p.begin(), p.end(), '\0');
     if (!succeeded(retcode))
         return fail("SQLConnect");
@@ -187,7 +202,8 @@ bool DBManager::connect(const char *source, const char *user, const char *passwo
     SQLDisconnect(hdbc);
     connected = false;
     std::string text = ConnectionString(source, user, password);
-    retcode = SQLDriverConnect(hdbc, nullptr, Text(text.c_str()), SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+    retcode = SQLDriverConnect(hdbc, nullptr, Text(text.c_str()), SQL_NTS, nullptr, 0, nullptr,
+                               SQL_DRIVER_NOPROMPT);
     std::fill(text.begin(), text.end(), '\0');
     if (!succeeded(retcode))
         return fail("SQLConnect");
@@ -200,21 +216,21 @@ bool DBManager::fetchesWhole() {
     SQLSMALLINT length = 0;
     if (!succeeded(SQLGetInfo(hdbc, SQL_DRIVER_NAME, name, sizeof name, &length)))
         return false;
-    return std::strncmp(reinterpret_cast<const char *>(name), "psqlodbc", 8) == 0;
+    return std::strncmp(reinterpret_cast<const char*>(name), "psqlodbc", 8) == 0;
 }
 
-bool DBManager::createConnection(const char *source, const char *user, const char *password) {
-    const char *step = "";
+bool DBManager::createConnection(const char* source, const char* user, const char* password) {
+    const char* step = "";
     if (connect(source, user, password, &step))
         return true;
-    static const std::pair<const char *, const char *> texts[] = {
+    static const std::pair<const char*, const char*> texts[] = {
         {"SQL_HANDLE_ENV", "Error in Allocate Environment Handle"},
         {"SetEnvAttr", "Error in Set Environment Attribute"},
         {"SQL_HANDLE_DBC", "Error in Allocate Connection Handle"},
         {"SetConnectAttr", "Error in Set Timeout"},
         {"SQLConnect", "Error in DB Connection"}};
-    const char *what = "Error in DB Connection";
-    for (const auto &t : texts)
+    const char* what = "Error in DB Connection";
+    for (const auto& t : texts)
         if (std::strcmp(t.first, step) == 0)
             what = t.second;
     std::cerr << "\n---ERROR---\n\n" << what << "\n";
@@ -222,7 +238,7 @@ bool DBManager::createConnection(const char *source, const char *user, const cha
     return false;
 }
 
-bool DBManager::allocate(const char *text, SQLHSTMT *statement) {
+bool DBManager::allocate(const char* text, SQLHSTMT* statement) {
     retcode = SQLAllocHandle(SQL_HANDLE_STMT, hdbc, statement);
     if (!succeeded(retcode)) {
         *statement = nullptr;
@@ -234,7 +250,7 @@ bool DBManager::allocate(const char *text, SQLHSTMT *statement) {
     return true;
 }
 
-bool DBManager::execute(const std::string &text, SQLHSTMT *statement, bool quiet) {
+bool DBManager::execute(const std::string& text, SQLHSTMT* statement, bool quiet) {
     *statement = nullptr;
     if (quiet) {
         if (!succeeded(SQLAllocHandle(SQL_HANDLE_STMT, hdbc, statement))) {
@@ -254,7 +270,8 @@ bool DBManager::execute(const std::string &text, SQLHSTMT *statement, bool quiet
     return false;
 }
 
-SQLRETURN DBManager::readText(SQLHSTMT statement, SQLUSMALLINT column, std::string &value, bool &null) {
+SQLRETURN DBManager::readText(SQLHSTMT statement, SQLUSMALLINT column, std::string& value,
+                              bool& null) {
     value.clear();
     null = false;
     char piece[1024];
@@ -273,11 +290,12 @@ SQLRETURN DBManager::readText(SQLHSTMT statement, SQLUSMALLINT column, std::stri
             value.append(piece, static_cast<size_t>(ind));
             return SQL_SUCCESS;
         }
-        value.append(piece, sizeof piece - 1);  // cut: the piece filled the room up to its terminator
+        value.append(piece,
+                     sizeof piece - 1);  // cut: the piece filled the room up to its terminator
     }
 }
 
-bool DBManager::executeUpdate(const char *statement) {
+bool DBManager::executeUpdate(const char* statement) {
     SQLHSTMT hstmt = nullptr;
     if (!allocate("---WARNING---\n\nError in Allocate Statement Handle", &hstmt))
         return false;
@@ -294,19 +312,21 @@ bool DBManager::executeUpdate(const char *statement) {
 
 size_t DBManager::maxTableNameLength() {
     SQLUSMALLINT limit = 0;
-    if (!connected || !succeeded(SQLGetInfo(hdbc, SQL_MAX_TABLE_NAME_LEN, &limit, sizeof limit, nullptr)))
+    if (!connected ||
+        !succeeded(SQLGetInfo(hdbc, SQL_MAX_TABLE_NAME_LEN, &limit, sizeof limit, nullptr)))
         limit = 0;
     // MariaDB's and MySQL's drivers answer 256, their servers keep 64
     // characters of a name and refuse a longer one.
     constexpr SQLUSMALLINT kMySqlNames = 64;
     const std::string product = foldCase(dbmsName());
-    if ((product.find("mysql") != std::string::npos || product.find("mariadb") != std::string::npos) &&
+    if ((product.find("mysql") != std::string::npos ||
+         product.find("mariadb") != std::string::npos) &&
         (limit == 0 || limit > kMySqlNames))
         limit = kMySqlNames;
     return limit;
 }
 
-bool DBManager::lookUpProcedure(const std::string &name, const char *text) {
+bool DBManager::lookUpProcedure(const std::string& name, const char* text) {
     SQLHSTMT hstmt = nullptr;
     if (!allocate("---WARNING---\n\nError In Allocate Statement Handle", &hstmt))
         return false;
@@ -322,12 +342,14 @@ void DBManager::dropConnectionForTest() {
         SQLDisconnect(hdbc);
 }
 
-std::string DBManager::quoteIdentifier(const std::string &name) {
+std::string DBManager::quoteIdentifier(const std::string& name) {
     if (identifierQuote == 0) {
         SQLCHAR quote[8] = {0};
         SQLSMALLINT length = 0;
-        const SQLRETURN rc = SQLGetInfo(hdbc, SQL_IDENTIFIER_QUOTE_CHAR, quote, sizeof quote, &length);
-        identifierQuote = (succeeded(rc) && length == 1 && quote[0] != ' ') ? static_cast<char>(quote[0]) : '"';
+        const SQLRETURN rc =
+            SQLGetInfo(hdbc, SQL_IDENTIFIER_QUOTE_CHAR, quote, sizeof quote, &length);
+        identifierQuote =
+            (succeeded(rc) && length == 1 && quote[0] != ' ') ? static_cast<char>(quote[0]) : '"';
     }
     std::string quoted(1, identifierQuote);
     for (char c : name) {
@@ -346,7 +368,7 @@ std::string DBManager::dbmsName() {
     SQLSMALLINT length = 0;
     if (!succeeded(SQLGetInfo(hdbc, SQL_DBMS_NAME, name, sizeof name, &length)))
         return std::string();
-    return reinterpret_cast<char *>(name);
+    return reinterpret_cast<char*>(name);
 }
 
 // The catalogue to list tables of: the connection's database where the
@@ -358,19 +380,20 @@ std::string DBManager::currentCatalog() {
         return std::string();
     SQLCHAR catalog[256] = {0};
     SQLINTEGER catalogLength = 0;
-    if (!succeeded(SQLGetConnectAttr(hdbc, SQL_ATTR_CURRENT_CATALOG, catalog, sizeof catalog - 1, &catalogLength)))
+    if (!succeeded(SQLGetConnectAttr(hdbc, SQL_ATTR_CURRENT_CATALOG, catalog, sizeof catalog - 1,
+                                     &catalogLength)))
         return std::string();
-    return reinterpret_cast<char *>(catalog);
+    return reinterpret_cast<char*>(catalog);
 }
 
-bool DBManager::forEachTable(const std::function<bool(const char *)> &visit, const char *types) {
+bool DBManager::forEachTable(const std::function<bool(const char*)>& visit, const char* types) {
     const std::string catalog = currentCatalog();
     SQLHSTMT hstmt = nullptr;
     if (!allocate("---WARNING---\n\nError In Allocate Statement Handle", &hstmt))
         return false;
-    SQLCHAR *catalogText = catalog.empty() ? nullptr : Text(catalog.c_str());
-    retcode = SQLTables(hstmt, catalogText, catalog.empty() ? 0 : SQL_NTS, nullptr, 0, nullptr, 0, Text(types),
-                        SQL_NTS);
+    SQLCHAR* catalogText = catalog.empty() ? nullptr : Text(catalog.c_str());
+    retcode = SQLTables(hstmt, catalogText, catalog.empty() ? 0 : SQL_NTS, nullptr, 0, nullptr, 0,
+                        Text(types), SQL_NTS);
     if (!succeeded(retcode)) {
         report("---WARNING---\n\nError in getTable", hstmt);
         SQLFreeHandle(SQL_HANDLE_STMT, hstmt);
@@ -398,11 +421,11 @@ bool DBManager::forEachTable(const std::function<bool(const char *)> &visit, con
     return ok;
 }
 
-bool DBManager::findTable(const std::string &name, const char *types, std::string &spelled) {
+bool DBManager::findTable(const std::string& name, const char* types, std::string& spelled) {
     const std::string wanted = foldCase(name);
     spelled.clear();
     return forEachTable(
-        [&](const char *table) {
+        [&](const char* table) {
             if (foldCase(table) != wanted)
                 return true;
             spelled = table;
@@ -411,7 +434,7 @@ bool DBManager::findTable(const std::string &name, const char *types, std::strin
         types);
 }
 
-std::string DBManager::catalogueName(const std::string &name) {
+std::string DBManager::catalogueName(const std::string& name) {
     std::string found;
     if (!findTable(name, "TABLE,VIEW", found))
         FailEvaluation("ERROR in existTable");
@@ -419,14 +442,15 @@ std::string DBManager::catalogueName(const std::string &name) {
 }
 
 std::string DBManager::foldCase(std::string name) {
-    for (char &c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : name)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return name;
 }
 
-std::vector<std::string> DBManager::tableNames(bool *ok) {
+std::vector<std::string> DBManager::tableNames(bool* ok) {
     std::vector<std::string> names;
     const bool listed = forEachTable(
-        [&](const char *table) {
+        [&](const char* table) {
             names.push_back(foldCase(table));
             return true;
         },
@@ -441,13 +465,13 @@ std::vector<std::string> DBManager::tableNames(bool *ok) {
 namespace {
 
 // "SELECT * FROM t WHERE '1' < '0'": the columns of a table, no row.
-std::string EmptySelect(DBManager &db, const std::string &spelled) {
+std::string EmptySelect(DBManager& db, const std::string& spelled) {
     return "select * from " + db.quoteIdentifier(spelled) + " where '1' < '0'";
 }
 
 }  // namespace
 
-int DBManager::existTable(const char *name, unsigned &arity) {
+int DBManager::existTable(const char* name, unsigned& arity) {
     const std::string spelled = catalogueName(name);
     if (spelled.empty())
         return 0;
@@ -455,7 +479,9 @@ int DBManager::existTable(const char *name, unsigned &arity) {
     columnTypes(spelled, types);
     const unsigned columns = static_cast<unsigned>(types.size());
     if (arity != 0 && arity != columns) {
-        std::cerr << "\nError in Table definition:\n" << name << " exist but with different arity.\n" << std::endl;
+        std::cerr << "\nError in Table definition:\n"
+                  << name << " exist but with different arity.\n"
+                  << std::endl;
         return -1;
     }
     arity = columns;
@@ -468,7 +494,7 @@ namespace {
 // its number (from 1), name, type, size and scale until it returns false;
 // false after a failure (reported).
 template <class Visit>
-bool DescribeColumns(DBManager &db, const std::string &query, Visit visit) {
+bool DescribeColumns(DBManager& db, const std::string& query, Visit visit) {
     DBQuery q(db, query);
     const int count = q.ok() ? q.columnCount() : -1;
     for (int i = 1; i <= count; ++i) {
@@ -485,35 +511,37 @@ bool DescribeColumns(DBManager &db, const std::string &query, Visit visit) {
 
 }  // namespace
 
-std::vector<TableAttribute> DBManager::getColumns(const char *name, unsigned count) {
+std::vector<TableAttribute> DBManager::getColumns(const char* name, unsigned count) {
     std::vector<TableAttribute> columns;
     if (count == 0)
         return columns;
     std::string spelled = catalogueName(name);
     if (spelled.empty())
         spelled = name;
-    DescribeColumns(*this, EmptySelect(*this, spelled),
-                    [&](const std::string &column, SQLSMALLINT type, SQLULEN size, SQLSMALLINT scale) {
-                        columns.emplace_back(column, odbc2sqlType(type, size, scale));
-                        return columns.size() < count;
-                    });
+    DescribeColumns(
+        *this, EmptySelect(*this, spelled),
+        [&](const std::string& column, SQLSMALLINT type, SQLULEN size, SQLSMALLINT scale) {
+            columns.emplace_back(column, odbc2sqlType(type, size, scale));
+            return columns.size() < count;
+        });
     return columns;
 }
 
-bool DBManager::columnSignature(const std::string &quoted, std::string &signature) {
+bool DBManager::columnSignature(const std::string& quoted, std::string& signature) {
     signature.clear();
-    return DescribeColumns(*this, "select * from " + quoted + " where '1' < '0'",
-                           [&](const std::string &column, SQLSMALLINT type, SQLULEN size, SQLSMALLINT scale) {
-                               signature += foldCase(column) + " " + std::to_string(type) + " " +
-                                            std::to_string(size) + " " + std::to_string(scale) + ";";
-                               return true;
-                           });
+    return DescribeColumns(
+        *this, "select * from " + quoted + " where '1' < '0'",
+        [&](const std::string& column, SQLSMALLINT type, SQLULEN size, SQLSMALLINT scale) {
+            signature += foldCase(column) + " " + std::to_string(type) + " " +
+                         std::to_string(size) + " " + std::to_string(scale) + ";";
+            return true;
+        });
 }
 
-bool DBManager::columnTypes(const std::string &spelled, std::vector<SQLSMALLINT> &types) {
+bool DBManager::columnTypes(const std::string& spelled, std::vector<SQLSMALLINT>& types) {
     types.clear();
     return DescribeColumns(*this, EmptySelect(*this, spelled),
-                           [&](const std::string &, SQLSMALLINT type, SQLULEN, SQLSMALLINT) {
+                           [&](const std::string&, SQLSMALLINT type, SQLULEN, SQLSMALLINT) {
                                types.push_back(type);
                                return true;
                            });
@@ -522,28 +550,40 @@ bool DBManager::columnTypes(const std::string &spelled, std::vector<SQLSMALLINT>
 std::string DBManager::odbc2sqlType(SQLSMALLINT type, SQLULEN size, SQLSMALLINT scale) {
     const std::string n = size != 0 ? "(" + std::to_string(size) + ")" : std::string();
     switch (type) {
-    case SQL_CHAR: return "CHARACTER" + n;
-    case SQL_NUMERIC: {
-        std::string text = "NUMERIC";
-        if (size != 0) {
-            text += "(" + std::to_string(size);
-            if (scale >= 0 && static_cast<SQLULEN>(scale) <= size)
-                text += "," + std::to_string(scale);
-            text += ")";
+        case SQL_CHAR:
+            return "CHARACTER" + n;
+        case SQL_NUMERIC: {
+            std::string text = "NUMERIC";
+            if (size != 0) {
+                text += "(" + std::to_string(size);
+                if (scale >= 0 && static_cast<SQLULEN>(scale) <= size)
+                    text += "," + std::to_string(scale);
+                text += ")";
+            }
+            return text;
         }
-        return text;
-    }
-    case SQL_DECIMAL: return "DECIMAL";
-    case SQL_INTEGER: return "INTEGER";
-    case SQL_SMALLINT: return "SMALLINT";
-    case SQL_FLOAT: return "FLOAT";
-    case SQL_REAL: return "REAL";
-    case SQL_VARCHAR: return "VARCHAR" + n;
-    case SQL_TYPE_DATE: return "DATE";
-    case SQL_TYPE_TIME: return "TIME";
-    case SQL_BIGINT: return "BIGINT";
-    case SQL_LONGVARCHAR: return "TEXT";
-    default: return std::string();
+        case SQL_DECIMAL:
+            return "DECIMAL";
+        case SQL_INTEGER:
+            return "INTEGER";
+        case SQL_SMALLINT:
+            return "SMALLINT";
+        case SQL_FLOAT:
+            return "FLOAT";
+        case SQL_REAL:
+            return "REAL";
+        case SQL_VARCHAR:
+            return "VARCHAR" + n;
+        case SQL_TYPE_DATE:
+            return "DATE";
+        case SQL_TYPE_TIME:
+            return "TIME";
+        case SQL_BIGINT:
+            return "BIGINT";
+        case SQL_LONGVARCHAR:
+            return "TEXT";
+        default:
+            return std::string();
     }
 }
 
@@ -553,15 +593,16 @@ bool DBManager::beginTransaction() {
     if (transaction)
         return true;
     SQLUSMALLINT capable = SQL_TC_NONE;
-    if (!succeeded(SQLGetInfo(hdbc, SQL_TXN_CAPABLE, &capable, sizeof capable, nullptr)) || capable == SQL_TC_NONE)
+    if (!succeeded(SQLGetInfo(hdbc, SQL_TXN_CAPABLE, &capable, sizeof capable, nullptr)) ||
+        capable == SQL_TC_NONE)
         return false;
-    retcode = SQLSetConnectAttr(hdbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
+    retcode = SQLSetConnectAttr(hdbc, SQL_ATTR_AUTOCOMMIT,
+                                reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
     if (verifyError("---WARNING---\n\nError in Begin Transaction", nullptr))
         return false;
     transaction = true;
     return true;
 }
-
 
 bool DBManager::commit() {
     if (!transaction)
@@ -571,7 +612,8 @@ bool DBManager::commit() {
     if (!ok)
         retcode = SQLEndTran(SQL_HANDLE_DBC, hdbc, SQL_ROLLBACK);
     transaction = false;
-    SQLSetConnectAttr(hdbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+    SQLSetConnectAttr(hdbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON),
+                      0);
     return ok;
 }
 
@@ -580,13 +622,14 @@ void DBManager::rollback() {
         return;
     retcode = SQLEndTran(SQL_HANDLE_DBC, hdbc, SQL_ROLLBACK);
     transaction = false;
-    SQLSetConnectAttr(hdbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+    SQLSetConnectAttr(hdbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON),
+                      0);
 }
 
 // --- statements with parameters ---------------------------------------------------
 
-DBStatement::DBStatement(DBManager &connection, const std::string &text, std::vector<SQLSMALLINT> sqlTypes,
-                         const char *what, unsigned rowGroups)
+DBStatement::DBStatement(DBManager& connection, const std::string& text,
+                         std::vector<SQLSMALLINT> sqlTypes, const char* what, unsigned rowGroups)
     : db(connection), types(std::move(sqlTypes)), context(what) {
     const size_t n = types.size();
     values.resize(n);
@@ -598,7 +641,8 @@ DBStatement::DBStatement(DBManager &connection, const std::string &text, std::ve
         db.verifyError((context + "\nError in Allocate Statement Handle").c_str(), nullptr);
         return;
     }
-    db.retcode = SQLPrepare(statement, reinterpret_cast<SQLCHAR *>(const_cast<char *>(text.c_str())), SQL_NTS);
+    db.retcode =
+        SQLPrepare(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str())), SQL_NTS);
     if (!DBManager::succeeded(db.retcode)) {
         db.verifyError((context + "\nError in Prepare: " + text).c_str(), statement);
         return;
@@ -608,16 +652,20 @@ DBStatement::DBStatement(DBManager &connection, const std::string &text, std::ve
         grouped = true;
         batchLimit = rowGroups;
     } else if (SQL_SUCCEEDED(SQLSetStmtAttr(statement, SQL_ATTR_PARAM_BIND_TYPE,
-                                     reinterpret_cast<SQLPOINTER>(SQL_PARAM_BIND_BY_COLUMN), 0)) &&
-        SQL_SUCCEEDED(SQLSetStmtAttr(statement, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(kBatch), 0))) {
+                                            reinterpret_cast<SQLPOINTER>(SQL_PARAM_BIND_BY_COLUMN),
+                                            0)) &&
+               SQL_SUCCEEDED(SQLSetStmtAttr(statement, SQL_ATTR_PARAMSET_SIZE,
+                                            reinterpret_cast<SQLPOINTER>(kBatch), 0))) {
         SQLULEN size = 0;
-        if (SQL_SUCCEEDED(SQLGetStmtAttr(statement, SQL_ATTR_PARAMSET_SIZE, &size, 0, nullptr)) && size == kBatch)
+        if (SQL_SUCCEEDED(SQLGetStmtAttr(statement, SQL_ATTR_PARAMSET_SIZE, &size, 0, nullptr)) &&
+            size == kBatch)
             batchLimit = kBatch;
     }
     statuses.assign(grouped ? 0 : batchLimit, 0);
     if (batchLimit > 1 && !grouped)
         SQLSetStmtAttr(statement, SQL_ATTR_PARAM_STATUS_PTR, statuses.data(), 0);
-    for (auto &l : lengths) l.reserve(batchLimit);
+    for (auto& l : lengths)
+        l.reserve(batchLimit);
     good = true;
 }
 
@@ -626,7 +674,7 @@ DBStatement::~DBStatement() {
         SQLFreeHandle(SQL_HANDLE_STMT, statement);
 }
 
-void DBStatement::text(unsigned column, const char *data, size_t size) {
+void DBStatement::text(unsigned column, const char* data, size_t size) {
     values[column].append(data, size);
     lengths[column].push_back(static_cast<SQLLEN>(size));
 }
@@ -653,13 +701,13 @@ bool DBStatement::finish() {
 bool DBStatement::bindGroups(SQLULEN count) {
     const size_t n = types.size();
     for (size_t c = 0; c < n && good; ++c) {
-        const char *at = values[c].data();
+        const char* at = values[c].data();
         for (SQLULEN r = 0; r < count && good; ++r) {
-            SQLLEN &len = lengths[c][r];
+            SQLLEN& len = lengths[c][r];
             const SQLULEN size = len == SQL_NULL_DATA || len == 0 ? 1 : static_cast<SQLULEN>(len);
-            db.retcode = SQLBindParameter(statement, static_cast<SQLUSMALLINT>(r * n + c + 1), SQL_PARAM_INPUT,
-                                          SQL_C_CHAR, types[c], size, 0, const_cast<char *>(at),
-                                          len == SQL_NULL_DATA ? 0 : len, &len);
+            db.retcode = SQLBindParameter(
+                statement, static_cast<SQLUSMALLINT>(r * n + c + 1), SQL_PARAM_INPUT, SQL_C_CHAR,
+                types[c], size, 0, const_cast<char*>(at), len == SQL_NULL_DATA ? 0 : len, &len);
             good = DBManager::succeeded(db.retcode);
             if (len != SQL_NULL_DATA)
                 at += len;
@@ -674,24 +722,27 @@ bool DBStatement::send() {
     if (grouped)
         bindGroups(count);
     if (batchLimit > 1 && !grouped)
-        db.retcode = SQLSetStmtAttr(statement, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(count), 0);
+        db.retcode = SQLSetStmtAttr(statement, SQL_ATTR_PARAMSET_SIZE,
+                                    reinterpret_cast<SQLPOINTER>(count), 0);
     for (size_t c = 0; c < types.size() && good && !grouped; ++c) {
         // Fixed-width copies, as a column-wise parameter array asks.
-        std::vector<SQLLEN> &len = lengths[c];
+        std::vector<SQLLEN>& len = lengths[c];
         SQLLEN width = 1;
-        for (SQLLEN l : len) width = std::max(width, l + 1);
-        std::vector<char> &array = arrays[c];
+        for (SQLLEN l : len)
+            width = std::max(width, l + 1);
+        std::vector<char>& array = arrays[c];
         array.assign(static_cast<size_t>(width) * count, '\0');
-        const char *from = values[c].data();
+        const char* from = values[c].data();
         for (SQLULEN r = 0; r < count; ++r) {
             if (len[r] == SQL_NULL_DATA)
                 continue;
             std::memcpy(&array[r * static_cast<size_t>(width)], from, static_cast<size_t>(len[r]));
             from += len[r];
         }
-        db.retcode = SQLBindParameter(statement, static_cast<SQLUSMALLINT>(c + 1), SQL_PARAM_INPUT, SQL_C_CHAR,
-                                      types[c], static_cast<SQLULEN>(width - 1 > 0 ? width - 1 : 1), 0, array.data(),
-                                      width, len.data());
+        db.retcode = SQLBindParameter(statement, static_cast<SQLUSMALLINT>(c + 1), SQL_PARAM_INPUT,
+                                      SQL_C_CHAR, types[c],
+                                      static_cast<SQLULEN>(width - 1 > 0 ? width - 1 : 1), 0,
+                                      array.data(), width, len.data());
         good = DBManager::succeeded(db.retcode);
     }
     if (good) {
@@ -707,14 +758,16 @@ bool DBStatement::send() {
     }
     if (!good)
         db.verifyError((context + "\nError in Execute").c_str(), statement);
-    for (auto &v : values) v.clear();
-    for (auto &l : lengths) l.clear();
+    for (auto& v : values)
+        v.clear();
+    for (auto& l : lengths)
+        l.clear();
     return good;
 }
 
 // --- queries -------------------------------------------------------------------
 
-DBQuery::DBQuery(DBManager &connection, const std::string &text, unsigned columns, Report report)
+DBQuery::DBQuery(DBManager& connection, const std::string& text, unsigned columns, Report report)
     : db(connection), quiet(report == kQuiet) {
     current.columns.resize(columns);
     current.nulls.assign(columns, true);
@@ -741,7 +794,8 @@ int DBQuery::fetch() {
     ++DBManager::traffic.rowsRead;
     for (size_t c = 0; c < current.columns.size(); ++c) {
         bool null = false;
-        if (!text(static_cast<unsigned>(c + 1), current.columns[c], null, "---WARNING---\n\nError In SQLFetch"))
+        if (!text(static_cast<unsigned>(c + 1), current.columns[c], null,
+                  "---WARNING---\n\nError In SQLFetch"))
             return -1;
         current.nulls[c] = null;
     }
@@ -761,21 +815,22 @@ int DBQuery::columnCount() {
     return -1;
 }
 
-bool DBQuery::describe(unsigned column, std::string &name, SQLSMALLINT &type, SQLULEN &size, SQLSMALLINT &scale) {
+bool DBQuery::describe(unsigned column, std::string& name, SQLSMALLINT& type, SQLULEN& size,
+                       SQLSMALLINT& scale) {
     SQLCHAR columnName[1001] = {0};
     SQLSMALLINT nameLength = 0, nullable = 0;
-    db.retcode = SQLDescribeCol(statement, static_cast<SQLUSMALLINT>(column), columnName, sizeof columnName,
-                                &nameLength, &type, &size, &scale, &nullable);
+    db.retcode = SQLDescribeCol(statement, static_cast<SQLUSMALLINT>(column), columnName,
+                                sizeof columnName, &nameLength, &type, &size, &scale, &nullable);
     if (!DBManager::succeeded(db.retcode)) {
         if (!quiet)
             db.report("---WARNING---\n\nError in Describe Column", statement);
         return good = false;
     }
-    name = reinterpret_cast<char *>(columnName);
+    name = reinterpret_cast<char*>(columnName);
     return true;
 }
 
-bool DBQuery::text(unsigned column, std::string &value, bool &null, const char *failure) {
+bool DBQuery::text(unsigned column, std::string& value, bool& null, const char* failure) {
     db.retcode = DBManager::readText(statement, static_cast<SQLUSMALLINT>(column), value, null);
     if (DBManager::succeeded(db.retcode))
         return true;
@@ -786,15 +841,16 @@ bool DBQuery::text(unsigned column, std::string &value, bool &null, const char *
 
 namespace {
 template <class T>
-SQLRETURN ReadFixed(SQLHSTMT statement, unsigned column, SQLSMALLINT type, T &value, bool &null) {
+SQLRETURN ReadFixed(SQLHSTMT statement, unsigned column, SQLSMALLINT type, T& value, bool& null) {
     SQLLEN ind = 0;
-    const SQLRETURN rc = SQLGetData(statement, static_cast<SQLUSMALLINT>(column), type, &value, 0, &ind);
+    const SQLRETURN rc =
+        SQLGetData(statement, static_cast<SQLUSMALLINT>(column), type, &value, 0, &ind);
     null = ind == SQL_NULL_DATA;
     return rc;
 }
 }  // namespace
 
-bool DBQuery::integer(unsigned column, int64_t &value, bool &null, const char *failure) {
+bool DBQuery::integer(unsigned column, int64_t& value, bool& null, const char* failure) {
     db.retcode = ReadFixed(statement, column, SQL_C_SBIGINT, value, null);
     if (DBManager::succeeded(db.retcode))
         return true;
@@ -803,7 +859,7 @@ bool DBQuery::integer(unsigned column, int64_t &value, bool &null, const char *f
     return good = false;
 }
 
-bool DBQuery::real(unsigned column, double &value, bool &null, const char *failure) {
+bool DBQuery::real(unsigned column, double& value, bool& null, const char* failure) {
     db.retcode = ReadFixed(statement, column, SQL_C_DOUBLE, value, null);
     if (DBManager::succeeded(db.retcode))
         return true;

@@ -70,7 +70,7 @@ struct DBTraffic {
 // with its length and whether it is NULL (a NULL reads as "").
 class RowBuffers {
 public:
-    const char *operator[](size_t column) const { return columns[column].c_str(); }
+    const char* operator[](size_t column) const { return columns[column].c_str(); }
     size_t size() const { return columns.size(); }
     bool isNull(size_t column) const { return column >= nulls.size() || nulls[column]; }
     size_t length(size_t column) const { return columns[column].size(); }
@@ -88,13 +88,13 @@ public:
     static std::string trafficReport();
     // The settings of every connection of the process; the driver sets them
     // once, before the first connection.
-    static void configure(const DatabaseSettings &settings);
+    static void configure(const DatabaseSettings& settings);
     std::string dataSource;
     bool connected = false;
 
     DBManager() = default;
-    DBManager(const DBManager &) = delete;
-    DBManager &operator=(const DBManager &) = delete;
+    DBManager(const DBManager&) = delete;
+    DBManager& operator=(const DBManager&) = delete;
     // Closes the connection (see close).
     ~DBManager() { close(); }
     // Rolls back an open transaction, disconnects (which frees the
@@ -104,43 +104,43 @@ public:
 
     // The driver's diagnostic of the last failure: its text, its native
     // code, and the ODBC return code of the failed call.
-    const char *diagnostic() const { return reinterpret_cast<const char *>(messageText); }
+    const char* diagnostic() const { return reinterpret_cast<const char*>(messageText); }
     long diagnosticCode() const { return static_cast<long>(nativeError); }
     int lastReturn() const { return retcode; }
     // Keeps rc as the last return code and reads the diagnostic of the
     // statement (or of the connection) into diagnostic().
     void diagnose(SQLRETURN rc, SQLHSTMT statement);
     // Connects, reporting a failure in the "---ERROR---" form.
-    bool createConnection(const char *dataSource, const char *user, const char *password);
+    bool createConnection(const char* dataSource, const char* user, const char* password);
     // Connects without printing: on failure false, with the failed step in
     // *step and the driver's diagnostic in messageText.
-    bool connect(const char *dataSource, const char *user, const char *password, const char **step);
-    bool executeUpdate(const char *statement);
-    int existTable(const char *name, unsigned &arity);
-    std::vector<TableAttribute> getColumns(const char *name, unsigned count);
+    bool connect(const char* dataSource, const char* user, const char* password, const char** step);
+    bool executeUpdate(const char* statement);
+    int existTable(const char* name, unsigned& arity);
+    std::vector<TableAttribute> getColumns(const char* name, unsigned count);
     static std::string odbc2sqlType(SQLSMALLINT type, SQLULEN size, SQLSMALLINT scale);
 
     // The name as an identifier of this connection's database: enclosed in
     // the driver's identifier quote, embedded quotes doubled.
-    std::string quoteIdentifier(const std::string &name);
+    std::string quoteIdentifier(const std::string& name);
     // The catalogue's spelling of a table or view whose name equals name
     // apart from letter case; empty when there is none. A failing catalogue
     // call ends the evaluation ("ERROR in existTable", EvaluationFailed:
     // the catalogue questions are the database-support engine's).
-    std::string catalogueName(const std::string &name);
+    std::string catalogueName(const std::string& name);
     // The same question for the given catalogue table types ("TABLE",
     // "TABLE,VIEW"), answered in *spelled; false after a failure (reported).
-    bool findTable(const std::string &name, const char *types, std::string &spelled);
+    bool findTable(const std::string& name, const char* types, std::string& spelled);
     // A name in the letter case that names are compared in (lower case):
     // two names that differ only in case name one table.
     static std::string foldCase(std::string name);
     // The names of all tables and views the catalogue lists, in lower case.
     // Without ok a failing catalogue call ends the evaluation as
     // catalogueName does; with it the failure is reported through *ok.
-    std::vector<std::string> tableNames(bool *ok = nullptr);
+    std::vector<std::string> tableNames(bool* ok = nullptr);
     // The SQL types of the columns of a table (spelled as the catalogue
     // does); false after a failure (reported).
-    bool columnTypes(const std::string &spelled, std::vector<SQLSMALLINT> &types);
+    bool columnTypes(const std::string& spelled, std::vector<SQLSMALLINT>& types);
 
     // The connected database's product name (SQL_DBMS_NAME), for example
     // "PostgreSQL", "MariaDB", "MySQL" or "SQLite"; empty when unconnected.
@@ -160,7 +160,8 @@ public:
     // Reads column (from 1) of the fetched row of statement whole, as text;
     // null tells NULL apart. Returns the ODBC code of the failing call, or
     // SQL_SUCCESS.
-    static SQLRETURN readText(SQLHSTMT statement, SQLUSMALLINT column, std::string &value, bool &null);
+    static SQLRETURN readText(SQLHSTMT statement, SQLUSMALLINT column, std::string& value,
+                              bool& null);
     // The SQL type a parameter of a column of type columnType is declared
     // with: BIGINT for the integer types, DOUBLE for the other numeric
     // types, the type itself for dates and times, VARCHAR for the rest.
@@ -170,13 +171,13 @@ public:
     // The names and types of the columns of a table or view, spelled as in
     // a statement (quoted), as one text "name type size scale;..."; false
     // after a failure (reported).
-    bool columnSignature(const std::string &quoted, std::string &signature);
+    bool columnSignature(const std::string& quoted, std::string& signature);
     // The longest table name the server keeps (0 when it names no limit):
     // the driver's answer, or the server's where the driver's is wrong.
     size_t maxTableNameLength();
     // Asks the catalogue for the procedures of that name; false when the
     // call fails (reported with text).
-    bool lookUpProcedure(const std::string &name, const char *text);
+    bool lookUpProcedure(const std::string& name, const char* text);
 
     // For the tests of lost connections: disconnects under the wrapper,
     // which keeps its handles as a server that went away leaves them.
@@ -190,10 +191,10 @@ private:
     int32_t retcode = 0;
     SQLHDBC hdbc = nullptr;
     SQLCHAR sqlState[6] = {0};
-    SQLINTEGER nativeError = 0;   // native code of the last diagnostics read
+    SQLINTEGER nativeError = 0;  // native code of the last diagnostics read
     SQLSMALLINT messageLength = 0;
     SQLCHAR messageText[201] = {0};
-    char identifierQuote = 0;             // 0 until asked of the driver
+    char identifierQuote = 0;  // 0 until asked of the driver
     unsigned failures = 0;
     bool transaction = false;
 
@@ -205,25 +206,25 @@ private:
     std::string currentCatalog();
     // Allocates a statement handle into *statement; reports a failure
     // with text and leaves *statement null.
-    bool allocate(const char *text, SQLHSTMT *statement);
+    bool allocate(const char* text, SQLHSTMT* statement);
     // Whether retcode is a failure; if so the text and the driver's
     // diagnostic of statement are printed ("\n", text, "\n",
     // " DBMessage(...) DBError(n)") and the failure is counted.
-    bool verifyError(const char *text, SQLHSTMT statement);
+    bool verifyError(const char* text, SQLHSTMT statement);
     // Reads the first diagnostic record of the statement, connection or
     // environment (the most specific that has one) into messageText,
     // sqlState and nativeError; "invalid handle" for SQL_INVALID_HANDLE.
     void readDiagnostics(SQLHSTMT statement);
     // Calls visit with the name of every table of the given types until it
     // returns false; false after a failure (reported).
-    bool forEachTable(const std::function<bool(const char *)> &visit, const char *types);
+    bool forEachTable(const std::function<bool(const char*)>& visit, const char* types);
     // Counts a failure of retcode and prints its report, with the
     // diagnostic of statement (or of the connection).
-    void report(const char *text, SQLHSTMT statement);
+    void report(const char* text, SQLHSTMT statement);
     // Runs text on a new statement kept in *statement (also after a
     // failure, for its diagnostic);
     // false after a failure (reported with the "Execute Query" text).
-    bool execute(const std::string &text, SQLHSTMT *statement, bool quiet);
+    bool execute(const std::string& text, SQLHSTMT* statement, bool quiet);
 };
 
 // One query on a connection, scoped: the constructor executes the text on a
@@ -238,36 +239,37 @@ class DBQuery {
 public:
     enum Report { kReport, kQuiet };
     // columns: how many columns each row reads into row().
-    DBQuery(DBManager &db, const std::string &text, unsigned columns = 0, Report report = kReport);
+    DBQuery(DBManager& db, const std::string& text, unsigned columns = 0, Report report = kReport);
     ~DBQuery();
-    DBQuery(const DBQuery &) = delete;
-    DBQuery &operator=(const DBQuery &) = delete;
+    DBQuery(const DBQuery&) = delete;
+    DBQuery& operator=(const DBQuery&) = delete;
 
     bool ok() const { return good; }
     // 1: a row is in row(); 0: no more rows; -1: failure (reported).
     int fetch();
-    const RowBuffers &row() const { return current; }
-    const char *operator[](size_t column) const { return current[column]; }
+    const RowBuffers& row() const { return current; }
+    const char* operator[](size_t column) const { return current[column]; }
     bool isNull(size_t column) const { return current.isNull(column); }
     // The number of columns of the answer; -1 after a failure (reported).
     int columnCount();
     // Name and ODBC type of column (from 1); false after a failure (reported).
-    bool describe(unsigned column, std::string &name, SQLSMALLINT &type, SQLULEN &size, SQLSMALLINT &scale);
+    bool describe(unsigned column, std::string& name, SQLSMALLINT& type, SQLULEN& size,
+                  SQLSMALLINT& scale);
     // Reads column (from 1) of the fetched row as text, a 64-bit integer or
     // a double; null tells NULL apart. False after a failure (reported with
     // text).
-    bool text(unsigned column, std::string &value, bool &null, const char *failure);
-    bool integer(unsigned column, int64_t &value, bool &null, const char *failure);
-    bool real(unsigned column, double &value, bool &null, const char *failure);
+    bool text(unsigned column, std::string& value, bool& null, const char* failure);
+    bool integer(unsigned column, int64_t& value, bool& null, const char* failure);
+    bool real(unsigned column, double& value, bool& null, const char* failure);
     // The return code of the last failed call, and its diagnostic read into
     // the connection's diagnostic() (for callers that report in a form of
     // their own, with kQuiet).
     int lastReturn() const { return db.retcode; }
     void diagnose() { db.diagnose(db.retcode, statement); }
-    DBManager &connection() const { return db; }
+    DBManager& connection() const { return db; }
 
 private:
-    DBManager &db;
+    DBManager& db;
     SQLHSTMT statement = nullptr;
     RowBuffers current;
     bool quiet = false;
@@ -293,16 +295,18 @@ public:
     // has one row of parameters, and finish() sends whatever is gathered;
     // otherwise the text has rowGroups rows of them, each execution sends
     // that many, and finish() with a partial group fails.
-    DBStatement(DBManager &db, const std::string &text, std::vector<SQLSMALLINT> sqlTypes, const char *context,
-                unsigned rowGroups = 0);
+    DBStatement(DBManager& db, const std::string& text, std::vector<SQLSMALLINT> sqlTypes,
+                const char* context, unsigned rowGroups = 0);
     ~DBStatement();
-    DBStatement(const DBStatement &) = delete;
-    DBStatement &operator=(const DBStatement &) = delete;
+    DBStatement(const DBStatement&) = delete;
+    DBStatement& operator=(const DBStatement&) = delete;
 
     bool ok() const { return good; }
     // The value of parameter column (from 0) of the row being built.
-    void text(unsigned column, const char *data, size_t size);
-    void text(unsigned column, const std::string &value) { text(column, value.data(), value.size()); }
+    void text(unsigned column, const char* data, size_t size);
+    void text(unsigned column, const std::string& value) {
+        text(column, value.data(), value.size());
+    }
     void null(unsigned column);
     // Ends the row; sends the batch when it is full. False after a failure.
     bool endRow();
@@ -312,15 +316,15 @@ public:
 private:
     static constexpr unsigned kBatch = 1000;
 
-    DBManager &db;
+    DBManager& db;
     SQLHSTMT statement = nullptr;
     std::vector<SQLSMALLINT> types;
     std::string context;
     bool good = false;
-    unsigned batchLimit = 1;              // rows per execution
-    bool grouped = false;                 // the rows are groups of the text's parameters
-    unsigned rows = 0;                    // rows gathered in the batch
-    std::vector<std::string> values;      // per column: the batch's texts, back to back
+    unsigned batchLimit = 1;                   // rows per execution
+    bool grouped = false;                      // the rows are groups of the text's parameters
+    unsigned rows = 0;                         // rows gathered in the batch
+    std::vector<std::string> values;           // per column: the batch's texts, back to back
     std::vector<std::vector<SQLLEN>> lengths;  // per column and row; SQL_NULL_DATA for NULL
     std::vector<std::vector<char>> arrays;     // per column: fixed-width copies for the driver
     std::vector<SQLUSMALLINT> statuses;

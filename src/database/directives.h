@@ -25,7 +25,7 @@ namespace velmor::database {
 
 // Byte-wise order of names, as strcmp gives it.
 struct hFunction {
-    bool operator()(const std::string &a, const std::string &b) const {
+    bool operator()(const std::string& a, const std::string& b) const {
         return std::strcmp(a.c_str(), b.c_str()) < 0;
     }
 };
@@ -41,15 +41,15 @@ struct TableAttribute {
     std::string type;  // SQL type text, empty when the directive gives none
 
     TableAttribute() = default;
-    TableAttribute(const std::string &n, const std::string &t) : name(n), type(t) {}
+    TableAttribute(const std::string& n, const std::string& t) : name(n), type(t) {}
     std::string attributeName() const { return name; }
 };
 
 class Table {
 public:
-    std::string name;    // table or view name in the database
-    std::string alias;   // the predicate; also the key in the store
-    std::string sql;     // AS clause without its enclosing quotes
+    std::string name;   // table or view name in the database
+    std::string alias;  // the predicate; also the key in the store
+    std::string sql;    // AS clause without its enclosing quotes
     bool isView = false;
     bool keep = false;
     std::vector<TableAttribute> attributes;
@@ -57,14 +57,14 @@ public:
 
     // The table name of a predicate: "tn" + rest for "-p", "query_results"
     // for names beginning with "#query", else the name itself.
-    void setName(const std::string &predicateName);
+    void setName(const std::string& predicateName);
     std::string getName() const { return name; }
     std::string getAlias() const { return alias; }
     std::vector<TableAttribute> getAttributeList() const { return attributes; }
 };
 
 struct OutputDirective {
-    std::string predName;    // "#ALL#" for DBOUTPUT
+    std::string predName;  // "#ALL#" for DBOUTPUT
     std::string tableName;
     SourceDB sourceDB;
     bool overwrite = true;
@@ -72,15 +72,15 @@ struct OutputDirective {
 
 // The default working database of the database-support mode. The password
 // is a build setting (VELMOR_DEFAULT_DB_PASSWORD); it is never printed.
-inline const char *const DefaultDataSource = "dbsupport";
-inline const char *const DefaultUserName = "velmordb";
-extern const char *const DefaultPassword;
-inline const char *const DefaultDialect = "POSTGRES";
+inline const char* const DefaultDataSource = "dbsupport";
+inline const char* const DefaultUserName = "velmordb";
+extern const char* const DefaultPassword;
+inline const char* const DefaultDialect = "POSTGRES";
 
 // A database function standing for a "#" function of the program.
 struct Function {
-    std::string dbName;      // database function name
-    std::string progName;    // program function name, with its "#"; the key
+    std::string dbName;    // database function name
+    std::string progName;  // program function name, with its "#"; the key
     std::vector<TableAttribute> attributes;
     SourceDB sourceDB;
 };
@@ -99,7 +99,7 @@ public:
     bool dialectChosen = false;
 
     // Appends a copy under its predicate.
-    void setOutDirective(const OutputDirective &d) { outDirectives[d.predName].push_back(d); }
+    void setOutDirective(const OutputDirective& d) { outDirectives[d.predName].push_back(d); }
 };
 
 // Errors counted by the directives-file parser.
@@ -115,28 +115,28 @@ namespace velmor::database {
 // Reads the open directives file `name` (the reader's messages name it)
 // into `into`, counting its lines in the status from the status's line on.
 // Each accepted directive is added to what `into` holds already.
-void readDirectivesFile(FILE *file, const char *name, ReadStatus &status, AuxiliaryDirective &into);
+void readDirectivesFile(FILE* file, const char* name, ReadStatus& status, AuxiliaryDirective& into);
 // The record the directives file being read fills (for the grammar's
 // actions, which take no argument); only valid inside readDirectivesFile.
-AuxiliaryDirective &directivesBeingRead();
+AuxiliaryDirective& directivesBeingRead();
 // The line of the directives file being read (counted by its scanner).
-int &directivesLine();
+int& directivesLine();
 // The name of the directives file being read; empty before the first.
-const std::string &directivesFileName();
+const std::string& directivesFileName();
 
 // Reports one message of the directives file on standard error, with the
 // file name and line; does not count.
-int typeyyerror(const char *message);
+int typeyyerror(const char* message);
 
 // The consistency checks run before a directive is stored. Each finding is
 // reported through typeyyerror and counted in type_parser_error; the result
 // tells whether the record may be stored. typeCount is the number of types
 // the directive's type list gave; workingSource is the data source of the
 // working database.
-bool typeConsistency(const velmor::database::Table &table,
-                     const std::map<std::string, velmor::database::Table, hFunction> &tables, unsigned typeCount,
-                     const std::string &workingSource);
-bool outConsistency(const OutputDirective &directive,
-                    const std::map<std::string, std::vector<OutputDirective>, hFunction> &outputs);
+bool typeConsistency(const velmor::database::Table& table,
+                     const std::map<std::string, velmor::database::Table, hFunction>& tables,
+                     unsigned typeCount, const std::string& workingSource);
+bool outConsistency(const OutputDirective& directive,
+                    const std::map<std::string, std::vector<OutputDirective>, hFunction>& outputs);
 
 }  // namespace velmor::database

@@ -4,7 +4,7 @@
 
 namespace velmor::database {
 
-void FailEvaluation(const std::string &message) {
+void FailEvaluation(const std::string& message) {
     if (!message.empty())
         std::cerr << message << std::endl;
     throw EvaluationFailed{1};

@@ -29,6 +29,6 @@ struct EvaluationFailed {
 
 // The message (when not empty) on standard error, then EvaluationFailed
 // with exit code 1.
-[[noreturn]] void FailEvaluation(const std::string &message);
+[[noreturn]] void FailEvaluation(const std::string& message);
 
 }  // namespace velmor::database

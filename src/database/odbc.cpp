@@ -26,20 +26,20 @@ namespace velmor::database {
 
 // Never destroyed, like the program state they follow: whatever runs while
 // the process exits still finds them.
-std::vector<ODBC_IMPORT> &odbcImports() {
-    static auto *const imports = (programState(), new std::vector<ODBC_IMPORT>());
+std::vector<ODBC_IMPORT>& odbcImports() {
+    static auto* const imports = (programState(), new std::vector<ODBC_IMPORT>());
     return *imports;
 }
 
-std::vector<ODBC_EXPORT> &odbcExports() {
-    static auto *const exports = (programState(), new std::vector<ODBC_EXPORT>());
+std::vector<ODBC_EXPORT>& odbcExports() {
+    static auto* const exports = (programState(), new std::vector<ODBC_EXPORT>());
     return *exports;
 }
 
-void odbcAddImport(const char *dataSource, const char *user, const char *password, const char *query,
-                   const char *predicate, const char *typeList) {
+void odbcAddImport(const char* dataSource, const char* user, const char* password,
+                   const char* query, const char* predicate, const char* typeList) {
     ODBC_IMPORT rec{dataSource, user, password, query, predicate, typeList ? typeList : ""};
-    auto &list = ODBC_Imports;
+    auto& list = ODBC_Imports;
     auto pos = list.begin();
     while (pos != list.end() && pos->dataSource != rec.dataSource)
         ++pos;
@@ -49,14 +49,16 @@ void odbcAddImport(const char *dataSource, const char *user, const char *passwor
 namespace {
 
 // The driver's diagnostic that the connection last read.
-void PrintDiagnostic(const DBManager &db) {
-    std::cerr << " DBMessage(" << db.diagnostic() << ") DBError(" << db.diagnosticCode() << ")\n\n" << std::endl;
+void PrintDiagnostic(const DBManager& db) {
+    std::cerr << " DBMessage(" << db.diagnostic() << ") DBError(" << db.diagnosticCode() << ")\n\n"
+              << std::endl;
 }
 
 // Connects db; a failure is reported with the step that failed and the
 // driver's diagnostic (never the password).
-bool Connect(DBManager &db, const std::string &dataSource, const std::string &user, const std::string &password) {
-    const char *step = "";
+bool Connect(DBManager& db, const std::string& dataSource, const std::string& user,
+             const std::string& password) {
+    const char* step = "";
     if (db.connect(dataSource.c_str(), user.c_str(), password.c_str(), &step))
         return true;
     std::cerr << "ODBC error (" << step << ", " << db.lastReturn() << ")" << std::endl;
@@ -67,14 +69,14 @@ bool Connect(DBManager &db, const std::string &dataSource, const std::string &us
 // A failed step of #import or #export, in their own form: "ODBC error
 // (<step>, <code>)" and the driver's diagnostic of the statement (or of
 // the connection).
-void Report(DBQuery &query, const char *what) {
+void Report(DBQuery& query, const char* what) {
     std::cerr << "ODBC error (" << what << ", " << query.lastReturn() << ")" << std::endl;
     query.diagnose();
     PrintDiagnostic(query.connection());
 }
 
 // Whether query ran; a failure is reported.
-bool Executed(DBQuery &query) {
+bool Executed(DBQuery& query) {
     if (query.ok())
         return true;
     Report(query, "Insert");
@@ -82,17 +84,18 @@ bool Executed(DBQuery &query) {
 }
 
 // Runs a statement that returns no rows; false after a failure (reported).
-bool Execute(DBManager &db, const std::string &text) {
+bool Execute(DBManager& db, const std::string& text) {
     DBQuery statement(db, text, 0, DBQuery::kQuiet);
     return Executed(statement);
 }
 
 std::string Upper(std::string text) {
-    for (char &c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return text;
 }
 
-size_t SkipBlanks(const std::string &text, size_t from = 0) {
+size_t SkipBlanks(const std::string& text, size_t from = 0) {
     while (from < text.size() && std::isspace(static_cast<unsigned char>(text[from])))
         ++from;
     return from;
@@ -103,19 +106,19 @@ size_t SkipBlanks(const std::string &text, size_t from = 0) {
 std::vector<TERM> current_idents;
 bool row_open = false;
 
-void rdbms_rowcheck(const char *) {
+void rdbms_rowcheck(const char*) {
     if (!row_open) {
         current_idents.clear();
         row_open = true;
     }
 }
 
-void rdbms_sendInt(int value, const char *predicate) {
+void rdbms_sendInt(int value, const char* predicate) {
     rdbms_rowcheck(predicate);
     current_idents.push_back(TERM(value, 0));
 }
 
-void rdbms_sendString(const char *text, size_t length, const char *predicate) {
+void rdbms_sendString(const char* text, size_t length, const char* predicate) {
     rdbms_rowcheck(predicate);
     std::string value(text, std::min(length, std::strlen(text)));
     size_t end = value.size();
@@ -125,12 +128,12 @@ void rdbms_sendString(const char *text, size_t length, const char *predicate) {
     current_idents.push_back(TERM(("\"" + value + "\"").c_str()));
 }
 
-void rdbms_sendRowEnd(const char *predicate, Program &program) {
+void rdbms_sendRowEnd(const char* predicate, Program& program) {
     if (!row_open)
         return;
     row_open = false;
     ATOM atom(predicate, &current_idents);
-    PREDICATE_NAMES &preds = ATOM::Predicates;
+    PREDICATE_NAMES& preds = ATOM::Predicates;
     const PREDICATE_NAMES::TYPE kind = preds.kindOf(atom.pred);
     if (kind == PREDICATE_NAMES::PRED_UNDEF || kind == PREDICATE_NAMES::PRED_EDB) {
         preds.kinds[atom.pred] = PREDICATE_NAMES::PRED_EDB;
@@ -150,28 +153,45 @@ enum class ColumnClass { Integer, Numeric, Text, Unsupported };
 
 ColumnClass ClassOf(SQLSMALLINT type) {
     switch (type) {
-    case SQL_INTEGER: case SQL_SMALLINT: case SQL_BIGINT: case SQL_TINYINT:
-    case -15: case -16: case -17: case -18:
-        return ColumnClass::Integer;
-    case SQL_NUMERIC: case SQL_DECIMAL: case SQL_FLOAT: case SQL_REAL: case SQL_DOUBLE:
-        return ColumnClass::Numeric;
-    case SQL_CHAR: case SQL_VARCHAR: case SQL_LONGVARCHAR: case SQL_TYPE_DATE: case SQL_TYPE_TIMESTAMP: case SQL_BINARY:
-        return ColumnClass::Text;
-    default:
-        return ColumnClass::Unsupported;
+        case SQL_INTEGER:
+        case SQL_SMALLINT:
+        case SQL_BIGINT:
+        case SQL_TINYINT:
+        case -15:
+        case -16:
+        case -17:
+        case -18:
+            return ColumnClass::Integer;
+        case SQL_NUMERIC:
+        case SQL_DECIMAL:
+        case SQL_FLOAT:
+        case SQL_REAL:
+        case SQL_DOUBLE:
+            return ColumnClass::Numeric;
+        case SQL_CHAR:
+        case SQL_VARCHAR:
+        case SQL_LONGVARCHAR:
+        case SQL_TYPE_DATE:
+        case SQL_TYPE_TIMESTAMP:
+        case SQL_BINARY:
+            return ColumnClass::Text;
+        default:
+            return ColumnClass::Unsupported;
     }
 }
 
-bool ParseTypeList(const std::string &list, std::vector<Conversion> &conversions) {
-    static const std::pair<const char *, Conversion> keywords[] = {
-        {"UT_INT", Conversion::UInt}, {"CONST", Conversion::Const}, {"Q_CONST", Conversion::QConst},
-        {"UR_INT", Conversion::URInt}, {"U_INT", Conversion::UInt}};
+bool ParseTypeList(const std::string& list, std::vector<Conversion>& conversions) {
+    static const std::pair<const char*, Conversion> keywords[] = {{"UT_INT", Conversion::UInt},
+                                                                  {"CONST", Conversion::Const},
+                                                                  {"Q_CONST", Conversion::QConst},
+                                                                  {"UR_INT", Conversion::URInt},
+                                                                  {"U_INT", Conversion::UInt}};
     std::stringstream entries(list);
     std::string entry;
     while (std::getline(entries, entry, ',')) {
         const std::string word = Upper(entry.substr(SkipBlanks(entry)));
         bool known = false;
-        for (const auto &k : keywords) {
+        for (const auto& k : keywords) {
             if (!word.empty() && word.compare(0, std::strlen(k.first), k.first) == 0) {
                 conversions.push_back(k.second);
                 known = true;
@@ -188,7 +208,7 @@ bool ParseTypeList(const std::string &list, std::vector<Conversion> &conversions
 
 // An integer term value from a 64-bit magnitude; false, reported, when it
 // is outside the range of integer terms.
-bool IntegerValue(long double magnitude, const std::string &written, int &value) {
+bool IntegerValue(long double magnitude, const std::string& written, int& value) {
     if (!(magnitude <= static_cast<long double>(INT_MAX))) {
         std::cerr << "ODBC: value " << written << " is outside the range of integers." << std::endl;
         return false;
@@ -214,12 +234,12 @@ std::string RealText(double value) {
 
 // Converts the current row's column to an argument of the row; false on
 // failure (reported).
-bool ConvertColumn(DBQuery &query, SQLUSMALLINT number, const Column &col, const char *predicate) {
+bool ConvertColumn(DBQuery& query, SQLUSMALLINT number, const Column& col, const char* predicate) {
     std::string text;
     bool null = false;
     int64_t whole = 0;
     double real = 0;
-    const bool read = col.asText ? query.text(number, text, null, "")
+    const bool read = col.asText                         ? query.text(number, text, null, "")
                       : col.kind == ColumnClass::Integer ? query.integer(number, whole, null, "")
                                                          : query.real(number, real, null, "");
     if (!read) {
@@ -232,50 +252,53 @@ bool ConvertColumn(DBQuery &query, SQLUSMALLINT number, const Column &col, const
     }
     int value = 0;
     switch (col.conversion) {
-    case Conversion::Const: {
-        size_t end = text.size();
-        while (end > 0 && text[end - 1] == ' ')
-            --end;
-        text.resize(end);
-        rdbms_rowcheck(predicate);
-        current_idents.push_back(TERM(text.c_str()));
-        return true;
-    }
-    case Conversion::QConst:
-        rdbms_sendString(text.c_str(), text.size(), predicate);
-        return true;
-    case Conversion::UInt:
-    case Conversion::URInt:
-        if (col.kind == ColumnClass::Integer) {
-            const long double magnitude = std::fabs(static_cast<long double>(whole));
-            if (!IntegerValue(magnitude, std::to_string(whole), value))
-                return false;
-        } else if (col.kind == ColumnClass::Numeric) {
-            long double magnitude = col.conversion == Conversion::URInt
-                                        ? std::trunc(std::fabs(static_cast<long double>(real)) + 0.5L)
-                                        : std::fabs(std::floor(static_cast<long double>(real)));
-            if (!IntegerValue(magnitude, RealText(real), value))
-                return false;
-        } else if (col.type == SQL_CHAR || col.type == SQL_VARCHAR || col.type == SQL_LONGVARCHAR) {
-            errno = 0;
-            const long long read = std::strtoll(text.c_str(), nullptr, 10);
-            const long double magnitude = errno == ERANGE ? static_cast<long double>(LLONG_MAX) * 2
-                                                          : std::fabs(static_cast<long double>(read));
-            if (!IntegerValue(magnitude, text, value))
-                return false;
-        } else {
-            std::cerr << "Error in conversion type." << std::endl;
-            return false;
+        case Conversion::Const: {
+            size_t end = text.size();
+            while (end > 0 && text[end - 1] == ' ')
+                --end;
+            text.resize(end);
+            rdbms_rowcheck(predicate);
+            current_idents.push_back(TERM(text.c_str()));
+            return true;
         }
-        rdbms_sendInt(value, predicate);
-        return true;
-    case Conversion::Automatic:
-        break;
+        case Conversion::QConst:
+            rdbms_sendString(text.c_str(), text.size(), predicate);
+            return true;
+        case Conversion::UInt:
+        case Conversion::URInt:
+            if (col.kind == ColumnClass::Integer) {
+                const long double magnitude = std::fabs(static_cast<long double>(whole));
+                if (!IntegerValue(magnitude, std::to_string(whole), value))
+                    return false;
+            } else if (col.kind == ColumnClass::Numeric) {
+                long double magnitude =
+                    col.conversion == Conversion::URInt
+                        ? std::trunc(std::fabs(static_cast<long double>(real)) + 0.5L)
+                        : std::fabs(std::floor(static_cast<long double>(real)));
+                if (!IntegerValue(magnitude, RealText(real), value))
+                    return false;
+            } else if (col.type == SQL_CHAR || col.type == SQL_VARCHAR ||
+                       col.type == SQL_LONGVARCHAR) {
+                errno = 0;
+                const long long read = std::strtoll(text.c_str(), nullptr, 10);
+                const long double magnitude = errno == ERANGE
+                                                  ? static_cast<long double>(LLONG_MAX) * 2
+                                                  : std::fabs(static_cast<long double>(read));
+                if (!IntegerValue(magnitude, text, value))
+                    return false;
+            } else {
+                std::cerr << "Error in conversion type." << std::endl;
+                return false;
+            }
+            rdbms_sendInt(value, predicate);
+            return true;
+        case Conversion::Automatic:
+            break;
     }
     return false;
 }
 
-bool RunImport(DBManager &db, const ODBC_IMPORT &import, Program &program) {
+bool RunImport(DBManager& db, const ODBC_IMPORT& import, Program& program) {
     const size_t start = SkipBlanks(import.query);
     if (Upper(import.query.substr(start, 6)) != "SELECT" || !singleStatement(import.query)) {
         std::cerr << "ODBC: error in the writing of SELECT." << std::endl;
@@ -298,10 +321,11 @@ bool RunImport(DBManager &db, const ODBC_IMPORT &import, Program &program) {
         }
         if (conversions.size() != columns.size())
             return false;
-        for (size_t i = 0; i < columns.size(); ++i) columns[i].conversion = conversions[i];
+        for (size_t i = 0; i < columns.size(); ++i)
+            columns[i].conversion = conversions[i];
     }
     for (size_t i = 0; i < columns.size(); ++i) {
-        Column &col = columns[i];
+        Column& col = columns[i];
         std::string name;
         SQLSMALLINT scale = 0;
         SQLULEN size = 0;
@@ -321,7 +345,7 @@ bool RunImport(DBManager &db, const ODBC_IMPORT &import, Program &program) {
         col.asText = col.kind == ColumnClass::Text || col.conversion == Conversion::Const ||
                      col.conversion == Conversion::QConst;
     }
-    const char *predicate = import.predicate.c_str();
+    const char* predicate = import.predicate.c_str();
     for (;;) {
         const int fetched = query.fetch();
         if (fetched == 0)
@@ -347,17 +371,28 @@ bool RunImport(DBManager &db, const ODBC_IMPORT &import, Program &program) {
 
 bool NumericColumn(SQLSMALLINT type) {
     switch (type) {
-    case SQL_INTEGER: case SQL_NUMERIC: case SQL_DECIMAL: case SQL_SMALLINT: case SQL_FLOAT: case SQL_REAL:
-    case SQL_DOUBLE: case SQL_BIGINT: case SQL_TINYINT: case -15: case -16: case -17: case -18:
-        return true;
-    default:
-        return false;
+        case SQL_INTEGER:
+        case SQL_NUMERIC:
+        case SQL_DECIMAL:
+        case SQL_SMALLINT:
+        case SQL_FLOAT:
+        case SQL_REAL:
+        case SQL_DOUBLE:
+        case SQL_BIGINT:
+        case SQL_TINYINT:
+        case -15:
+        case -16:
+        case -17:
+        case -18:
+            return true;
+        default:
+            return false;
     }
 }
 
 // A constant's value as a parameter: an integer in decimal, a quoted
 // constant without its quotes, any other constant as it is spelled.
-void AddValue(DBStatement &insert, unsigned column, const TERM &term) {
+void AddValue(DBStatement& insert, unsigned column, const TERM& term) {
     if (term.isInt()) {
         char digits[24];
         const auto written = std::to_chars(digits, digits + sizeof digits, term.getInt());
@@ -374,11 +409,12 @@ void AddValue(DBStatement &insert, unsigned column, const TERM &term) {
 // The true atoms of the predicate: of the model (by ground atom), the facts
 // when they are printed with models (withFacts), and the true atoms of the
 // interpretation decided during grounding.
-std::vector<const ATOM *> AtomsOf(const std::string &predicate, const GINTERPRET *model,
-                                  const INTERPRET *interpretation, const VATOMSET *facts, unsigned &arity) {
+std::vector<const ATOM*> AtomsOf(const std::string& predicate, const GINTERPRET* model,
+                                 const INTERPRET* interpretation, const VATOMSET* facts,
+                                 unsigned& arity) {
     const std::pair<unsigned, bool> pred = ATOM::Predicates.find(predicate.c_str());
     arity = pred.second ? ATOM::Predicates.arityOf(pred.first) : 0;
-    std::vector<const ATOM *> atoms;
+    std::vector<const ATOM*> atoms;
     if (!pred.second)
         return atoms;
     if (model != nullptr) {
@@ -386,15 +422,17 @@ std::vector<const ATOM *> AtomsOf(const std::string &predicate, const GINTERPRET
         for (unsigned i = 0; i < count; ++i) {
             if (model->values[i] <= 3)
                 continue;
-            const ATOM &atom = GATOM::fromIndex(i).getTheRealOne();
+            const ATOM& atom = GATOM::fromIndex(i).getTheRealOne();
             if (atom.pred == pred.first)
                 atoms.push_back(&atom);
         }
     }
     if (facts != nullptr)
-        for (const ATOM &atom : facts->getSet(pred.first)) atoms.push_back(&atom);
+        for (const ATOM& atom : facts->getSet(pred.first))
+            atoms.push_back(&atom);
     if (interpretation != nullptr)
-        for (const ATOM &atom : interpretation->positive.getSet(pred.first)) atoms.push_back(&atom);
+        for (const ATOM& atom : interpretation->positive.getSet(pred.first))
+            atoms.push_back(&atom);
     return atoms;
 }
 
@@ -402,12 +440,12 @@ std::vector<const ATOM *> AtomsOf(const std::string &predicate, const GINTERPRET
 // then the held ones (the answer of the database-backed evaluation), each
 // visited as it is reached.
 struct ExportAtoms {
-    const std::string &predicate;
-    const std::vector<const ATOM *> &collected;
-    HeldAtoms *held;
+    const std::string& predicate;
+    const std::vector<const ATOM*>& collected;
+    HeldAtoms* held;
 
-    void each(const HeldAtoms::Visit &visit) const {
-        for (const ATOM *a : collected)
+    void each(const HeldAtoms::Visit& visit) const {
+        for (const ATOM* a : collected)
             if (!visit(*a))
                 return;
         if (held != nullptr)
@@ -417,7 +455,7 @@ struct ExportAtoms {
     // null when there is none.
     std::unique_ptr<ATOM> first() const {
         std::unique_ptr<ATOM> found;
-        each([&found](const ATOM &a) {
+        each([&found](const ATOM& a) {
             found = std::make_unique<ATOM>(a);
             return false;
         });
@@ -431,9 +469,10 @@ struct ExportAtoms {
 // the transaction (*created tells it was). Held atoms that live in the
 // database being written are copied there without being read. Returns the
 // closing message of a failure, or nullptr.
-const char *WriteAtoms(DBManager &db, const ODBC_EXPORT &e, const ExportAtoms &atoms, const ATOM *first,
-                       unsigned arity, const std::string *deletion, bool *created) {
-    const char *const failed = "Error during ODBC export.";
+const char* WriteAtoms(DBManager& db, const ODBC_EXPORT& e, const ExportAtoms& atoms,
+                       const ATOM* first, unsigned arity, const std::string* deletion,
+                       bool* created) {
+    const char* const failed = "Error during ODBC export.";
     std::string spelled;
     if (!db.findTable(e.table, "TABLE", spelled))
         return failed;
@@ -442,7 +481,8 @@ const char *WriteAtoms(DBManager &db, const ODBC_EXPORT &e, const ExportAtoms &a
         if (!db.columnTypes(spelled, columnTypes))
             return failed;
         if (columnTypes.size() != arity) {
-            std::cerr << "\nWARNING: table " << e.table << " exists but with different arity." << std::endl;
+            std::cerr << "\nWARNING: table " << e.table << " exists but with different arity."
+                      << std::endl;
             return failed;
         }
     }
@@ -450,10 +490,11 @@ const char *WriteAtoms(DBManager &db, const ODBC_EXPORT &e, const ExportAtoms &a
     db.beginTransaction();
     if (spelled.empty() && first != nullptr) {
         std::string create = "CREATE TABLE " + target + " (";
-        const std::vector<TERM> &args = *first->getParams();
+        const std::vector<TERM>& args = *first->getParams();
         for (unsigned i = 0; i < arity; ++i) {
             const bool integer = args[i].isInt();
-            create += (i ? "," : "") + std::string("a") + std::to_string(i + 1) + (integer ? " INTEGER" : " VARCHAR(255)");
+            create += (i ? "," : "") + std::string("a") + std::to_string(i + 1) +
+                      (integer ? " INTEGER" : " VARCHAR(255)");
             columnTypes.push_back(integer ? SQL_INTEGER : SQL_VARCHAR);
         }
         create += ")";
@@ -469,22 +510,24 @@ const char *WriteAtoms(DBManager &db, const ODBC_EXPORT &e, const ExportAtoms &a
     }
     HeldAtoms::Copy copied = HeldAtoms::kNotHere;
     if (first != nullptr && atoms.collected.empty() && atoms.held != nullptr)
-        copied = atoms.held->copyInto(db, e.dataSource, e.user, e.predicate, spelled.empty() ? e.table : spelled,
-                                      columnTypes);
+        copied = atoms.held->copyInto(db, e.dataSource, e.user, e.predicate,
+                                      spelled.empty() ? e.table : spelled, columnTypes);
     if (copied == HeldAtoms::kFailed)
         return failed;
     if (first != nullptr && copied == HeldAtoms::kNotHere) {
         std::string insert = "INSERT INTO " + target + " VALUES( ";
-        for (unsigned i = 0; i < arity; ++i) insert += i + 1 < arity ? "?, " : "?)";
+        for (unsigned i = 0; i < arity; ++i)
+            insert += i + 1 < arity ? "?, " : "?)";
         std::vector<SQLSMALLINT> parameters;
         for (SQLSMALLINT type : columnTypes)
             parameters.push_back(NumericColumn(type) ? SQL_BIGINT : DBManager::parameterType(type));
         DBStatement rows(db, insert, parameters, "ODBC error (Insert)");
-        atoms.each([&](const ATOM &a) {
+        atoms.each([&](const ATOM& a) {
             if (!rows.ok() || PendingSignal() != 0)
                 return false;
-            const std::vector<TERM> &args = *a.getParams();
-            for (unsigned i = 0; i < arity; ++i) AddValue(rows, i, args[i]);
+            const std::vector<TERM>& args = *a.getParams();
+            for (unsigned i = 0; i < arity; ++i)
+                AddValue(rows, i, args[i]);
             rows.endRow();
             return true;
         });
@@ -499,10 +542,10 @@ const char *WriteAtoms(DBManager &db, const ODBC_EXPORT &e, const ExportAtoms &a
 // gone after a failure. The rollback removes it where the server takes
 // CREATE into the transaction; where the server commits it at once
 // (MariaDB, MySQL), it is dropped.
-const char *ExportAtomsInto(DBManager &db, const ODBC_EXPORT &e, const ExportAtoms &atoms, const ATOM *first,
-                            unsigned arity, const std::string *deletion) {
+const char* ExportAtomsInto(DBManager& db, const ODBC_EXPORT& e, const ExportAtoms& atoms,
+                            const ATOM* first, unsigned arity, const std::string* deletion) {
     bool created = false;
-    const char *failure = WriteAtoms(db, e, atoms, first, arity, deletion, &created);
+    const char* failure = WriteAtoms(db, e, atoms, first, arity, deletion, &created);
     if (failure == nullptr || !created)
         return failure;
     db.rollback();
@@ -513,8 +556,8 @@ const char *ExportAtomsInto(DBManager &db, const ODBC_EXPORT &e, const ExportAto
 }
 
 // Runs one directive; false when it failed (reported).
-bool RunExport(const ODBC_EXPORT &e, const ExportSettings &settings, const VATOMSET &facts,
-               const INTERPRET *interpretation, const GINTERPRET *model, HeldAtoms *held) {
+bool RunExport(const ODBC_EXPORT& e, const ExportSettings& settings, const VATOMSET& facts,
+               const INTERPRET* interpretation, const GINTERPRET* model, HeldAtoms* held) {
     if (!plainIdentifier(e.table)) {
         std::cerr << "ODBC: " << e.table << " is no table name." << std::endl;
         std::cerr << "Error during ODBC export." << std::endl;
@@ -525,7 +568,8 @@ bool RunExport(const ODBC_EXPORT &e, const ExportSettings &settings, const VATOM
     if (replace) {
         const std::string condition = e.deleteCondition.substr(SkipBlanks(e.deleteCondition));
         deletion = condition.size() >= 7 ? condition.substr(7) : std::string();
-        if (condition.compare(0, 7, "REPLACE") != 0 || (!deletion.empty() && deletion[0] != ' ' && deletion[0] != '\t') ||
+        if (condition.compare(0, 7, "REPLACE") != 0 ||
+            (!deletion.empty() && deletion[0] != ' ' && deletion[0] != '\t') ||
             !singleStatement(deletion)) {
             std::cerr << "ODBC: error in the writing of REPLACE." << std::endl;
             return false;
@@ -538,24 +582,26 @@ bool RunExport(const ODBC_EXPORT &e, const ExportSettings &settings, const VATOM
     }
     // The server would cut a longer name, or refuse it.
     if (const size_t limit = db.maxTableNameLength(); limit != 0 && e.table.size() > limit) {
-        std::cerr << "ODBC: the table name " << e.table << " is longer than the database keeps (" << e.table.size()
-                  << " characters, at most " << limit << ")." << std::endl;
+        std::cerr << "ODBC: the table name " << e.table << " is longer than the database keeps ("
+                  << e.table.size() << " characters, at most " << limit << ")." << std::endl;
         std::cerr << "Error during ODBC export." << std::endl;
         return false;
     }
     unsigned arity = 0;
-    const std::vector<const ATOM *> collected =
+    const std::vector<const ATOM*> collected =
         AtomsOf(e.predicate, model, interpretation, settings.printFacts ? &facts : nullptr, arity);
     const ExportAtoms atoms{e.predicate, collected, held};
     const std::unique_ptr<ATOM> first = atoms.first();
     // No true atom: the table stays as it is (emptied by REPLACE), which is
     // the answer.
     if (first != nullptr && arity == 0) {
-        std::cerr << "ODBC: " << e.predicate << " has no arguments and cannot be written into a table." << std::endl;
+        std::cerr << "ODBC: " << e.predicate
+                  << " has no arguments and cannot be written into a table." << std::endl;
         std::cerr << "Error during ODBC export." << std::endl;
         return false;
     }
-    if (const char *failure = ExportAtomsInto(db, e, atoms, first.get(), arity, replace ? &deletion : nullptr)) {
+    if (const char* failure =
+            ExportAtomsInto(db, e, atoms, first.get(), arity, replace ? &deletion : nullptr)) {
         if (PendingSignal() == 0)
             std::cerr << failure << std::endl;
         return false;
@@ -569,7 +615,7 @@ namespace {
 
 // Whether text holds a ";" outside quoted texts and names, other than at the
 // end, reading a backslash inside a quoted text as an escape or not.
-bool SecondStatement(const std::string &text, bool backslashEscapes) {
+bool SecondStatement(const std::string& text, bool backslashEscapes) {
     char quote = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
@@ -592,11 +638,11 @@ bool SecondStatement(const std::string &text, bool backslashEscapes) {
 
 // MySQL reads a backslash in a quoted text as an escape, the others do not:
 // the text must be one statement under both readings.
-bool singleStatement(const std::string &text) {
+bool singleStatement(const std::string& text) {
     return !SecondStatement(text, true) && !SecondStatement(text, false);
 }
 
-bool plainIdentifier(const std::string &name) {
+bool plainIdentifier(const std::string& name) {
     if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0])))
         return false;
     for (char c : name)
@@ -605,15 +651,15 @@ bool plainIdentifier(const std::string &name) {
     return true;
 }
 
-bool odbcImport(Program &program) {
+bool odbcImport(Program& program) {
     DBManager db;
-    const ODBC_IMPORT *previous = nullptr;
-    for (const ODBC_IMPORT &import : ODBC_Imports) {
+    const ODBC_IMPORT* previous = nullptr;
+    for (const ODBC_IMPORT& import : ODBC_Imports) {
         // One connection serves consecutive imports of one data source with
         // the same credentials; other credentials get a connection of their
         // own.
-        if (previous == nullptr || previous->dataSource != import.dataSource || previous->user != import.user ||
-            previous->password != import.password) {
+        if (previous == nullptr || previous->dataSource != import.dataSource ||
+            previous->user != import.user || previous->password != import.password) {
             if (!Connect(db, import.dataSource, import.user, import.password)) {
                 std::cerr << "Error during ODBC connect." << std::endl;
                 db.close();
@@ -630,14 +676,14 @@ bool odbcImport(Program &program) {
     return true;
 }
 
-ExportEnd odbcExport(const ExportSettings &settings, const VATOMSET &facts, const INTERPRET *interpretation,
-                     const GINTERPRET *model, HeldAtoms *held) {
+ExportEnd odbcExport(const ExportSettings& settings, const VATOMSET& facts,
+                     const INTERPRET* interpretation, const GINTERPRET* model, HeldAtoms* held) {
     // A signal during an export waits until its rows and the table it
     // created are gone (on MariaDB and MySQL a CREATE TABLE is committed at
     // once), then ends the exports; the exports before it stay written.
     SignalGuard guard;
     ExportEnd end;
-    for (const ODBC_EXPORT &e : ODBC_Exports) {
+    for (const ODBC_EXPORT& e : ODBC_Exports) {
         if (!RunExport(e, settings, facts, interpretation, model, held))
             end.failed = true;
         if (const int sig = PendingSignal()) {

@@ -57,21 +57,21 @@ struct ODBC_EXPORT {
     std::string deleteCondition;
 };
 
-std::vector<ODBC_IMPORT> &odbcImports();
-std::vector<ODBC_EXPORT> &odbcExports();
-inline std::vector<ODBC_IMPORT> &ODBC_Imports = odbcImports();
-inline std::vector<ODBC_EXPORT> &ODBC_Exports = odbcExports();
+std::vector<ODBC_IMPORT>& odbcImports();
+std::vector<ODBC_EXPORT>& odbcExports();
+inline std::vector<ODBC_IMPORT>& ODBC_Imports = odbcImports();
+inline std::vector<ODBC_EXPORT>& ODBC_Exports = odbcExports();
 
 // Stores a new import record before the first record of the same data
 // source (byte-wise comparison), else at the end.
-void odbcAddImport(const char *dataSource, const char *user, const char *password, const char *query,
-                   const char *predicate, const char *typeList);
+void odbcAddImport(const char* dataSource, const char* user, const char* password,
+                   const char* query, const char* predicate, const char* typeList);
 
 // Runs all imports, adding their rows to the program's facts (or, for a
 // rule-defined predicate, to its rules); a failure prints "Error during ODBC connect." or
 // "Error during ODBC Import." and answers false (the driver ends the run
 // with code 1).
-bool odbcImport(Program &program);
+bool odbcImport(Program& program);
 
 // Atoms an export writes that are held outside the interpretations it is
 // handed: the answer of the database-backed evaluation, read from the
@@ -79,19 +79,19 @@ bool odbcImport(Program &program);
 class HeldAtoms {
 public:
     // Returns false to stop the visit.
-    using Visit = std::function<bool(const ATOM &)>;
+    using Visit = std::function<bool(const ATOM&)>;
     enum Copy { kCopied, kFailed, kNotHere };
     virtual ~HeldAtoms() = default;
     // Visits the held atoms of the predicate, in their order.
-    virtual void eachAtom(const std::string &predicate, const Visit &visit) = 0;
+    virtual void eachAtom(const std::string& predicate, const Visit& visit) = 0;
     // Copies the held atoms of the predicate into table, inside the
     // database that db (connected to dataSource as user) reaches, without reading
     // them: kNotHere when they are not held there or the table's columns
     // (columnTypes, their SQL types) would not take them as the rows of
     // eachAtom are written; kFailed after a failed statement (reported).
-    virtual Copy copyInto(DBManager &db, const std::string &dataSource, const std::string &user,
-                          const std::string &predicate, const std::string &table,
-                          const std::vector<SQLSMALLINT> &columnTypes) = 0;
+    virtual Copy copyInto(DBManager& db, const std::string& dataSource, const std::string& user,
+                          const std::string& predicate, const std::string& table,
+                          const std::vector<SQLSMALLINT>& columnTypes) = 0;
 };
 
 // How the exports of one model ended: failed when a directive failed (each
@@ -107,14 +107,15 @@ struct ExportEnd {
 // atom), the program's facts when settings.printFacts, the true atoms of the
 // interpretation decided during grounding, and the held atoms (null: none).
 // A failing directive is reported and does not stop the others.
-ExportEnd odbcExport(const ExportSettings &settings, const VATOMSET &facts, const INTERPRET *interpretation,
-                     const GINTERPRET *model, HeldAtoms *held = nullptr);
+ExportEnd odbcExport(const ExportSettings& settings, const VATOMSET& facts,
+                     const INTERPRET* interpretation, const GINTERPRET* model,
+                     HeldAtoms* held = nullptr);
 
 // The program's own SQL text is one statement: no ";" outside quoted
 // texts and quoted names, except at the end.
-bool singleStatement(const std::string &text);
+bool singleStatement(const std::string& text);
 // A table name the export accepts: letters, digits and "_", not beginning
 // with a digit.
-bool plainIdentifier(const std::string &name);
+bool plainIdentifier(const std::string& name);
 
 }  // namespace velmor::database

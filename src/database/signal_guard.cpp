@@ -39,14 +39,16 @@ void CatchSignals() {
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (int k = 0; k < 3; ++k) sigaction(kCaught[k], &action, &gPrevious[k]);
+    for (int k = 0; k < 3; ++k)
+        sigaction(kCaught[k], &action, &gPrevious[k]);
 }
 
 int ReleaseSignals() {
     if (!gCatching)
         return 0;
     gCatching = false;
-    for (int k = 0; k < 3; ++k) sigaction(kCaught[k], &gPrevious[k], nullptr);
+    for (int k = 0; k < 3; ++k)
+        sigaction(kCaught[k], &gPrevious[k], nullptr);
     const int sig = gPendingSignal;
     gPendingSignal = 0;
     return sig;

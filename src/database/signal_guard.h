@@ -42,8 +42,8 @@ class SignalGuard {
 public:
     SignalGuard();
     ~SignalGuard();
-    SignalGuard(const SignalGuard &) = delete;
-    SignalGuard &operator=(const SignalGuard &) = delete;
+    SignalGuard(const SignalGuard&) = delete;
+    SignalGuard& operator=(const SignalGuard&) = delete;
 
 private:
     bool caught;

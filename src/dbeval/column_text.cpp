@@ -9,7 +9,7 @@ namespace column_text {
 
 namespace {
 
-bool plainName(const std::string &v) {
+bool plainName(const std::string& v) {
     if (v.empty() || !std::islower(static_cast<unsigned char>(v[0])))
         return false;
     for (char c : v)
@@ -20,7 +20,7 @@ bool plainName(const std::string &v) {
 
 // The text of a list value as the list functions write it: "[" ... "]"
 // with balanced brackets, e.g. "[a,[b,c]]" or "[]".
-bool listText(const std::string &v) {
+bool listText(const std::string& v) {
     if (v.size() < 2 || v.front() != '[' || v.back() != ']')
         return false;
     int depth = 0;
@@ -34,7 +34,7 @@ bool listText(const std::string &v) {
 
 }  // namespace
 
-bool integerText(const std::string &v) {
+bool integerText(const std::string& v) {
     size_t i = (!v.empty() && v[0] == '-') ? 1 : 0;
     if (i >= v.size())
         return false;
@@ -44,7 +44,7 @@ bool integerText(const std::string &v) {
     return true;
 }
 
-std::string constantSpelling(const std::string &value) {
+std::string constantSpelling(const std::string& value) {
     if (marked(value))
         return value.substr(1);
     if (plainName(value) || integerText(value) || listText(value) || value.empty() ||
@@ -53,7 +53,7 @@ std::string constantSpelling(const std::string &value) {
     return "\"" + value + "\"";
 }
 
-std::string storedConstant(const std::string &spelling) {
+std::string storedConstant(const std::string& spelling) {
     if (spelling.size() < 2 || spelling.front() != '"' || spelling.back() != '"') {
         // Bare digits would read back as the integer, another bare text
         // with quotes around it.

@@ -32,7 +32,9 @@ namespace column_text {
 constexpr char kBareMark = '\x1f';
 
 // Whether the stored text is a symbol behind the mark.
-inline bool marked(const std::string &value) { return !value.empty() && value.front() == kBareMark; }
+inline bool marked(const std::string& value) {
+    return !value.empty() && value.front() == kBareMark;
+}
 
 // A stored text without its mark: what a database function (the list
 // functions, a USEFUNCTION function) is handed, since it works on texts
@@ -46,14 +48,14 @@ inline std::string unmarked(std::string value) {
 // The spelling of a stored symbolic value as a program constant: the text
 // after the mark when it has one; bare when it is a plain constant name, an
 // integer or a list text; else in double quotes.
-std::string constantSpelling(const std::string &value);
+std::string constantSpelling(const std::string& value);
 
 // The text under which the symbolic constant `spelling` (as the program
 // writes it) is stored: the inverse of constantSpelling.
-std::string storedConstant(const std::string &spelling);
+std::string storedConstant(const std::string& spelling);
 
 // Whether the text is an integer in decimal: an optional "-", then digits.
-bool integerText(const std::string &text);
+bool integerText(const std::string& text);
 
 }  // namespace column_text
 

@@ -28,7 +28,7 @@ using Body = SqlStatementGenerator::Body;
 // The class of each variable of the rule being read.
 using Variables = std::map<TERM, unsigned>;
 
-unsigned valueOf(const TERM &t) { return t.isInt() ? 1 : 2; }
+unsigned valueOf(const TERM& t) { return t.isInt() ? 1 : 2; }
 
 struct Classes {
     std::vector<unsigned> parent;
@@ -41,7 +41,8 @@ struct Classes {
         return parent.back();
     }
     unsigned find(unsigned x) {
-        while (parent[x] != x) x = parent[x] = parent[parent[x]];
+        while (parent[x] != x)
+            x = parent[x] = parent[parent[x]];
         return x;
     }
     void join(unsigned a, unsigned b) {
@@ -52,7 +53,7 @@ struct Classes {
         }
     }
     void mark(unsigned x, unsigned what) { reached[find(x)] |= what; }
-    unsigned position(const std::string &predicate, unsigned k) {
+    unsigned position(const std::string& predicate, unsigned k) {
         auto found = ids.emplace(std::make_pair(predicate, k), 0u);
         if (found.second)
             found.first->second = add();
@@ -61,13 +62,13 @@ struct Classes {
 
     // An ordinary atom: each position joins the class of the variable it
     // holds, or is reached by its constant.
-    void literal(const ATOM &a, Variables &vars) {
-        const std::vector<TERM> *params = a.getParams();
+    void literal(const ATOM& a, Variables& vars) {
+        const std::vector<TERM>* params = a.getParams();
         if (!params)
             return;
         const std::string p = a.getPredName();
         for (unsigned k = 0; k < params->size(); ++k) {
-            const TERM &t = (*params)[k];
+            const TERM& t = (*params)[k];
             unsigned here = position(p, k + 1);
             if (t.isVariable()) {
                 auto v = vars.emplace(t, here);
@@ -78,22 +79,22 @@ struct Classes {
             }
         }
     }
-    void facts(const VATOMSET &atomSets) {
-        for (const ATOMSET &atoms : atomSets)
-            for (const ATOM &a : atoms)
+    void facts(const VATOMSET& atomSets) {
+        for (const ATOMSET& atoms : atomSets)
+            for (const ATOM& a : atoms)
                 if (!a.isAggregate() && a.getParams())
                     for (unsigned k = 0; k < a.getParams()->size(); ++k)
                         mark(position(a.getPredName(), k + 1), valueOf((*a.getParams())[k]));
     }
     // A variable that only built-ins and aggregates bind holds a computed
     // value.
-    void computed(Variables &vars, const TERM &t, unsigned what) {
+    void computed(Variables& vars, const TERM& t, unsigned what) {
         if (t.isVariable() && !vars.count(t))
             mark(vars[t] = add(), what);
     }
     // A comparison of two variables joins them; any other built-in computes
     // its variables' values (a list built-in texts, the others integers).
-    void builtin(Variables &vars, T_BUILTIN kind, const std::vector<TERM> &params) {
+    void builtin(Variables& vars, T_BUILTIN kind, const std::vector<TERM>& params) {
         const bool comparison = kind == BI_LESS || kind == BI_GREATER || kind == BI_LESS_EQ ||
                                 kind == BI_GREATER_EQ || kind == BI_EQUAL || kind == BI_UNEQUAL;
         if (comparison && params.size() == 2 && params[0].isVariable() && params[1].isVariable()) {
@@ -106,30 +107,31 @@ struct Classes {
                 vars[x] = vars[y];
             return;
         }
-        for (const TERM &t : params) computed(vars, t, kind == BI_LIST ? 2 : 1);
+        for (const TERM& t : params)
+            computed(vars, t, kind == BI_LIST ? 2 : 1);
     }
     // The guards of the body's aggregates hold their values (an average a
     // text).
-    void aggregateGuards(Variables &vars, const Body &body) {
+    void aggregateGuards(Variables& vars, const Body& body) {
         for (size_t b = 0; b < body.size(); ++b) {
-            const ATOM &a = body[b].atom;
+            const ATOM& a = body[b].atom;
             if (!a.isAggregate())
                 continue;
-            const AGGREGATEATOM &g = a.getAggregate();
+            const AGGREGATEATOM& g = a.getAggregate();
             computed(vars, g.lower, g.getKind() == AGGR_AVG ? 2 : 1);
             computed(vars, g.upper, g.getKind() == AGGR_AVG ? 2 : 1);
         }
     }
 };
 
-void joinBody(const SqlStatementGenerator &g, Classes &c, Variables &vars, const Body &body) {
+void joinBody(const SqlStatementGenerator& g, Classes& c, Variables& vars, const Body& body) {
     // The ordinary literals and the atoms of aggregates first: the
     // built-ins and guards then meet the variables those bind.
-    std::vector<const ATOM *> builtins;
+    std::vector<const ATOM*> builtins;
     for (size_t b = 0; b < body.size(); ++b) {
-        const ATOM &a = body[b].atom;
+        const ATOM& a = body[b].atom;
         if (a.isAggregate()) {
-            const AGGREGATEATOM &g = a.getAggregate();
+            const AGGREGATEATOM& g = a.getAggregate();
             if (g.hasFunction() && !g.getAggregateFunction().conjunction.empty())
                 c.literal(g.getAggregateFunction().getAtom(), vars);
         } else if (g.isBuiltIn(a.getPredName()) != BI_NONE) {
@@ -138,58 +140,65 @@ void joinBody(const SqlStatementGenerator &g, Classes &c, Variables &vars, const
             c.literal(a, vars);
         }
     }
-    for (const ATOM *a : builtins)
-        if (const std::vector<TERM> *params = a->getParams())
+    for (const ATOM* a : builtins)
+        if (const std::vector<TERM>* params = a->getParams())
             c.builtin(vars, g.isBuiltIn(a->getPredName()), *params);
     c.aggregateGuards(vars, body);
 }
 
-void markUserColumns(Classes &c, const TableCatalog &catalog) {
+void markUserColumns(Classes& c, const TableCatalog& catalog) {
     // The columns of a user's table are what they are.
-    for (const auto *map : {&catalog.EDBTables, &catalog.IDBTables})
-        for (const auto &entry : *map)
+    for (const auto* map : {&catalog.EDBTables, &catalog.IDBTables})
+        for (const auto& entry : *map)
             for (unsigned k = 0; k < entry.second.attributes.size(); ++k) {
                 auto id = c.ids.find(std::make_pair(entry.first, k + 1));
                 if (id != c.ids.end())
-                    c.mark(id->second, SqlStatementGenerator::isNumericType(entry.second.attributes[k].type) ? 1 : 2);
+                    c.mark(id->second,
+                           SqlStatementGenerator::isNumericType(entry.second.attributes[k].type)
+                               ? 1
+                               : 2);
             }
 }
 
 }  // namespace
 
-void SqlStatementGenerator::agreeColumnTypes(const std::vector<std::pair<const Head *, const Body *>> &rules,
-                                             const VATOMSET *facts) {
+void SqlStatementGenerator::agreeColumnTypes(
+    const std::vector<std::pair<const Head*, const Body*>>& rules, const VATOMSET* facts) {
     Classes c;
     if (facts)
         c.facts(*facts);
-    for (const auto &rule : rules) {
+    for (const auto& rule : rules) {
         Variables vars;
         if (rule.second)
             joinBody(*this, c, vars, *rule.second);
         if (rule.first)
-            for (const ATOM &h : *rule.first) c.literal(h, vars);
+            for (const ATOM& h : *rule.first)
+                c.literal(h, vars);
     }
     markUserColumns(c, tables);
     agreedTypes.clear();
-    for (const auto &id : c.ids) {
+    for (const auto& id : c.ids) {
         const unsigned reached = c.reached[c.find(id.second)];
-        std::vector<std::string> &types = agreedTypes[id.first.first];
+        std::vector<std::string>& types = agreedTypes[id.first.first];
         if (types.size() < id.first.second)
             types.resize(id.first.second);
         types[id.first.second - 1] = reached & 2 ? columnType : reached ? "INTEGER" : "";
     }
 }
 
-std::string SqlStatementGenerator::agreedType(const std::string &predicate, unsigned position) const {
+std::string SqlStatementGenerator::agreedType(const std::string& predicate,
+                                              unsigned position) const {
     auto found = agreedTypes.find(predicate);
     if (found == agreedTypes.end() || position < 1 || position > found->second.size())
         return "";
     return found->second[position - 1];
 }
 
-std::vector<std::string> SqlStatementGenerator::agreedTypesOf(const std::string &predicate, unsigned arity) const {
+std::vector<std::string> SqlStatementGenerator::agreedTypesOf(const std::string& predicate,
+                                                              unsigned arity) const {
     std::vector<std::string> types(arity);
-    for (unsigned k = 0; k < arity; ++k) types[k] = agreedType(predicate, k + 1);
+    for (unsigned k = 0; k < arity; ++k)
+        types[k] = agreedType(predicate, k + 1);
     return types;
 }
 

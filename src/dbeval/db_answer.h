@@ -59,7 +59,7 @@ struct DBAnswerTable {
 };
 
 struct DBAnswer {
-    using AtomVisit = std::function<void(const ATOM &)>;
+    using AtomVisit = std::function<void(const ATOM&)>;
 
     // The database decided the whole program: the driver prints this
     // answer; false while the model generator has rules left to decide.
@@ -76,10 +76,10 @@ struct DBAnswer {
     DBAnswerTable query;
     // The engine whose working database the tables are read from as they
     // are visited; null when the answer holds its atoms.
-    Solver *view = nullptr;
+    Solver* view = nullptr;
 
     // Visits the atoms of one of the answer's tables in their order.
-    void eachAtom(const DBAnswerTable &table, const AtomVisit &visit) const;
+    void eachAtom(const DBAnswerTable& table, const AtomVisit& visit) const;
     void clear() { *this = DBAnswer(); }
 };
 

@@ -29,18 +29,19 @@ namespace {
 using Rule = TRULE<ATOM, TLITERAL<ATOM>>;
 using Subprogram = TPROGRAM<Rule>;
 
-bool startsWith(const std::string &s, const char *prefix) { return s.rfind(prefix, 0) == 0; }
+bool startsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
-bool isQueryHead(const Rule &rule) {
-    return rule.head && rule.head->size() == 1 && std::string((*rule.head)[0].getPredName()) == "#query";
+bool isQueryHead(const Rule& rule) {
+    return rule.head && rule.head->size() == 1 &&
+           std::string((*rule.head)[0].getPredName()) == "#query";
 }
 
 // Reads the single number a count query answers; ends the run with
 // `failure` when there is none.
-uint32_t readCount(WorkingDatabase &db, const std::string &query, const char *failure) {
+uint32_t readCount(WorkingDatabase& db, const std::string& query, const char* failure) {
     uint32_t count = 0;
     bool row = false;
-    const bool ok = db.query(query, 1, [&](const RowBuffers &r) {
+    const bool ok = db.query(query, 1, [&](const RowBuffers& r) {
         count = static_cast<uint32_t>(std::strtoul(r[0], nullptr, 10));
         row = true;
     });
@@ -51,17 +52,19 @@ uint32_t readCount(WorkingDatabase &db, const std::string &query, const char *fa
 
 // A constraint the driver made from the query: under cautious reasoning
 // the query's literals, otherwise one complemented ground query literal.
-bool isQueryConstraint(const TCONSTRAINT<TLITERAL<ATOM>> &c, const TCONJUNCTION<TLITERAL<ATOM>> *query,
-                       bool queryIsGround, bool cautious) {
+bool isQueryConstraint(const TCONSTRAINT<TLITERAL<ATOM>>& c,
+                       const TCONJUNCTION<TLITERAL<ATOM>>* query, bool queryIsGround,
+                       bool cautious) {
     if (query == nullptr || !queryIsGround)
         return false;
     if (cautious)
-        return c.size() == query->size() && std::equal(c.begin(), c.end(), query->begin(), [](const auto &a, const auto &b) {
+        return c.size() == query->size() &&
+               std::equal(c.begin(), c.end(), query->begin(), [](const auto& a, const auto& b) {
                    return a.negative == b.negative && a.atom == b.atom;
                });
     if (c.size() != 1)
         return false;
-    for (const TLITERAL<ATOM> &q : *query)
+    for (const TLITERAL<ATOM>& q : *query)
         if (q.negative != c[0].negative && q.atom == c[0].atom)
             return true;
     return false;
@@ -69,9 +72,9 @@ bool isQueryConstraint(const TCONSTRAINT<TLITERAL<ATOM>> &c, const TCONJUNCTION<
 
 // The IDB mapping of a table name with at least one column (the last one
 // of that name, as the rules see it), or null.
-const Table *mappingOfTable(const TableCatalog &tables, const std::string &table) {
-    const Table *found = nullptr;
-    for (const auto &entry : tables.IDBTables)
+const Table* mappingOfTable(const TableCatalog& tables, const std::string& table) {
+    const Table* found = nullptr;
+    for (const auto& entry : tables.IDBTables)
         if (entry.second.name == table && !entry.second.attributes.empty())
             found = &entry.second;
     return found;
@@ -81,7 +84,7 @@ const Table *mappingOfTable(const TableCatalog &tables, const std::string &table
 
 // --- which predicates are unsolved ----------------------------------------
 
-std::string Solver::isMagicRule(const Rule &rule, std::string &adornment) const {
+std::string Solver::isMagicRule(const Rule& rule, std::string& adornment) const {
     adornment.clear();
     if (!rule.head || rule.head->size() != 1)
         return std::string();
@@ -95,7 +98,7 @@ std::string Solver::isMagicRule(const Rule &rule, std::string &adornment) const 
     return name.substr(6, hash - 6);
 }
 
-void Solver::makeMagicTable(const std::string &base, const std::string &adornment) {
+void Solver::makeMagicTable(const std::string& base, const std::string& adornment) {
     const std::string alias = "magic_" + base + "#" + adornment;
     if (tables.IDBTables.count(alias))
         return;
@@ -110,20 +113,21 @@ void Solver::makeMagicTable(const std::string &base, const std::string &adornmen
     tables.setIDBTablesValue(t);
 }
 
-bool Solver::hasUnsolvedBody(const Rule &rule, unsigned component) {
+bool Solver::hasUnsolvedBody(const Rule& rule, unsigned component) {
     if (!rule.hasBody())
         return false;
-    const TCONJUNCTION<TLITERAL<ATOM>> &body = *rule.body;
+    const TCONJUNCTION<TLITERAL<ATOM>>& body = *rule.body;
     for (size_t k = 0; k < body.size(); ++k) {
-        const ATOM &a = body[k].atom;
+        const ATOM& a = body[k].atom;
         const auto kind = a.getKind();
         // An aggregate over unsolved atoms sends the rule to the remainder,
         // so its heads are unsolved as well: a later literal over them (its
         // own body in a recursive component) must read their undecided
         // atoms too.
         if (a.isAggregate()) {
-            const AGGREGATEATOM &g = a.getAggregate();
-            if (k < body.separator && g.hasFunction() && !g.getAggregateFunction().conjunction.empty() &&
+            const AGGREGATEATOM& g = a.getAggregate();
+            if (k < body.separator && g.hasFunction() &&
+                !g.getAggregateFunction().conjunction.empty() &&
                 unsolvedMap.count(g.getAggregateFunction().getAtom().getPredName()))
                 return true;
             continue;
@@ -143,24 +147,26 @@ bool Solver::hasUnsolvedBody(const Rule &rule, unsigned component) {
         // earlier when no rule of the graph defines it (its atoms are the
         // facts, decided) or when its rules were all dropped.
         if (c == componentMap.end()) {
-            if (graph != nullptr && (!graph->isNode(a.pred) || graph->getComponentOf(a.pred) < component))
+            if (graph != nullptr &&
+                (!graph->isNode(a.pred) || graph->getComponentOf(a.pred) < component))
                 continue;
             return true;
         }
-        if (c->second == static_cast<unsigned>(-1) || static_cast<int>(c->second) >= static_cast<int>(component))
+        if (c->second == static_cast<unsigned>(-1) ||
+            static_cast<int>(c->second) >= static_cast<int>(component))
             return true;
     }
     return false;
 }
 
-void Solver::uploadPredInfo(const DEPGRAPH<ATOM> &g) {
+void Solver::uploadPredInfo(const DEPGRAPH<ATOM>& g) {
     // A derived predicate whose default table a user's table already has
     // gets a work table of its own: derived rows never go into, and never
     // come from, a table of someone else.
     for (unsigned k = 0; k < g.getNumberOfComponents(); ++k)
-        for (const Rule *rule : g.getSubprogram(k).rules)
+        for (const Rule* rule : g.getSubprogram(k).rules)
             if (rule->head)
-                for (const ATOM &h : *rule->head) {
+                for (const ATOM& h : *rule->head) {
                     const std::string p = h.getPredName();
                     if (p == "#query" || tables.IDBTables.count(p) || tables.EDBTables.count(p))
                         continue;
@@ -175,18 +181,18 @@ void Solver::uploadPredInfo(const DEPGRAPH<ATOM> &g) {
     findUnsolved(g, 0, true);
 }
 
-void Solver::findUnsolved(const DEPGRAPH<ATOM> &g, unsigned first, bool firstSight) {
+void Solver::findUnsolved(const DEPGRAPH<ATOM>& g, unsigned first, bool firstSight) {
     for (bool changed = true; changed;) {
         changed = false;
         for (unsigned k = first; k < g.getNumberOfComponents(); ++k) {
-            for (const Rule *rule : g.getSubprogram(k).rules) {
+            for (const Rule* rule : g.getSubprogram(k).rules) {
                 std::string adornment;
                 if (firstSight && !isQueryHead(*rule) && isMagicRule(*rule, adornment).empty())
                     generator->checkIDBType(*rule, false);
                 const bool unsolved = rule->isDisjunctive() || hasUnsolvedBody(*rule, k);
                 if (!rule->head)
                     continue;
-                for (const ATOM &h : *rule->head) {
+                for (const ATOM& h : *rule->head) {
                     const std::string q = h.getPredName();
                     // A head of a component already evaluated keeps its
                     // verdict: a disjunctive rule of a later component
@@ -209,7 +215,7 @@ void Solver::findUnsolved(const DEPGRAPH<ATOM> &g, unsigned first, bool firstSig
     }
 }
 
-bool Solver::hasUndecidedAtoms(const std::string &p) {
+bool Solver::hasUndecidedAtoms(const std::string& p) {
     auto u = tables.IDBTables.find("u_" + p);
     auto d = tables.IDBTables.find(p);
     if (u == tables.IDBTables.end())
@@ -219,29 +225,31 @@ bool Solver::hasUndecidedAtoms(const std::string &p) {
     unsigned n = 0;
     if (connection->existTable(u->second.name.c_str(), n) != 1)
         return false;
-    const std::vector<TableAttribute> &columns = d->second.attributes;
+    const std::vector<TableAttribute>& columns = d->second.attributes;
     std::string same;
     for (size_t c = 0; c < columns.size() && c < u->second.attributes.size(); ++c)
-        same += std::string(same.empty() ? " WHERE " : " AND ") + "d." + generator->sqlName(columns[c].name) +
-                generator->dialectForms().nullSafeEqual + "u." + generator->sqlName(u->second.attributes[c].name);
+        same += std::string(same.empty() ? " WHERE " : " AND ") + "d." +
+                generator->sqlName(columns[c].name) + generator->dialectForms().nullSafeEqual +
+                "u." + generator->sqlName(u->second.attributes[c].name);
     bool any = false;
-    const std::string query = "SELECT 1 FROM " + generator->sqlName(u->second.name) + " u WHERE NOT EXISTS (SELECT 1 FROM " +
+    const std::string query = "SELECT 1 FROM " + generator->sqlName(u->second.name) +
+                              " u WHERE NOT EXISTS (SELECT 1 FROM " +
                               generator->sqlName(d->second.name) + " d" + same + ")";
-    if (!connection->query(query, 1, [&](const RowBuffers &) { any = true; }))
+    if (!connection->query(query, 1, [&](const RowBuffers&) { any = true; }))
         fail("The evaluation stops: a query failed in the working database.");
     return any;
 }
 
-void Solver::settleComponent(const DEPGRAPH<ATOM> &g, unsigned k) {
+void Solver::settleComponent(const DEPGRAPH<ATOM>& g, unsigned k) {
     std::vector<std::string> settled;
-    for (const auto &entry : unsolvedMap) {
+    for (const auto& entry : unsolvedMap) {
         auto c = componentMap.find(entry.first);
         if (c != componentMap.end() && c->second == k && !hasUndecidedAtoms(entry.first))
             settled.push_back(entry.first);
     }
     if (settled.empty())
         return;
-    for (const std::string &p : settled)
+    for (const std::string& p : settled)
         unsolvedMap.erase(p);
     // What the later components found unsolved through these is found
     // again; nothing of them has reached the database yet.
@@ -255,16 +263,16 @@ void Solver::settleComponent(const DEPGRAPH<ATOM> &g, unsigned k) {
     findUnsolved(g, k + 1, false);
 }
 
-bool Solver::nUnsolved(const TCONJUNCTION<TLITERAL<ATOM>> *body, unsigned &positive, unsigned &negative,
-                       unsigned &aggregates, int component) {
+bool Solver::nUnsolved(const TCONJUNCTION<TLITERAL<ATOM>>* body, unsigned& positive,
+                       unsigned& negative, unsigned& aggregates, int component) {
     positive = negative = aggregates = 0;
     bool result = false;
     if (!body)
         return false;
     for (size_t k = 0; k < body->separator; ++k) {
-        const ATOM &a = (*body)[k].atom;
+        const ATOM& a = (*body)[k].atom;
         if (a.isAggregate()) {
-            const AGGREGATEATOM &g = a.getAggregate();
+            const AGGREGATEATOM& g = a.getAggregate();
             if (g.hasFunction() && !g.getAggregateFunction().conjunction.empty() &&
                 unsolvedMap.count(g.getAggregateFunction().getAtom().getPredName()))
                 ++aggregates;
@@ -290,13 +298,13 @@ bool Solver::nUnsolved(const TCONJUNCTION<TLITERAL<ATOM>> *body, unsigned &posit
 
 // --- statements of a component --------------------------------------------
 
-void Solver::acyclicGround(const Subprogram &program, unsigned k) {
+void Solver::acyclicGround(const Subprogram& program, unsigned k) {
     std::string lastView;
     for (size_t r = 0; r < program.exitCount(); ++r) {
         Rule rule(*program.rules[r]);
         bool earlier = false;
         if (rule.head)
-            for (const ATOM &h : *rule.head)
+            for (const ATOM& h : *rule.head)
                 if (graph->isNode(h.pred) && graph->getComponentOf(h.pred) < k)
                     earlier = true;
         if (earlier)
@@ -337,7 +345,7 @@ void Solver::acyclicGround(const Subprogram &program, unsigned k) {
         instantiateRule(false, false);
 }
 
-void Solver::cyclicGround(const Subprogram &program, unsigned k) {
+void Solver::cyclicGround(const Subprogram& program, unsigned k) {
     StmSQL gathered;
     for (size_t r = program.exitCount(); r < program.rules.size(); ++r) {
         Rule rule(*program.rules[r]);
@@ -363,12 +371,13 @@ void Solver::cyclicGround(const Subprogram &program, unsigned k) {
 
 void Solver::instantiateRule(bool recursive, bool constraints) {
     if (!generator->isSemiNaive() && recursive)
-        for (StmSQL &s : recursiveStatements)
+        for (StmSQL& s : recursiveStatements)
             if (!s.targetTable.empty())
-                s.lastCount = readCount(*connection, "SELECT count(*) FROM " + generator->sqlName(s.targetTable),
+                s.lastCount = readCount(*connection,
+                                        "SELECT count(*) FROM " + generator->sqlName(s.targetTable),
                                         "EXIT: storeActualDimension.");
-    auto runAll = [&](std::vector<StmSQL> &list) {
-        for (const StmSQL &s : list)
+    auto runAll = [&](std::vector<StmSQL>& list) {
+        for (const StmSQL& s : list)
             if (!s.stmt.empty())
                 run(s.stmt);
     };
@@ -392,19 +401,22 @@ void Solver::instantiateRule(bool recursive, bool constraints) {
         if (!recursive || (!generator->isSemiNaive() && !all) || !lookups)
             return;
         std::set<std::string> naive;
-        for (const StmSQL &s : recursiveStatements) {
+        for (const StmSQL& s : recursiveStatements) {
             if (s.targetTable.empty() || (generator->isSemiNaive() && s.post.empty()) ||
                 (!generator->isSemiNaive() && !naive.insert(s.targetTable).second))
                 continue;
-            const Table *m = mappingOfTable(tables, s.targetTable);
+            const Table* m = mappingOfTable(tables, s.targetTable);
             const std::string first = m ? m->attributes.front().name : "a1";
             std::string columns;
             for (size_t c = 0; m && c < m->attributes.size() && c < 3; ++c)
                 columns += (c == 0 ? "(" : ", ") + generator->sqlName(m->attributes[c].name);
-            for (const std::string &prefix : {generator->deltaPrefix, std::string(), generator->previousDeltaPrefix}) {
-                if ((!all && prefix != generator->deltaPrefix) || (!generator->isSemiNaive() && !prefix.empty()))
+            for (const std::string& prefix :
+                 {generator->deltaPrefix, std::string(), generator->previousDeltaPrefix}) {
+                if ((!all && prefix != generator->deltaPrefix) ||
+                    (!generator->isSemiNaive() && !prefix.empty()))
                     continue;
-                std::string index = generator->createIndex(generator->workTableName(prefix, s.targetTable), first);
+                std::string index =
+                    generator->createIndex(generator->workTableName(prefix, s.targetTable), first);
                 if (!columns.empty())
                     index = index.substr(0, index.rfind('(')) + columns + ")";
                 // An index only speeds the rounds up: a failure is a warning.
@@ -415,8 +427,9 @@ void Solver::instantiateRule(bool recursive, bool constraints) {
     auto runPost = [&]() {
         if (!generator->isSemiNaive())
             return;
-        for (const StmSQL &s : recursiveStatements)
-            for (const std::string &post : s.post) run(post);
+        for (const StmSQL& s : recursiveStatements)
+            for (const std::string& post : s.post)
+                run(post);
         indexTables(false);
     };
     // One transaction a round: its statements pay one commit together.
@@ -432,7 +445,7 @@ void Solver::instantiateRule(bool recursive, bool constraints) {
         connection->commitWork();
     }
     if (recursive)
-        for (const StmSQL &s : recursiveStatements)
+        for (const StmSQL& s : recursiveStatements)
             runChecks(s, true);
 }
 
@@ -440,13 +453,16 @@ bool Solver::storeModification(bool recursive) {
     if (!recursive)
         return false;
     bool changed = false;
-    for (StmSQL &s : recursiveStatements) {
+    for (StmSQL& s : recursiveStatements) {
         if (s.targetTable.empty())
             continue;
         const std::string table =
-            generator->isSemiNaive() ? generator->workTableName(generator->deltaPrefix, s.targetTable) : s.targetTable;
+            generator->isSemiNaive()
+                ? generator->workTableName(generator->deltaPrefix, s.targetTable)
+                : s.targetTable;
         const uint32_t count =
-            readCount(*connection, "SELECT count(*) FROM " + generator->sqlName(table), "EXIT: storeModification.");
+            readCount(*connection, "SELECT count(*) FROM " + generator->sqlName(table),
+                      "EXIT: storeModification.");
         if (generator->isSemiNaive()) {
             if (static_cast<int32_t>(count) > 0)
                 changed = true;
@@ -460,14 +476,15 @@ bool Solver::storeModification(bool recursive) {
 
 // --- constraints -----------------------------------------------------------
 
-void Solver::constraintsGround(const std::vector<TCONSTRAINT<TLITERAL<ATOM>>> &constraints) {
+void Solver::constraintsGround(const std::vector<TCONSTRAINT<TLITERAL<ATOM>>>& constraints) {
     const std::vector<TERM> value{TERM("false")};
     const bool cautious = settings.frontend == Frontend::kCautious;
-    for (const TCONSTRAINT<TLITERAL<ATOM>> &c : constraints) {
+    for (const TCONSTRAINT<TLITERAL<ATOM>>& c : constraints) {
         TDISJUNCTION<ATOM> head;
         const bool fromQuery = isQueryConstraint(c, programRead->query, queryIsGround, cautious);
-        head.push_back(ATOM(fromQuery ? "t_q_constr" : "t_constr", &value, PREDICATE_NAMES::PRED_IDB));
-        const TCONJUNCTION<TLITERAL<ATOM>> &body = c;
+        head.push_back(
+            ATOM(fromQuery ? "t_q_constr" : "t_constr", &value, PREDICATE_NAMES::PRED_IDB));
+        const TCONJUNCTION<TLITERAL<ATOM>>& body = c;
         Rule rule(&head, &body);
         generator->checkIDBType(rule, true);
         unsigned p = 0, n = 0, a = 0;
@@ -481,15 +498,15 @@ void Solver::constraintsGround(const std::vector<TCONSTRAINT<TLITERAL<ATOM>>> &c
         instantiateRule(false, true);
 }
 
-void Solver::checkConstraintViolation(bool &violated, bool &queryViolated) {
+void Solver::checkConstraintViolation(bool& violated, bool& queryViolated) {
     violated = queryViolated = false;
-    auto anyRow = [&](const std::string &predicate) {
+    auto anyRow = [&](const std::string& predicate) {
         auto entry = tables.IDBTables.find(predicate);
         if (entry == tables.IDBTables.end())
             return false;
         bool row = false;
         const std::string query = "SELECT * FROM " + generator->sqlName(entry->second.name);
-        if (!connection->query(query, 0, [&](const RowBuffers &) { row = true; }))
+        if (!connection->query(query, 0, [&](const RowBuffers&) { row = true; }))
             fail("The evaluation stops: a query failed in the working database.");
         return row;
     };

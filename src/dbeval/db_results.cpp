@@ -52,11 +52,11 @@ using database::TableAttribute;
 
 namespace {
 
-bool startsWith(const std::string &s, const char *prefix) { return s.rfind(prefix, 0) == 0; }
+bool startsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
 // The rows of a query, each handed to visit as its column texts.
 template <class Visit>
-void eachRow(WorkingDatabase &db, const std::string &query, unsigned columns, Visit visit) {
+void eachRow(WorkingDatabase& db, const std::string& query, unsigned columns, Visit visit) {
     if (!db.query(query, columns, visit))
         WorkingDatabase::fail("The evaluation stops: a query failed in the working database.");
 }
@@ -65,7 +65,7 @@ void eachRow(WorkingDatabase &db, const std::string &query, unsigned columns, Vi
 // text columns the run makes (the generator's column type: bytewise on
 // every product, MariaDB's through its binary collation) and integers.
 // A column of a user's type may compare without regard to case.
-bool exactColumn(const SqlStatementGenerator &g, const std::string &type) {
+bool exactColumn(const SqlStatementGenerator& g, const std::string& type) {
     return type == g.textColumnType() || SqlStatementGenerator::isExactIntegerType(type);
 }
 
@@ -75,13 +75,15 @@ bool exactColumn(const SqlStatementGenerator &g, const std::string &type) {
 // rows of SELECT DISTINCT in the same order, without the server's
 // duplicate elimination (a temporary table with a key over all columns,
 // several times the sort on MariaDB). Other tables keep the DISTINCT.
-std::string orderedSelect(const SqlStatementGenerator &g, const std::string &table,
-                          const std::vector<TableAttribute> &attributes, bool &distinct) {
+std::string orderedSelect(const SqlStatementGenerator& g, const std::string& table,
+                          const std::vector<TableAttribute>& attributes, bool& distinct) {
     const unsigned columns = static_cast<unsigned>(attributes.size());
     distinct = columns == 0;
-    for (const TableAttribute &a : attributes) distinct = distinct || !exactColumn(g, a.type);
+    for (const TableAttribute& a : attributes)
+        distinct = distinct || !exactColumn(g, a.type);
     std::string q = (distinct ? "SELECT DISTINCT * FROM " : "SELECT * FROM ") + g.sqlName(table);
-    for (unsigned k = 1; k <= columns; ++k) q += (k == 1 ? " ORDER BY " : ", ") + std::to_string(k);
+    for (unsigned k = 1; k <= columns; ++k)
+        q += (k == 1 ? " ORDER BY " : ", ") + std::to_string(k);
     return q;
 }
 
@@ -90,7 +92,7 @@ class LastRow {
 public:
     explicit LastRow(unsigned columns) : texts(columns), nulls(columns) {}
     // Whether row repeats the row before it; remembers it otherwise.
-    bool repeats(const RowBuffers &row) {
+    bool repeats(const RowBuffers& row) {
         bool same = seen;
         for (size_t k = 0; same && k < texts.size(); ++k)
             same = nulls[k] == row.isNull(k) && texts[k].size() == row.length(k) &&
@@ -113,16 +115,17 @@ private:
 
 // Whether the listing of -instantiate shows the predicate (-filter,
 // -pfilter).
-bool listed(const DBEvalSettings &settings, const std::string &p) {
-    const std::set<std::string> &filter = settings.filter, &positive = settings.positiveFilter;
+bool listed(const DBEvalSettings& settings, const std::string& p) {
+    const std::set<std::string>&filter = settings.filter, &positive = settings.positiveFilter;
     return (filter.empty() && positive.empty()) || filter.count(p) || positive.count(p);
 }
 
 // Whether the printing may show the predicate: the listing's test, and a
 // strongly negated -p also when -filter names p, as the model printing
 // has it.
-bool mayBeShown(const DBEvalSettings &settings, const std::string &p) {
-    return listed(settings, p) || (p.size() > 1 && p[0] == '-' && settings.filter.count(p.substr(1)));
+bool mayBeShown(const DBEvalSettings& settings, const std::string& p) {
+    return listed(settings, p) ||
+           (p.size() > 1 && p[0] == '-' && settings.filter.count(p.substr(1)));
 }
 
 // Thrown by a visit that wants no more rows: the query is closed.
@@ -134,15 +137,15 @@ bool integerColumnType(SQLSMALLINT t) {
     return t == SQL_INTEGER || t == SQL_BIGINT || t == SQL_SMALLINT || t == SQL_TINYINT;
 }
 bool textColumnType(SQLSMALLINT t) {
-    return t == SQL_CHAR || t == SQL_VARCHAR || t == SQL_LONGVARCHAR || t == SQL_WCHAR || t == SQL_WVARCHAR ||
-           t == SQL_WLONGVARCHAR;
+    return t == SQL_CHAR || t == SQL_VARCHAR || t == SQL_LONGVARCHAR || t == SQL_WCHAR ||
+           t == SQL_WVARCHAR || t == SQL_WLONGVARCHAR;
 }
 
 // --- writing the output directives ---------------------------------------------
 
 // The text a value is written as into a user's table: an integer in
 // decimal, a symbol as the program spells it, without enclosing quotes.
-std::string outputText(const TERM &t) {
+std::string outputText(const TERM& t) {
     if (t.isInt())
         return std::to_string(t.getInt());
     std::string text = t.getText();
@@ -153,7 +156,7 @@ std::string outputText(const TERM &t) {
 
 // One table an output directive fills.
 struct OutputWrite {
-    const DBAnswerTable *rows;
+    const DBAnswerTable* rows;
     std::string table;  // as the directive names it
     bool overwrite;
     // A predicate the program never mentions has no arity: any table of
@@ -167,16 +170,17 @@ struct OutputWrite {
 // rolls back and drops the tables it created, however the run leaves.
 class OutputSink {
 public:
-    explicit OutputSink(const SourceDB &source) : source(source) {}
+    explicit OutputSink(const SourceDB& source) : source(source) {}
     ~OutputSink() { undo(); }
-    OutputSink(const OutputSink &) = delete;
-    OutputSink &operator=(const OutputSink &) = delete;
+    OutputSink(const OutputSink&) = delete;
+    OutputSink& operator=(const OutputSink&) = delete;
 
     const SourceDB source;
     std::vector<OutputWrite> writes;
 
     bool connect() {
-        if (db.createConnection(source.dataSource.c_str(), source.userName.c_str(), source.password.c_str()))
+        if (db.createConnection(source.dataSource.c_str(), source.userName.c_str(),
+                                source.password.c_str()))
             return true;
         std::cerr << "CONNECTION ERROR ON DB: " << source.dataSource << std::endl;
         return false;
@@ -186,7 +190,7 @@ public:
     // not (a name the directives give is never shortened).
     bool namesFit() {
         const size_t limit = db.maxTableNameLength();
-        for (const OutputWrite &w : writes)
+        for (const OutputWrite& w : writes)
             if (limit != 0 && w.table.size() > limit) {
                 std::cerr << "Name too long for the database: " << w.table << " (" << w.table.size()
                           << " characters, at most " << limit << ")" << std::endl;
@@ -199,11 +203,13 @@ public:
     // the run's own text type (workingText) gets the target product's:
     // the working database's may carry words (a character set, a
     // collation) that another product refuses.
-    bool prepare(const std::string &workingText) {
+    bool prepare(const std::string& workingText) {
         const SqlDialect target = SqlDialect::forProduct(db.dbmsName());
         const std::string targetText = target.columnType + target.exactCollation;
-        auto typeOf = [&](const std::string &type) { return type == workingText ? targetText : type; };
-        for (OutputWrite &w : writes) {
+        auto typeOf = [&](const std::string& type) {
+            return type == workingText ? targetText : type;
+        };
+        for (OutputWrite& w : writes) {
             unsigned n = w.anyArity ? 0 : static_cast<unsigned>(w.rows->columns.size());
             const int r = db.existTable(w.table.c_str(), n);
             if (r == -1) {
@@ -225,11 +231,12 @@ public:
     }
 
     // Writes the rows in one transaction, left open for commit().
-    bool write(Solver &engine, const DBAnswer &answer) {
+    bool write(Solver& engine, const DBAnswer& answer) {
         transaction = db.beginTransaction();
-        for (const OutputWrite &w : writes) {
+        for (const OutputWrite& w : writes) {
             const std::string name = spelled(w.table);
-            if (w.existed && w.overwrite && !db.executeUpdate(("DELETE FROM " + db.quoteIdentifier(name)).c_str()))
+            if (w.existed && w.overwrite &&
+                !db.executeUpdate(("DELETE FROM " + db.quoteIdentifier(name)).c_str()))
                 return false;
             if (!insert(engine, answer, w, name))
                 return false;
@@ -251,12 +258,13 @@ private:
     bool transaction = false;
     bool committed = false;
 
-    std::string spelled(const std::string &table) {
+    std::string spelled(const std::string& table) {
         std::string name;
         return db.findTable(table, "TABLE", name) && !name.empty() ? name : table;
     }
 
-    bool insert(Solver &engine, const DBAnswer &answer, const OutputWrite &w, const std::string &name) {
+    bool insert(Solver& engine, const DBAnswer& answer, const OutputWrite& w,
+                const std::string& name) {
         const unsigned n = static_cast<unsigned>(w.rows->columns.size());
         // A table without rows: held without atoms, or in a view a
         // predicate with no table of the run.
@@ -270,24 +278,27 @@ private:
             if (!copy.empty())
                 return db.executeUpdate(copy.c_str());
         }
-        for (SQLSMALLINT &t : types) t = DBManager::parameterType(t);
+        for (SQLSMALLINT& t : types)
+            t = DBManager::parameterType(t);
         std::string text = "INSERT INTO " + db.quoteIdentifier(name) + " VALUES(";
-        for (unsigned k = 0; k < n; ++k) text += k ? ", ?" : "?";
+        for (unsigned k = 0; k < n; ++k)
+            text += k ? ", ?" : "?";
         DBStatement statement(db, text + ")", std::move(types), "---WARNING---\n\nError in output");
         if (!statement.ok())
             return false;
         bool written = true;
-        answer.eachAtom(*w.rows, [&](const ATOM &a) {
+        answer.eachAtom(*w.rows, [&](const ATOM& a) {
             if (!written)
                 return;
             engine.checkSignal();
-            const std::vector<TERM> *params = a.getParams();
+            const std::vector<TERM>* params = a.getParams();
             const size_t arity = params ? params->size() : 0;
             for (unsigned k = 0; k < n; ++k) {
                 if (k < arity)
                     statement.text(k, outputText((*params)[k]));
                 else
-                    statement.text(k, std::string(arity == 0 ? "true" : ""));  // a propositional atom's column
+                    statement.text(
+                        k, std::string(arity == 0 ? "true" : ""));  // a propositional atom's column
             }
             written = statement.endRow();
         });
@@ -310,18 +321,22 @@ private:
 
 // --- the answer ------------------------------------------------------------------
 
-void DBAnswer::eachAtom(const DBAnswerTable &table, const AtomVisit &visit) const {
+void DBAnswer::eachAtom(const DBAnswerTable& table, const AtomVisit& visit) const {
     if (view == nullptr) {
-        for (const ATOM &a : table.atoms) visit(a);
+        for (const ATOM& a : table.atoms)
+            visit(a);
         return;
     }
-    view->readView(table, [&visit](const ATOM &a) {
-        visit(a);
-        return true;
-    }, true);
+    view->readView(
+        table,
+        [&visit](const ATOM& a) {
+            visit(a);
+            return true;
+        },
+        true);
 }
 
-void Solver::describeTable(const Table &t, DBAnswerTable &into, bool shown) {
+void Solver::describeTable(const Table& t, DBAnswerTable& into, bool shown) {
     into.predicate = t.alias;
     // The predicate's own name for its table, whole: not the name of a
     // work table the run moved it into, nor one fitted to its limit.
@@ -331,21 +346,21 @@ void Solver::describeTable(const Table &t, DBAnswerTable &into, bool shown) {
     into.shown = shown;
 }
 
-void Solver::streamAtoms(const DBAnswerTable &t, const HeldAtoms::Visit &visit, residue::ColumnTerms *terms,
-                         bool transient) {
+void Solver::streamAtoms(const DBAnswerTable& t, const HeldAtoms::Visit& visit,
+                         residue::ColumnTerms* terms, bool transient) {
     if (t.source.empty())
         return;
-    const std::string &p = t.predicate;
+    const std::string& p = t.predicate;
     const std::pair<unsigned, bool> known = ATOM::Predicates.find(p.c_str());
     const bool propositional = known.second && ATOM::Predicates.arityOf(known.first) == 0;
     const unsigned n = static_cast<unsigned>(t.columns.size());
-    const Table *mapping = tables.mappingOf(p);
+    const Table* mapping = tables.mappingOf(p);
     LastRow last(n);
     bool distinct = false;
     const std::string query = orderedSelect(*generator, t.source, t.columns, distinct);
     std::vector<TERM> args;
     try {
-        eachRow(*connection, query, n, [&](const RowBuffers &row) {
+        eachRow(*connection, query, n, [&](const RowBuffers& row) {
             checkSignal();
             if (!distinct && last.repeats(row))
                 return;
@@ -367,7 +382,7 @@ void Solver::streamAtoms(const DBAnswerTable &t, const HeldAtoms::Visit &visit, 
             if (!visit(a))
                 throw EnoughRows();
         });
-    } catch (const EnoughRows &) {
+    } catch (const EnoughRows&) {
     }
     if (terms != nullptr)
         return;
@@ -377,7 +392,7 @@ void Solver::streamAtoms(const DBAnswerTable &t, const HeldAtoms::Visit &visit, 
     connection->commitWork(true);
 }
 
-void Solver::readView(const DBAnswerTable &t, const HeldAtoms::Visit &visit, bool transient) {
+void Solver::readView(const DBAnswerTable& t, const HeldAtoms::Visit& visit, bool transient) {
     // A view is read while the driver prints, outside DBGround: a failed
     // read leaves by EvaluationFailed (its message printed), which the
     // driver's print of the answer catches.
@@ -388,49 +403,53 @@ void Solver::readView(const DBAnswerTable &t, const HeldAtoms::Visit &visit, boo
 // its atoms may be printed (-filter, -pfilter, and for a fact -facts), or
 // an output directive or an #export writes them (an #export the facts only
 // when they are printed, as memory's).
-bool Solver::printsTable(const std::string &p, bool fact) const {
+bool Solver::printsTable(const std::string& p, bool fact) const {
     return (!fact || settings.printFacts) && mayBeShown(settings, p);
 }
 
-bool Solver::writesTable(const std::string &p, bool fact) const {
+bool Solver::writesTable(const std::string& p, bool fact) const {
     if (directives->outDirectives.count("#ALL#") || directives->outDirectives.count(p))
         return true;
     if (fact && !settings.printFacts)
         return false;
-    for (const auto &e : ODBC_Exports)
+    for (const auto& e : ODBC_Exports)
         if (e.predicate == p)
             return true;
     return false;
 }
 
 bool Solver::writesIntoRunTables() const {
-    const std::string &working = directives->sourceDB.dataSource;
+    const std::string& working = directives->sourceDB.dataSource;
     std::vector<std::string> work, all;
     workTableNames(work, all);
     std::set<std::string> run;
-    for (const auto *names : {&work, &all})
-        for (const std::string &t : *names) run.insert(DBManager::foldCase(t));
-    for (const auto *map : {&tables.EDBTables, &tables.IDBTables})
-        for (const auto &entry : *map) run.insert(DBManager::foldCase(entry.second.name));
-    auto clash = [&](const std::string &dataSource, const std::string &table) {
+    for (const auto* names : {&work, &all})
+        for (const std::string& t : *names)
+            run.insert(DBManager::foldCase(t));
+    for (const auto* map : {&tables.EDBTables, &tables.IDBTables})
+        for (const auto& entry : *map)
+            run.insert(DBManager::foldCase(entry.second.name));
+    auto clash = [&](const std::string& dataSource, const std::string& table) {
         const std::string t = DBManager::foldCase(table);
-        return dataSource == working && (run.count(t) || startsWith(t, "grule") || startsWith(t, "aux_t") ||
-                                         startsWith(t, "agr_t") || startsWith(t, "vix"));
+        return dataSource == working &&
+               (run.count(t) || startsWith(t, "grule") || startsWith(t, "aux_t") ||
+                startsWith(t, "agr_t") || startsWith(t, "vix"));
     };
-    for (const auto &entry : directives->outDirectives)
-        for (const OutputDirective &d : entry.second)
-            if (entry.first == "#ALL#" ? d.sourceDB.dataSource == working : clash(d.sourceDB.dataSource, d.tableName))
+    for (const auto& entry : directives->outDirectives)
+        for (const OutputDirective& d : entry.second)
+            if (entry.first == "#ALL#" ? d.sourceDB.dataSource == working
+                                       : clash(d.sourceDB.dataSource, d.tableName))
                 return true;
     if (!queryTable.empty() && clash(working, queryTable))
         return true;
-    for (const auto &e : ODBC_Exports)
+    for (const auto& e : ODBC_Exports)
         if (clash(e.dataSource, e.table))
             return true;
     return false;
 }
 
-void Solver::readAnswer(bool remainder, bool violated, bool queryViolated, const PredicateSet *leftOut,
-                        DBAnswer &answer, bool listing) {
+void Solver::readAnswer(bool remainder, bool violated, bool queryViolated,
+                        const PredicateSet* leftOut, DBAnswer& answer, bool listing) {
     answer.clear();
     answer.decided = !remainder;
     answer.showFacts = settings.printFacts;
@@ -440,13 +459,16 @@ void Solver::readAnswer(bool remainder, bool violated, bool queryViolated, const
     // A view where nothing has to outlive the working database's tables.
     const bool hold = remainder || listing || writesIntoRunTables();
     residue::ColumnTerms terms;
-    auto take = [&](const Table &t, DBAnswerTable &into, bool shown) {
+    auto take = [&](const Table& t, DBAnswerTable& into, bool shown) {
         describeTable(t, into, shown);
         if (hold)
-            streamAtoms(into, [&into](const ATOM &a) {
-                into.atoms.push_back(a);
-                return true;
-            }, &terms);
+            streamAtoms(
+                into,
+                [&into](const ATOM& a) {
+                    into.atoms.push_back(a);
+                    return true;
+                },
+                &terms);
     };
     // The answers of a non-ground query are all that is printed.
     const bool tablesPrinted = queryIsGround || listing;
@@ -455,19 +477,20 @@ void Solver::readAnswer(bool remainder, bool violated, bool queryViolated, const
         if (q != tables.IDBTables.end())
             take(q->second, answer.query, true);
     }
-    auto wanted = [&](const std::string &p, bool fact, bool &shown) {
+    auto wanted = [&](const std::string& p, bool fact, bool& shown) {
         shown = tablesPrinted && printsTable(p, fact);
         return shown || (!listing && writesTable(p, fact));
     };
     bool shown = false;
-    for (const auto &entry : tables.EDBTables)
+    for (const auto& entry : tables.EDBTables)
         if (wanted(entry.first, true, shown))
             take(entry.second, answer.facts.emplace_back(), shown);
-    for (const auto &entry : tables.IDBTables) {
-        const Table &t = entry.second;
-        if (startsWith(t.name, "aux_t") || startsWith(t.name, "agr_t") || startsWith(t.name, "t_") ||
-            startsWith(t.name, "u_") || startsWith(t.name, "grule") || entry.first == "#query" ||
-            entry.first == "t_constr" || entry.first == "t_q_constr" || generator->isWorkPredicate(entry.first))
+    for (const auto& entry : tables.IDBTables) {
+        const Table& t = entry.second;
+        if (startsWith(t.name, "aux_t") || startsWith(t.name, "agr_t") ||
+            startsWith(t.name, "t_") || startsWith(t.name, "u_") || startsWith(t.name, "grule") ||
+            entry.first == "#query" || entry.first == "t_constr" || entry.first == "t_q_constr" ||
+            generator->isWorkPredicate(entry.first))
             continue;
         if (leftOut && leftOut->count(entry.first))
             continue;
@@ -485,14 +508,15 @@ void Solver::readAnswer(bool remainder, bool violated, bool queryViolated, const
 // too, with one column as a propositional predicate has), or its atoms are
 // found only by the model generator. It gets an empty table of its arity,
 // with the columns a table of the run would have.
-void Solver::addEmptyOutputTables(DBAnswer &answer) {
+void Solver::addEmptyOutputTables(DBAnswer& answer) {
     PredicateSet present;
-    for (const auto *tables : {&answer.facts, &answer.derived})
-        for (const DBAnswerTable &t : *tables) present.insert(t.predicate);
-    auto add = [&](const std::string &p, unsigned arity) {
+    for (const auto* tables : {&answer.facts, &answer.derived})
+        for (const DBAnswerTable& t : *tables)
+            present.insert(t.predicate);
+    auto add = [&](const std::string& p, unsigned arity) {
         if (!present.insert(p).second)
             return;
-        DBAnswerTable &t = answer.derived.emplace_back();
+        DBAnswerTable& t = answer.derived.emplace_back();
         t.predicate = p;
         t.table = generator->predicateTableName(p);
         t.shown = false;
@@ -500,7 +524,7 @@ void Solver::addEmptyOutputTables(DBAnswer &answer) {
         generator->createDefaultTable(t.table, std::max(1u, arity), t.columns, &types);
     };
     bool everything = false;
-    for (const auto &entry : directives->outDirectives) {
+    for (const auto& entry : directives->outDirectives) {
         if (entry.first == "#ALL#") {
             everything = true;
             continue;
@@ -516,16 +540,16 @@ void Solver::addEmptyOutputTables(DBAnswer &answer) {
         const std::string name = ATOM::Predicates.getName(i);
         if (ATOM::Predicates.kindOf(i) == PREDICATE_NAMES::PRED_IDB && !name.empty() &&
             !tables.IDBTables.count(name) && !tables.EDBTables.count(name) &&
-            std::isalpha(static_cast<unsigned char>(name[0])) && name.find('#') == std::string::npos &&
-            !generator->isWorkPredicate(name))
+            std::isalpha(static_cast<unsigned char>(name[0])) &&
+            name.find('#') == std::string::npos && !generator->isWorkPredicate(name))
             add(name, ATOM::Predicates.arityOf(i));
     }
 }
 
 void Solver::checkOutputNames() {
-    std::vector<std::pair<const SourceDB *, std::string>> targets;
-    for (const auto &entry : directives->outDirectives)
-        for (const OutputDirective &d : entry.second) {
+    std::vector<std::pair<const SourceDB*, std::string>> targets;
+    for (const auto& entry : directives->outDirectives)
+        for (const OutputDirective& d : entry.second) {
             if (entry.first != "#ALL#") {
                 targets.emplace_back(&d.sourceDB, d.tableName);
                 continue;
@@ -534,8 +558,9 @@ void Solver::checkOutputNames() {
             for (unsigned i = 0; i < ATOM::Predicates.size(); ++i) {
                 const std::string name = ATOM::Predicates.getName(i);
                 const auto kind = ATOM::Predicates.kindOf(i);
-                if ((kind == PREDICATE_NAMES::PRED_IDB || kind == PREDICATE_NAMES::PRED_EDB) && !name.empty() &&
-                    std::isalpha(static_cast<unsigned char>(name[0])) && name.find('#') == std::string::npos)
+                if ((kind == PREDICATE_NAMES::PRED_IDB || kind == PREDICATE_NAMES::PRED_EDB) &&
+                    !name.empty() && std::isalpha(static_cast<unsigned char>(name[0])) &&
+                    name.find('#') == std::string::npos)
                     targets.emplace_back(&d.sourceDB, generator->predicateTableName(name));
             }
         }
@@ -543,25 +568,25 @@ void Solver::checkOutputNames() {
         targets.emplace_back(&directives->sourceDB, queryTable);
     // Another data source is asked when the outputs are written
     // (OutputSink::namesFit), before any of them writes.
-    const SourceDB &working = directives->sourceDB;
+    const SourceDB& working = directives->sourceDB;
     const size_t limit = connection->nameLimit();
-    for (const auto &[source, table] : targets)
-        if (source->dataSource == working.dataSource && source->userName == working.userName && limit != 0 &&
-            table.size() > limit) {
+    for (const auto& [source, table] : targets)
+        if (source->dataSource == working.dataSource && source->userName == working.userName &&
+            limit != 0 && table.size() > limit) {
             generator->reportLongName(table, limit);
             fail("");
         }
 }
 
-void Solver::printListing(const DBAnswer &answer) {
+void Solver::printListing(const DBAnswer& answer) {
     if (!answer.hasModel)
         return;
     bool first = true;
-    auto list = [&](const std::vector<DBAnswerTable> &tables) {
-        for (const DBAnswerTable &t : tables) {
+    auto list = [&](const std::vector<DBAnswerTable>& tables) {
+        for (const DBAnswerTable& t : tables) {
             if (!listed(settings, t.predicate))
                 continue;
-            answer.eachAtom(t, [&first](const ATOM &a) {
+            answer.eachAtom(t, [&first](const ATOM& a) {
                 std::cout << (first ? "" : "\n") << a << ".";
                 first = false;
             });
@@ -575,9 +600,10 @@ void Solver::printListing(const DBAnswer &answer) {
 
 // --- copies inside the working database -------------------------------------------
 
-std::string Solver::copyStatement(const DBAnswerTable &t, DBManager &target, const SourceDB &where,
-                                  const std::string &table, const std::vector<SQLSMALLINT> &types, bool exportForm) {
-    const SourceDB &working = directives->sourceDB;
+std::string Solver::copyStatement(const DBAnswerTable& t, DBManager& target, const SourceDB& where,
+                                  const std::string& table, const std::vector<SQLSMALLINT>& types,
+                                  bool exportForm) {
+    const SourceDB& working = directives->sourceDB;
     const size_t n = t.columns.size();
     if (t.source.empty() || n == 0 || types.size() != n || where.dataSource != working.dataSource ||
         where.userName != working.userName)
@@ -585,28 +611,29 @@ std::string Solver::copyStatement(const DBAnswerTable &t, DBManager &target, con
     // A symbol's value loses the enclosing quotes its stored text keeps:
     // an OUTPUT's (outputText) when the text begins and ends with one, an
     // #export's when the text holds one.
-    const std::string length = target.dbmsName().find("SQLite") != std::string::npos ? "LENGTH" : "CHAR_LENGTH";
+    const std::string length =
+        target.dbmsName().find("SQLite") != std::string::npos ? "LENGTH" : "CHAR_LENGTH";
     const std::string quoted = exportForm ? "'%\"%'" : "'\"%\"'";
     // A symbol stored behind the mark (column_text::kBareMark) is written
     // as the text after it, as the row-by-row writer spells it.
     const std::string mark = generator->sqlString(std::string(1, column_text::kBareMark));
     std::string values;
     for (size_t k = 0; k < n; ++k) {
-        const std::string &type = t.columns[k].type;
+        const std::string& type = t.columns[k].type;
         const std::string c = target.quoteIdentifier(t.columns[k].name);
         std::string value;
         if (SqlStatementGenerator::isExactIntegerType(type) && integerColumnType(types[k]))
             value = c;
         else if (SqlStatementGenerator::isCharacterType(type) && textColumnType(types[k]))
-            value = "CASE WHEN SUBSTR(" + c + ", 1, 1) = " + mark + " THEN SUBSTR(" + c + ", 2) WHEN " + length + "(" +
-                    c + ") >= 2 AND " + c + " LIKE " + quoted + " THEN SUBSTR(" + c + ", 2, " + length + "(" + c +
-                    ") - 2) ELSE " + c + " END";
+            value = "CASE WHEN SUBSTR(" + c + ", 1, 1) = " + mark + " THEN SUBSTR(" + c +
+                    ", 2) WHEN " + length + "(" + c + ") >= 2 AND " + c + " LIKE " + quoted +
+                    " THEN SUBSTR(" + c + ", 2, " + length + "(" + c + ") - 2) ELSE " + c + " END";
         else
             return "";
         values += (k ? ", " : "") + value;
     }
-    return "INSERT INTO " + target.quoteIdentifier(table) + " SELECT DISTINCT " + values + " FROM " +
-           generator->sqlName(t.source);
+    return "INSERT INTO " + target.quoteIdentifier(table) + " SELECT DISTINCT " + values +
+           " FROM " + generator->sqlName(t.source);
 }
 
 namespace {
@@ -615,26 +642,26 @@ namespace {
 // (when they are printed) and of the derived predicates.
 class AnswerAtoms : public HeldAtoms {
 public:
-    AnswerAtoms(Solver &engine, const DBAnswer &answer) : engine(engine), answer(answer) {}
+    AnswerAtoms(Solver& engine, const DBAnswer& answer) : engine(engine), answer(answer) {}
 
-    void eachAtom(const std::string &predicate, const Visit &visit) override {
+    void eachAtom(const std::string& predicate, const Visit& visit) override {
         bool more = true;
-        forTables(predicate, [&](const DBAnswerTable &t) {
+        forTables(predicate, [&](const DBAnswerTable& t) {
             if (!more)
                 return;
             if (answer.view == nullptr) {
-                for (const ATOM &a : t.atoms)
+                for (const ATOM& a : t.atoms)
                     if (!(more = visit(a)))
                         return;
                 return;
             }
-            engine.readView(t, [&](const ATOM &a) { return more = visit(a); });
+            engine.readView(t, [&](const ATOM& a) { return more = visit(a); });
         });
     }
 
-    Copy copyInto(DBManager &db, const std::string &dataSource, const std::string &user,
-                  const std::string &predicate, const std::string &table,
-                  const std::vector<SQLSMALLINT> &columnTypes) override {
+    Copy copyInto(DBManager& db, const std::string& dataSource, const std::string& user,
+                  const std::string& predicate, const std::string& table,
+                  const std::vector<SQLSMALLINT>& columnTypes) override {
         if (answer.view == nullptr)
             return kNotHere;
         SourceDB where;
@@ -642,29 +669,29 @@ public:
         where.userName = user;
         std::vector<std::string> copies;
         bool all = true;
-        forTables(predicate, [&](const DBAnswerTable &t) {
+        forTables(predicate, [&](const DBAnswerTable& t) {
             copies.push_back(engine.copyStatement(t, db, where, table, columnTypes, true));
             all = all && !copies.back().empty();
         });
         if (!all || copies.empty())
             return kNotHere;
-        for (const std::string &c : copies)
+        for (const std::string& c : copies)
             if (!db.executeUpdate(c.c_str()))
                 return kFailed;
         return kCopied;
     }
 
 private:
-    Solver &engine;
-    const DBAnswer &answer;
+    Solver& engine;
+    const DBAnswer& answer;
 
     template <class Visit>
-    void forTables(const std::string &predicate, Visit visit) {
+    void forTables(const std::string& predicate, Visit visit) {
         if (answer.showFacts)
-            for (const DBAnswerTable &t : answer.facts)
+            for (const DBAnswerTable& t : answer.facts)
                 if (t.predicate == predicate)
                     visit(t);
-        for (const DBAnswerTable &t : answer.derived)
+        for (const DBAnswerTable& t : answer.derived)
             if (t.predicate == predicate)
                 visit(t);
     }
@@ -672,7 +699,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<HeldAtoms> Solver::exportedAtoms(const DBAnswer &answer) {
+std::unique_ptr<HeldAtoms> Solver::exportedAtoms(const DBAnswer& answer) {
     return std::make_unique<AnswerAtoms>(*this, answer);
 }
 
@@ -682,31 +709,32 @@ bool Solver::outputsGiven() const {
     return (directives != nullptr && !directives->outDirectives.empty()) || !queryTable.empty();
 }
 
-bool Solver::writeOutputs(const DBAnswer &decided, const std::vector<ATOM> &found) {
+bool Solver::writeOutputs(const DBAnswer& decided, const std::vector<ATOM>& found) {
     if (!decided.hasModel || !outputsGiven())
         return true;
     // Called by the driver after DBGround: a failure that ends the
     // evaluation (a target's catalogue that cannot be read) fails the write.
     try {
         return writeCompleted(decided, found);
-    } catch (const EvaluationFailed &) {
+    } catch (const EvaluationFailed&) {
         return false;
     }
 }
 
-bool Solver::writeCompleted(const DBAnswer &decided, const std::vector<ATOM> &found) {
+bool Solver::writeCompleted(const DBAnswer& decided, const std::vector<ATOM>& found) {
     DBAnswer answer = decided;
-    std::map<std::string, DBAnswerTable *> tables;
+    std::map<std::string, DBAnswerTable*> tables;
     std::map<std::string, std::set<ATOM>> held;
-    for (auto *group : {&answer.facts, &answer.derived})
-        for (DBAnswerTable &t : *group) tables.emplace(t.predicate, &t);
+    for (auto* group : {&answer.facts, &answer.derived})
+        for (DBAnswerTable& t : *group)
+            tables.emplace(t.predicate, &t);
     if (!answer.query.columns.empty())
         tables.emplace(answer.query.predicate, &answer.query);
-    for (const ATOM &a : found) {
+    for (const ATOM& a : found) {
         const auto t = tables.find(a.getPredName());
         if (t == tables.end())
             continue;  // a predicate of the rewriting, which no directive writes
-        std::set<ATOM> &atoms = held[t->first];
+        std::set<ATOM>& atoms = held[t->first];
         if (atoms.empty())
             atoms.insert(t->second->atoms.begin(), t->second->atoms.end());
         if (atoms.insert(a).second)
@@ -715,7 +743,7 @@ bool Solver::writeCompleted(const DBAnswer &decided, const std::vector<ATOM> &fo
     return writeOutputs(answer);
 }
 
-bool Solver::writeOutputs(const DBAnswer &answer) {
+bool Solver::writeOutputs(const DBAnswer& answer) {
     if (!answer.hasModel || !outputsGiven())
         return true;
     // The targets' connections read the run's tables (a copy) or wait for
@@ -728,10 +756,10 @@ bool Solver::writeOutputs(const DBAnswer &answer) {
     return false;
 }
 
-bool Solver::writeOutputTables(const DBAnswer &answer) {
-    auto tableOf = [&](const std::string &predicate) -> const DBAnswerTable * {
-        for (const auto *tables : {&answer.facts, &answer.derived})
-            for (const DBAnswerTable &t : *tables)
+bool Solver::writeOutputTables(const DBAnswer& answer) {
+    auto tableOf = [&](const std::string& predicate) -> const DBAnswerTable* {
+        for (const auto* tables : {&answer.facts, &answer.derived})
+            for (const DBAnswerTable& t : *tables)
                 if (t.predicate == predicate)
                     return &t;
         return nullptr;
@@ -739,40 +767,41 @@ bool Solver::writeOutputTables(const DBAnswer &answer) {
     // One connection a data source (and user): two connections to one
     // database would wait for each other's transaction.
     std::vector<std::unique_ptr<OutputSink>> sinks;
-    auto sinkFor = [&](const SourceDB &source) -> OutputSink & {
-        for (auto &s : sinks)
+    auto sinkFor = [&](const SourceDB& source) -> OutputSink& {
+        for (auto& s : sinks)
             if (s->source.dataSource == source.dataSource && s->source.userName == source.userName)
                 return *s;
         return *sinks.emplace_back(std::make_unique<OutputSink>(source));
     };
-    for (const auto &entry : directives->outDirectives) {
+    for (const auto& entry : directives->outDirectives) {
         if (entry.first == "#ALL#") {
-            for (const OutputDirective &d : entry.second)
-                for (const auto *tables : {&answer.facts, &answer.derived})
-                    for (const DBAnswerTable &t : *tables) sinkFor(d.sourceDB).writes.push_back({&t, t.table, true});
+            for (const OutputDirective& d : entry.second)
+                for (const auto* tables : {&answer.facts, &answer.derived})
+                    for (const DBAnswerTable& t : *tables)
+                        sinkFor(d.sourceDB).writes.push_back({&t, t.table, true});
             continue;
         }
-        const DBAnswerTable *rows = tableOf(entry.first);
+        const DBAnswerTable* rows = tableOf(entry.first);
         if (!rows) {
             std::cerr << "Error in table mapping for export." << std::endl;
             return false;
         }
         const bool anyArity = !ATOM::Predicates.find(entry.first.c_str()).second;
-        for (const OutputDirective &d : entry.second)
+        for (const OutputDirective& d : entry.second)
             sinkFor(d.sourceDB).writes.push_back({rows, d.tableName, d.overwrite, anyArity});
     }
     if (!queryTable.empty() && !queryIsGround && !answer.query.columns.empty())
         sinkFor(directives->sourceDB).writes.push_back({&answer.query, queryTable, true});
-    for (auto &s : sinks)
+    for (auto& s : sinks)
         if (!s->connect() || !s->namesFit())
             return false;
-    for (auto &s : sinks)
+    for (auto& s : sinks)
         if (!s->prepare(workingTextType))
             return false;
-    for (auto &s : sinks)
+    for (auto& s : sinks)
         if (!s->write(*this, answer))
             return false;
-    for (auto &s : sinks)
+    for (auto& s : sinks)
         if (!s->commit())
             return false;
     return true;

@@ -40,7 +40,7 @@ namespace {
 
 // A fatal error of the evaluation: the message and exit code 1; the
 // clean-up runs on the way out.
-[[noreturn]] void fatal(const std::string &message) { solver.fail(message); }
+[[noreturn]] void fatal(const std::string& message) { solver.fail(message); }
 
 // Runs one step of DBGround: 0, or the exit code of the failure that ended
 // the evaluation (its message printed), which DBGround then returns.
@@ -49,7 +49,7 @@ int failureOf(Step step) {
     try {
         step();
         return 0;
-    } catch (const EvaluationFailed &failure) {
+    } catch (const EvaluationFailed& failure) {
         return failure.code;
     }
 }
@@ -57,22 +57,24 @@ int failureOf(Step step) {
 // An aggregate over a predicate of its own rule's component (or a later
 // one) has no fixed value while the component is evaluated: the run is
 // refused, as in memory, before anything reaches the database.
-void refuseRecursiveAggregates(const DEPGRAPH<ATOM> &g) {
+void refuseRecursiveAggregates(const DEPGRAPH<ATOM>& g) {
     for (unsigned k = 0; k < g.getNumberOfComponents(); ++k)
-        for (const auto *rule : g.getSubprogram(k).rules) {
+        for (const auto* rule : g.getSubprogram(k).rules) {
             if (!rule->body)
                 continue;
-            for (const TLITERAL<ATOM> &lit : *rule->body) {
+            for (const TLITERAL<ATOM>& lit : *rule->body) {
                 if (!lit.atom.isAggregate())
                     continue;
-                const ATOM *inner = &lit.atom;
-                while (inner->isAggregate()) inner = &inner->getAggregate().getAggregateFunction().getAtom();
+                const ATOM* inner = &lit.atom;
+                while (inner->isAggregate())
+                    inner = &inner->getAggregate().getAggregateFunction().getAtom();
                 if (g.isNode(inner->pred) && g.getComponentOf(inner->pred) < k)
                     continue;
                 std::ostringstream message;
-                message << "Error on rule " << *rule
-                        << " : the predicats appearing in the aggregate atom cannot be recursive with the head of the "
-                           "rule.";
+                message
+                    << "Error on rule " << *rule
+                    << " : the predicats appearing in the aggregate atom cannot be recursive with the head of the "
+                       "rule.";
                 fatal(message.str());
             }
         }
@@ -80,12 +82,12 @@ void refuseRecursiveAggregates(const DEPGRAPH<ATOM> &g) {
 
 }  // namespace
 
-std::string Solver::freeTableName(const std::string &base) const {
-    auto used = [&](const std::string &name) {
+std::string Solver::freeTableName(const std::string& base) const {
+    auto used = [&](const std::string& name) {
         if (existedBefore(name))
             return true;
-        for (auto *map : {&tables.EDBTables, &tables.IDBTables})
-            for (const auto &entry : *map)
+        for (auto* map : {&tables.EDBTables, &tables.IDBTables})
+            for (const auto& entry : *map)
                 if (DBManager::foldCase(entry.second.name) == DBManager::foldCase(name))
                     return true;
         return false;
@@ -100,15 +102,18 @@ std::string Solver::freeTableName(const std::string &base) const {
     }
 }
 
-int Solver::DBGround(const DBEvalSettings &given, const AuxiliaryDirective &read, DEPGRAPH<ATOM> &g,
-                     Program &program, bool instantiateOnly, GroundProgram &ground, DBAnswer &answer) {
+int Solver::DBGround(const DBEvalSettings& given, const AuxiliaryDirective& read, DEPGRAPH<ATOM>& g,
+                     Program& program, bool instantiateOnly, GroundProgram& ground,
+                     DBAnswer& answer) {
     settings = given;
     directives = &read;
     tables = TableCatalog(read);
     answer.clear();
     programRead = &program;
-    int status = failureOf(
-        [&] { evaluate(g, &program.facts, program.weakConstraints, instantiateOnly, program.queryGround, ground, answer); });
+    int status = failureOf([&] {
+        evaluate(g, &program.facts, program.weakConstraints, instantiateOnly, program.queryGround,
+                 ground, answer);
+    });
     // A view is written by the output directives now, while the run's
     // tables are there, and read while the driver prints it; the driver
     // ends the run afterwards (endRun).
@@ -158,12 +163,12 @@ void Solver::endRun() {
 // atoms. Its body ordering is asked the same over the atoms the database
 // holds at the end; an auxiliary predicate has atoms where each positive
 // literal of its definition has some.
-void Solver::giveUpAsMemory(const DEPGRAPH<ATOM> &g) {
+void Solver::giveUpAsMemory(const DEPGRAPH<ATOM>& g) {
     if (settings.groundingReorder != 0)
         return;
     std::vector<unsigned> sizes(ATOM::Predicates.size(), 0);
     std::vector<bool> counted(sizes.size(), false);
-    auto sizeOf = [&](const ATOM &a) -> unsigned & {
+    auto sizeOf = [&](const ATOM& a) -> unsigned& {
         if (a.pred >= sizes.size()) {
             sizes.resize(a.pred + 1, 0);
             counted.resize(a.pred + 1, false);
@@ -174,7 +179,7 @@ void Solver::giveUpAsMemory(const DEPGRAPH<ATOM> &g) {
         }
         return sizes[a.pred];
     };
-    auto ask = [&](const Rule &rule) {
+    auto ask = [&](const Rule& rule) {
         if (!rule.body || rule.body->empty())
             return true;
         bool atoms = true;
@@ -188,36 +193,40 @@ void Solver::giveUpAsMemory(const DEPGRAPH<ATOM> &g) {
         return atoms;
     };
     std::vector<Rule> definitions;
-    auto askHeld = [&](const Rule &rule, bool isConstraint) {
-        const Rule held = residue::groundersForm(rule, isConstraint, settings.rewriting, &definitions);
-        for (const Rule &d : definitions) {
+    auto askHeld = [&](const Rule& rule, bool isConstraint) {
+        const Rule held =
+            residue::groundersForm(rule, isConstraint, settings.rewriting, &definitions);
+        for (const Rule& d : definitions) {
             const bool atoms = ask(d);
             sizeOf(d.head->front()) = atoms ? 1 : 0;
         }
         ask(held);
     };
     for (unsigned k = 0; k < g.getNumberOfComponents(); ++k)
-        for (const auto *rule : g.getSubprogram(k).rules)
+        for (const auto* rule : g.getSubprogram(k).rules)
             askHeld(*rule, false);
-    for (const auto &c : programRead->constraints) {
+    for (const auto& c : programRead->constraints) {
         TCONJUNCTION<TLITERAL<ATOM>> body(c);
         askHeld(Rule(nullptr, &body), true);
     }
 }
 
-unsigned Solver::atomsOf(const std::string &predicate) {
+unsigned Solver::atomsOf(const std::string& predicate) {
     unsigned atoms = 0;
-    for (const std::string &p : {predicate, "u_" + predicate})
-        if (const Table *t = tables.mappingOf(p))
-            connection->query("SELECT count(*) FROM " + generator->sqlName(t->name), 1, [&](const RowBuffers &row) {
-                atoms += static_cast<unsigned>(std::strtoul(row[0] ? row[0] : "0", nullptr, 10));
-            });
+    for (const std::string& p : {predicate, "u_" + predicate})
+        if (const Table* t = tables.mappingOf(p))
+            connection->query("SELECT count(*) FROM " + generator->sqlName(t->name), 1,
+                              [&](const RowBuffers& row) {
+                                  atoms += static_cast<unsigned>(
+                                      std::strtoul(row[0] ? row[0] : "0", nullptr, 10));
+                              });
     return atoms;
 }
 
-void Solver::evaluate(DEPGRAPH<ATOM> &g, VATOMSET *facts,
-                      std::vector<TWEAKCONSTRAINT<TLITERAL<ATOM>>> &weakConstraints, bool instantiateOnly,
-                      bool isGround, GroundProgram &ground, DBAnswer &answer) {
+void Solver::evaluate(DEPGRAPH<ATOM>& g, VATOMSET* facts,
+                      std::vector<TWEAKCONSTRAINT<TLITERAL<ATOM>>>& weakConstraints,
+                      bool instantiateOnly, bool isGround, GroundProgram& ground,
+                      DBAnswer& answer) {
     queryIsGround = isGround;
     takeQueryTable();
     graph = &g;
@@ -253,14 +262,15 @@ void Solver::takeQueryTable() {
     // The answers of a query are worked out in a table of the run, as
     // without a QUERY directive; its table gets them with the outputs.
     queryTable.clear();
-    if (auto q = tables.IDBTables.find("#query"); q != tables.IDBTables.end() && q->second.attributes.empty()) {
+    if (auto q = tables.IDBTables.find("#query");
+        q != tables.IDBTables.end() && q->second.attributes.empty()) {
         queryTable = q->second.name;
         tables.IDBTables.erase(q);
     }
 }
 
 void Solver::openWorkingDatabase() {
-    const SourceDB &source = directives->sourceDB;
+    const SourceDB& source = directives->sourceDB;
     if (!connection->createConnection(source.dataSource.c_str(), source.userName.c_str(),
                                       source.password.c_str()))
         fatal("ERROR in DB Connection");
@@ -268,8 +278,8 @@ void Solver::openWorkingDatabase() {
 
     // The forms: those a LIKE clause named, else the connected database's.
     const std::string product = connection->dbmsName();
-    SqlDialect forms =
-        directives->dialectChosen ? SqlDialect::named(directives->dialect) : SqlDialect::forProduct(product);
+    SqlDialect forms = directives->dialectChosen ? SqlDialect::named(directives->dialect)
+                                                 : SqlDialect::forProduct(product);
     forms.adaptTo(product);
     SqlRunSetup setup{forms, settings.semiNaive};
     setup.groundingReorder = settings.groundingReorder;
@@ -289,16 +299,19 @@ void Solver::openWorkingDatabase() {
     connection->beginWork(forms.failureAbortsTransaction);
 }
 
-void Solver::agreeTypes(const DEPGRAPH<ATOM> &g, const VATOMSET *facts) {
-    std::vector<std::pair<const SqlStatementGenerator::Head *, const SqlStatementGenerator::Body *>> rules;
+void Solver::agreeTypes(const DEPGRAPH<ATOM>& g, const VATOMSET* facts) {
+    std::vector<std::pair<const SqlStatementGenerator::Head*, const SqlStatementGenerator::Body*>>
+        rules;
     for (unsigned k = 0; k < g.getNumberOfComponents(); ++k)
-        for (const Rule *rule : g.getSubprogram(k).rules) rules.emplace_back(rule->head.get(), rule->body.get());
-    for (const TCONSTRAINT<TLITERAL<ATOM>> &c : programRead->constraints) rules.emplace_back(nullptr, &c);
+        for (const Rule* rule : g.getSubprogram(k).rules)
+            rules.emplace_back(rule->head.get(), rule->body.get());
+    for (const TCONSTRAINT<TLITERAL<ATOM>>& c : programRead->constraints)
+        rules.emplace_back(nullptr, &c);
     generator->agreeColumnTypes(rules, facts);
 }
 
 void Solver::buildDirectiveTables() {
-    auto buildMissing = [&](const Table &t) {
+    auto buildMissing = [&](const Table& t) {
         unsigned n = static_cast<unsigned>(t.attributes.size());
         int r = connection->existTable(t.name.c_str(), n);
         if (r == 0)
@@ -306,18 +319,19 @@ void Solver::buildDirectiveTables() {
         else if (r == -1)
             std::cerr << "la tabella esiste con differente arita':" << t.name << std::endl;
     };
-    for (const auto &entry : tables.EDBTables) buildMissing(entry.second);
-    for (const auto &entry : tables.IDBTables)
+    for (const auto& entry : tables.EDBTables)
+        buildMissing(entry.second);
+    for (const auto& entry : tables.IDBTables)
         if (!entry.second.isView)
             buildMissing(entry.second);
 }
 
-void Solver::makeEmptyPredicateTables(const DEPGRAPH<ATOM> &g) {
+void Solver::makeEmptyPredicateTables(const DEPGRAPH<ATOM>& g) {
     std::vector<bool> defined(ATOM::Predicates.size(), false);
     for (unsigned i = 0; i < g.getNumberOfComponents(); ++i)
-        for (const auto *rule : g.getSubprogram(i).rules)
+        for (const auto* rule : g.getSubprogram(i).rules)
             if (rule->head)
-                for (const ATOM &h : *rule->head)
+                for (const ATOM& h : *rule->head)
                     if (h.pred < defined.size())
                         defined[h.pred] = true;
     for (unsigned i = 0; i < ATOM::Predicates.size(); ++i) {
@@ -340,9 +354,9 @@ void Solver::makeEmptyPredicateTables(const DEPGRAPH<ATOM> &g) {
     }
 }
 
-void Solver::evaluateComponents(const DEPGRAPH<ATOM> &g) {
+void Solver::evaluateComponents(const DEPGRAPH<ATOM>& g) {
     for (unsigned i = 0; i < g.getNumberOfComponents(); ++i) {
-        const TPROGRAM<TRULE<ATOM, TLITERAL<ATOM>>> &program = g.getSubprogram(i);
+        const TPROGRAM<TRULE<ATOM, TLITERAL<ATOM>>>& program = g.getSubprogram(i);
         if (program.rules.empty())
             continue;
         acyclicGround(program, i);
@@ -359,7 +373,8 @@ void Solver::evaluateComponents(const DEPGRAPH<ATOM> &g) {
         fail("");
 }
 
-void Solver::readRemainderAndAnswer(bool violated, bool queryViolated, GroundProgram &ground, DBAnswer &answer) {
+void Solver::readRemainderAndAnswer(bool violated, bool queryViolated, GroundProgram& ground,
+                                    DBAnswer& answer) {
     PredicateSet solved;
     if (!violated && !queryViolated) {
         cleanGRules();
@@ -373,7 +388,7 @@ void Solver::readRemainderAndAnswer(bool violated, bool queryViolated, GroundPro
     readAnswer(remainder, violated, queryViolated, remainder ? &solved : nullptr, answer);
 }
 
-void Solver::makePredicateTable(const std::string &predicate, unsigned arity) {
+void Solver::makePredicateTable(const std::string& predicate, unsigned arity) {
     run(generator->createTable("", predicate, arity));
     const std::string index = generator->createIndex("", predicate, arity);
     if (!index.empty())
@@ -432,7 +447,8 @@ void Solver::checkFunctionsExist() {
         for (unsigned k = 0; k < arguments; ++k)
             probe += k ? ", NULL" : "NULL";
         probe += ")";
-        const bool found = connection->query(probe, 0, [](const RowBuffers &) {}, DBQuery::kQuiet);
+        const bool found = connection->query(
+            probe, 0, [](const RowBuffers&) {}, DBQuery::kQuiet);
         if (!found)
             fatal((kind == BI_LIST ? "Error1: " : "Error0: ") + name + " not exists");
     }

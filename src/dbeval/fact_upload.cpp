@@ -15,17 +15,18 @@ using database::DBManager;
 using database::DBQuery;
 using database::Table;
 
-void Solver::uploadEDB(VATOMSET *facts) {
+void Solver::uploadEDB(VATOMSET* facts) {
     const std::string working = directives->sourceDB.dataSource;
     std::vector<Table> entries;
-    for (const auto &entry : tables.EDBTables) entries.push_back(entry.second);
-    for (const Table &t : entries) {
+    for (const auto& entry : tables.EDBTables)
+        entries.push_back(entry.second);
+    for (const Table& t : entries) {
         if (t.sourceDB.dataSource == working)
             prepareWorkingTable(t);
         else
             copyForeignTable(t);
     }
-    for (const ATOMSET &atoms : *facts)
+    for (const ATOMSET& atoms : *facts)
         if (!atoms.empty())
             uploadFacts(atoms);
 }
@@ -65,7 +66,8 @@ void Solver::copyForeignTable(Table t) {
     unsigned n = static_cast<unsigned>(t.attributes.size());
     connection->commitWork(true);
     DBManager other;
-    other.createConnection(t.sourceDB.dataSource.c_str(), t.sourceDB.userName.c_str(), t.sourceDB.password.c_str());
+    other.createConnection(t.sourceDB.dataSource.c_str(), t.sourceDB.userName.c_str(),
+                           t.sourceDB.password.c_str());
     if (!other.connected)
         fail("EXIT: Table " + name + " not exist in db " + t.sourceDB.dataSource);
     int r = other.existTable(name.c_str(), n);
@@ -87,16 +89,17 @@ void Solver::copyForeignTable(Table t) {
     t.keep = false;
     tables.setEDBTablesValue(t);
     makePredicateTable(t.alias, n);
-    const std::string prefix = generator->insertValues(t.name, std::vector<const char *>());
+    const std::string prefix = generator->insertValues(t.name, std::vector<const char*>());
     const size_t cut = prefix.size() - 2;  // before "()"
     RowBatch batch(*connection, prefix.substr(0, cut), !generator->dialectForms().multiRowValues);
     {
         DBQuery rows(other, query, n);
-        std::vector<const char *> values(n);
+        std::vector<const char*> values(n);
         int fetched;
         while ((fetched = rows.fetch()) == 1) {
             checkSignal();
-            for (unsigned k = 0; k < n; ++k) values[k] = rows[k];
+            for (unsigned k = 0; k < n; ++k)
+                values[k] = rows[k];
             batch.add(valuesPart(generator->insertValues(t.name, values), cut));
         }
         if (fetched != 0)
@@ -105,8 +108,8 @@ void Solver::copyForeignTable(Table t) {
     batch.flush();
 }
 
-void MarkTablePredicatesDefined(const AuxiliaryDirective &directives) {
-    for (const auto &entry : directives.EDBTables) {
+void MarkTablePredicatesDefined(const AuxiliaryDirective& directives) {
+    for (const auto& entry : directives.EDBTables) {
         const auto found = ATOM::Predicates.lookup(entry.first.c_str());
         if (found.second && ATOM::Predicates.kinds[found.first] == PREDICATE_NAMES::PRED_UNDEF)
             ATOM::Predicates.kinds[found.first] = PREDICATE_NAMES::PRED_EDB;
@@ -119,14 +122,14 @@ void MarkTablePredicatesDefined(const AuxiliaryDirective &directives) {
 // VALUES, a column of another type (the server converts a literal of a
 // date, say, but not a parameter declared as text), a value that is
 // neither an integer nor a constant, or text for a numeric column.
-bool Solver::boundTypes(const Table &table, const ATOMSET &atoms, bool propositional, unsigned n,
-                        std::vector<SQLSMALLINT> &types) const {
+bool Solver::boundTypes(const Table& table, const ATOMSET& atoms, bool propositional, unsigned n,
+                        std::vector<SQLSMALLINT>& types) const {
     if (!generator->dialectForms().multiRowValues || table.attributes.size() != n)
         return false;
     types.assign(n, SQL_VARCHAR);
     std::vector<bool> numeric(n);
     for (unsigned k = 0; k < n; ++k) {
-        const std::string &type = table.attributes[k].type;
+        const std::string& type = table.attributes[k].type;
         numeric[k] = SqlStatementGenerator::isNumericType(type);
         if (numeric[k])
             types[k] = SQL_BIGINT;
@@ -135,12 +138,12 @@ bool Solver::boundTypes(const Table &table, const ATOMSET &atoms, bool propositi
     }
     if (propositional)
         return !numeric[0];
-    for (const ATOM &a : atoms) {
-        const std::vector<TERM> *terms = a.getParams();
+    for (const ATOM& a : atoms) {
+        const std::vector<TERM>* terms = a.getParams();
         if (!terms || terms->size() != n)
             return false;
         for (unsigned k = 0; k < n; ++k) {
-            const TERM &t = (*terms)[k];
+            const TERM& t = (*terms)[k];
             if (t.isInt())
                 continue;
             if (numeric[k] || !t.isConstant())
@@ -155,8 +158,8 @@ bool Solver::boundTypes(const Table &table, const ATOMSET &atoms, bool propositi
 // their values bound where the columns allow it. A
 // table that existed before the run is never written: its rows are copied
 // into a work table of the run, which also takes the facts.
-void Solver::uploadFacts(const ATOMSET &atoms) {
-    const ATOM &first = *atoms.begin();
+void Solver::uploadFacts(const ATOMSET& atoms) {
+    const ATOM& first = *atoms.begin();
     const std::string p = first.getPredName();
     const bool propositional = !first.isAggregate() && first.getArity() == 0;
     unsigned n = propositional ? 1 : first.getArity();
@@ -165,19 +168,20 @@ void Solver::uploadFacts(const ATOMSET &atoms) {
     // an index (see SqlStatementGenerator::createIndex), made once the
     // rows are in (one sort, not an insertion per row).
     std::string indexName, indexColumn;
-    auto index = [&](const Table &t) {
+    auto index = [&](const Table& t) {
         indexName = t.name;
         indexColumn = t.attributes.empty() ? std::string("a1") : t.attributes.front().name;
     };
 
     // The rows of the user's table `user` go into a work table of the run,
     // which then stands for the predicate and also takes the facts.
-    auto copyIntoWorkTable = [&](Table t, const std::string &user) {
+    auto copyIntoWorkTable = [&](Table t, const std::string& user) {
         t.name = freeTableName("v_" + generator->defaultTableName(p));
         tables.setEDBTablesValue(t);
         run(generator->createTable(p, t.name));
         index(t);
-        run("INSERT INTO " + generator->sqlName(t.name) + " SELECT * FROM " + connection->quoteIdentifier(user));
+        run("INSERT INTO " + generator->sqlName(t.name) + " SELECT * FROM " +
+            connection->quoteIdentifier(user));
     };
     if (entry == tables.EDBTables.end()) {
         Table t;
@@ -193,9 +197,10 @@ void Solver::uploadFacts(const ATOMSET &atoms) {
             t.attributes = connection->getColumns(t.name.c_str(), n);
             copyIntoWorkTable(t, user);
         } else {
-            std::vector<const std::vector<TERM> *> rows;
+            std::vector<const std::vector<TERM>*> rows;
             if (!propositional)
-                for (const ATOM &a : atoms) rows.push_back(a.getParams());
+                for (const ATOM& a : atoms)
+                    rows.push_back(a.getParams());
             std::vector<std::string> types = generator->valueColumnTypes(n, rows);
             for (unsigned k = 0; k < n; ++k)
                 if (std::string agreed = generator->agreedType(p, k + 1); !agreed.empty())
@@ -205,7 +210,8 @@ void Solver::uploadFacts(const ATOMSET &atoms) {
             tables.setEDBTablesValue(t);
         }
         entry = tables.EDBTables.find(p);
-    } else if (existedBefore(entry->second.name) && entry->second.sourceDB.dataSource == directives->sourceDB.dataSource) {
+    } else if (existedBefore(entry->second.name) &&
+               entry->second.sourceDB.dataSource == directives->sourceDB.dataSource) {
         // A table a USE directive names: the run works on a copy.
         Table t = entry->second;
         const std::string user = connection->catalogueName(t.name);
@@ -218,18 +224,20 @@ void Solver::uploadFacts(const ATOMSET &atoms) {
         run(generator->createIndex(indexName, indexColumn));
 }
 
-void Solver::insertFacts(const Table &target, const ATOMSET &atoms, bool propositional, unsigned n) {
-    const std::string &table = target.name;
+void Solver::insertFacts(const Table& target, const ATOMSET& atoms, bool propositional,
+                         unsigned n) {
+    const std::string& table = target.name;
     const std::string prefix = generator->insertValues(table, nullptr);
     const size_t cut = prefix.size() - 2;
     std::vector<SQLSMALLINT> types;
     if (boundTypes(target, atoms, propositional, n, types)) {
-        WorkingDatabase::RowInsert rows(*connection, prefix.substr(0, cut), std::move(types), atoms.size());
-        for (const ATOM &a : atoms) {
+        WorkingDatabase::RowInsert rows(*connection, prefix.substr(0, cut), std::move(types),
+                                        atoms.size());
+        for (const ATOM& a : atoms) {
             if (propositional) {
                 rows.text(0, "true");
             } else {
-                const std::vector<TERM> &terms = *a.getParams();
+                const std::vector<TERM>& terms = *a.getParams();
                 for (unsigned k = 0; k < n; ++k)
                     rows.text(k, terms[k].isInt() ? std::to_string(terms[k].getInt())
                                                   : SqlStatementGenerator::constantText(terms[k]));
@@ -239,7 +247,7 @@ void Solver::insertFacts(const Table &target, const ATOMSET &atoms, bool proposi
         return;
     }
     RowBatch batch(*connection, prefix.substr(0, cut), !generator->dialectForms().multiRowValues);
-    for (const ATOM &a : atoms) {
+    for (const ATOM& a : atoms) {
         if (propositional)
             batch.add("('true')");
         else

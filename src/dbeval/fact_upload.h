@@ -55,10 +55,10 @@ constexpr size_t kBatchRows = 1000;
 // ones go with flush().
 class RowBatch {
 public:
-    RowBatch(WorkingDatabase &db, const std::string &prefix, bool oneRowEach)
+    RowBatch(WorkingDatabase& db, const std::string& prefix, bool oneRowEach)
         : db(db), prefix(prefix), oneRowEach(oneRowEach) {}
     // row is the text "(v1, v2, ...)".
-    void add(const std::string &row) {
+    void add(const std::string& row) {
         if (oneRowEach) {
             db.run(prefix + row);
             return;
@@ -80,7 +80,7 @@ public:
     }
 
 private:
-    WorkingDatabase &db;
+    WorkingDatabase& db;
     std::string prefix;
     bool oneRowEach;
     std::string text;
@@ -88,6 +88,8 @@ private:
 };
 
 // The "(v1, ...)" part of the generator's INSERT statement for the table.
-inline std::string valuesPart(const std::string &insert, size_t prefixLength) { return insert.substr(prefixLength); }
+inline std::string valuesPart(const std::string& insert, size_t prefixLength) {
+    return insert.substr(prefixLength);
+}
 
 }  // namespace velmor::dbeval

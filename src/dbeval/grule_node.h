@@ -67,7 +67,7 @@ struct GRuleNode {
 
     // The text form of one fetched row: the ground rule or constraint with
     // the undecided body literals, the aggregate literals included.
-    std::string printGRule(const std::vector<std::string> &row) const;
+    std::string printGRule(const std::vector<std::string>& row) const;
     // Whether an aggregate of the template assigns a guard variable that no
     // value column holds (an assignment over undecided atoms): such a row
     // is refused when read, as the grounder refuses the rule once it meets
@@ -81,8 +81,9 @@ struct GRuleNode {
     // assignsUnboundValue), whatever its heads. The head tables are those of
     // the run's table map; names, when given, writes the table and column
     // names as its dialect reads them.
-    std::string getQuery(const TableCatalog &tables, const velmor::database::Table &tableEntry,
-                         const std::string &setDifference, const SqlStatementGenerator *names = nullptr) const;
+    std::string getQuery(const TableCatalog& tables, const velmor::database::Table& tableEntry,
+                         const std::string& setDifference,
+                         const SqlStatementGenerator* names = nullptr) const;
     // The statements that prepare the ground-rule table tableEntry for
     // reading (names as for getQuery), in order:
     // - a kept body literal whose atom the database decided true after the
@@ -101,15 +102,17 @@ struct GRuleNode {
     // statements change no value column), so the comparison of c is a
     // plain equality, which an index over such columns serves; without it
     // each row is compared with every other one.
-    std::vector<std::string> cleaningStatements(const TableCatalog &tables, const velmor::database::Table &tableEntry,
-                                                const SqlStatementGenerator *names = nullptr,
-                                                const std::vector<bool> &noNulls = {}) const;
+    std::vector<std::string> cleaningStatements(const TableCatalog& tables,
+                                                const velmor::database::Table& tableEntry,
+                                                const SqlStatementGenerator* names = nullptr,
+                                                const std::vector<bool>& noNulls = {}) const;
     // " AND ..." conditions under which the row of the table (by its table
     // name) says no less than the row `other` on the value and flag
     // columns; the flag column `decided` counts as decided in the row.
-    std::string subsumedCondition(const velmor::database::Table &tableEntry, const std::string &other,
-                                  size_t decided, const SqlStatementGenerator *names,
-                                  const std::vector<bool> &noNulls = {}) const;
+    std::string subsumedCondition(const velmor::database::Table& tableEntry,
+                                  const std::string& other, size_t decided,
+                                  const SqlStatementGenerator* names,
+                                  const std::vector<bool>& noNulls = {}) const;
 };
 
 }  // namespace velmor::dbeval

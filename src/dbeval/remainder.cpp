@@ -20,7 +20,7 @@ using database::Table;
 
 namespace residue {
 
-TERM termOfColumn(const Table *mapping, unsigned position, const char *value) {
+TERM termOfColumn(const Table* mapping, unsigned position, const char* value) {
     if (mapping && position < mapping->attributes.size() &&
         SqlStatementGenerator::isExactIntegerType(mapping->attributes[position].type))
         return TERM(static_cast<int>(std::strtol(value, nullptr, 10)), 0);
@@ -36,7 +36,8 @@ TERM termOfColumn(const Table *mapping, unsigned position, const char *value) {
     return TERM(column_text::constantSpelling(text).c_str());
 }
 
-TERM ColumnTerms::operator()(const Table *mapping, unsigned position, const char *value, size_t length) {
+TERM ColumnTerms::operator()(const Table* mapping, unsigned position, const char* value,
+                             size_t length) {
     if (mapping && position < mapping->attributes.size() &&
         SqlStatementGenerator::isExactIntegerType(mapping->attributes[position].type))
         return termOfColumn(mapping, position, value);
@@ -49,7 +50,7 @@ TERM ColumnTerms::operator()(const Table *mapping, unsigned position, const char
     return t;
 }
 
-ATOM atomOf(const std::string &name, std::vector<TERM> &&terms) {
+ATOM atomOf(const std::string& name, std::vector<TERM>&& terms) {
     auto found = ATOM::Predicates.find(name.c_str());
     if (found.second)
         return ATOM::fromIndex(found.first, std::move(terms));
@@ -58,26 +59,26 @@ ATOM atomOf(const std::string &name, std::vector<TERM> &&terms) {
 
 }  // namespace residue
 
-TERM Solver::getTerm(const std::string &predicate, int position, const char *value) {
-    const Table *mapping = tables.mappingOf(predicate);
+TERM Solver::getTerm(const std::string& predicate, int position, const char* value) {
+    const Table* mapping = tables.mappingOf(predicate);
     if (!mapping)
         std::cerr << predicate << " not present in map" << std::endl;
     return residue::termOfColumn(mapping, static_cast<unsigned>(position), value);
 }
 
-void Solver::prepareStatement(const StmSQL &statement) {
-    for (const std::string &pre : statement.pre)
+void Solver::prepareStatement(const StmSQL& statement) {
+    for (const std::string& pre : statement.pre)
         run(pre);
     runChecks(statement, false);
 }
 
-void Solver::runChecks(const StmSQL &statement, bool afterFixpoint) {
-    for (const ValueCheck &check : statement.checks) {
+void Solver::runChecks(const StmSQL& statement, bool afterFixpoint) {
+    for (const ValueCheck& check : statement.checks) {
         if (check.afterFixpoint != afterFixpoint)
             continue;
         std::string found;
         bool any = false;
-        if (!connection->query(check.query, 1, [&](const RowBuffers &row) {
+        if (!connection->query(check.query, 1, [&](const RowBuffers& row) {
                 if (!any)
                     found = row[0];
                 any = true;
@@ -87,14 +88,15 @@ void Solver::runChecks(const StmSQL &statement, bool afterFixpoint) {
             continue;
         // Integers held at the saturation bound are shown without a value,
         // as in memory.
-        char *end = nullptr;
+        char* end = nullptr;
         const long long value = std::strtoll(found.c_str(), &end, 10);
-        const bool shown = end != found.c_str() && value > -kAggregateSaturation && value < kAggregateSaturation;
+        const bool shown =
+            end != found.c_str() && value > -kAggregateSaturation && value < kAggregateSaturation;
         fail(check.message + (shown ? " (" + std::to_string(value) + ")" : std::string()) + ".");
     }
 }
 
-void Solver::makeSqlStatement(const Rule &rule, bool recursive, bool constraint) {
+void Solver::makeSqlStatement(const Rule& rule, bool recursive, bool constraint) {
     StmSQL statement = generator->createStatement(rule, recursive);
     prepareStatement(statement);
     if (constraint)
@@ -109,7 +111,7 @@ namespace {
 
 // Index of the first of the first `limit` arguments of atom equal to t, or
 // `limit` when none is.
-unsigned firstEqual(const ATOM &atom, const TERM &t, unsigned limit) {
+unsigned firstEqual(const ATOM& atom, const TERM& t, unsigned limit) {
     for (unsigned k = 0; k < limit && k < atom.getArity(); ++k)
         if (atom.getParam(k) == t)
             return k;
@@ -118,7 +120,8 @@ unsigned firstEqual(const ATOM &atom, const TERM &t, unsigned limit) {
 
 // The entry of an atom: its name (prefixed), then the column of each
 // argument among the first `limit` arguments of the ground-rule atom.
-std::vector<std::string> entryOf(const std::string &name, const ATOM &atom, const ATOM &gruleAtom, unsigned limit) {
+std::vector<std::string> entryOf(const std::string& name, const ATOM& atom, const ATOM& gruleAtom,
+                                 unsigned limit) {
     std::vector<std::string> entry{name};
     for (unsigned k = 0; k < atom.getArity(); ++k) {
         unsigned c = firstEqual(gruleAtom, atom.getParam(k), limit);
@@ -128,37 +131,41 @@ std::vector<std::string> entryOf(const std::string &name, const ATOM &atom, cons
     return entry;
 }
 
-[[noreturn]] void rejectAggregate(const std::string &function) {
-    Solver::fail("Aggregate " + function +
-                 " over a predicate that the database cannot decide is not supported with -DBSupport.");
+[[noreturn]] void rejectAggregate(const std::string& function) {
+    Solver::fail(
+        "Aggregate " + function +
+        " over a predicate that the database cannot decide is not supported with -DBSupport.");
 }
 
 // A constant guard as the integer it stands for.
-unsigned guardValue(const TERM &guard) { return static_cast<unsigned>(guard.isInt() ? guard.getInt() : 0); }
+unsigned guardValue(const TERM& guard) {
+    return static_cast<unsigned>(guard.isInt() ? guard.getInt() : 0);
+}
 
 }  // namespace
 
-void Solver::makeGRule(const Rule &rule, const ATOM &gruleAtom, unsigned flagStart, bool isConstraint) {
-    GRuleNode &g = templateMap[gruleAtom.getPredName()];
+void Solver::makeGRule(const Rule& rule, const ATOM& gruleAtom, unsigned flagStart,
+                       bool isConstraint) {
+    GRuleNode& g = templateMap[gruleAtom.getPredName()];
     g = GRuleNode();
     g.flagStart = flagStart;
     g.isConstraint = isConstraint;
     const unsigned all = gruleAtom.getArity();
     if (rule.head)
-        for (const ATOM &h : *rule.head)
+        for (const ATOM& h : *rule.head)
             g.headLiterals.push_back(entryOf(h.getPredName(), h, gruleAtom, flagStart));
     if (!rule.body)
         return;
     g.source = std::make_shared<const Rule>(rule);
-    const auto &body = *rule.body;
+    const auto& body = *rule.body;
     for (auto it = body.pos_begin(); it != body.pos_end(); ++it) {
-        const ATOM &a = it->atom;
+        const ATOM& a = it->atom;
         if (a.isAggregate()) {
-            const AGGREGATEATOM &ag = a.getAggregate();
+            const AGGREGATEATOM& ag = a.getAggregate();
             if (!ag.hasFunction())
                 continue;
-            const AGGREGATEFUNCTION &f = ag.getAggregateFunction();
-            const ATOM &inner = f.getAtom();
+            const AGGREGATEFUNCTION& f = ag.getAggregateFunction();
+            const ATOM& inner = f.getAtom();
             if (!unsolvedMap.count(inner.getPredName()))
                 continue;
             AggrInfo info;
@@ -173,12 +180,14 @@ void Solver::makeGRule(const Rule &rule, const ATOM &gruleAtom, unsigned flagSta
             info.lowerInclusive = ag.lowerInclusive;
             info.upperInclusive = ag.upperInclusive;
             info.assignment = ag.assignment;
-            info.lowerGuard = info.lowerIsVariable ? firstEqual(gruleAtom, ag.lower, all) : guardValue(ag.lower);
-            info.upperGuard = info.upperIsVariable ? firstEqual(gruleAtom, ag.upper, all) : guardValue(ag.upper);
+            info.lowerGuard =
+                info.lowerIsVariable ? firstEqual(gruleAtom, ag.lower, all) : guardValue(ag.lower);
+            info.upperGuard =
+                info.upperIsVariable ? firstEqual(gruleAtom, ag.upper, all) : guardValue(ag.upper);
             const unsigned n = inner.getArity();
             info.innerArity = n;
             info.literal = static_cast<size_t>(it - body.pos_begin());
-            for (const TERM &v : f.variables) {
+            for (const TERM& v : f.variables) {
                 unsigned k = firstEqual(inner, v, n);
                 if (k < n)
                     info.variablePositions.push_back(k);
@@ -203,7 +212,7 @@ void Solver::makeGRule(const Rule &rule, const ATOM &gruleAtom, unsigned flagSta
                 g.groundingOrder.push_back(k);
 }
 
-TLITERAL<ATOM> Solver::makeUPred(const ATOM &atom, bool negative) {
+TLITERAL<ATOM> Solver::makeUPred(const ATOM& atom, bool negative) {
     const std::string u = generator->mapUndecided(atom.getPredName()).alias;
     return TLITERAL<ATOM>(negative, ATOM(u.c_str(), atom.getParams(), PREDICATE_NAMES::PRED_IDB));
 }

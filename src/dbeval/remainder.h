@@ -44,14 +44,15 @@ namespace residue {
 // digits, 0 when there are none); otherwise an integer for the digits of an
 // integer of the program's range, else a symbol, given back its double
 // quotes when the text is not a plain constant name.
-TERM termOfColumn(const velmor::database::Table *mapping, unsigned position, const char *value);
+TERM termOfColumn(const velmor::database::Table* mapping, unsigned position, const char* value);
 
 // termOfColumn for many values, as the answer is read back: a text met
 // before (the same constant in another row or table) costs one hash
 // look-up instead of a search of the program's table of constants.
 class ColumnTerms {
 public:
-    TERM operator()(const velmor::database::Table *mapping, unsigned position, const char *value, size_t length);
+    TERM operator()(const velmor::database::Table* mapping, unsigned position, const char* value,
+                    size_t length);
 
 private:
     std::unordered_map<std::string, TERM> texts;
@@ -60,16 +61,17 @@ private:
 // The atom of a predicate over terms, without touching the kind the
 // predicate table records for it (a predicate it does not know yet becomes
 // an IDB predicate).
-ATOM atomOf(const std::string &name, std::vector<TERM> &&terms);
+ATOM atomOf(const std::string& name, std::vector<TERM>&& terms);
 
 // The rule (or, isConstraint, the constraint in a rule without head) as
 // memory's grounder holds it: the projection rewriting, which the database
 // mode skips, replaces the literals with variables of their own by the
 // atoms of its auxiliary predicates, whose defining rules go to
 // definitions when given.
-TRULE<ATOM, TLITERAL<ATOM>> groundersForm(const TRULE<ATOM, TLITERAL<ATOM>> &rule, bool isConstraint,
-                                          analysis::RewritingSettings settings,
-                                          std::vector<TRULE<ATOM, TLITERAL<ATOM>>> *definitions = nullptr);
+TRULE<ATOM, TLITERAL<ATOM>> groundersForm(
+    const TRULE<ATOM, TLITERAL<ATOM>>& rule, bool isConstraint,
+    analysis::RewritingSettings settings,
+    std::vector<TRULE<ATOM, TLITERAL<ATOM>>>* definitions = nullptr);
 
 // The body indices of a rule's literals in the join order of memory's
 // grounder under the ordering reorder (-OGo), asked of its OrderedBody
@@ -78,8 +80,8 @@ TRULE<ATOM, TLITERAL<ATOM>> groundersForm(const TRULE<ATOM, TLITERAL<ATOM>> &rul
 // Under -OGo0 it ends the run as the grounder does on an unbound
 // comparison (not when a positive literal has no atoms: the grounder
 // skips such a body).
-std::vector<unsigned> groundingOrder(const TCONJUNCTION<TLITERAL<ATOM>> &body, int reorder, int maxInteger,
-                                     const std::vector<unsigned> *sizes = nullptr);
+std::vector<unsigned> groundingOrder(const TCONJUNCTION<TLITERAL<ATOM>>& body, int reorder,
+                                     int maxInteger, const std::vector<unsigned>* sizes = nullptr);
 
 }  // namespace residue
 

@@ -7,8 +7,9 @@ namespace velmor::dbeval {
 Solver::Solver()
     : connection(std::make_unique<WorkingDatabase>()),
       // The generator's statements take the working database's door.
-      generator(std::make_unique<SqlStatementGenerator>(tables, &exitStatements, &recursiveStatements,
-                                                        static_cast<SqlCatalog *>(connection.get()))) {
+      generator(
+          std::make_unique<SqlStatementGenerator>(tables, &exitStatements, &recursiveStatements,
+                                                  static_cast<SqlCatalog*>(connection.get()))) {
     connection->useNames(generator.get());
     connection->onSignal([this] { cleanDB(); });
 }
@@ -19,7 +20,7 @@ Solver::Solver()
 // with the engine, the generator before the connection it uses.
 Solver::~Solver() = default;
 
-Solver &theSolver() {
+Solver& theSolver() {
     programState();  // the program state first, so it outlives the engine
     static Solver engine;
     return engine;

@@ -73,8 +73,8 @@ public:
     using PredicateSet = std::set<std::string, hFunction>;
 
     Solver();
-    Solver(const Solver &) = delete;
-    Solver &operator=(const Solver &) = delete;
+    Solver(const Solver&) = delete;
+    Solver& operator=(const Solver&) = delete;
     ~Solver();
 
     // --- the driver's interface -------------------------------------------
@@ -88,8 +88,9 @@ public:
     // message printed) and answer is empty. The working database is cleaned
     // up before it returns, whatever the status, except behind an answer
     // that is a view, which the driver reads and then ends with endRun().
-    int DBGround(const DBEvalSettings &settings, const AuxiliaryDirective &directives, DEPGRAPH<ATOM> &graph,
-                 Program &program, bool instantiateOnly, GroundProgram &ground, DBAnswer &answer);
+    int DBGround(const DBEvalSettings& settings, const AuxiliaryDirective& directives,
+                 DEPGRAPH<ATOM>& graph, Program& program, bool instantiateOnly,
+                 GroundProgram& ground, DBAnswer& answer);
 
     // The same for the answer the model generator completed: the atoms the
     // database decided and those found (the other atoms of the first
@@ -97,7 +98,7 @@ public:
     // "#query" atoms). Atoms of predicates the answer has no table for
     // (those of the rewriting) are not written. A failure answers false
     // (its message printed).
-    bool writeOutputs(const DBAnswer &decided, const std::vector<ATOM> &found);
+    bool writeOutputs(const DBAnswer& decided, const std::vector<ATOM>& found);
     // Whether an OUTPUT, DBOUTPUT or QUERY directive writes anything.
     bool outputsGiven() const;
     // Ends the run: drops what it created and closes the connection. An
@@ -111,21 +112,23 @@ public:
     // transient: the visited atom lives only during its visit, and the
     // constants its row brought in are forgotten after it
     // (TransientConstants), so a long read does not grow the constants.
-    void streamAtoms(const DBAnswerTable &table, const database::HeldAtoms::Visit &visit,
-                     residue::ColumnTerms *terms = nullptr, bool transient = false);
+    void streamAtoms(const DBAnswerTable& table, const database::HeldAtoms::Visit& visit,
+                     residue::ColumnTerms* terms = nullptr, bool transient = false);
     // streamAtoms for a view, which the driver reads after DBGround: a
     // failure leaves by EvaluationFailed (its message printed), which the
     // driver's print of the answer catches.
-    void readView(const DBAnswerTable &table, const database::HeldAtoms::Visit &visit, bool transient = false);
+    void readView(const DBAnswerTable& table, const database::HeldAtoms::Visit& visit,
+                  bool transient = false);
     // The answer's atoms as an #export reads them (see database/odbc.h).
-    std::unique_ptr<database::HeldAtoms> exportedAtoms(const DBAnswer &answer);
+    std::unique_ptr<database::HeldAtoms> exportedAtoms(const DBAnswer& answer);
     // The statement that copies a table of the answer into table of the
     // data source where, when that is the working database's and every
     // column of the table (types) takes the values as the row-by-row
     // writing gives them (exportForm: an #export's values, else an
     // output directive's); empty otherwise.
-    std::string copyStatement(const DBAnswerTable &t, database::DBManager &target, const database::SourceDB &where,
-                              const std::string &table, const std::vector<SQLSMALLINT> &types, bool exportForm);
+    std::string copyStatement(const DBAnswerTable& t, database::DBManager& target,
+                              const database::SourceDB& where, const std::string& table,
+                              const std::vector<SQLSMALLINT>& types, bool exportForm);
     // Drops what the run created; safe to call on every way out of the run
     // (it does its work once). Only its own DROP statements may fail with a
     // warning alone.
@@ -139,13 +142,13 @@ public:
     // --- what the helpers of the engine's source files share ---------------
     // Ends the evaluation: the message (when not empty) on standard error,
     // then DBGround cleans up and returns status 1.
-    [[noreturn]] static void fail(const std::string &message) { WorkingDatabase::fail(message); }
+    [[noreturn]] static void fail(const std::string& message) { WorkingDatabase::fail(message); }
     // Acts on a noted signal: the clean-up, then the end of the evaluation
     // (EvaluationFailed), the signal left noted for the pipeline's guard,
     // which ends the process by it. Called between statements and rows.
     void checkSignal() { connection->checkSignal(); }
     // The term a column text of a predicate's table stands for.
-    TERM getTerm(const std::string &predicate, int position, const char *value);
+    TERM getTerm(const std::string& predicate, int position, const char* value);
     // The working database: its one owner (see dbeval/working_database.h).
     std::unique_ptr<WorkingDatabase> connection;
     // The run's table map: made from the directives by DBGround, completed
@@ -163,21 +166,21 @@ private:
 
     bool queryIsGround = false;
     // The program DBGround evaluates (set by it; null before).
-    const Program *programRead = nullptr;
+    const Program* programRead = nullptr;
     unsigned groundRuleCounter = 0;
     std::map<std::string, unsigned, hFunction> componentMap;
     std::map<std::string, std::string, hFunction> unsolvedMap;
     std::vector<StmSQL> exitStatements;
     std::vector<StmSQL> recursiveStatements;
     std::vector<StmSQL> constraintStatements;
-    const DEPGRAPH<ATOM> *graph = nullptr;  // not owned; the graph given to DBGround
+    const DEPGRAPH<ATOM>* graph = nullptr;  // not owned; the graph given to DBGround
     std::list<std::string> externalFunctions;
 
     // The settings DBGround was handed.
     DBEvalSettings settings;
     // The directives DBGround was handed (the driver's record, which lives
     // for the run; null before).
-    const AuxiliaryDirective *directives = nullptr;
+    const AuxiliaryDirective* directives = nullptr;
 
     // The table a QUERY directive names: the answers of a non-ground query
     // are written there, as an output directive writes (empty: none).
@@ -188,18 +191,19 @@ private:
     std::string workingTextType;
 
     // The writer behind writeOutputs; false after a failure.
-    bool writeOutputTables(const DBAnswer &answer);
+    bool writeOutputTables(const DBAnswer& answer);
     // writeOutputs of a completed answer, which may leave by
     // EvaluationFailed.
-    bool writeCompleted(const DBAnswer &decided, const std::vector<ATOM> &found);
+    bool writeCompleted(const DBAnswer& decided, const std::vector<ATOM>& found);
     // Empty tables for the predicates the output directives name that the
     // answer has none for (see db_results.cpp).
-    void addEmptyOutputTables(DBAnswer &answer);
+    void addEmptyOutputTables(DBAnswer& answer);
     // The body of DBGround; fail() leaves it by EvaluationFailed. Its
     // steps, in their order:
-    void evaluate(DEPGRAPH<ATOM> &graph, VATOMSET *facts,
-                  std::vector<TWEAKCONSTRAINT<TLITERAL<ATOM>>> &weakConstraints, bool instantiateOnly,
-                  bool queryIsGround, GroundProgram &ground, DBAnswer &answer);
+    void evaluate(DEPGRAPH<ATOM>& graph, VATOMSET* facts,
+                  std::vector<TWEAKCONSTRAINT<TLITERAL<ATOM>>>& weakConstraints,
+                  bool instantiateOnly, bool queryIsGround, GroundProgram& ground,
+                  DBAnswer& answer);
     // The QUERY directive's table leaves the map: the answers are worked
     // out in a table of the run and written there with the outputs.
     void takeQueryTable();
@@ -208,24 +212,25 @@ private:
     void openWorkingDatabase();
     // The column types every table of the run takes (the rules of the
     // graph, the constraints and the facts).
-    void agreeTypes(const DEPGRAPH<ATOM> &graph, const VATOMSET *facts);
+    void agreeTypes(const DEPGRAPH<ATOM>& graph, const VATOMSET* facts);
     // Tables that directives name but nothing has built yet.
     void buildDirectiveTables();
     // A predicate that no rule defines and no fact holds is empty, but the
     // rules that read it need its table.
-    void makeEmptyPredicateTables(const DEPGRAPH<ATOM> &graph);
+    void makeEmptyPredicateTables(const DEPGRAPH<ATOM>& graph);
     // The components in their order, then the constraints.
-    void evaluateComponents(const DEPGRAPH<ATOM> &graph);
+    void evaluateComponents(const DEPGRAPH<ATOM>& graph);
     // Under -OGo0, once the components are evaluated: ends the run where
     // memory's grounder gives up on a comparison over unbound variables
     // (dbground.cpp).
-    void giveUpAsMemory(const DEPGRAPH<ATOM> &graph);
+    void giveUpAsMemory(const DEPGRAPH<ATOM>& graph);
     // The atoms of a predicate in the working database, decided and
     // undecided (0 without a table).
-    unsigned atomsOf(const std::string &predicate);
+    unsigned atomsOf(const std::string& predicate);
     // Without a violated constraint: the ground-rule tables read into
     // ground; then the answer read back.
-    void readRemainderAndAnswer(bool violated, bool queryViolated, GroundProgram &ground, DBAnswer &answer);
+    void readRemainderAndAnswer(bool violated, bool queryViolated, GroundProgram& ground,
+                                DBAnswer& answer);
     // The upload of a USE directive's table (uploadEDB): one of the
     // working database is checked (its columns read when the directive
     // gives none) and filled from its AS query; the rows of one of another
@@ -233,40 +238,40 @@ private:
     void prepareWorkingTable(velmor::database::Table table);
     void copyForeignTable(velmor::database::Table table);
 
-
     // --- evaluation in the database (dbeval/dbground.cpp, db_*.cpp) -------
     // Upload: the tables of USE directives and of the facts, in batches
     // (dbeval/fact_upload.h).
-    void uploadEDB(VATOMSET *facts);
-    void uploadFacts(const ATOMSET &atoms);
-    void insertFacts(const velmor::database::Table &target, const ATOMSET &atoms, bool propositional, unsigned n);
-    bool boundTypes(const velmor::database::Table &table, const ATOMSET &atoms, bool propositional, unsigned n,
-                    std::vector<SQLSMALLINT> &types) const;
+    void uploadEDB(VATOMSET* facts);
+    void uploadFacts(const ATOMSET& atoms);
+    void insertFacts(const velmor::database::Table& target, const ATOMSET& atoms,
+                     bool propositional, unsigned n);
+    bool boundTypes(const velmor::database::Table& table, const ATOMSET& atoms, bool propositional,
+                    unsigned n, std::vector<SQLSMALLINT>& types) const;
     void checkFunction();
     void checkFunctionsExist();
     // Which predicates the database cannot decide completely.
-    void uploadPredInfo(const DEPGRAPH<ATOM> &graph);
-    bool hasUnsolvedBody(const TRULE<ATOM, TLITERAL<ATOM>> &rule, unsigned component);
+    void uploadPredInfo(const DEPGRAPH<ATOM>& graph);
+    bool hasUnsolvedBody(const TRULE<ATOM, TLITERAL<ATOM>>& rule, unsigned component);
     // The predicates found unsolved from the rules of the components from
     // first on, to a fixpoint (those of earlier components as they are);
     // at first sight also the rules' tables and the predicates' components.
-    void findUnsolved(const DEPGRAPH<ATOM> &graph, unsigned first, bool firstSight);
+    void findUnsolved(const DEPGRAPH<ATOM>& graph, unsigned first, bool firstSight);
     // After component k: a predicate of it taken as unsolved whose
     // possible atoms all came out true is decided, as memory finds it; the
     // later components are then sorted again.
-    void settleComponent(const DEPGRAPH<ATOM> &graph, unsigned k);
-    bool hasUndecidedAtoms(const std::string &predicate);
-    bool nUnsolved(const TCONJUNCTION<TLITERAL<ATOM>> *body, unsigned &positive, unsigned &negative,
-                   unsigned &aggregates, int component);
-    std::string isMagicRule(const TRULE<ATOM, TLITERAL<ATOM>> &rule, std::string &adornment) const;
-    void makeMagicTable(const std::string &base, const std::string &adornment);
+    void settleComponent(const DEPGRAPH<ATOM>& graph, unsigned k);
+    bool hasUndecidedAtoms(const std::string& predicate);
+    bool nUnsolved(const TCONJUNCTION<TLITERAL<ATOM>>* body, unsigned& positive, unsigned& negative,
+                   unsigned& aggregates, int component);
+    std::string isMagicRule(const TRULE<ATOM, TLITERAL<ATOM>>& rule, std::string& adornment) const;
+    void makeMagicTable(const std::string& base, const std::string& adornment);
     // The exit rules and the recursive rules of one component.
-    void acyclicGround(const TPROGRAM<TRULE<ATOM, TLITERAL<ATOM>>> &program, unsigned component);
-    void cyclicGround(const TPROGRAM<TRULE<ATOM, TLITERAL<ATOM>>> &program, unsigned component);
+    void acyclicGround(const TPROGRAM<TRULE<ATOM, TLITERAL<ATOM>>>& program, unsigned component);
+    void cyclicGround(const TPROGRAM<TRULE<ATOM, TLITERAL<ATOM>>>& program, unsigned component);
     void instantiateRule(bool recursive, bool constraints);
     bool storeModification(bool recursive);
-    void constraintsGround(const std::vector<TCONSTRAINT<TLITERAL<ATOM>>> &constraints);
-    void checkConstraintViolation(bool &violated, bool &queryViolated);
+    void constraintsGround(const std::vector<TCONSTRAINT<TLITERAL<ATOM>>>& constraints);
+    void checkConstraintViolation(bool& violated, bool& queryViolated);
     // Results, output directives and clean-up (dbeval/db_results.cpp).
     // The answer from the working database: the tables of the answer set's
     // predicates that are printed or written, except those of leftOut (the
@@ -275,34 +280,35 @@ private:
     // the tables the listing prints. A view unless ground rules remain, the
     // listing is made, or a write targets a table of the run.
     void readAnswer(bool remainder, bool violated, bool queryViolated,
-                    const std::set<std::string, hFunction> *leftOut, DBAnswer &answer, bool listing = false);
-    void describeTable(const velmor::database::Table &table, DBAnswerTable &into, bool shown);
+                    const std::set<std::string, hFunction>* leftOut, DBAnswer& answer,
+                    bool listing = false);
+    void describeTable(const velmor::database::Table& table, DBAnswerTable& into, bool shown);
     // Whether the printing may show the atoms of p's table (a fact table's
     // when fact), and whether an output directive or #export writes them.
-    bool printsTable(const std::string &p, bool fact) const;
-    bool writesTable(const std::string &p, bool fact) const;
+    bool printsTable(const std::string& p, bool fact) const;
+    bool writesTable(const std::string& p, bool fact) const;
     // Whether an output directive or #export writes into a table of the
     // working database that the run uses.
     bool writesIntoRunTables() const;
     // Lists the decided atoms as facts, one a line (-instantiate); nothing
     // when there is no answer set.
-    void printListing(const DBAnswer &answer);
+    void printListing(const DBAnswer& answer);
     // Writes the answer into the tables of the OUTPUT, DBOUTPUT and QUERY
     // directives, all rows or none; false after a failure (reported).
     // A view before the clean-up of the working database, a held answer
     // after it.
-    bool writeOutputs(const DBAnswer &answer);
+    bool writeOutputs(const DBAnswer& answer);
     // The one way the evaluation runs a statement that returns no rows on
     // the working database (WorkingDatabase::run). A failure ends the
     // evaluation.
-    void run(const std::string &statement) { connection->run(statement); }
+    void run(const std::string& statement) { connection->run(statement); }
     // The tables and views present before the run: they are never dropped,
     // and facts never go into them.
-    bool existedBefore(const std::string &table) const { return connection->existedBefore(table); }
+    bool existedBefore(const std::string& table) const { return connection->existedBefore(table); }
     // Every table name the run may create for its own work (lower case),
     // and every name of a predicate's table; checked against the database
     // before anything is written.
-    void workTableNames(std::vector<std::string> &work, std::vector<std::string> &all) const;
+    void workTableNames(std::vector<std::string>& work, std::vector<std::string>& all) const;
     void checkWorkTables();
     // The tables the OUTPUT, DBOUTPUT and QUERY directives name keep their
     // names whole: one longer than the working database keeps, written
@@ -312,12 +318,12 @@ private:
 
     // Creates the work table of a predicate with its index (see
     // SqlStatementGenerator::createIndex).
-    void makePredicateTable(const std::string &predicate, unsigned arity);
+    void makePredicateTable(const std::string& predicate, unsigned arity);
 
     // A name for a work table of this run: base, or base with a number
     // (either fitted, SqlStatementGenerator::fitName), that no table of the
     // database and no mapping of the run holds.
-    std::string freeTableName(const std::string &base) const;
+    std::string freeTableName(const std::string& base) const;
 
     // --- unsolved remainder (dbeval/remainder*.cpp, grule_*.cpp) ----------
     // Rules the database cannot decide store their ground instances in
@@ -325,38 +331,40 @@ private:
 
     // Files one statement: the generator builds it, its pre statements run
     // at once, and it joins the constraint, recursive or exit statements.
-    void makeSqlStatement(const Rule &rule, bool recursive, bool constraint);
+    void makeSqlStatement(const Rule& rule, bool recursive, bool constraint);
     // Runs a statement's pre statements, then its value checks.
-    void prepareStatement(const StmSQL &statement);
+    void prepareStatement(const StmSQL& statement);
     // The checks of the statement that run before its component's fixpoint
     // or after it; a row found ends the run.
-    void runChecks(const StmSQL &statement, bool afterFixpoint);
+    void runChecks(const StmSQL& statement, bool afterFixpoint);
     // Turns a rule with a disjunctive head or unsolved body literals into
     // the statements that fill its ground-rule table and the "u_" tables of
     // its head predicates; positive, negative and aggregates count its
     // unsolved literals; component is -1 for constraints.
-    void makeUnsolvedRule(const Rule &rule, StmSQL *statement, unsigned positive, unsigned negative,
-                          unsigned aggregates, bool recursive, bool unstratified, int component, bool constraint);
+    void makeUnsolvedRule(const Rule& rule, StmSQL* statement, unsigned positive, unsigned negative,
+                          unsigned aggregates, bool recursive, bool unstratified, int component,
+                          bool constraint);
     // Builds the template of the ground-rule table named by gruleAtom's
     // predicate: gruleAtom holds the value-column terms first (flagStart of
     // them), then the flags, the flags text and the count.
-    void makeGRule(const Rule &rule, const ATOM &gruleAtom, unsigned flagStart, bool isConstraint);
+    void makeGRule(const Rule& rule, const ATOM& gruleAtom, unsigned flagStart, bool isConstraint);
     // The literal over "u_" + the atom's predicate with the same arguments;
     // registers the "u_" table mapping when missing.
-    TLITERAL<ATOM> makeUPred(const ATOM &atom, bool negative);
+    TLITERAL<ATOM> makeUPred(const ATOM& atom, bool negative);
     // Deletes the rows that need not be read: those whose kept unstratified
     // negation turned false, and those subsumed by a row that leaves more
     // literals undecided.
     void cleanGRules();
-    std::vector<bool> columnsWithoutNulls(const GRuleNode &g, const velmor::database::Table &mapping);
+    std::vector<bool> columnsWithoutNulls(const GRuleNode& g,
+                                          const velmor::database::Table& mapping);
     // Reads every ground-rule table into the rules and constraints of ground
     // and marks head and aggregate atoms undefined in its decided
     // interpretation. Returns the predicates whose decided atoms were added
     // as fact rules. Must run before the ground atoms are frozen.
-    PredicateSet addGRulesToGroundIDB(GroundProgram &ground);
+    PredicateSet addGRulesToGroundIDB(GroundProgram& ground);
     // Adds every row of the tables of the given predicates to ground as a
     // fact rule.
-    void addSolvedToGroundIDB(const PredicateSet &predicates, GroundProgram &ground);
+    void addSolvedToGroundIDB(const PredicateSet& predicates, GroundProgram& ground);
     // Prints every stored ground rule whose head is not already true, one a
     // line on standard output (-instantiate).
     void printGProgram();
@@ -366,10 +374,10 @@ private:
 // A predicate that only a USE directive provides (no facts, no rules) is a
 // fact predicate of the program: its rows come from the table. Runs before
 // the rewriting, which deletes rules over predicates that nothing defines.
-void MarkTablePredicatesDefined(const AuxiliaryDirective &directives);
+void MarkTablePredicatesDefined(const AuxiliaryDirective& directives);
 
 // The single engine, built on first use (after the program state).
-Solver &theSolver();
-inline Solver &solver = theSolver();
+Solver& theSolver();
+inline Solver& solver = theSolver();
 
 }  // namespace velmor::dbeval

@@ -46,17 +46,17 @@ namespace {
 
 using sqltext::positionOf;
 
-bool containsTerm(const std::vector<TERM> &terms, const TERM &t) {
-    for (const TERM &x : terms)
+bool containsTerm(const std::vector<TERM>& terms, const TERM& t) {
+    for (const TERM& x : terms)
         if (x == t)
             return true;
     return false;
 }
 
 struct AggregateForm {
-    const char *function;  // empty: #times, computed by the recursive query
+    const char* function;  // empty: #times, computed by the recursive query
     long long emptyValue;
-    const char *type;
+    const char* type;
 };
 
 // By kind: #any, #avg, #count, #max, #min, #sum, #times.
@@ -69,10 +69,10 @@ const AggregateForm forms[] = {{"", 0, ""},
                                {"", 1, "BIGINT"}};
 
 // The products of #times are held at 2^62, as saturatingProduct holds them.
-const char *const heldProduct = "4611686018427387904";
-const char *const belowHeld = "4611686018427387903";
+const char* const heldProduct = "4611686018427387904";
+const char* const belowHeld = "4611686018427387903";
 
-std::string joined(const std::vector<std::string> &items, const std::string &separator) {
+std::string joined(const std::vector<std::string>& items, const std::string& separator) {
     std::string out;
     for (size_t k = 0; k < items.size(); ++k)
         out += (k ? separator : "") + items[k];
@@ -81,11 +81,11 @@ std::string joined(const std::vector<std::string> &items, const std::string &sep
 
 }  // namespace
 
-void SqlStatementGenerator::resolveAggregateAtom(Rule &rule, StmSQL *stm) {
+void SqlStatementGenerator::resolveAggregateAtom(Rule& rule, StmSQL* stm) {
     if (!rule.body)
         return;
     Body newBody;
-    const Body &body = *rule.body;
+    const Body& body = *rule.body;
     // Per body position: the rank in the grounder's order of an
     // aggregate, and the guard literals it became.
     const std::vector<size_t> order = aggregatesInGroundingOrder(body);
@@ -95,12 +95,12 @@ void SqlStatementGenerator::resolveAggregateAtom(Rule &rule, StmSQL *stm) {
     std::vector<std::vector<Literal>> guards(body.size());
     std::vector<std::pair<size_t, size_t>> ranges;  // (body position, check) of the assigned values
     for (size_t b = 0; b < body.separator; ++b) {
-        const Literal &lit = body[b];
+        const Literal& lit = body[b];
         if (!lit.atom.isAggregate()) {
             newBody.add(lit);
             continue;
         }
-        const AGGREGATEATOM &g = lit.atom.getAggregate();
+        const AGGREGATEATOM& g = lit.atom.getAggregate();
         const unsigned kind = g.getKind();
         AggregateTable table;
         const size_t before = newBody.size();
@@ -121,7 +121,7 @@ void SqlStatementGenerator::resolveAggregateAtom(Rule &rule, StmSQL *stm) {
         t.attributes = table.columns;
         tables.setIDBTablesValue(t);
         stm->pre.push_back(createTable("", t.alias, static_cast<unsigned>(table.columns.size())));
-        for (std::string &fill : table.fill)
+        for (std::string& fill : table.fill)
             stm->pre.push_back(std::move(fill));
         ++aggregateCounter;
     }
@@ -129,10 +129,10 @@ void SqlStatementGenerator::resolveAggregateAtom(Rule &rule, StmSQL *stm) {
         newBody.add(body[b]);
     // A value out of range ends the run where memory assigns it: after the
     // guards of the aggregates the grounder tests first.
-    for (const auto &range : ranges)
+    for (const auto& range : ranges)
         for (size_t other = 0; other < body.separator; ++other)
             if (rank[other] < rank[range.first] && body[other].atom.isAggregate())
-                for (const Literal &guard : guards[other])
+                for (const Literal& guard : guards[other])
                     stm->checks[range.second].guards.push_back(guard);
     *rule.body = newBody;
 }
@@ -144,7 +144,7 @@ void SqlStatementGenerator::resolveAggregateAtom(Rule &rule, StmSQL *stm) {
 // default) the grounder's own ordering places them, asked without the
 // sizes: no estimate of a literal's size moves an aggregate against
 // another one (they all cost the same, more than any other literal).
-std::vector<size_t> SqlStatementGenerator::aggregatesInGroundingOrder(const Body &body) const {
+std::vector<size_t> SqlStatementGenerator::aggregatesInGroundingOrder(const Body& body) const {
     std::vector<size_t> order;
     for (size_t b = 0; b < body.separator; ++b)
         if (body[b].atom.isAggregate())
@@ -160,22 +160,23 @@ std::vector<size_t> SqlStatementGenerator::aggregatesInGroundingOrder(const Body
 
 // A sum or a product assigned to a variable must be an integer of the
 // language, as in memory, which refuses the run otherwise with this message.
-ValueCheck SqlStatementGenerator::rangeCheck(const ATOM &aggregate, const std::string &table,
-                                            const std::string &type) const {
+ValueCheck SqlStatementGenerator::rangeCheck(const ATOM& aggregate, const std::string& table,
+                                             const std::string& type) const {
     const std::string v = isNumericType(type) ? std::string("a1") : numeric("a1");
     std::ostringstream message;
     message << "The value of " << aggregate << " is outside the integer range";
-    ValueCheck check{"SELECT " + v + " FROM " + sqlName(table) + " WHERE " + outsideIntegers(v), message.str()};
+    ValueCheck check{"SELECT " + v + " FROM " + sqlName(table) + " WHERE " + outsideIntegers(v),
+                     message.str()};
     check.scope = ValueCheck::Scope::JoinedRows;
     check.table = table;
     check.type = type;
     return check;
 }
 
-std::string SqlStatementGenerator::rowsWithout(const Rule &rule, const std::string &predicate) {
+std::string SqlStatementGenerator::rowsWithout(const Rule& rule, const std::string& predicate) {
     Rule rest = rule;
     Body kept;
-    const Body &body = *rule.body;
+    const Body& body = *rule.body;
     for (size_t b = 0; b < body.size(); ++b)
         if (b >= body.separator || body[b].atom.getPredName() != predicate)
             kept.add(body[b]);
@@ -189,17 +190,17 @@ std::string SqlStatementGenerator::rowsWithout(const Rule &rule, const std::stri
     return rows;
 }
 
-std::string SqlStatementGenerator::groupsJoined(const Rule &rule, const std::string &predicate,
-                                                const ValueCheck &check) {
-    const Body &body = *rule.body;
+std::string SqlStatementGenerator::groupsJoined(const Rule& rule, const std::string& predicate,
+                                                const ValueCheck& check) {
+    const Body& body = *rule.body;
     std::string joined;
-    for (const ValueCheck::Group &g : check.groups) {
+    for (const ValueCheck::Group& g : check.groups) {
         // The literals of rowsWithout keep their order: their aliases count
         // the positive literals but those of predicate.
         std::string found;
         unsigned r = 0;
         for (size_t b = 0; b < body.separator && found.empty(); ++b) {
-            const ATOM &a = body[b].atom;
+            const ATOM& a = body[b].atom;
             if (a.getPredName() == predicate)
                 continue;
             ++r;
@@ -218,13 +219,14 @@ std::string SqlStatementGenerator::groupsJoined(const Rule &rule, const std::str
     return joined;
 }
 
-std::string SqlStatementGenerator::negationsHold(const Rule &rule, const std::string &predicate, bool joined) {
-    const Body &body = *rule.body;
+std::string SqlStatementGenerator::negationsHold(const Rule& rule, const std::string& predicate,
+                                                 bool joined) {
+    const Body& body = *rule.body;
     // The column of the first literal of rowsWithout that binds v.
-    auto columnOf = [&](const TERM &v, std::string &type) -> std::string {
+    auto columnOf = [&](const TERM& v, std::string& type) -> std::string {
         unsigned r = 0;
         for (size_t b = 0; b < body.separator && joined; ++b) {
-            const ATOM &a = body[b].atom;
+            const ATOM& a = body[b].atom;
             if (a.getPredName() == predicate)
                 continue;
             ++r;
@@ -233,13 +235,14 @@ std::string SqlStatementGenerator::negationsHold(const Rule &rule, const std::st
                 continue;
             const std::string P = a.getPredName();
             type = attributeType(P, k);
-            return sqlName(alias(getTableName(P), r, ALIAS_POSITIVE, 0)) + "." + sqlName(attributeName(P, k));
+            return sqlName(alias(getTableName(P), r, ALIAS_POSITIVE, 0)) + "." +
+                   sqlName(attributeName(P, k));
         }
         return {};
     };
     std::string conditions;
     for (size_t b = body.separator; b < body.size(); ++b) {
-        const ATOM &n = body[b].atom;
+        const ATOM& n = body[b].atom;
         const std::string N = n.getPredName();
         if (!isOrdinary(n) || isRecursiveLiteral(N))
             continue;
@@ -247,7 +250,7 @@ std::string SqlStatementGenerator::negationsHold(const Rule &rule, const std::st
         std::string where;
         bool bound = true;
         for (unsigned k = 1; k <= n.getArity() && bound; ++k) {
-            const TERM &t = n.getParam(k - 1);
+            const TERM& t = n.getParam(k - 1);
             const std::string col = A + "." + sqlName(attributeName(N, k));
             std::string part;
             if (t.isConstant()) {
@@ -266,19 +269,20 @@ std::string SqlStatementGenerator::negationsHold(const Rule &rule, const std::st
                 where += (where.empty() ? " WHERE (" : " AND (") + part + ")";
         }
         if (bound)
-            conditions += " AND NOT EXISTS (SELECT 1 FROM " + sqlName(getTableName(N)) + " " + A + where + ")";
+            conditions += " AND NOT EXISTS (SELECT 1 FROM " + sqlName(getTableName(N)) + " " + A +
+                          where + ")";
     }
     return conditions;
 }
 
-std::string SqlStatementGenerator::outsideIntegers(const std::string &v) const {
+std::string SqlStatementGenerator::outsideIntegers(const std::string& v) const {
     return v + " > " + std::to_string(INT_MAX) + " OR " + v + " < " + std::to_string(INT_MIN);
 }
 
-void SqlStatementGenerator::narrowChecks(const Rule &rule, StmSQL *stm, size_t first) {
+void SqlStatementGenerator::narrowChecks(const Rule& rule, StmSQL* stm, size_t first) {
     if (first >= stm->checks.size())
         return;
-    const Body &body = *rule.body;
+    const Body& body = *rule.body;
     bool recursive = false;
     for (size_t b = 0; b < body.separator; ++b)
         if (isOrdinary(body[b].atom) && isRecursiveLiteral(body[b].atom.getPredName()))
@@ -292,7 +296,7 @@ void SqlStatementGenerator::narrowChecks(const Rule &rule, StmSQL *stm, size_t f
     const bool conditions = !whereText.empty();
     auto more = [conditions]() { return conditions ? " AND (" : " WHERE ("; };
     for (size_t c = first; c < stm->checks.size(); ++c) {
-        ValueCheck &check = stm->checks[c];
+        ValueCheck& check = stm->checks[c];
         if (check.scope == ValueCheck::Scope::BodyRows) {
             // The rows of the body without the aggregate's own table:
             // memory meets the elements wherever the rest of the body
@@ -302,7 +306,9 @@ void SqlStatementGenerator::narrowChecks(const Rule &rule, StmSQL *stm, size_t f
             if (!others.empty())
                 check.query += " AND EXISTS (SELECT 1" + others +
                                (others.find(" WHERE ") == std::string::npos && !negations.empty()
-                                    ? " WHERE 1=1" : "") + negations + ")";
+                                    ? " WHERE 1=1"
+                                    : "") +
+                               negations + ")";
             else
                 check.query += negations;
         } else if (check.scope == ValueCheck::Scope::GroupRows) {
@@ -311,19 +317,20 @@ void SqlStatementGenerator::narrowChecks(const Rule &rule, StmSQL *stm, size_t f
             const std::string joined = groupsJoined(rule, "#" + check.table, check);
             if (!others.empty() && !joined.empty())
                 check.query += " AND EXISTS (SELECT 1" + others +
-                               (others.find(" WHERE ") == std::string::npos ? " WHERE " : " AND ") + joined +
-                               negationsHold(rule, "#" + check.table, true) + ")";
+                               (others.find(" WHERE ") == std::string::npos ? " WHERE " : " AND ") +
+                               joined + negationsHold(rule, "#" + check.table, true) + ")";
         } else if (check.scope == ValueCheck::Scope::JoinedRows) {
             const std::string predicate = "#" + check.table;
             for (size_t b = 0; b < body.separator; ++b) {
                 if (body[b].atom.getPredName() != predicate)
                     continue;
                 const std::string col =
-                    sqlName(alias(getTableName(predicate), static_cast<unsigned>(b + 1), ALIAS_POSITIVE, 0)) + "." +
-                    sqlName(attributeName(predicate, 1));
+                    sqlName(alias(getTableName(predicate), static_cast<unsigned>(b + 1),
+                                  ALIAS_POSITIVE, 0)) +
+                    "." + sqlName(attributeName(predicate, 1));
                 const std::string v = isNumericType(check.type) ? col : numeric(col);
                 std::string guarded;
-                for (const Literal &guard : check.guards) {
+                for (const Literal& guard : check.guards) {
                     const std::string condition = guardCondition(rule, guard);
                     if (!condition.empty())
                         guarded += " AND (" + condition + ")";
@@ -332,7 +339,8 @@ void SqlStatementGenerator::narrowChecks(const Rule &rule, StmSQL *stm, size_t f
                 // The check runs after the fixpoint: until then the rule
                 // leaves the value out, or the statement would store it.
                 if (recursive)
-                    whereText += (whereText.empty() ? " WHERE (NOT (" : " AND (NOT (") + outsideIntegers(v) + "))";
+                    whereText += (whereText.empty() ? " WHERE (NOT (" : " AND (NOT (") +
+                                 outsideIntegers(v) + "))";
                 break;
             }
         }
@@ -340,28 +348,32 @@ void SqlStatementGenerator::narrowChecks(const Rule &rule, StmSQL *stm, size_t f
     }
 }
 
-std::string SqlStatementGenerator::guardCondition(const Rule &rule, const Literal &guard) {
-    const ATOM &a = guard.atom;
+std::string SqlStatementGenerator::guardCondition(const Rule& rule, const Literal& guard) {
+    const ATOM& a = guard.atom;
     const T_BUILTIN kind = isBuiltIn(a.getPredName());
-    const char *op = kind == BI_LESS ? "<" : kind == BI_LESS_EQ ? "<=" : kind == BI_EQUAL ? "=" : nullptr;
+    const char* op = kind == BI_LESS      ? "<"
+                     : kind == BI_LESS_EQ ? "<="
+                     : kind == BI_EQUAL   ? "="
+                                          : nullptr;
     if (!op || a.getArity() != 2)
         return {};
     // An integer, or the first column of a positive literal that holds the
     // variable, read as a number.
-    const Body &body = *rule.body;
-    auto operand = [&](const TERM &t) -> std::string {
+    const Body& body = *rule.body;
+    auto operand = [&](const TERM& t) -> std::string {
         if (t.isInt())
             return std::to_string(t.getInt());
         if (!t.isVariable())
             return {};
         for (size_t b = 0; b < body.separator; ++b) {
-            const ATOM &l = body[b].atom;
+            const ATOM& l = body[b].atom;
             const unsigned k = isOrdinary(l) ? positionOf(l, t) : 0;
             if (!k)
                 continue;
             const std::string P = l.getPredName();
-            const std::string col = sqlName(alias(getTableName(P), static_cast<unsigned>(b + 1), ALIAS_POSITIVE, 0)) +
-                                    "." + sqlName(attributeName(P, k));
+            const std::string col =
+                sqlName(alias(getTableName(P), static_cast<unsigned>(b + 1), ALIAS_POSITIVE, 0)) +
+                "." + sqlName(attributeName(P, k));
             return isNumericType(attributeType(P, k)) ? col : numeric(col);
         }
         return {};
@@ -370,27 +382,28 @@ std::string SqlStatementGenerator::guardCondition(const Rule &rule, const Litera
     return x.empty() || y.empty() ? std::string() : x + " " + op + " " + y;
 }
 
-std::string SqlStatementGenerator::integerCast(const std::string &x) const {
+std::string SqlStatementGenerator::integerCast(const std::string& x) const {
     switch (dialect.numeric) {
-    case SqlDialect::Numeric::Regexp:
-        return "CAST(" + x + " AS SIGNED)";
-    case SqlDialect::Numeric::Glob:
-        return "CAST(" + x + " AS INTEGER)";
-    default:
-        return "CAST(" + x + " AS BIGINT)";
+        case SqlDialect::Numeric::Regexp:
+            return "CAST(" + x + " AS SIGNED)";
+        case SqlDialect::Numeric::Glob:
+            return "CAST(" + x + " AS INTEGER)";
+        default:
+            return "CAST(" + x + " AS BIGINT)";
     }
 }
 
-std::string SqlStatementGenerator::converted(const std::string &x, const std::string &from,
-                                             const std::string &to) const {
+std::string SqlStatementGenerator::converted(const std::string& x, const std::string& from,
+                                             const std::string& to) const {
     const bool a = isNumericType(from), b = isNumericType(to);
     if (a == b)
         return x;
     return b ? numeric(x) : asText(x);
 }
 
-SqlStatementGenerator::AggregateBinding SqlStatementGenerator::bindingOf(const Rule &rule, const TERM &v) const {
-    const Body &body = *rule.body;
+SqlStatementGenerator::AggregateBinding SqlStatementGenerator::bindingOf(const Rule& rule,
+                                                                         const TERM& v) const {
+    const Body& body = *rule.body;
     AggregateBinding found;
     found.type = "INTEGER";
     // The table is filled once, before the rule's component is evaluated:
@@ -402,7 +415,7 @@ SqlStatementGenerator::AggregateBinding SqlStatementGenerator::bindingOf(const R
     enum Pass { Settled, BuiltIn, Recursive };
     for (Pass pass : {Settled, BuiltIn, Recursive})
         for (size_t b = 0; b < body.separator; ++b) {
-            const ATOM &a = body[b].atom;
+            const ATOM& a = body[b].atom;
             const unsigned k = a.isAggregate() ? 0 : positionOf(a, v);
             if (!k)
                 continue;
@@ -422,19 +435,20 @@ SqlStatementGenerator::AggregateBinding SqlStatementGenerator::bindingOf(const R
     return found;  // bound by another aggregate: an integer
 }
 
-void SqlStatementGenerator::translateAggregateAtom(const AGGREGATEATOM &aggregate, unsigned kind,
-                                                   AggregateTable &table, StmSQL *stm, const Rule &rule,
-                                                   Body &newBody) {
-    const AGGREGATEFUNCTION &f = aggregate.getAggregateFunction();
+void SqlStatementGenerator::translateAggregateAtom(const AGGREGATEATOM& aggregate, unsigned kind,
+                                                   AggregateTable& table, StmSQL* stm,
+                                                   const Rule& rule, Body& newBody) {
+    const AGGREGATEFUNCTION& f = aggregate.getAggregateFunction();
     if (f.conjunction.empty())
         return;
-    for (const TERM &v : f.variables)
+    for (const TERM& v : f.variables)
         if (v.isVariable() && v.index >= FreshVariable)
             InternalError("an aggregate reaches the variables the SQL generator makes");
     AggregateParts parts;
     parts.inner = f.getAtom().getPredName();
     parts.table = runTableName(aggregateTablePrefix + std::to_string(aggregateCounter));
-    parts.value = aggregate.assignment ? aggregate.lower : TERM::variable(FreshVariable + aggregateCounter);
+    parts.value =
+        aggregate.assignment ? aggregate.lower : TERM::variable(FreshVariable + aggregateCounter);
     aggregateConditions(f, rule, parts);
     aggregateElements(f, kind, parts);
     aggregateColumns(aggregate, kind, rule, parts, table);
@@ -449,20 +463,20 @@ void SqlStatementGenerator::translateAggregateAtom(const AGGREGATEATOM &aggregat
 
 // The conditions on the inner table's rows (its constants and repeated
 // variables) and its shared variables, the groups.
-void SqlStatementGenerator::aggregateConditions(const AGGREGATEFUNCTION &f, const Rule &rule,
-                                                AggregateParts &parts) const {
-    const ATOM &inner = f.getAtom();
-    const std::string &P = parts.inner;
+void SqlStatementGenerator::aggregateConditions(const AGGREGATEFUNCTION& f, const Rule& rule,
+                                                AggregateParts& parts) const {
+    const ATOM& inner = f.getAtom();
+    const std::string& P = parts.inner;
     auto col = [&](unsigned k) { return "t." + sqlName(attributeName(P, k)); };
-    const Body &body = *rule.body;
-    auto inBody = [&](const TERM &v) {
+    const Body& body = *rule.body;
+    auto inBody = [&](const TERM& v) {
         for (size_t b = 0; b < body.size(); ++b)
             if (!body[b].atom.isAggregate() && positionOf(body[b].atom, v))
                 return true;
         return false;
     };
     for (unsigned k = 1; k <= inner.getArity(); ++k) {
-        const TERM &t = inner.getParam(k - 1);
+        const TERM& t = inner.getParam(k - 1);
         const unsigned first = positionOf(inner, t);
         const bool numericColumn = isNumericType(attributeType(P, k));
         if (first != k) {
@@ -483,16 +497,17 @@ void SqlStatementGenerator::aggregateConditions(const AGGREGATEFUNCTION &f, cons
 
 // The elements' aggregated variables (the first one is the value, read as
 // a number from a text column).
-void SqlStatementGenerator::aggregateElements(const AGGREGATEFUNCTION &f, unsigned kind,
-                                              AggregateParts &parts) const {
-    const ATOM &inner = f.getAtom();
+void SqlStatementGenerator::aggregateElements(const AGGREGATEFUNCTION& f, unsigned kind,
+                                              AggregateParts& parts) const {
+    const ATOM& inner = f.getAtom();
     auto col = [&](unsigned k) { return "t." + sqlName(attributeName(parts.inner, k)); };
-    for (const TERM &v : f.variables) {
+    for (const TERM& v : f.variables) {
         const unsigned k = positionOf(inner, v);
         if (!k)
             continue;
         std::string item = col(k);
-        if (parts.items.empty() && kind != AGGR_COUNT && !isNumericType(attributeType(parts.inner, k))) {
+        if (parts.items.empty() && kind != AGGR_COUNT &&
+            !isNumericType(attributeType(parts.inner, k))) {
             item = numeric(item);
             parts.symbolValue = col(k) + " IS NOT NULL AND " + item + " IS NULL";
         }
@@ -506,8 +521,9 @@ void SqlStatementGenerator::aggregateElements(const AGGREGATEFUNCTION &f, unsign
 // the type of the body column that binds each; an assignment to a
 // variable that a text column binds holds the value as that column's
 // text. The elements' query ends here.
-void SqlStatementGenerator::aggregateColumns(const AGGREGATEATOM &aggregate, unsigned kind, const Rule &rule,
-                                             AggregateParts &parts, AggregateTable &table) const {
+void SqlStatementGenerator::aggregateColumns(const AGGREGATEATOM& aggregate, unsigned kind,
+                                             const Rule& rule, AggregateParts& parts,
+                                             AggregateTable& table) const {
     std::string valueType = forms[kind].type;
     if (aggregate.assignment) {
         const AggregateBinding b = bindingOf(rule, parts.value);
@@ -521,35 +537,40 @@ void SqlStatementGenerator::aggregateColumns(const AGGREGATEATOM &aggregate, uns
         parts.bindings.push_back(bindingOf(rule, parts.globals[j]));
         const std::string g = "g" + std::to_string(j + 1);
         const unsigned k = parts.globalPositions[j];
-        parts.items.push_back(converted("t." + sqlName(attributeName(parts.inner, k)), attributeType(parts.inner, k),
-                                        parts.bindings[j].type) +
+        parts.items.push_back(converted("t." + sqlName(attributeName(parts.inner, k)),
+                                        attributeType(parts.inner, k), parts.bindings[j].type) +
                               " AS " + g);
         parts.groups.push_back(g);
         parts.xGroups.push_back("x." + g);
         table.columns.emplace_back("a" + std::to_string(j + 2), parts.bindings[j].type);
     }
-    parts.elements = "SELECT DISTINCT " + joined(parts.items, ", ") + " FROM " + sqlName(getTableName(parts.inner)) +
-                     " t" + (parts.conditions.empty() ? "" : " WHERE " + joined(parts.conditions, " AND "));
+    parts.elements =
+        "SELECT DISTINCT " + joined(parts.items, ", ") + " FROM " +
+        sqlName(getTableName(parts.inner)) + " t" +
+        (parts.conditions.empty() ? "" : " WHERE " + joined(parts.conditions, " AND "));
 }
 
 // A sum, product, minimum or maximum over a symbol ends the run, as in
 // memory (an average is the database's own and reads numbers only). The
 // check is narrowed to what the body reaches (narrowChecks): the groups it
 // reaches, or without groups a body that has a row.
-void SqlStatementGenerator::addSymbolCheck(unsigned kind, const AggregateParts &parts, StmSQL *stm) const {
+void SqlStatementGenerator::addSymbolCheck(unsigned kind, const AggregateParts& parts,
+                                           StmSQL* stm) const {
     if (parts.symbolValue.empty() || kind == AGGR_AVG)
         return;
     std::vector<std::string> conditions = parts.conditions;
     conditions.push_back(parts.symbolValue);
-    ValueCheck check{"SELECT 'symbol' FROM " + sqlName(getTableName(parts.inner)) + " t WHERE " +
-                         joined(conditions, " AND "),
-                     "Error: the free variable inside the aggregate can be \ninstantiated only with integers "
-                     "values"};
-    check.scope = parts.globals.empty() ? ValueCheck::Scope::BodyRows : ValueCheck::Scope::GroupRows;
+    ValueCheck check{
+        "SELECT 'symbol' FROM " + sqlName(getTableName(parts.inner)) + " t WHERE " +
+            joined(conditions, " AND "),
+        "Error: the free variable inside the aggregate can be \ninstantiated only with integers "
+        "values"};
+    check.scope =
+        parts.globals.empty() ? ValueCheck::Scope::BodyRows : ValueCheck::Scope::GroupRows;
     for (size_t j = 0; j < parts.globals.size(); ++j) {
         const unsigned k = parts.globalPositions[j];
-        check.groups.push_back(
-            {parts.globals[j], "t." + sqlName(attributeName(parts.inner, k)), attributeType(parts.inner, k)});
+        check.groups.push_back({parts.globals[j], "t." + sqlName(attributeName(parts.inner, k)),
+                                attributeType(parts.inner, k)});
     }
     check.table = parts.table;
     stm->checks.push_back(std::move(check));
@@ -557,17 +578,20 @@ void SqlStatementGenerator::addSymbolCheck(unsigned kind, const AggregateParts &
 
 // The statements that fill the table: the value of each group over its
 // elements, then the empty value for the groups without elements.
-void SqlStatementGenerator::fillAggregateTable(unsigned kind, const Rule &rule, const AggregateParts &parts,
-                                               AggregateTable &table, StmSQL *stm) {
-    const AggregateForm &form = forms[kind];
+void SqlStatementGenerator::fillAggregateTable(unsigned kind, const Rule& rule,
+                                               const AggregateParts& parts, AggregateTable& table,
+                                               StmSQL* stm) {
+    const AggregateForm& form = forms[kind];
     const std::string empty = std::to_string(form.emptyValue);
     const std::string insert = "INSERT INTO " + sqlName(parts.table);
     const std::string groupList = parts.xGroups.empty() ? "" : ", " + joined(parts.xGroups, ", ");
-    const std::string groupBy = parts.xGroups.empty() ? "" : " GROUP BY " + joined(parts.xGroups, ", ");
+    const std::string groupBy =
+        parts.xGroups.empty() ? "" : " GROUP BY " + joined(parts.xGroups, ", ");
     // Without groups the one row holds the empty value when there is no
     // element.
-    auto value = [&](const std::string &function) {
-        const std::string v = parts.xGroups.empty() ? "COALESCE(" + function + ", " + empty + ")" : function;
+    auto value = [&](const std::string& function) {
+        const std::string v =
+            parts.xGroups.empty() ? "COALESCE(" + function + ", " + empty + ")" : function;
         return parts.valueAsText ? asText(v) : v;
     };
     if (kind == AGGR_TIMES) {
@@ -575,22 +599,24 @@ void SqlStatementGenerator::fillAggregateTable(unsigned kind, const Rule &rule, 
     } else {
         const std::string function =
             kind == AGGR_COUNT ? std::string("COUNT(*)") : std::string(form.function) + "(x.e1)";
-        table.fill.push_back(insert + frameQuery("SELECT " + value(function) + groupList + " FROM (" +
-                                                 parts.elements + ") x" + groupBy));
+        table.fill.push_back(insert + frameQuery("SELECT " + value(function) + groupList +
+                                                 " FROM (" + parts.elements + ") x" + groupBy));
     }
     if (!parts.globals.empty())
-        table.fill.push_back(insert + frameQuery(emptyGroups(rule, parts.bindings, parts.table,
-                                                             parts.valueAsText ? sqlString(empty) : empty, stm)));
+        table.fill.push_back(
+            insert + frameQuery(emptyGroups(rule, parts.bindings, parts.table,
+                                            parts.valueAsText ? sqlString(empty) : empty, stm)));
 }
 
 // #times by a recursive query. e: the elements numbered within their group
 // by ascending value; m: the running products. A factor 0 comes first and
 // keeps the product 0; otherwise the products only grow, so the largest is
 // the group's (value: the select item over MAX(m.p)).
-std::string SqlStatementGenerator::productQuery(const AggregateParts &parts, const std::string &value) const {
+std::string SqlStatementGenerator::productQuery(const AggregateParts& parts,
+                                                const std::string& value) const {
     const std::string E = sqlName(parts.table + "_e"), M = sqlName(parts.table + "_m");
     std::vector<std::string> eCols{"v"}, mCols{"p"}, eG, mG, same;
-    for (const std::string &g : parts.groups) {
+    for (const std::string& g : parts.groups) {
         eCols.push_back(g);
         mCols.push_back(g);
         eG.push_back("e." + g);
@@ -600,24 +626,27 @@ std::string SqlStatementGenerator::productQuery(const AggregateParts &parts, con
     eCols.push_back("n");
     mCols.push_back("n");
     const std::string groupList = parts.xGroups.empty() ? "" : ", " + joined(parts.xGroups, ", ");
-    const std::string partition = parts.groups.empty() ? "" : "PARTITION BY " + joined(parts.xGroups, ", ") + " ";
+    const std::string partition =
+        parts.groups.empty() ? "" : "PARTITION BY " + joined(parts.xGroups, ", ") + " ";
     const std::string eGroups = eG.empty() ? "" : ", " + joined(eG, ", ");
     const std::string divide = dialect.numeric == SqlDialect::Numeric::Regexp ? " DIV " : " / ";
     same.push_back("e.n = m.n + 1");
     return "WITH RECURSIVE " + E + " (" + joined(eCols, ", ") + ") AS (SELECT x.e1" + groupList +
-           ", ROW_NUMBER() OVER (" + partition + "ORDER BY x.e1) FROM (" + parts.elements + ") x), " + M + " (" +
-           joined(mCols, ", ") + ") AS (SELECT " + integerCast("e.v") + eGroups + ", e.n FROM " + E +
-           " e WHERE e.n = 1 UNION ALL SELECT CASE WHEN e.v > 0 AND m.p > " + belowHeld + divide + "e.v THEN " +
-           heldProduct + " ELSE m.p * e.v END" + eGroups + ", e.n FROM " + M + " m, " + E + " e WHERE " +
-           joined(same, " AND ") + ") SELECT " + value + (mG.empty() ? "" : ", " + joined(mG, ", ")) + " FROM " + M +
-           " m" + (mG.empty() ? "" : " GROUP BY " + joined(mG, ", "));
+           ", ROW_NUMBER() OVER (" + partition + "ORDER BY x.e1) FROM (" + parts.elements +
+           ") x), " + M + " (" + joined(mCols, ", ") + ") AS (SELECT " + integerCast("e.v") +
+           eGroups + ", e.n FROM " + E +
+           " e WHERE e.n = 1 UNION ALL SELECT CASE WHEN e.v > 0 AND m.p > " + belowHeld + divide +
+           "e.v THEN " + heldProduct + " ELSE m.p * e.v END" + eGroups + ", e.n FROM " + M +
+           " m, " + E + " e WHERE " + joined(same, " AND ") + ") SELECT " + value +
+           (mG.empty() ? "" : ", " + joined(mG, ", ")) + " FROM " + M + " m" +
+           (mG.empty() ? "" : " GROUP BY " + joined(mG, ", "));
 }
 
 // The comparison built-ins of a guarded aggregate's value.
-void SqlStatementGenerator::addGuardLiterals(const AGGREGATEATOM &aggregate, unsigned kind, const TERM &value,
-                                             Body &newBody) const {
+void SqlStatementGenerator::addGuardLiterals(const AGGREGATEATOM& aggregate, unsigned kind,
+                                             const TERM& value, Body& newBody) const {
     const TERM &L = aggregate.lower, &U = aggregate.upper;
-    auto literal = [](unsigned builtin, const TERM &x, const TERM &y) {
+    auto literal = [](unsigned builtin, const TERM& x, const TERM& y) {
         return Literal(ATOM::fromIndex(builtin, std::vector<TERM>{x, y}));
     };
     if (L == U && (L.isVariable() || L.isInt())) {
@@ -626,14 +655,18 @@ void SqlStatementGenerator::addGuardLiterals(const AGGREGATEATOM &aggregate, uns
     }
     // The maximum of an empty set lies below every lower guard, 0 included.
     if (L.isVariable() || (L.isInt() && (L.getInt() != 0 || kind == AGGR_MAX)))
-        newBody.add(literal(aggregate.lowerInclusive ? BUILTIN_LESS_OR_EQUAL : BUILTIN_LESS, L, value));
+        newBody.add(
+            literal(aggregate.lowerInclusive ? BUILTIN_LESS_OR_EQUAL : BUILTIN_LESS, L, value));
     if (U.isVariable() || (U.isInt() && U.getInt() != INT_MAX))
-        newBody.add(literal(aggregate.upperInclusive ? BUILTIN_LESS_OR_EQUAL : BUILTIN_LESS, value, U));
+        newBody.add(
+            literal(aggregate.upperInclusive ? BUILTIN_LESS_OR_EQUAL : BUILTIN_LESS, value, U));
 }
 
-std::string SqlStatementGenerator::emptyGroups(const Rule &rule, const std::vector<AggregateBinding> &bindings,
-                                               const std::string &K, const std::string &empty, StmSQL *stm) {
-    const Body &body = *rule.body;
+std::string SqlStatementGenerator::emptyGroups(const Rule& rule,
+                                               const std::vector<AggregateBinding>& bindings,
+                                               const std::string& K, const std::string& empty,
+                                               StmSQL* stm) {
+    const Body& body = *rule.body;
     std::vector<std::string> from, where, select{empty}, missing;
     std::set<int> tables;
     auto columnOf = [&](int literal, unsigned position) {
@@ -642,16 +675,18 @@ std::string SqlStatementGenerator::emptyGroups(const Rule &rule, const std::vect
         return sqlName(attributeName(body[literal].atom.getPredName(), position));
     };
     for (size_t j = 0; j < bindings.size(); ++j) {
-        const AggregateBinding &b = bindings[j];
+        const AggregateBinding& b = bindings[j];
         // A variable that no literal binds takes the integer table's values,
         // under an alias of its own.
-        const std::string alias = b.literal >= 0 ? "t" + std::to_string(b.literal) : "i" + std::to_string(j);
+        const std::string alias =
+            b.literal >= 0 ? "t" + std::to_string(b.literal) : "i" + std::to_string(j);
         if (b.literal < 0 || !tables.count(b.literal)) {
             const bool integers = b.literal < 0;
             if (integers)
                 addIntegerTable(stm);
-            from.push_back(sqlName(integers ? integerTable : getTableName(body[b.literal].atom.getPredName())) + " " +
-                           alias);
+            from.push_back(sqlName(integers ? integerTable
+                                            : getTableName(body[b.literal].atom.getPredName())) +
+                           " " + alias);
             if (b.literal >= 0)
                 tables.insert(b.literal);
         }
@@ -661,21 +696,23 @@ std::string SqlStatementGenerator::emptyGroups(const Rule &rule, const std::vect
     }
     // Within the literals joined, the positions that hold one variable
     // agree (each variable against the position that binds it).
-    for (const AggregateBinding &b : bindings) {
+    for (const AggregateBinding& b : bindings) {
         if (b.literal < 0)
             continue;
-        const TERM &v = body[b.literal].atom.getParam(b.position - 1);
+        const TERM& v = body[b.literal].atom.getParam(b.position - 1);
         for (int n : tables) {
-            const ATOM &a = body[n].atom;
+            const ATOM& a = body[n].atom;
             if (!isOrdinary(a))
                 continue;
             for (unsigned k = 1; k <= a.getArity(); ++k)
                 if (a.getParam(k - 1) == v && !(n == b.literal && k == b.position))
                     where.push_back("t" + std::to_string(n) + "." + columnOf(n, k) + " = t" +
-                                    std::to_string(b.literal) + "." + columnOf(b.literal, b.position));
+                                    std::to_string(b.literal) + "." +
+                                    columnOf(b.literal, b.position));
         }
     }
-    where.push_back("NOT EXISTS (SELECT 1 FROM " + sqlName(K) + " y WHERE " + joined(missing, " AND ") + ")");
+    where.push_back("NOT EXISTS (SELECT 1 FROM " + sqlName(K) + " y WHERE " +
+                    joined(missing, " AND ") + ")");
     return "SELECT DISTINCT " + joined(select, ", ") + " FROM " + joined(from, ", ") + " WHERE " +
            joined(where, " AND ");
 }

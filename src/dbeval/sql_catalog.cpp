@@ -6,15 +6,15 @@ namespace velmor::dbeval {
 
 using database::TableAttribute;
 
-int DBManagerCatalog::existTable(const std::string &name, unsigned &arity) {
+int DBManagerCatalog::existTable(const std::string& name, unsigned& arity) {
     return db->existTable(name.c_str(), arity);
 }
 
-std::vector<TableAttribute> DBManagerCatalog::getColumns(const std::string &name, unsigned count) {
+std::vector<TableAttribute> DBManagerCatalog::getColumns(const std::string& name, unsigned count) {
     return db->getColumns(name.c_str(), count);
 }
 
-bool DBManagerCatalog::executeUpdate(const std::string &statement) {
+bool DBManagerCatalog::executeUpdate(const std::string& statement) {
     if (!run)
         return db->executeUpdate(statement.c_str());
     run(statement);

@@ -30,9 +30,9 @@ using database::TableAttribute;
 class SqlCatalog {
 public:
     virtual ~SqlCatalog() = default;
-    virtual int existTable(const std::string &name, unsigned &arity) = 0;
-    virtual std::vector<TableAttribute> getColumns(const std::string &name, unsigned count) = 0;
-    virtual bool executeUpdate(const std::string &statement) = 0;
+    virtual int existTable(const std::string& name, unsigned& arity) = 0;
+    virtual std::vector<TableAttribute> getColumns(const std::string& name, unsigned count) = 0;
+    virtual bool executeUpdate(const std::string& statement) = 0;
 };
 
 // The catalogue of an ODBC connection wrapper (not owned). With a runner,
@@ -41,15 +41,15 @@ public:
 // failure).
 class DBManagerCatalog : public SqlCatalog {
 public:
-    using Runner = std::function<void(const std::string &)>;
-    explicit DBManagerCatalog(DBManager *connection, Runner runner = Runner())
+    using Runner = std::function<void(const std::string&)>;
+    explicit DBManagerCatalog(DBManager* connection, Runner runner = Runner())
         : db(connection), run(std::move(runner)) {}
-    int existTable(const std::string &name, unsigned &arity) override;
-    std::vector<TableAttribute> getColumns(const std::string &name, unsigned count) override;
-    bool executeUpdate(const std::string &statement) override;
+    int existTable(const std::string& name, unsigned& arity) override;
+    std::vector<TableAttribute> getColumns(const std::string& name, unsigned count) override;
+    bool executeUpdate(const std::string& statement) override;
 
 private:
-    DBManager *db;
+    DBManager* db;
     Runner run;
 };
 

@@ -8,14 +8,14 @@ namespace velmor::dbeval {
 namespace {
 
 std::string upper(std::string s) {
-    for (char &c : s)
+    for (char& c : s)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;
 }
 
 enum class Product { Unknown, Postgres, MySql, SQLite };
 
-Product productOf(const std::string &dbmsName) {
+Product productOf(const std::string& dbmsName) {
     const std::string p = upper(dbmsName);
     if (p.find("POSTGRES") != std::string::npos)
         return Product::Postgres;
@@ -28,7 +28,7 @@ Product productOf(const std::string &dbmsName) {
 
 }  // namespace
 
-SqlDialect SqlDialect::named(const std::string &likeName) {
+SqlDialect SqlDialect::named(const std::string& likeName) {
     SqlDialect d;
     d.name = likeName;
     d.castNullHead = likeName == "POSTGRES";
@@ -65,18 +65,18 @@ SqlDialect SqlDialect::named(const std::string &likeName) {
     return d;
 }
 
-SqlDialect SqlDialect::forProduct(const std::string &dbmsName) {
+SqlDialect SqlDialect::forProduct(const std::string& dbmsName) {
     SqlDialect d;
     switch (productOf(dbmsName)) {
-    case Product::MySql:
-        d = named("MYSQL");
-        break;
-    case Product::SQLite:
-        d = named("SQLITE");
-        break;
-    default:
-        d = named("POSTGRES");
-        break;
+        case Product::MySql:
+            d = named("MYSQL");
+            break;
+        case Product::SQLite:
+            d = named("SQLITE");
+            break;
+        default:
+            d = named("POSTGRES");
+            break;
     }
     d.adaptTo(dbmsName);
     return d;
@@ -86,42 +86,44 @@ SqlDialect SqlDialect::forProduct(const std::string &dbmsName) {
 // and every read of an answer) in memory only up to the smaller of these
 // two sizes, 16 MB by default, and move it to disk beyond: a derivation of
 // 50,000 rows of two text columns passes that, and then takes twice as long.
-static const char *const kMySqlSession = "SET SESSION tmp_table_size = 268435456, max_heap_table_size = 268435456";
+static const char* const kMySqlSession =
+    "SET SESSION tmp_table_size = 268435456, max_heap_table_size = 268435456";
 
 // SQLite writes temporary tables (the delta tables of every round) and its
 // sorts to a file of their own by default; in memory, the DROP, RENAME and
 // CREATE of a round's delta tables take half the time.
-static const char *const kSQLiteSession = "PRAGMA temp_store = MEMORY";
+static const char* const kSQLiteSession = "PRAGMA temp_store = MEMORY";
 
 // The registry's lock: PostgreSQL's advisory lock of this number (in the
 // current database), MariaDB's and MySQL's named lock of the server, named
 // after the database.
-static const char *const kPostgresTakeLock =
+static const char* const kPostgresTakeLock =
     "SELECT CASE WHEN pg_try_advisory_lock(7370443727359164418) THEN 1 ELSE 0 END";
-static const char *const kPostgresGiveLock = "SELECT pg_advisory_unlock(7370443727359164418)";
-static const char *const kMySqlTakeLock =
+static const char* const kPostgresGiveLock = "SELECT pg_advisory_unlock(7370443727359164418)";
+static const char* const kMySqlTakeLock =
     "SELECT GET_LOCK(CONCAT('velmor_registry_', MD5(COALESCE(DATABASE(), ''))), 0)";
-static const char *const kMySqlGiveLock =
+static const char* const kMySqlGiveLock =
     "SELECT RELEASE_LOCK(CONCAT('velmor_registry_', MD5(COALESCE(DATABASE(), ''))))";
-static const char *const kPostgresIndexes =
+static const char* const kPostgresIndexes =
     "SELECT c.relname FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
     "WHERE n.nspname = current_schema() AND c.relkind IN ('i', 'I')";
-static const char *const kSQLiteIndexes = "SELECT name FROM sqlite_master WHERE type = 'index'";
+static const char* const kSQLiteIndexes = "SELECT name FROM sqlite_master WHERE type = 'index'";
 
-void SqlDialect::adaptTo(const std::string &dbmsName) {
+void SqlDialect::adaptTo(const std::string& dbmsName) {
     // The lexical rules of each known product.
     struct Lexical {
         char quote;
         bool backslashEscapes;
         Numeric numeric;
         bool parenthesisedMembers;
-        const char *exactCollation;
-        const char *nullSafeEqual;
-        const char *textCast;
-        const char *textCollation;
-        const char *sessionSetup;
+        const char* exactCollation;
+        const char* nullSafeEqual;
+        const char* textCast;
+        const char* textCollation;
+        const char* sessionSetup;
     };
-    static const Lexical postgres{'"',      false, Numeric::PosixRegex, true, "", " IS NOT DISTINCT FROM ",
+    static const Lexical postgres{'"',       false, Numeric::PosixRegex,
+                                  true,      "",    " IS NOT DISTINCT FROM ",
                                   "VARCHAR", "",    "SET jit = off"};
     static const Lexical mysql{'`',
                                true,
@@ -132,20 +134,21 @@ void SqlDialect::adaptTo(const std::string &dbmsName) {
                                "CHAR CHARACTER SET utf8mb4",
                                " COLLATE utf8mb4_nopad_bin",
                                kMySqlSession};
-    static const Lexical sqlite{'"', false, Numeric::Glob, false, "", " IS ", "TEXT", "", kSQLiteSession};
-    const Lexical *rules = nullptr;
+    static const Lexical sqlite{'"',    false, Numeric::Glob, false, "", " IS ",
+                                "TEXT", "",    kSQLiteSession};
+    const Lexical* rules = nullptr;
     switch (productOf(dbmsName)) {
-    case Product::Postgres:
-        rules = &postgres;
-        break;
-    case Product::MySql:
-        rules = &mysql;
-        break;
-    case Product::SQLite:
-        rules = &sqlite;
-        break;
-    case Product::Unknown:
-        return;
+        case Product::Postgres:
+            rules = &postgres;
+            break;
+        case Product::MySql:
+            rules = &mysql;
+            break;
+        case Product::SQLite:
+            rules = &sqlite;
+            break;
+        case Product::Unknown:
+            return;
     }
     quote = rules->quote;
     backslashEscapes = rules->backslashEscapes;
@@ -160,8 +163,12 @@ void SqlDialect::adaptTo(const std::string &dbmsName) {
     failureAbortsTransaction = rules == &postgres;
     temporaryDeltaTables = true;
     unloggedWorkTables = rules == &postgres;
-    takeRegistryLock = rules == &postgres ? kPostgresTakeLock : rules == &mysql ? kMySqlTakeLock : "";
-    giveRegistryLock = rules == &postgres ? kPostgresGiveLock : rules == &mysql ? kMySqlGiveLock : "";
+    takeRegistryLock = rules == &postgres ? kPostgresTakeLock
+                       : rules == &mysql  ? kMySqlTakeLock
+                                          : "";
+    giveRegistryLock = rules == &postgres ? kPostgresGiveLock
+                       : rules == &mysql  ? kMySqlGiveLock
+                                          : "";
     oneRunAtATime = rules == &sqlite;
     snapshotTransactions = rules == &mysql;
     indexNames = rules == &postgres ? kPostgresIndexes : rules == &sqlite ? kSQLiteIndexes : "";

@@ -107,12 +107,12 @@ struct SqlDialect {
 
     // The forms of a LIKE name; an unknown name takes the POSTGRES forms
     // under its own name.
-    static SqlDialect named(const std::string &likeName);
+    static SqlDialect named(const std::string& likeName);
     // The forms of a connected product (SQL_DBMS_NAME); unknown products
     // take the POSTGRES forms.
-    static SqlDialect forProduct(const std::string &dbmsName);
+    static SqlDialect forProduct(const std::string& dbmsName);
     // Takes the lexical rules of the connected product (see above).
-    void adaptTo(const std::string &dbmsName);
+    void adaptTo(const std::string& dbmsName);
 };
 
 }  // namespace velmor::dbeval

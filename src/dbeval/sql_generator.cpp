@@ -16,20 +16,21 @@ namespace velmor::dbeval {
 using database::Table;
 using database::TableAttribute;
 
-unsigned replaceAll(std::string &text, const std::string &key, const std::string &value) {
+unsigned replaceAll(std::string& text, const std::string& key, const std::string& value) {
     if (key.empty())
         return 0;
     unsigned n = 0;
-    for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + value.size())) {
+    for (size_t at = text.find(key); at != std::string::npos;
+         at = text.find(key, at + value.size())) {
         text.replace(at, key.size(), value);
         ++n;
     }
     return n;
 }
 
-bool SqlStatementGenerator::isListBuiltIn(const char *name) { return isListBuiltinName(name); }
+bool SqlStatementGenerator::isListBuiltIn(const char* name) { return isListBuiltinName(name); }
 
-void SqlStatementGenerator::setUp(const SqlRunSetup &setup) {
+void SqlStatementGenerator::setUp(const SqlRunSetup& setup) {
     setDialect(setup.dialect);
     semiNaive = setup.semiNaive;
     groundingReorder = setup.groundingReorder;
@@ -40,16 +41,18 @@ void SqlStatementGenerator::setUp(const SqlRunSetup &setup) {
         columnType = setup.columnType;
 }
 
-void SqlStatementGenerator::setDialect(const SqlDialect &forms) {
+void SqlStatementGenerator::setDialect(const SqlDialect& forms) {
     dialect = forms;
     columnType = forms.columnType + forms.exactCollation;
 }
 
 namespace {
 
-bool startsWith(const std::string &s, const char *prefix) { return s.compare(0, std::strlen(prefix), prefix) == 0; }
+bool startsWith(const std::string& s, const char* prefix) {
+    return s.compare(0, std::strlen(prefix), prefix) == 0;
+}
 
-bool startsWithNoCase(const std::string &s, const char *prefix) {
+bool startsWithNoCase(const std::string& s, const char* prefix) {
     size_t n = std::strlen(prefix);
     if (s.size() < n)
         return false;
@@ -60,19 +63,21 @@ bool startsWithNoCase(const std::string &s, const char *prefix) {
 }
 
 std::string upper(std::string s) {
-    for (char &c : s)
+    for (char& c : s)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;
 }
 
 // name cut to `length` characters, the last 17 of them "~" and the hash of
 // `whole` (FNV-1a, 64 bits, in hexadecimal).
-std::string cutWithHash(std::string name, const std::string &whole, size_t length) {
+std::string cutWithHash(std::string name, const std::string& whole, size_t length) {
     std::uint64_t h = 1469598103934665603ull;
-    for (unsigned char c : whole) h = (h ^ c) * 1099511628211ull;
+    for (unsigned char c : whole)
+        h = (h ^ c) * 1099511628211ull;
     static const char digits[] = "0123456789abcdef";
     std::string hash(16, '0');
-    for (int k = 15; k >= 0; --k, h >>= 4) hash[static_cast<size_t>(k)] = digits[h & 15];
+    for (int k = 15; k >= 0; --k, h >>= 4)
+        hash[static_cast<size_t>(k)] = digits[h & 15];
     name.resize(length - hash.size() - 1);
     return name + "~" + hash;
 }
@@ -83,7 +88,7 @@ std::string cutWithHash(std::string name, const std::string &whole, size_t lengt
 // has lost the "#" characters, so two predicates could give one name).
 constexpr size_t InternalNameLength = 40;
 
-std::string fittedTableName(const std::string &predicate, const std::string &name) {
+std::string fittedTableName(const std::string& predicate, const std::string& name) {
     if (predicate.find('#') == std::string::npos || name.size() <= InternalNameLength)
         return SqlStatementGenerator::fitName(name);
     return cutWithHash(name, predicate, InternalNameLength);
@@ -91,26 +96,27 @@ std::string fittedTableName(const std::string &predicate, const std::string &nam
 
 }  // namespace
 
-std::string SqlStatementGenerator::fitName(const std::string &name) {
+std::string SqlStatementGenerator::fitName(const std::string& name) {
     return name.size() <= MaxNameLength ? name : cutWithHash(name, name, MaxNameLength);
 }
 
-void SqlStatementGenerator::reportLongName(const std::string &name, size_t limit) const {
+void SqlStatementGenerator::reportLongName(const std::string& name, size_t limit) const {
     // The database would cut it, and two names could become one.
     if (!reportedNames.insert(name).second)
         return;
     ++errors;
-    std::cerr << "Name too long for the database: " << name << " (" << name.size() << " characters, at most " << limit
-              << ")" << std::endl;
+    std::cerr << "Name too long for the database: " << name << " (" << name.size()
+              << " characters, at most " << limit << ")" << std::endl;
 }
 
-std::string SqlStatementGenerator::sqlName(const std::string &name) const {
+std::string SqlStatementGenerator::sqlName(const std::string& name) const {
     if (name.find('.') != std::string::npos) {
         std::string out;
         size_t from = 0;
         for (;;) {
             size_t dot = name.find('.', from);
-            out += sqlName(name.substr(from, dot == std::string::npos ? std::string::npos : dot - from));
+            out += sqlName(
+                name.substr(from, dot == std::string::npos ? std::string::npos : dot - from));
             if (dot == std::string::npos)
                 return out;
             out += '.';
@@ -130,7 +136,7 @@ std::string SqlStatementGenerator::sqlName(const std::string &name) const {
     return out;
 }
 
-std::string SqlStatementGenerator::sqlString(const std::string &value) const {
+std::string SqlStatementGenerator::sqlString(const std::string& value) const {
     std::string out = "'";
     for (char c : value) {
         out += c;
@@ -143,32 +149,35 @@ std::string SqlStatementGenerator::sqlString(const std::string &value) const {
     return out;
 }
 
-std::string SqlStatementGenerator::constantText(const TERM &t) { return column_text::storedConstant(t.getText()); }
+std::string SqlStatementGenerator::constantText(const TERM& t) {
+    return column_text::storedConstant(t.getText());
+}
 
-std::string SqlStatementGenerator::valueLiteral(const TERM &t) const {
+std::string SqlStatementGenerator::valueLiteral(const TERM& t) const {
     if (t.isInt())
         return std::to_string(t.getInt());
     return sqlString(constantText(t));
 }
 
-bool SqlStatementGenerator::isNumericType(const std::string &type) {
+bool SqlStatementGenerator::isNumericType(const std::string& type) {
     std::string t = upper(type);
-    static const char *const numeric[] = {"INT", "BIGINT", "SMALLINT", "TINYINT", "MEDIUMINT", "NUMERIC",
-                                          "DECIMAL", "FLOAT", "REAL", "DOUBLE", "NUMBER", "SERIAL", "BIGSERIAL"};
-    for (const char *n : numeric)
+    static const char* const numeric[] = {"INT",     "BIGINT",  "SMALLINT", "TINYINT", "MEDIUMINT",
+                                          "NUMERIC", "DECIMAL", "FLOAT",    "REAL",    "DOUBLE",
+                                          "NUMBER",  "SERIAL",  "BIGSERIAL"};
+    for (const char* n : numeric)
         if (startsWith(t, n))
             return true;
     return false;
 }
 
-bool SqlStatementGenerator::isExactIntegerType(const std::string &type) {
+bool SqlStatementGenerator::isExactIntegerType(const std::string& type) {
     const std::string t = upper(type);
     return t == "INTEGER" || t == "INT" || t == "BIGINT" || t == "SMALLINT";
 }
 
-bool SqlStatementGenerator::isCharacterType(const std::string &type) {
+bool SqlStatementGenerator::isCharacterType(const std::string& type) {
     const std::string t = upper(type);
-    for (const char *kind : {"VARCHAR", "CHAR", "NVARCHAR", "NCHAR", "TEXT", "CHARACTER", "STRING"})
+    for (const char* kind : {"VARCHAR", "CHAR", "NVARCHAR", "NCHAR", "TEXT", "CHARACTER", "STRING"})
         if (startsWith(t, kind))
             return true;
     return false;
@@ -177,55 +186,62 @@ bool SqlStatementGenerator::isCharacterType(const std::string &type) {
 // An integer in a text column: digits (at most 18), with a minus sign for
 // the negative values an empty #min or #max gives; anything else is a symbol
 // and gives NULL.
-std::string SqlStatementGenerator::numeric(const std::string &x) const {
+std::string SqlStatementGenerator::numeric(const std::string& x) const {
     switch (dialect.numeric) {
-    case SqlDialect::Numeric::Regexp:
-        return "CASE WHEN " + x + " REGEXP '^-?[0-9]{1,18}$' THEN CAST(" + x + " AS SIGNED) END";
-    case SqlDialect::Numeric::SqlServerLike:
-        return "CASE WHEN (" + x + " NOT LIKE '%[^0-9]%' OR (" + x + " LIKE '-%' AND SUBSTRING(" + x +
-               ", 2, 19) NOT LIKE '%[^0-9]%')) AND LEN(" + x + ") - CASE WHEN " + x +
-               " LIKE '-%' THEN 1 ELSE 0 END BETWEEN 1 AND 18 THEN CAST(" + x + " AS BIGINT) END";
-    case SqlDialect::Numeric::OracleRegexpLike:
-    case SqlDialect::Numeric::Db2RegexpLike:
-        return "CASE WHEN REGEXP_LIKE(" + x + ", '^-?[0-9]{1,18}$') THEN CAST(" + x + " AS " +
-               (dialect.numeric == SqlDialect::Numeric::OracleRegexpLike ? "NUMBER(19)" : "BIGINT") + ") END";
-    case SqlDialect::Numeric::Glob:
-        // SQLite has no regular expressions: a digit or a minus and a digit
-        // first, only digits after the first character, 1 to 18 digits.
-        return "CASE WHEN (" + x + " GLOB '[0-9]*' OR " + x + " GLOB '-[0-9]*') AND SUBSTR(" + x +
-               ", 2) NOT GLOB '*[^0-9]*' AND LENGTH(" + x + ") - (" + x + " GLOB '-*') <= 18 THEN CAST(" + x +
-               " AS INTEGER) END";
-    case SqlDialect::Numeric::PosixRegex:
-        break;
+        case SqlDialect::Numeric::Regexp:
+            return "CASE WHEN " + x + " REGEXP '^-?[0-9]{1,18}$' THEN CAST(" + x +
+                   " AS SIGNED) END";
+        case SqlDialect::Numeric::SqlServerLike:
+            return "CASE WHEN (" + x + " NOT LIKE '%[^0-9]%' OR (" + x +
+                   " LIKE '-%' AND SUBSTRING(" + x + ", 2, 19) NOT LIKE '%[^0-9]%')) AND LEN(" + x +
+                   ") - CASE WHEN " + x +
+                   " LIKE '-%' THEN 1 ELSE 0 END BETWEEN 1 AND 18 THEN CAST(" + x +
+                   " AS BIGINT) END";
+        case SqlDialect::Numeric::OracleRegexpLike:
+        case SqlDialect::Numeric::Db2RegexpLike:
+            return "CASE WHEN REGEXP_LIKE(" + x + ", '^-?[0-9]{1,18}$') THEN CAST(" + x + " AS " +
+                   (dialect.numeric == SqlDialect::Numeric::OracleRegexpLike ? "NUMBER(19)"
+                                                                             : "BIGINT") +
+                   ") END";
+        case SqlDialect::Numeric::Glob:
+            // SQLite has no regular expressions: a digit or a minus and a digit
+            // first, only digits after the first character, 1 to 18 digits.
+            return "CASE WHEN (" + x + " GLOB '[0-9]*' OR " + x + " GLOB '-[0-9]*') AND SUBSTR(" +
+                   x + ", 2) NOT GLOB '*[^0-9]*' AND LENGTH(" + x + ") - (" + x +
+                   " GLOB '-*') <= 18 THEN CAST(" + x + " AS INTEGER) END";
+        case SqlDialect::Numeric::PosixRegex:
+            break;
     }
     return "CASE WHEN " + x + " ~ '^-?[0-9]{1,18}$' THEN CAST(" + x + " AS BIGINT) END";
 }
 
-std::string SqlStatementGenerator::spelling(const std::string &x) const {
+std::string SqlStatementGenerator::spelling(const std::string& x) const {
     // A symbol's stored text is its spelling, or (for a quoted constant
     // that reads back with its quotes restored) the spelling without them.
     std::string plain;
     std::string quoted;
     switch (dialect.numeric) {
-    case SqlDialect::Numeric::Regexp:
-        plain = x + " REGEXP BINARY '^([a-z][A-Za-z0-9_]*|\".*|[[].*)$'";
-        quoted = "CONCAT('\"', " + x + ", '\"')";
-        break;
-    case SqlDialect::Numeric::Glob:
-        plain = "((" + x + " GLOB '[a-z]*' AND " + x + " NOT GLOB '*[^A-Za-z0-9_]*') OR " + x + " GLOB '[\"[]*')";
-        quoted = "'\"' || " + x + " || '\"'";
-        break;
-    case SqlDialect::Numeric::PosixRegex:
-        plain = x + " ~ '^([a-z][A-Za-z0-9_]*|\".*|[[].*)$'";
-        quoted = "'\"' || " + x + " || '\"'";
-        break;
-    default:
-        return x;
+        case SqlDialect::Numeric::Regexp:
+            plain = x + " REGEXP BINARY '^([a-z][A-Za-z0-9_]*|\".*|[[].*)$'";
+            quoted = "CONCAT('\"', " + x + ", '\"')";
+            break;
+        case SqlDialect::Numeric::Glob:
+            plain = "((" + x + " GLOB '[a-z]*' AND " + x + " NOT GLOB '*[^A-Za-z0-9_]*') OR " + x +
+                    " GLOB '[\"[]*')";
+            quoted = "'\"' || " + x + " || '\"'";
+            break;
+        case SqlDialect::Numeric::PosixRegex:
+            plain = x + " ~ '^([a-z][A-Za-z0-9_]*|\".*|[[].*)$'";
+            quoted = "'\"' || " + x + " || '\"'";
+            break;
+        default:
+            return x;
     }
     // A symbol behind the mark (column_text::kBareMark) is spelled as the
     // text after it.
-    std::string out = "CASE WHEN SUBSTR(" + x + ", 1, 1) = " + sqlString(std::string(1, column_text::kBareMark)) +
-                      " THEN SUBSTR(" + x + ", 2) WHEN " + plain + " THEN " + x + " ELSE " + quoted + " END";
+    std::string out =
+        "CASE WHEN SUBSTR(" + x + ", 1, 1) = " + sqlString(std::string(1, column_text::kBareMark)) +
+        " THEN SUBSTR(" + x + ", 2) WHEN " + plain + " THEN " + x + " ELSE " + quoted + " END";
     if (dialect.numeric == SqlDialect::Numeric::PosixRegex)
         out = "(" + out + ") COLLATE \"C\"";
     return out;
@@ -235,11 +251,12 @@ namespace {
 
 // Prefixes of the work tables of the run (compared ignoring letter case, as
 // the catalogue compares names).
-const char *const reservedPrefixes[] = {"u_",    "t_", "d_", "d1_", "grule",     "aux_t",    "agr_t",
-                                        "tn",    "v_", "b_integer", "tmp_const", "query_results"};
+const char* const reservedPrefixes[] = {"u_",    "t_",        "d_",        "d1_",
+                                        "grule", "aux_t",     "agr_t",     "tn",
+                                        "v_",    "b_integer", "tmp_const", "query_results"};
 
-bool hasReservedPrefix(const std::string &name) {
-    for (const char *p : reservedPrefixes)
+bool hasReservedPrefix(const std::string& name) {
+    for (const char* p : reservedPrefixes)
         if (startsWithNoCase(name, p))
             return true;
     return false;
@@ -257,7 +274,7 @@ std::string withoutHash(std::string s) {
 // one-to-one (only its results hold "$" where the names had none, and they
 // read back uniquely), and no result holds a capital, so two results that
 // differ also differ once folded.
-std::string foldSafe(const std::string &name) {
+std::string foldSafe(const std::string& name) {
     bool plain = true;
     for (char c : name)
         if (std::isupper(static_cast<unsigned char>(c)) || c == '$')
@@ -279,16 +296,17 @@ std::string foldSafe(const std::string &name) {
 
 }  // namespace
 
-std::string SqlStatementGenerator::runTableName(const std::string &base) const {
+std::string SqlStatementGenerator::runTableName(const std::string& base) const {
     return runTag.empty() ? base : fitName(base + "_" + runTag);
 }
 
-bool SqlStatementGenerator::isRunOwnPredicate(const std::string &predicate) const {
-    return predicate == "t_constr" || predicate == "t_q_constr" || startsWith(predicate, "#query") ||
+bool SqlStatementGenerator::isRunOwnPredicate(const std::string& predicate) const {
+    return predicate == "t_constr" || predicate == "t_q_constr" ||
+           startsWith(predicate, "#query") ||
            (isWorkPredicate(predicate) && startsWith(predicate, "grule"));
 }
 
-std::string SqlStatementGenerator::predicateTableName(const std::string &predicate) const {
+std::string SqlStatementGenerator::predicateTableName(const std::string& predicate) const {
     Table t;
     t.setName(predicate);
     // "-p" gives "tn" + p and "#query..." gives "query_results": both are
@@ -301,13 +319,13 @@ std::string SqlStatementGenerator::predicateTableName(const std::string &predica
     return foldSafe(name);
 }
 
-std::string SqlStatementGenerator::defaultTableName(const std::string &predicate) const {
+std::string SqlStatementGenerator::defaultTableName(const std::string& predicate) const {
     if (isRunOwnPredicate(predicate))
         return runTableName(predicateTableName(predicate));
     return fittedTableName(predicate, predicateTableName(predicate));
 }
 
-const Table *SqlStatementGenerator::mappingOf(const std::string &predicate) const {
+const Table* SqlStatementGenerator::mappingOf(const std::string& predicate) const {
     auto e = tables.EDBTables.find(predicate);
     if (e != tables.EDBTables.end())
         return &e->second;
@@ -317,16 +335,16 @@ const Table *SqlStatementGenerator::mappingOf(const std::string &predicate) cons
     return nullptr;
 }
 
-std::string SqlStatementGenerator::getTableName(const std::string &predicate) const {
-    if (const Table *t = mappingOf(predicate))
+std::string SqlStatementGenerator::getTableName(const std::string& predicate) const {
+    if (const Table* t = mappingOf(predicate))
         return withoutHash(t->name);
     return defaultTableName(predicate);
 }
 
-std::string SqlStatementGenerator::attributeName(const std::string &predicate, unsigned i) const {
+std::string SqlStatementGenerator::attributeName(const std::string& predicate, unsigned i) const {
     std::string result = "a" + std::to_string(i);
     auto e = tables.EDBTables.find(predicate);
-    const std::vector<TableAttribute> *attributes = nullptr;
+    const std::vector<TableAttribute>* attributes = nullptr;
     if (e != tables.EDBTables.end()) {
         attributes = &e->second.attributes;
     } else {
@@ -339,7 +357,7 @@ std::string SqlStatementGenerator::attributeName(const std::string &predicate, u
     return result;
 }
 
-std::string SqlStatementGenerator::attributeType(const std::string &predicate, unsigned i) const {
+std::string SqlStatementGenerator::attributeType(const std::string& predicate, unsigned i) const {
     auto e = tables.EDBTables.find(predicate);
     if (e != tables.EDBTables.end() && !e->second.attributes.empty()) {
         if (i >= 1 && i <= e->second.attributes.size())
@@ -347,33 +365,37 @@ std::string SqlStatementGenerator::attributeType(const std::string &predicate, u
         return columnType;
     }
     auto d = tables.IDBTables.find(predicate);
-    if (d != tables.IDBTables.end() && !d->second.attributes.empty() && i >= 1 && i <= d->second.attributes.size())
+    if (d != tables.IDBTables.end() && !d->second.attributes.empty() && i >= 1 &&
+        i <= d->second.attributes.size())
         return d->second.attributes[i - 1].type;
     return columnType;
 }
 
-std::string SqlStatementGenerator::alias(const std::string &tableName, unsigned i, unsigned kind, unsigned j) const {
+std::string SqlStatementGenerator::alias(const std::string& tableName, unsigned i, unsigned kind,
+                                         unsigned j) const {
     switch (kind) {
-    case ALIAS_POSITIVE:
-        return fitName(tableName + "_p" + std::to_string(i));
-    case ALIAS_NEGATIVE:
-        return fitName(tableName + "_n" + std::to_string(i));
-    case ALIAS_BUILTIN:
-        return "builtInAlias" + std::to_string(i) + "_" + std::to_string(j);
-    case ALIAS_EXTERNAL:
-        return "externalBuiltInAlias" + std::to_string(i) + "_" + std::to_string(j);
-    default:
-        std::cerr << "Wrong predicate type." << std::endl;
-        return "";
+        case ALIAS_POSITIVE:
+            return fitName(tableName + "_p" + std::to_string(i));
+        case ALIAS_NEGATIVE:
+            return fitName(tableName + "_n" + std::to_string(i));
+        case ALIAS_BUILTIN:
+            return "builtInAlias" + std::to_string(i) + "_" + std::to_string(j);
+        case ALIAS_EXTERNAL:
+            return "externalBuiltInAlias" + std::to_string(i) + "_" + std::to_string(j);
+        default:
+            std::cerr << "Wrong predicate type." << std::endl;
+            return "";
     }
 }
 
-std::vector<std::string> SqlStatementGenerator::split(const std::string &text, const std::string &separator) {
+std::vector<std::string> SqlStatementGenerator::split(const std::string& text,
+                                                      const std::string& separator) {
     std::vector<std::string> pieces;
     if (separator.empty())
         return {text};
     size_t from = 0;
-    for (size_t at = text.find(separator); at != std::string::npos; at = text.find(separator, at + 1)) {
+    for (size_t at = text.find(separator); at != std::string::npos;
+         at = text.find(separator, at + 1)) {
         if (at < from)
             continue;
         pieces.push_back(text.substr(from, at - from));
@@ -383,7 +405,7 @@ std::vector<std::string> SqlStatementGenerator::split(const std::string &text, c
     return pieces;
 }
 
-std::vector<std::string> SqlStatementGenerator::split2(const std::string &text) {
+std::vector<std::string> SqlStatementGenerator::split2(const std::string& text) {
     std::vector<std::string> pieces = split(text, ",");
     if (pieces.size() == 1)
         return pieces;
@@ -391,7 +413,7 @@ std::vector<std::string> SqlStatementGenerator::split2(const std::string &text) 
     std::string accumulator;
     int depth = 0;
     bool open = false;
-    for (const std::string &piece : pieces) {
+    for (const std::string& piece : pieces) {
         int s = 0;
         for (char c : piece)
             s += c == '(' ? 1 : (c == ')' ? -1 : 0);
@@ -417,7 +439,7 @@ std::vector<std::string> SqlStatementGenerator::split2(const std::string &text) 
     return out;
 }
 
-void SqlStatementGenerator::normalizeFrom(std::string &from) {
+void SqlStatementGenerator::normalizeFrom(std::string& from) {
     if (from.size() == 6) {
         from.clear();
         return;
@@ -436,7 +458,7 @@ void SqlStatementGenerator::normalizeFrom(std::string &from) {
         from.replace(at, 4, ", ");
 }
 
-std::string SqlStatementGenerator::cleanStatement(const std::string &name, bool isView) {
+std::string SqlStatementGenerator::cleanStatement(const std::string& name, bool isView) {
     if (isView) {
         std::string s = "DROP VIEW " + sqlName(name);
         dropStatements.insert(dropStatements.begin(), s);
@@ -444,38 +466,42 @@ std::string SqlStatementGenerator::cleanStatement(const std::string &name, bool 
     }
     std::string s = "DROP TABLE " + sqlName(name);
     dropStatements.push_back(s);
-    VELMOR_CHECK(dropsOrdered(), "the clean-up statements hold every DROP VIEW before every DROP TABLE");
+    VELMOR_CHECK(dropsOrdered(),
+                 "the clean-up statements hold every DROP VIEW before every DROP TABLE");
     return s;
 }
 
 bool SqlRunNames::dropsOrdered() const {
-    const auto isView = [](const std::string &s) { return s.compare(0, 10, "DROP VIEW ") == 0; };
+    const auto isView = [](const std::string& s) { return s.compare(0, 10, "DROP VIEW ") == 0; };
     return std::is_partitioned(dropStatements.begin(), dropStatements.end(), isView);
 }
 
-std::string SqlStatementGenerator::deleteSQL(const std::string &t, const std::string &a, const std::string &c,
-                                             const std::string &d) const {
+std::string SqlStatementGenerator::deleteSQL(const std::string& t, const std::string& a,
+                                             const std::string& c, const std::string& d) const {
     if (!dialect.deleteByExists)
-        return "DELETE FROM " + sqlName(t) + " WHERE ( " + a + " ) IN ( SELECT " + d + " FROM " + c + " )";
+        return "DELETE FROM " + sqlName(t) + " WHERE ( " + a + " ) IN ( SELECT " + d + " FROM " +
+               c + " )";
     std::vector<std::string> as = split(a, ", "), ds = split(d, ", ");
     std::string condition;
     for (size_t k = 0; k < as.size() && k < ds.size(); ++k)
         condition += (k == 0 ? " WHERE " : " AND ") + as[k] + " = w_t." + ds[k];
-    return "DELETE FROM " + sqlName(t) + " WHERE EXISTS ( SELECT " + d + " FROM " + c + " w_t" + condition + " )";
+    return "DELETE FROM " + sqlName(t) + " WHERE EXISTS ( SELECT " + d + " FROM " + c + " w_t" +
+           condition + " )";
 }
 
-std::string SqlStatementGenerator::frameQuery(const std::string &query) const {
+std::string SqlStatementGenerator::frameQuery(const std::string& query) const {
     if (dialect.bareInsertQuery)
         return " " + query + " ";
     return " (" + query + ") ";
 }
 
-std::string SqlStatementGenerator::insertSQL(const std::string &t, const std::string &q) const {
+std::string SqlStatementGenerator::insertSQL(const std::string& t, const std::string& q) const {
     return "INSERT INTO " + sqlName(t) + frameQuery(q);
 }
 
-std::string SqlStatementGenerator::sqlExcept(const std::string &x, const std::string &p1, const std::string &w1,
-                                             const std::string &p2, const std::string &w2) const {
+std::string SqlStatementGenerator::sqlExcept(const std::string& x, const std::string& p1,
+                                             const std::string& w1, const std::string& p2,
+                                             const std::string& w2) const {
     std::string t1 = sqlName(x + getTableName(p1)), t2 = sqlName(x + getTableName(p2));
     std::string first = "SELECT DISTINCT * FROM " + t1 + w1;
     std::string second = "SELECT DISTINCT * FROM " + t2 + w2;
@@ -483,7 +509,7 @@ std::string SqlStatementGenerator::sqlExcept(const std::string &x, const std::st
         return first + setDifference + "( " + second + " )";
     // The columns of the first table; a work table registered before its
     // predicate's table shares that table's columns.
-    const Table *m = mappingOf(p1);
+    const Table* m = mappingOf(p1);
     if (!m || m->attributes.empty())
         m = mappingOf(p2);
     const std::string and_ = w1.empty() ? " WHERE " : " AND ";
@@ -495,9 +521,11 @@ std::string SqlStatementGenerator::sqlExcept(const std::string &x, const std::st
     return first + and_ + "( " + columns + " ) NOT IN ( " + second + " )";
 }
 
-std::string SqlStatementGenerator::tableEnd() const { return dialect.noLogging ? " ) NOLOGGING" : " ) "; }
+std::string SqlStatementGenerator::tableEnd() const {
+    return dialect.noLogging ? " ) NOLOGGING" : " ) ";
+}
 
-std::string SqlStatementGenerator::renameTable(const std::string &a, const std::string &b) const {
+std::string SqlStatementGenerator::renameTable(const std::string& a, const std::string& b) const {
     if (dialect.rename == SqlDialect::Rename::Db2)
         return "RENAME " + sqlName(a) + " TO " + sqlName(b);
     if (dialect.rename == SqlDialect::Rename::SpRename)
@@ -505,7 +533,7 @@ std::string SqlStatementGenerator::renameTable(const std::string &a, const std::
     return "ALTER TABLE " + sqlName(a) + " RENAME TO " + sqlName(b);
 }
 
-SqlCatalog *SqlStatementGenerator::catalogue() {
+SqlCatalog* SqlStatementGenerator::catalogue() {
     if (catalog)
         return catalog;
     if (!dbManager)

@@ -176,16 +176,16 @@ struct SqlRunNames {
     int maxInteger = -1;
     // The catalogue the generator asks (defineMapping, views, the constant
     // table of sums); not owned. Null: one over dbManager, made on first use.
-    SqlCatalog *catalog = nullptr;
-    DBManager *dbManager = nullptr;
+    SqlCatalog* catalog = nullptr;
+    DBManager* dbManager = nullptr;
     // The statement lists of the component being evaluated (not owned).
-    std::vector<StmSQL> *exitStatements = nullptr;
-    std::vector<StmSQL> *recursiveStatements = nullptr;
+    std::vector<StmSQL>* exitStatements = nullptr;
+    std::vector<StmSQL>* recursiveStatements = nullptr;
     // The names of the database functions ("#" functions; not owned): null
     // until the engine has looked them up.
-    const std::list<std::string> *externalFunctions = nullptr;
+    const std::list<std::string>* externalFunctions = nullptr;
     // The component whose rules are being translated (not owned).
-    const TPROGRAM<Rule> *currentComponent = nullptr;
+    const TPROGRAM<Rule>* currentComponent = nullptr;
 
     bool integerTableCreated = false;
     bool constTableCreated = false;
@@ -199,7 +199,7 @@ struct SqlRunNames {
     // The tables whose semi-naive delta tables exist, each with the
     // recursive component whose pre statements last prepared it (the delta
     // tables stay until the clean-up).
-    std::map<std::string, const TPROGRAM<Rule> *> deltaTablesMade;
+    std::map<std::string, const TPROGRAM<Rule>*> deltaTablesMade;
     // The engine's own work predicates (registerWorkPredicate).
     std::set<std::string> workPredicates;
     mutable std::set<std::string> reportedNames;
@@ -253,7 +253,12 @@ public:
     using Head = TDISJUNCTION<ATOM>;
     using SelectItem = SqlSelectItem;
 
-    enum ALIAS_TYPE { ALIAS_POSITIVE = 0, ALIAS_NEGATIVE = 1, ALIAS_BUILTIN = 2, ALIAS_EXTERNAL = 3 };
+    enum ALIAS_TYPE {
+        ALIAS_POSITIVE = 0,
+        ALIAS_NEGATIVE = 1,
+        ALIAS_BUILTIN = 2,
+        ALIAS_EXTERNAL = 3
+    };
 
     // Variables numbered from here on are made by the generator (the value
     // of an aggregate); rules read from input, and the rules the unsolved
@@ -268,171 +273,181 @@ public:
     static inline const std::string previousDeltaPrefix = "d1_";
 
     // The set-difference text of the run's forms.
-    const std::string &setDifference = dialect.setDifference;
+    const std::string& setDifference = dialect.setDifference;
 
     // The statements go to the engine's lists; the catalogue is the
     // connection's (the wrapper's, or one of its own).
     // The run's table map (the engine's; not owned).
-    TableCatalog &tables;
+    TableCatalog& tables;
 
-    SqlStatementGenerator(TableCatalog &runTables, std::vector<StmSQL> *exitRuleStatements,
-                          std::vector<StmSQL> *recursiveRuleStatements, SqlCatalog *catalogue)
+    SqlStatementGenerator(TableCatalog& runTables, std::vector<StmSQL>* exitRuleStatements,
+                          std::vector<StmSQL>* recursiveRuleStatements, SqlCatalog* catalogue)
         : tables(runTables) {
         exitStatements = exitRuleStatements;
         recursiveStatements = recursiveRuleStatements;
         catalog = catalogue;
     }
     // Over a connection: the catalogue is one of its own, made on first use.
-    SqlStatementGenerator(TableCatalog &runTables, std::vector<StmSQL> *exitRuleStatements,
-                          std::vector<StmSQL> *recursiveRuleStatements, DBManager *connection)
+    SqlStatementGenerator(TableCatalog& runTables, std::vector<StmSQL>* exitRuleStatements,
+                          std::vector<StmSQL>* recursiveRuleStatements, DBManager* connection)
         : SqlStatementGenerator(runTables, exitRuleStatements, recursiveRuleStatements,
-                                static_cast<SqlCatalog *>(nullptr)) {
+                                static_cast<SqlCatalog*>(nullptr)) {
         dbManager = connection;
     }
-    SqlStatementGenerator(const SqlStatementGenerator &) = delete;
-    SqlStatementGenerator &operator=(const SqlStatementGenerator &) = delete;
+    SqlStatementGenerator(const SqlStatementGenerator&) = delete;
+    SqlStatementGenerator& operator=(const SqlStatementGenerator&) = delete;
 
     // --- the run ----------------------------------------------------------
     // Fixes the forms and names of the run, once, before any statement.
-    void setUp(const SqlRunSetup &setup);
+    void setUp(const SqlRunSetup& setup);
     // The program's integer bound (its #maxint or -N), -1 when none.
     void setIntegerBound(int bound) { maxInteger = bound; }
     // Takes the forms of a dialect (and with them its column type), the
     // rest of the set-up unchanged.
-    void setDialect(const SqlDialect &forms);
+    void setDialect(const SqlDialect& forms);
     // The database functions, once the engine has looked them up.
-    void useExternalFunctions(const std::list<std::string> *names) { externalFunctions = names; }
+    void useExternalFunctions(const std::list<std::string>* names) { externalFunctions = names; }
     // The component whose rules are translated next.
-    void enterComponent(const TPROGRAM<Rule> &component) { currentComponent = &component; }
-    const SqlDialect &dialectForms() const { return dialect; }
+    void enterComponent(const TPROGRAM<Rule>& component) { currentComponent = &component; }
+    const SqlDialect& dialectForms() const { return dialect; }
     bool isSemiNaive() const { return semiNaive; }
-    const std::string &textColumnType() const { return columnType; }
-    const std::string &integerTableName() const { return integerTable; }
-    const std::string &constTableName() const { return constTable; }
+    const std::string& textColumnType() const { return columnType; }
+    const std::string& integerTableName() const { return integerTable; }
+    const std::string& constTableName() const { return constTable; }
     unsigned errorCount() const { return errors; }
     // Reports, once per name, a name longer than the database keeps (limit
     // characters): only a name the directives give can be, the run's own
     // are fitted (fitName). Counts as an error.
-    void reportLongName(const std::string &name, size_t limit) const;
+    void reportLongName(const std::string& name, size_t limit) const;
     // The statements that drop the run's work tables, and forgetting them
     // once they ran.
-    const std::vector<std::string> &cleanUpStatements() const { return dropStatements; }
+    const std::vector<std::string>& cleanUpStatements() const { return dropStatements; }
     void forgetCleanUpStatements() { dropStatements.clear(); }
 
     // True for a list built-in name: begins with "#" and ends with "head",
     // "tail", "pack", "cat", "memberNth", "packHTok", "unpack" or
     // "packDummy" (the atoms the list-term rewriting makes).
-    static bool isListBuiltIn(const char *name);
+    static bool isListBuiltIn(const char* name);
 
     // --- naming and small texts -------------------------------------------
-    std::string getTableName(const std::string &predicate) const;
-    std::string attributeName(const std::string &predicate, unsigned i) const;
-    std::string attributeType(const std::string &predicate, unsigned i) const;
-    std::string alias(const std::string &tableName, unsigned i, unsigned kind, unsigned j) const;
-    static std::vector<std::string> split(const std::string &text, const std::string &separator);
-    static std::vector<std::string> split2(const std::string &text);
+    std::string getTableName(const std::string& predicate) const;
+    std::string attributeName(const std::string& predicate, unsigned i) const;
+    std::string attributeType(const std::string& predicate, unsigned i) const;
+    std::string alias(const std::string& tableName, unsigned i, unsigned kind, unsigned j) const;
+    static std::vector<std::string> split(const std::string& text, const std::string& separator);
+    static std::vector<std::string> split2(const std::string& text);
     // Mends a FROM clause that lost an entry (a leading, trailing or
     // doubled separator, or nothing left after " FROM ").
-    static void normalizeFrom(std::string &from);
-    std::string cleanStatement(const std::string &name, bool isView);
-    std::string deleteSQL(const std::string &table, const std::string &keyColumns, const std::string &from,
-                          const std::string &selectColumns) const;
-    std::string insertSQL(const std::string &table, const std::string &query) const;
-    std::string sqlExcept(const std::string &prefix, const std::string &predicate1, const std::string &condition1,
-                          const std::string &predicate2, const std::string &condition2) const;
+    static void normalizeFrom(std::string& from);
+    std::string cleanStatement(const std::string& name, bool isView);
+    std::string deleteSQL(const std::string& table, const std::string& keyColumns,
+                          const std::string& from, const std::string& selectColumns) const;
+    std::string insertSQL(const std::string& table, const std::string& query) const;
+    std::string sqlExcept(const std::string& prefix, const std::string& predicate1,
+                          const std::string& condition1, const std::string& predicate2,
+                          const std::string& condition2) const;
 
     // A table, view, alias or column name as this dialect reads it:
     // delimited, with its quotes doubled. A
     // name with dots is a qualified name: each part is treated alone.
-    std::string sqlName(const std::string &name) const;
+    std::string sqlName(const std::string& name) const;
     // A symbolic value as an SQL string literal.
-    std::string sqlString(const std::string &value) const;
+    std::string sqlString(const std::string& value) const;
     // The text of a constant: without enclosing double quotes.
-    static std::string constantText(const TERM &t);
+    static std::string constantText(const TERM& t);
     // The table name of a predicate that no directive maps (at most
     // MaxNameLength characters, see fitName; a table of the run's own
     // predicates, isRunOwnPredicate, carries the run's tag).
-    std::string defaultTableName(const std::string &predicate) const;
+    std::string defaultTableName(const std::string& predicate) const;
     // The same name whole, neither fitted nor tagged: the name DBOUTPUT
     // gives the predicate's table in its target.
-    std::string predicateTableName(const std::string &predicate) const;
+    std::string predicateTableName(const std::string& predicate) const;
     // The name of a table of the run whose name would not depend on the
     // program (numbered tables, the constraint heads, the constant tables,
     // indexes): base, "_" and the run's tag, fitted; base without a tag.
     // Two runs beside each other then never want one such name.
-    std::string runTableName(const std::string &base) const;
+    std::string runTableName(const std::string& base) const;
     // The predicates of the run's own whose table gets the tag: the
     // constraint heads, the query's, the ground-rule tables.
-    bool isRunOwnPredicate(const std::string &predicate) const;
+    bool isRunOwnPredicate(const std::string& predicate) const;
     // A name the run makes for its own work: kept whole when it has at most
     // MaxNameLength characters, else its first characters, "~" and the hash
     // of the whole name, MaxNameLength in all. The same on every call and on
     // every backend (so runs beside it see the same names), and two names
     // stay apart as far as 64 bits of hash keep them; "~" is in no name of
     // a program's predicate.
-    static std::string fitName(const std::string &name);
+    static std::string fitName(const std::string& name);
     // The work table prefix + table of a table (delta, "u_" and "v_"
     // tables), fitted; without a prefix the table itself, whose name is
     // fitted already or is one a directive gives, which stays whole.
-    static std::string workTableName(const std::string &prefix, const std::string &table) {
+    static std::string workTableName(const std::string& prefix, const std::string& table) {
         return prefix.empty() ? table : fitName(prefix + table);
     }
     // The engine's own predicates (ground-rule tables "grule<n>", tables of
     // undefined atoms "u_<p>"): only registered names are treated as such.
-    void registerWorkPredicate(const std::string &predicate) { workPredicates.insert(predicate); }
+    void registerWorkPredicate(const std::string& predicate) { workPredicates.insert(predicate); }
     // Registers "u_" + predicate, the predicate of the undecided atoms of an
     // unsolved predicate, and maps it (once) to a copy of the predicate's
     // mapping (a temporary table named workTableName("u_", its table)).
     // Returns the mapping.
-    const Table &mapUndecided(const std::string &predicate);
-    bool isWorkPredicate(const std::string &predicate) const { return workPredicates.count(predicate) != 0; }
+    const Table& mapUndecided(const std::string& predicate);
+    bool isWorkPredicate(const std::string& predicate) const {
+        return workPredicates.count(predicate) != 0;
+    }
     // The kinds of a column type, whatever its case: numeric (integers,
     // decimals, floating point), an integer kind whose equal values have
     // equal texts, and character types (which take a value bound as text
     // unchanged).
-    static bool isNumericType(const std::string &type);
-    static bool isExactIntegerType(const std::string &type);
-    static bool isCharacterType(const std::string &type);
+    static bool isNumericType(const std::string& type);
+    static bool isExactIntegerType(const std::string& type);
+    static bool isCharacterType(const std::string& type);
 
     // --- tables, views, fact rows -----------------------------------------
-    std::string createTable(const std::string &predicate, const std::string &tableName);
-    std::string createTable(const std::string &prefix, const std::string &predicate, unsigned arity);
+    std::string createTable(const std::string& predicate, const std::string& tableName);
+    std::string createTable(const std::string& prefix, const std::string& predicate,
+                            unsigned arity);
     // An index on the first column of a predicate's table (empty for a
     // table without columns). The tables are read by the NOT EXISTS tests
     // of negation and of the duplicate check; without an index a database
     // that plans them as nested scans (SQLite) is quadratic in the rows.
     // Names are unique within the run, so an index that follows a renamed
     // table never clashes with the index of the table made in its place.
-    std::string createIndex(const std::string &tableName, const std::string &firstColumn);
-    std::string createIndex(const std::string &prefix, const std::string &predicate, unsigned arity);
+    std::string createIndex(const std::string& tableName, const std::string& firstColumn);
+    std::string createIndex(const std::string& prefix, const std::string& predicate,
+                            unsigned arity);
     // Default columns a1..an of columnType, or of types[i] where given (the
     // types of the values the table will hold).
-    std::string createDefaultTable(const std::string &tableName, unsigned arity, std::vector<TableAttribute> &columns,
-                                   const std::vector<std::string> *types = nullptr);
+    std::string createDefaultTable(const std::string& tableName, unsigned arity,
+                                   std::vector<TableAttribute>& columns,
+                                   const std::vector<std::string>* types = nullptr);
     // The column types of a fact table: INTEGER where every row holds an
     // integer, columnType elsewhere.
-    std::vector<std::string> valueColumnTypes(unsigned arity, const std::vector<const std::vector<TERM> *> &rows) const;
+    std::vector<std::string> valueColumnTypes(
+        unsigned arity, const std::vector<const std::vector<TERM>*>& rows) const;
     // One column type per class of argument positions that the rules
     // compare (see column_types.cpp), from the rules and constraints (head,
     // body; a constraint without head) and the facts. Called once, before
     // any table is made; agreedType then gives a position's type (from 1),
     // "" where nothing reaches it.
-    void agreeColumnTypes(const std::vector<std::pair<const Head *, const Body *>> &rules, const VATOMSET *facts);
-    std::string agreedType(const std::string &predicate, unsigned position) const;
+    void agreeColumnTypes(const std::vector<std::pair<const Head*, const Body*>>& rules,
+                          const VATOMSET* facts);
+    std::string agreedType(const std::string& predicate, unsigned position) const;
     // The agreed types of a predicate's positions 1..arity ("" unknown).
-    std::vector<std::string> agreedTypesOf(const std::string &predicate, unsigned arity) const;
-    std::string createView(velmor::database::Table *mapping, unsigned arity);
+    std::vector<std::string> agreedTypesOf(const std::string& predicate, unsigned arity) const;
+    std::string createView(velmor::database::Table* mapping, unsigned arity);
     // origin: the rule whose ground-rule row the head is; the head's first
     // originColumns terms take the types of the columns that hold them in
     // that rule, the rest (the row's flags, their text and their count)
     // keep the types of their own values.
-    void checkIDBType(Rule rule, bool alsoNegatedIDB, const Rule *origin = nullptr, unsigned originColumns = 0);
-    std::string insertValues(const std::string &table, const std::vector<TERM> *arguments) const;
-    std::string insertValues(const std::string &table, const std::vector<const char *> &values) const;
+    void checkIDBType(Rule rule, bool alsoNegatedIDB, const Rule* origin = nullptr,
+                      unsigned originColumns = 0);
+    std::string insertValues(const std::string& table, const std::vector<TERM>* arguments) const;
+    std::string insertValues(const std::string& table,
+                             const std::vector<const char*>& values) const;
 
     // --- table mapping ------------------------------------------------------
     void defineMapping(Rule rule, bool alsoNegatedIDB);
-    std::vector<TableAttribute> searchAttributes(const ATOM &head, const Rule &rule);
+    std::vector<TableAttribute> searchAttributes(const ATOM& head, const Rule& rule);
 
     // --- rule to statement --------------------------------------------------
     // The statement of one rule: its INSERT (or view), what runs before
@@ -440,110 +455,116 @@ public:
     StmSQL createStatement(Rule rule, bool recursive);
     // The statements that make or prepare the head's tables (pre), and
     // those that rotate its delta tables after a round (post).
-    void createPreStatement(Rule rule, StmSQL *stm, bool recursive);
-    void createPostStatement(const std::string &predicate, unsigned arity, StmSQL *stm);
+    void createPreStatement(Rule rule, StmSQL* stm, bool recursive);
+    void createPostStatement(const std::string& predicate, unsigned arity, StmSQL* stm);
 
     // --- built-ins ------------------------------------------------------------
-    T_BUILTIN isBuiltIn(const std::string &name) const;
+    T_BUILTIN isBuiltIn(const std::string& name) const;
     // The statements that fill b_integer with 0..bound: a few INSERTs, each
     // doubling the rows.
     std::vector<std::string> integerTableRows(int bound) const;
     // x = y for two columns of the given types: a numeric column against
     // one of text compares as the text that column holds for it.
-    std::string columnsEqual(const std::string &x, const std::string &typeX, const std::string &y,
-                             const std::string &typeY) const;
+    std::string columnsEqual(const std::string& x, const std::string& typeX, const std::string& y,
+                             const std::string& typeY) const;
 
     // The positions of the body's aggregate literals in the order the
     // in-memory grounder meets them.
-    std::vector<size_t> aggregatesInGroundingOrder(const Body &body) const;
+    std::vector<size_t> aggregatesInGroundingOrder(const Body& body) const;
 
 private:
     // --- one rule's statement (sql_statement.cpp) ---------------------------
-    RuleClauses &clauses() { return *this; }
+    RuleClauses& clauses() { return *this; }
     // The query of the rule: head, positive body, built-ins, the semi-naive
     // variants of the FROM clause, negation and the filter of present rows.
-    std::string ruleQuery(Rule &rule, StmSQL *stm, bool semi, const std::string &table,
-                          const velmor::database::Table *mapping);
+    std::string ruleQuery(Rule& rule, StmSQL* stm, bool semi, const std::string& table,
+                          const velmor::database::Table* mapping);
     // The FROM clauses of the query: one, or one per non-empty choice of
     // the recursive literals read from the previous delta tables.
-    std::vector<std::string> fromVariants(const Rule &rule, bool semi) const;
+    std::vector<std::string> fromVariants(const Rule& rule, bool semi) const;
     // select from where tail, for every FROM clause, as one UNION.
-    std::string unionOfVariants(const std::vector<std::string> &froms, const std::string &tail) const;
+    std::string unionOfVariants(const std::vector<std::string>& froms,
+                                const std::string& tail) const;
     // The rows already present are taken away: from the table (and, in a
     // semi-naive round, from both delta tables). conditioned: the query
     // has a WHERE clause already (the correlated forms).
-    std::string presentRowsFilter(const std::string &predicate, const std::string &table, bool semi,
+    std::string presentRowsFilter(const std::string& predicate, const std::string& table, bool semi,
                                   bool conditioned) const;
     // The INSERT into the head's table (its delta table in a semi-naive
     // round), or the view the query joins, and what completes stm.
-    void fileStatement(const ATOM &head, const std::string &table, velmor::database::Table *mapping, bool semi,
-                       const std::string &query, StmSQL *stm);
-    bool resolveHeadAtom(const Rule &rule, StmSQL *stm);
-    std::string resolvePositiveBodyAtom(const Rule &rule);
-    std::string createFromStatement(const Rule &rule, unsigned mask) const;
+    void fileStatement(const ATOM& head, const std::string& table, velmor::database::Table* mapping,
+                       bool semi, const std::string& query, StmSQL* stm);
+    bool resolveHeadAtom(const Rule& rule, StmSQL* stm);
+    std::string resolvePositiveBodyAtom(const Rule& rule);
+    std::string createFromStatement(const Rule& rule, unsigned mask) const;
 
     // A negated literal's table: its name, its alias as written and as SQL.
     struct NegatedTable {
-        const ATOM &atom;
+        const ATOM& atom;
         std::string tableName;
         std::string rawAlias;
         std::string name;
     };
-    std::string resolveNegativeBodyAtom(Rule &rule, std::vector<std::string> fromTexts,
-                                        BuiltinReplacement replacements, std::string *query);
+    std::string resolveNegativeBodyAtom(Rule& rule, std::vector<std::string> fromTexts,
+                                        BuiltinReplacement replacements, std::string* query);
     // The conditions that tie the negated literal's columns to the body.
-    std::string negatedCondition(const Body &body, const NegatedTable &table, const BuiltinReplacement &replacements,
-                                 std::string &query);
+    std::string negatedCondition(const Body& body, const NegatedTable& table,
+                                 const BuiltinReplacement& replacements, std::string& query);
     // The condition of the variable t at position k of the negated literal
     // (column col): a join with the literal that binds it, or the value of
     // the built-in that does; a database function's result is bound to the
     // column instead (bindFunctionResult) and gives no condition.
-    std::string negatedBinding(const Body &body, const TERM &t, const std::string &col, const NegatedTable &table,
-                               unsigned k, const BuiltinReplacement &replacements, std::string &query);
-    void bindFunctionResult(const std::string &placeholderText, const std::string &col, const NegatedTable &table,
-                            const BuiltinReplacement &replacements, std::string &query);
+    std::string negatedBinding(const Body& body, const TERM& t, const std::string& col,
+                               const NegatedTable& table, unsigned k,
+                               const BuiltinReplacement& replacements, std::string& query);
+    void bindFunctionResult(const std::string& placeholderText, const std::string& col,
+                            const NegatedTable& table, const BuiltinReplacement& replacements,
+                            std::string& query);
     // EXCEPT ( the query joined with the negated literal's table ... ).
-    std::string exceptMembers(const NegatedTable &table, const std::string &cond,
-                              const std::vector<std::string> &fromTexts) const;
+    std::string exceptMembers(const NegatedTable& table, const std::string& cond,
+                              const std::vector<std::string>& fromTexts) const;
 
     // --- the head's tables (pre statements) -----------------------------------
     struct HeadTable {
         std::string predicate;
         std::string table;
         unsigned arity;
-        velmor::database::Table *mapping;
+        velmor::database::Table* mapping;
     };
-    std::vector<std::string> refillDeltaTables(const std::string &table);
+    std::vector<std::string> refillDeltaTables(const std::string& table);
     // made, then the head's own table; the delta tables are dropped at the
     // clean-up and belong to the current component.
-    std::vector<std::string> makeDeltaTables(const HeadTable &head, std::vector<std::string> made);
-    std::vector<std::string> viewAsTable(const HeadTable &head);
-    void makeBodyViews(const Body &body, SqlCatalog *db);
+    std::vector<std::string> makeDeltaTables(const HeadTable& head, std::vector<std::string> made);
+    std::vector<std::string> viewAsTable(const HeadTable& head);
+    void makeBodyViews(const Body& body, SqlCatalog* db);
 
     // --- built-ins ------------------------------------------------------------
     BuiltinReplacement resolveBuiltInAtom(Rule rule);
     // sorts: per argument 'i' (an integer), 's' (a symbol) or 't' (a text
     // column, which may hold either: an integer as its decimal text);
     // missing entries are 'i'.
-    void makeBuiltIn(Literal literal, T_BUILTIN kind, std::vector<std::string> arguments, std::string binding,
-                     BuiltinReplacement &replacements, bool equality, std::string sorts = {});
+    void makeBuiltIn(Literal literal, T_BUILTIN kind, std::vector<std::string> arguments,
+                     std::string binding, BuiltinReplacement& replacements, bool equality,
+                     std::string sorts = {});
     // x op y (op "<", "<=", ">" or ">=") in the language's order of terms
     // (compareInLanguage, core/term.h): symbols by their texts, below every
     // integer; integers by value.
-    std::string orderTest(const std::string &op, const std::string &x, char sx, const std::string &y,
-                          char sy) const;
+    std::string orderTest(const std::string& op, const std::string& x, char sx,
+                          const std::string& y, char sy) const;
     // x == y (or x != y): terms of two sorts are never equal.
-    std::string equalityTest(bool equal, const std::string &x, char sx, const std::string &y, char sy) const;
+    std::string equalityTest(bool equal, const std::string& x, char sx, const std::string& y,
+                             char sy) const;
     // x op y (op " + ", " - " or " * ") computed in 64 bits where the
     // dialect's integers are narrower: operands not yet 64-bit (xWide,
     // yWide) are cast, integer literals only when both are.
-    std::string widened(const std::string &x, bool xWide, const char *op, const std::string &y, bool yWide) const;
+    std::string widened(const std::string& x, bool xWide, const char* op, const std::string& y,
+                        bool yWide) const;
     // An integer expression as the text a text column holds for it.
-    std::string asText(const std::string &x) const;
+    std::string asText(const std::string& x) const;
     // The join condition of two columns: x=y where both hold one sort of
     // value, else columnsEqual.
-    std::string joinEquality(const std::string &x, const std::string &typeX, const std::string &y,
-                             const std::string &typeY) const;
+    std::string joinEquality(const std::string& x, const std::string& typeX, const std::string& y,
+                             const std::string& typeY) const;
     // A built-in's operands: their texts (a bound one replaced by the
     // expression that computes it), whether each is 64-bit already, the
     // positions no literal binds, and binding and sorts as makeBuiltIn
@@ -557,33 +578,35 @@ private:
         std::string arg(size_t k) const { return k < a.size() ? a[k] : std::string(); }
         char sort(size_t k) const { return k < sorts.size() ? sorts[k] : 'i'; }
     };
-    BuiltinOperands operandsOf(T_BUILTIN kind, std::vector<std::string> arguments, std::string binding,
-                               std::string sorts, const BuiltinReplacement &replacements) const;
+    BuiltinOperands operandsOf(T_BUILTIN kind, std::vector<std::string> arguments,
+                               std::string binding, std::string sorts,
+                               const BuiltinReplacement& replacements) const;
     // Operand x op operand y (op " + ", " - " or " * "), and x op 1.
-    std::string operation(const BuiltinOperands &o, size_t x, const char *op, size_t y) const;
-    std::string opOne(const BuiltinOperands &o, size_t x, const char *op) const;
+    std::string operation(const BuiltinOperands& o, size_t x, const char* op, size_t y) const;
+    std::string opOne(const BuiltinOperands& o, size_t x, const char* op) const;
     // The expression of operand u of a successor or an addition.
-    std::string arithmeticValue(const BuiltinOperands &o, T_BUILTIN kind, size_t u) const;
+    std::string arithmeticValue(const BuiltinOperands& o, T_BUILTIN kind, size_t u) const;
     // The first unbound operand that reaches the head is computed (its
     // placeholder replaced and its integer table left out), or else the
     // built-in holds as the condition held.
-    void computeOrHold(const Literal &literal, const BuiltinOperands &o, const std::string &held, T_BUILTIN kind,
-                       BuiltinReplacement &replacements);
-    void makeEquality(const Literal &literal, const BuiltinOperands &o, BuiltinReplacement &replacements);
+    void computeOrHold(const Literal& literal, const BuiltinOperands& o, const std::string& held,
+                       T_BUILTIN kind, BuiltinReplacement& replacements);
+    void makeEquality(const Literal& literal, const BuiltinOperands& o,
+                      BuiltinReplacement& replacements);
     // The call of a database function over all operands but the last (its
     // result); false, reported, when no function has the name.
-    bool functionCall(const std::string &name, T_BUILTIN kind, const std::vector<std::string> &a,
-                      std::string &call) const;
-    void makeFunctionCall(const Literal &literal, T_BUILTIN kind, const std::vector<std::string> &a,
-                          BuiltinReplacement &replacements, bool equality);
+    bool functionCall(const std::string& name, T_BUILTIN kind, const std::vector<std::string>& a,
+                      std::string& call) const;
+    void makeFunctionCall(const Literal& literal, T_BUILTIN kind, const std::vector<std::string>& a,
+                          BuiltinReplacement& replacements, bool equality);
     // The call's result r: the expression of its placeholder, or a
     // condition (pending: one already due).
-    void bindCallResult(const std::string &r, const std::string &call, bool equality, std::string pending,
-                        BuiltinReplacement &replacements);
-    bool finalizeStatement(std::string *text, BuiltinReplacement replacements) const;
-    int searchElement(const Rule &rule, const TERM &term, unsigned i, unsigned j, std::string &out, T_BUILTIN kind,
-                      std::string *type = nullptr) const;
-    bool testEqual(const Rule &rule, size_t literal) const;
+    void bindCallResult(const std::string& r, const std::string& call, bool equality,
+                        std::string pending, BuiltinReplacement& replacements);
+    bool finalizeStatement(std::string* text, BuiltinReplacement replacements) const;
+    int searchElement(const Rule& rule, const TERM& term, unsigned i, unsigned j, std::string& out,
+                      T_BUILTIN kind, std::string* type = nullptr) const;
+    bool testEqual(const Rule& rule, size_t literal) const;
 
     // --- aggregates (sql_aggregate.cpp) ---------------------------------------
     // The columns of an aggregate's table and the statements that fill it.
@@ -601,8 +624,8 @@ private:
     };
     // One aggregate literal on its way to SQL: what its steps share.
     struct AggregateParts {
-        std::string inner, table;  // the inner predicate; the aggregate table K
-        TERM value;                // the value term
+        std::string inner, table;             // the inner predicate; the aggregate table K
+        TERM value;                           // the value term
         std::vector<std::string> conditions;  // on the inner table's rows "t"
         std::vector<TERM> globals;            // the group variables
         std::vector<unsigned> globalPositions;
@@ -613,103 +636,109 @@ private:
         std::vector<std::string> groups, xGroups;
         std::string elements;  // the query of the elements
     };
-    void resolveAggregateAtom(Rule &rule, StmSQL *stm);
-    void translateAggregateAtom(const AGGREGATEATOM &aggregate, unsigned kind, AggregateTable &table, StmSQL *stm,
-                                const Rule &rule, Body &newBody);
+    void resolveAggregateAtom(Rule& rule, StmSQL* stm);
+    void translateAggregateAtom(const AGGREGATEATOM& aggregate, unsigned kind,
+                                AggregateTable& table, StmSQL* stm, const Rule& rule,
+                                Body& newBody);
     // The steps of translateAggregateAtom, in order.
-    void aggregateConditions(const AGGREGATEFUNCTION &f, const Rule &rule, AggregateParts &parts) const;
-    void aggregateElements(const AGGREGATEFUNCTION &f, unsigned kind, AggregateParts &parts) const;
-    void aggregateColumns(const AGGREGATEATOM &aggregate, unsigned kind, const Rule &rule, AggregateParts &parts,
-                          AggregateTable &table) const;
-    void addSymbolCheck(unsigned kind, const AggregateParts &parts, StmSQL *stm) const;
-    void fillAggregateTable(unsigned kind, const Rule &rule, const AggregateParts &parts, AggregateTable &table,
-                            StmSQL *stm);
-    std::string productQuery(const AggregateParts &parts, const std::string &value) const;
-    void addGuardLiterals(const AGGREGATEATOM &aggregate, unsigned kind, const TERM &value, Body &newBody) const;
-    AggregateBinding bindingOf(const Rule &rule, const TERM &variable) const;
+    void aggregateConditions(const AGGREGATEFUNCTION& f, const Rule& rule,
+                             AggregateParts& parts) const;
+    void aggregateElements(const AGGREGATEFUNCTION& f, unsigned kind, AggregateParts& parts) const;
+    void aggregateColumns(const AGGREGATEATOM& aggregate, unsigned kind, const Rule& rule,
+                          AggregateParts& parts, AggregateTable& table) const;
+    void addSymbolCheck(unsigned kind, const AggregateParts& parts, StmSQL* stm) const;
+    void fillAggregateTable(unsigned kind, const Rule& rule, const AggregateParts& parts,
+                            AggregateTable& table, StmSQL* stm);
+    std::string productQuery(const AggregateParts& parts, const std::string& value) const;
+    void addGuardLiterals(const AGGREGATEATOM& aggregate, unsigned kind, const TERM& value,
+                          Body& newBody) const;
+    AggregateBinding bindingOf(const Rule& rule, const TERM& variable) const;
     // The query of the empty value for every binding of the group variables
     // that the body's literals allow and the aggregate table K lacks.
-    std::string emptyGroups(const Rule &rule, const std::vector<AggregateBinding> &bindings, const std::string &K,
-                            const std::string &empty, StmSQL *stm);
+    std::string emptyGroups(const Rule& rule, const std::vector<AggregateBinding>& bindings,
+                            const std::string& K, const std::string& empty, StmSQL* stm);
 
     // The statements that create and fill the integer table, added to pre
     // once per run; a missing bound is reported.
-    void addIntegerTable(StmSQL *stm);
+    void addIntegerTable(StmSQL* stm);
 
     // The head's select list as resolveHeadAtom wrote it.
-    const std::vector<SelectItem> &headItems() const { return selectItems; }
+    const std::vector<SelectItem>& headItems() const { return selectItems; }
     // Replaces key by value in the select list (in its expressions while
     // it is the head's).
-    void replaceInSelect(const std::string &key, const std::string &value);
+    void replaceInSelect(const std::string& key, const std::string& value);
     // Whether the select list's expressions mention text.
-    bool selectMentions(const std::string &text) const;
+    bool selectMentions(const std::string& text) const;
 
-    const Rule *originRule = nullptr;
+    const Rule* originRule = nullptr;
     unsigned originColumns = 0;
-    std::string originType(const TERM &t) const;
+    std::string originType(const TERM& t) const;
     void addSelectItem(std::string text, bool value);
     std::unique_ptr<SqlCatalog> ownCatalog;
-    bool negationNeedsBody(const Rule &rule) const;
+    bool negationNeedsBody(const Rule& rule) const;
 
-    SqlCatalog *catalogue();
+    SqlCatalog* catalogue();
     bool isMySQL() const { return dialect.notExists; }
     // " ) " and, on ORACLE, "NOLOGGING".
     std::string tableEnd() const;
     // "CREATE TABLE ", or the temporary or unlogged form the product takes
     // for a table of the run (m: the table's mapping, if any).
-    std::string tableStart(const velmor::database::Table *m, bool delta) const;
-    std::string renameTable(const std::string &from, const std::string &to) const;
+    std::string tableStart(const velmor::database::Table* m, bool delta) const;
+    std::string renameTable(const std::string& from, const std::string& to) const;
     // " (" q ") ", or " " q " " on SQLSERVER and MYSQL.
-    std::string frameQuery(const std::string &query) const;
-    void addConstTable(StmSQL *stm);
+    std::string frameQuery(const std::string& query) const;
+    void addConstTable(StmSQL* stm);
     void reportMissingBound();
     // The text of a value, quoted or bare: a symbol as a string literal, an
     // integer in decimal.
-    std::string valueLiteral(const TERM &t) const;
+    std::string valueLiteral(const TERM& t) const;
     // x as a number: a text column is read through a guarded cast, so a
     // value that is no number compares as NULL.
-    std::string numeric(const std::string &x) const;
-    ValueCheck rangeCheck(const ATOM &aggregate, const std::string &table, const std::string &type) const;
+    std::string numeric(const std::string& x) const;
+    ValueCheck rangeCheck(const ATOM& aggregate, const std::string& table,
+                          const std::string& type) const;
     // The checks of a rule's aggregates narrowed to what its body reaches,
     // as memory evaluates an aggregate only where the body's literals
     // hold: the positive literals and their joins (whereText right after
     // resolvePositiveBodyAtom). A body with a literal of the component
     // being evaluated has not all its rows yet: its checks wait for the
     // component's fixpoint.
-    void narrowChecks(const Rule &rule, StmSQL *stm, size_t first);
+    void narrowChecks(const Rule& rule, StmSQL* stm, size_t first);
     // The condition of an aggregate's guard literal over the rule's
     // positive literals (empty when a bound of it is not found there).
-    std::string guardCondition(const Rule &rule, const Literal &guard);
+    std::string guardCondition(const Rule& rule, const Literal& guard);
     // " FROM ... WHERE ..." of the rule's positive literals but those of
     // predicate (empty when no other is left).
-    std::string rowsWithout(const Rule &rule, const std::string &predicate);
+    std::string rowsWithout(const Rule& rule, const std::string& predicate);
     // "x = y AND ...": each group column of the check equals the column of
     // the first literal of rowsWithout(rule, predicate) that binds its
     // variable (empty when one is not bound there).
-    std::string groupsJoined(const Rule &rule, const std::string &predicate, const ValueCheck &check);
+    std::string groupsJoined(const Rule& rule, const std::string& predicate,
+                             const ValueCheck& check);
     // " AND NOT EXISTS (...)" for each negated literal of the rule over a
     // predicate of an earlier component whose variables the literals of
     // rowsWithout(rule, predicate) bind (all its variables, or none when
     // joined is false): the rows where the negation is not already false.
-    std::string negationsHold(const Rule &rule, const std::string &predicate, bool joined);
+    std::string negationsHold(const Rule& rule, const std::string& predicate, bool joined);
     // The condition that the number v is no 32-bit integer.
-    std::string outsideIntegers(const std::string &v) const;
+    std::string outsideIntegers(const std::string& v) const;
     // x (a number) as a 64-bit integer.
-    std::string integerCast(const std::string &x) const;
+    std::string integerCast(const std::string& x) const;
     // x, a value of a column of type from, for a column of type to.
-    std::string converted(const std::string &x, const std::string &from, const std::string &to) const;
+    std::string converted(const std::string& x, const std::string& from,
+                          const std::string& to) const;
     // The spelling of the symbol whose stored text is x (its quotes back
     // where storing took them), in byte order: symbols compare by it.
-    std::string spelling(const std::string &x) const;
-    const velmor::database::Table *mappingOf(const std::string &predicate) const;
-    bool isRecursiveLiteral(const std::string &predicate) const;
-    bool isOrdinary(const ATOM &atom) const;
-    int tableState(const std::string &table) const;
-    void checkFreshVariables(const Rule &rule) const;
+    std::string spelling(const std::string& x) const;
+    const velmor::database::Table* mappingOf(const std::string& predicate) const;
+    bool isRecursiveLiteral(const std::string& predicate) const;
+    bool isOrdinary(const ATOM& atom) const;
+    int tableState(const std::string& table) const;
+    void checkFreshVariables(const Rule& rule) const;
 };
 
 // Replaces every occurrence of key in text by value, each search resuming
 // after the inserted text; returns the number of replacements.
-unsigned replaceAll(std::string &text, const std::string &key, const std::string &value);
+unsigned replaceAll(std::string& text, const std::string& key, const std::string& value);
 
 }  // namespace velmor::dbeval

@@ -19,57 +19,59 @@ namespace {
 using sqltext::placeholder;
 using sqltext::positionOf;
 
-bool startsWith(const std::string &s, const char *prefix) { return s.compare(0, std::strlen(prefix), prefix) == 0; }
+bool startsWith(const std::string& s, const char* prefix) {
+    return s.compare(0, std::strlen(prefix), prefix) == 0;
+}
 
 }  // namespace
 
-bool SqlStatementGenerator::isOrdinary(const ATOM &a) const {
+bool SqlStatementGenerator::isOrdinary(const ATOM& a) const {
     return !a.isAggregate() && isBuiltIn(a.getPredName()) == BI_NONE;
 }
 
-bool SqlStatementGenerator::isRecursiveLiteral(const std::string &q) const {
+bool SqlStatementGenerator::isRecursiveLiteral(const std::string& q) const {
     if (!currentComponent)
         return false;
     if (isWorkPredicate(q) && startsWith(q, "grule"))
         return true;
     std::string base = isWorkPredicate(q) && startsWith(q, "u_") ? q.substr(2) : q;
-    const auto &rules = currentComponent->rules;
+    const auto& rules = currentComponent->rules;
     for (size_t k = currentComponent->separator; k < rules.size(); ++k) {
-        const Rule *r = rules[k];
+        const Rule* r = rules[k];
         if (r && r->head)
-            for (const ATOM &h : *r->head)
+            for (const ATOM& h : *r->head)
                 if (base == h.getPredName())
                     return true;
     }
     return false;
 }
 
-int SqlStatementGenerator::tableState(const std::string &table) const {
+int SqlStatementGenerator::tableState(const std::string& table) const {
     int s = 0;
     if (exitStatements)
-        for (const StmSQL &st : *exitStatements)
+        for (const StmSQL& st : *exitStatements)
             if (st.targetTable == table)
                 s = 1;
     if (recursiveStatements)
-        for (const StmSQL &st : *recursiveStatements)
+        for (const StmSQL& st : *recursiveStatements)
             if (st.targetTable == table)
                 return 2;
     return s;
 }
 
-void SqlStatementGenerator::checkFreshVariables(const Rule &rule) const {
-    auto check = [](const ATOM &a) {
-        const std::vector<TERM> *params = a.getParams();
+void SqlStatementGenerator::checkFreshVariables(const Rule& rule) const {
+    auto check = [](const ATOM& a) {
+        const std::vector<TERM>* params = a.getParams();
         if (params)
-            for (const TERM &t : *params)
+            for (const TERM& t : *params)
                 if ((t.isVariable() || t.isXVariable()) && t.index >= FreshVariable)
                     InternalError("a rule reaches the variables the SQL generator makes");
     };
     if (rule.head)
-        for (const ATOM &h : *rule.head)
+        for (const ATOM& h : *rule.head)
             check(h);
     if (rule.body)
-        for (const Literal &l : *rule.body)
+        for (const Literal& l : *rule.body)
             check(l.atom);
 }
 
@@ -78,7 +80,8 @@ void SqlStatementGenerator::reportMissingBound() {
         return;
     boundReported = true;
     ++errors;
-    std::cerr << "Arithmetic built-ins used but no upper integer bound (option -N) given" << std::endl;
+    std::cerr << "Arithmetic built-ins used but no upper integer bound (option -N) given"
+              << std::endl;
 }
 
 std::vector<std::string> SqlStatementGenerator::integerTableRows(int bound) const {
@@ -90,12 +93,12 @@ std::vector<std::string> SqlStatementGenerator::integerTableRows(int bound) cons
     // The table holds 0..c-1; one statement adds c..2c-1 (up to the bound).
     for (long long c = 1; c <= bound; c *= 2)
         rows.push_back("INSERT INTO " + t +
-                       frameQuery("SELECT a1 + " + std::to_string(c) + " FROM " + t + " WHERE a1 <= " +
-                                  std::to_string(bound - c)));
+                       frameQuery("SELECT a1 + " + std::to_string(c) + " FROM " + t +
+                                  " WHERE a1 <= " + std::to_string(bound - c)));
     return rows;
 }
 
-void SqlStatementGenerator::addIntegerTable(StmSQL *stm) {
+void SqlStatementGenerator::addIntegerTable(StmSQL* stm) {
     if (integerTableCreated)
         return;
     stm->pre.push_back("CREATE TABLE " + sqlName(integerTable) + " ( a1 INTEGER" + tableEnd());
@@ -103,11 +106,11 @@ void SqlStatementGenerator::addIntegerTable(StmSQL *stm) {
     dropStatements.push_back("DROP TABLE " + sqlName(integerTable));
     if (maxInteger < 0)
         reportMissingBound();
-    for (std::string &s : integerTableRows(maxInteger))
+    for (std::string& s : integerTableRows(maxInteger))
         stm->pre.push_back(std::move(s));
 }
 
-void SqlStatementGenerator::addConstTable(StmSQL *stm) {
+void SqlStatementGenerator::addConstTable(StmSQL* stm) {
     if (constTableCreated)
         return;
     stm->pre.push_back("CREATE TABLE " + sqlName(constTable) + " ( a1 " + columnType + tableEnd());
@@ -127,7 +130,7 @@ StmSQL SqlStatementGenerator::createStatement(Rule rule, bool recursive) {
     const std::string P = rule.head->front().getPredName();
     const std::string T = getTableName(P);
     auto found = tables.IDBTables.find(P);
-    Table *M = found != tables.IDBTables.end() ? &found->second : nullptr;
+    Table* M = found != tables.IDBTables.end() ? &found->second : nullptr;
     if (!(M && M->isView) || recursive)
         createPreStatement(rule, &stm, recursive);
     const bool semi = semiNaive && recursive;
@@ -137,8 +140,8 @@ StmSQL SqlStatementGenerator::createStatement(Rule rule, bool recursive) {
     return stm;
 }
 
-std::string SqlStatementGenerator::ruleQuery(Rule &rule, StmSQL *stm, bool semi, const std::string &T,
-                                             const Table *M) {
+std::string SqlStatementGenerator::ruleQuery(Rule& rule, StmSQL* stm, bool semi,
+                                             const std::string& T, const Table* M) {
     const bool ground = resolveHeadAtom(rule, stm);
     const std::string bodyList = resolvePositiveBodyAtom(rule);
     narrowChecks(rule, stm, 0);
@@ -179,10 +182,10 @@ std::string SqlStatementGenerator::ruleQuery(Rule &rule, StmSQL *stm, bool semi,
     return Q;
 }
 
-std::vector<std::string> SqlStatementGenerator::fromVariants(const Rule &rule, bool semi) const {
+std::vector<std::string> SqlStatementGenerator::fromVariants(const Rule& rule, bool semi) const {
     unsigned r = 0;
     for (size_t k = 0; k < rule.body->separator; ++k) {
-        const ATOM &a = (*rule.body)[k].atom;
+        const ATOM& a = (*rule.body)[k].atom;
         if (isOrdinary(a) && isRecursiveLiteral(a.getPredName()))
             ++r;
     }
@@ -196,40 +199,44 @@ std::vector<std::string> SqlStatementGenerator::fromVariants(const Rule &rule, b
     return froms;
 }
 
-std::string SqlStatementGenerator::unionOfVariants(const std::vector<std::string> &froms,
-                                                   const std::string &tail) const {
+std::string SqlStatementGenerator::unionOfVariants(const std::vector<std::string>& froms,
+                                                   const std::string& tail) const {
     std::string Q;
     for (size_t k = 0; k < froms.size(); ++k)
         Q += (k ? " UNION " : "") + selectText + froms[k] + whereText + tail;
     return Q;
 }
 
-std::string SqlStatementGenerator::presentRowsFilter(const std::string &P, const std::string &T, bool semi,
-                                                     bool conditioned) const {
-    const std::string dT = workTableName(deltaPrefix, T), d1T = workTableName(previousDeltaPrefix, T);
+std::string SqlStatementGenerator::presentRowsFilter(const std::string& P, const std::string& T,
+                                                     bool semi, bool conditioned) const {
+    const std::string dT = workTableName(deltaPrefix, T),
+                      d1T = workTableName(previousDeltaPrefix, T);
     if (!isMySQL()) {
         if (semi)
-            return setDifference + "(SELECT * FROM " + sqlName(d1T) + ")" + setDifference + "(SELECT * FROM " +
-                   sqlName(T) + ")" + setDifference + "(SELECT * FROM " + sqlName(dT) + ")";
+            return setDifference + "(SELECT * FROM " + sqlName(d1T) + ")" + setDifference +
+                   "(SELECT * FROM " + sqlName(T) + ")" + setDifference + "(SELECT * FROM " +
+                   sqlName(dT) + ")";
         return setDifference + "(SELECT * FROM " + sqlName(T) + ")";
     }
     std::string cond;
     for (size_t u = 0; u < headItems().size(); ++u)
-        cond += (u ? " AND (" : " WHERE (") + sqlName(attributeName(P, static_cast<unsigned>(u + 1))) +
-                dialect.nullSafeEqual + headItems()[u].text + ")";
+        cond += (u ? " AND (" : " WHERE (") +
+                sqlName(attributeName(P, static_cast<unsigned>(u + 1))) + dialect.nullSafeEqual +
+                headItems()[u].text + ")";
     const std::string intro = conditioned ? " AND" : " WHERE";
     if (semi)
-        return intro + setDifference + "(SELECT * FROM " + sqlName(d1T) + cond + ") AND" + setDifference +
-               "(SELECT * FROM " + sqlName(T) + cond + ") AND" + setDifference + "(SELECT * FROM " + sqlName(dT) +
-               cond + ")";
+        return intro + setDifference + "(SELECT * FROM " + sqlName(d1T) + cond + ") AND" +
+               setDifference + "(SELECT * FROM " + sqlName(T) + cond + ") AND" + setDifference +
+               "(SELECT * FROM " + sqlName(dT) + cond + ")";
     return intro + setDifference + "(SELECT * FROM " + sqlName(T) + cond + ")";
 }
 
-void SqlStatementGenerator::fileStatement(const ATOM &head, const std::string &T, Table *M, bool semi,
-                                          const std::string &Q, StmSQL *stm) {
+void SqlStatementGenerator::fileStatement(const ATOM& head, const std::string& T, Table* M,
+                                          bool semi, const std::string& Q, StmSQL* stm) {
     std::string statement;
     if (!(M && M->isView)) {
-        statement = "INSERT INTO " + sqlName(semi ? workTableName(deltaPrefix, T) : T) + frameQuery(Q);
+        statement =
+            "INSERT INTO " + sqlName(semi ? workTableName(deltaPrefix, T) : T) + frameQuery(Q);
         if (semi)
             createPostStatement(head.getPredName(), head.getArity(), stm);
     } else {
@@ -250,32 +257,33 @@ void SqlStatementGenerator::addSelectItem(std::string text, bool value) {
     selectItems.push_back({std::move(text), value});
 }
 
-void SqlStatementGenerator::replaceInSelect(const std::string &key, const std::string &value) {
+void SqlStatementGenerator::replaceInSelect(const std::string& key, const std::string& value) {
     if (!selectIsHead) {
         replaceAll(selectText, key, value);
         return;
     }
     bool changed = false;
-    for (SelectItem &item : selectItems)
+    for (SelectItem& item : selectItems)
         if (!item.value && replaceAll(item.text, key, value) > 0)
             changed = true;
     if (!changed)
         return;
     selectText.clear();
-    for (const SelectItem &item : selectItems) selectText += (selectText.empty() ? "SELECT DISTINCT " : ", ") + item.text;
+    for (const SelectItem& item : selectItems)
+        selectText += (selectText.empty() ? "SELECT DISTINCT " : ", ") + item.text;
 }
 
-bool SqlStatementGenerator::selectMentions(const std::string &text) const {
+bool SqlStatementGenerator::selectMentions(const std::string& text) const {
     if (!selectIsHead)
         return selectText.find(text) != std::string::npos;
-    for (const SelectItem &item : selectItems)
+    for (const SelectItem& item : selectItems)
         if (!item.value && item.text.find(text) != std::string::npos)
             return true;
     return false;
 }
 
-bool SqlStatementGenerator::resolveHeadAtom(const Rule &rule, StmSQL *stm) {
-    const ATOM &h = rule.head->front();
+bool SqlStatementGenerator::resolveHeadAtom(const Rule& rule, StmSQL* stm) {
+    const ATOM& h = rule.head->front();
     const std::string P = h.getPredName();
     selectItems.clear();
     selectIsHead = true;
@@ -286,27 +294,28 @@ bool SqlStatementGenerator::resolveHeadAtom(const Rule &rule, StmSQL *stm) {
         return true;
     }
     bool allConstant = true;
-    const Body &body = *rule.body;
+    const Body& body = *rule.body;
     for (unsigned k = 1; k <= h.getArity(); ++k) {
-        const TERM &t = h.getParam(k - 1);
+        const TERM& t = h.getParam(k - 1);
         if (t.isVariable()) {
             allConstant = false;
             std::string item;
             bool ordinary = false;
             for (size_t b = 0; b < body.separator && !ordinary; ++b) {
-                const ATOM &a = body[b].atom;
+                const ATOM& a = body[b].atom;
                 unsigned kp = positionOf(a, t);
                 if (!kp)
                     continue;
                 T_BUILTIN kind = isBuiltIn(a.getPredName());
                 unsigned i = static_cast<unsigned>(b + 1);
                 if (kind == BI_NONE && !a.isAggregate()) {
-                    item = sqlName(alias(getTableName(a.getPredName()), i, ALIAS_POSITIVE, 0)) + "." +
-                           sqlName(attributeName(a.getPredName(), kp));
+                    item = sqlName(alias(getTableName(a.getPredName()), i, ALIAS_POSITIVE, 0)) +
+                           "." + sqlName(attributeName(a.getPredName(), kp));
                     // An integer column feeding a head column of text (a
                     // position of both sorts): as the text that column holds
                     // for it, so that set operations see one type.
-                    if (isNumericType(attributeType(a.getPredName(), kp)) && !isNumericType(attributeType(P, k)))
+                    if (isNumericType(attributeType(a.getPredName(), kp)) &&
+                        !isNumericType(attributeType(P, k)))
                         item = asText(item);
                     ordinary = true;
                 } else if (kind != BI_NONE && item.empty()) {
@@ -324,11 +333,13 @@ bool SqlStatementGenerator::resolveHeadAtom(const Rule &rule, StmSQL *stm) {
             // Every constant is a value, whatever its spelling ("NULL"
             // too): only the null term stands for SQL's NULL.
             std::string v = t.isInt() ? std::to_string(t.getInt()) : constantText(t);
-            addSelectItem(isMySQL() ? sqlString(v) : "CAST(" + sqlString(v) + " AS " + attributeType(P, k) + ")",
+            addSelectItem(isMySQL() ? sqlString(v)
+                                    : "CAST(" + sqlString(v) + " AS " + attributeType(P, k) + ")",
                           true);
         } else if (t.isNull()) {
             // No value: a term of a remainder row that no literal binds.
-            addSelectItem(dialect.castNullHead ? "CAST(NULL AS " + attributeType(P, k) + ")" : "NULL", true);
+            addSelectItem(
+                dialect.castNullHead ? "CAST(NULL AS " + attributeType(P, k) + ")" : "NULL", true);
         } else {
             // A list or functional term has no value of its own here.
             addSelectItem("NULL", true);
@@ -342,41 +353,44 @@ bool SqlStatementGenerator::resolveHeadAtom(const Rule &rule, StmSQL *stm) {
     return false;
 }
 
-std::string SqlStatementGenerator::resolvePositiveBodyAtom(const Rule &rule) {
+std::string SqlStatementGenerator::resolvePositiveBodyAtom(const Rule& rule) {
     std::string list;
     unsigned c = 0;
-    const Body &body = *rule.body;
+    const Body& body = *rule.body;
     auto sepW = [this]() { return whereText.empty() ? " WHERE (" : " AND ("; };
     for (size_t b = 0; b < body.separator; ++b) {
-        const ATOM &a = body[b].atom;
+        const ATOM& a = body[b].atom;
         if (!isOrdinary(a) || a.getArity() == 0)
             continue;
         const std::string Q = a.getPredName();
-        const std::string A = sqlName(alias(getTableName(Q), static_cast<unsigned>(b + 1), ALIAS_POSITIVE, 0));
+        const std::string A =
+            sqlName(alias(getTableName(Q), static_cast<unsigned>(b + 1), ALIAS_POSITIVE, 0));
         for (unsigned k = 1; k <= a.getArity(); ++k) {
-            const TERM &t = a.getParam(k - 1);
+            const TERM& t = a.getParam(k - 1);
             const std::string col = A + "." + sqlName(attributeName(Q, k));
             if (t.isVariable()) {
                 list += (list.empty() ? "" : ", ") + col + " AS a" + std::to_string(c++);
                 for (unsigned k2 = k + 1; k2 <= a.getArity(); ++k2)
                     if (a.getParam(k2 - 1) == t)
                         whereText += sepW() +
-                                     joinEquality(col, attributeType(Q, k), A + "." + sqlName(attributeName(Q, k2)),
+                                     joinEquality(col, attributeType(Q, k),
+                                                  A + "." + sqlName(attributeName(Q, k2)),
                                                   attributeType(Q, k2)) +
                                      ")";
                 for (size_t b2 = b + 1; b2 < body.separator; ++b2) {
-                    const ATOM &a2 = body[b2].atom;
+                    const ATOM& a2 = body[b2].atom;
                     if (!isOrdinary(a2) || a2.getArity() == 0)
                         continue;
                     unsigned kp = positionOf(a2, t);
                     if (!kp)
                         continue;
                     const std::string other =
-                        sqlName(alias(getTableName(a2.getPredName()), static_cast<unsigned>(b2 + 1), ALIAS_POSITIVE,
-                                      0)) +
+                        sqlName(alias(getTableName(a2.getPredName()), static_cast<unsigned>(b2 + 1),
+                                      ALIAS_POSITIVE, 0)) +
                         "." + sqlName(attributeName(a2.getPredName(), kp));
                     whereText += sepW() +
-                                 joinEquality(col, attributeType(Q, k), other, attributeType(a2.getPredName(), kp)) +
+                                 joinEquality(col, attributeType(Q, k), other,
+                                              attributeType(a2.getPredName(), kp)) +
                                  ")";
                     break;
                 }
@@ -385,20 +399,21 @@ std::string SqlStatementGenerator::resolvePositiveBodyAtom(const Rule &rule) {
             } else if (t.isInt()) {
                 // Bare against a numeric column, as text against a text one.
                 std::string v = std::to_string(t.getInt());
-                whereText += sepW() + col + "=" + (isNumericType(attributeType(Q, k)) ? v : sqlString(v)) + ")";
+                whereText += sepW() + col + "=" +
+                             (isNumericType(attributeType(Q, k)) ? v : sqlString(v)) + ")";
             }
         }
     }
     return list;
 }
 
-std::string SqlStatementGenerator::createFromStatement(const Rule &rule, unsigned mask) const {
+std::string SqlStatementGenerator::createFromStatement(const Rule& rule, unsigned mask) const {
     std::string text = fromText;
     const std::string headName = rule.head->front().getPredName();
     const bool unsolvedHead = isWorkPredicate(headName) && startsWith(headName, "u_");
-    const Body &body = *rule.body;
+    const Body& body = *rule.body;
     for (size_t b = 0; b < body.separator; ++b) {
-        const ATOM &a = body[b].atom;
+        const ATOM& a = body[b].atom;
         if (!isOrdinary(a))
             continue;
         const std::string T = getTableName(a.getPredName());
@@ -414,14 +429,14 @@ std::string SqlStatementGenerator::createFromStatement(const Rule &rule, unsigne
     return text;
 }
 
-void SqlStatementGenerator::createPreStatement(Rule rule, StmSQL *stm, bool recursive) {
-    const ATOM &head = rule.head->front();
+void SqlStatementGenerator::createPreStatement(Rule rule, StmSQL* stm, bool recursive) {
+    const ATOM& head = rule.head->front();
     const std::string N = head.getPredName();
     unsigned n = head.getArity();
     const std::string T = getTableName(N);
     auto found = tables.IDBTables.find(N);
-    Table *M = found != tables.IDBTables.end() ? &found->second : nullptr;
-    SqlCatalog *db = catalogue();
+    Table* M = found != tables.IDBTables.end() ? &found->second : nullptr;
+    SqlCatalog* db = catalogue();
 
     unsigned asked = n;
     int rc = db ? db->existTable(T, asked) : 0;
@@ -438,33 +453,36 @@ void SqlStatementGenerator::createPreStatement(Rule rule, StmSQL *stm, bool recu
     } else if (s == 0 && rc == 0) {
         if (M)
             M->isView = false;
-        made = makeDeltaTables(table, {createTable(deltaPrefix, N, n), createTable(previousDeltaPrefix, N, n)});
+        made = makeDeltaTables(
+            table, {createTable(deltaPrefix, N, n), createTable(previousDeltaPrefix, N, n)});
     } else if (s == 1 || s == 0) {
         if (s == 1 && M && M->isView)
             made = viewAsTable(table);
         made.push_back(renameTable(T, workTableName(previousDeltaPrefix, T)));
-        const std::vector<std::string> rest = makeDeltaTables(table, {createTable(deltaPrefix, N, n)});
+        const std::vector<std::string> rest =
+            makeDeltaTables(table, {createTable(deltaPrefix, N, n)});
         made.insert(made.end(), rest.begin(), rest.end());
     }
     makeBodyViews(*rule.body, db);
-    for (std::string &m : made)
+    for (std::string& m : made)
         stm->pre.push_back(std::move(m));
 }
 
-std::vector<std::string> SqlStatementGenerator::refillDeltaTables(const std::string &T) {
+std::vector<std::string> SqlStatementGenerator::refillDeltaTables(const std::string& T) {
     // The delta tables of T exist. When an earlier component made them (a
     // disjunctive rule evaluated there has T in its head), its fixpoint
     // left both empty and every row in T: the rows become the first delta
     // again, as the rename of a fresh table would make them.
-    const TPROGRAM<Rule> *&by = deltaTablesMade[T];
+    const TPROGRAM<Rule>*& by = deltaTablesMade[T];
     if (by == currentComponent)
         return {};
     by = currentComponent;
-    return {"INSERT INTO " + sqlName(workTableName(previousDeltaPrefix, T)) + frameQuery("SELECT * FROM " + sqlName(T)),
+    return {"INSERT INTO " + sqlName(workTableName(previousDeltaPrefix, T)) +
+                frameQuery("SELECT * FROM " + sqlName(T)),
             "DELETE FROM " + sqlName(T)};
 }
 
-std::vector<std::string> SqlStatementGenerator::makeDeltaTables(const HeadTable &head,
+std::vector<std::string> SqlStatementGenerator::makeDeltaTables(const HeadTable& head,
                                                                 std::vector<std::string> made) {
     made.push_back(createTable("", head.predicate, head.arity));
     cleanStatement(workTableName(previousDeltaPrefix, head.table), false);
@@ -473,9 +491,9 @@ std::vector<std::string> SqlStatementGenerator::makeDeltaTables(const HeadTable 
     return made;
 }
 
-std::vector<std::string> SqlStatementGenerator::viewAsTable(const HeadTable &head) {
+std::vector<std::string> SqlStatementGenerator::viewAsTable(const HeadTable& head) {
     // The view an exit rule made becomes the table the recursion fills.
-    Table *M = head.mapping;
+    Table* M = head.mapping;
     std::vector<std::string> made;
     std::string drop = "DROP VIEW " + sqlName(M->name);
     made.push_back(drop);
@@ -490,9 +508,9 @@ std::vector<std::string> SqlStatementGenerator::viewAsTable(const HeadTable &hea
     return made;
 }
 
-void SqlStatementGenerator::makeBodyViews(const Body &body, SqlCatalog *db) {
+void SqlStatementGenerator::makeBodyViews(const Body& body, SqlCatalog* db) {
     // Views that the body reads are made now, before the statement runs.
-    auto makeView = [&](const ATOM &a) {
+    auto makeView = [&](const ATOM& a) {
         if (a.isAggregate() || a.getKind() == PREDICATE_NAMES::PRED_EDB)
             return;
         auto v = tables.IDBTables.find(a.getPredName());
@@ -501,7 +519,8 @@ void SqlStatementGenerator::makeBodyViews(const Body &body, SqlCatalog *db) {
         unsigned count = static_cast<unsigned>(v->second.attributes.size());
         int exists = db ? db->existTable(v->second.name, count) : 0;
         if (exists == 0) {
-            std::string create = createView(&v->second, static_cast<unsigned>(v->second.attributes.size()));
+            std::string create =
+                createView(&v->second, static_cast<unsigned>(v->second.attributes.size()));
             if (db)
                 db->executeUpdate(create);
             cleanStatement(v->second.name, true);
@@ -515,29 +534,31 @@ void SqlStatementGenerator::makeBodyViews(const Body &body, SqlCatalog *db) {
         makeView(body[b].atom);
 }
 
-void SqlStatementGenerator::createPostStatement(const std::string &N, unsigned n, StmSQL *stm) {
+void SqlStatementGenerator::createPostStatement(const std::string& N, unsigned n, StmSQL* stm) {
     const std::string T = getTableName(N);
     if (tableState(T) == 2) {
         stm->post.clear();
         return;
     }
-    const std::string d1T = workTableName(previousDeltaPrefix, T), dT = workTableName(deltaPrefix, T);
+    const std::string d1T = workTableName(previousDeltaPrefix, T),
+                      dT = workTableName(deltaPrefix, T);
     stm->post = {"INSERT INTO " + sqlName(T) + frameQuery("SELECT * FROM " + sqlName(d1T)),
-                 "DROP TABLE " + sqlName(d1T), renameTable(dT, d1T), createTable(deltaPrefix, N, n)};
+                 "DROP TABLE " + sqlName(d1T), renameTable(dT, d1T),
+                 createTable(deltaPrefix, N, n)};
 }
 
-bool SqlStatementGenerator::negationNeedsBody(const Rule &rule) const {
+bool SqlStatementGenerator::negationNeedsBody(const Rule& rule) const {
     // Taking rows away after the projection to the head is right only when
     // the head fixes every variable of the negated literal.
-    const Body &body = *rule.body;
+    const Body& body = *rule.body;
     for (size_t idx = body.separator; idx < body.size(); ++idx) {
-        const ATOM &N = body[idx].atom;
+        const ATOM& N = body[idx].atom;
         for (unsigned k = 0; k < N.getArity(); ++k) {
-            const TERM &t = N.getParam(k);
+            const TERM& t = N.getParam(k);
             if (!t.isVariable())
                 continue;
             bool inHead = false;
-            for (const ATOM &h : *rule.head)
+            for (const ATOM& h : *rule.head)
                 if (positionOf(h, t))
                     inHead = true;
             if (!inHead)
@@ -547,66 +568,75 @@ bool SqlStatementGenerator::negationNeedsBody(const Rule &rule) const {
     return false;
 }
 
-std::string SqlStatementGenerator::resolveNegativeBodyAtom(Rule &rule, std::vector<std::string> fromTexts,
-                                                           BuiltinReplacement replacements, std::string *query) {
+std::string SqlStatementGenerator::resolveNegativeBodyAtom(Rule& rule,
+                                                           std::vector<std::string> fromTexts,
+                                                           BuiltinReplacement replacements,
+                                                           std::string* query) {
     std::string result;
-    const Body &body = *rule.body;
+    const Body& body = *rule.body;
     unsigned j = 0;
     for (size_t idx = body.separator; idx < body.size(); ++idx) {
-        const ATOM &N = body[idx].atom;
+        const ATOM& N = body[idx].atom;
         const std::string TN = getTableName(N.getPredName());
         const std::string rawAlias = alias(TN, ++j, ALIAS_NEGATIVE, 0);
         const NegatedTable table{N, TN, rawAlias, sqlName(rawAlias)};
         const std::string cond = negatedCondition(body, table, replacements, *query);
         if (correlatedNegation)
-            result += (!whereText.empty() || !result.empty() ? " AND" : " WHERE") + std::string(" NOT EXISTS ") +
-                      "(SELECT * FROM " + sqlName(TN) + " " + table.name + (cond.empty() ? "" : " WHERE " + cond) +
-                      ")";
+            result += (!whereText.empty() || !result.empty() ? " AND" : " WHERE") +
+                      std::string(" NOT EXISTS ") + "(SELECT * FROM " + sqlName(TN) + " " +
+                      table.name + (cond.empty() ? "" : " WHERE " + cond) + ")";
         else
             result += exceptMembers(table, cond, fromTexts);
     }
     return result;
 }
 
-std::string SqlStatementGenerator::negatedCondition(const Body &body, const NegatedTable &table,
-                                                    const BuiltinReplacement &replacements, std::string &query) {
-    const ATOM &N = table.atom;
+std::string SqlStatementGenerator::negatedCondition(const Body& body, const NegatedTable& table,
+                                                    const BuiltinReplacement& replacements,
+                                                    std::string& query) {
+    const ATOM& N = table.atom;
     const std::string pred = N.getPredName();
     std::string cond;
-    auto add = [&cond](const std::string &part) { cond += (cond.empty() ? "(" : " AND (") + part + ")"; };
+    auto add = [&cond](const std::string& part) {
+        cond += (cond.empty() ? "(" : " AND (") + part + ")";
+    };
     for (unsigned k = 1; k <= N.getArity(); ++k) {
-        const TERM &t = N.getParam(k - 1);
+        const TERM& t = N.getParam(k - 1);
         const std::string col = table.name + "." + sqlName(attributeName(pred, k));
         if (t.isConstant())
             add(col + "=" + sqlString(constantText(t)));
         else if (!t.isVariable() && !t.isXVariable())
             add(col + "=" + sqlString(std::to_string(t.getInt())));
-        else if (std::string u = negatedBinding(body, t, col, table, k, replacements, query); !u.empty())
+        else if (std::string u = negatedBinding(body, t, col, table, k, replacements, query);
+                 !u.empty())
             add(u);
     }
     return cond;
 }
 
-std::string SqlStatementGenerator::negatedBinding(const Body &body, const TERM &t, const std::string &col,
-                                                  const NegatedTable &table, unsigned k,
-                                                  const BuiltinReplacement &replacements, std::string &query) {
+std::string SqlStatementGenerator::negatedBinding(const Body& body, const TERM& t,
+                                                  const std::string& col, const NegatedTable& table,
+                                                  unsigned k,
+                                                  const BuiltinReplacement& replacements,
+                                                  std::string& query) {
     const std::string pred = table.atom.getPredName();
     // The first ordinary literal that binds the variable gives the join; else
     // the first built-in that binds it gives its value.
     bool builtinBound = false;
     std::string u;
     for (size_t b = 0; b < body.separator; ++b) {
-        const ATOM &a = body[b].atom;
+        const ATOM& a = body[b].atom;
         unsigned kp = positionOf(a, t);
         if (!kp || a.isAggregate())
             continue;
         const unsigned i = static_cast<unsigned>(b + 1);
         T_BUILTIN kind = isBuiltIn(a.getPredName());
         if (kind == BI_NONE)
-            return joinEquality(col, attributeType(pred, k),
-                                sqlName(alias(getTableName(a.getPredName()), i, ALIAS_POSITIVE, 0)) + "." +
-                                    sqlName(attributeName(a.getPredName(), kp)),
-                                attributeType(a.getPredName(), kp));
+            return joinEquality(
+                col, attributeType(pred, k),
+                sqlName(alias(getTableName(a.getPredName()), i, ALIAS_POSITIVE, 0)) + "." +
+                    sqlName(attributeName(a.getPredName(), kp)),
+                attributeType(a.getPredName(), kp));
         if (builtinBound)
             continue;
         builtinBound = true;
@@ -624,9 +654,10 @@ std::string SqlStatementGenerator::negatedBinding(const Body &body, const TERM &
     return u;
 }
 
-void SqlStatementGenerator::bindFunctionResult(const std::string &R0, const std::string &col,
-                                               const NegatedTable &table, const BuiltinReplacement &replacements,
-                                               std::string &query) {
+void SqlStatementGenerator::bindFunctionResult(const std::string& R0, const std::string& col,
+                                               const NegatedTable& table,
+                                               const BuiltinReplacement& replacements,
+                                               std::string& query) {
     // The function's result is the negated literal's column: where the
     // result is used, the column stands, read from a copy of the table
     // joined into the query.
@@ -647,15 +678,17 @@ void SqlStatementGenerator::bindFunctionResult(const std::string &R0, const std:
     replaceInSelect(key, value);
     if (replaceAll(query, key, value) > 0) {
         replaceAll(query, table.name, sqlName(table.rawAlias + "r"));
-        replaceAll(query, "FROM", "FROM " + sqlName(table.tableName) + " " + sqlName(table.rawAlias + "r") + ",");
+        replaceAll(query, "FROM",
+                   "FROM " + sqlName(table.tableName) + " " + sqlName(table.rawAlias + "r") + ",");
     }
 }
 
-std::string SqlStatementGenerator::exceptMembers(const NegatedTable &table, const std::string &cond,
-                                                 const std::vector<std::string> &fromTexts) const {
+std::string SqlStatementGenerator::exceptMembers(const NegatedTable& table, const std::string& cond,
+                                                 const std::vector<std::string>& fromTexts) const {
     std::string result = setDifference + "(";
     for (size_t f = 0; f < fromTexts.size(); ++f) {
-        result += selectText + fromTexts[f] + ", " + sqlName(table.tableName) + " " + table.name + whereText;
+        result += selectText + fromTexts[f] + ", " + sqlName(table.tableName) + " " + table.name +
+                  whereText;
         if (!cond.empty())
             result += (whereText.empty() ? " WHERE " : " AND ") + cond;
         if (f + 1 < fromTexts.size())

@@ -20,17 +20,19 @@ using database::TableAttribute;
 
 namespace {
 
-std::string columnList(const SqlStatementGenerator &g, const std::vector<TableAttribute> &columns) {
+std::string columnList(const SqlStatementGenerator& g, const std::vector<TableAttribute>& columns) {
     std::string out;
     for (size_t k = 0; k < columns.size(); ++k)
         out += (k ? ", " : "") + g.sqlName(columns[k].name) + " " + columns[k].type;
     return out;
 }
 
-bool startsWith(const std::string &s, const char *prefix) { return s.compare(0, std::strlen(prefix), prefix) == 0; }
+bool startsWith(const std::string& s, const char* prefix) {
+    return s.compare(0, std::strlen(prefix), prefix) == 0;
+}
 
 // The rule in the rule language's text form, without the final ".".
-std::string ruleText(const SqlStatementGenerator::Rule &rule) {
+std::string ruleText(const SqlStatementGenerator::Rule& rule) {
     std::ostringstream out;
     if (rule.head)
         for (size_t k = 0; k < rule.head->size(); ++k)
@@ -45,14 +47,16 @@ std::string ruleText(const SqlStatementGenerator::Rule &rule) {
 
 }  // namespace
 
-std::string SqlStatementGenerator::createTable(const std::string &predicate, const std::string &tableName) {
-    const Table *m = mappingOf(predicate);
+std::string SqlStatementGenerator::createTable(const std::string& predicate,
+                                               const std::string& tableName) {
+    const Table* m = mappingOf(predicate);
     if (!m)
         std::cerr << "Predicate doesn't exist:" << predicate << std::endl;
-    return tableStart(m, false) + sqlName(tableName) + " ( " + (m ? columnList(*this, m->attributes) : "") + tableEnd();
+    return tableStart(m, false) + sqlName(tableName) + " ( " +
+           (m ? columnList(*this, m->attributes) : "") + tableEnd();
 }
 
-std::string SqlStatementGenerator::tableStart(const Table *m, bool delta) const {
+std::string SqlStatementGenerator::tableStart(const Table* m, bool delta) const {
     if (delta && dialect.temporaryDeltaTables)
         return "CREATE TEMPORARY TABLE ";
     if (dialect.unloggedWorkTables && !(m && m->keep))
@@ -60,21 +64,22 @@ std::string SqlStatementGenerator::tableStart(const Table *m, bool delta) const 
     return "CREATE TABLE ";
 }
 
-std::string SqlStatementGenerator::createTable(const std::string &prefix, const std::string &predicate,
-                                               unsigned arity) {
-    const Table *m = mappingOf(predicate);
+std::string SqlStatementGenerator::createTable(const std::string& prefix,
+                                               const std::string& predicate, unsigned arity) {
+    const Table* m = mappingOf(predicate);
     std::string name = workTableName(prefix, m ? m->name : defaultTableName(predicate));
     std::string columns;
     if (m && !m->attributes.empty()) {
         columns = columnList(*this, m->attributes);
     } else {
         for (unsigned i = 1; i <= arity; ++i)
-            columns += (i > 1 ? ", " : "") + std::string("a") + std::to_string(i) + " " + columnType;
+            columns +=
+                (i > 1 ? ", " : "") + std::string("a") + std::to_string(i) + " " + columnType;
     }
     return tableStart(m, prefix == deltaPrefix) + sqlName(name) + " ( " + columns + tableEnd();
 }
 
-const Table &SqlStatementGenerator::mapUndecided(const std::string &predicate) {
+const Table& SqlStatementGenerator::mapUndecided(const std::string& predicate) {
     const std::string u = "u_" + predicate;
     registerWorkPredicate(u);
     auto own = tables.IDBTables.find(u);
@@ -84,38 +89,45 @@ const Table &SqlStatementGenerator::mapUndecided(const std::string &predicate) {
     auto base = tables.IDBTables.find(predicate);
     if (base != tables.IDBTables.end())
         t = base->second;
-    t.name = workTableName("u_", base != tables.IDBTables.end() ? base->second.name : getTableName(predicate));
+    t.name = workTableName(
+        "u_", base != tables.IDBTables.end() ? base->second.name : getTableName(predicate));
     t.alias = u;
     t.keep = false;
     tables.setIDBTablesValue(t);
     return tables.IDBTables.find(u)->second;
 }
 
-std::string SqlStatementGenerator::createIndex(const std::string &tableName, const std::string &firstColumn) {
+std::string SqlStatementGenerator::createIndex(const std::string& tableName,
+                                               const std::string& firstColumn) {
     if (firstColumn.empty())
         return "";
     std::string base;
     for (char c : tableName)
-        base += std::isalnum(static_cast<unsigned char>(c)) ? static_cast<char>(std::tolower(static_cast<unsigned char>(c))) : '_';
-    const std::string name = runTableName("vix" + std::to_string(++indexCounter)) + "_" + base.substr(0, 40);
-    return "CREATE INDEX " + sqlName(name) + " ON " + sqlName(tableName) + " (" + sqlName(firstColumn) + ")";
+        base += std::isalnum(static_cast<unsigned char>(c))
+                    ? static_cast<char>(std::tolower(static_cast<unsigned char>(c)))
+                    : '_';
+    const std::string name =
+        runTableName("vix" + std::to_string(++indexCounter)) + "_" + base.substr(0, 40);
+    return "CREATE INDEX " + sqlName(name) + " ON " + sqlName(tableName) + " (" +
+           sqlName(firstColumn) + ")";
 }
 
-std::string SqlStatementGenerator::createIndex(const std::string &prefix, const std::string &predicate,
-                                               unsigned arity) {
-    const Table *m = mappingOf(predicate);
+std::string SqlStatementGenerator::createIndex(const std::string& prefix,
+                                               const std::string& predicate, unsigned arity) {
+    const Table* m = mappingOf(predicate);
     const std::string name = workTableName(prefix, m ? m->name : defaultTableName(predicate));
     if (m && !m->attributes.empty())
         return createIndex(name, m->attributes.front().name);
     return createIndex(name, arity > 0 ? "a1" : "");
 }
 
-std::string SqlStatementGenerator::createDefaultTable(const std::string &tableName, unsigned arity,
-                                                      std::vector<TableAttribute> &columns,
-                                                      const std::vector<std::string> *types) {
+std::string SqlStatementGenerator::createDefaultTable(const std::string& tableName, unsigned arity,
+                                                      std::vector<TableAttribute>& columns,
+                                                      const std::vector<std::string>* types) {
     std::string list;
     for (unsigned i = 1; i <= arity; ++i) {
-        std::string type = types && i <= types->size() && !(*types)[i - 1].empty() ? (*types)[i - 1] : columnType;
+        std::string type =
+            types && i <= types->size() && !(*types)[i - 1].empty() ? (*types)[i - 1] : columnType;
         TableAttribute a("a" + std::to_string(i), type);
         list += (i > 1 ? ", " : "") + a.name + " " + a.type;
         columns.push_back(a);
@@ -124,10 +136,10 @@ std::string SqlStatementGenerator::createDefaultTable(const std::string &tableNa
 }
 
 std::vector<std::string> SqlStatementGenerator::valueColumnTypes(
-    unsigned arity, const std::vector<const std::vector<TERM> *> &rows) const {
+    unsigned arity, const std::vector<const std::vector<TERM>*>& rows) const {
     std::vector<std::string> types(arity, "INTEGER");
     std::vector<bool> seen(arity, false);
-    for (const std::vector<TERM> *row : rows) {
+    for (const std::vector<TERM>* row : rows) {
         if (!row)
             continue;
         for (unsigned k = 0; k < arity && k < row->size(); ++k) {
@@ -142,7 +154,7 @@ std::vector<std::string> SqlStatementGenerator::valueColumnTypes(
     return types;
 }
 
-std::string SqlStatementGenerator::createView(Table *mapping, unsigned arity) {
+std::string SqlStatementGenerator::createView(Table* mapping, unsigned arity) {
     std::string list;
     if (!mapping->attributes.empty()) {
         for (size_t k = 0; k < mapping->attributes.size(); ++k)
@@ -155,10 +167,10 @@ std::string SqlStatementGenerator::createView(Table *mapping, unsigned arity) {
     return "CREATE VIEW " + sqlName(mapping->name) + " ( " + list + " ) AS " + query;
 }
 
-std::string SqlStatementGenerator::originType(const TERM &t) const {
+std::string SqlStatementGenerator::originType(const TERM& t) const {
     if (!originRule)
         return "";
-    auto at = [&](const ATOM &a) -> std::string {
+    auto at = [&](const ATOM& a) -> std::string {
         if (a.isAggregate() || isBuiltIn(a.getPredName()) != BI_NONE)
             return "";
         const unsigned k = sqltext::positionOf(a, t);
@@ -169,26 +181,27 @@ std::string SqlStatementGenerator::originType(const TERM &t) const {
         return mappingOf(a.getPredName()) ? attributeType(a.getPredName(), k) : "";
     };
     if (originRule->head)
-        for (const ATOM &h : *originRule->head)
+        for (const ATOM& h : *originRule->head)
             if (std::string type = at(h); !type.empty())
                 return type;
     if (originRule->body)
-        for (const Literal &l : *originRule->body)
+        for (const Literal& l : *originRule->body)
             if (std::string type = at(l.atom); !type.empty())
                 return type;
     return "";
 }
 
-void SqlStatementGenerator::checkIDBType(Rule rule, bool alsoNegatedIDB, const Rule *origin, unsigned columns) {
+void SqlStatementGenerator::checkIDBType(Rule rule, bool alsoNegatedIDB, const Rule* origin,
+                                         unsigned columns) {
     struct Origin {
-        const Rule *&slot;
+        const Rule*& slot;
         ~Origin() { slot = nullptr; }
     } scope{originRule = origin};
     originColumns = columns;
     defineMapping(rule, alsoNegatedIDB);
     if (!rule.head)
         return;
-    for (const ATOM &h : *rule.head) {
+    for (const ATOM& h : *rule.head) {
         std::string p = h.getPredName();
         auto m = tables.IDBTables.find(p);
         if (m != tables.IDBTables.end()) {
@@ -207,11 +220,12 @@ void SqlStatementGenerator::checkIDBType(Rule rule, bool alsoNegatedIDB, const R
     }
 }
 
-std::string SqlStatementGenerator::insertValues(const std::string &table, const std::vector<TERM> *arguments) const {
+std::string SqlStatementGenerator::insertValues(const std::string& table,
+                                                const std::vector<TERM>* arguments) const {
     std::string out = "INSERT INTO " + sqlName(table) + " VALUES(";
     bool first = true;
     if (arguments)
-        for (const TERM &t : *arguments) {
+        for (const TERM& t : *arguments) {
             if (!t.isConstant() && !t.isInt()) {
                 std::cerr << "Wrong terms type." << std::endl;
                 continue;
@@ -222,8 +236,8 @@ std::string SqlStatementGenerator::insertValues(const std::string &table, const 
     return out + ")";
 }
 
-std::string SqlStatementGenerator::insertValues(const std::string &table,
-                                                const std::vector<const char *> &values) const {
+std::string SqlStatementGenerator::insertValues(const std::string& table,
+                                                const std::vector<const char*>& values) const {
     std::string out = "INSERT INTO " + sqlName(table) + " VALUES(";
     for (size_t k = 0; k < values.size(); ++k)
         out += (k ? ", " : "") + sqlString(values[k] ? values[k] : "");
@@ -241,7 +255,7 @@ using Generator = SqlStatementGenerator;
 // (rc 1) or of a new table of the agreed types (rc 0, made when db is
 // given); rc -1: a table of that name with another column count. A
 // propositional predicate has one column, as its facts are stored.
-int defaultMapping(Generator &g, SqlCatalog *db, const ATOM &a, Table &t) {
+int defaultMapping(Generator& g, SqlCatalog* db, const ATOM& a, Table& t) {
     const std::string n = a.getPredName();
     unsigned arity = a.getArity();
     if (arity == 0 && !a.isAggregate())
@@ -262,28 +276,29 @@ int defaultMapping(Generator &g, SqlCatalog *db, const ATOM &a, Table &t) {
     return rc;
 }
 
-void storeMapping(Generator &g, PREDICATE_NAMES::TYPE kind, const Table &t) {
+void storeMapping(Generator& g, PREDICATE_NAMES::TYPE kind, const Table& t) {
     if (kind == PREDICATE_NAMES::PRED_EDB)
         g.tables.setEDBTablesValue(t);
     else
         g.tables.setIDBTablesValue(t);
 }
 
-bool mapped(const Generator &g, PREDICATE_NAMES::TYPE kind, const std::string &n) {
-    const auto &map = kind == PREDICATE_NAMES::PRED_EDB ? g.tables.EDBTables : g.tables.IDBTables;
+bool mapped(const Generator& g, PREDICATE_NAMES::TYPE kind, const std::string& n) {
+    const auto& map = kind == PREDICATE_NAMES::PRED_EDB ? g.tables.EDBTables : g.tables.IDBTables;
     return map.count(n) != 0;
 }
 
 // A positive literal over a fact or undefined predicate: the table of the
 // database it names is kept, one made for it is not.
-void mapPositiveTable(Generator &g, SqlCatalog *db, const ATOM &a) {
+void mapPositiveTable(Generator& g, SqlCatalog* db, const ATOM& a) {
     const auto kind = a.getKind();
     if (mapped(g, kind, a.getPredName()))
         return;
     Table t;
     const int rc = defaultMapping(g, db, a, t);
     if (rc == -1) {
-        database::FailEvaluation("EDB atom is present on DB with different arity: " + std::string(a.getPredName()));
+        database::FailEvaluation("EDB atom is present on DB with different arity: " +
+                                 std::string(a.getPredName()));
     }
     if (rc == 1)
         t.keep = true;
@@ -293,16 +308,16 @@ void mapPositiveTable(Generator &g, SqlCatalog *db, const ATOM &a) {
 // A positive literal over the "u_" table of an unsolved predicate: its
 // mapping follows the predicate's own table, and the table is made when
 // missing.
-void mapUndecidedTable(Generator &g, SqlCatalog *db, const std::string &n) {
+void mapUndecidedTable(Generator& g, SqlCatalog* db, const std::string& n) {
     if (!g.tables.IDBTables.count(n) && !g.tables.IDBTables.count(n.substr(2)))
         return;  // the unsolved part maps every such table first
-    const Table &mapping = g.mapUndecided(n.substr(2));
+    const Table& mapping = g.mapUndecided(n.substr(2));
     unsigned count = static_cast<unsigned>(mapping.attributes.size());
     if (db && db->existTable(mapping.name, count) == 0)
         db->executeUpdate(g.createTable("", n, static_cast<unsigned>(mapping.attributes.size())));
 }
 
-void mapPositive(Generator &g, SqlCatalog *db, const ATOM &a) {
+void mapPositive(Generator& g, SqlCatalog* db, const ATOM& a) {
     const auto kind = a.getKind();
     if (kind == PREDICATE_NAMES::PRED_EDB || kind == PREDICATE_NAMES::PRED_UNDEF)
         mapPositiveTable(g, db, a);
@@ -313,20 +328,21 @@ void mapPositive(Generator &g, SqlCatalog *db, const ATOM &a) {
 // A negated literal over a fact or undefined predicate (or, with
 // alsoNegatedIDB, a rule predicate): a table of the database it names is
 // kept only for a fact predicate.
-void mapNegated(Generator &g, SqlCatalog *db, const ATOM &a, bool alsoNegatedIDB) {
+void mapNegated(Generator& g, SqlCatalog* db, const ATOM& a, bool alsoNegatedIDB) {
     const auto kind = a.getKind();
-    const bool considered = kind == PREDICATE_NAMES::PRED_EDB || kind == PREDICATE_NAMES::PRED_UNDEF ||
+    const bool considered = kind == PREDICATE_NAMES::PRED_EDB ||
+                            kind == PREDICATE_NAMES::PRED_UNDEF ||
                             (kind == PREDICATE_NAMES::PRED_IDB && alsoNegatedIDB);
     if (!considered || mapped(g, kind, a.getPredName()))
         return;
     Table t;
     const int rc = defaultMapping(g, db, a, t);
     if (rc == -1) {
-        const char *what = kind == PREDICATE_NAMES::PRED_EDB   ? "EDB"
+        const char* what = kind == PREDICATE_NAMES::PRED_EDB   ? "EDB"
                            : kind == PREDICATE_NAMES::PRED_IDB ? "IDB"
                                                                : "Undef atom";
-        database::FailEvaluation(std::string(what) + " atom is present on DB with different arity: " +
-                                 a.getPredName());
+        database::FailEvaluation(std::string(what) +
+                                 " atom is present on DB with different arity: " + a.getPredName());
     }
     if (rc == 1)
         t.keep = kind == PREDICATE_NAMES::PRED_EDB;
@@ -340,28 +356,30 @@ void mapNegated(Generator &g, SqlCatalog *db, const ATOM &a, bool alsoNegatedIDB
 void SqlStatementGenerator::defineMapping(Rule rule, bool alsoNegatedIDB) {
     if (!rule.hasBody())
         return;
-    SqlCatalog *db = catalogue();
-    const Body &body = *rule.body;
+    SqlCatalog* db = catalogue();
+    const Body& body = *rule.body;
     for (size_t k = 0; k < body.separator; ++k) {
-        const ATOM &a = body[k].atom;
+        const ATOM& a = body[k].atom;
         // The predicate an aggregate reads needs its table as much as a
         // literal of the body.
         if (a.isAggregate()) {
-            const AGGREGATEATOM &g = a.getAggregate();
+            const AGGREGATEATOM& g = a.getAggregate();
             if (g.hasFunction() && !g.getAggregateFunction().conjunction.empty())
                 mapPositive(*this, db, g.getAggregateFunction().getAtom());
             continue;
         }
         mapPositive(*this, db, a);
     }
-    for (size_t k = body.separator; k < body.size(); ++k) mapNegated(*this, db, body[k].atom, alsoNegatedIDB);
+    for (size_t k = body.separator; k < body.size(); ++k)
+        mapNegated(*this, db, body[k].atom, alsoNegatedIDB);
 }
 
-std::vector<TableAttribute> SqlStatementGenerator::searchAttributes(const ATOM &head, const Rule &rule) {
+std::vector<TableAttribute> SqlStatementGenerator::searchAttributes(const ATOM& head,
+                                                                    const Rule& rule) {
     std::string h = head.getPredName();
     unsigned n = head.getArity();
     std::string table = getTableName(h);
-    SqlCatalog *db = catalogue();
+    SqlCatalog* db = catalogue();
     unsigned found = n;
     if (db && db->existTable(table, found) != 0)
         return db->getColumns(table, found);
@@ -369,7 +387,7 @@ std::vector<TableAttribute> SqlStatementGenerator::searchAttributes(const ATOM &
         return {TableAttribute("a1", columnType)};
     std::vector<TableAttribute> columns;
     for (unsigned k = 1; k <= n; ++k) {
-        const TERM &t = head.getParam(k - 1);
+        const TERM& t = head.getParam(k - 1);
         std::string type;
         // A constant of a rule's ground-rule row, or a value a built-in
         // computes, is compared with the rule's own columns that hold it.
@@ -384,11 +402,11 @@ std::vector<TableAttribute> SqlStatementGenerator::searchAttributes(const ATOM &
             bool settled = false, found = false;
             if (rule.body)
                 for (size_t b = 0; b < rule.body->separator && !settled; ++b) {
-                    const ATOM &a = (*rule.body)[b].atom;
+                    const ATOM& a = (*rule.body)[b].atom;
                     if (a.isAggregate()) {
                         // The variable an aggregate assigns or bounds holds
                         // its value.
-                        const AGGREGATEATOM &g = a.getAggregate();
+                        const AGGREGATEATOM& g = a.getAggregate();
                         if (g.lower == t || g.upper == t) {
                             if (!found || type != "INTEGER")
                                 type = g.getKind() == AGGR_AVG ? "VARCHAR(40)" : "INTEGER";
@@ -396,7 +414,7 @@ std::vector<TableAttribute> SqlStatementGenerator::searchAttributes(const ATOM &
                         }
                         continue;
                     }
-                    const std::vector<TERM> *params = a.getParams();
+                    const std::vector<TERM>* params = a.getParams();
                     if (!params)
                         continue;
                     T_BUILTIN kind = isBuiltIn(a.getPredName());
@@ -417,7 +435,8 @@ std::vector<TableAttribute> SqlStatementGenerator::searchAttributes(const ATOM &
                     }
                 }
             if (!found)
-                std::cerr << "Matching not found: unsafe rule! -> " << ruleText(rule) << "." << std::endl;
+                std::cerr << "Matching not found: unsafe rule! -> " << ruleText(rule) << "."
+                          << std::endl;
             else if (!settled && !origin.empty())
                 type = origin;
         }

@@ -18,8 +18,8 @@ namespace velmor::dbeval {
 namespace sqltext {
 
 // The first argument position (from 1) of the atom holding the term, or 0.
-inline unsigned positionOf(const ATOM &a, const TERM &t) {
-    const std::vector<TERM> *params = a.getParams();
+inline unsigned positionOf(const ATOM& a, const TERM& t) {
+    const std::vector<TERM>* params = a.getParams();
     if (!params)
         return 0;
     for (unsigned k = 0; k < params->size(); ++k)
@@ -31,8 +31,8 @@ inline unsigned positionOf(const ATOM &a, const TERM &t) {
 // The placeholder column of operand j of built-in i (external: a database
 // function).
 inline std::string placeholder(bool external, unsigned i, unsigned j) {
-    return std::string(external ? "externalBuiltInAlias" : "builtInAlias") + std::to_string(i) + "_" +
-           std::to_string(j) + ".a1";
+    return std::string(external ? "externalBuiltInAlias" : "builtInAlias") + std::to_string(i) +
+           "_" + std::to_string(j) + ".a1";
 }
 
 }  // namespace sqltext

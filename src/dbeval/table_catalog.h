@@ -37,15 +37,17 @@ public:
     std::map<std::string, velmor::database::Function, hFunction> functions;
 
     TableCatalog() = default;
-    explicit TableCatalog(const AuxiliaryDirective &directives)
-        : IDBTables(directives.IDBTables), EDBTables(directives.EDBTables), functions(directives.functions) {}
+    explicit TableCatalog(const AuxiliaryDirective& directives)
+        : IDBTables(directives.IDBTables),
+          EDBTables(directives.EDBTables),
+          functions(directives.functions) {}
 
-    void setIDBTablesValue(const velmor::database::Table &t) { IDBTables[t.alias] = t; }
-    void setEDBTablesValue(const velmor::database::Table &t) { EDBTables[t.alias] = t; }
+    void setIDBTablesValue(const velmor::database::Table& t) { IDBTables[t.alias] = t; }
+    void setEDBTablesValue(const velmor::database::Table& t) { EDBTables[t.alias] = t; }
 
     // The mapping of a predicate: the EDB map first, then the IDB map; null
     // when neither has one.
-    const velmor::database::Table *mappingOf(const std::string &predicate) const {
+    const velmor::database::Table* mappingOf(const std::string& predicate) const {
         auto e = EDBTables.find(predicate);
         if (e != EDBTables.end())
             return &e->second;
@@ -53,12 +55,12 @@ public:
         return i != IDBTables.end() ? &i->second : nullptr;
     }
     // The mapping of an IDB predicate; null when it has none.
-    const velmor::database::Table *idbMapping(const std::string &predicate) const {
+    const velmor::database::Table* idbMapping(const std::string& predicate) const {
         auto i = IDBTables.find(predicate);
         return i != IDBTables.end() ? &i->second : nullptr;
     }
     // Whether either map has the predicate.
-    bool maps(const std::string &predicate) const {
+    bool maps(const std::string& predicate) const {
         return IDBTables.count(predicate) != 0 || EDBTables.count(predicate) != 0;
     }
 };

@@ -17,13 +17,13 @@ using database::Table;
 
 namespace {
 
-bool startsWith(const std::string &s, const char *prefix) { return s.rfind(prefix, 0) == 0; }
+bool startsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
 }  // namespace
 
-void Solver::workTableNames(std::vector<std::string> &work, std::vector<std::string> &all) const {
-    auto tableOf = [&](const std::string &p) {
-        for (auto *map : {&tables.EDBTables, &tables.IDBTables}) {
+void Solver::workTableNames(std::vector<std::string>& work, std::vector<std::string>& all) const {
+    auto tableOf = [&](const std::string& p) {
+        for (auto* map : {&tables.EDBTables, &tables.IDBTables}) {
             auto m = map->find(p);
             if (m != map->end())
                 return m->second.name;
@@ -34,10 +34,11 @@ void Solver::workTableNames(std::vector<std::string> &work, std::vector<std::str
     std::set<std::string> recursive;
     if (graph != nullptr && generator->isSemiNaive())
         for (unsigned k = 0; k < graph->getNumberOfComponents(); ++k) {
-            const auto &program = graph->getSubprogram(k);
+            const auto& program = graph->getSubprogram(k);
             for (size_t r = program.exitCount(); r < program.rules.size(); ++r)
                 if (program.rules[r]->head)
-                    for (const ATOM &h : *program.rules[r]->head) recursive.insert(h.getPredName());
+                    for (const ATOM& h : *program.rules[r]->head)
+                        recursive.insert(h.getPredName());
         }
     for (unsigned i = 0; i < ATOM::Predicates.size(); ++i) {
         const auto kind = ATOM::Predicates.kindOf(i);
@@ -55,7 +56,8 @@ void Solver::workTableNames(std::vector<std::string> &work, std::vector<std::str
         const std::string u = SqlStatementGenerator::workTableName("u_", t);
         work.push_back(u);
         if (generator->isSemiNaive())
-            for (const std::string &delta : {generator->deltaPrefix, generator->previousDeltaPrefix}) {
+            for (const std::string& delta :
+                 {generator->deltaPrefix, generator->previousDeltaPrefix}) {
                 work.push_back(SqlStatementGenerator::workTableName(delta, t));
                 work.push_back(SqlStatementGenerator::workTableName(delta, u));
             }
@@ -64,28 +66,31 @@ void Solver::workTableNames(std::vector<std::string> &work, std::vector<std::str
             all.push_back(SqlStatementGenerator::workTableName(generator->previousDeltaPrefix, t));
         }
     }
-    for (const std::string &t : {generator->constTableName(), generator->integerTableName()}) work.push_back(t);
+    for (const std::string& t : {generator->constTableName(), generator->integerTableName()})
+        work.push_back(t);
     // The heads the constraints are evaluated into, and their tables of
     // undecided rows.
-    for (const char *head : {"t_constr", "t_q_constr"}) {
+    for (const char* head : {"t_constr", "t_q_constr"}) {
         const std::string t = generator->defaultTableName(head);
         work.push_back(t);
         work.push_back(SqlStatementGenerator::workTableName("u_", t));
     }
-    if (programRead != nullptr && programRead->query != nullptr && !tables.IDBTables.count("#query"))
+    if (programRead != nullptr && programRead->query != nullptr &&
+        !tables.IDBTables.count("#query"))
         work.push_back(generator->defaultTableName("#query"));
-    for (std::string &t : work) t = DBManager::foldCase(t);
+    for (std::string& t : work)
+        t = DBManager::foldCase(t);
 }
 
 void Solver::checkWorkTables() {
     std::vector<std::string> work, all;
     workTableNames(work, all);
-    for (const std::string &t : work)
+    for (const std::string& t : work)
         if (existedBefore(t) || connection->busy(t))
             fail(connection->refusal(t));
     // The numbered tables and the indexes of the run carry its tag
     // (runTableName): each is checked as it is made (WorkingDatabase::run).
-    for (const std::string &t : all) {
+    for (const std::string& t : all) {
         // Only a table a directive names can be: it keeps its name.
         if (connection->nameLimit() != 0 && t.size() > connection->nameLimit()) {
             generator->reportLongName(t, connection->nameLimit());
@@ -102,8 +107,8 @@ void Solver::cleanDB() {
     if (!connection->inUse() || !generator)
         return;
     std::vector<std::string> drops = generator->cleanUpStatements();
-    for (const auto &entry : tables.EDBTables) {
-        const Table &t = entry.second;
+    for (const auto& entry : tables.EDBTables) {
+        const Table& t = entry.second;
         if (t.keep)
             continue;
         if (t.isView)
@@ -111,13 +116,13 @@ void Solver::cleanDB() {
         else
             drops.push_back("DROP TABLE " + generator->sqlName(t.name));
     }
-    for (const auto &entry : tables.IDBTables)
+    for (const auto& entry : tables.IDBTables)
         if (!entry.second.keep && !entry.second.isView)
             drops.push_back("DROP TABLE " + generator->sqlName(entry.second.name));
     // A table that a directive keeps stays.
     std::set<std::string> kept;
-    for (auto *map : {&tables.EDBTables, &tables.IDBTables})
-        for (const auto &entry : *map)
+    for (auto* map : {&tables.EDBTables, &tables.IDBTables})
+        for (const auto& entry : *map)
             if (entry.second.keep)
                 kept.insert(DBManager::foldCase(entry.second.name));
     generator->forgetCleanUpStatements();

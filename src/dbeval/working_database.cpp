@@ -35,15 +35,15 @@
 
 namespace velmor::dbeval {
 
-const char *const WorkingDatabase::registryTable = "t_velmor_run_tables";
+const char* const WorkingDatabase::registryTable = "t_velmor_run_tables";
 
 namespace {
 
-bool startsWith(const std::string &s, const char *prefix) { return s.rfind(prefix, 0) == 0; }
+bool startsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
 // The identifier at text[at]: quoted with ", ` or [ ], or bare up to a
 // blank or "("; quotes removed, letter case kept.
-std::string identifierAt(const std::string &text, size_t at) {
+std::string identifierAt(const std::string& text, size_t at) {
     std::string out;
     if (at >= text.size())
         return out;
@@ -62,7 +62,8 @@ std::string identifierAt(const std::string &text, size_t at) {
             out += text[k];
         }
     } else {
-        for (size_t k = at; k < text.size() && text[k] != ' ' && text[k] != '('; ++k) out += text[k];
+        for (size_t k = at; k < text.size() && text[k] != ' ' && text[k] != '('; ++k)
+            out += text[k];
     }
     return out;
 }
@@ -72,12 +73,12 @@ enum class Made { kNothing, kTable, kView, kIndex };
 // The table, view or index a statement makes (CREATE TABLE, CREATE VIEW,
 // CREATE INDEX, or the new name of a rename), and which; empty for any
 // other statement.
-std::string madeBy(const std::string &statement, Made &kind) {
+std::string madeBy(const std::string& statement, Made& kind) {
     kind = startsWith(statement, "CREATE VIEW ")    ? Made::kView
            : startsWith(statement, "CREATE INDEX ") ? Made::kIndex
                                                     : Made::kTable;
-    for (const char *form :
-         {"CREATE TABLE ", "CREATE TEMPORARY TABLE ", "CREATE UNLOGGED TABLE ", "CREATE VIEW ", "CREATE INDEX "})
+    for (const char* form : {"CREATE TABLE ", "CREATE TEMPORARY TABLE ", "CREATE UNLOGGED TABLE ",
+                             "CREATE VIEW ", "CREATE INDEX "})
         if (startsWith(statement, form))
             return identifierAt(statement, std::char_traits<char>::length(form));
     if (startsWith(statement, "ALTER TABLE ") || startsWith(statement, "RENAME ")) {
@@ -89,13 +90,13 @@ std::string madeBy(const std::string &statement, Made &kind) {
     return std::string();
 }
 
-const char *const kMarkerKind = "REGISTRY";
-const char *const kMarker = "velmor run registry 1";
-const char *const kRegistryColumns[] = {"run_owner", "table_name", "table_kind", "table_columns"};
+const char* const kMarkerKind = "REGISTRY";
+const char* const kMarker = "velmor run registry 1";
+const char* const kRegistryColumns[] = {"run_owner", "table_name", "table_kind", "table_columns"};
 
 // A digest of a column signature (64-bit FNV-1a, in hexadecimal): it fits
 // the registry's column whatever the width of the table.
-std::string Digest(const std::string &text) {
+std::string Digest(const std::string& text) {
     uint64_t h = 1469598103934665603ull;
     for (unsigned char c : text) {
         h ^= c;
@@ -103,7 +104,8 @@ std::string Digest(const std::string &text) {
     }
     static const char digits[] = "0123456789abcdef";
     std::string out(16, '0');
-    for (int k = 15; k >= 0; --k, h >>= 4) out[static_cast<size_t>(k)] = digits[h & 15];
+    for (int k = 15; k >= 0; --k, h >>= 4)
+        out[static_cast<size_t>(k)] = digits[h & 15];
     return out;
 }
 
@@ -117,7 +119,7 @@ std::string hostName() {
 // Whether the run that owns rows of the registry may still be running: a
 // process of that number lives on this host. A run of another host cannot
 // be asked and counts as running.
-bool ownerAlive(const std::string &owner, const std::string &host) {
+bool ownerAlive(const std::string& owner, const std::string& host) {
     const size_t colon = owner.rfind(':');
     if (colon == std::string::npos || owner.compare(0, colon, host) != 0)
         return true;
@@ -153,8 +155,9 @@ void WorkingDatabase::beginUse() {
         // The owner alone would repeat when a process number comes back;
         // the time and a random number keep two runs apart.
         const auto now = std::chrono::system_clock::now().time_since_epoch().count();
-        tag = Digest(owner + ":" + std::to_string(now) + ":" + std::to_string(std::random_device{}()))
-                  .substr(0, kTagLength);
+        tag =
+            Digest(owner + ":" + std::to_string(now) + ":" + std::to_string(std::random_device{}()))
+                .substr(0, kTagLength);
     }
     database::BeginDatabaseWork();
 }
@@ -180,21 +183,23 @@ void WorkingDatabase::commitWork(bool force) {
 
 // --- the connection and the doors ---------------------------------------------
 
-bool WorkingDatabase::createConnection(const char *dataSource, const char *user, const char *password) {
+bool WorkingDatabase::createConnection(const char* dataSource, const char* user,
+                                       const char* password) {
     return db.createConnection(dataSource, user, password);
 }
 
-std::string WorkingDatabase::clashMessage(const std::string &table) {
+std::string WorkingDatabase::clashMessage(const std::string& table) {
     return "The working database already holds a table named " + table +
            ", which this run needs for its own work: rename or drop that table, or work in another database.";
 }
 
-std::string WorkingDatabase::busyMessage(const std::string &table) {
-    return "The table " + table + " belongs to another run that works in this database: wait for it to end, or "
+std::string WorkingDatabase::busyMessage(const std::string& table) {
+    return "The table " + table +
+           " belongs to another run that works in this database: wait for it to end, or "
            "work in another database.";
 }
 
-std::string WorkingDatabase::refusal(const std::string &table) const {
+std::string WorkingDatabase::refusal(const std::string& table) const {
     const std::string folded = DBManager::foldCase(table);
     if (busy(folded))
         return busyMessage(table);
@@ -205,37 +210,38 @@ std::string WorkingDatabase::refusal(const std::string &table) const {
     return clashMessage(table);
 }
 
-std::string WorkingDatabase::heldMessage(const std::string &what, int seconds) {
+std::string WorkingDatabase::heldMessage(const std::string& what, int seconds) {
     return what + " has been held by another run for " + std::to_string(seconds) +
            (seconds == 1 ? " second" : " seconds") +
            ", the longest this run waits (-DBWait=): wait for that run to end, or work in another database.";
 }
 
-std::string WorkingDatabase::name(const std::string &table) {
+std::string WorkingDatabase::name(const std::string& table) {
     return names != nullptr ? names->sqlName(table) : db.quoteIdentifier(table);
 }
 
-std::string WorkingDatabase::value(const std::string &text) const {
+std::string WorkingDatabase::value(const std::string& text) const {
     if (names != nullptr)
         return names->sqlString(text);
     std::string out = "'";
-    for (char c : text) out += c == '\'' ? std::string("''") : std::string(1, c);
+    for (char c : text)
+        out += c == '\'' ? std::string("''") : std::string(1, c);
     return out + "'";
 }
 
-bool WorkingDatabase::existedBefore(const std::string &table) const {
+bool WorkingDatabase::existedBefore(const std::string& table) const {
     return std::binary_search(tablesBefore.begin(), tablesBefore.end(), DBManager::foldCase(table));
 }
 
-bool WorkingDatabase::isRecorded(const std::string &table) const {
+bool WorkingDatabase::isRecorded(const std::string& table) const {
     const std::string folded = DBManager::foldCase(table);
-    for (const auto &made : created)
+    for (const auto& made : created)
         if (DBManager::foldCase(made.first) == folded)
             return true;
     return false;
 }
 
-bool WorkingDatabase::record(const std::string &table, bool view) {
+bool WorkingDatabase::record(const std::string& table, bool view) {
     // A name is recorded once (the delta rotation makes its tables again
     // in every round).
     if (isRecorded(table))
@@ -252,11 +258,12 @@ bool WorkingDatabase::record(const std::string &table, bool view) {
     if (!registryMade) {
         unsigned n = 0;
         if (db.existTable(registryTable, n) == 0) {
-            if (!db.executeUpdate(("CREATE TABLE " + registry + " ( run_owner VARCHAR(255), table_name " +
-                                   "VARCHAR(255), table_kind VARCHAR(10), table_columns VARCHAR(40) )")
-                                      .c_str()) ||
-                !db.executeUpdate(("INSERT INTO " + registry + " VALUES('', '', " + value(kMarkerKind) + ", " +
-                                   value(kMarker) + ")")
+            if (!db.executeUpdate(
+                    ("CREATE TABLE " + registry + " ( run_owner VARCHAR(255), table_name " +
+                     "VARCHAR(255), table_kind VARCHAR(10), table_columns VARCHAR(40) )")
+                        .c_str()) ||
+                !db.executeUpdate(("INSERT INTO " + registry + " VALUES('', '', " +
+                                   value(kMarkerKind) + ", " + value(kMarker) + ")")
                                       .c_str()))
                 fail("");
         } else if (!ownRegistry()) {
@@ -269,8 +276,8 @@ bool WorkingDatabase::record(const std::string &table, bool view) {
     if (recordedByOther(table))
         fail(busyMessage(table));
     VELMOR_CHECK(lockDepth > 0, "no run writes a row in the registry without its lock");
-    if (!db.executeUpdate(("INSERT INTO " + registry + " VALUES(" + value(owner) + ", " + value(table) +
-                           (view ? ", 'VIEW', NULL)" : ", 'TABLE', NULL)"))
+    if (!db.executeUpdate(("INSERT INTO " + registry + " VALUES(" + value(owner) + ", " +
+                           value(table) + (view ? ", 'VIEW', NULL)" : ", 'TABLE', NULL)"))
                               .c_str()))
         fail("");
     // The row is seen by other runs, and outlives a rollback, before the
@@ -280,21 +287,23 @@ bool WorkingDatabase::record(const std::string &table, bool view) {
     return true;
 }
 
-bool WorkingDatabase::recordedByOther(const std::string &table) {
+bool WorkingDatabase::recordedByOther(const std::string& table) {
     bool other = false;
     const std::string host = hostName();
-    const bool read = query("SELECT run_owner FROM " + name(registryTable) + " WHERE table_kind <> " +
-                                value(kMarkerKind) + " AND run_owner <> " + value(owner) +
-                                " AND LOWER(table_name) = " + value(DBManager::foldCase(table)),
-                            1, [&](const RowBuffers &row) { other = other || ownerAlive(row[0], host); });
+    const bool read =
+        query("SELECT run_owner FROM " + name(registryTable) + " WHERE table_kind <> " +
+                  value(kMarkerKind) + " AND run_owner <> " + value(owner) +
+                  " AND LOWER(table_name) = " + value(DBManager::foldCase(table)),
+              1, [&](const RowBuffers& row) { other = other || ownerAlive(row[0], host); });
     if (!read)
-        fail("The registry " + std::string(registryTable) + " of the working database cannot be read.");
+        fail("The registry " + std::string(registryTable) +
+             " of the working database cannot be read.");
     return other;
 }
 
 // --- the runs beside this one ---------------------------------------------------
 
-void WorkingDatabase::shareWith(const SqlDialect &forms, int waitSeconds) {
+void WorkingDatabase::shareWith(const SqlDialect& forms, int waitSeconds) {
     takeLock = forms.takeRegistryLock;
     giveLock = forms.giveRegistryLock;
     oneRunAtATime = forms.oneRunAtATime;
@@ -313,7 +322,7 @@ void WorkingDatabase::pause() {
 // takes and gives the server's lock (a clean-up run by a signal may nest
 // inside a lock). The server's lock is asked for without the signal check
 // of query(): the clean-up takes it too, also while a signal waits for it.
-WorkingDatabase::RegistryLock::RegistryLock(WorkingDatabase &owner, Failure failure) : db(owner) {
+WorkingDatabase::RegistryLock::RegistryLock(WorkingDatabase& owner, Failure failure) : db(owner) {
     if (db.takeLock.empty() || db.lockDepth > 0) {
         ++db.lockDepth;
         up = true;
@@ -336,10 +345,12 @@ WorkingDatabase::RegistryLock::RegistryLock(WorkingDatabase &owner, Failure fail
         if (failure == kGivesUp && (taken < 0 || late))
             return;
         if (taken < 0)
-            fail("The evaluation stops: the working database did not give the lock of its registry.");
+            fail(
+                "The evaluation stops: the working database did not give the lock of its registry.");
         if (late)
-            fail(heldMessage("The registry " + std::string(registryTable) + " of the working database",
-                             static_cast<int>(db.wait.count())));
+            fail(heldMessage(
+                "The registry " + std::string(registryTable) + " of the working database",
+                static_cast<int>(db.wait.count())));
         if (failure == kEnds)
             db.pause();
         else
@@ -362,7 +373,7 @@ void WorkingDatabase::holdDatabase() {
     if (gHeldFile >= 0)
         return;
     std::string file;
-    if (!query("PRAGMA database_list", 3, [&](const RowBuffers &row) {
+    if (!query("PRAGMA database_list", 3, [&](const RowBuffers& row) {
             if (std::string(row[1]) == "main")
                 file = row[2];
         }))
@@ -383,14 +394,15 @@ void WorkingDatabase::holdDatabase() {
         }
         if (std::chrono::steady_clock::now() >= deadline) {
             ::close(fd);
-            fail(heldMessage("The SQLite working database " + file, static_cast<int>(wait.count())));
+            fail(
+                heldMessage("The SQLite working database " + file, static_cast<int>(wait.count())));
         }
         pause();
     }
     gHeldFile = fd;
 }
 
-void WorkingDatabase::confirm(const std::string &table) {
+void WorkingDatabase::confirm(const std::string& table) {
     std::string signature;
     if (!db.columnSignature(name(table), signature))
         fail("");
@@ -400,9 +412,10 @@ void WorkingDatabase::confirm(const std::string &table) {
     std::optional<RegistryLock> lock;
     if (stepsApart)
         lock.emplace(*this);
-    if (!db.executeUpdate(("UPDATE " + name(registryTable) + " SET table_columns = " + value(Digest(signature)) +
-                           " WHERE run_owner = " + value(owner) + " AND table_name = " + value(table))
-                              .c_str()))
+    if (!db.executeUpdate(
+            ("UPDATE " + name(registryTable) + " SET table_columns = " + value(Digest(signature)) +
+             " WHERE run_owner = " + value(owner) + " AND table_name = " + value(table))
+                .c_str()))
         fail("");
     if (stepsApart)
         commitWork(true);
@@ -419,13 +432,14 @@ bool WorkingDatabase::ownRegistry() {
         if (DBManager::foldCase(columns[k].name) != kRegistryColumns[k])
             return false;
     unsigned marks = 0;
-    const bool read = query("SELECT count(*) FROM " + name(registryTable) + " WHERE table_kind = " +
-                                value(kMarkerKind) + " AND table_columns = " + value(kMarker),
-                            1, [&](const RowBuffers &row) { marks = static_cast<unsigned>(std::atoi(row[0])); });
+    const bool read = query(
+        "SELECT count(*) FROM " + name(registryTable) +
+            " WHERE table_kind = " + value(kMarkerKind) + " AND table_columns = " + value(kMarker),
+        1, [&](const RowBuffers& row) { marks = static_cast<unsigned>(std::atoi(row[0])); });
     return read && marks == 1;
 }
 
-bool WorkingDatabase::run(const std::string &statement, Need need) {
+bool WorkingDatabase::run(const std::string& statement, Need need) {
     checkSignal();
     Made kind = Made::kNothing;
     // Outside an evaluation (tests of single stages) nothing is recorded:
@@ -443,7 +457,8 @@ bool WorkingDatabase::run(const std::string &statement, Need need) {
         // An index goes with its table.
         if (kind != Made::kIndex)
             recorded = record(made, kind == Made::kView);
-        VELMOR_CHECK(kind == Made::kIndex || isRecorded(made), "a CREATE is recorded in the registry before it runs");
+        VELMOR_CHECK(kind == Made::kIndex || isRecorded(made),
+                     "a CREATE is recorded in the registry before it runs");
     }
     const bool savepoint = need == kOptional && optionalInSavepoint && db.inTransaction();
     if (savepoint && !db.executeUpdate("SAVEPOINT velmor_optional"))
@@ -465,8 +480,8 @@ bool WorkingDatabase::run(const std::string &statement, Need need) {
 
 // --- rows with bound values ---------------------------------------------------
 
-WorkingDatabase::RowInsert::RowInsert(WorkingDatabase &db, std::string prefix, std::vector<SQLSMALLINT> types,
-                                      size_t total)
+WorkingDatabase::RowInsert::RowInsert(WorkingDatabase& db, std::string prefix,
+                                      std::vector<SQLSMALLINT> types, size_t total)
     : db(db), prefix(std::move(prefix)), types(std::move(types)), left(total) {}
 
 WorkingDatabase::RowInsert::~RowInsert() = default;
@@ -484,20 +499,22 @@ void WorkingDatabase::RowInsert::open() {
         return;
     group = rows;
     std::string row = "(";
-    for (size_t c = 0; c < types.size(); ++c) row += c ? ", ?" : "?";
+    for (size_t c = 0; c < types.size(); ++c)
+        row += c ? ", ?" : "?";
     row += ")";
     std::string text = prefix;
     text.reserve(prefix.size() + group * (row.size() + 2) + 1);
-    for (size_t r = 0; r < group; ++r) (text += r ? ", " : " ") += row;
+    for (size_t r = 0; r < group; ++r)
+        (text += r ? ", " : " ") += row;
     statement.reset();
     db.checkSignal();
-    statement = std::make_unique<DBStatement>(db.db, text, types, "---WARNING---\n\nError in upload",
-                                              static_cast<unsigned>(group));
+    statement = std::make_unique<DBStatement>(
+        db.db, text, types, "---WARNING---\n\nError in upload", static_cast<unsigned>(group));
     if (!statement->ok())
         fail("The evaluation stops: a statement failed in the working database.");
 }
 
-void WorkingDatabase::RowInsert::text(unsigned column, const std::string &value) {
+void WorkingDatabase::RowInsert::text(unsigned column, const std::string& value) {
     if (!statement || inGroup == group)
         open();
     statement->text(column, value);
@@ -511,12 +528,14 @@ void WorkingDatabase::RowInsert::endRow() {
         db.checkSignal();
 }
 
-bool WorkingDatabase::query(const std::string &text, unsigned columns, const Visit &visit, DBQuery::Report report) {
+bool WorkingDatabase::query(const std::string& text, unsigned columns, const Visit& visit,
+                            DBQuery::Report report) {
     checkSignal();
     int fetched = -1;
     {
         DBQuery q(db, text, columns, report);
-        while (database::PendingSignal() == 0 && (fetched = q.fetch()) == 1) visit(q.row());
+        while (database::PendingSignal() == 0 && (fetched = q.fetch()) == 1)
+            visit(q.row());
     }
     checkSignal();
     return fetched == 0;
@@ -537,8 +556,9 @@ void WorkingDatabase::prepare() {
     }
     tablesBefore = db.tableNames();
     indexesBefore.clear();
-    if (!indexNames.empty() &&
-        !query(indexNames, 1, [&](const RowBuffers &row) { indexesBefore.push_back(DBManager::foldCase(row[0])); }))
+    if (!indexNames.empty() && !query(indexNames, 1, [&](const RowBuffers& row) {
+            indexesBefore.push_back(DBManager::foldCase(row[0]));
+        }))
         fail("");
     std::sort(indexesBefore.begin(), indexesBefore.end());
     tablesBefore.insert(tablesBefore.end(), indexesBefore.begin(), indexesBefore.end());
@@ -561,30 +581,34 @@ void WorkingDatabase::recoverDeadRuns() {
     };
     // owner -> its tables, in the order of the rows
     std::map<std::string, std::vector<Made>> rows;
-    const bool read = query("SELECT run_owner, table_name, table_kind, table_columns FROM " + registry +
-                                " WHERE table_kind <> " + value(kMarkerKind),
-                            4, [&](const RowBuffers &row) {
-                                rows[row[0]].push_back({row[1], std::string(row[2]) == "VIEW", row[3]});
-                            });
+    const bool read =
+        query("SELECT run_owner, table_name, table_kind, table_columns FROM " + registry +
+                  " WHERE table_kind <> " + value(kMarkerKind),
+              4, [&](const RowBuffers& row) {
+                  rows[row[0]].push_back({row[1], std::string(row[2]) == "VIEW", row[3]});
+              });
     if (!read)
-        fail("The registry " + std::string(registryTable) + " of the working database cannot be read.");
+        fail("The registry " + std::string(registryTable) +
+             " of the working database cannot be read.");
     const std::string host = hostName();
     bool listed = false;
     const std::vector<std::string> present = db.tableNames(&listed);
-    auto isPresent = [&](const std::string &t) {
-        return !listed || std::find(present.begin(), present.end(), DBManager::foldCase(t)) != present.end();
+    auto isPresent = [&](const std::string& t) {
+        return !listed ||
+               std::find(present.begin(), present.end(), DBManager::foldCase(t)) != present.end();
     };
     // Still the table the run made: the columns it recorded.
-    auto stillMade = [&](const Made &t) {
+    auto stillMade = [&](const Made& t) {
         std::string signature;
-        return !t.digest.empty() && isPresent(t.table) && db.columnSignature(name(t.table), signature) &&
-               Digest(signature) == t.digest;
+        return !t.digest.empty() && isPresent(t.table) &&
+               db.columnSignature(name(t.table), signature) && Digest(signature) == t.digest;
     };
     bool othersLeft = false;
-    for (const auto &owner : rows) {
+    for (const auto& owner : rows) {
         if (ownerAlive(owner.first, host)) {
             othersLeft = true;
-            for (const auto &t : owner.second) busyTables.insert(DBManager::foldCase(t.table));
+            for (const auto& t : owner.second)
+                busyTables.insert(DBManager::foldCase(t.table));
             continue;
         }
         // The views first, so that no view stands in the way of its tables.
@@ -592,10 +616,11 @@ void WorkingDatabase::recoverDeadRuns() {
         std::set<std::string> done;
         bool all = true;
         for (bool views : {true, false})
-            for (const auto &t : owner.second)
-                if (t.view == views && !t.table.empty() && done.insert(DBManager::foldCase(t.table)).second &&
-                    stillMade(t))
-                    all = run((views ? "DROP VIEW " : "DROP TABLE ") + name(t.table), kOptional) && all;
+            for (const auto& t : owner.second)
+                if (t.view == views && !t.table.empty() &&
+                    done.insert(DBManager::foldCase(t.table)).second && stillMade(t))
+                    all = run((views ? "DROP VIEW " : "DROP TABLE ") + name(t.table), kOptional) &&
+                          all;
         if (all)
             run("DELETE FROM " + registry + " WHERE run_owner = " + value(owner.first));
         else
@@ -608,13 +633,16 @@ void WorkingDatabase::recoverDeadRuns() {
 // --- clean-up ----------------------------------------------------------------
 
 // A DROP statement's table, as the catalogue lists it (lower case).
-static std::string droppedName(const std::string &statement, bool &isDrop) {
-    const size_t at = startsWith(statement, "DROP VIEW ") ? 10 : startsWith(statement, "DROP TABLE ") ? 11 : 0;
+static std::string droppedName(const std::string& statement, bool& isDrop) {
+    const size_t at = startsWith(statement, "DROP VIEW ")    ? 10
+                      : startsWith(statement, "DROP TABLE ") ? 11
+                                                             : 0;
     isDrop = at != 0;
     return isDrop ? DBManager::foldCase(identifierAt(statement, at)) : std::string();
 }
 
-void WorkingDatabase::cleanUp(const std::vector<std::string> &statements, const std::set<std::string> &kept) {
+void WorkingDatabase::cleanUp(const std::vector<std::string>& statements,
+                              const std::set<std::string>& kept) {
     if (!using_)
         return;
     using_ = false;  // a fault during the clean-up does not start it again
@@ -632,7 +660,7 @@ void WorkingDatabase::cleanUp(const std::vector<std::string> &statements, const 
     std::vector<std::string> present = db.tableNames(&listed);
     std::set<std::string> done;
     bool dropped = true;
-    for (const std::string &s : drops) {
+    for (const std::string& s : drops) {
         bool isDrop = false;
         const std::string name = droppedName(s, isDrop);
         // A table that was there before the run is the user's; one named
@@ -646,17 +674,22 @@ void WorkingDatabase::cleanUp(const std::vector<std::string> &statements, const 
     if (registryMade && !dropped) {
         // The registry keeps this run's rows: the next run drops the rest.
         std::cerr << "The clean-up could not remove every table of this run; " << registryTable
-                  << " keeps their names, and the next run on this database removes them." << std::endl;
+                  << " keeps their names, and the next run on this database removes them."
+                  << std::endl;
     } else if (registryMade) {
         // No run beside this one records a table while the registry may go;
         // without the lock the registry stays for the next run.
         RegistryLock lock(*this, RegistryLock::kGivesUp);
         const std::string registry = name(registryTable);
-        db.executeUpdate(("DELETE FROM " + registry + " WHERE run_owner = " + value(owner)).c_str());
+        db.executeUpdate(
+            ("DELETE FROM " + registry + " WHERE run_owner = " + value(owner)).c_str());
         // The registry goes when no other run has rows in it.
         bool empty = false;
         {
-            DBQuery count(db, "SELECT count(*) FROM " + registry + " WHERE table_kind <> " + value(kMarkerKind), 1);
+            DBQuery count(
+                db,
+                "SELECT count(*) FROM " + registry + " WHERE table_kind <> " + value(kMarkerKind),
+                1);
             empty = lock.held() && count.fetch() == 1 && std::string(count[0]) == "0";
         }
         if (empty)

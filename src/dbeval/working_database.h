@@ -90,49 +90,55 @@ using database::EvaluationFailed;
 
 class WorkingDatabase : public SqlCatalog {
 public:
-    using Visit = std::function<void(const RowBuffers &)>;
+    using Visit = std::function<void(const RowBuffers&)>;
     // How run() treats a failure: kRequired ends the evaluation, kOptional
     // reports it as a warning and answers false.
     enum Need { kRequired, kOptional };
 
     // The table in which runs record what they create. It carries a prefix
     // of the evaluation's own ("t_"), which no predicate's table gets.
-    static const char *const registryTable;
+    static const char* const registryTable;
 
     WorkingDatabase() = default;
-    WorkingDatabase(const WorkingDatabase &) = delete;
-    WorkingDatabase &operator=(const WorkingDatabase &) = delete;
+    WorkingDatabase(const WorkingDatabase&) = delete;
+    WorkingDatabase& operator=(const WorkingDatabase&) = delete;
 
     // --- the connection and the catalogue ---------------------------------
-    bool createConnection(const char *dataSource, const char *user, const char *password);
+    bool createConnection(const char* dataSource, const char* user, const char* password);
     bool isConnected() const { return db.connected; }
     // Disconnects (after the clean-up, or when the engine goes).
     void close() { db.close(); }
     std::string dbmsName() { return db.dbmsName(); }
-    int existTable(const char *name, unsigned &arity) { return db.existTable(name, arity); }
-    std::vector<TableAttribute> getColumns(const char *name, unsigned count) { return db.getColumns(name, count); }
-    std::string catalogueName(const std::string &name) { return db.catalogueName(name); }
-    std::string quoteIdentifier(const std::string &name) { return db.quoteIdentifier(name); }
-    std::vector<std::string> tableNames(bool *ok = nullptr) { return db.tableNames(ok); }
+    int existTable(const char* name, unsigned& arity) { return db.existTable(name, arity); }
+    std::vector<TableAttribute> getColumns(const char* name, unsigned count) {
+        return db.getColumns(name, count);
+    }
+    std::string catalogueName(const std::string& name) { return db.catalogueName(name); }
+    std::string quoteIdentifier(const std::string& name) { return db.quoteIdentifier(name); }
+    std::vector<std::string> tableNames(bool* ok = nullptr) { return db.tableNames(ok); }
     size_t maxTableNameLength() { return db.maxTableNameLength(); }
-    bool lookUpProcedure(const std::string &name, const char *text) { return db.lookUpProcedure(name, text); }
+    bool lookUpProcedure(const std::string& name, const char* text) {
+        return db.lookUpProcedure(name, text);
+    }
     // The generator's view (SqlCatalog): its statements go to run().
-    int existTable(const std::string &name, unsigned &arity) override { return db.existTable(name.c_str(), arity); }
-    std::vector<TableAttribute> getColumns(const std::string &name, unsigned count) override {
+    int existTable(const std::string& name, unsigned& arity) override {
+        return db.existTable(name.c_str(), arity);
+    }
+    std::vector<TableAttribute> getColumns(const std::string& name, unsigned count) override {
         return db.getColumns(name.c_str(), count);
     }
-    bool executeUpdate(const std::string &statement) override {
+    bool executeUpdate(const std::string& statement) override {
         run(statement);
         return true;
     }
 
     // --- the doors -----------------------------------------------------------
     // Runs a statement that returns no rows (see the invariants).
-    bool run(const std::string &statement, Need need = kRequired);
+    bool run(const std::string& statement, Need need = kRequired);
     // Runs a query and hands visit each row of its first columns columns.
     // False after a failure (reported unless quiet). A signal noted while
     // the rows are read closes the query and is acted on.
-    bool query(const std::string &text, unsigned columns, const Visit &visit,
+    bool query(const std::string& text, unsigned columns, const Visit& visit,
                DBQuery::Report report = DBQuery::kReport);
     // Rows for one table, sent through prepared INSERT statements whose
     // text holds many rows of bound parameters ("INSERT INTO t VALUES (?,
@@ -143,12 +149,13 @@ public:
     public:
         // prefix: "INSERT INTO t VALUES"; types: the SQL type of each
         // column; total: the rows that will be given.
-        RowInsert(WorkingDatabase &db, std::string prefix, std::vector<SQLSMALLINT> types, size_t total);
+        RowInsert(WorkingDatabase& db, std::string prefix, std::vector<SQLSMALLINT> types,
+                  size_t total);
         ~RowInsert();
-        RowInsert(const RowInsert &) = delete;
-        RowInsert &operator=(const RowInsert &) = delete;
+        RowInsert(const RowInsert&) = delete;
+        RowInsert& operator=(const RowInsert&) = delete;
         // The value of column (from 0) of the row being built.
-        void text(unsigned column, const std::string &value);
+        void text(unsigned column, const std::string& value);
         // Ends the row (the total() rows are given, no more).
         void endRow();
         // The rows of one statement: at most kRows, and at most
@@ -158,40 +165,40 @@ public:
         static constexpr size_t kParameters = 900;
 
     private:
-        WorkingDatabase &db;
+        WorkingDatabase& db;
         std::string prefix;
         std::vector<SQLSMALLINT> types;
-        size_t left;        // rows still to come
-        size_t inGroup = 0; // rows given to the current statement
-        size_t group = 0;   // the rows of the current statement
+        size_t left;         // rows still to come
+        size_t inGroup = 0;  // rows given to the current statement
+        size_t group = 0;    // the rows of the current statement
         std::unique_ptr<DBStatement> statement;
         void open();
     };
 
     // Ends the evaluation: the message (when not empty) on standard error,
     // then EvaluationFailed (database::FailEvaluation).
-    [[noreturn]] static void fail(const std::string &message) { database::FailEvaluation(message); }
+    [[noreturn]] static void fail(const std::string& message) { database::FailEvaluation(message); }
     // "The working database already holds a table named T, ...".
-    static std::string clashMessage(const std::string &table);
+    static std::string clashMessage(const std::string& table);
     // "The table T belongs to another run ...: wait for it to end, ...".
-    static std::string busyMessage(const std::string &table);
+    static std::string busyMessage(const std::string& table);
     // The message that refuses a name present before the run: busyMessage
     // for a table of a live run, the same as clashMessage for an index,
     // else clashMessage.
-    std::string refusal(const std::string &table) const;
+    std::string refusal(const std::string& table) const;
     // "WHAT has been held by another run for N seconds, ...".
-    static std::string heldMessage(const std::string &what, int seconds);
+    static std::string heldMessage(const std::string& what, int seconds);
 
     // --- the runs beside this one ---------------------------------------------
     // What the server offers to keep runs apart (the lock of the registry,
     // one run at a time), which indexes share the namespace of tables, and
     // how long a run waits for the lock or the database (seconds). Set
     // before prepare().
-    void shareWith(const SqlDialect &forms, int waitSeconds);
+    void shareWith(const SqlDialect& forms, int waitSeconds);
 
     // --- the guard -------------------------------------------------------------
     // The names the statements are written with (its sqlName, sqlString).
-    void useNames(const SqlStatementGenerator *generator) { names = generator; }
+    void useNames(const SqlStatementGenerator* generator) { names = generator; }
     // The clean-up that runs before a signal ends the run.
     void onSignal(std::function<void()> cleanUpHook) { cleanup = std::move(cleanUpHook); }
     // From the connection on: the clean-up has work, and a signal waits
@@ -203,7 +210,7 @@ public:
     // random number make it): the work tables whose names would be the
     // same in every run carry it (SqlStatementGenerator::runTableName), so
     // runs beside each other never want one such table.
-    const std::string &runTag() const { return tag; }
+    const std::string& runTag() const { return tag; }
     static constexpr size_t kTagLength = 8;
     // Opens the transaction of the evaluation (see the invariants);
     // guardOptional: a failure aborts the transaction, so run() keeps
@@ -220,10 +227,10 @@ public:
     void prepare();
     // The names present before the run (lower case, sorted): tables,
     // views, and the indexes where they share the namespace of tables.
-    const std::vector<std::string> &namesBefore() const { return tablesBefore; }
-    bool existedBefore(const std::string &table) const;
+    const std::vector<std::string>& namesBefore() const { return tablesBefore; }
+    bool existedBefore(const std::string& table) const;
     // Whether a run still going recorded the table (lower case).
-    bool busy(const std::string &table) const { return busyTables.count(table) != 0; }
+    bool busy(const std::string& table) const { return busyTables.count(table) != 0; }
     // The longest table name the server keeps (0: no limit known).
     size_t nameLimit() const { return limit; }
     // Drops the given DROP statements' tables that the run may drop (not
@@ -231,14 +238,14 @@ public:
     // lists), then those the run recorded and the statements did not name
     // (newest first, none of kept), then its registry rows and, when no
     // run has rows left, the registry. Runs once per beginUse().
-    void cleanUp(const std::vector<std::string> &drops, const std::set<std::string> &kept);
+    void cleanUp(const std::vector<std::string>& drops, const std::set<std::string>& kept);
     // Acts on a noted signal (see the invariants; the signals are noted by
     // database/signal_guard.h).
     void checkSignal();
 
 private:
     DBManager db;
-    const SqlStatementGenerator *names = nullptr;
+    const SqlStatementGenerator* names = nullptr;
     std::function<void()> cleanup;
     bool using_ = false;
     // checkSignal has cleaned up for the noted signal: the evaluation is
@@ -273,14 +280,14 @@ private:
     class RegistryLock {
     public:
         enum Failure { kEnds, kGivesUp };
-        explicit RegistryLock(WorkingDatabase &owner, Failure failure = kEnds);
+        explicit RegistryLock(WorkingDatabase& owner, Failure failure = kEnds);
         ~RegistryLock();
-        RegistryLock(const RegistryLock &) = delete;
-        RegistryLock &operator=(const RegistryLock &) = delete;
+        RegistryLock(const RegistryLock&) = delete;
+        RegistryLock& operator=(const RegistryLock&) = delete;
         bool held() const { return up; }
 
     private:
-        WorkingDatabase &db;
+        WorkingDatabase& db;
         bool up = false;
     };
     // A short pause of a wait, acting on a signal.
@@ -289,20 +296,20 @@ private:
     // SQLite: waits for the database file (see prepare).
     void holdDatabase();
     // Whether a run still going has recorded the table.
-    bool recordedByOther(const std::string &table);
+    bool recordedByOther(const std::string& table);
 
-    std::string name(const std::string &table);
-    std::string value(const std::string &text) const;
+    std::string name(const std::string& table);
+    std::string value(const std::string& text) const;
     // Drops the tables that runs which have ended without their clean-up
     // recorded in the registry, and notes those of live runs.
     void recoverDeadRuns();
     // Records a table the next statement creates; false when the run has
     // recorded it before.
-    bool record(const std::string &table, bool view);
+    bool record(const std::string& table, bool view);
     // This run has recorded the table (in `created`).
-    bool isRecorded(const std::string &table) const;
+    bool isRecorded(const std::string& table) const;
     // Records the columns of a table the run has just made.
-    void confirm(const std::string &table);
+    void confirm(const std::string& table);
     // Whether the table named registryTable is the system's own: its
     // columns and the marker row.
     bool ownRegistry();

@@ -26,8 +26,8 @@ constexpr const char* kBuildDate = "Dec 15 2026";
 constexpr const char* kCompiler = "C++ compiler " VELMOR_STR(__clang_major__) "." VELMOR_STR(
     __clang_minor__) "." VELMOR_STR(__clang_patchlevel__);
 #elif defined(__GNUC__)
-constexpr const char* kCompiler =
-    "C++ compiler " VELMOR_STR(__GNUC__) "." VELMOR_STR(__GNUC_MINOR__) "." VELMOR_STR(__GNUC_PATCHLEVEL__);
+constexpr const char* kCompiler = "C++ compiler " VELMOR_STR(__GNUC__) "." VELMOR_STR(
+    __GNUC_MINOR__) "." VELMOR_STR(__GNUC_PATCHLEVEL__);
 #else
 constexpr const char* kCompiler = "C++ compiler";
 #endif
@@ -56,7 +56,8 @@ std::ostream& printLogo(const char* prefix, bool verbose) {
         char previous = '\0';
         for (const char* c = LicenseText; *c != '\0'; ++c) {
             if (*c == '\n' && previous == '\n') {
-                if (++emptyLines == 3) break;
+                if (++emptyLines == 3)
+                    break;
                 continue;
             }
             out << *c;
@@ -71,9 +72,9 @@ std::ostream& printLogo(const char* prefix, bool verbose) {
 // was started with, so the text does not depend on where it is installed.
 std::ostream& printUsage(std::ostream& stream, bool full, const char* whoAmI) {
     const char* name = whoAmI ? whoAmI : "";
-    if (const char* slash = std::strrchr(name, '/')) name = slash + 1;
-    stream << "usage: " << name
-           << " {FRONTEND} {OPTIONS} [filename [filename [...]]]\n\n";
+    if (const char* slash = std::strrchr(name, '/'))
+        name = slash + 1;
+    stream << "usage: " << name << " {FRONTEND} {OPTIONS} [filename [filename [...]]]\n\n";
     if (!full) {
         stream.flush();
         std::cout << "Specify -help for more detailed usage information.\n\n";

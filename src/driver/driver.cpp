@@ -50,7 +50,8 @@ int RunFromArguments(int argc, char** argv) {
     else if (!OptionSilent)
         printLogo("", verbose);
     if (settings.inputFiles == 0 && !settings.readStdin) {
-        if (verbose) return 0;
+        if (verbose)
+            return 0;
         return ShortUsage(settings);
     }
     return RunPipeline(argc, argv, settings);

@@ -27,7 +27,8 @@ char* gReserve = nullptr;
 void WaitForReturn() {
     std::cout << std::endl;
     char line[1024];
-    if (std::fgets(line, sizeof line, stdin) == nullptr) line[0] = '\0';
+    if (std::fgets(line, sizeof line, stdin) == nullptr)
+        line[0] = '\0';
 }
 
 // The clean-up still set. Like the reserve it is reached from the
@@ -35,7 +36,8 @@ void WaitForReturn() {
 void (*gCleanup)() = nullptr;
 
 void RunCleanup() {
-    if (gCleanup == nullptr) return;
+    if (gCleanup == nullptr)
+        return;
     void (*cleanup)() = gCleanup;
     gCleanup = nullptr;
     cleanup();
@@ -47,7 +49,8 @@ void OnAllocationFailure() { EndOutOfMemory(); }
 }  // namespace
 
 int FinishRun(RunState& run, int code, RunEnd kind) {
-    if (kind == RunEnd::kSignal) EndBySignal(code);
+    if (kind == RunEnd::kSignal)
+        EndBySignal(code);
     RunCleanup();
     if (kind == RunEnd::kOrdinary) {
         if (run.end.statisticsDue && StageOptions.search.statsLevel != 0)
@@ -61,7 +64,8 @@ int FinishRun(RunState& run, int code, RunEnd kind) {
                 code = stop.code;
             }
         }
-        if (OptionWait) WaitForReturn();
+        if (OptionWait)
+            WaitForReturn();
     }
     code = CheckOutputAtEnd(code);
     std::cerr.flush();
@@ -75,14 +79,16 @@ void EndBySignal(int signal) {
 }
 
 void InstallOutOfMemoryEnd() {
-    if (gReserve == nullptr) gReserve = new char[kReserveBytes];
+    if (gReserve == nullptr)
+        gReserve = new char[kReserveBytes];
     std::set_new_handler(OnAllocationFailure);
 }
 
 void EndOutOfMemory() {
     static const char kMessage[] = "Error: out of memory.\n";
     static bool ending = false;
-    if (ending) std::_Exit(kExitOutOfMemory);  // the end itself found no memory
+    if (ending)
+        std::_Exit(kExitOutOfMemory);  // the end itself found no memory
     ending = true;
     delete[] gReserve;
     gReserve = nullptr;

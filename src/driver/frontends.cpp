@@ -16,7 +16,9 @@ namespace {
 bool ServesNone(Frontend f) { return f == Frontend::kNone; }
 bool ServesBrave(Frontend f) { return f == Frontend::kBrave; }
 bool ServesCautious(Frontend f) { return f == Frontend::kCautious; }
-bool ServesDiagnosis(Frontend f) { return f == Frontend::kAbductiveDiagnosis || f == Frontend::kReiterDiagnosis; }
+bool ServesDiagnosis(Frontend f) {
+    return f == Frontend::kAbductiveDiagnosis || f == Frontend::kReiterDiagnosis;
+}
 bool ServesSql(Frontend f) { return f == Frontend::kSql; }
 
 // Each reader files into the program through the pointers of the parse
@@ -43,38 +45,75 @@ void ReadPlanning(RunState& run, const char*, FILE* file, Program& program, Read
 void CreateDiagnosisProgram(RunState&, Program& program) {
     diagnosis::CreateDiagnosis(program, diagnosis::diagH, diagnosis::diagO);
 }
-void DiagnosisAfterGrounding(RunState&, GroundProgram& ground) { diagnosis::AfterGrounding(ground); }
-bool DiagnosisModel(RunState&, MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model) {
+void DiagnosisAfterGrounding(RunState&, GroundProgram& ground) {
+    diagnosis::AfterGrounding(ground);
+}
+bool DiagnosisModel(RunState&, MODEL_GENERATOR* generator, INTERPRET const* facts,
+                    GINTERPRET const* model) {
     return diagnosis::DiagCallback(generator, facts, model);
 }
-bool DiagnosisCheck(RunState&, MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model) {
+bool DiagnosisCheck(RunState&, MODEL_GENERATOR* generator, INTERPRET const* facts,
+                    GINTERPRET const* model) {
     return diagnosis::DiagCallbackCheck(generator, facts, model);
 }
 
-bool SqlModel(RunState&, MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model) {
+bool SqlModel(RunState&, MODEL_GENERATOR* generator, INTERPRET const* facts,
+              GINTERPRET const* model) {
     return sql::SqlModelCallback(generator, facts, model);
 }
 
-void PlanningAfterParsing(RunState& run, Program& program) { planning::AfterParsing(run.planning, program); }
-void PlanningAfterGrounding(RunState& run, GroundProgram& ground) { planning::AfterGrounding(run.planning, ground); }
-bool PlanningModel(RunState& run, MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model) {
+void PlanningAfterParsing(RunState& run, Program& program) {
+    planning::AfterParsing(run.planning, program);
+}
+void PlanningAfterGrounding(RunState& run, GroundProgram& ground) {
+    planning::AfterGrounding(run.planning, ground);
+}
+bool PlanningModel(RunState& run, MODEL_GENERATOR* generator, INTERPRET const* facts,
+                   GINTERPRET const* model) {
     return planning::PlanCallback(run.planning, generator, facts, model);
 }
-bool PlanningCheck(RunState& run, MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model) {
+bool PlanningCheck(RunState& run, MODEL_GENERATOR* generator, INTERPRET const* facts,
+                   GINTERPRET const* model) {
     return planning::PlanCallbackCheck(run.planning, generator, facts, model);
 }
 
 const FrontendRow kRows[] = {
     {ServesNone, {nullptr, nullptr}, nullptr, nullptr, nullptr, nullptr, DatalogCallback, nullptr},
     {ServesBrave, {nullptr, nullptr}, nullptr, nullptr, nullptr, nullptr, BraveCallback, nullptr},
-    {ServesCautious, {nullptr, nullptr}, nullptr, nullptr, nullptr, nullptr, CautiousCallback, nullptr},
-    {ServesDiagnosis, {".hyp", ".obs"}, nullptr, ReadDiagnosis, CreateDiagnosisProgram, DiagnosisAfterGrounding,
-     DiagnosisModel, DiagnosisCheck},
+    {ServesCautious,
+     {nullptr, nullptr},
+     nullptr,
+     nullptr,
+     nullptr,
+     nullptr,
+     CautiousCallback,
+     nullptr},
+    {ServesDiagnosis,
+     {".hyp", ".obs"},
+     nullptr,
+     ReadDiagnosis,
+     CreateDiagnosisProgram,
+     DiagnosisAfterGrounding,
+     DiagnosisModel,
+     DiagnosisCheck},
     // Grounding decides SQL queries alone; with other program files ground
     // rules may remain, and every answer set's tuples print.
-    {ServesSql, {".sql", nullptr}, "SQL frontend not selected.", ReadSql, nullptr, nullptr, SqlModel, nullptr},
-    {IsPlanning, {".plan", nullptr}, "No planning frontend selected.", ReadPlanning, PlanningAfterParsing,
-     PlanningAfterGrounding, PlanningModel, PlanningCheck},
+    {ServesSql,
+     {".sql", nullptr},
+     "SQL frontend not selected.",
+     ReadSql,
+     nullptr,
+     nullptr,
+     SqlModel,
+     nullptr},
+    {IsPlanning,
+     {".plan", nullptr},
+     "No planning frontend selected.",
+     ReadPlanning,
+     PlanningAfterParsing,
+     PlanningAfterGrounding,
+     PlanningModel,
+     PlanningCheck},
 };
 
 }  // namespace
@@ -86,14 +125,16 @@ bool EndsWith(const char* name, const char* suffix) {
 
 const FrontendRow& FrontendRowOf(Frontend frontend) {
     for (const FrontendRow& row : kRows)
-        if (row.serves(frontend)) return row;
+        if (row.serves(frontend))
+            return row;
     return kRows[0];
 }
 
 const FrontendRow* ReaderRowOf(const char* name) {
     for (const FrontendRow& row : kRows)
         for (const char* suffix : row.suffixes)
-            if (suffix != nullptr && EndsWith(name, suffix)) return &row;
+            if (suffix != nullptr && EndsWith(name, suffix))
+                return &row;
     return nullptr;
 }
 

@@ -28,22 +28,28 @@ static_assert(std::atomic<int>::is_always_lock_free && std::atomic<SignalMode>::
 
 const char* NameOf(int signal) {
     switch (signal) {
-        case SIGINT: return "SIGINT";
-        case SIGTERM: return "SIGTERM";
-        case SIGHUP: return "SIGHUP";
-        default: return "a signal";
+        case SIGINT:
+            return "SIGINT";
+        case SIGTERM:
+            return "SIGTERM";
+        case SIGHUP:
+            return "SIGHUP";
+        default:
+            return "a signal";
     }
 }
 
 void WriteMessage(int signal) {
     const char* parts[] = {"The run was interrupted by ", NameOf(signal), ".\n"};
     for (const char* part : parts)
-        if (::write(STDERR_FILENO, part, std::strlen(part)) < 0) return;
+        if (::write(STDERR_FILENO, part, std::strlen(part)) < 0)
+            return;
 }
 
 // When the first signal came (steady clock, nanoseconds).
 std::atomic<long long> gFirstAt{0};
-static_assert(std::atomic<long long>::is_always_lock_free, "the signal handler needs a lock-free time");
+static_assert(std::atomic<long long>::is_always_lock_free,
+              "the signal handler needs a lock-free time");
 
 // A later signal within this time of the first is the same request: timeout
 // signals the process and then its process group, which holds the process
@@ -59,10 +65,13 @@ long long Now() {
 void OnSignal(int signal) {
     int none = 0;
     const bool first = gSignal.compare_exchange_strong(none, signal, std::memory_order_relaxed);
-    if (first) gFirstAt.store(Now(), std::memory_order_relaxed);
-    else if (Now() - gFirstAt.load(std::memory_order_relaxed) < kRepeatNanoseconds) return;
+    if (first)
+        gFirstAt.store(Now(), std::memory_order_relaxed);
+    else if (Now() - gFirstAt.load(std::memory_order_relaxed) < kRepeatNanoseconds)
+        return;
     if (first) {
-        if (gMode.load(std::memory_order_relaxed) == SignalMode::kSearchStops) return;
+        if (gMode.load(std::memory_order_relaxed) == SignalMode::kSearchStops)
+            return;
         if (OutputBusy()) {
             gWaitsForOutput.store(true, std::memory_order_relaxed);
             return;
@@ -78,28 +87,33 @@ void InstallSignalEnd() {
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
     // The handler of one of them keeps the others waiting.
-    for (int signal : kCaught) sigaddset(&action.sa_mask, signal);
+    for (int signal : kCaught)
+        sigaddset(&action.sa_mask, signal);
     action.sa_flags = SA_RESTART;
     for (int signal : kCaught) {
         struct sigaction inherited = {};
-        if (sigaction(signal, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN) continue;
+        if (sigaction(signal, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN)
+            continue;
         sigaction(signal, &action, nullptr);
     }
 }
 
 const std::atomic<int>& StopSignal() { return gSignal; }
 
-SignalModeScope::SignalModeScope(SignalMode mode) : previous(gMode.exchange(mode, std::memory_order_relaxed)) {}
+SignalModeScope::SignalModeScope(SignalMode mode)
+    : previous(gMode.exchange(mode, std::memory_order_relaxed)) {}
 
 SignalModeScope::~SignalModeScope() { gMode.store(previous, std::memory_order_relaxed); }
 
 void ActOnWaitingSignal() {
-    if (gWaitsForOutput.load(std::memory_order_relaxed)) EndProcessBySignal(gSignal.load(std::memory_order_relaxed));
+    if (gWaitsForOutput.load(std::memory_order_relaxed))
+        EndProcessBySignal(gSignal.load(std::memory_order_relaxed));
 }
 
 void EndProcessBySignal(int signal) {
     // A second signal while the output buffer is busy cannot wait for it.
-    if (!OutputBusy()) WriteWholeLinesAtSignal();
+    if (!OutputBusy())
+        WriteWholeLinesAtSignal();
     WriteMessage(signal);
     struct sigaction fallback = {};
     fallback.sa_handler = SIG_DFL;

@@ -16,7 +16,8 @@ unsigned ReadDigits(const char*& p) {
     std::uint64_t value = 0;
     while (IsDigit(*p)) {
         value = value * 10 + static_cast<unsigned>(*p - '0');
-        if (value > 0xFFFFFFFFull) value = 0xFFFFFFFFull + 1;  // keeps saturating
+        if (value > 0xFFFFFFFFull)
+            value = 0xFFFFFFFFull + 1;  // keeps saturating
         ++p;
     }
     return value > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<unsigned>(value);
@@ -27,7 +28,8 @@ unsigned ReadDigits(const char*& p) {
 bool readNumberOption(const char* name, const char* argument, int& target, int min, int max,
                       std::ostream& warnings) {
     const std::size_t length = std::strlen(name);
-    if (std::strncmp(argument, name, length) != 0) return false;
+    if (std::strncmp(argument, name, length) != 0)
+        return false;
     const char* rest = argument + length;
     bool ok = true;
     long long value = 0;
@@ -71,7 +73,8 @@ void ParseFilteredPredicates(const char* text, std::set<std::string>& names) {
             names.emplace(start, p);
             start = p + 1;
         } else if (*p == '\0') {
-            if (p != start) names.emplace(start, p);
+            if (p != start)
+                names.emplace(start, p);
             return;
         }
     }
@@ -90,7 +93,8 @@ void ParseCostBoundSpecification(const char* text, unsigned offset, std::vector<
             warnings << "Warning: costbound specification is bad: '" << p << "'" << std::endl;
             break;
         }
-        if (*p == '\0') break;
+        if (*p == '\0')
+            break;
         if (*p == ',') {
             if (p[1] == '\0') {
                 warnings << "Warning: costbound specification terminated by comma." << std::endl;
@@ -116,7 +120,8 @@ void ParseHeuristicSpecification(const char* text, unsigned offset, std::vector<
             break;
         }
         sequence.push_back(ReadDigits(p));
-        if (*p == '\0') break;
+        if (*p == '\0')
+            break;
         if (*p == ',') {
             if (p[1] == '\0') {
                 warnings << "Warning: Heuristic specification terminated by comma." << std::endl;
@@ -134,7 +139,8 @@ void ParseHeuristicSpecification(const char* text, unsigned offset, std::vector<
 }
 
 CostWeight CostBoundLevelValue(unsigned entry) {
-    if (entry == kUnboundedCostEntry) return kCostUnbounded;
+    if (entry == kUnboundedCostEntry)
+        return kCostUnbounded;
     return static_cast<CostWeight>(entry) * 1000u;
 }
 

@@ -40,16 +40,16 @@ struct StageOptionRecords {
     // -OH, -OPf, -OMm=, -wctrace, --ptcache=, --heuristic=, ...; also the options that
     // other records share with it: -stats, -facts, -filter=, -pfilter=
     velmor::generator::SearchOptions search;
-    RewritingSettings rewriting;              // -OR, -ORdr, -OS, -DMS, -ODMS
+    RewritingSettings rewriting;                    // -OR, -ORdr, -OS, -DMS, -ODMS
     velmor::grounding::GrounderSettings grounding;  // -OGo, -OGs
-    velmor::planning::PlanningSettings planning;  // -FPcheck=, -planlength=, ...
-    dbeval::DBEvalSettings databaseEvaluation;  // -Naive, -DBWait=
+    velmor::planning::PlanningSettings planning;    // -FPcheck=, -planlength=, ...
+    dbeval::DBEvalSettings databaseEvaluation;      // -Naive, -DBWait=
 };
 inline StageOptionRecords StageOptions;
 
 inline Frontend OptionFrontend = Frontend::kNone;
-inline int FDiag = 0;              // 0 general, 1 subset-minimal, 2 single error, 3 minimal cost
-inline int FPlan = 0;              // bits: 4 interactive, 2 optimistic batch, 1 secure batch
+inline int FDiag = 0;  // 0 general, 1 subset-minimal, 2 single error, 3 minimal cost
+inline int FPlan = 0;  // bits: 4 interactive, 2 optimistic batch, 1 secure batch
 inline bool DatabaseSupport = false;
 inline bool OptionSilent = false;
 inline int OptionMaxInteger = -1;  // -N=: the program's integer bound, -1 not given
@@ -59,8 +59,8 @@ inline bool OptionPrintSATlike = false;
 inline bool OptionGroundingProp = true;
 inline bool OptionComputeGUS = true;
 inline unsigned OptionHeuristicsCombineComplementaryPT = 0;
-inline const char *const heuristicSequenceDefault = "0,2,4,15,7,8,9,10,11";
-inline const char *const heuristicSequenceCheckerDefault = "6";
+inline const char* const heuristicSequenceDefault = "0,2,4,15,7,8,9,10,11";
+inline const char* const heuristicSequenceCheckerDefault = "6";
 
 // Option lists. Nothing reads them before main runs.
 inline std::vector<unsigned> HeuristicSequenceChecker;

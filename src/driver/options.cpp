@@ -30,15 +30,25 @@ struct OptionContext {
 using OptionAction = void (*)(OptionContext&);
 
 void SetFrontend(Frontend frontend) { OptionFrontend = frontend; }
-void SetDiagnosis(int variant) { OptionFrontend = Frontend::kAbductiveDiagnosis; FDiag = variant; }
-void SetReiter(int variant) { OptionFrontend = Frontend::kReiterDiagnosis; FDiag = variant; }
-void SetPlanningK(int mode) { OptionFrontend = Frontend::kPlanningK; FPlan = mode; }
+void SetDiagnosis(int variant) {
+    OptionFrontend = Frontend::kAbductiveDiagnosis;
+    FDiag = variant;
+}
+void SetReiter(int variant) {
+    OptionFrontend = Frontend::kReiterDiagnosis;
+    FDiag = variant;
+}
+void SetPlanningK(int mode) {
+    OptionFrontend = Frontend::kPlanningK;
+    FPlan = mode;
+}
 
 // A secure-check option: 1 or 2, stored as value - 1; the planning
 // front-end in secure batch mode is selected either way.
 void SecureCheck(const char* value, int& target, const char* warning) {
     const char* p = value;
-    while (*p >= '0' && *p <= '9') ++p;
+    while (*p >= '0' && *p <= '9')
+        ++p;
     const unsigned number = readLeadingUnsigned(value);
     if (p != value && *p == '\0' && (number == 1 || number == 2))
         target = static_cast<int>(number) - 1;
@@ -50,13 +60,15 @@ void SecureCheck(const char* value, int& target, const char* warning) {
 // A count given as an unsigned number, kept within the range of an int.
 int SignedCount(const char* value) {
     const unsigned number = readLeadingUnsigned(value);
-    return number > static_cast<unsigned>(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max()
-                                                                           : static_cast<int>(number);
+    return number > static_cast<unsigned>(std::numeric_limits<int>::max())
+               ? std::numeric_limits<int>::max()
+               : static_cast<int>(number);
 }
 
 // True when the decimal digits [p, end) make a number beyond 32 bits.
 bool BeyondUnsigned(const char* p, const char* end) {
-    while (p < end && *p == '0') ++p;
+    while (p < end && *p == '0')
+        ++p;
     const std::size_t n = static_cast<std::size_t>(end - p);
     return n > 10 || (n == 10 && std::string(p, end) > "4294967295");
 }
@@ -69,18 +81,22 @@ void HeuristicOption(OptionContext& c, std::vector<unsigned>& sequence) {
     // reported as written.
     for (const char* p = c.value; *p >= '0' && *p <= '9';) {
         const char* end = p;
-        while (*end >= '0' && *end <= '9') ++end;
+        while (*end >= '0' && *end <= '9')
+            ++end;
         if (BeyondUnsigned(p, end)) {
-            std::cerr << std::string(p, end) << ": Invalid heuristic comparison index." << std::endl;
+            std::cerr << std::string(p, end) << ": Invalid heuristic comparison index."
+                      << std::endl;
             c.settings.invalidHeuristic = true;
             return;
         }
-        if (*end != ',') break;
+        if (*end != ',')
+            break;
         p = end + 1;
     }
     const std::size_t before = sequence.size();
     ParseHeuristicSpecification(c.value, 0, sequence, std::cerr);
-    if (generator::validateHeuristicSequence(sequence)) return;
+    if (generator::validateHeuristicSequence(sequence))
+        return;
     sequence.resize(before);
     c.settings.invalidHeuristic = true;
 }
@@ -102,10 +118,10 @@ struct OptionEntry {
     const char* text;
     Match match;
     const char* help;
-    bool* flag = nullptr;      // kFlag: set to `value` != 0
-    int* number = nullptr;     // kChoice: set to `value`; kNumber: read into
+    bool* flag = nullptr;   // kFlag: set to `value` != 0
+    int* number = nullptr;  // kChoice: set to `value`; kNumber: read into
     int value = 0;
-    int min = 0, max = 0;      // kNumber: the range of the value
+    int min = 0, max = 0;          // kNumber: the range of the value
     OptionAction apply = nullptr;  // kAction
 };
 
@@ -137,14 +153,22 @@ constexpr OptionEntry Action(const char* text, Match match, OptionAction apply, 
 
 void Apply(const OptionEntry& entry, OptionContext& c) {
     switch (entry.kind) {
-    case OptionEntry::Kind::kText:
-    case OptionEntry::Kind::kDefaults: break;
-    case OptionEntry::Kind::kFlag: *entry.flag = entry.value != 0; break;
-    case OptionEntry::Kind::kChoice: *entry.number = entry.value; break;
-    case OptionEntry::Kind::kNumber:
-        readNumberOption(entry.text, c.argument, *entry.number, entry.min, entry.max, std::cerr);
-        break;
-    case OptionEntry::Kind::kAction: entry.apply(c); break;
+        case OptionEntry::Kind::kText:
+        case OptionEntry::Kind::kDefaults:
+            break;
+        case OptionEntry::Kind::kFlag:
+            *entry.flag = entry.value != 0;
+            break;
+        case OptionEntry::Kind::kChoice:
+            *entry.number = entry.value;
+            break;
+        case OptionEntry::Kind::kNumber:
+            readNumberOption(entry.text, c.argument, *entry.number, entry.min, entry.max,
+                             std::cerr);
+            break;
+        case OptionEntry::Kind::kAction:
+            entry.apply(c);
+            break;
     }
 }
 
@@ -161,45 +185,69 @@ planning::PlanningSettings& Planning() { return StageOptions.planning; }
 const OptionEntry kOptions[] = {
     Text("Frontends:\n"),
     Flag("-DBSupport", &DatabaseSupport, true, "-DBSupport    Execution with database support"),
-    Flag("-Naive", &StageOptions.databaseEvaluation.semiNaive, false, "-Naive        Execution of Naive Method"),
+    Flag("-Naive", &StageOptions.databaseEvaluation.semiNaive, false,
+         "-Naive        Execution of Naive Method"),
     Number("-DBWait=", &StageOptions.databaseEvaluation.waitSeconds, 0, 86400,
            "-DBWait=<n>   Wait up to <n> seconds for other runs in the working database"),
-    Action("-FD", Match::kExact, [](OptionContext&) { SetDiagnosis(0); }, "-FD           Abductive diagnosis"),
-    Action("-FDmin", Match::kExact, [](OptionContext&) { SetDiagnosis(1); },
-           "-FDmin        Abductive diagnosis, subset minimal"),
-    Action("-FDsingle", Match::kExact, [](OptionContext&) { SetDiagnosis(2); },
-           "-FDsingle     Abductive diagnosis, single error"),
-    Action("-FDmincost", Match::kExact, [](OptionContext&) { SetDiagnosis(3); },
-           "-FDmincost    Abductive diagnosis with Penalization"),
-    Action("-FR", Match::kExact, [](OptionContext&) { SetReiter(0); }, "-FR           Reiter's diagnosis"),
-    Action("-FRmin", Match::kExact, [](OptionContext&) { SetReiter(1); }, "-FRmin        Reiter's diagnosis, subset minimal"),
-    Action("-FRsingle", Match::kExact, [](OptionContext&) { SetReiter(2); },
-           "-FRsingle     Reiter's diagnosis, single error"),
-    Action("-FP", Match::kExact, [](OptionContext&) { SetPlanningK(4); },
-           "-FP           Planning with \"K\" Action Language"),
-    Action("-FPopt", Match::kExact, [](OptionContext&) { SetPlanningK(2); },
-           "-FPopt        ...find optimistic plans in batch mode"),
-    Action("-FPsec", Match::kExact, [](OptionContext&) { SetPlanningK(1); },
-           "-FPsec        ...find secure plans in batch mode"),
-    Action("-FPc", Match::kExact, [](OptionContext&) { OptionFrontend = Frontend::kPlanningC; FPlan = 0; },
-           "-FPc          Planning with \"C\" Action Language"),
-    Action("-FPcheck=", Match::kPrefix,
-           [](OptionContext& c) {
-               SecureCheck(c.value, Planning().check,
-                           "-FPcheck Ignored - Implemented checks are 1 and 2. Check defaults to FPcheck=1.");
-           },
-           "-FPcheck=<n>  Secure Check method <n>. Currently implemented: 1,2"),
-    Action("-FPsoundcheck=", Match::kPrefix,
-           [](OptionContext& c) {
-               SecureCheck(c.value, Planning().soundCheck, "-FPsoundcheck Ignored - Implemented checks are 1 and 2.");
-           },
-           "-FPsoundcheck=<n>    A sound secure check method.    "),
-    Action("-FPcompletecheck=", Match::kPrefix,
-           [](OptionContext& c) {
-               SecureCheck(c.value, Planning().completeCheck,
-                           "-FPcompletecheck Ignored - Implemented checks are 1 and 2.");
-           },
-           "-FPcompletecheck=<n> A complete secure check method. "),
+    Action(
+        "-FD", Match::kExact, [](OptionContext&) { SetDiagnosis(0); },
+        "-FD           Abductive diagnosis"),
+    Action(
+        "-FDmin", Match::kExact, [](OptionContext&) { SetDiagnosis(1); },
+        "-FDmin        Abductive diagnosis, subset minimal"),
+    Action(
+        "-FDsingle", Match::kExact, [](OptionContext&) { SetDiagnosis(2); },
+        "-FDsingle     Abductive diagnosis, single error"),
+    Action(
+        "-FDmincost", Match::kExact, [](OptionContext&) { SetDiagnosis(3); },
+        "-FDmincost    Abductive diagnosis with Penalization"),
+    Action(
+        "-FR", Match::kExact, [](OptionContext&) { SetReiter(0); },
+        "-FR           Reiter's diagnosis"),
+    Action(
+        "-FRmin", Match::kExact, [](OptionContext&) { SetReiter(1); },
+        "-FRmin        Reiter's diagnosis, subset minimal"),
+    Action(
+        "-FRsingle", Match::kExact, [](OptionContext&) { SetReiter(2); },
+        "-FRsingle     Reiter's diagnosis, single error"),
+    Action(
+        "-FP", Match::kExact, [](OptionContext&) { SetPlanningK(4); },
+        "-FP           Planning with \"K\" Action Language"),
+    Action(
+        "-FPopt", Match::kExact, [](OptionContext&) { SetPlanningK(2); },
+        "-FPopt        ...find optimistic plans in batch mode"),
+    Action(
+        "-FPsec", Match::kExact, [](OptionContext&) { SetPlanningK(1); },
+        "-FPsec        ...find secure plans in batch mode"),
+    Action(
+        "-FPc", Match::kExact,
+        [](OptionContext&) {
+            OptionFrontend = Frontend::kPlanningC;
+            FPlan = 0;
+        },
+        "-FPc          Planning with \"C\" Action Language"),
+    Action(
+        "-FPcheck=", Match::kPrefix,
+        [](OptionContext& c) {
+            SecureCheck(
+                c.value, Planning().check,
+                "-FPcheck Ignored - Implemented checks are 1 and 2. Check defaults to FPcheck=1.");
+        },
+        "-FPcheck=<n>  Secure Check method <n>. Currently implemented: 1,2"),
+    Action(
+        "-FPsoundcheck=", Match::kPrefix,
+        [](OptionContext& c) {
+            SecureCheck(c.value, Planning().soundCheck,
+                        "-FPsoundcheck Ignored - Implemented checks are 1 and 2.");
+        },
+        "-FPsoundcheck=<n>    A sound secure check method.    "),
+    Action(
+        "-FPcompletecheck=", Match::kPrefix,
+        [](OptionContext& c) {
+            SecureCheck(c.value, Planning().completeCheck,
+                        "-FPcompletecheck Ignored - Implemented checks are 1 and 2.");
+        },
+        "-FPcompletecheck=<n> A complete secure check method. "),
     Number("-planlength=", &StageOptions.planning.maxPlanLength, 0, kNumberMax,
            "-planlength=<N> Maximum plan length for planning frontend"),
     Number("-planminactions=", &StageOptions.planning.minActions, 0, kNumberMax,
@@ -208,146 +256,207 @@ const OptionEntry kOptions[] = {
            "-planmaxactions=<N> Maximum number of actions per time"),
     Number("-plancache=", &StageOptions.planning.cacheSize, 0, kNumberMax,
            "-plancache=<N>  Size of the plan cache (number of plans, defaults to 10000)"),
-    Action("-FS", Match::kExact, [](OptionContext&) { SetFrontend(Frontend::kSql); }, "-FS           SQL3\n"),
+    Action(
+        "-FS", Match::kExact, [](OptionContext&) { SetFrontend(Frontend::kSql); },
+        "-FS           SQL3\n"),
 
     Text("General Options:\n"),
-    Action("--", Match::kExact, [](OptionContext& c) { c.settings.readStdin = true; },
-           "--            Also read input from stdin."),
-    Action("-brave", Match::kExact, [](OptionContext&) { SetFrontend(Frontend::kBrave); },
-           "-brave        Perform brave reasoning."),
-    Action("-FB", Match::kExact, [](OptionContext&) { SetFrontend(Frontend::kBrave); },
-           "-FB           The same as -brave."),
-    Action("-cautious", Match::kExact, [](OptionContext&) { SetFrontend(Frontend::kCautious); },
-           "-cautious     Perform cautious reasoning."),
-    Action("-FC", Match::kExact, [](OptionContext&) { SetFrontend(Frontend::kCautious); },
-           "-FC           The same as -cautious."),
-    Action("-costbound=", Match::kPrefix,
-           [](OptionContext& c) {
-               ParseCostBoundSpecification(c.value, 0, c.settings.costBoundEntries, std::cerr);
-               Search().costBoundGiven = true;
-           },
-           "-costbound=<N,..,N> Compute the models with cost <= <N,..,N> (N=_ indicates that no bound is required)."),
-    Action("-det", Match::kExact, [](OptionContext& c) { c.settings.deterministicOnly = true; },
-           "-det          Only compute the deterministic consequences."),
-    Action("-instantiate", Match::kExact, [](OptionContext& c) { c.settings.instantiateOnly = true; },
-           "-instantiate  Only ground and print the instantiation."),
-    Action("-n=all", Match::kExact, [](OptionContext& c) { c.settings.modelsWanted = 0; },
-           "-n=<n>        Compute at most <n> stable models (-n=0 and -n=all give all)."),
-    Action("-n=", Match::kPrefix, [](OptionContext& c) { c.settings.modelsWanted = readLeadingUnsigned(c.value); },
-           nullptr),
+    Action(
+        "--", Match::kExact, [](OptionContext& c) { c.settings.readStdin = true; },
+        "--            Also read input from stdin."),
+    Action(
+        "-brave", Match::kExact, [](OptionContext&) { SetFrontend(Frontend::kBrave); },
+        "-brave        Perform brave reasoning."),
+    Action(
+        "-FB", Match::kExact, [](OptionContext&) { SetFrontend(Frontend::kBrave); },
+        "-FB           The same as -brave."),
+    Action(
+        "-cautious", Match::kExact, [](OptionContext&) { SetFrontend(Frontend::kCautious); },
+        "-cautious     Perform cautious reasoning."),
+    Action(
+        "-FC", Match::kExact, [](OptionContext&) { SetFrontend(Frontend::kCautious); },
+        "-FC           The same as -cautious."),
+    Action(
+        "-costbound=", Match::kPrefix,
+        [](OptionContext& c) {
+            ParseCostBoundSpecification(c.value, 0, c.settings.costBoundEntries, std::cerr);
+            Search().costBoundGiven = true;
+        },
+        "-costbound=<N,..,N> Compute the models with cost <= <N,..,N> (N=_ indicates that no bound is required)."),
+    Action(
+        "-det", Match::kExact, [](OptionContext& c) { c.settings.deterministicOnly = true; },
+        "-det          Only compute the deterministic consequences."),
+    Action(
+        "-instantiate", Match::kExact, [](OptionContext& c) { c.settings.instantiateOnly = true; },
+        "-instantiate  Only ground and print the instantiation."),
+    Action(
+        "-n=all", Match::kExact, [](OptionContext& c) { c.settings.modelsWanted = 0; },
+        "-n=<n>        Compute at most <n> stable models (-n=0 and -n=all give all)."),
+    Action(
+        "-n=", Match::kPrefix,
+        [](OptionContext& c) { c.settings.modelsWanted = readLeadingUnsigned(c.value); }, nullptr),
     Number("-N=", &OptionMaxInteger, 0, kNumberMax, "-N=<N>        Limit integers to [0,<N>]."),
-    Flag("-wait", &OptionWait, true, "-wait         Before terminating, wait until Return is pressed."),
-    Action("-help", Match::kExact, [](OptionContext& c) { c.result = PassResult::kHelp; },
-           "-help, -h     Print the usage text with every option.\n"),
-    Action("-h", Match::kExact, [](OptionContext& c) { c.result = PassResult::kHelp; }, nullptr),
+    Flag("-wait", &OptionWait, true,
+         "-wait         Before terminating, wait until Return is pressed."),
+    Action(
+        "-help", Match::kExact, [](OptionContext& c) { c.result = PassResult::kHelp; },
+        "-help, -h     Print the usage text with every option.\n"),
+    Action(
+        "-h", Match::kExact, [](OptionContext& c) { c.result = PassResult::kHelp; }, nullptr),
 
     Text("Output Options:\n"),
-    Action("-filter=", Match::kPrefix, [](OptionContext& c) { ParseFilteredPredicates(c.value, Search().filter); },
-           "-filter=X[,Y[,...] Output only instances of the specified predicate(s)."),
-    Action("-pfilter=", Match::kPrefix, [](OptionContext& c) { ParseFilteredPredicates(c.value, Search().positiveFilter); },
-           " -pfilter=X[,Y[,...]\n              Output only positive instances of the specified predicate(s)."),
-    Flag("-facts", &StageOptions.search.printFacts, true, "-facts        Include facts as part of the output."),
-    Flag("-nofacts", &StageOptions.search.printFacts, false, " -nofacts     Don't include facts as part of the output."),
-    Action("-license", Match::kExact, [](OptionContext& c) { c.result = PassResult::kLicense; },
-           "-license      Print the license of this program."),
-    Flag("-silent", &OptionSilent, true, "-silent       Suppress the startup banner and blank lines."),
-    Choice("-stats", &StageOptions.search.statsLevel, 1, "-stats        Print statistics and timings regarding the computation."),
+    Action(
+        "-filter=", Match::kPrefix,
+        [](OptionContext& c) { ParseFilteredPredicates(c.value, Search().filter); },
+        "-filter=X[,Y[,...] Output only instances of the specified predicate(s)."),
+    Action(
+        "-pfilter=", Match::kPrefix,
+        [](OptionContext& c) { ParseFilteredPredicates(c.value, Search().positiveFilter); },
+        " -pfilter=X[,Y[,...]\n              Output only positive instances of the specified predicate(s)."),
+    Flag("-facts", &StageOptions.search.printFacts, true,
+         "-facts        Include facts as part of the output."),
+    Flag("-nofacts", &StageOptions.search.printFacts, false,
+         " -nofacts     Don't include facts as part of the output."),
+    Action(
+        "-license", Match::kExact, [](OptionContext& c) { c.result = PassResult::kLicense; },
+        "-license      Print the license of this program."),
+    Flag("-silent", &OptionSilent, true,
+         "-silent       Suppress the startup banner and blank lines."),
+    Choice("-stats", &StageOptions.search.statsLevel, 1,
+           "-stats        Print statistics and timings regarding the computation."),
     Choice("-stats++", &StageOptions.search.statsLevel, 2,
            "-stats++      Print more statistics and the time of every stage."),
     Choice("-v", &OptionVerbosity, 1, "-v            Be a bit more verbose than usual."),
-    Flag("-wctrace", &StageOptions.search.traceWeakConstraints, true,
-         "-wctrace      Print all (possibly not optimal) models \n              during computation of weak constraints."),
+    Flag(
+        "-wctrace", &StageOptions.search.traceWeakConstraints, true,
+        "-wctrace      Print all (possibly not optimal) models \n              during computation of weak constraints."),
     Flag("-satlike", &OptionPrintSATlike, true,
          "-satlike      With -instantiate, print ground atoms as numbers and a table of them."),
-    Action("--print-edb", Match::kExact, [](OptionContext& c) { PlusOne(c, kPrintEDB); },
-           "--print-edb   Print the facts before grounding."),
-    Action("--print-idb", Match::kExact, [](OptionContext& c) { PlusOne(c, kPrintIDB); },
-           "--print-idb   Print the rules before grounding."),
-    Action("--print-constraints", Match::kExact, [](OptionContext& c) { PlusOne(c, kPrintConstraints); },
-           "--print-constraints  Print the constraints before grounding."),
-    Action("--print-wconstraints", Match::kExact, [](OptionContext& c) { PlusOne(c, kPrintWConstraints); },
-           "--print-wconstraints Print the weak constraints before grounding."),
-    Action("--print-gidb", Match::kExact, [](OptionContext& c) { PlusOne(c, kPrintGroundIDB); },
-           "--print-gidb  Print the ground rules after grounding."),
-    Action("--print-gconstraints", Match::kExact, [](OptionContext& c) { PlusOne(c, kPrintGroundConstraints); },
-           "--print-gconstraints Print the ground constraints after grounding."),
-    Action("--print-gwconstraints", Match::kExact, [](OptionContext& c) { PlusOne(c, kPrintGroundWConstraints); },
-           "--print-gwconstraints Print the ground weak constraints after grounding."),
-    Action("--print-interpret", Match::kExact, [](OptionContext& c) { PlusOne(c, kPrintInterpretation); },
-           "--print-interpret Print the atoms that grounding made true or left undefined."),
-    Action("--depgraph", Match::kExact, [](OptionContext& c) { c.settings.depgraphReport = true; },
-           "--depgraph    Print the dependency graphs after grounding and stop.\n"),
+    Action(
+        "--print-edb", Match::kExact, [](OptionContext& c) { PlusOne(c, kPrintEDB); },
+        "--print-edb   Print the facts before grounding."),
+    Action(
+        "--print-idb", Match::kExact, [](OptionContext& c) { PlusOne(c, kPrintIDB); },
+        "--print-idb   Print the rules before grounding."),
+    Action(
+        "--print-constraints", Match::kExact,
+        [](OptionContext& c) { PlusOne(c, kPrintConstraints); },
+        "--print-constraints  Print the constraints before grounding."),
+    Action(
+        "--print-wconstraints", Match::kExact,
+        [](OptionContext& c) { PlusOne(c, kPrintWConstraints); },
+        "--print-wconstraints Print the weak constraints before grounding."),
+    Action(
+        "--print-gidb", Match::kExact, [](OptionContext& c) { PlusOne(c, kPrintGroundIDB); },
+        "--print-gidb  Print the ground rules after grounding."),
+    Action(
+        "--print-gconstraints", Match::kExact,
+        [](OptionContext& c) { PlusOne(c, kPrintGroundConstraints); },
+        "--print-gconstraints Print the ground constraints after grounding."),
+    Action(
+        "--print-gwconstraints", Match::kExact,
+        [](OptionContext& c) { PlusOne(c, kPrintGroundWConstraints); },
+        "--print-gwconstraints Print the ground weak constraints after grounding."),
+    Action(
+        "--print-interpret", Match::kExact,
+        [](OptionContext& c) { PlusOne(c, kPrintInterpretation); },
+        "--print-interpret Print the atoms that grounding made true or left undefined."),
+    Action(
+        "--depgraph", Match::kExact, [](OptionContext& c) { c.settings.depgraphReport = true; },
+        "--depgraph    Print the dependency graphs after grounding and stop.\n"),
 
     Text("Optimizations:\n"),
-    Flag("-DMS", &StageOptions.rewriting.magicSets, true, "-DMS[-]       Disjunctive Magic Sets Rewriting."),
+    Flag("-DMS", &StageOptions.rewriting.magicSets, true,
+         "-DMS[-]       Disjunctive Magic Sets Rewriting."),
     Flag("-DMS-", &StageOptions.rewriting.magicSets, false, nullptr),
     Flag("-ODMS", &StageOptions.rewriting.optimizedMagicSets, true,
          "-ODMS[-]      Optimized Disjunctive Magic Sets Rewriting."),
     Flag("-ODMS-", &StageOptions.rewriting.optimizedMagicSets, false, nullptr),
-    Flag("-OS", &StageOptions.rewriting.subsumption, true, "-OS[-]        Input subsumption checking."),
+    Flag("-OS", &StageOptions.rewriting.subsumption, true,
+         "-OS[-]        Input subsumption checking."),
     Flag("-OS-", &StageOptions.rewriting.subsumption, false, nullptr),
-    Action("-O0", Match::kExact,
-           [](OptionContext&) {
-               Rewriting().magicSets = false;
-               Rewriting().optimizedMagicSets = false;
-               Rewriting().subsumption = false;
-               Rewriting().projection = false;
-               OptionGroundingProp = false;
-               Grounding().semiNaive = false;
-               Search().useHeuristics = false;
-               Search().partialChecksForwards = false;
-               Grounding().reorder = 0;
-               Rewriting().deleteRules = true;  // -O0 switches rule deletion on
-           },
-           "-O0           Disable all optimizations."),
+    Action(
+        "-O0", Match::kExact,
+        [](OptionContext&) {
+            Rewriting().magicSets = false;
+            Rewriting().optimizedMagicSets = false;
+            Rewriting().subsumption = false;
+            Rewriting().projection = false;
+            OptionGroundingProp = false;
+            Grounding().semiNaive = false;
+            Search().useHeuristics = false;
+            Search().partialChecksForwards = false;
+            Grounding().reorder = 0;
+            Rewriting().deleteRules = true;  // -O0 switches rule deletion on
+        },
+        "-O0           Disable all optimizations."),
     Flag("-OR", &StageOptions.rewriting.projection, true, "-OR[-]        Input rewriting."),
     Flag("-OR-", &StageOptions.rewriting.projection, false, nullptr),
     Flag("-ORdr", &StageOptions.rewriting.deleteRules, true,
          "-ORdr[-]      Rewriting deletes rules whose body is\n              always false."),
     Flag("-ORdr-", &StageOptions.rewriting.deleteRules, false, nullptr),
-    Flag("-OGp", &OptionGroundingProp, true, "-OGp[-]       Use special grounder for propositional input."),
+    Flag("-OGp", &OptionGroundingProp, true,
+         "-OGp[-]       Use special grounder for propositional input."),
     Flag("-OGp-", &OptionGroundingProp, false, nullptr),
-    Choice("-OGo0", &StageOptions.grounding.reorder, 0,
-           "-OGo(0|1|2)   Grounding performs (no|simple|advanced)\n              dynamic body reordering."),
+    Choice(
+        "-OGo0", &StageOptions.grounding.reorder, 0,
+        "-OGo(0|1|2)   Grounding performs (no|simple|advanced)\n              dynamic body reordering."),
     Choice("-OGo1", &StageOptions.grounding.reorder, 1, nullptr),
     Choice("-OGo2", &StageOptions.grounding.reorder, 2, nullptr),
-    Flag("-OGs", &StageOptions.grounding.semiNaive, true, "-OGs[-]       Grounding employs semi-naive evaluation."),
+    Flag("-OGs", &StageOptions.grounding.semiNaive, true,
+         "-OGs[-]       Grounding employs semi-naive evaluation."),
     Flag("-OGs-", &StageOptions.grounding.semiNaive, false, nullptr),
     Flag("-OH", &StageOptions.search.useHeuristics, true, "-OH[-]        Heuristics."),
     Flag("-OH-", &StageOptions.search.useHeuristics, false, nullptr),
-    Action("-OM-", Match::kExact, [](OptionContext& c) { c.settings.modelCheckOff = true; },
-           "-OM-          Special Model Checker mode. Not for general use!"),
-    Action("-OMm=", Match::kPrefix,
-           [](OptionContext& c) { readModelCheckMode(c.value, Search().checker.modelCheckMode, std::cerr); },
-           "-OMm=<n>      Model check strategy: 0 whole program, 1 per component, 5 fixpoint then per component, 9 whole program without fixpoint."),
+    Action(
+        "-OM-", Match::kExact, [](OptionContext& c) { c.settings.modelCheckOff = true; },
+        "-OM-          Special Model Checker mode. Not for general use!"),
+    Action(
+        "-OMm=", Match::kPrefix,
+        [](OptionContext& c) {
+            readModelCheckMode(c.value, Search().checker.modelCheckMode, std::cerr);
+        },
+        "-OMm=<n>      Model check strategy: 0 whole program, 1 per component, 5 fixpoint then per component, 9 whole program without fixpoint."),
     Flag("-OPf", &StageOptions.search.partialChecksForwards, true,
          "-OPf[-]       Partial model checking ``forwards''.\n"),
     Flag("-OPf-", &StageOptions.search.partialChecksForwards, false, nullptr),
     DefaultsOfSection(),
 
     Text("Search heuristics (for experiments):\n"),
-    Action("--heuristic=", Match::kPrefix, [](OptionContext& c) { HeuristicOption(c, Search().heuristicSequence); },
-           "--heuristic=<i,..,i> Compare branching candidates by these comparison indexes, in order."),
-    Action("--cheuristic=", Match::kPrefix,
-           [](OptionContext& c) { HeuristicOption(c, HeuristicSequenceChecker); },
-           "--cheuristic=<i,..,i> The same for the inner search of the model checker."),
-    Action("--combineheuristic=", Match::kPrefix,
-           [](OptionContext& c) { ParseHeuristicSpecification(c.value, 0, Search().combinationSequence, std::cerr); },
-           "--combineheuristic=<k,..,k> How a candidate's and its complement's counts combine, per index."),
-    Action("--combinecomplpt=", Match::kPrefix,
-           [](OptionContext& c) { OptionHeuristicsCombineComplementaryPT = readLeadingUnsigned(c.value); },
-           "--combinecomplpt=<k> The combination of every index when --combineheuristic is not given."),
+    Action(
+        "--heuristic=", Match::kPrefix,
+        [](OptionContext& c) { HeuristicOption(c, Search().heuristicSequence); },
+        "--heuristic=<i,..,i> Compare branching candidates by these comparison indexes, in order."),
+    Action(
+        "--cheuristic=", Match::kPrefix,
+        [](OptionContext& c) { HeuristicOption(c, HeuristicSequenceChecker); },
+        "--cheuristic=<i,..,i> The same for the inner search of the model checker."),
+    Action(
+        "--combineheuristic=", Match::kPrefix,
+        [](OptionContext& c) {
+            ParseHeuristicSpecification(c.value, 0, Search().combinationSequence, std::cerr);
+        },
+        "--combineheuristic=<k,..,k> How a candidate's and its complement's counts combine, per index."),
+    Action(
+        "--combinecomplpt=", Match::kPrefix,
+        [](OptionContext& c) {
+            OptionHeuristicsCombineComplementaryPT = readLeadingUnsigned(c.value);
+        },
+        "--combinecomplpt=<k> The combination of every index when --combineheuristic is not given."),
     Flag("--complpt", &StageOptions.search.considerComplementaryPT, true,
          "--[no]complpt Look ahead on each candidate's complement too (or not)."),
     Flag("--nocomplpt", &StageOptions.search.considerComplementaryPT, false, nullptr),
     Flag("--canchoosecomplpt", &StageOptions.search.canChooseComplementaryPT, true,
          "--can[not]choosecomplpt The search may (or may not) try a candidate's complement first."),
     Flag("--cannotchoosecomplpt", &StageOptions.search.canChooseComplementaryPT, false, nullptr),
-    Flag("--negpts", &StageOptions.search.useOldPTs, true,
-         "--negpts, --pospts Candidates are head atoms and negative body literals, or head atoms only."),
+    Flag(
+        "--negpts", &StageOptions.search.useOldPTs, true,
+        "--negpts, --pospts Candidates are head atoms and negative body literals, or head atoms only."),
     Flag("--pospts", &StageOptions.search.useOldPTs, false, nullptr),
-    Action("--ptcache=", Match::kPrefix, [](OptionContext& c) { Search().ptCacheSize = SignedCount(c.value); },
-           "--ptcache=<n> Keep the <n> best candidates of each search level."),
+    Action(
+        "--ptcache=", Match::kPrefix,
+        [](OptionContext& c) { Search().ptCacheSize = SignedCount(c.value); },
+        "--ptcache=<n> Keep the <n> best candidates of each search level."),
     Flag("--GUS", &OptionComputeGUS, true,
          "--GUS, --noGUS Find unfounded sets during propagation (or not).\n"),
     Flag("--noGUS", &OptionComputeGUS, false, nullptr),
@@ -375,18 +484,22 @@ const std::vector<bool>& RowsAtDefault() {
 // The defaults line of the section that ends at row `end`.
 void PrintSectionDefaults(std::ostream& out, std::size_t end) {
     std::size_t begin = end;
-    while (begin > 0 && kOptions[begin - 1].kind != OptionEntry::Kind::kText) --begin;
+    while (begin > 0 && kOptions[begin - 1].kind != OptionEntry::Kind::kText)
+        --begin;
     out << kOptions[end].help;
     for (std::size_t i = begin; i < end; ++i)
-        if (RowsAtDefault()[i]) out << ' ' << kOptions[i].text;
+        if (RowsAtDefault()[i])
+            out << ' ' << kOptions[i].text;
     out << "\n\n";  // the section ends with an empty line
 }
 
 const OptionEntry* FindOption(const char* argument) {
     for (const OptionEntry& entry : kOptions) {
-        if (entry.text == nullptr) continue;
+        if (entry.text == nullptr)
+            continue;
         if (entry.match == Match::kExact) {
-            if (std::strcmp(argument, entry.text) == 0) return &entry;
+            if (std::strcmp(argument, entry.text) == 0)
+                return &entry;
         } else if (std::strncmp(argument, entry.text, std::strlen(entry.text)) == 0) {
             return &entry;
         }
@@ -411,9 +524,11 @@ PassOutcome ReadArguments(int argc, char** argv, RunSettings& settings) {
             outcome.badArgument = i;
             return outcome;
         }
-        OptionContext context{argument, argument + std::strlen(entry->text), settings, outcome.result};
+        OptionContext context{argument, argument + std::strlen(entry->text), settings,
+                              outcome.result};
         Apply(*entry, context);
-        if (outcome.result != PassResult::kRun) return outcome;
+        if (outcome.result != PassResult::kRun)
+            return outcome;
     }
     return outcome;
 }
@@ -430,8 +545,10 @@ void PrintOptionHelp(std::ostream& out) {
 std::vector<OptionListing> ListOptions() {
     std::vector<OptionListing> listings;
     for (const OptionEntry& e : kOptions) {
-        if (e.kind == OptionEntry::Kind::kDefaults) continue;
-        if (e.help != nullptr) listings.push_back({e.help, {}, {}});
+        if (e.kind == OptionEntry::Kind::kDefaults)
+            continue;
+        if (e.help != nullptr)
+            listings.push_back({e.help, {}, {}});
         if (e.text != nullptr && !listings.empty()) {
             listings.back().words.push_back(e.text);
             listings.back().prefix.push_back(e.match == Match::kPrefix);

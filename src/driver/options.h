@@ -30,7 +30,7 @@ namespace velmor::driver {
 
 // Settings local to one run of the driver.
 struct RunSettings {
-    unsigned modelsWanted = 0;              // 0 = all
+    unsigned modelsWanted = 0;               // 0 = all
     std::vector<unsigned> costBoundEntries;  // level 1 first; kUnboundedCostEntry = no bound
     bool deterministicOnly = false;          // -det
     bool instantiateOnly = false;            // -instantiate

@@ -43,15 +43,22 @@ bool NameIsVisible(const char* name, const std::set<std::string>& filter,
     if ((name[0] == '"' && name[1] == '_') || name[0] == '@' || name[0] == '^' || name[0] == '_' ||
         name[0] == '#' || StartsWith(name, "aux#") || StartsWith(name, "sql2vel__intern"))
         return false;
-    if (filter.empty() && positiveFilter.empty()) return true;
-    if (name[0] == '-') return filter.count(name + 1) != 0;
+    if (filter.empty() && positiveFilter.empty())
+        return true;
+    if (name[0] == '-')
+        return filter.count(name + 1) != 0;
     return filter.count(name) != 0 || positiveFilter.count(name) != 0;
 }
 
 bool PredicateVisibility::shown(unsigned pred) {
-    if (pred >= known.size()) known.resize(std::max<size_t>(pred + 1, ATOM::Predicates.size()), -1);
+    if (pred >= known.size())
+        known.resize(std::max<size_t>(pred + 1, ATOM::Predicates.size()), -1);
     signed char& rule = known[pred];
-    if (rule < 0) rule = NameIsVisible(ATOM::Predicates.getName(pred), StageOptions.search.filter, StageOptions.search.positiveFilter) ? 1 : 0;
+    if (rule < 0)
+        rule = NameIsVisible(ATOM::Predicates.getName(pred), StageOptions.search.filter,
+                             StageOptions.search.positiveFilter)
+                   ? 1
+                   : 0;
     return rule != 0;
 }
 
@@ -69,24 +76,32 @@ template <typename Visit>
 void ForEachDatabaseAtom(const DBAnswer& answer, bool printing, Visit visit) {
     auto tables = [&](const std::vector<DBAnswerTable>& group) {
         for (const DBAnswerTable& table : group)
-            if (table.shown || !printing) answer.eachAtom(table, visit);
+            if (table.shown || !printing)
+                answer.eachAtom(table, visit);
     };
-    if (answer.showFacts) tables(answer.facts);
+    if (answer.showFacts)
+        tables(answer.facts);
     tables(answer.derived);
 }
 
-void WriteDatabaseOutputs(OutputState& output, const INTERPRET* facts, const GINTERPRET* model, bool queryAnswers) {
-    if (!DatabaseSupport || output.databaseAnswer.decided || !solver.outputsGiven()) return;
+void WriteDatabaseOutputs(OutputState& output, const INTERPRET* facts, const GINTERPRET* model,
+                          bool queryAnswers) {
+    if (!DatabaseSupport || output.databaseAnswer.decided || !solver.outputsGiven())
+        return;
     std::vector<ATOM> found;
     if (facts != nullptr)
-        for (const ATOMSET& atoms : facts->positive) found.insert(found.end(), atoms.begin(), atoms.end());
+        for (const ATOMSET& atoms : facts->positive)
+            found.insert(found.end(), atoms.begin(), atoms.end());
     if (model != nullptr) {
         const unsigned count = static_cast<unsigned>(model->values.size());
         for (unsigned i = 0; i < count; ++i)
-            if (model->values[i] > 3) found.push_back(GATOM::fromIndex(i).getTheRealOne());
+            if (model->values[i] > 3)
+                found.push_back(GATOM::fromIndex(i).getTheRealOne());
     }
-    if (solver.writeOutputs(output.databaseAnswer, found)) return;
-    if (!queryAnswers) std::cout << '\n';
+    if (solver.writeOutputs(output.databaseAnswer, found))
+        return;
+    if (!queryAnswers)
+        std::cout << '\n';
     StopRun(1);
 }
 
@@ -96,9 +111,12 @@ namespace {
 // for the model generator: facts, and the atoms the database decided that
 // the model shows (copied into room). Without #export directives, facts
 // itself.
-const INTERPRET* WithDatabaseAtoms(const DBAnswer& answer, const INTERPRET* facts, INTERPRET& room) {
-    if (!DatabaseSupport || ODBC_Exports.empty()) return facts;
-    if (facts != nullptr) room = *facts;
+const INTERPRET* WithDatabaseAtoms(const DBAnswer& answer, const INTERPRET* facts,
+                                   INTERPRET& room) {
+    if (!DatabaseSupport || ODBC_Exports.empty())
+        return facts;
+    if (facts != nullptr)
+        room = *facts;
     ForEachDatabaseAtom(answer, false, [&room](const ATOM& atom) { room.addPositive(atom); });
     return &room;
 }
@@ -110,24 +128,29 @@ void PrintDatabaseAtoms(ATOMSET::printFilter& filter, const DBAnswer& answer) {
 }
 
 void ExportResult(OutputState& output, const INTERPRET* facts, const GINTERPRET* model) {
-    if (ODBC_Exports.empty()) return;
+    if (ODBC_Exports.empty())
+        return;
     ExportSettings settings = ExportSettingsFromOptions();
     database::ExportEnd end;
     if (DatabaseSupport && output.databaseAnswer.decided) {
         // The database's answer holds every atom, the facts where they are
         // printed: the program's facts are not written a second time.
         settings.printFacts = false;
-        const std::unique_ptr<database::HeldAtoms> held = solver.exportedAtoms(output.databaseAnswer);
+        const std::unique_ptr<database::HeldAtoms> held =
+            solver.exportedAtoms(output.databaseAnswer);
         end = odbcExport(settings, output.program.facts, nullptr, nullptr, held.get());
     } else {
         INTERPRET room;
-        end = odbcExport(settings, output.program.facts, WithDatabaseAtoms(output.databaseAnswer, facts, room), model);
+        end = odbcExport(settings, output.program.facts,
+                         WithDatabaseAtoms(output.databaseAnswer, facts, room), model);
     }
-    if (end.signal != 0) StopRunBySignal(end.signal);
+    if (end.signal != 0)
+        StopRunBySignal(end.signal);
     // A failed export ends the run: the database does not hold the answer.
     // A model was printed up to its "}" (query answers end their lines).
     if (end.failed) {
-        if (!settings.queryAnswers) std::cout << '\n';
+        if (!settings.queryAnswers)
+            std::cout << '\n';
         StopRun(1);
     }
 }
@@ -151,8 +174,10 @@ void ATOMSET::printFilter::grow() {
 
 void ATOMSET::printFilter::put(const char* text, size_t n) {
     if (used + n > capacity) {
-        if (capacity == 0) grow();
-        if (used + n > capacity) flush();
+        if (capacity == 0)
+            grow();
+        if (used + n > capacity)
+            flush();
         if (n > capacity) {
             out.write(text, static_cast<std::streamsize>(n));
             return;
@@ -165,9 +190,12 @@ void ATOMSET::printFilter::put(const char* text, size_t n) {
 // Makes room for `n` more bytes of text in the buffer; false when a text
 // that long has to go to the stream by itself.
 bool ATOMSET::printFilter::room(size_t n) {
-    if (used + n <= capacity) return true;
-    if (capacity == 0) grow();
-    if (used + n > capacity) flush();
+    if (used + n <= capacity)
+        return true;
+    if (capacity == 0)
+        grow();
+    if (used + n > capacity)
+        flush();
     return n <= capacity;
 }
 
@@ -175,14 +203,16 @@ bool ATOMSET::printFilter::room(size_t n) {
 // separator when one is due; `name` is its predicate's name. False (nothing
 // written) for an atom that is not plain.
 bool ATOMSET::printFilter::putPlainAtom(const char* name, size_t nameLength, const ATOM& atom) {
-    if (atom.isAggregate()) return false;
+    if (atom.isAggregate())
+        return false;
     const std::vector<TERM>* ps = atom.getParams();
     const size_t n = ps ? ps->size() : 0;
     // the common case, integers only: room for the longest text is made once
     bool integers = true;
     for (size_t i = 0; i < n; ++i) {
         const TERM::TYPE type = (*ps)[i].type;
-        if (type != TERM::INTEGER && type != TERM::CONSTANT) return false;
+        if (type != TERM::INTEGER && type != TERM::CONSTANT)
+            return false;
         integers = integers && type == TERM::INTEGER;
     }
     if (integers && room(2 + nameLength + 12 * n + 1)) {
@@ -198,17 +228,20 @@ bool ATOMSET::printFilter::putPlainAtom(const char* name, size_t nameLength, con
             *at++ = i == 0 ? '(' : ',';
             at = std::to_chars(at, at + 11, (*ps)[i].getInt()).ptr;
         }
-        if (n != 0) *at++ = ')';
+        if (n != 0)
+            *at++ = ')';
         used = size_t(at - buffer.get());
         separatorDue = true;
         printedSomething = true;
         return true;
     }
-    if (separatorDue) put(", ", 2);
+    if (separatorDue)
+        put(", ", 2);
     separatorDue = true;
     printedSomething = true;
     put(name, nameLength);
-    if (n == 0) return true;
+    if (n == 0)
+        return true;
     char sign = '(';
     for (const TERM& t : *ps) {
         if (t.type == TERM::CONSTANT) {
@@ -239,10 +272,12 @@ bool ATOMSET::printFilter::putPlainAtom(const char* name, size_t nameLength, con
 }
 
 void ATOMSET::printFilter::operator()(const ATOM& atom) {
-    if (!visibility.shown(atom.pred)) return;
+    if (!visibility.shown(atom.pred))
+        return;
     if (!objects) {
         const char* name = atom.getPredName();
-        if (putPlainAtom(name, std::strlen(name), atom)) return;
+        if (putPlainAtom(name, std::strlen(name), atom))
+            return;
     }
     putThroughStream(atom);
 }
@@ -256,23 +291,27 @@ void ATOMSET::printFilter::putThroughStream(const ATOM& atom) {
         std::ostringstream text;
         atom.printWithoutObjectID(text);
         std::string written = text.str();
-        if (!objectAtomsWritten.insert(written).second) return;
+        if (!objectAtomsWritten.insert(written).second)
+            return;
         flush();
-        if (separatorDue) out << ", ";
+        if (separatorDue)
+            out << ", ";
         out << written;
         separatorDue = true;
         printedSomething = true;
         return;
     }
     flush();
-    if (separatorDue) out << ", ";
+    if (separatorDue)
+        out << ", ";
     WriteModelAtom(out, atom, objects);
     separatorDue = true;
     printedSomething = true;
 }
 
 void ATOMSET::printFilter::flush() {
-    if (used == 0) return;
+    if (used == 0)
+        return;
     out.write(buffer.get(), static_cast<std::streamsize>(used));
     used = 0;
 }
@@ -280,16 +319,19 @@ void ATOMSET::printFilter::flush() {
 void ATOMSET::printFilter::apply(const VATOMSET& atoms) {
     for (unsigned pred = 0; pred < atoms.size(); ++pred) {
         const ATOMSET& set = atoms[pred];
-        if (set.empty() || !visibility.shown(pred)) continue;
+        if (set.empty() || !visibility.shown(pred))
+            continue;
         if (objects) {
-            for (const ATOM& atom : set) (*this)(atom);
+            for (const ATOM& atom : set)
+                (*this)(atom);
             continue;
         }
         // one predicate: its visibility and name are looked up once
         const char* name = ATOM::Predicates.getName(pred);
         const size_t nameLength = std::strlen(name);
         for (const ATOM& atom : set)
-            if (!putPlainAtom(name, nameLength, atom)) putThroughStream(atom);
+            if (!putPlainAtom(name, nameLength, atom))
+                putThroughStream(atom);
     }
     flush();
 }
@@ -298,25 +340,28 @@ void ATOMSET::printFilter::apply(const VATOMSET& atoms) {
 
 namespace velmor::driver {
 
-void printModel(OutputState& output, std::ostream& out, const INTERPRET* facts, const GINTERPRET* model,
-                bool isResult) {
+void printModel(OutputState& output, std::ostream& out, const INTERPRET* facts,
+                const GINTERPRET* model, bool isResult) {
     printModel(output, out, facts, model, facts, isResult);
 }
 
-void printModel(OutputState& output, std::ostream& out, const INTERPRET* facts, const GINTERPRET* model,
-                const INTERPRET* exported, bool isResult) {
+void printModel(OutputState& output, std::ostream& out, const INTERPRET* facts,
+                const GINTERPRET* model, const INTERPRET* exported, bool isResult) {
     out << '{';
     ATOMSET::printFilter filter(out, output.visibility, output.program.objectsExist());
     if (!DatabaseSupport) {
-        if (StageOptions.search.printFacts) filter.apply(output.program.facts);
+        if (StageOptions.search.printFacts)
+            filter.apply(output.program.facts);
     } else {
         PrintDatabaseAtoms(filter, output.databaseAnswer);
     }
-    if (facts != nullptr) filter.apply(facts->positive);
+    if (facts != nullptr)
+        filter.apply(facts->positive);
     if (model != nullptr) {
         const unsigned count = static_cast<unsigned>(model->values.size());
         for (unsigned i = 0; i < count; ++i) {
-            if (model->values[i] <= 3) continue;
+            if (model->values[i] <= 3)
+                continue;
             filter(GATOM::fromIndex(i).getTheRealOne());
         }
     }
@@ -342,12 +387,16 @@ static const char* const kNotKnownOptimal = "Current model [maybe not optimal]: 
 // directives write it).
 static void PrintModelLines(OutputState& output, MODEL_GENERATOR* generator, INTERPRET const* facts,
                             GINTERPRET const* model, const char* heading, bool isResult) {
-    if (!OptionSilent && generator->modelsPrinted != 0) std::cout << '\n';
-    if (heading != nullptr) std::cout << heading;
+    if (!OptionSilent && generator->modelsPrinted != 0)
+        std::cout << '\n';
+    if (heading != nullptr)
+        std::cout << heading;
     printModel(output, std::cout, facts, model, isResult);
     std::cout << '\n';
-    if (generator->optimumKnown) generator->countPrintedModel();
-    if (!generator->groundWeakConstraintsExist && !generator->nonGroundWeakConstraintsExist) return;
+    if (generator->optimumKnown)
+        generator->countPrintedModel();
+    if (!generator->groundWeakConstraintsExist && !generator->nonGroundWeakConstraintsExist)
+        return;
     std::cout << "Cost ([Weight:Level]): ";
     if (model == nullptr || model->cost.levels == 0)
         std::cout << "<0>";
@@ -356,7 +405,8 @@ static void PrintModelLines(OutputState& output, MODEL_GENERATOR* generator, INT
     std::cout << '\n';
 }
 
-bool DatalogCallback(RunState& run, MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model) {
+bool DatalogCallback(RunState& run, MODEL_GENERATOR* generator, INTERPRET const* facts,
+                     GINTERPRET const* model) {
     const char* heading = nullptr;
     if (generator->groundWeakConstraintsExist || generator->nonGroundWeakConstraintsExist) {
         if (generator->optimumKnown && !generator->costBoundGiven)
@@ -373,7 +423,8 @@ void ReportBestSoFar(OutputState& output, MODEL_GENERATOR& generator) {
     if (!generator.groundWeakConstraintsExist || generator.optimumKnown || !generator.bestModel ||
         generator.traceWeakConstraints || generator.costBoundGiven)
         return;
-    PrintModelLines(output, &generator, generator.facts, generator.bestModel.get(), kNotKnownOptimal, false);
+    PrintModelLines(output, &generator, generator.facts, generator.bestModel.get(),
+                    kNotKnownOptimal, false);
 }
 
 static const char* const kBravelyTrue = " is bravely true, evidenced by ";
@@ -388,29 +439,36 @@ static bool ReportGroundVerdict(RunState& run, MODEL_GENERATOR* generator, INTER
     std::cout << verdict;
     printModel(run.output, std::cout, facts, model, exported);
     std::cout << '\n';
-    if (blankLine) std::cout << '\n';
+    if (blankLine)
+        std::cout << '\n';
     run.query.answered = true;
-    if (generator != nullptr) generator->countPrintedModel();
+    if (generator != nullptr)
+        generator->countPrintedModel();
     return false;
 }
 
-bool BraveCallback(RunState& run, MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model) {
+bool BraveCallback(RunState& run, MODEL_GENERATOR* generator, INTERPRET const* facts,
+                   GINTERPRET const* model) {
     if (run.output.program.queryGround)
-        return ReportGroundVerdict(run, generator, facts, model, kBravelyTrue, !OptionSilent, facts);
+        return ReportGroundVerdict(run, generator, facts, model, kBravelyTrue, !OptionSilent,
+                                   facts);
     QueryState& query = run.query;
     if (generator == nullptr) {
         ResetQueryAnswers(query, FALSE);
         return true;
     }
-    GINTERPRET& answers = generator->modelsComputed == 1 || query.answers == nullptr ? ResetQueryAnswers(query, FALSE)
-                                                                                     : *query.answers;
+    GINTERPRET& answers = generator->modelsComputed == 1 || query.answers == nullptr
+                              ? ResetQueryAnswers(query, FALSE)
+                              : *query.answers;
     const unsigned count = static_cast<unsigned>(model->values.size());
     for (unsigned i = 0; i < count; ++i)
-        if (model->values[i] > 3) answers.values[i] = TRUE_FROM_UNDEFINED;
+        if (model->values[i] > 3)
+            answers.values[i] = TRUE_FROM_UNDEFINED;
     return true;
 }
 
-bool CautiousCallback(RunState& run, MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model) {
+bool CautiousCallback(RunState& run, MODEL_GENERATOR* generator, INTERPRET const* facts,
+                      GINTERPRET const* model) {
     if (run.output.program.queryGround)
         return ReportGroundVerdict(run, generator, facts, model, kCautiouslyFalse, false, facts);
     QueryState& query = run.query;
@@ -422,11 +480,13 @@ bool CautiousCallback(RunState& run, MODEL_GENERATOR* generator, INTERPRET const
                               ? ResetQueryAnswers(query, TRUE_FROM_UNDEFINED)
                               : *query.answers;
     const unsigned count = static_cast<unsigned>(model->values.size());
-    if (count == 0) return false;
+    if (count == 0)
+        return false;
     bool someAnswerLeft = false;
     for (unsigned i : QueryAnswerAtoms(query)) {
         if (model->values[i] > 3) {
-            if (answers.values[i] > 3) someAnswerLeft = true;
+            if (answers.values[i] > 3)
+                someAnswerLeft = true;
         } else {
             answers.setValue(i, FALSE);
         }

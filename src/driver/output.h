@@ -46,7 +46,8 @@ struct RunState;
 
 // The output state of one run.
 struct OutputState {
-    OutputState(const Program& read, const GroundProgram& grounded) : program(read), ground(grounded) {}
+    OutputState(const Program& read, const GroundProgram& grounded)
+        : program(read), ground(grounded) {}
 
     // The program and the ground program of the run, which the callbacks
     // and the verdict at the end of the run print from.
@@ -61,19 +62,22 @@ struct OutputState {
 
 // isResult false: a model shown on the way to the optimum (-wctrace),
 // which does not run the #export directives.
-void printModel(OutputState& output, std::ostream& out, const INTERPRET* facts, const GINTERPRET* model,
-                bool isResult = true);
+void printModel(OutputState& output, std::ostream& out, const INTERPRET* facts,
+                const GINTERPRET* model, bool isResult = true);
 // The same, with `exported` in place of facts for the #export directives.
-void printModel(OutputState& output, std::ostream& out, const INTERPRET* facts, const GINTERPRET* model,
-                const INTERPRET* exported, bool isResult = true);
+void printModel(OutputState& output, std::ostream& out, const INTERPRET* facts,
+                const GINTERPRET* model, const INTERPRET* exported, bool isResult = true);
 
-bool DatalogCallback(RunState& run, MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model);
+bool DatalogCallback(RunState& run, MODEL_GENERATOR* generator, INTERPRET const* facts,
+                     GINTERPRET const* model);
 // An optimisation that a signal stopped: its best model so far, with the
 // heading -wctrace gives it ("Current model [maybe not optimal]: ") and its
 // cost; nothing when -wctrace or a cost bound printed it already.
 void ReportBestSoFar(OutputState& output, MODEL_GENERATOR& generator);
-bool BraveCallback(RunState& run, MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model);
-bool CautiousCallback(RunState& run, MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model);
+bool BraveCallback(RunState& run, MODEL_GENERATOR* generator, INTERPRET const* facts,
+                   GINTERPRET const* model);
+bool CautiousCallback(RunState& run, MODEL_GENERATOR* generator, INTERPRET const* facts,
+                      GINTERPRET const* model);
 
 // Prints the answer the database decided alone (DBAnswer::decided).
 void PrintDatabaseAnswer(RunState& run);
@@ -84,7 +88,8 @@ void PrintDatabaseAnswer(RunState& run);
 // atoms the database decided with the true atoms of facts and model. A
 // failure ends the run with exit code 1, the line of a model ended first
 // (not that of query answers).
-void WriteDatabaseOutputs(OutputState& output, const INTERPRET* facts, const GINTERPRET* model, bool queryAnswers);
+void WriteDatabaseOutputs(OutputState& output, const INTERPRET* facts, const GINTERPRET* model,
+                          bool queryAnswers);
 
 // Runs the #export directives for the first printed result: the true
 // atoms of facts and model, and in database-support mode the atoms the

@@ -31,13 +31,16 @@ public:
         std::atomic_signal_fence(std::memory_order_acquire);
         const char* text = data.load(std::memory_order_relaxed);
         bool insideLine = writtenInsideLine.load(std::memory_order_relaxed);
-        if (lines != 0 && failedErrno == 0 && writeAll(text, lines)) insideLine = false;
-        if (insideLine) writeAll("\n", 1);
+        if (lines != 0 && failedErrno == 0 && writeAll(text, lines))
+            insideLine = false;
+        if (insideLine)
+            writeAll("\n", 1);
     }
 
 protected:
     int_type overflow(int_type c) override {
-        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+        if (traits_type::eq_int_type(c, traits_type::eof()))
+            return traits_type::not_eof(c);
         const char ch = traits_type::to_char_type(c);
         return append(&ch, 1) ? c : traits_type::eof();
     }
@@ -56,8 +59,8 @@ private:
     const bool lineBuffered;  // a terminal: each line goes out as it ends
     std::atomic<char*> data{nullptr};
     size_t capacity = 0;
-    size_t used = 0;                  // bytes held
-    std::atomic<size_t> whole{0};     // the held bytes up to the last line end
+    size_t used = 0;               // bytes held
+    std::atomic<size_t> whole{0};  // the held bytes up to the last line end
     std::atomic<bool> busyNow{false};
     std::atomic<bool> writtenInsideLine{false};  // the last byte written is no line end
     int failedErrno = 0;
@@ -66,7 +69,8 @@ private:
         while (n != 0) {
             const ssize_t done = ::write(STDOUT_FILENO, text, n);
             if (done < 0) {
-                if (errno == EINTR) continue;
+                if (errno == EINTR)
+                    continue;
                 return false;
             }
             text += done;
@@ -90,11 +94,13 @@ private:
 
     void grow(size_t needed) {
         size_t size = capacity == 0 ? kInitialCapacity : capacity;
-        while (size < needed) size *= 2;
+        while (size < needed)
+            size *= 2;
         setBusy(true);
         char* old = data.load(std::memory_order_relaxed);
         char* bigger = new char[size];
-        if (used != 0) std::memcpy(bigger, old, used);
+        if (used != 0)
+            std::memcpy(bigger, old, used);
         std::atomic_signal_fence(std::memory_order_release);
         data.store(bigger, std::memory_order_relaxed);
         capacity = size;
@@ -105,8 +111,10 @@ private:
 
     // Writes the first `n` held bytes and keeps the rest at the front.
     bool writeOut(size_t n) {
-        if (failedErrno != 0) return false;
-        if (n == 0) return true;
+        if (failedErrno != 0)
+            return false;
+        if (n == 0)
+            return true;
         char* text = data.load(std::memory_order_relaxed);
         setBusy(true);
         const bool ok = writeAll(text, n);
@@ -125,19 +133,23 @@ private:
     }
 
     bool append(const char* s, size_t n) {
-        if (failedErrno != 0) return false;
+        if (failedErrno != 0)
+            return false;
         if (used + n > capacity) {
-            if (!writeOut(whole.load(std::memory_order_relaxed))) return false;
+            if (!writeOut(whole.load(std::memory_order_relaxed)))
+                return false;
             // A line too long to hold goes out in pieces.
-            if (used + n > capacity && capacity >= kLongestHeldLine && !writeOut(used)) return false;
-            if (used + n > capacity) grow(used + n);
+            if (used + n > capacity && capacity >= kLongestHeldLine && !writeOut(used))
+                return false;
+            if (used + n > capacity)
+                grow(used + n);
         }
         char* text = data.load(std::memory_order_relaxed);
         std::memcpy(text + used, s, n);
         const void* end = n != 0 ? ::memrchr(s, '\n', n) : nullptr;
-        const size_t lines =
-            end != nullptr ? used + static_cast<size_t>(static_cast<const char*>(end) - s) + 1
-                           : whole.load(std::memory_order_relaxed);
+        const size_t lines = end != nullptr
+                                 ? used + static_cast<size_t>(static_cast<const char*>(end) - s) + 1
+                                 : whole.load(std::memory_order_relaxed);
         publish(used + n, lines);
         return !lineBuffered || end == nullptr || writeOut(lines);
     }
@@ -156,7 +168,8 @@ bool gReported = false;
 }  // namespace
 
 void InstallLineOutput() {
-    if (gLineOutput != nullptr) return;
+    if (gLineOutput != nullptr)
+        return;
     std::fflush(stdout);
     // Never destroyed: std::cout writes through it until the process ends.
     gLineOutput = new LineOutput();
@@ -166,13 +179,16 @@ void InstallLineOutput() {
 bool OutputBusy() { return gLineOutput != nullptr && gLineOutput->busy(); }
 
 void WriteWholeLinesAtSignal() {
-    if (gLineOutput != nullptr) gLineOutput->writeWholeLinesAtSignal();
+    if (gLineOutput != nullptr)
+        gLineOutput->writeWholeLinesAtSignal();
 }
 
 bool OutputLost() {
-    if (gLost) return true;
+    if (gLost)
+        return true;
     const bool bufferFailed = gLineOutput != nullptr && gLineOutput->failed();
-    if (!bufferFailed && !std::cout.fail() && std::ferror(stdout) == 0) return false;
+    if (!bufferFailed && !std::cout.fail() && std::ferror(stdout) == 0)
+        return false;
     gLost = true;
     gLostErrno = bufferFailed ? gLineOutput->failure() : errno;
     return true;
@@ -188,11 +204,13 @@ bool FlushOutput() {
 }
 
 int CheckOutputAtEnd(int code) {
-    if (FlushOutput()) return code;
+    if (FlushOutput())
+        return code;
     if (!gReported) {
         gReported = true;
         std::cerr << "Error: the output could not be written";
-        if (gLostErrno != 0) std::cerr << " (" << std::strerror(gLostErrno) << ')';
+        if (gLostErrno != 0)
+            std::cerr << " (" << std::strerror(gLostErrno) << ')';
         std::cerr << '.' << std::endl;
     }
     return code == 0 ? kExitOutputLost : code;

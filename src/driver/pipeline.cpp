@@ -73,11 +73,13 @@ namespace {
 // Hands each model to the front-end's callback and stops the search as soon
 // as standard output refuses what it writes: nobody reads the models any
 // more, and the end of the run reports the loss.
-bool WatchOutput(RowCallback chosen, RunState& run, MODEL_GENERATOR* generator, INTERPRET const* facts,
-                 GINTERPRET const* model) {
+bool WatchOutput(RowCallback chosen, RunState& run, MODEL_GENERATOR* generator,
+                 INTERPRET const* facts, GINTERPRET const* model) {
     const bool goOn = chosen(run, generator, facts, model);
-    if (!OutputLost()) return goOn;
-    if (generator != nullptr) generator->requestStop();
+    if (!OutputLost())
+        return goOn;
+    if (generator != nullptr)
+        generator->requestStop();
     return false;
 }
 
@@ -85,7 +87,8 @@ bool WatchOutput(RowCallback chosen, RunState& run, MODEL_GENERATOR* generator, 
 
 void CheckOptionConflicts(const RunSettings& settings) {
     // The pass has reported the unknown comparison index already.
-    if (settings.invalidHeuristic) StopRun(1);
+    if (settings.invalidHeuristic)
+        StopRun(1);
     if (settings.deterministicOnly && OptionFrontend != Frontend::kNone) {
         std::cerr << "Option -det is not applicable for front-ends." << std::endl;
         StopRun(1);
@@ -98,10 +101,9 @@ void CheckOptionConflicts(const RunSettings& settings) {
 
 // --- reading --------------------------------------------------------------------
 
-
 // Hands one open file to the reader its name asks for.
-void ReadFile(RunState& run, const char* name, FILE* file, Program& program, AuxiliaryDirective& directives,
-              ReadStatus& status) {
+void ReadFile(RunState& run, const char* name, FILE* file, Program& program,
+              AuxiliaryDirective& directives, ReadStatus& status) {
     if (EndsWith(name, ".typ") && DatabaseSupport) {
         // The directives file of the database-support mode.
         readDirectivesFile(file, name, status, directives);
@@ -126,7 +128,8 @@ void ReadInputs(int argc, char** argv, const RunSettings& settings, RunState& ru
     ReadStatus status;
     for (int i = 1; i < argc; ++i) {
         const char* name = argv[i];
-        if (name[0] == '-') continue;
+        if (name[0] == '-')
+            continue;
         status.file = name;
         status.line = 0;
         FILE* file = std::fopen(name, "r");
@@ -137,7 +140,8 @@ void ReadInputs(int argc, char** argv, const RunSettings& settings, RunState& ru
             ++status.errors;
             continue;
         }
-        if (OptionVerbosity != 0) std::cout << "Reading \"" << name << "\"" << std::endl;
+        if (OptionVerbosity != 0)
+            std::cout << "Reading \"" << name << "\"" << std::endl;
         status.line = 1;
         ReadFile(run, name, file, program, directives, status);
         std::fclose(file);
@@ -177,14 +181,19 @@ void ChooseCallbacks(const FrontendRow& frontend, RunState& run, Program& progra
         };
     if (const RowCallback check = frontend.check)
         run.callbacks.check = [check, &run](MODEL_GENERATOR* generator, INTERPRET const* facts,
-                                            GINTERPRET const* model) { return check(run, generator, facts, model); };
-    if (frontend.afterParsing != nullptr) frontend.afterParsing(run, program);
+                                            GINTERPRET const* model) {
+            return check(run, generator, facts, model);
+        };
+    if (frontend.afterParsing != nullptr)
+        frontend.afterParsing(run, program);
 }
 
 void AddStrongNegationConstraints(Program& program) {
     bool ok = true;
-    for (unsigned pred : program.negativeAtoms) ok = createConstraint(program, pred) && ok;
-    if (!ok) StopRun(1);
+    for (unsigned pred : program.negativeAtoms)
+        ok = createConstraint(program, pred) && ok;
+    if (!ok)
+        StopRun(1);
 }
 
 // --- rewriting -------------------------------------------------------------------
@@ -192,13 +201,15 @@ void AddStrongNegationConstraints(Program& program) {
 // Whether the magic-set rewriting applies to the query; says why not.
 bool MagicSetsApply(const Program& program, const RewritingSettings& settings) {
     const TCONJUNCTION<TLITERAL<ATOM>>* query = program.query;
-    if (query == nullptr || !(settings.optimizedMagicSets || settings.magicSets)) return false;
+    if (query == nullptr || !(settings.optimizedMagicSets || settings.magicSets))
+        return false;
     bool idbWithArguments = false;
     for (const TLITERAL<ATOM>& literal : *query)
         if (literal.atom.getKind() == PREDICATE_NAMES::PRED_IDB && literal.atom.getArity() > 0)
             idbWithArguments = true;
     if (!idbWithArguments) {
-        std::cerr << "No need to apply Magic Sets when the query is EDB or propositional." << std::endl;
+        std::cerr << "No need to apply Magic Sets when the query is EDB or propositional."
+                  << std::endl;
         return false;
     }
     if (program.constraints.size() > query->size() || !program.weakConstraints.empty()) {
@@ -217,7 +228,8 @@ bool MagicSetsApply(const Program& program, const RewritingSettings& settings) {
 // Rewrite then marks the predicates of database tables defined).
 RewritingStatus ImportFacts(Program& program, const RewritingSettings&) {
     timer[TIMER_PARSING].stop();
-    if (!ODBC_Imports.empty() && !odbcImport(program)) return RewritingStatus::kFailed;
+    if (!ODBC_Imports.empty() && !odbcImport(program))
+        return RewritingStatus::kFailed;
     return RewritingStatus::kDone;
 }
 
@@ -228,17 +240,18 @@ constexpr unsigned kUntimed = ~0u;
 // One step of the rewriting stage: it runs when `applies` says so, inside
 // its timer; kFailed ends the run with code 1.
 struct RewritingStep {
-    unsigned timer;   // a TimerIndex, or kUntimed
+    unsigned timer;  // a TimerIndex, or kUntimed
     bool (*applies)(const Program&, const RewritingSettings&);
     REWRITING run;
 };
 
 const RewritingStep kRewritingSteps[] = {
-    {kUntimed, [](const Program& p, const RewritingSettings&) { return p.objectsExist(); }, InheritanceRewriting},
+    {kUntimed, [](const Program& p, const RewritingSettings&) { return p.objectsExist(); },
+     InheritanceRewriting},
     {kUntimed, Always, ImportFacts},
     {TIMER_REWRITING_BASIC, Always, BasicRewriting},
-    {TIMER_REWRITING_PROJECTION, [](const Program&, const RewritingSettings& s) { return s.projection; },
-     ProjectionRewriting},
+    {TIMER_REWRITING_PROJECTION,
+     [](const Program&, const RewritingSettings& s) { return s.projection; }, ProjectionRewriting},
     {TIMER_SUBSUMPTION, [](const Program&, const RewritingSettings& s) { return s.subsumption; },
      SubsumptionCheckingRewriting},
     {kUntimed, MagicSetsApply, MagicRewriting},
@@ -251,12 +264,17 @@ const RewritingStep kRewritingSteps[] = {
 void Rewrite(Program& program, const AuxiliaryDirective& directives) {
     const RewritingSettings settings = RewritingSettingsFromOptions();
     for (const RewritingStep& step : kRewritingSteps) {
-        if (!step.applies(program, settings)) continue;
-        if (step.timer != kUntimed) timer[step.timer].start();
+        if (!step.applies(program, settings))
+            continue;
+        if (step.timer != kUntimed)
+            timer[step.timer].start();
         const RewritingStatus status = step.run(program, settings);
-        if (step.timer != kUntimed) timer[step.timer].stop();
-        if (status == RewritingStatus::kFailed) StopRun(1);
-        if (step.run == ImportFacts && settings.databaseSupport) MarkTablePredicatesDefined(directives);
+        if (step.timer != kUntimed)
+            timer[step.timer].stop();
+        if (status == RewritingStatus::kFailed)
+            StopRun(1);
+        if (step.run == ImportFacts && settings.databaseSupport)
+            MarkTablePredicatesDefined(directives);
     }
 }
 
@@ -272,23 +290,31 @@ void PrintBeforeGrounding(unsigned requests, const Program& program) {
     if (requests & kPrintEDB) {
         std::cout << '{';
         for (const ATOMSET& set : program.facts)
-            for (const ATOM& atom : set) std::cout << atom << ' ';
+            for (const ATOM& atom : set)
+                std::cout << atom << ' ';
         std::cout << "}\n";
     }
-    if (requests & kPrintIDB) PrintLines(program.rules);
-    if (requests & kPrintConstraints) PrintLines(program.constraints);
-    if (requests & kPrintWConstraints) PrintLines(program.weakConstraints);
+    if (requests & kPrintIDB)
+        PrintLines(program.rules);
+    if (requests & kPrintConstraints)
+        PrintLines(program.constraints);
+    if (requests & kPrintWConstraints)
+        PrintLines(program.weakConstraints);
 }
 
 void PrintAtomsFollowedByBlank(const VATOMSET& atoms) {
     for (const ATOMSET& set : atoms)
-        for (const ATOM& atom : set) std::cout << atom << ' ';
+        for (const ATOM& atom : set)
+            std::cout << atom << ' ';
 }
 
 void PrintAfterGrounding(unsigned requests, const GroundProgram& ground) {
-    if (requests & kPrintGroundIDB) PrintLines(ground.rules);
-    if (requests & kPrintGroundConstraints) PrintLines(ground.constraints);
-    if (requests & kPrintGroundWConstraints) PrintLines(ground.weakConstraints);
+    if (requests & kPrintGroundIDB)
+        PrintLines(ground.rules);
+    if (requests & kPrintGroundConstraints)
+        PrintLines(ground.constraints);
+    if (requests & kPrintGroundWConstraints)
+        PrintLines(ground.weakConstraints);
     if (requests & kPrintInterpretation) {
         std::cout << "< {";
         PrintAtomsFollowedByBlank(ground.decided.positive);
@@ -326,7 +352,8 @@ public:
     ~WorkingDatabaseGuard() {
         solver.endRun();
         SetEndOfRunCleanup(nullptr);
-        if (const int signal = Solver::releaseSignals()) EndBySignal(signal);
+        if (const int signal = Solver::releaseSignals())
+            EndBySignal(signal);
     }
     WorkingDatabaseGuard(const WorkingDatabaseGuard&) = delete;
     WorkingDatabaseGuard& operator=(const WorkingDatabaseGuard&) = delete;
@@ -338,7 +365,7 @@ public:
 Grounded GroundByComponents(const RunSettings& settings, RunState& run, Program& program,
                             const AuxiliaryDirective& directives, GroundProgram& ground) {
     timer[TIMER_DEPGRAPH].start();
-    NONGROUND_DEPGRAPH graph(program.rules, std::vector<TCONSTRAINT<TLITERAL<ATOM> > >(), 65537);
+    NONGROUND_DEPGRAPH graph(program.rules, std::vector<TCONSTRAINT<TLITERAL<ATOM>>>(), 65537);
     timer[TIMER_DEPGRAPH].stop();
     if (DatabaseSupport) {
         int status;
@@ -364,35 +391,40 @@ Grounded GroundByComponents(const RunSettings& settings, RunState& run, Program&
                 }
             }
         }
-        if (status != 0) StopRunDirect(status);
-        if (ground.solved()) StopRunDirect(0);
+        if (status != 0)
+            StopRunDirect(status);
+        if (ground.solved())
+            StopRunDirect(0);
         StageOptions.search.printFacts = false;
         return Grounded::kYes;
     }
     GROUNDING grounder(&graph,
-                       GroundingInput{program.rules, program.constraints, program.weakConstraints, program.facts,
-                                      program.maxInteger},
+                       GroundingInput{program.rules, program.constraints, program.weakConstraints,
+                                      program.facts, program.maxInteger},
                        ground, GrounderSettingsFromOptions(settings));
     grounder.status = 0;
     grounder.init();
     Grounded result = Grounded::kYes;
-    if (!grounder.Ground()) result = grounder.userError() ? Grounded::kProgramError : Grounded::kNoAnswerSet;
+    if (!grounder.Ground())
+        result = grounder.userError() ? Grounded::kProgramError : Grounded::kNoAnswerSet;
     grounder.cleanMemory();
     return result;
 }
 
-Grounded Ground(const RunSettings& settings, RunState& run, Program& program, const AuxiliaryDirective& directives,
-                GroundProgram& ground) {
+Grounded Ground(const RunSettings& settings, RunState& run, Program& program,
+                const AuxiliaryDirective& directives, GroundProgram& ground) {
     timer[TIMER_INSTANTIATION].start();
     Grounded result;
     // Under -DBSupport a ground program is evaluated in the database too:
     // its facts reach the models only through the database's result.
-    if (OptionGroundingProp && program.rulesGround && program.constraintsGround && program.weakConstraintsGround &&
-        program.queryGround && !program.builtinsSeen && !DatabaseSupport)
-        result = GroundPropositionalInput(program.rules, program.constraints, program.weakConstraints, program.facts,
-                                          ground, GrounderSettingsFromOptions(settings))
-                     ? Grounded::kYes
-                     : Grounded::kNoAnswerSet;
+    if (OptionGroundingProp && program.rulesGround && program.constraintsGround &&
+        program.weakConstraintsGround && program.queryGround && !program.builtinsSeen &&
+        !DatabaseSupport)
+        result =
+            GroundPropositionalInput(program.rules, program.constraints, program.weakConstraints,
+                                     program.facts, ground, GrounderSettingsFromOptions(settings))
+                ? Grounded::kYes
+                : Grounded::kNoAnswerSet;
     else
         result = GroundByComponents(settings, run, program, directives, ground);
     timer[TIMER_INSTANTIATION].stop();
@@ -403,15 +435,18 @@ Grounded Ground(const RunSettings& settings, RunState& run, Program& program, co
 
 // The cost bound from -costbound and the cost of the weak constraints that
 // facts already violate; ends the run when that cost exceeds the bound.
-void ComputeCosts(const RunSettings& settings, const GroundProgram& ground, COST& bound, COST& initial) {
+void ComputeCosts(const RunSettings& settings, const GroundProgram& ground, COST& bound,
+                  COST& initial) {
     const unsigned levels = ground.maxWeakConstraintLevel;
     bound = COST(levels, kCostUnbounded);
     initial = COST(levels, 0);
     const std::size_t given = std::min<std::size_t>(settings.costBoundEntries.size(), levels);
-    for (std::size_t k = 0; k < given; ++k) bound[k] = CostBoundLevelValue(settings.costBoundEntries[k]);
-    for (const TWEAKCONSTRAINT<TLITERAL<GATOM> >& weak : ground.violatedWeakConstraints) {
+    for (std::size_t k = 0; k < given; ++k)
+        bound[k] = CostBoundLevelValue(settings.costBoundEntries[k]);
+    for (const TWEAKCONSTRAINT<TLITERAL<GATOM>>& weak : ground.violatedWeakConstraints) {
         const int level = weak.getLevel();
-        if (level < 1 || static_cast<unsigned>(level) > levels) continue;
+        if (level < 1 || static_cast<unsigned>(level) > levels)
+            continue;
         if (!addWithinCostLimit(initial[level - 1], static_cast<unsigned>(weak.getWeight()))) {
             printCostLimitError(std::cerr, static_cast<unsigned>(level));
             StopRun(1);
@@ -428,12 +463,14 @@ void ComputeCosts(const RunSettings& settings, const GroundProgram& ground, COST
 
 void PrintAtomLines(const VATOMSET& atoms) {
     for (const ATOMSET& set : atoms)
-        for (const ATOM& atom : set) std::cout << atom << ".\n";
+        for (const ATOM& atom : set)
+            std::cout << atom << ".\n";
 }
 
 // -instantiate: the facts, the decided atoms and the residual program;
 // returns the exit code.
-int PrintInstantiation(EndState& end, const Program& program, const GroundProgram& ground, int code) {
+int PrintInstantiation(EndState& end, const Program& program, const GroundProgram& ground,
+                       int code) {
     if (StageOptions.search.printFacts) {
         std::cout << "% EDB facts:\n";
         PrintAtomLines(program.facts);
@@ -471,11 +508,14 @@ void PrintGraph(std::ostream& out, const char* title, const Graph& graph) {
 // edges forming components.
 void PrintDepgraphReport(std::ostream& out, const Program& program, const GroundProgram& ground) {
     out << "The nonground DG without negation and disjunction uses Brastel's ordering.\n";
-    PrintGraph(out, "DG with negations and disjunctions", NONGROUND_DEPGRAPH(program.rules, program.constraints, 17));
+    PrintGraph(out, "DG with negations and disjunctions",
+               NONGROUND_DEPGRAPH(program.rules, program.constraints, 17));
     PrintGraph(out, "DG without negations and disjunctions",
                NONGROUND_DEPGRAPH(program.rules, program.constraints, 65537));
-    PrintGraph(out, "GDG with negations and disjunctions", GROUND_DEPGRAPH(ground.rules, ground.constraints, 16));
-    PrintGraph(out, "GDG without negations and disjunctions", GROUND_DEPGRAPH(ground.rules, ground.constraints, 0));
+    PrintGraph(out, "GDG with negations and disjunctions",
+               GROUND_DEPGRAPH(ground.rules, ground.constraints, 16));
+    PrintGraph(out, "GDG without negations and disjunctions",
+               GROUND_DEPGRAPH(ground.rules, ground.constraints, 0));
 }
 
 // --- the single model decided by grounding -------------------------------------------
@@ -484,9 +524,10 @@ void PrintDepgraphReport(std::ostream& out, const Program& program, const Ground
 // true is false. Residual weak constraints with aggregates are left to the
 // search, which also settles the aggregates' values.
 bool WeakConstraintsNeedSearch(const GroundProgram& ground) {
-    for (const TWEAKCONSTRAINT<TLITERAL<GATOM> >& weak : ground.weakConstraints)
+    for (const TWEAKCONSTRAINT<TLITERAL<GATOM>>& weak : ground.weakConstraints)
         for (const TLITERAL<GATOM>& literal : weak)
-            if (literal.atom.isAggregate()) return true;
+            if (literal.atom.isAggregate())
+                return true;
     return false;
 }
 
@@ -494,12 +535,14 @@ bool WeakConstraintsNeedSearch(const GroundProgram& ground) {
 // to the cost of those facts violate; false when none is violated at all.
 bool CostOfDecidedModel(const GroundProgram& ground, COST& cost) {
     bool violated = !ground.violatedWeakConstraints.empty();
-    for (const TWEAKCONSTRAINT<TLITERAL<GATOM> >& weak : ground.weakConstraints) {
+    for (const TWEAKCONSTRAINT<TLITERAL<GATOM>>& weak : ground.weakConstraints) {
         bool holds = true;
         for (const TLITERAL<GATOM>& literal : weak)
-            if (ground.decided.isPositive(literal.atom.getTheRealOne()) == literal.negative) holds = false;
+            if (ground.decided.isPositive(literal.atom.getTheRealOne()) == literal.negative)
+                holds = false;
         const int level = weak.getLevel();
-        if (!holds || level < 1 || static_cast<unsigned>(level) > cost.levels) continue;
+        if (!holds || level < 1 || static_cast<unsigned>(level) > cost.levels)
+            continue;
         violated = true;
         if (!addWithinCostLimit(cost[level - 1], static_cast<unsigned>(weak.getWeight()))) {
             printCostLimitError(std::cerr, static_cast<unsigned>(level));
@@ -510,18 +553,23 @@ bool CostOfDecidedModel(const GroundProgram& ground, COST& cost) {
 }
 
 // Returns the exit code.
-int ReportSingleModel(RunState& run, const Program& program, const GroundProgram& ground, const COST& initial) {
-    for (const TCONSTRAINT<TLITERAL<GATOM> >& constraint : ground.constraints)
-        if (constraint.positiveCount() == 0) return 0;
-    if (OptionVerbosity != 0) std::cout << '\n';
+int ReportSingleModel(RunState& run, const Program& program, const GroundProgram& ground,
+                      const COST& initial) {
+    for (const TCONSTRAINT<TLITERAL<GATOM>>& constraint : ground.constraints)
+        if (constraint.positiveCount() == 0)
+            return 0;
+    if (OptionVerbosity != 0)
+        std::cout << '\n';
     timer[TIMER_TOTAL].stop();
     if (OptionFrontend == Frontend::kSql) {
         velmor::sql::SqlCallback(&ground.decided);
     } else if (OptionFrontend != Frontend::kNone) {
-        if (run.callbacks.model != nullptr) run.callbacks.model(nullptr, &ground.decided, nullptr);
+        if (run.callbacks.model != nullptr)
+            run.callbacks.model(nullptr, &ground.decided, nullptr);
     } else {
         const bool weak = !program.weakConstraints.empty();
-        if (weak) std::cout << "Best model: ";
+        if (weak)
+            std::cout << "Best model: ";
         printModel(run.output, std::cout, &ground.decided, nullptr);
         std::cout << '\n';
         if (weak) {
@@ -542,21 +590,24 @@ int ReportSingleModel(RunState& run, const Program& program, const GroundProgram
 // The heuristic options that only make sense together: a combination
 // kind for each comparison of the sequence.
 void CheckHeuristicLengths(const SearchOptions& options) {
-    if (options.considerComplementaryPT && options.combinationSequence.size() != options.heuristicSequence.size()) {
-        std::cerr << "Length of --heuristic does not match length of --combineheuristic." << std::endl;
+    if (options.considerComplementaryPT &&
+        options.combinationSequence.size() != options.heuristicSequence.size()) {
+        std::cerr << "Length of --heuristic does not match length of --combineheuristic."
+                  << std::endl;
         StopRun(1);
     }
 }
 
 // Every component of the predicate graph of the rules is head-cycle free.
 bool NonGroundProgramIsHCF(const Program& program) {
-    NONGROUND_DEPGRAPH graph(program.rules, std::vector<TCONSTRAINT<TLITERAL<ATOM> > >(), 1);
+    NONGROUND_DEPGRAPH graph(program.rules, std::vector<TCONSTRAINT<TLITERAL<ATOM>>>(), 1);
     return graph.isHCF();
 }
 
 // The search settings, read once from the options and the run settings.
-GeneratorSettings SearchSettings(const RunSettings& settings, const Program& program, const GroundProgram& ground,
-                                 bool hcf, const COST& bound, const COST& initial) {
+GeneratorSettings SearchSettings(const RunSettings& settings, const Program& program,
+                                 const GroundProgram& ground, bool hcf, const COST& bound,
+                                 const COST& initial) {
     GeneratorSettings search;
     search.modelsWanted = settings.modelsWanted;
     search.flags = (hcf ? MODEL_GENERATOR::FLAG_HCF : 0u) |
@@ -565,7 +616,8 @@ GeneratorSettings SearchSettings(const RunSettings& settings, const Program& pro
     search.costBound = &bound;
     search.initialCost = &initial;
     search.hasAggregates = program.aggregatesSeen;
-    search.groundWeakConstraintsExist = !ground.weakConstraints.empty() || !ground.violatedWeakConstraints.empty();
+    search.groundWeakConstraintsExist =
+        !ground.weakConstraints.empty() || !ground.violatedWeakConstraints.empty();
     search.nonGroundWeakConstraintsExist = !program.weakConstraints.empty();
     search.costLevels = ground.maxWeakConstraintLevel;
     search.aggregateFunctionCount = AGGREGATEATOM::aggregateFunctionsCount;
@@ -578,8 +630,8 @@ GeneratorSettings SearchSettings(const RunSettings& settings, const Program& pro
 // The search for answer sets (or the deterministic consequences under
 // -det); returns the exit code. The caller owns the generator, so that it
 // outlives the end of the run, whose final statistics read it.
-int Search(const RunSettings& settings, RunState& run, GroundProgram& ground, GeneratorSettings search,
-           std::unique_ptr<MODEL_GENERATOR>& generator) {
+int Search(const RunSettings& settings, RunState& run, GroundProgram& ground,
+           GeneratorSettings search, std::unique_ptr<MODEL_GENERATOR>& generator) {
     search.stopSignal = &StopSignal();
     generator = std::make_unique<MODEL_GENERATOR>(ground, std::move(search), run.callbacks);
     // the small blocks grounding and the set-up freed are not asked for by
@@ -594,7 +646,8 @@ int Search(const RunSettings& settings, RunState& run, GroundProgram& ground, Ge
     // found is printed, an optimisation's best model too, and the run ends
     // by the signal.
     if (const int signal = StopSignal().load(std::memory_order_relaxed)) {
-        if (OptionFrontend == Frontend::kNone) ReportBestSoFar(run.output, *generator);
+        if (OptionFrontend == Frontend::kNone)
+            ReportBestSoFar(run.output, *generator);
         StopRunBySignal(signal);
     }
     return EndWithStatistics(run.end, 0, generator.get());
@@ -603,7 +656,8 @@ int Search(const RunSettings& settings, RunState& run, GroundProgram& ground, Ge
 // The stages in their order; returns the exit code of a run that ends in a
 // report or a search, and throws RunStopped for every other end.
 int RunStages(int argc, char** argv, const RunSettings& settings, RunState& run, Program& program,
-              AuxiliaryDirective& directives, GroundProgram& ground, std::unique_ptr<MODEL_GENERATOR>& generator) {
+              AuxiliaryDirective& directives, GroundProgram& ground,
+              std::unique_ptr<MODEL_GENERATOR>& generator) {
     CheckOptionConflicts(settings);
     DBManager::configure(DatabaseSettingsFromOptions());
     timer[TIMER_TOTAL].start();
@@ -619,7 +673,8 @@ int RunStages(int argc, char** argv, const RunSettings& settings, RunState& run,
     const FrontendRow& frontend = FrontendRowOf(OptionFrontend);
     ChooseCallbacks(frontend, run, program);
     AddStrongNegationConstraints(program);
-    if (!HandleQuery(run.query, program)) StopRun(1);
+    if (!HandleQuery(run.query, program))
+        StopRun(1);
 
     Rewrite(program, directives);
     PrintBeforeGrounding(settings.printRequests, program);
@@ -630,23 +685,30 @@ int RunStages(int argc, char** argv, const RunSettings& settings, RunState& run,
     COST bound, initial;
     ComputeCosts(settings, ground, bound, initial);
     freezeGroundAtoms();
-    if (StageOptions.search.statsLevel != 0) PrintStatisticsAfterGrounding(program, ground);
+    if (StageOptions.search.statsLevel != 0)
+        PrintStatisticsAfterGrounding(program, ground);
 
-    if (settings.instantiateOnly) return PrintInstantiation(run.end, program, ground, ExitCodeOf(grounded));
-    if (grounded != Grounded::kYes) return EndWithStatistics(run.end, ExitCodeOf(grounded), nullptr);
-    if (frontend.afterGrounding != nullptr) frontend.afterGrounding(run, ground);
+    if (settings.instantiateOnly)
+        return PrintInstantiation(run.end, program, ground, ExitCodeOf(grounded));
+    if (grounded != Grounded::kYes)
+        return EndWithStatistics(run.end, ExitCodeOf(grounded), nullptr);
+    if (frontend.afterGrounding != nullptr)
+        frontend.afterGrounding(run, ground);
     if (settings.depgraphReport) {
         PrintDepgraphReport(std::cout, program, ground);
         StopRunDirect(0);
     }
 
-    const bool hcf = ground.rules.size() > 3 * program.rules.size() && NonGroundProgramIsHCF(program);
-    if (ground.solved() && !WeakConstraintsNeedSearch(ground)) return ReportSingleModel(run, program, ground, initial);
+    const bool hcf =
+        ground.rules.size() > 3 * program.rules.size() && NonGroundProgramIsHCF(program);
+    if (ground.solved() && !WeakConstraintsNeedSearch(ground))
+        return ReportSingleModel(run, program, ground, initial);
 
     // Grounding's copies of the atoms it left undecided are read no more: the
     // search works on the ground atoms' table.
     VATOMSET().swap(ground.decided.undefined);
-    if (OptionVerbosity != 0) std::cout << '\n';
+    if (OptionVerbosity != 0)
+        std::cout << '\n';
     GeneratorSettings search = SearchSettings(settings, program, ground, hcf, bound, initial);
     CheckHeuristicLengths(search.options);
     timer[TIMER_TOTAL].stop();

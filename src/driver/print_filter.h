@@ -91,7 +91,8 @@ private:
     // Text of the object atoms written so far (see the note at the top).
     std::unordered_set<std::string> objectAtomsWritten;
 
-    std::unique_ptr<char[]> buffer;   // storage of `capacity` bytes; [0, used) is text not written yet
+    std::unique_ptr<char[]>
+        buffer;  // storage of `capacity` bytes; [0, used) is text not written yet
     size_t capacity = 0;
     size_t used = 0;
 };

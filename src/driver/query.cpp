@@ -14,28 +14,31 @@
 
 namespace velmor::driver {
 
-
 namespace {
 
 constexpr const char* kQueryPredicate = "#query";
 
 std::vector<TERM> VariablesUpTo(int largest) {
     std::vector<TERM> vars;
-    for (int v = 0; v <= largest; ++v) vars.push_back(TERM::variable(static_cast<unsigned>(v)));
+    for (int v = 0; v <= largest; ++v)
+        vars.push_back(TERM::variable(static_cast<unsigned>(v)));
     return vars;
 }
 
 bool LiteralIsGround(const TLITERAL<ATOM>& literal) {
     const std::vector<TERM>* params = literal.atom.getParams();
-    if (params == nullptr) return true;
+    if (params == nullptr)
+        return true;
     for (const TERM& t : *params)
-        if (t.type == TERM::VARIABLE) return false;
+        if (t.type == TERM::VARIABLE)
+            return false;
     return true;
 }
 
 void PrintTuple(std::ostream& out, const ATOM& atom) {
     const std::vector<TERM>* params = atom.getParams();
-    if (params != nullptr) print_list(out, *params, "<separator> ");
+    if (params != nullptr)
+        print_list(out, *params, "<separator> ");
     out << '\n';
 }
 
@@ -65,7 +68,8 @@ const std::vector<unsigned>& QueryAnswerAtoms(QueryState& state) {
         const int pred = QueryAnswerPredicate();
         const unsigned count = GATOM::count();
         for (unsigned i = 0; pred >= 0 && i < count; ++i)
-            if (GATOM::fromIndex(i).getTheRealOne().pred == static_cast<unsigned>(pred)) atoms.push_back(i);
+            if (GATOM::fromIndex(i).getTheRealOne().pred == static_cast<unsigned>(pred))
+                atoms.push_back(i);
     }
     return atoms;
 }
@@ -88,7 +92,8 @@ bool HandleQuery(QueryState& state, Program& program) {
     }
     int largestVariable = -1;
     for (const TLITERAL<ATOM>& literal : *query) {
-        if (LiteralIsGround(literal)) continue;
+        if (LiteralIsGround(literal))
+            continue;
         program.queryGround = false;
         for (const TERM& t : *literal.atom.getParams())
             if (t.type == TERM::VARIABLE && static_cast<int>(t.index) > largestVariable)
@@ -101,16 +106,19 @@ bool HandleQuery(QueryState& state, Program& program) {
         }
     } else {
         if (!program.queryGround && OptionFrontend != Frontend::kBrave) {
-            std::cerr << "Non-ground queries are only supported with brave and cautious reasoning." << std::endl;
+            std::cerr << "Non-ground queries are only supported with brave and cautious reasoning."
+                      << std::endl;
             return false;
         }
         for (const TLITERAL<ATOM>& literal : *query) {
-            if (!LiteralIsGround(literal)) continue;
+            if (!LiteralIsGround(literal))
+                continue;
             TCONJUNCTION<TLITERAL<ATOM> > body;
             body.add(TLITERAL<ATOM>(!literal.negative, literal.atom));
             program.constraints.emplace_back(std::move(body));
         }
-        if (program.queryGround) return true;
+        if (program.queryGround)
+            return true;
     }
     const std::vector<TERM> vars = VariablesUpTo(largestVariable);
     TDISJUNCTION<ATOM> head;
@@ -126,10 +134,12 @@ bool createConstraint(Program& program, unsigned predicate) {
     const std::pair<unsigned, bool> found = ATOM::Predicates.find(positive);
     if (found.second && ATOM::Predicates.arityOf(found.first) != arity) {
         std::cerr << positive << " and " << negated << " seen with different arities ("
-                  << ATOM::Predicates.arityOf(found.first) << " and " << arity << ", respectively)." << std::endl;
+                  << ATOM::Predicates.arityOf(found.first) << " and " << arity << ", respectively)."
+                  << std::endl;
         return false;
     }
-    if (arity > 0) program.constraintsGround = false;
+    if (arity > 0)
+        program.constraintsGround = false;
     if (ATOM::Predicates.kindOf(predicate) != PREDICATE_NAMES::PRED_UNDEF && found.second &&
         ATOM::Predicates.kindOf(found.first) != PREDICATE_NAMES::PRED_UNDEF) {
         const std::vector<TERM> vars = VariablesUpTo(static_cast<int>(arity) - 1);
@@ -141,17 +151,21 @@ bool createConstraint(Program& program, unsigned predicate) {
     return true;
 }
 
-void printQueryI(RunState& run, std::ostream& out, const INTERPRET* facts, const GINTERPRET* answers) {
+void printQueryI(RunState& run, std::ostream& out, const INTERPRET* facts,
+                 const GINTERPRET* answers) {
     QueryState& query = run.query;
     const DBAnswer& databaseAnswer = run.output.databaseAnswer;
     const int queryPred = QueryAnswerPredicate();
     if (queryPred >= 0 && facts != nullptr)
-        for (const ATOM& atom : facts->positive.getSet(static_cast<unsigned>(queryPred))) PrintTuple(out, atom);
+        for (const ATOM& atom : facts->positive.getSet(static_cast<unsigned>(queryPred)))
+            PrintTuple(out, atom);
     if (DatabaseSupport)
-        databaseAnswer.eachAtom(databaseAnswer.query, [&out](const ATOM& atom) { PrintTuple(out, atom); });
+        databaseAnswer.eachAtom(databaseAnswer.query,
+                                [&out](const ATOM& atom) { PrintTuple(out, atom); });
     if (answers != nullptr)
         for (unsigned i : QueryAnswerAtoms(query))
-            if (i < answers->values.size() && answers->values[i] > 3) PrintTuple(out, GATOM::fromIndex(i).getTheRealOne());
+            if (i < answers->values.size() && answers->values[i] > 3)
+                PrintTuple(out, GATOM::fromIndex(i).getTheRealOne());
     if (query.exportDue) {
         query.exportDue = false;
         // The answers of brave and cautious reasoning are no answer set:
@@ -161,7 +175,8 @@ void printQueryI(RunState& run, std::ostream& out, const INTERPRET* facts, const
         GINTERPRET printed(0, FALSE);
         if (answers != nullptr)
             for (unsigned i : QueryAnswerAtoms(query))
-                if (i < answers->values.size() && i < printed.values.size() && answers->values[i] > 3)
+                if (i < answers->values.size() && i < printed.values.size() &&
+                    answers->values[i] > 3)
                     printed.values[i] = answers->values[i];
         WriteDatabaseOutputs(run.output, facts, answers != nullptr ? &printed : nullptr, true);
         ExportResult(run.output, facts, answers != nullptr ? &printed : nullptr);
@@ -169,10 +184,12 @@ void printQueryI(RunState& run, std::ostream& out, const INTERPRET* facts, const
 }
 
 void PrintVerdict(RunState& run, std::ostream& out) {
-    if (!IsQueryReasoning(OptionFrontend) || run.query.answered) return;
+    if (!IsQueryReasoning(OptionFrontend) || run.query.answered)
+        return;
     if (run.output.program.queryGround) {
         PrintQueryLiterals(run.query, run.output.program, out);
-        out << (OptionFrontend == Frontend::kBrave ? " is bravely false." : " is cautiously true.") << '\n';
+        out << (OptionFrontend == Frontend::kBrave ? " is bravely false." : " is cautiously true.")
+            << '\n';
     } else if (run.query.answers != nullptr) {
         printQueryI(run, out, &run.output.ground.decided, run.query.answers.get());
     } else {

@@ -60,7 +60,8 @@ bool HandleQuery(QueryState& state, Program& program);
 bool createConstraint(Program& program, unsigned predicate);
 
 // One line per answer tuple, the values joined by ", ".
-void printQueryI(RunState& run, std::ostream& out, const INTERPRET* facts, const GINTERPRET* answers);
+void printQueryI(RunState& run, std::ostream& out, const INTERPRET* facts,
+                 const GINTERPRET* answers);
 
 // The query literals of the program joined by ", "; in object programs as
 // they were before the inheritance rewriting.

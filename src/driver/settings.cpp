@@ -24,8 +24,10 @@ ReaderSettings ReaderSettingsFromOptions(const RunSettings& settings) {
 namespace {
 
 diagnosis::Family FamilyOf(Frontend frontend) {
-    if (frontend == Frontend::kAbductiveDiagnosis) return diagnosis::Family::kAbductive;
-    if (frontend == Frontend::kReiterDiagnosis) return diagnosis::Family::kReiter;
+    if (frontend == Frontend::kAbductiveDiagnosis)
+        return diagnosis::Family::kAbductive;
+    if (frontend == Frontend::kReiterDiagnosis)
+        return diagnosis::Family::kReiter;
     return diagnosis::Family::kNone;
 }
 
@@ -88,9 +90,11 @@ generator::SearchOptions SearchOptionsFromOptions() {
     // Without --heuristic the default comparisons; without
     // --combineheuristic every comparison combines the same way.
     if (options.heuristicSequence.empty())
-        ParseHeuristicSpecification(heuristicSequenceDefault, 0, options.heuristicSequence, std::cerr);
+        ParseHeuristicSpecification(heuristicSequenceDefault, 0, options.heuristicSequence,
+                                    std::cerr);
     if (options.considerComplementaryPT && options.combinationSequence.empty())
-        options.combinationSequence.assign(options.heuristicSequence.size(), OptionHeuristicsCombineComplementaryPT);
+        options.combinationSequence.assign(options.heuristicSequence.size(),
+                                           OptionHeuristicsCombineComplementaryPT);
     return options;
 }
 

@@ -21,21 +21,26 @@ Tally SaturatingAdd(Tally a, Tally b) { return a > kTallyMax - b ? kTallyMax : a
 class VariableSet {
 public:
     void addAtom(const ATOM& atom) {
-        if (atom.isAggregate()) return;
+        if (atom.isAggregate())
+            return;
         const std::vector<TERM>* params = atom.getParams();
-        if (params == nullptr) return;
+        if (params == nullptr)
+            return;
         for (const TERM& t : *params)
-            if (t.type == TERM::VARIABLE) add(t.index);
+            if (t.type == TERM::VARIABLE)
+                add(t.index);
     }
     template <class Literals>
     void addLiterals(const Literals& literals) {
-        for (const TLITERAL<ATOM>& l : literals) addAtom(l.atom);
+        for (const TLITERAL<ATOM>& l : literals)
+            addAtom(l.atom);
     }
     unsigned count() const { return count_; }
 
 private:
     void add(unsigned v) {
-        if (v >= seen_.size()) seen_.resize(v + 1, false);
+        if (v >= seen_.size())
+            seen_.resize(v + 1, false);
         if (!seen_[v]) {
             seen_[v] = true;
             ++count_;
@@ -48,16 +53,19 @@ private:
 // The number of elements of the ground set of an aggregate literal.
 Tally AggregateElements(const TLITERAL<GATOM>& literal) {
     const ATOM& atom = literal.atom.getTheRealOne();
-    if (!atom.isAggregate()) return 0;
+    if (!atom.isAggregate())
+        return 0;
     const AGGREGATEFUNCTION& function = atom.getAggregate().getAggregateFunction();
     return function.hasGroundSet() ? function.getGroundSet().size() : 0;
 }
 
 Tally BodySize(const TCONJUNCTION<TLITERAL<GATOM> >* body, bool countAggregates) {
-    if (body == nullptr) return 0;
+    if (body == nullptr)
+        return 0;
     Tally size = body->size();
     if (countAggregates)
-        for (const TLITERAL<GATOM>& l : *body) size = SaturatingAdd(size, AggregateElements(l));
+        for (const TLITERAL<GATOM>& l : *body)
+            size = SaturatingAdd(size, AggregateElements(l));
     return size;
 }
 
@@ -68,7 +76,8 @@ const char* YesNo(bool value) { return value ? "yes" : "no"; }
 Tally SaturatingPower(Tally base, unsigned exponent) {
     Tally result = 1;
     for (unsigned i = 0; i < exponent; ++i) {
-        if (base != 0 && result > kTallyMax / base) return kTallyMax;
+        if (base != 0 && result > kTallyMax / base)
+            return kTallyMax;
         result *= base;
     }
     return result;
@@ -88,14 +97,17 @@ Tally tallyGroundRules(const std::vector<TRULE<ATOM, TLITERAL<ATOM> > >& rules, 
     for (const TRULE<ATOM, TLITERAL<ATOM> >& rule : rules) {
         VariableSet vars;
         if (rule.head != nullptr)
-            for (const ATOM& a : *rule.head) vars.addAtom(a);
-        if (rule.body != nullptr) vars.addLiterals(*rule.body);
+            for (const ATOM& a : *rule.head)
+                vars.addAtom(a);
+        if (rule.body != nullptr)
+            vars.addLiterals(*rule.body);
         sum = SaturatingAdd(sum, SaturatingPower(c, vars.count()));
     }
     return sum;
 }
 
-Tally tallyGroundConstraints(const std::vector<TCONSTRAINT<TLITERAL<ATOM> > >& constraints, Tally c) {
+Tally tallyGroundConstraints(const std::vector<TCONSTRAINT<TLITERAL<ATOM> > >& constraints,
+                             Tally c) {
     Tally sum = 0;
     for (const TCONSTRAINT<TLITERAL<ATOM> >& constraint : constraints) {
         VariableSet vars;
@@ -110,23 +122,29 @@ Tally tallyStructuralSize(const std::vector<TRULE<GATOM, TLITERAL<GATOM> > >& ru
                           const std::vector<TWEAKCONSTRAINT<TLITERAL<GATOM> > >& weakConstraints) {
     Tally sum = 0;
     for (const TRULE<GATOM, TLITERAL<GATOM> >& rule : rules) {
-        if (rule.head != nullptr) sum = SaturatingAdd(sum, rule.head->size());
+        if (rule.head != nullptr)
+            sum = SaturatingAdd(sum, rule.head->size());
         sum = SaturatingAdd(sum, BodySize(rule.body.get(), true));
     }
     for (const TCONSTRAINT<TLITERAL<GATOM> >& constraint : constraints)
         sum = SaturatingAdd(sum, BodySize(&constraint, true));
-    for (const TWEAKCONSTRAINT<TLITERAL<GATOM> >& weak : weakConstraints) sum = SaturatingAdd(sum, weak.size());
+    for (const TWEAKCONSTRAINT<TLITERAL<GATOM> >& weak : weakConstraints)
+        sum = SaturatingAdd(sum, weak.size());
     return sum;
 }
 
 void PrintStatisticsAfterGrounding(const Program& program, const GroundProgram& ground) {
     std::ostream& err = std::cerr;
     err << "\n\nOptions: "
-        << "  OR = " << StageOptions.rewriting.projection << "  ORdr = " << StageOptions.rewriting.deleteRules
-        << "  DMS = " << StageOptions.rewriting.magicSets << "  ODMS " << StageOptions.rewriting.optimizedMagicSets
+        << "  OR = " << StageOptions.rewriting.projection
+        << "  ORdr = " << StageOptions.rewriting.deleteRules
+        << "  DMS = " << StageOptions.rewriting.magicSets << "  ODMS "
+        << StageOptions.rewriting.optimizedMagicSets
         << "  OS = " << StageOptions.rewriting.subsumption << "  OGp = " << OptionGroundingProp
-        << "  OGo = " << StageOptions.grounding.reorder << "  OGs = " << StageOptions.grounding.semiNaive
-        << "  OH = " << StageOptions.search.useHeuristics << "  OPf = " << StageOptions.search.partialChecksForwards << "\n\n";
+        << "  OGo = " << StageOptions.grounding.reorder
+        << "  OGs = " << StageOptions.grounding.semiNaive
+        << "  OH = " << StageOptions.search.useHeuristics
+        << "  OPf = " << StageOptions.search.partialChecksForwards << "\n\n";
     const Tally c = TERM::Constants.size();
     if (StageOptions.search.statsLevel == 1) {
         err << "\nResidual Instantiation\n"
@@ -148,21 +166,24 @@ void PrintStatisticsAfterGrounding(const Program& program, const GroundProgram& 
             << " actual grounding         : " << ground.rules.size() << '\n'
             << "Constraints               : " << program.constraints.size() << '\n'
             << " are ground?              : " << YesNo(program.constraintsGround) << '\n'
-            << " full grounding           : " << tallyGroundConstraints(program.constraints, c) << '\n'
+            << " full grounding           : " << tallyGroundConstraints(program.constraints, c)
+            << '\n'
             << " actual grounding         : " << ground.constraints.size() << '\n'
             << "Weak Constraints          : " << program.weakConstraints.size() << '\n'
             << " (actual) grounding       : " << ground.weakConstraints.size() << '\n';
     }
     err << "Structural Size           : "
-        << SaturatingAdd(tallyStructuralSize(ground.rules, ground.constraints, ground.weakConstraints), program.facts.count())
+        << SaturatingAdd(
+               tallyStructuralSize(ground.rules, ground.constraints, ground.weakConstraints),
+               program.facts.count())
         << '\n';
 }
 
 namespace {
 
 // "Time for ... answer set(s)" with the generator's timer `own`.
-void PrintAnswerSetTime(std::ostream& err, const char* label, const MODEL_GENERATOR* generator, bool hasModels,
-                        const TIMER* own) {
+void PrintAnswerSetTime(std::ostream& err, const char* label, const MODEL_GENERATOR* generator,
+                        bool hasModels, const TIMER* own) {
     err << label;
     if (generator == nullptr)
         err << timer[TIMER_TOTAL];
@@ -175,10 +196,12 @@ void PrintAnswerSetTime(std::ostream& err, const char* label, const MODEL_GENERA
 
 }  // namespace
 
-void PrintFinalStatistics(const MODEL_GENERATOR* generator, const planning::PlanningState& planning) {
+void PrintFinalStatistics(const MODEL_GENERATOR* generator,
+                          const planning::PlanningState& planning) {
     std::ostream& err = std::cerr;
     const bool hasModels = generator != nullptr && generator->modelsComputed != 0;
-    if (generator != nullptr) generator->printStatistics(err);
+    if (generator != nullptr)
+        generator->printStatistics(err);
     PrintAnswerSetTime(err, "Time for first answer set : ", generator, hasModels,
                        generator ? &generator->firstModelTimer : nullptr);
     PrintAnswerSetTime(err, "Time for all answer sets  : ", generator, hasModels,
@@ -194,7 +217,8 @@ void PrintFinalStatistics(const MODEL_GENERATOR* generator, const planning::Plan
             << " Postprocessing           : " << timer[TIMER_POSTPROCESSING] << '\n'
             << " Constraints              : " << timer[TIMER_CONSTRAINTS] << '\n';
         if (OptionFrontend == Frontend::kPlanningK && (planning.settings.mode & 1) != 0)
-            err << "Plan sec.checks/cache hits: " << planning.checkCounter << "/" << planning.cacheHits << '\n';
+            err << "Plan sec.checks/cache hits: " << planning.checkCounter << "/"
+                << planning.cacheHits << '\n';
     }
     if (generator != nullptr)
         generator->printTimers(err);

@@ -37,7 +37,8 @@ Tally SaturatingPower(Tally base, unsigned exponent);
 
 Tally tallyGroundAtoms(PREDICATE_NAMES::TYPE kind, Tally c);
 Tally tallyGroundRules(const std::vector<TRULE<ATOM, TLITERAL<ATOM> > >& rules, Tally c);
-Tally tallyGroundConstraints(const std::vector<TCONSTRAINT<TLITERAL<ATOM> > >& constraints, Tally c);
+Tally tallyGroundConstraints(const std::vector<TCONSTRAINT<TLITERAL<ATOM> > >& constraints,
+                             Tally c);
 Tally tallyStructuralSize(const std::vector<TRULE<GATOM, TLITERAL<GATOM> > >& rules,
                           const std::vector<TCONSTRAINT<TLITERAL<GATOM> > >& constraints,
                           const std::vector<TWEAKCONSTRAINT<TLITERAL<GATOM> > >& weakConstraints);
@@ -45,7 +46,8 @@ Tally tallyStructuralSize(const std::vector<TRULE<GATOM, TLITERAL<GATOM> > >& ru
 void PrintStatisticsAfterGrounding(const Program& program, const GroundProgram& ground);
 // `generator` may be null (no search ran); `planning` counts the secure
 // checks of the planning front-end.
-void PrintFinalStatistics(const MODEL_GENERATOR* generator, const planning::PlanningState& planning);
+void PrintFinalStatistics(const MODEL_GENERATOR* generator,
+                          const planning::PlanningState& planning);
 
 }  // namespace velmor::driver
 

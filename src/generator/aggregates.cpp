@@ -25,7 +25,7 @@ using i64 = long long;
 
 int termInt(TERM const& t) { return t.type == TERM::INTEGER ? t.getInt() : 0; }
 
-} // namespace
+}  // namespace
 
 AGGREGATEFUNCTION& MODEL_GENERATOR::Impl::functionOf(unsigned f) const {
     return *AGGREGATEATOM::i2hAggregateFunctionTable[f]->first.ptr;
@@ -195,7 +195,8 @@ struct SumJoin {
 };
 
 struct TimesJoin {
-    [[maybe_unused]] static constexpr bool monotone = false;  // read by the scans (clang misses the use)
+    [[maybe_unused]] static constexpr bool monotone =
+        false;  // read by the scans (clang misses the use)
     static i64 join(i64 bound, i64 v) { return saturatingProduct(bound, v); }
     static i64 part(i64 bound, i64 v) { return bound / v; }
     static bool inert(i64 v) { return v <= 0; }
@@ -362,18 +363,24 @@ void falseMax(Impl& m, Bounds const& b, AggregateSetCache& s) {
 template <bool atomFalse>
 inline void forceElements(Impl& m, Bounds const& b, AggregateSetCache& s) {
     switch (s.kind) {
-    case AGGR_COUNT: atomFalse ? countFalse(m, b, s) : countMustBeTrue(m, b, s); break;
-    case AGGR_MAX: atomFalse ? falseMax(m, b, s) : mustBeTrueMax(m, b, s); break;
-    case AGGR_SUM:
-        if (atomFalse && !nothingForced<SumJoin, forcedByFalse<SumJoin> >(m, b, s))
-            propagateFalseJoin<SumJoin>(m, b, s);
-        else if (!atomFalse && !nothingForced<SumJoin, forcedByMustBeTrue<SumJoin> >(m, b, s))
-            propagateMustBeTrueJoin<SumJoin>(m, b, s);
-        break;
-    case AGGR_TIMES:
-        atomFalse ? propagateFalseJoin<TimesJoin>(m, b, s) : propagateMustBeTrueJoin<TimesJoin>(m, b, s);
-        break;
-    default: break;
+        case AGGR_COUNT:
+            atomFalse ? countFalse(m, b, s) : countMustBeTrue(m, b, s);
+            break;
+        case AGGR_MAX:
+            atomFalse ? falseMax(m, b, s) : mustBeTrueMax(m, b, s);
+            break;
+        case AGGR_SUM:
+            if (atomFalse && !nothingForced<SumJoin, forcedByFalse<SumJoin> >(m, b, s))
+                propagateFalseJoin<SumJoin>(m, b, s);
+            else if (!atomFalse && !nothingForced<SumJoin, forcedByMustBeTrue<SumJoin> >(m, b, s))
+                propagateMustBeTrueJoin<SumJoin>(m, b, s);
+            break;
+        case AGGR_TIMES:
+            atomFalse ? propagateFalseJoin<TimesJoin>(m, b, s)
+                      : propagateMustBeTrueJoin<TimesJoin>(m, b, s);
+            break;
+        default:
+            break;
     }
 }
 
@@ -392,7 +399,7 @@ void forceElementsOf(Impl& m, unsigned g) {
     }
 }
 
-} // namespace
+}  // namespace
 
 bool MODEL_GENERATOR::Impl::aggregateFalseInference(unsigned g) {
     forceElementsOf<true>(*this, g);

@@ -46,7 +46,7 @@ void fromInts(int const* in, HeuristicCounters& c) {
     c.undefinedEliminated = in[9];
 }
 
-} // namespace
+}  // namespace
 
 Table::CandidateTable(Impl& gen) : m(gen), complement(gen.options.considerComplementaryPT) {
     usable = m.options.useHeuristics && !m.hasAggregates && !m.gusComponentsExist &&
@@ -172,7 +172,7 @@ bool Table::fill(HeuristicPT& pts, std::vector<LevelCandidate>& out) {
     dirty.clear();
 
     size_t walked = 0;
-    unsigned last = 0; // the step that made the interpretation inconsistent
+    unsigned last = 0;  // the step that made the interpretation inconsistent
     if (evalAll) {
         for (unsigned a = 0; a < n && !inconsistent; ++a) {
             evaluate(a);
@@ -196,7 +196,7 @@ bool Table::fill(HeuristicPT& pts, std::vector<LevelCandidate>& out) {
     dirty.clear();
     for (unsigned a : heap) {
         flags[a] &= uint16_t(~fQueued);
-        pending.push_back(a); // not walked: an inconsistency ended the fill
+        pending.push_back(a);  // not walked: an inconsistency ended the fill
     }
     heap.clear();
     syncPositions();
@@ -237,8 +237,9 @@ bool Table::fill(HeuristicPT& pts, std::vector<LevelCandidate>& out) {
     // The walk over the whole tree is checked at every 64th fill only, so
     // that a checked search keeps its pace; a tree gone wrong stays wrong
     // until a full walk rebuilds it.
-    VELMOR_CHECK((fills & 63) != 0 || treeHolds(),
-                 "after a fill every step is walked and the tree holds the best entry of each atom");
+    VELMOR_CHECK(
+        (fills & 63) != 0 || treeHolds(),
+        "after a fill every step is walked and the tree holds the best entry of each atom");
     extract(pts.capacity(), out);
     return true;
 }
@@ -296,9 +297,8 @@ void Table::noteUndo(int toLevel) {
     for (size_t k = trailBeforeUndo; k-- > 0 && in.atomTrail[k].first >= 0;)
         changed.push_back(unsigned(in.atomTrail[k].first));
     unsigned const* base = m.potentiallySupportingRules.data();
-    m.supportUndoStack.forEachAbove(toLevel, [&](unsigned const* p) {
-        changed.push_back(unsigned(p - base));
-    });
+    m.supportUndoStack.forEachAbove(
+        toLevel, [&](unsigned const* p) { changed.push_back(unsigned(p - base)); });
 }
 
 void Table::noteUndone() {
@@ -317,9 +317,8 @@ void Table::collectChanges() {
             changed.push_back(unsigned(in.atomTrail[k].first));
     unsigned const* base = m.potentiallySupportingRules.data();
     if (supportSeen < m.supportUndoStack.size())
-        m.supportUndoStack.forEachFrom(supportSeen, [&](unsigned const* p) {
-            changed.push_back(unsigned(p - base));
-        });
+        m.supportUndoStack.forEachFrom(
+            supportSeen, [&](unsigned const* p) { changed.push_back(unsigned(p - base)); });
     if (tableValid || !memos.empty())
         for (unsigned y : changed)
             around(y);
@@ -578,8 +577,7 @@ bool Table::evaluate(unsigned a) {
             made |= fEntry0;
             if (complement && m.potentiallySupportingRules[a] == 1)
                 candidate = m.binarySupportPartner(a);
-            if (candidate != kNone &&
-                !(markedBy[candidate] != kNone && markedBy[candidate] < a)) {
+            if (candidate != kNone && !(markedBy[candidate] != kNone && markedBy[candidate] < a)) {
                 partner = candidate;
                 made |= fEntry1;
                 // the partner's literal is the complement of a's; a failed
@@ -630,9 +628,7 @@ bool Table::evaluate(unsigned a) {
     return ok;
 }
 
-void Table::memoCounters(uint32_t memo, HeuristicCounters& c) const {
-    fromInts(memos[memo].c, c);
-}
+void Table::memoCounters(uint32_t memo, HeuristicCounters& c) const { fromInts(memos[memo].c, c); }
 
 void Table::setKey(unsigned a, unsigned slot, uint32_t first, uint32_t second) {
     // slots 0 and 1 together, slot 2 (a negative literal) on its own

@@ -84,8 +84,15 @@ private:
     // partnerOf holds it), its negative literal; fRan: it looked ahead at
     // all; fRanNeg: on its negative literal.
     enum Flag : uint16_t {
-        fPosPT = 1, fNegPT = 2, fEntry0 = 4, fEntry1 = 8, fEntry2 = 16, fRan = 32,
-        fRanNeg = 64, fDirty = 128, fQueued = 256
+        fPosPT = 1,
+        fNegPT = 2,
+        fEntry0 = 4,
+        fEntry1 = 8,
+        fEntry2 = 16,
+        fRan = 32,
+        fRanNeg = 64,
+        fDirty = 128,
+        fQueued = 256
     };
     static constexpr unsigned kEntries = fEntry0 | fEntry1 | fEntry2;
     struct Memo {
@@ -99,14 +106,14 @@ private:
 
     Impl& m;
     bool usable;
-    bool complement; // the generator's considerComplementaryPT
+    bool complement;  // the generator's considerComplementaryPT
     bool tracking = false, tableValid = false;
     bool inconsistent = false, evalAll = false;
     // A lookahead failed in this fill: candidate tests are read live.
     bool forcedInFill = false;
     unsigned n = 0, keyLength = 0, threshold = 0;
-    unsigned count = 0, sum = 0;          // the walk's first pass over every candidate
-    uint64_t lookaheads = 0, running = 0; // lookaheads and entering steps of the walk
+    unsigned count = 0, sum = 0;           // the walk's first pass over every candidate
+    uint64_t lookaheads = 0, running = 0;  // lookaheads and entering steps of the walk
     size_t trailSeen = 0, supportSeen = 0, trailBeforeUndo = 0;
     uint32_t recordingMemo = kNone;
     // The policy: the last fill's lookaheads and changes seen since.

@@ -37,7 +37,7 @@ namespace velmor::generator {
 // Counters of one ground rule.  Body counters are indexed by sign.
 struct RuleState {
     uint32_t undefHead = 0;
-    uint32_t undefBody[2] = {0, 0}; // undefined positive / negative body literals
+    uint32_t undefBody[2] = {0, 0};  // undefined positive / negative body literals
     uint32_t mbtHead = 0;
     uint32_t mbtPosBody = 0;
     uint32_t trueHeadPosition = 0;  // 1-based, 0 for none
@@ -49,14 +49,12 @@ struct RuleState {
     uint32_t undefNegBody() const { return undefBody[1]; }
     // Head atoms and body literals neither true nor false (a must-be-true
     // positive body literal counts as decided).
-    uint32_t openLiterals() const {
-        return undefHead + undefBody[0] + undefBody[1] - mbtPosBody;
-    }
+    uint32_t openLiterals() const { return undefHead + undefBody[0] + undefBody[1] - mbtPosBody; }
 };
 
 // Counters of one ground constraint or weak constraint.
 struct ConjunctionState {
-    uint32_t undefBody[2] = {0, 0}; // undefined positive / negative literals
+    uint32_t undefBody[2] = {0, 0};  // undefined positive / negative literals
     uint16_t satisfied = 0;
 
     uint32_t undefPosBody() const { return undefBody[0]; }
@@ -153,7 +151,7 @@ public:
 
 private:
     unsigned parts;
-    std::vector<uint32_t> bounds; // `parts` per owner, plus the end
+    std::vector<uint32_t> bounds;  // `parts` per owner, plus the end
     std::vector<uint32_t> items;
     // While placing: the next free position of every part.
     std::vector<uint32_t> cursor;
@@ -166,18 +164,16 @@ public:
     // The parts of one atom, in storage order.
     enum Kind : unsigned {
         kHead = 0,
-        kBodyRules = 1,       // + sign
-        kConstraints = 3,     // + sign
-        kWeakConstraints = 5, // + sign
+        kBodyRules = 1,        // + sign
+        kConstraints = 3,      // + sign
+        kWeakConstraints = 5,  // + sign
         kKinds = 7
     };
 
     FlatOccurrences() : FlatLists(kKinds) {}
     Slice head(unsigned atom) const { return of(atom, kHead); }
     Slice bodyRules(unsigned atom, unsigned sign) const { return of(atom, kBodyRules + sign); }
-    Slice constraints(unsigned atom, unsigned sign) const {
-        return of(atom, kConstraints + sign);
-    }
+    Slice constraints(unsigned atom, unsigned sign) const { return of(atom, kConstraints + sign); }
     Slice weakConstraints(unsigned atom, unsigned sign) const {
         return of(atom, kWeakConstraints + sign);
     }

@@ -16,24 +16,35 @@ namespace velmor::generator {
 // Construction and destruction
 // ---------------------------------------------------------------------------
 
-MODEL_GENERATOR::Impl::Impl(MODEL_GENERATOR& owner, GRULES& r, GCONSTRAINTS& c,
-                            GWEAKCONSTRAINTS& w, bool aggs, unsigned aggCount, SearchOptions opts)
-    : g(owner), rules(r), constraints(c), weakConstraints(w), hasAggregates(aggs),
-      aggregateFunctionCount(aggCount), options(std::move(opts)),
+MODEL_GENERATOR::Impl::Impl(MODEL_GENERATOR& owner, GRULES& r, GCONSTRAINTS& c, GWEAKCONSTRAINTS& w,
+                            bool aggs, unsigned aggCount, SearchOptions opts)
+    : g(owner),
+      rules(r),
+      constraints(c),
+      weakConstraints(w),
+      hasAggregates(aggs),
+      aggregateFunctionCount(aggCount),
+      options(std::move(opts)),
       comparator(options.heuristicSequence, options.combinationSequence),
-      counters(owner.costLevels), lookaheadCounters(owner.costLevels),
+      counters(owner.costLevels),
+      lookaheadCounters(owner.costLevels),
       complementCounters(owner.costLevels) {}
 
 MODEL_GENERATOR::MODEL_GENERATOR(GroundProgram& program, GeneratorSettings settings,
                                  GeneratorCallbacks callbacks)
-    : modelsWanted(settings.modelsWanted), flags(settings.flags),
+    : modelsWanted(settings.modelsWanted),
+      flags(settings.flags),
       optimumKnown(settings.costLevels == 0),
       groundWeakConstraintsExist(settings.groundWeakConstraintsExist),
       nonGroundWeakConstraintsExist(settings.nonGroundWeakConstraintsExist),
       traceWeakConstraints(settings.options.traceWeakConstraints),
       costBoundGiven(settings.options.costBoundGiven),
-      stopSignal(settings.stopSignal), query(settings.query), edb(settings.edb), facts(&program.decided),
-      modelCallback(std::move(callbacks.model)), checkCallback(std::move(callbacks.check)),
+      stopSignal(settings.stopSignal),
+      query(settings.query),
+      edb(settings.edb),
+      facts(&program.decided),
+      modelCallback(std::move(callbacks.model)),
+      checkCallback(std::move(callbacks.check)),
       costLevels(settings.costLevels),
       initialCost(settings.initialCost ? *settings.initialCost : COST(0, 0)) {
     const bool hasAggregates = settings.hasAggregates;
@@ -111,9 +122,10 @@ void MODEL_GENERATOR::endRun() {
     m.flagUndoStack.popAll();
     m.supportUndoStack.popAll();
     m.aggregateUndoStack.popAll();
-    VELMOR_CHECK(m.counterUndoStack.size() == 0 && m.flagUndoStack.size() == 0 && m.supportUndoStack.size() == 0 &&
-                     m.aggregateUndoStack.size() == 0,
-                 "every change of search state is saved at an open level, so the end of a run undoes all");
+    VELMOR_CHECK(
+        m.counterUndoStack.size() == 0 && m.flagUndoStack.size() == 0 &&
+            m.supportUndoStack.size() == 0 && m.aggregateUndoStack.size() == 0,
+        "every change of search state is saved at an open level, so the end of a run undoes all");
     m.done();
     m.I = nullptr;
 }
@@ -351,8 +363,8 @@ bool MODEL_GENERATOR::Impl::openSearchLevel(SearchFrame& f) {
     }
 
     // 2. forward partial check
-    unsigned h = unsigned(lastCheckLevel) +
-                 (unsigned(lastCandidateLevel) - unsigned(lastCheckLevel)) / 3;
+    unsigned h =
+        unsigned(lastCheckLevel) + (unsigned(lastCandidateLevel) - unsigned(lastCheckLevel)) / 3;
     if ((g.flags & FLAG_MODELCHECK) && options.partialChecksForwards && !chosenTrueStack.empty() &&
         groundGraph && !graphIsHCF(groundGraph.get()) && lastCheckLevel != 0 &&
         unsigned(lastCheckLevel) < h && unsigned(g.level) == h) {

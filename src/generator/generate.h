@@ -53,7 +53,6 @@ namespace velmor::generator {
 
 class MODEL_GENERATOR;
 
-
 // Model and check callbacks: false from the model callback stops the search,
 // false from the check callback rejects the candidate.  A callback may carry
 // the state of its caller (the driver binds its run's records), so the
@@ -61,35 +60,38 @@ class MODEL_GENERATOR;
 using MODEL_CALLBACK = std::function<bool(MODEL_GENERATOR* generator, INTERPRET const* facts,
                                           GINTERPRET const* model)>;
 
-
 // The options of the search as the command line gives them; the driver
 // fills one record per run, and every search of the run (a front-end's
 // nested one too) is built from it.  The defaults are the command line's.
 struct SearchOptions {
-    bool useHeuristics = true;           // -OH[-]: lookahead; else the first possibly-true literal
-    bool partialChecksForwards = false;  // -OPf[-]: stability checks of partial models while descending
-    bool useOldPTs = true;               // --negpts/--pospts: negative literals are candidates too
-    int ptCacheSize = 5;                 // --ptcache=: candidates kept per choice point
-    bool considerComplementaryPT = true;   // --complpt/--nocomplpt: a candidate is rated with its complement
-    bool canChooseComplementaryPT = true;  // --(can|cannot)choosecomplpt: the better of the two goes first
-    std::vector<unsigned> heuristicSequence;    // --heuristic=: comparison indexes, most important first
+    bool useHeuristics = true;  // -OH[-]: lookahead; else the first possibly-true literal
+    bool partialChecksForwards =
+        false;              // -OPf[-]: stability checks of partial models while descending
+    bool useOldPTs = true;  // --negpts/--pospts: negative literals are candidates too
+    int ptCacheSize = 5;    // --ptcache=: candidates kept per choice point
+    bool considerComplementaryPT =
+        true;  // --complpt/--nocomplpt: a candidate is rated with its complement
+    bool canChooseComplementaryPT =
+        true;  // --(can|cannot)choosecomplpt: the better of the two goes first
+    std::vector<unsigned>
+        heuristicSequence;  // --heuristic=: comparison indexes, most important first
     std::vector<unsigned> combinationSequence;  // --combineheuristic=: combination kind per index
-    velmor::checker::CheckerSettings checker;  // -OMm=: the stability check
-    int statsLevel = 0;                  // 1 -stats, 2 -stats++ (visits per level are counted)
-    bool printFacts = true;              // -facts/-nofacts: the facts in the -det line
-    std::set<std::string> filter;           // -filter=: the predicates (and their negations) shown by -det
-    std::set<std::string> positiveFilter;   // -pfilter=: the predicates shown positive only
-    bool traceWeakConstraints = false;   // -wctrace: every better model is reported
-    bool costBoundGiven = false;         // -costbound=: models within the bound are reported
+    velmor::checker::CheckerSettings checker;   // -OMm=: the stability check
+    int statsLevel = 0;            // 1 -stats, 2 -stats++ (visits per level are counted)
+    bool printFacts = true;        // -facts/-nofacts: the facts in the -det line
+    std::set<std::string> filter;  // -filter=: the predicates (and their negations) shown by -det
+    std::set<std::string> positiveFilter;  // -pfilter=: the predicates shown positive only
+    bool traceWeakConstraints = false;     // -wctrace: every better model is reported
+    bool costBoundGiven = false;           // -costbound=: models within the bound are reported
 };
 
 // How one search must run; filled once by its owner. The defaults: every
 // model wanted, no cost levels, no checks, the command line's defaults.
 struct GeneratorSettings {
-    unsigned modelsWanted = 0;           // 0: all
-    unsigned flags = 0;                  // MODEL_GENERATOR::FLAG_*
-    COST const* costBound = nullptr;     // none: no bound
-    COST const* initialCost = nullptr;   // cost of the weak constraints grounding found violated
+    unsigned modelsWanted = 0;          // 0: all
+    unsigned flags = 0;                 // MODEL_GENERATOR::FLAG_*
+    COST const* costBound = nullptr;    // none: no bound
+    COST const* initialCost = nullptr;  // cost of the weak constraints grounding found violated
     bool hasAggregates = false;
     bool groundWeakConstraintsExist = false, nonGroundWeakConstraintsExist = false;
     unsigned costLevels = 0;
@@ -171,10 +173,10 @@ public:
 
     // 64-bit: a long search makes billions of lookaheads.
     int64_t inconsistentChoices = 0, choicePoints = 0, internalChoicePoints = 0, candidates = 0,
-        modelChecks = 0, partialChecksForwards = 0, partialChecksForwardsFailed = 0,
-        partialChecksBacktracking = 0, quickBacktrackingChecks = 0, modelsComputed = 0,
-        modelsPrinted = 0, lookaheadsPerformed = 0, inconsistentLookaheads = 0,
-        pruningLookaheads = 0;
+            modelChecks = 0, partialChecksForwards = 0, partialChecksForwardsFailed = 0,
+            partialChecksBacktracking = 0, quickBacktrackingChecks = 0, modelsComputed = 0,
+            modelsPrinted = 0, lookaheadsPerformed = 0, inconsistentLookaheads = 0,
+            pruningLookaheads = 0;
 
     std::unique_ptr<COST> costBound;
     std::unique_ptr<COST> lowerBound;
@@ -185,8 +187,8 @@ public:
     bool detconsDone = false;
     bool unfoundedSetFound = false;
 
-    TIMER totalTimer, firstModelTimer, initTimer, wellFoundedTimer, depgraphTimer,
-        modelCheckTimer, partialCheckTimer, quickCheckTimer, ptTimer, callbackTimer;
+    TIMER totalTimer, firstModelTimer, initTimer, wellFoundedTimer, depgraphTimer, modelCheckTimer,
+        partialCheckTimer, quickCheckTimer, ptTimer, callbackTimer;
 
     std::atomic<int> const* stopSignal;
     TCONJUNCTION<TLITERAL<ATOM> > const* query;

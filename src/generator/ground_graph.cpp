@@ -37,10 +37,11 @@ void graphComponentNodes(GDEPGRAPH* graph, unsigned c, unsigned const*& begin,
     end = nodes.end();
 }
 
-bool stabilityCheck(velmor::checker::CheckerSettings const& settings, GINTERPRET const& I, GRULES const& rules,
-                    bool hcf, GDEPGRAPH* graph, GATOMSET const& examined,
+bool stabilityCheck(velmor::checker::CheckerSettings const& settings, GINTERPRET const& I,
+                    GRULES const& rules, bool hcf, GDEPGRAPH* graph, GATOMSET const& examined,
                     GATOMSET* unfoundedOut, bool* foundOut) {
-    return velmor::checker::IsStable(settings, I, rules, hcf, graph, examined, unfoundedOut, foundOut);
+    return velmor::checker::IsStable(settings, I, rules, hcf, graph, examined, unfoundedOut,
+                                     foundOut);
 }
 
 }  // namespace velmor::generator

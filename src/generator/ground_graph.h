@@ -43,8 +43,8 @@ void graphComponentNodes(GDEPGRAPH* graph, unsigned c, unsigned const*& begin,
 
 // The stability test of a candidate under the checker's settings: true
 // when the examined atoms hold no unfounded set.
-bool stabilityCheck(velmor::checker::CheckerSettings const& settings, GINTERPRET const& I, GRULES const& rules,
-                    bool hcf, GDEPGRAPH* graph, GATOMSET const& examined,
+bool stabilityCheck(velmor::checker::CheckerSettings const& settings, GINTERPRET const& I,
+                    GRULES const& rules, bool hcf, GDEPGRAPH* graph, GATOMSET const& examined,
                     GATOMSET* unfoundedOut, bool* foundOut);
 
 }  // namespace velmor::generator

@@ -94,14 +94,23 @@ int compareCosts(std::vector<uint64_t> const& x, std::vector<uint64_t> const& y)
 
 bool linearIndex(unsigned k) {
     switch (k) {
-    case 0: case 2: case 4: case 14: case 16: case 29: case 30: case 31: case 33: case 34:
-        return true;
-    default:
-        return false;
+        case 0:
+        case 2:
+        case 4:
+        case 14:
+        case 16:
+        case 29:
+        case 30:
+        case 31:
+        case 33:
+        case 34:
+            return true;
+        default:
+            return false;
     }
 }
 
-} // namespace
+}  // namespace
 
 HeuristicCounters HeuristicCounters::operator+(HeuristicCounters const& o) const {
     return zipWith(*this, o, [](auto a, auto b) { return a + b; });
@@ -134,42 +143,74 @@ int GreaterEqualHeuristic::compareByIndex(unsigned k, HeuristicCounters const& x
         return -compareByIndex(k - 1000, x, y);
     auto oneHasNoMbt = [&] { return (x.mbtEliminated == 0) != (y.mbtEliminated == 0); };
     switch (k) {
-    case 0: return T0(x) - T0(y);
-    case 1: return oneHasNoMbt() ? 0 : T0(x) - T0(y);
-    case 2: return T2(x) - T2(y);
-    case 3: return oneHasNoMbt() ? 0 : T2(x) - T2(y);
-    case 4: return T4(x) - T4(y);
-    case 5: return oneHasNoMbt() ? 0 : T4(x) - T4(y);
-    case 6: return x.clausesSatisfied - y.clausesSatisfied;
-    case 7: return -compareCosts(x.heurCost, y.heurCost);
-    case 8: return compareCosts(x.elimWCCost, y.elimWCCost);
-    case 9: return x.mbtEliminated - y.mbtEliminated;
-    case 10: return x.mbt2Eliminated - y.mbt2Eliminated;
-    case 11: return x.mbt3Eliminated - y.mbt3Eliminated;
-    case 12: {
-        int r;
-        if ((r = T0(x) - T0(y))) return r;
-        if ((r = T2(x) - T2(y))) return r;
-        if ((r = T4(x) - T4(y))) return r;
-        if ((r = x.pvcEliminated - y.pvcEliminated)) return r;
-        if ((r = -compareCosts(x.heurCost, y.heurCost))) return r;
-        if ((r = compareCosts(x.elimWCCost, y.elimWCCost))) return r;
-        if ((r = x.mbtEliminated - y.mbtEliminated)) return r;
-        if ((r = x.mbt2Eliminated - y.mbt2Eliminated)) return r;
-        if ((r = x.mbt3Eliminated - y.mbt3Eliminated)) return r;
-        return 1;
-    }
-    case 13: return (x.mbtEliminated != 0 ? 1 : 0) - (y.mbtEliminated != 0 ? 1 : 0);
-    case 14: return -(T0(x) + 2 * T2(x) + T4(x)) + (T0(y) + 2 * T2(y) + T4(y));
-    case 15: return x.pvcEliminated - y.pvcEliminated;
-    case 16: return T16(x) - T16(y);
-    case 21: return x.undefinedEliminated - y.undefinedEliminated;
-    case 29: return (T0(x) - 24 * T2(x) - 4 * T4(x)) - (T0(y) - 24 * T2(y) - 4 * T4(y));
-    case 30: return (T0(x) - 8 * T2(x) - 2 * T4(x)) - (T0(y) - 8 * T2(y) - 2 * T4(y));
-    case 31: return (T0(x) - 3 * T2(x) - T4(x)) - (T0(y) - 3 * T2(y) - T4(y));
-    case 33: return (4 * T0(x) - 5 * T2(x) - 2 * T4(x)) - (4 * T0(y) - 5 * T2(y) - 2 * T4(y));
-    case 34: return (9 * T0(x) - 7 * T2(x) - 3 * T4(x)) - (9 * T0(y) - 7 * T2(y) - 3 * T4(y));
-    default: invalidIndex(k);
+        case 0:
+            return T0(x) - T0(y);
+        case 1:
+            return oneHasNoMbt() ? 0 : T0(x) - T0(y);
+        case 2:
+            return T2(x) - T2(y);
+        case 3:
+            return oneHasNoMbt() ? 0 : T2(x) - T2(y);
+        case 4:
+            return T4(x) - T4(y);
+        case 5:
+            return oneHasNoMbt() ? 0 : T4(x) - T4(y);
+        case 6:
+            return x.clausesSatisfied - y.clausesSatisfied;
+        case 7:
+            return -compareCosts(x.heurCost, y.heurCost);
+        case 8:
+            return compareCosts(x.elimWCCost, y.elimWCCost);
+        case 9:
+            return x.mbtEliminated - y.mbtEliminated;
+        case 10:
+            return x.mbt2Eliminated - y.mbt2Eliminated;
+        case 11:
+            return x.mbt3Eliminated - y.mbt3Eliminated;
+        case 12: {
+            int r;
+            if ((r = T0(x) - T0(y)))
+                return r;
+            if ((r = T2(x) - T2(y)))
+                return r;
+            if ((r = T4(x) - T4(y)))
+                return r;
+            if ((r = x.pvcEliminated - y.pvcEliminated))
+                return r;
+            if ((r = -compareCosts(x.heurCost, y.heurCost)))
+                return r;
+            if ((r = compareCosts(x.elimWCCost, y.elimWCCost)))
+                return r;
+            if ((r = x.mbtEliminated - y.mbtEliminated))
+                return r;
+            if ((r = x.mbt2Eliminated - y.mbt2Eliminated))
+                return r;
+            if ((r = x.mbt3Eliminated - y.mbt3Eliminated))
+                return r;
+            return 1;
+        }
+        case 13:
+            return (x.mbtEliminated != 0 ? 1 : 0) - (y.mbtEliminated != 0 ? 1 : 0);
+        case 14:
+            return -(T0(x) + 2 * T2(x) + T4(x)) + (T0(y) + 2 * T2(y) + T4(y));
+        case 15:
+            return x.pvcEliminated - y.pvcEliminated;
+        case 16:
+            return T16(x) - T16(y);
+        case 21:
+            return x.undefinedEliminated - y.undefinedEliminated;
+        case 29:
+            return (T0(x) - 24 * T2(x) - 4 * T4(x)) - (T0(y) - 24 * T2(y) - 4 * T4(y));
+        case 30:
+            return (T0(x) - 8 * T2(x) - 2 * T4(x)) - (T0(y) - 8 * T2(y) - 2 * T4(y));
+        case 31:
+            return (T0(x) - 3 * T2(x) - T4(x)) - (T0(y) - 3 * T2(y) - T4(y));
+        case 33:
+            return (4 * T0(x) - 5 * T2(x) - 2 * T4(x)) - (4 * T0(y) - 5 * T2(y) - 2 * T4(y));
+        case 34:
+            return (9 * T0(x) - 7 * T2(x) - 3 * T4(x)) - (9 * T0(y) - 7 * T2(y) - 3 * T4(y));
+        default:
+            invalidIndex(k);
     }
 }
 
@@ -178,16 +219,26 @@ HeuristicCounters GreaterEqualHeuristic::CombineHeuristics(unsigned kind,
     HeuristicCounters const& A = item.counters;
     HeuristicCounters const& B = item.complement;
     switch (kind) {
-    case 0: return A + B;
-    case 1: return zipWith(A, B, [](auto a, auto b) { return a * b; });
-    case 2: return zipWith(A, B, [](auto a, auto b) { return a + b + decltype(a)(1024) * a * b; });
-    case 3: return zipWith(A, B, [](auto a, auto b) { return (a + 1) * (b + 1); });
-    case 4: return A * 2 + B;
-    case 5: return compareSequence(B, A) < 0 ? B : A;
-    case 6: return compareSequence(B, A) >= 0 ? B : A;
-    case 7: return (compareSequence(B, A) < 0 ? B : A) + A * 2 + B * 2;
-    case 8: return (compareSequence(B, A) < 0 ? B : A) + A * 3 + B * 3;
-    default: return HeuristicCounters(0);
+        case 0:
+            return A + B;
+        case 1:
+            return zipWith(A, B, [](auto a, auto b) { return a * b; });
+        case 2:
+            return zipWith(A, B, [](auto a, auto b) { return a + b + decltype(a)(1024) * a * b; });
+        case 3:
+            return zipWith(A, B, [](auto a, auto b) { return (a + 1) * (b + 1); });
+        case 4:
+            return A * 2 + B;
+        case 5:
+            return compareSequence(B, A) < 0 ? B : A;
+        case 6:
+            return compareSequence(B, A) >= 0 ? B : A;
+        case 7:
+            return (compareSequence(B, A) < 0 ? B : A) + A * 2 + B * 2;
+        case 8:
+            return (compareSequence(B, A) < 0 ? B : A) + A * 3 + B * 3;
+        default:
+            return HeuristicCounters(0);
     }
 }
 
@@ -197,21 +248,31 @@ int GreaterEqualHeuristic::combinedField(unsigned kind, HeuristicItem const& ite
     HeuristicCounters const& B = item.complement;
     int a = A.*field, b = B.*field;
     switch (kind) {
-    case 0: return a + b;
-    case 1: return a * b;
-    case 2: return a + b + 1024 * a * b;
-    case 3: return (a + 1) * (b + 1);
-    case 4: return a * 2 + b;
-    case 5: return compareSequence(B, A) < 0 ? b : a;
-    case 6: return compareSequence(B, A) >= 0 ? b : a;
-    case 7: return (compareSequence(B, A) < 0 ? b : a) + a * 2 + b * 2;
-    case 8: return (compareSequence(B, A) < 0 ? b : a) + a * 3 + b * 3;
-    default: return 0;
+        case 0:
+            return a + b;
+        case 1:
+            return a * b;
+        case 2:
+            return a + b + 1024 * a * b;
+        case 3:
+            return (a + 1) * (b + 1);
+        case 4:
+            return a * 2 + b;
+        case 5:
+            return compareSequence(B, A) < 0 ? b : a;
+        case 6:
+            return compareSequence(B, A) >= 0 ? b : a;
+        case 7:
+            return (compareSequence(B, A) < 0 ? b : a) + a * 2 + b * 2;
+        case 8:
+            return (compareSequence(B, A) < 0 ? b : a) + a * 3 + b * 3;
+        default:
+            return 0;
     }
 }
 
 bool GreaterEqualHeuristic::exactlyOneHCHasNoMBTEliminated(unsigned kind, HeuristicItem const& x,
-                                                            HeuristicItem const& y) const {
+                                                           HeuristicItem const& y) const {
     int HeuristicCounters::*m = &HeuristicCounters::mbtEliminated;
     return (combinedField(kind, x, m) == 0) != (combinedField(kind, y, m) == 0);
 }
@@ -221,17 +282,24 @@ namespace {
 // The counter a comparison index reads alone, or null when it reads more.
 int HeuristicCounters::*singleField(unsigned k) {
     switch (k) {
-    case 6: return &HeuristicCounters::clausesSatisfied;
-    case 9: return &HeuristicCounters::mbtEliminated;
-    case 10: return &HeuristicCounters::mbt2Eliminated;
-    case 11: return &HeuristicCounters::mbt3Eliminated;
-    case 15: return &HeuristicCounters::pvcEliminated;
-    case 21: return &HeuristicCounters::undefinedEliminated;
-    default: return nullptr;
+        case 6:
+            return &HeuristicCounters::clausesSatisfied;
+        case 9:
+            return &HeuristicCounters::mbtEliminated;
+        case 10:
+            return &HeuristicCounters::mbt2Eliminated;
+        case 11:
+            return &HeuristicCounters::mbt3Eliminated;
+        case 15:
+            return &HeuristicCounters::pvcEliminated;
+        case 21:
+            return &HeuristicCounters::undefinedEliminated;
+        default:
+            return nullptr;
     }
 }
 
-} // namespace
+}  // namespace
 
 int GreaterEqualHeuristic::compareByIndex(unsigned k, unsigned kind, HeuristicItem const& x,
                                           HeuristicItem const& y) const {
@@ -245,16 +313,26 @@ int GreaterEqualHeuristic::compareByIndex(unsigned k, unsigned kind, HeuristicIt
         };
         auto W = [&](HeuristicItem const& it) {
             switch (k) {
-            case 0: return C(it, T0);
-            case 2: return C(it, T2);
-            case 4: return C(it, T4);
-            case 14: return C(it, T0) + 2 * C(it, T2) + C(it, T4);
-            case 16: return C(it, T16);
-            case 29: return C(it, T0) + 24 * C(it, T2) + 4 * C(it, T4);
-            case 30: return C(it, T0) + 8 * C(it, T2) + 2 * C(it, T4);
-            case 31: return C(it, T0) + 3 * C(it, T2) + C(it, T4);
-            case 33: return 4 * C(it, T0) + 5 * C(it, T2) + 2 * C(it, T4);
-            default: return 9 * C(it, T0) + 7 * C(it, T2) + 3 * C(it, T4);
+                case 0:
+                    return C(it, T0);
+                case 2:
+                    return C(it, T2);
+                case 4:
+                    return C(it, T4);
+                case 14:
+                    return C(it, T0) + 2 * C(it, T2) + C(it, T4);
+                case 16:
+                    return C(it, T16);
+                case 29:
+                    return C(it, T0) + 24 * C(it, T2) + 4 * C(it, T4);
+                case 30:
+                    return C(it, T0) + 8 * C(it, T2) + 2 * C(it, T4);
+                case 31:
+                    return C(it, T0) + 3 * C(it, T2) + C(it, T4);
+                case 33:
+                    return 4 * C(it, T0) + 5 * C(it, T2) + 2 * C(it, T4);
+                default:
+                    return 9 * C(it, T0) + 7 * C(it, T2) + 3 * C(it, T4);
             }
         };
         return W(x) - W(y);
@@ -298,13 +376,20 @@ struct CombinedCosts {
             return (*c)[i];
         uint64_t x = (*a)[i], y = (*b)[i];
         switch (kind) {
-        case 0: return x + y;
-        case 1: return x * y;
-        case 2: return x + y + 1024 * x * y;
-        case 3: return (x + 1) * (y + 1);
-        case 4: return 2 * x + y;
-        case 7: return (*c)[i] + 2 * x + 2 * y;
-        default: return (*c)[i] + 3 * x + 3 * y;
+            case 0:
+                return x + y;
+            case 1:
+                return x * y;
+            case 2:
+                return x + y + 1024 * x * y;
+            case 3:
+                return (x + 1) * (y + 1);
+            case 4:
+                return 2 * x + y;
+            case 7:
+                return (*c)[i] + 2 * x + 2 * y;
+            default:
+                return (*c)[i] + 3 * x + 3 * y;
         }
     }
 };
@@ -313,7 +398,7 @@ bool sameShape(std::vector<uint64_t> const& x, std::vector<uint64_t> const& y) {
     return !x.empty() && !y.empty() && x.size() == y.size();
 }
 
-} // namespace
+}  // namespace
 
 int GreaterEqualHeuristic::compareCombinedCosts(unsigned kind, HeuristicItem const& x,
                                                 HeuristicItem const& y,
@@ -324,19 +409,26 @@ int GreaterEqualHeuristic::compareCombinedCosts(unsigned kind, HeuristicItem con
         r.a = &(it.counters.*v);
         r.b = &(it.complement.*v);
         switch (kind) {
-        case 0: case 1: case 2: case 3: case 4:
-            r.present = sameShape(*r.a, *r.b);
-            break;
-        case 5: case 6: case 7: case 8: {
-            bool complementFirst = kind == 6 ? compareSequence(it.complement, it.counters) >= 0
-                                             : compareSequence(it.complement, it.counters) < 0;
-            r.c = complementFirst ? r.b : r.a;
-            r.present = kind <= 6 ? !r.c->empty()
-                                  : sameShape(*r.c, *r.a) && sameShape(*r.a, *r.b);
-            break;
-        }
-        default:
-            break;
+            case 0:
+            case 1:
+            case 2:
+            case 3:
+            case 4:
+                r.present = sameShape(*r.a, *r.b);
+                break;
+            case 5:
+            case 6:
+            case 7:
+            case 8: {
+                bool complementFirst = kind == 6 ? compareSequence(it.complement, it.counters) >= 0
+                                                 : compareSequence(it.complement, it.counters) < 0;
+                r.c = complementFirst ? r.b : r.a;
+                r.present =
+                    kind <= 6 ? !r.c->empty() : sameShape(*r.c, *r.a) && sameShape(*r.a, *r.b);
+                break;
+            }
+            default:
+                break;
         }
         return r;
     };
@@ -344,8 +436,8 @@ int GreaterEqualHeuristic::compareCombinedCosts(unsigned kind, HeuristicItem con
     if (!cx.present || !cy.present)
         return 0;
     return compareCostLevels(
-        unsigned(cx.size()), [&cx](unsigned i) { return cx.at(i); },
-        unsigned(cy.size()), [&cy](unsigned i) { return cy.at(i); });
+        unsigned(cx.size()), [&cx](unsigned i) { return cx.at(i); }, unsigned(cy.size()),
+        [&cy](unsigned i) { return cy.at(i); });
 }
 
 int GreaterEqualHeuristic::compareSequence(HeuristicCounters const& x,

@@ -68,8 +68,7 @@ public:
         : heuristicSequence(sequence), combinationSequence(combinations) {}
 
     // Plain comparison by one index: positive means x is better.
-    int compareByIndex(unsigned k, HeuristicCounters const& x,
-                       HeuristicCounters const& y) const;
+    int compareByIndex(unsigned k, HeuristicCounters const& x, HeuristicCounters const& y) const;
     // Comparison of two candidates together with their complements.
     int compareByIndex(unsigned k, unsigned kind, HeuristicItem const& x,
                        HeuristicItem const& y) const;
@@ -77,21 +76,30 @@ public:
     // Inline: it runs for every index of every comparison of two candidates.
     static int CombineHeuristics(unsigned kind, int a, int b) {
         switch (kind) {
-        case 0: return a + b;
-        case 1: return a * b;
-        case 2:
-            if (a >= 0 && b >= 0)
-                return a + b + 1024 * a * b;
-            if (a + b >= 0)
-                return a + b - 1024 * a * b;
-            return a + b;
-        case 3: return (a + 1) * (b + 1);
-        case 4: return 2 * a + b;
-        case 5: return a < b ? a : b;
-        case 6: return a < b ? b : a;
-        case 7: return (a < b ? a : b) + 2 * (a + b);
-        case 8: return (a < b ? a : b) + 3 * (a + b);
-        default: return 0;
+            case 0:
+                return a + b;
+            case 1:
+                return a * b;
+            case 2:
+                if (a >= 0 && b >= 0)
+                    return a + b + 1024 * a * b;
+                if (a + b >= 0)
+                    return a + b - 1024 * a * b;
+                return a + b;
+            case 3:
+                return (a + 1) * (b + 1);
+            case 4:
+                return 2 * a + b;
+            case 5:
+                return a < b ? a : b;
+            case 6:
+                return a < b ? b : a;
+            case 7:
+                return (a < b ? a : b) + 2 * (a + b);
+            case 8:
+                return (a < b ? a : b) + 3 * (a + b);
+            default:
+                return 0;
         }
     }
     HeuristicCounters CombineHeuristics(unsigned kind, HeuristicItem const& item) const;

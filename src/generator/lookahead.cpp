@@ -238,7 +238,8 @@ bool MODEL_GENERATOR::Impl::HeuristicPT::stillPT(HeuristicItem const& item) cons
 void MODEL_GENERATOR::Impl::HeuristicPT::moveTo(std::vector<LevelCandidate>& out) {
     bool const choose = gen.options.canChooseComplementaryPT;
     for (HeuristicItem const& item : cache) {
-        bool trueFirst = !(choose && item.hasComplement) || gen.comparator(item.counters, item.complement);
+        bool trueFirst =
+            !(choose && item.hasComplement) || gen.comparator(item.counters, item.complement);
         out.push_back(LevelCandidate{item.atom, item.negative, trueFirst});
     }
     clear();
@@ -252,8 +253,7 @@ void MODEL_GENERATOR::Impl::HeuristicPT::getFirstRealPT() {
 bool MODEL_GENERATOR::Impl::HeuristicPT::HandlePT(unsigned a, bool negative, unsigned& found,
                                                   unsigned& forced) {
     Impl& m = gen;
-    HeuristicCounters* complement =
-        considerComplement ? &m.complementCounters : nullptr;
+    HeuristicCounters* complement = considerComplement ? &m.complementCounters : nullptr;
     (negative ? m.negativeLookaheadDone : m.positiveLookaheadDone)[a] = 1;
     if (!m.CalculateHeuristicValue(a, negative, &m.lookaheadCounters, complement)) {
         ++forced;
@@ -347,8 +347,7 @@ bool MODEL_GENERATOR::Impl::HeuristicPT::walkAgain(bool choiceCounted) {
                 if (!HandlePT(a, false, found, forced))
                     return false;
             }
-            if (oldPTs && !m.negativeLookaheadDone[a] && binaries >= t &&
-                m.isNegativePT(a)) {
+            if (oldPTs && !m.negativeLookaheadDone[a] && binaries >= t && m.isNegativePT(a)) {
                 if (!choiceCounted) {
                     choiceCounted = true;
                     ++m.g.choicePoints;

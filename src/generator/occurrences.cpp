@@ -25,7 +25,7 @@ bool sameTerms(std::vector<TERM> const& a, std::vector<TERM> const& b) {
     return true;
 }
 
-} // namespace
+}  // namespace
 
 // Every level sum of the run stays within kCostLevelLimit: the cost the run
 // starts from plus all weights of a level, were every weak constraint
@@ -138,7 +138,7 @@ void addBody(FlatAtoms& into, GCONJUNCTION const* body) {
     into.closePart();
 }
 
-} // namespace
+}  // namespace
 
 void MODEL_GENERATOR::Impl::buildFlatOccurrences() {
     ruleAtoms.clear();
@@ -320,7 +320,7 @@ bool initialiseConjunction(C const& c, ConjunctionState& st, GINTERPRET const& i
     return violated;
 }
 
-} // namespace
+}  // namespace
 
 bool MODEL_GENERATOR::Impl::initialiseConstraints(GINTERPRET const& interp) {
     for (GCONSTRAINT& c : constraints) {
@@ -339,17 +339,18 @@ bool MODEL_GENERATOR::Impl::initialiseConstraints(GINTERPRET const& interp) {
 void MODEL_GENERATOR::Impl::initialiseWeakConstraints(GINTERPRET& interp) {
     for (size_t i = 0; i < weakConstraints.size(); ++i) {
         GWEAKCONSTRAINT& w = weakConstraints[i];
-        bool violated = initialiseConjunction(w, weakState[i], interp, [&](unsigned a, bool positive) {
-            flat.place(a, FlatOccurrences::kWeakConstraints + (positive ? 0 : 1), uint32_t(i));
-            if (aggregateAtom[a])
-                updateAggregatesLinearStructures(a);
-        });
+        bool violated =
+            initialiseConjunction(w, weakState[i], interp, [&](unsigned a, bool positive) {
+                flat.place(a, FlatOccurrences::kWeakConstraints + (positive ? 0 : 1), uint32_t(i));
+                if (aggregateAtom[a])
+                    updateAggregatesLinearStructures(a);
+            });
         if (violated) {
             int l = wcLevel[i];
             if (interp.logging)
-                interp.costTrail.emplace_back(
-                    l, (l >= 1 && unsigned(l) <= interp.cost.levels) ? interp.cost.weights[l - 1]
-                                                                     : 0u);
+                interp.costTrail.emplace_back(l, (l >= 1 && unsigned(l) <= interp.cost.levels)
+                                                     ? interp.cost.weights[l - 1]
+                                                     : 0u);
             if (l >= 1 && unsigned(l) <= interp.cost.levels)
                 interp.cost.weights[l - 1] += wcWeight[i];
         }

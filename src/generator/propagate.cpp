@@ -82,11 +82,20 @@ bool MODEL_GENERATOR::Impl::Propagate() {
             std::pair<uint8_t, unsigned> e = propagationQueue.pop();
             bool ok = true;
             switch (e.first) {
-            case V_FALSE: ok = PropagateNegative(e.second); break;
-            case V_MBT: ok = PropagateMustBeTrue(e.second); break;
-            case V_TRUE_MBT: ok = PropagatePositiveFromMustBeTrue(e.second); break;
-            case V_TRUE_UNDEF: ok = PropagatePositiveFromUndefined(e.second); break;
-            default: break;
+                case V_FALSE:
+                    ok = PropagateNegative(e.second);
+                    break;
+                case V_MBT:
+                    ok = PropagateMustBeTrue(e.second);
+                    break;
+                case V_TRUE_MBT:
+                    ok = PropagatePositiveFromMustBeTrue(e.second);
+                    break;
+                case V_TRUE_UNDEF:
+                    ok = PropagatePositiveFromUndefined(e.second);
+                    break;
+                default:
+                    break;
             }
             if (!ok) {
                 clearQueuesOnFailure();
@@ -178,7 +187,6 @@ void MODEL_GENERATOR::Impl::addWeight(GWEAKCONSTRAINT const& w, std::vector<uint
         in.cost.weights[l - 1] += wcWeight[i];
 }
 
-
 void MODEL_GENERATOR::Impl::weakSatisfied(unsigned w) {
     save(weakState[w].satisfied);
     weakState[w].satisfied = 1;
@@ -197,7 +205,7 @@ int compareCostsWithAdded(COST const& a, int l, uint32_t weight, COST const& b) 
         b.levels, [&](unsigned i) { return b.weights[i]; });
 }
 
-} // namespace
+}  // namespace
 
 bool MODEL_GENERATOR::Impl::costExceedsBest(COST const& cost) const {
     if (!g.bestCost)
@@ -214,7 +222,6 @@ bool MODEL_GENERATOR::Impl::possibleInferenceFromWeakConstraint(GWEAKCONSTRAINT 
     int r = compareCostsWithAdded(cost, wcLevel[i], wcWeight[i], *g.bestCost);
     return g.optimumKnown ? r > 0 : r >= 0;
 }
-
 
 bool MODEL_GENERATOR::Impl::weakCount(unsigned wi, unsigned sign) {
     GWEAKCONSTRAINT const& w = weakConstraints[wi];
@@ -256,7 +263,7 @@ bool MODEL_GENERATOR::Impl::loseSupport(unsigned ri, RuleState& st) {
 // adds its bit, and a rule that still supported its one true head atom
 // (only when satisfied by the head alone) stops supporting it.
 [[gnu::always_inline]] inline bool MODEL_GENERATOR::Impl::ruleSatisfied(unsigned ri, uint16_t bit,
-                                                                      unsigned const* trueHead) {
+                                                                        unsigned const* trueHead) {
     RuleState& st = ruleState[ri];
     if (st.satisfaction == 0) {
         ++counters.clausesSatisfied;
@@ -275,8 +282,9 @@ bool MODEL_GENERATOR::Impl::loseSupport(unsigned ri, RuleState& st) {
     return loseSupport(ri, st);
 }
 
-bool MODEL_GENERATOR::Impl::Propagate_RuleSatisfaction_AdjustPotentialSupport(
-    unsigned ri, RuleState& st, unsigned const* t) {
+bool MODEL_GENERATOR::Impl::Propagate_RuleSatisfaction_AdjustPotentialSupport(unsigned ri,
+                                                                              RuleState& st,
+                                                                              unsigned const* t) {
     FlatAtoms::Slice head = ruleAtoms.head(ri);
     for (unsigned pos = 0; pos < unsigned(head.end() - head.begin()); ++pos) {
         unsigned h = head[pos];
@@ -291,30 +299,30 @@ bool MODEL_GENERATOR::Impl::Propagate_RuleSatisfaction_AdjustPotentialSupport(
         if (gusComponentsExist && v != V_FALSE)
             pushComponentOf(h);
         switch (c) {
-        case 0:
-            if (v == V_UNDEF)
-                Propagate_Derive_False(h);
-            else if (v == V_MBT || isTrueV(v))
-                return false;
-            break;
-        case 1:
-            if (v == V_MBT || isTrueV(v)) {
-                if (!Propagate_OnePotentiallySupportingRule(h))
+            case 0:
+                if (v == V_UNDEF)
+                    Propagate_Derive_False(h);
+                else if (v == V_MBT || isTrueV(v))
                     return false;
-            }
-            break;
-        case 2:
-            if (v == V_MBT) {
-                ++counters.mbt2Introduced;
-                ++counters.mbt3Eliminated;
-            }
-            break;
-        case 3:
-            if (v == V_MBT)
-                ++counters.mbt3Introduced;
-            break;
-        default:
-            break;
+                break;
+            case 1:
+                if (v == V_MBT || isTrueV(v)) {
+                    if (!Propagate_OnePotentiallySupportingRule(h))
+                        return false;
+                }
+                break;
+            case 2:
+                if (v == V_MBT) {
+                    ++counters.mbt2Introduced;
+                    ++counters.mbt3Eliminated;
+                }
+                break;
+            case 3:
+                if (v == V_MBT)
+                    ++counters.mbt3Introduced;
+                break;
+            default:
+                break;
         }
     }
     return true;
@@ -441,13 +449,14 @@ bool MODEL_GENERATOR::Impl::deriveMBTFromHead(unsigned ri, RuleState const& st) 
 
 namespace {
 enum : unsigned { kPositive = 0, kNegative = 1 };
-} // namespace
+}  // namespace
 
 // The steps are inlined into the four handlers: most of their slices are
 // short or empty, and a call costs more than the loop.
 
 // Rules with the literal (a, sign) in the body are satisfied by it failing.
-[[gnu::always_inline]] inline bool MODEL_GENERATOR::Impl::literalFailsInRules(unsigned a, unsigned sign) {
+[[gnu::always_inline]] inline bool MODEL_GENERATOR::Impl::literalFailsInRules(unsigned a,
+                                                                              unsigned sign) {
     for (unsigned ri : flat.bodyRules(a, sign))
         if (!ruleSatisfied(ri, RuleState::SAT_BODY_FALSE, nullptr))
             return false;
@@ -458,7 +467,8 @@ enum : unsigned { kPositive = 0, kNegative = 1 };
 // by it failing.
 // The constraints' flags are set without a branch per constraint: every
 // flag is written, and its undo entry kept only when it was clear.
-[[gnu::always_inline]] inline void MODEL_GENERATOR::Impl::literalFailsInConstraints(unsigned a, unsigned sign) {
+[[gnu::always_inline]] inline void MODEL_GENERATOR::Impl::literalFailsInConstraints(unsigned a,
+                                                                                    unsigned sign) {
     FlatOccurrences::Slice slice = flat.constraints(a, sign);
     if (!slice.empty()) {
         flagUndoStack.prepare(g.level, size_t(slice.end() - slice.begin()));
@@ -481,7 +491,9 @@ enum : unsigned { kPositive = 0, kNegative = 1 };
 
 // The body literal (a, sign) of open rules became true; fromMustBeTrue: a
 // positive literal whose atom was MUST_BE_TRUE (counted open before).
-[[gnu::always_inline]] inline bool MODEL_GENERATOR::Impl::literalHoldsInRules(unsigned a, unsigned sign, bool fromMustBeTrue) {
+[[gnu::always_inline]] inline bool MODEL_GENERATOR::Impl::literalHoldsInRules(unsigned a,
+                                                                              unsigned sign,
+                                                                              bool fromMustBeTrue) {
     for (unsigned ri : flat.bodyRules(a, sign)) {
         RuleState& st = ruleState[ri];
         if (st.satisfaction != 0)
@@ -506,7 +518,8 @@ enum : unsigned { kPositive = 0, kNegative = 1 };
 }
 
 // The literal (a, sign) of open constraints and weak constraints became true.
-[[gnu::always_inline]] inline bool MODEL_GENERATOR::Impl::literalHoldsInConstraints(unsigned a, unsigned sign) {
+[[gnu::always_inline]] inline bool MODEL_GENERATOR::Impl::literalHoldsInConstraints(unsigned a,
+                                                                                    unsigned sign) {
     for (unsigned ci : flat.constraints(a, sign))
         if (constraintState[ci].satisfied == 0 && !constraintCount(ci, sign))
             return false;
@@ -568,8 +581,7 @@ bool MODEL_GENERATOR::Impl::PropagateMustBeTrue(unsigned a) {
             continue;
         save(st.mbtHead);
         ++st.mbtHead;
-        if (st.undefPosBody() == 0 && st.undefNegBody() == 0 &&
-            !deriveMBTFromHead(ri, st))
+        if (st.undefPosBody() == 0 && st.undefNegBody() == 0 && !deriveMBTFromHead(ri, st))
             return false;
     }
     for (unsigned ri : flat.bodyRules(a, kPositive)) {

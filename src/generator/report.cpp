@@ -69,7 +69,7 @@ TIMER timerDiff(TIMER a, TIMER const& b) {
     return a;
 }
 
-} // namespace
+}  // namespace
 
 void MODEL_GENERATOR::detcons() {
     GINTERPRET interp(costLevels);
@@ -118,8 +118,8 @@ void MODEL_GENERATOR::printStatistics(std::ostream& out) const {
             unsigned long sum = 0;
             for (int k = 1; k <= maxLevel - 1; ++k) {
                 unsigned visits = size_t(k) < levelVisits.size() ? levelVisits[k] : 0;
-                out << "         Reached level " << std::setw(3) << k << ": " << visits
-                    << " times" << '\n';
+                out << "         Reached level " << std::setw(3) << k << ": " << visits << " times"
+                    << '\n';
                 sum += visits;
             }
             out << "=> Consistent choices     : " << sum << '\n';
@@ -175,13 +175,13 @@ void printTimerReport(std::ostream& out, TimerReport const& t) {
     }
 }
 
-} // namespace
+}  // namespace
 
 void MODEL_GENERATOR::printTimers(std::ostream& out) const {
-    printTimerReport(out, TimerReport{totalTimer, modelCheckTimer, partialCheckTimer, callbackTimer,
-                                      initTimer, depgraphTimer, wellFoundedTimer, ptTimer,
-                                      quickCheckTimer, (flags & FLAG_MODELCHECK) != 0,
-                                      impl->options.statsLevel});
+    printTimerReport(
+        out, TimerReport{totalTimer, modelCheckTimer, partialCheckTimer, callbackTimer, initTimer,
+                         depgraphTimer, wellFoundedTimer, ptTimer, quickCheckTimer,
+                         (flags & FLAG_MODELCHECK) != 0, impl->options.statsLevel});
 }
 
 void MODEL_GENERATOR::printTimersWithoutSearch(std::ostream& out, int statsLevel) {

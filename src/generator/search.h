@@ -97,7 +97,7 @@ struct AggregateGuard {
 struct AggregateSetCache {
     unsigned kind = 0;
     bool built = false;
-    bool ascending = false; // the values never decrease along the set
+    bool ascending = false;  // the values never decrease along the set
     int64_t lower = 0, upper = 0;
     int64_t topUndefined = -1;
     int64_t topPossible = -1, bottomPossible = 0;
@@ -106,8 +106,8 @@ struct AggregateSetCache {
     // guards; filled when the propagation first reads them.
     std::vector<AggregateGuard> guards;
     size_t guardCount = 0;
-    std::vector<int> values;     // first term of each element
-    std::vector<unsigned> atoms; // atom of each element
+    std::vector<int> values;      // first term of each element
+    std::vector<unsigned> atoms;  // atom of each element
     std::vector<std::vector<TERM> > elementTerms;
 };
 
@@ -158,8 +158,8 @@ struct MODEL_GENERATOR::Impl {
 
     GroundGraphPtr groundGraph;
     bool gusComponentsExist = false;
-    std::vector<unsigned> componentOf; // per atom; UINT_MAX when not a node
-    std::vector<char> gusComponent;    // per component: cyclic and head-cycle free
+    std::vector<unsigned> componentOf;  // per atom; UINT_MAX when not a node
+    std::vector<char> gusComponent;     // per component: cyclic and head-cycle free
 
     // While the optimum is not known: the cost before the choice of every
     // open search level, by level - 1.
@@ -284,7 +284,7 @@ struct MODEL_GENERATOR::Impl {
     bool deriveFromConjunction(FlatAtoms const& items, unsigned i, ConjunctionState const& st);
     bool ruleSatisfied(unsigned rule, uint16_t bit, unsigned const* trueHead);
     bool Propagate_RuleSatisfaction_AdjustPotentialSupport(unsigned ri, RuleState& st,
-                                                          unsigned const* t);
+                                                           unsigned const* t);
     bool Propagate_OnePotentiallySupportingRule(unsigned a);
     bool loseSupport(unsigned ri, RuleState& st);
     bool constraintCount(unsigned c, unsigned sign);
@@ -455,9 +455,9 @@ private:
     void reserveOnce();
     bool stillPT(HeuristicItem const& item) const;
     Impl& gen;
-    bool const considerComplement; // the generator's considerComplementaryPT
+    bool const considerComplement;  // the generator's considerComplementaryPT
     std::vector<HeuristicItem> cache;
-    HeuristicItem candidate; // the record insertIntoCache compares
+    HeuristicItem candidate;  // the record insertIntoCache compares
     int cacheSize;
     int itemCount = 0;
 };
@@ -466,7 +466,7 @@ private:
 struct MODEL_GENERATOR::Impl::PTCursor {
     uint32_t rule = 0;
     uint32_t atom = 0;
-    uint32_t position = 0; // index in head or body of the current literal
+    uint32_t position = 0;  // index in head or body of the current literal
     bool isHead = true;
     bool empty = true;
 };

@@ -132,8 +132,8 @@ private:
     }
     // The invariant: one start per open level, the newest at or below top.
     bool levelsHold() const {
-        return starts.size() == size_t(recordedLevel + 1) && (starts.empty() || starts.back() <= top) &&
-               top <= elements.size();
+        return starts.size() == size_t(recordedLevel + 1) &&
+               (starts.empty() || starts.back() <= top) && top <= elements.size();
     }
 
     // elements[0, top) are the live entries; the rest is spare storage.
@@ -195,7 +195,8 @@ public:
     unsigned front() const { return fifo[head]; }
     // Removes the front component and clears its mark.
     void pop() {
-        VELMOR_CHECK(head < fifo.size() && queued[fifo[head]], "a waiting component is marked queued");
+        VELMOR_CHECK(head < fifo.size() && queued[fifo[head]],
+                     "a waiting component is marked queued");
         queued[fifo[head]] = false;
         if (++head == fifo.size()) {
             fifo.clear();

@@ -39,7 +39,7 @@ namespace {
 // examined again in it; founded by the counting fixpoint of it.
 enum : uint8_t { GUS_UNMARKED = 0, GUS_LOST = 1, GUS_FOUNDED_NOW = 2 };
 
-} // namespace
+}  // namespace
 
 bool MODEL_GENERATOR::Impl::occursInSomeBody(unsigned a) const {
     // Aggregate elements count as body occurrences: their bounds must hear
@@ -141,8 +141,7 @@ bool MODEL_GENERATOR::Impl::ComputeWellFounded(GINTERPRET& in) {
 
     // 4. constraints with at most one open literal
     for (GCONSTRAINT const& c : constraints) {
-        if (cs(c).satisfied == 0 && cs(c).open() < 2 &&
-            !Propagate_DeriveFromConstraint(c)) {
+        if (cs(c).satisfied == 0 && cs(c).open() < 2 && !Propagate_DeriveFromConstraint(c)) {
             clearQueuesOnFailure();
             return false;
         }
@@ -175,8 +174,7 @@ bool MODEL_GENERATOR::Impl::trueByExternal(unsigned r, unsigned c) const {
 // r has a head atom in c; with no other head atom nothing outside c can
 // make it true.  A rule without a body is never marked body-false.
 // Inlined: the check of every source runs it once per atom.
-[[gnu::always_inline]] inline bool MODEL_GENERATOR::Impl::canFound(unsigned r,
-                                                                   unsigned c) const {
+[[gnu::always_inline]] inline bool MODEL_GENERATOR::Impl::canFound(unsigned r, unsigned c) const {
     return !(ruleState[r].satisfaction & RuleState::SAT_BODY_FALSE) &&
            (!gusMultiHead[r] || !trueByExternal(r, c));
 }

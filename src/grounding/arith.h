@@ -25,9 +25,9 @@ namespace arith {
 enum Builtin { INT = 6, SUCC = 7, PLUS = 8, TIMES = 9 };
 
 struct Position {
-    bool bound = false;   // holds a known integer
-    int64_t value = 0;    // the integer, or the current candidate
-    int var = -1;         // variable number of an unbound position
+    bool bound = false;  // holds a known integer
+    int64_t value = 0;   // the integer, or the current candidate
+    int var = -1;        // variable number of an unbound position
 };
 
 class ArithEnumerator {
@@ -44,9 +44,9 @@ private:
     enum Outcome { NONE, ANY, VALUE };
     Outcome compute(int64_t& v) const;
     bool consistent() const;
-    void load();            // copies the counters into the enumerated positions
-    void advance();         // next tuple of the enumerated positions
-    void endRow();          // skips the rest of the first enumerated position
+    void load();     // copies the counters into the enumerated positions
+    void advance();  // next tuple of the enumerated positions
+    void endRow();   // skips the rest of the first enumerated position
     bool rowIncreasing() const;
 
     int pred_ = 0, arity_ = 0;
@@ -55,18 +55,18 @@ private:
     int enumerated_[2] = {-1, -1};
     int enumCount_ = 0;
     int64_t counter_[2] = {0, 0};
-    int computed_ = -1;     // position computed from the others, -1 none
-    int64_t inner_ = -1;    // next value of the inner loop, -1 inactive
+    int computed_ = -1;   // position computed from the others, -1 none
+    int64_t inner_ = -1;  // next value of the inner loop, -1 inactive
     bool exhausted_ = false;
-    bool once_ = false;     // nothing unbound: evaluated once
+    bool once_ = false;  // nothing unbound: evaluated once
 };
 
 // Size estimate of a built-in literal for body ordering.  `boundCount` is the
 // number of bound arguments; with exactly one bound, `firstBoundLast` tells
 // whether it is the last argument and `firstBoundInt`/`boundValue` whether it
 // is an integer and its value.  Never divides by zero.
-uint32_t builtinSize(int pred, unsigned boundCount, bool firstBoundLast,
-                     bool firstBoundInt, int64_t boundValue, int64_t maxInt);
+uint32_t builtinSize(int pred, unsigned boundCount, bool firstBoundLast, bool firstBoundInt,
+                     int64_t boundValue, int64_t maxInt);
 
 }  // namespace arith
 

@@ -47,17 +47,22 @@ public:
     // Makes room for `extra` more atoms of `pred`, so a large batch grows the
     // table once.
     void reserve(unsigned pred, size_t extra) {
-        Table &t = tableFor(pred);
-        if (t.mode == PACKED && (t.dense || t.toDense(t.count + extra))) return;
+        Table& t = tableFor(pred);
+        if (t.mode == PACKED && (t.dense || t.toDense(t.count + extra)))
+            return;
         size_t want = t.slots.empty() ? 64 : t.slots.size();
-        while ((t.count + extra) * 4 > want * 3) want *= 2;
-        if (want != t.slots.size()) t.rebuild(want);
+        while ((t.count + extra) * 4 > want * 3)
+            want *= 2;
+        if (want != t.slots.size())
+            t.rebuild(want);
     }
 
-    bool contains(const ATOM &a, uint64_t hash) const {
-        if (a.pred >= tables.size()) return false;
-        const Table &t = tables[a.pred];
-        if (t.count == 0) return false;
+    bool contains(const ATOM& a, uint64_t hash) const {
+        if (a.pred >= tables.size())
+            return false;
+        const Table& t = tables[a.pred];
+        if (t.count == 0)
+            return false;
         if (t.mode == PACKED) {
             uint64_t key;
             return pack(a, key) && (t.dense ? t.findDense(key) : t.find(key));
@@ -67,20 +72,23 @@ public:
 
     // The predicate's keys are in the bitmap form (for the tests).
     bool dense(unsigned pred) const {
-        return pred < tables.size() && tables[pred].mode == PACKED && tables[pred].dense && tables[pred].count > 0;
+        return pred < tables.size() && tables[pred].mode == PACKED && tables[pred].dense &&
+               tables[pred].count > 0;
     }
 
     // Records the atoms [from, end) of `atoms` (all of `pred`) at once when
     // the predicate's keys are packed and every one of them packs: the form
     // is chosen once for the whole batch. False (nothing recorded) otherwise.
     template <class ATOMS>
-    bool addPacked(unsigned pred, const ATOMS &atoms, size_t from) {
-        Table &t = tableFor(pred);
-        if (t.mode != PACKED) return false;
+    bool addPacked(unsigned pred, const ATOMS& atoms, size_t from) {
+        Table& t = tableFor(pred);
+        if (t.mode != PACKED)
+            return false;
         batch.clear();
         for (size_t i = from; i < atoms.size(); ++i) {
             uint64_t key;
-            if (!pack(atoms[i], key)) return false;
+            if (!pack(atoms[i], key))
+                return false;
             batch.push_back(key);
         }
         t.insertKeys(batch);
@@ -88,13 +96,15 @@ public:
     }
 
     // Records an atom just inserted into `set` (the VATOMSET mirrored).
-    void add(const ATOM &a, uint64_t hash, const VATOMSET &set) { add(a, hash, set.getSet(a.pred)); }
+    void add(const ATOM& a, uint64_t hash, const VATOMSET& set) {
+        add(a, hash, set.getSet(a.pred));
+    }
     // Records an atom of a predicate whose indexed atoms, `a` included, are
     // `atoms` (atoms or pointers to them; read only when the table switches
     // to pointers).
     template <class ATOMS>
-    void add(const ATOM &a, uint64_t hash, const ATOMS &atoms) {
-        Table &t = tableFor(a.pred);
+    void add(const ATOM& a, uint64_t hash, const ATOMS& atoms) {
+        Table& t = tableFor(a.pred);
         if (t.mode == PACKED) {
             uint64_t key;
             if (pack(a, key)) {
@@ -118,19 +128,22 @@ private:
 
     // Never 0 (the free slot): arity 0 is 1, one argument fills the high
     // half only, two arguments both halves with a non-zero low half.
-    static bool pack(const ATOM &a, uint64_t &key) {
-        if (a.isAggregate()) return false;
-        const std::vector<TERM> *ps = a.getParams();
+    static bool pack(const ATOM& a, uint64_t& key) {
+        if (a.isAggregate())
+            return false;
+        const std::vector<TERM>* ps = a.getParams();
         const size_t n = ps ? ps->size() : 0;
         if (n == 0) {
             key = 1;
             return true;
         }
-        if (n > 2) return false;
+        if (n > 2)
+            return false;
         uint64_t half[2] = {0, 0};
         for (size_t i = 0; i < n; ++i) {
-            const TERM &t = (*ps)[i];
-            if ((t.type != TERM::CONSTANT && t.type != TERM::INTEGER) || t.index >= 0x7FFFFFFFu) return false;
+            const TERM& t = (*ps)[i];
+            if ((t.type != TERM::CONSTANT && t.type != TERM::INTEGER) || t.index >= 0x7FFFFFFFu)
+                return false;
             half[i] = (uint64_t(t.index) + 1) | (t.type == TERM::INTEGER ? 0x80000000ull : 0);
         }
         key = (half[0] << 32) | half[1];
@@ -149,22 +162,28 @@ private:
         std::vector<uint64_t> slots;
         size_t count = 0;
         Mode mode = PACKED;
-        bool dense = true;   // PACKED: the keys are in `bits`, not in `slots`
+        bool dense = true;  // PACKED: the keys are in `bits`, not in `slots`
         // PACKED: bounds of each half over the keys held; dense: the window
         uint32_t lo[2] = {~0u, ~0u}, hi[2] = {0, 0};
         uint32_t base[2] = {0, 0}, span[2] = {0, 0};
         std::vector<uint64_t> bits;
 
-        const ATOM *atomOf(uint64_t e) const {
-            return reinterpret_cast<const ATOM *>(static_cast<uintptr_t>(mode == TAGGED ? e & ~kTagMask : e));
+        const ATOM* atomOf(uint64_t e) const {
+            return reinterpret_cast<const ATOM*>(
+                static_cast<uintptr_t>(mode == TAGGED ? e & ~kTagMask : e));
         }
-        uint64_t hashOfEntry(uint64_t e) const { return mode == PACKED ? mix(e) : AtomFilter::hashOf(*atomOf(e)); }
+        uint64_t hashOfEntry(uint64_t e) const {
+            return mode == PACKED ? mix(e) : AtomFilter::hashOf(*atomOf(e));
+        }
 
-        static uint32_t half(uint64_t key, int i) { return i == 0 ? uint32_t(key >> 32) : uint32_t(key); }
+        static uint32_t half(uint64_t key, int i) {
+            return i == 0 ? uint32_t(key >> 32) : uint32_t(key);
+        }
         // The bit of a key, or false when the key is outside the window.
-        bool bitOf(uint64_t key, uint64_t &bit) const {
+        bool bitOf(uint64_t key, uint64_t& bit) const {
             const uint32_t d0 = half(key, 0) - base[0], d1 = half(key, 1) - base[1];
-            if (d0 >= span[0] || d1 >= span[1]) return false;
+            if (d0 >= span[0] || d1 >= span[1])
+                return false;
             bit = uint64_t(d0) * span[1] + d1;
             return true;
         }
@@ -175,11 +194,12 @@ private:
         void setBit(uint64_t b) { bits[b >> 6] |= uint64_t(1) << (b & 63); }
         // Calls f(key) for every key of the bitmap.
         template <class F>
-        void forEachDenseKey(F &&f) const {
+        void forEachDenseKey(F&& f) const {
             for (size_t w = 0; w < bits.size(); ++w)
                 for (uint64_t m = bits[w]; m != 0; m &= m - 1) {
                     const uint64_t b = uint64_t(w) * 64 + uint64_t(__builtin_ctzll(m));
-                    f((uint64_t(base[0] + uint32_t(b / span[1])) << 32) | (base[1] + uint32_t(b % span[1])));
+                    f((uint64_t(base[0] + uint32_t(b / span[1])) << 32) |
+                      (base[1] + uint32_t(b % span[1])));
                 }
         }
         // A window over lo/hi with room to grow (more above: new constants
@@ -193,8 +213,10 @@ private:
                 const uint64_t range = uint64_t(hi[i]) - lo[i] + 1;
                 const uint64_t first = lo[i] - std::min<uint64_t>(lo[i], range / 8);
                 const uint64_t above = range > 1 ? range / 4 + 8 : 0;
-                const uint64_t end = std::min<uint64_t>(uint64_t(hi[i]) + 1 + above, uint64_t(1) << 32);
-                if (end - first > limit || end - first >= uint64_t(1) << 32) return false;
+                const uint64_t end =
+                    std::min<uint64_t>(uint64_t(hi[i]) + 1 + above, uint64_t(1) << 32);
+                if (end - first > limit || end - first >= uint64_t(1) << 32)
+                    return false;
                 b[i] = uint32_t(first);
                 n[i] = uint32_t(end - first);
             }
@@ -207,14 +229,16 @@ private:
                 forEachDenseKey([&](uint64_t k) { out.push_back(k); });
             else
                 for (uint64_t e : slots)
-                    if (e != 0) out.push_back(e);
+                    if (e != 0)
+                        out.push_back(e);
             return out;
         }
         // Lays the keys out in the bitmap of a new window; false (nothing
         // changed) when that window would be too sparse for `expected` keys.
         bool makeDense(size_t expected) {
             uint32_t b[2], n[2];
-            if (!window(expected, b, n)) return false;
+            if (!window(expected, b, n))
+                return false;
             const std::vector<uint64_t> held = keys();
             bits.assign(size_t((uint64_t(n[0]) * n[1] + 63) / 64), 0);
             base[0] = b[0], base[1] = b[1], span[0] = n[0], span[1] = n[1];
@@ -232,9 +256,11 @@ private:
             bits = std::vector<uint64_t>();
             dense = false;
             size_t size = 64;
-            while ((held.size() + 1) * 4 > size * 3) size *= 2;
+            while ((held.size() + 1) * 4 > size * 3)
+                size *= 2;
             slots.assign(size, 0);
-            for (uint64_t k : held) place(k, mix(k));
+            for (uint64_t k : held)
+                place(k, mix(k));
         }
         void insertKey(uint64_t key) {
             for (int i = 0; i < 2; ++i) {
@@ -256,7 +282,7 @@ private:
         }
         // A batch of new keys: the bounds take all of them first, so a dense
         // table is laid out at most once for the batch.
-        void insertKeys(const std::vector<uint64_t> &keys) {
+        void insertKeys(const std::vector<uint64_t>& keys) {
             for (uint64_t key : keys)
                 for (int i = 0; i < 2; ++i) {
                     lo[i] = std::min(lo[i], half(key, i));
@@ -265,7 +291,8 @@ private:
             const size_t after = count + keys.size();
             if (dense) {
                 bool inside = true;
-                for (int i = 0; i < 2; ++i) inside = inside && lo[i] >= base[i] && hi[i] - base[i] < span[i];
+                for (int i = 0; i < 2; ++i)
+                    inside = inside && lo[i] >= base[i] && hi[i] - base[i] < span[i];
                 if (inside || makeDense(after)) {
                     for (uint64_t key : keys) {
                         uint64_t b = 0;
@@ -283,10 +310,12 @@ private:
                     return;
                 }
                 size_t size = slots.empty() ? 64 : slots.size();
-                while (after * 4 > size * 3) size *= 2;
+                while (after * 4 > size * 3)
+                    size *= 2;
                 rebuild(size);
             }
-            for (uint64_t key : keys) place(key, mix(key));
+            for (uint64_t key : keys)
+                place(key, mix(key));
             count = after;
         }
         // Turns the hash form into a bitmap when the keys' window is dense
@@ -297,17 +326,21 @@ private:
             const size_t mask = slots.size() - 1;
             for (size_t s = mix(key) & mask;; s = (s + 1) & mask) {
                 const uint64_t e = slots[s];
-                if (e == key) return true;
-                if (e == 0) return false;
+                if (e == key)
+                    return true;
+                if (e == 0)
+                    return false;
             }
         }
-        bool findAtom(const ATOM &a, uint64_t hash) const {
+        bool findAtom(const ATOM& a, uint64_t hash) const {
             const size_t mask = slots.size() - 1;
             const uint64_t tag = hash & kTagMask;
             for (size_t s = hash & mask;; s = (s + 1) & mask) {
                 const uint64_t e = slots[s];
-                if (e == 0) return false;
-                if ((mode != TAGGED || (e & kTagMask) == tag) && *atomOf(e) == a) return true;
+                if (e == 0)
+                    return false;
+                if ((mode != TAGGED || (e & kTagMask) == tag) && *atomOf(e) == a)
+                    return true;
             }
         }
         void insert(uint64_t entry, uint64_t hash) {
@@ -324,11 +357,12 @@ private:
             place(entry, hash);
             ++count;
         }
-        void insertAtom(const ATOM &a, uint64_t hash) {
+        void insertAtom(const ATOM& a, uint64_t hash) {
             const uint64_t p = reinterpret_cast<uintptr_t>(&a);
             if (mode == TAGGED && (p & kTagMask) != 0) {
-                for (uint64_t &e : slots)
-                    if (e != 0) e &= ~kTagMask;
+                for (uint64_t& e : slots)
+                    if (e != 0)
+                        e &= ~kTagMask;
                 mode = POINTERS;
             }
             insert(mode == TAGGED ? p | (hash & kTagMask) : p, hash);
@@ -336,38 +370,43 @@ private:
         void place(uint64_t entry, uint64_t hash) {
             const size_t mask = slots.size() - 1;
             size_t s = hash & mask;
-            while (slots[s] != 0) s = (s + 1) & mask;
+            while (slots[s] != 0)
+                s = (s + 1) & mask;
             slots[s] = entry;
         }
         void rebuild(size_t size) {
             std::vector<uint64_t> old(size, 0);
             old.swap(slots);
             for (uint64_t e : old)
-                if (e != 0) place(e, hashOfEntry(e));
+                if (e != 0)
+                    place(e, hashOfEntry(e));
         }
-        static const ATOM &deref(const ATOM &x) { return x; }
-        static const ATOM &deref(const ATOM *x) { return *x; }
+        static const ATOM& deref(const ATOM& x) { return x; }
+        static const ATOM& deref(const ATOM* x) { return *x; }
         // Re-fills the table with pointers to every atom of `atoms`.
         template <class ATOMS>
-        void toPointers(const ATOMS &atoms) {
+        void toPointers(const ATOMS& atoms) {
             size_t size = 64;
-            while (size_t(std::distance(atoms.begin(), atoms.end())) * 4 > size * 3) size *= 2;
+            while (size_t(std::distance(atoms.begin(), atoms.end())) * 4 > size * 3)
+                size *= 2;
             slots.assign(size, 0);
             bits = std::vector<uint64_t>();
             dense = false;
             count = 0;
             mode = TAGGED;
-            for (const auto &x : atoms) insertAtom(deref(x), AtomFilter::hashOf(deref(x)));
+            for (const auto& x : atoms)
+                insertAtom(deref(x), AtomFilter::hashOf(deref(x)));
         }
     };
 
-    Table &tableFor(unsigned pred) {
-        if (pred >= tables.size()) tables.resize(std::max<size_t>(pred + 1, ATOM::Predicates.size()));
+    Table& tableFor(unsigned pred) {
+        if (pred >= tables.size())
+            tables.resize(std::max<size_t>(pred + 1, ATOM::Predicates.size()));
         return tables[pred];
     }
 
-    std::vector<Table> tables;   // by predicate
-    std::vector<uint64_t> batch; // the keys of addPacked, reused
+    std::vector<Table> tables;    // by predicate
+    std::vector<uint64_t> batch;  // the keys of addPacked, reused
 };
 
 }  // namespace velmor::grounding

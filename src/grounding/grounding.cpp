@@ -18,15 +18,17 @@ namespace velmor::grounding {
 // ---------------------------------------------------------------------------
 // Set-up and the component loop
 
-void GROUNDING::prepareSets(INTERPRET &interp) {
+void GROUNDING::prepareSets(INTERPRET& interp) {
     const unsigned n = ATOM::Predicates.size();
-    if (n == 0) return;
+    if (n == 0)
+        return;
     interp.positive.setFor(n - 1);
     interp.undefined.setFor(n - 1);
 }
 
 void GROUNDING::init() {
-    for (TERM &t : substitution) t = TERM();
+    for (TERM& t : substitution)
+        t = TERM();
     const unsigned n = ATOM::Predicates.size();
     allTrue.assign(n, true);
     solved = std::make_unique<bool[]>(n + 1);
@@ -34,7 +36,8 @@ void GROUNDING::init() {
     deltaCountA.assign(n, 0);
     deltaCountB.assign(n, 0);
     dictionary = std::make_unique<DBDICTIONARY>(facts, decided);
-    for (unsigned p = 0; p < facts.size() && p < n; ++p) atomCount[p] += unsigned(facts[p].size());
+    for (unsigned p = 0; p < facts.size() && p < n; ++p)
+        atomCount[p] += unsigned(facts[p].size());
     // Sized once, so no atom set moves while cursors and indexes point into it.
     prepareSets(decided);
     prepareSets(deltaA);
@@ -45,8 +48,9 @@ void GROUNDING::init() {
     trueI.clear();
     trueA.clear();
     trueB.clear();
-    for (ATOMSET &s : decided.positive)
-        while (!s.empty()) trueI.add(std::move(s.extract(s.begin()).value()));
+    for (ATOMSET& s : decided.positive)
+        while (!s.empty())
+            trueI.add(std::move(s.extract(s.begin()).value()));
     trueI.endRound();
     scratchA = ATOM::fromIndex(0, std::vector<TERM>());
     scratchB = ATOM::fromIndex(0, std::vector<TERM>());
@@ -69,7 +73,7 @@ void GROUNDING::cleanMemory() {
 }
 
 template <class ITEM>
-bool GROUNDING::failedInstantiation(const ITEM &item) {
+bool GROUNDING::failedInstantiation(const ITEM& item) {
     if (status == 2) {
         std::cerr << "Error occurs in " << std::endl << item << std::endl;
         stopOnError();
@@ -81,11 +85,12 @@ bool GROUNDING::failedInstantiation(const ITEM &item) {
     return false;
 }
 
-void GROUNDING::clearDelta(INTERPRET &d) {
+void GROUNDING::clearDelta(INTERPRET& d) {
     indexes.dropSet(trueOf(&d));
     indexes.dropSet(d.undefined);
     trueOf(&d).clear();
-    for (ATOMSET &s : d.undefined) s.clear();
+    for (ATOMSET& s : d.undefined)
+        s.clear();
     pendingOf(&d).clear();
 }
 
@@ -95,34 +100,39 @@ void GROUNDING::clearDelta(INTERPRET &d) {
 // variables than substitution slots is reported the same way.
 namespace {
 
-bool variableBeyond(const TERM &t, unsigned limit) { return t.isVariable() && t.index >= limit; }
+bool variableBeyond(const TERM& t, unsigned limit) { return t.isVariable() && t.index >= limit; }
 
-bool atomBeyond(const ATOM &a, unsigned limit) {
+bool atomBeyond(const ATOM& a, unsigned limit) {
     if (a.isAggregate()) {
-        const AGGREGATEATOM &ag = a.getAggregate();
-        if (variableBeyond(ag.lower, limit) || variableBeyond(ag.upper, limit)) return true;
-        const AGGREGATEFUNCTION &f = ag.getAggregateFunction();
-        for (const TERM &t : f.variables)
-            if (variableBeyond(t, limit)) return true;
-        for (const LITERAL &l : f.conjunction)
-            if (atomBeyond(l.atom, limit)) return true;
+        const AGGREGATEATOM& ag = a.getAggregate();
+        if (variableBeyond(ag.lower, limit) || variableBeyond(ag.upper, limit))
+            return true;
+        const AGGREGATEFUNCTION& f = ag.getAggregateFunction();
+        for (const TERM& t : f.variables)
+            if (variableBeyond(t, limit))
+                return true;
+        for (const LITERAL& l : f.conjunction)
+            if (atomBeyond(l.atom, limit))
+                return true;
         return false;
     }
-    if (const std::vector<TERM> *ps = a.getParams())
-        for (const TERM &t : *ps)
-            if (variableBeyond(t, limit)) return true;
+    if (const std::vector<TERM>* ps = a.getParams())
+        for (const TERM& t : *ps)
+            if (variableBeyond(t, limit))
+                return true;
     return false;
 }
 
-bool bodyBeyond(const CONJUNCTION *body, unsigned limit) {
+bool bodyBeyond(const CONJUNCTION* body, unsigned limit) {
     if (body)
-        for (const LITERAL &l : *body)
-            if (atomBeyond(l.atom, limit)) return true;
+        for (const LITERAL& l : *body)
+            if (atomBeyond(l.atom, limit))
+                return true;
     return false;
 }
 
 template <class ITEM>
-[[noreturn]] void tooManyVariables(const ITEM &item) {
+[[noreturn]] void tooManyVariables(const ITEM& item) {
     std::cerr << "Error: a rule, constraint or weak constraint may use at most " << GROUNDING::SLOTS
               << " variables:" << std::endl
               << item << std::endl;
@@ -132,25 +142,31 @@ template <class ITEM>
 }  // namespace
 
 void GROUNDING::checkListBuiltins() {
-    auto check = [&](const CONJUNCTION *body) {
-        if (!body) return;
-        for (const LITERAL &l : *body)
-            if (!l.atom.isAggregate() && l.atom.getKind() == PREDICATE_NAMES::PRED_FUNCTION) listBuiltinError(l.atom);
+    auto check = [&](const CONJUNCTION* body) {
+        if (!body)
+            return;
+        for (const LITERAL& l : *body)
+            if (!l.atom.isAggregate() && l.atom.getKind() == PREDICATE_NAMES::PRED_FUNCTION)
+                listBuiltinError(l.atom);
     };
-    for (const RULE &r : rules) {
+    for (const RULE& r : rules) {
         check(r.body.get());
         bool beyond = bodyBeyond(r.body.get(), SLOTS);
         if (r.head)
-            for (const ATOM &h : *r.head) beyond = beyond || atomBeyond(h, SLOTS);
-        if (beyond) tooManyVariables(r);
+            for (const ATOM& h : *r.head)
+                beyond = beyond || atomBeyond(h, SLOTS);
+        if (beyond)
+            tooManyVariables(r);
     }
-    for (const CONSTRAINT &c : constraints) {
+    for (const CONSTRAINT& c : constraints) {
         check(&c);
-        if (bodyBeyond(&c, SLOTS)) tooManyVariables(c);
+        if (bodyBeyond(&c, SLOTS))
+            tooManyVariables(c);
     }
-    for (const WEAKCONSTRAINT &w : weakConstraints) {
+    for (const WEAKCONSTRAINT& w : weakConstraints) {
         check(&w);
-        if (bodyBeyond(&w, SLOTS) || variableBeyond(w.weight, SLOTS) || variableBeyond(w.level, SLOTS))
+        if (bodyBeyond(&w, SLOTS) || variableBeyond(w.weight, SLOTS) ||
+            variableBeyond(w.level, SLOTS))
             tooManyVariables(w);
     }
 }
@@ -166,10 +182,11 @@ bool GROUNDING::Ground() {
 void GROUNDING::publishTrueAtoms() {
     trueA.clear();
     trueB.clear();
-    ATOMSET *to = nullptr;
+    ATOMSET* to = nullptr;
     unsigned last = 0;
-    trueI.drain([&](unsigned p, ATOM &&a) {
-        if (!to || p != last) to = &decided.positive.setFor(last = p);
+    trueI.drain([&](unsigned p, ATOM&& a) {
+        if (!to || p != last)
+            to = &decided.positive.setFor(last = p);
         to->insert(to->end(), std::move(a));
     });
 }
@@ -181,26 +198,29 @@ bool GROUNDING::groundComponents() {
         clearDelta(deltaA);
         clearDelta(deltaB);
         bool changed = true;
-        const PROGRAM &prog = graph->getSubprogram(c);
-        if (!instantiateRules(prog, true, c, changed, deltaA, deltaB, deltaCountA, deltaCountB, 1)) return false;
+        const PROGRAM& prog = graph->getSubprogram(c);
+        if (!instantiateRules(prog, true, c, changed, deltaA, deltaB, deltaCountA, deltaCountB, 1))
+            return false;
         flushDelta(deltaB);
         unsigned k = 0;
         do {
             changed = false;
             const bool even = k % 2 == 0;
-            INTERPRET &readDelta = even ? deltaB : deltaA;
-            INTERPRET &writeDelta = even ? deltaA : deltaB;
-            std::vector<unsigned> &readCounts = even ? deltaCountB : deltaCountA;
-            std::vector<unsigned> &writeCounts = even ? deltaCountA : deltaCountB;
+            INTERPRET& readDelta = even ? deltaB : deltaA;
+            INTERPRET& writeDelta = even ? deltaA : deltaB;
+            std::vector<unsigned>& readCounts = even ? deltaCountB : deltaCountA;
+            std::vector<unsigned>& writeCounts = even ? deltaCountA : deltaCountB;
             clearDelta(writeDelta);
-            if (!instantiateRules(prog, false, c, changed, readDelta, writeDelta, readCounts, writeCounts, k))
+            if (!instantiateRules(prog, false, c, changed, readDelta, writeDelta, readCounts,
+                                  writeCounts, k))
                 return false;
             flushDelta(writeDelta);
             UpdateI(readDelta, readCounts);
             ++k;
         } while (changed);
         for (unsigned node : graph->getComponent(c))
-            if (node < atomCount.size()) solved[node] = true;
+            if (node < atomCount.size())
+                solved[node] = true;
     }
 
     if (trueI.total() > 0) {
@@ -210,12 +230,14 @@ bool GROUNDING::groundComponents() {
     }
 
     timer[TIMER_CONSTRAINTS].start();
-    for (CONSTRAINT &c : constraints) {
-        if (ignoreConstraint(c)) continue;
+    for (CONSTRAINT& c : constraints) {
+        if (ignoreConstraint(c))
+            continue;
         OrderedBody body(c, atomCount.data(), nullptr, solved.get(), true, 1, settings, maxInteger);
         if (!body.noGround()) {
             bool exit = true, changed = false;
-            Context ctx{ItemKind::CONSTRAINT, exit, &c, &c, &changed, nullptr, nullptr, nullptr, NO_COMPONENT_GIVEN};
+            Context ctx{ItemKind::CONSTRAINT, exit, &c, &c, &changed, nullptr, nullptr, nullptr,
+                        NO_COMPONENT_GIVEN};
             InstantiateBody(body, ctx);
         }
         if (failedInstantiation(c)) {
@@ -225,56 +247,66 @@ bool GROUNDING::groundComponents() {
     }
     timer[TIMER_CONSTRAINTS].stop();
 
-    for (WEAKCONSTRAINT &w : weakConstraints) {
+    for (WEAKCONSTRAINT& w : weakConstraints) {
         OrderedBody body(w, atomCount.data(), nullptr, solved.get(), true, 1, settings, maxInteger);
         if (!body.noGround()) {
             bool changed = false;
-            Context ctx{ItemKind::WEAKCONSTRAINT, true, &w, &w, &changed, nullptr, nullptr, nullptr, NO_COMPONENT_GIVEN};
+            Context ctx{ItemKind::WEAKCONSTRAINT, true, &w, &w, &changed, nullptr, nullptr, nullptr,
+                        NO_COMPONENT_GIVEN};
             InstantiateBody(body, ctx);
         }
-        if (failedInstantiation(w)) return false;
+        if (failedInstantiation(w))
+            return false;
     }
     cleanMemory();
     return true;
 }
 
-bool GROUNDING::instantiateRules(const PROGRAM &prog, bool exit, unsigned component, bool &changed,
-                                 INTERPRET &readDelta, INTERPRET &writeDelta, std::vector<unsigned> &readCounts,
-                                 std::vector<unsigned> &writeCounts, unsigned iteration) {
+bool GROUNDING::instantiateRules(const PROGRAM& prog, bool exit, unsigned component, bool& changed,
+                                 INTERPRET& readDelta, INTERPRET& writeDelta,
+                                 std::vector<unsigned>& readCounts,
+                                 std::vector<unsigned>& writeCounts, unsigned iteration) {
     const size_t from = exit ? 0 : prog.separator, to = exit ? prog.separator : prog.rules.size();
     for (size_t r = from; r < to; ++r) {
-        RULE &rule = *prog.rules[r];
+        RULE& rule = *prog.rules[r];
         if (hasUnstratifiedAggregates(rule, component)) {
             stopOnError();
             return false;
         }
         unsigned cc = component;
         if (!isAlreadyInstantiated(rule, cc)) {
-            InstantiateRule(rule, exit, changed, readDelta, writeDelta, readCounts, writeCounts, iteration, component);
-            if (failedInstantiation(rule)) return false;
+            InstantiateRule(rule, exit, changed, readDelta, writeDelta, readCounts, writeCounts,
+                            iteration, component);
+            if (failedInstantiation(rule))
+                return false;
         }
     }
     return true;
 }
 
-bool GROUNDING::isAlreadyInstantiated(const RULE &rule, unsigned &component) const {
-    if (!rule.head) return false;
-    for (const ATOM &h : *rule.head) {
+bool GROUNDING::isAlreadyInstantiated(const RULE& rule, unsigned& component) const {
+    if (!rule.head)
+        return false;
+    for (const ATOM& h : *rule.head) {
         const unsigned node = innerAtom(h).pred;
-        if (graph->isNode(node) && graph->getComponentOf(node) < component) return true;
+        if (graph->isNode(node) && graph->getComponentOf(node) < component)
+            return true;
     }
     return false;
 }
 
-bool GROUNDING::hasUnstratifiedAggregates(const RULE &rule, unsigned component) const {
-    if (!rule.body) return false;
-    for (const LITERAL &lit : *rule.body) {
-        if (!lit.atom.isAggregate()) continue;
+bool GROUNDING::hasUnstratifiedAggregates(const RULE& rule, unsigned component) const {
+    if (!rule.body)
+        return false;
+    for (const LITERAL& lit : *rule.body) {
+        if (!lit.atom.isAggregate())
+            continue;
         const unsigned q = innerAtom(lit.atom).pred;
         if (!graph->isNode(q) || graph->getComponentOf(q) >= component) {
-            std::cerr << "Error on rule " << rule
-                      << " : the predicats appearing in the aggregate atom cannot be recursive with the head of the rule."
-                      << std::endl;
+            std::cerr
+                << "Error on rule " << rule
+                << " : the predicats appearing in the aggregate atom cannot be recursive with the head of the rule."
+                << std::endl;
             return true;
         }
     }
@@ -284,24 +316,29 @@ bool GROUNDING::hasUnstratifiedAggregates(const RULE &rule, unsigned component) 
 // ---------------------------------------------------------------------------
 // One rule, one body
 
-void GROUNDING::InstantiateRule(RULE &rule, bool exit, bool &changed, INTERPRET &readDelta, INTERPRET &writeDelta,
-                                std::vector<unsigned> &readCounts, std::vector<unsigned> &writeCounts,
-                                unsigned iteration, unsigned component) {
-    Context ctx{ItemKind::RULE, exit, &rule, rule.body.get(), &changed, &readDelta, &writeDelta, &writeCounts, component,
-                headsAreNew(rule, exit)};
+void GROUNDING::InstantiateRule(RULE& rule, bool exit, bool& changed, INTERPRET& readDelta,
+                                INTERPRET& writeDelta, std::vector<unsigned>& readCounts,
+                                std::vector<unsigned>& writeCounts, unsigned iteration,
+                                unsigned component) {
+    Context ctx{
+        ItemKind::RULE, exit,        &rule,        rule.body.get(), &changed,
+        &readDelta,     &writeDelta, &writeCounts, component,       headsAreNew(rule, exit)};
     if (!rule.body || rule.body->empty()) {
         AddToGroundIDB(ctx);
         return;
     }
     for (size_t i = 0; i < rule.body->separator; ++i)
-        if ((*rule.body)[i].atom.getKind() == PREDICATE_NAMES::PRED_UNDEF) return;
-    OrderedBody body(*rule.body, atomCount.data(), readCounts.data(), solved.get(), exit, iteration, settings,
-                     maxInteger);
+        if ((*rule.body)[i].atom.getKind() == PREDICATE_NAMES::PRED_UNDEF)
+            return;
+    OrderedBody body(*rule.body, atomCount.data(), readCounts.data(), solved.get(), exit, iteration,
+                     settings, maxInteger);
     if (exit) {
-        if (body.noGround()) return;
+        if (body.noGround())
+            return;
     } else {
         while (body.noGround()) {
-            if (body.failed() || body.deltaLiteral < 0 || body.deltaIsLast() || !settings.semiNaive) return;
+            if (body.failed() || body.deltaLiteral < 0 || body.deltaIsLast() || !settings.semiNaive)
+                return;
             body.Reorder();
         }
     }
@@ -312,10 +349,12 @@ void GROUNDING::InstantiateRule(RULE &rule, bool exit, bool &changed, INTERPRET 
 // or aggregate literal has a cursor at its position, negative literals are
 // tested when reached. A pass ends when the first literal has no further
 // match; recursive rules then hand the delta role on and run the next pass.
-void GROUNDING::InstantiateBody(OrderedBody &body, Context &ctx) {
+void GROUNDING::InstantiateBody(OrderedBody& body, Context& ctx) {
     const unsigned n = body.getSize();
-    if (n == 0) return;
-    if (cells.size() < n + 1) cells.resize(n + 1);
+    if (n == 0)
+        return;
+    if (cells.size() < n + 1)
+        cells.resize(n + 1);
     if (keyLow.size() < n + 2) {
         keyLow.resize(n + 2, ATOM::fromIndex(0, std::vector<TERM>()));
         keyHigh.resize(n + 2, ATOM::fromIndex(0, std::vector<TERM>()));
@@ -323,15 +362,17 @@ void GROUNDING::InstantiateBody(OrderedBody &body, Context &ctx) {
     aggAssigned.assign(ctx.body->size(), 0);
     aggRefused.assign(ctx.body->size(), NO_REFUSAL);
     matchedTrue.assign(ctx.body->size(), 0);
-    const INTERPRET *rd = ctx.readDelta;
+    const INTERPRET* rd = ctx.readDelta;
     const bool semiNaivePasses = ctx.kind == ItemKind::RULE && !ctx.exit && settings.semiNaive;
 
-    auto literal = [&](unsigned p) -> LITERAL & { return const_cast<LITERAL &>(body.getLiteral(p)); };
+    auto literal = [&](unsigned p) -> LITERAL& { return const_cast<LITERAL&>(body.getLiteral(p)); };
     auto isNegOrdinary = [&](unsigned p) {
-        const LITERAL &l = body.getLiteral(p);
+        const LITERAL& l = body.getLiteral(p);
         return l.negative && !l.atom.isAggregate();
     };
-    auto startCell = [&](unsigned p) { makeCell(cells[p], literal(p).atom, body.getRangeAt(p), rd, p); };
+    auto startCell = [&](unsigned p) {
+        makeCell(cells[p], literal(p).atom, body.getRangeAt(p), rd, p);
+    };
 
     enum Step { TRY, ADVANCE, FAIL, BACKTRACK, END_PASS, STOP };
     unsigned p = 0;
@@ -339,94 +380,99 @@ void GROUNDING::InstantiateBody(OrderedBody &body, Context &ctx) {
     Step step = TRY;
     for (;;) {
         switch (step) {
-        case TRY: {
-            LITERAL &L = literal(p);
-            if (L.atom.isAggregate()) {
-                MatchAggregate(L, cells[p], body.indexAt(p));
-                const bool violated = checkViolatedAggregate(L, cells[p], body.indexAt(p));
-                if (!violated) {
-                    step = status == 2 ? STOP : ADVANCE;
-                } else if (p != 0) {
-                    step = FAIL;
+            case TRY: {
+                LITERAL& L = literal(p);
+                if (L.atom.isAggregate()) {
+                    MatchAggregate(L, cells[p], body.indexAt(p));
+                    const bool violated = checkViolatedAggregate(L, cells[p], body.indexAt(p));
+                    if (!violated) {
+                        step = status == 2 ? STOP : ADVANCE;
+                    } else if (p != 0) {
+                        step = FAIL;
+                    } else {
+                        RestoreAggregate(L, cells[p], body.indexAt(p));
+                        step = END_PASS;
+                    }
+                } else if (L.negative) {
+                    step = negativeLiteralIsFalse(L, rd) ? FAIL : ADVANCE;
+                    if (step == FAIL && p == 0)
+                        step = END_PASS;
                 } else {
-                    RestoreAggregate(L, cells[p], body.indexAt(p));
-                    step = END_PASS;
+                    if (Match(L.atom, cells[p])) {
+                        matchedTrue[body.indexAt(p)] = cells[p].lastTrue;
+                        step = ADVANCE;
+                    } else {
+                        step = FAIL;
+                    }
                 }
-            } else if (L.negative) {
-                step = negativeLiteralIsFalse(L, rd) ? FAIL : ADVANCE;
-                if (step == FAIL && p == 0) step = END_PASS;
-            } else {
-                if (Match(L.atom, cells[p])) {
-                    matchedTrue[body.indexAt(p)] = cells[p].lastTrue;
-                    step = ADVANCE;
-                } else {
-                    step = FAIL;
-                }
+                break;
             }
-            break;
-        }
-        case ADVANCE: {
-            ++p;
-            while (p < n && isNegOrdinary(p) && !negativeLiteralIsFalse(body.getLiteral(p), rd)) ++p;
-            if (p == n) {
-                if (reportRefusal(*ctx.body)) {
-                    step = STOP;
-                    break;
-                }
-                emit(ctx);
-                step = status == 1 ? STOP : BACKTRACK;
-            } else if (isNegOrdinary(p)) {
-                step = BACKTRACK;
-            } else {
-                startCell(p);
-                step = TRY;
-            }
-            break;
-        }
-        case FAIL:
-            Restore(literal(p), cells[p], body.indexAt(p));
-            step = p == 0 ? END_PASS : BACKTRACK;
-            break;
-        case BACKTRACK: {
-            // back to the last literal that can yield another match
-            --p;
-            while (p != 0) {
-                if (literal(p).atom.isAggregate()) {
-                    Restore(literal(p), cells[p], body.indexAt(p));
-                    --p;
+            case ADVANCE: {
+                ++p;
+                while (p < n && isNegOrdinary(p) && !negativeLiteralIsFalse(body.getLiteral(p), rd))
+                    ++p;
+                if (p == n) {
+                    if (reportRefusal(*ctx.body)) {
+                        step = STOP;
+                        break;
+                    }
+                    emit(ctx);
+                    step = status == 1 ? STOP : BACKTRACK;
                 } else if (isNegOrdinary(p)) {
-                    --p;
+                    step = BACKTRACK;
                 } else {
-                    break;
+                    startCell(p);
+                    step = TRY;
                 }
+                break;
             }
-            LITERAL &L = literal(p);
-            if (p == 0 && L.atom.isAggregate()) {
-                Restore(L, cells[0], body.indexAt(0));
-                step = END_PASS;
-            } else if (p == 0 && L.negative) {
-                step = END_PASS;
-            } else {
-                Restore(L, cells[p], body.indexAt(p));
-                step = TRY;
+            case FAIL:
+                Restore(literal(p), cells[p], body.indexAt(p));
+                step = p == 0 ? END_PASS : BACKTRACK;
+                break;
+            case BACKTRACK: {
+                // back to the last literal that can yield another match
+                --p;
+                while (p != 0) {
+                    if (literal(p).atom.isAggregate()) {
+                        Restore(literal(p), cells[p], body.indexAt(p));
+                        --p;
+                    } else if (isNegOrdinary(p)) {
+                        --p;
+                    } else {
+                        break;
+                    }
+                }
+                LITERAL& L = literal(p);
+                if (p == 0 && L.atom.isAggregate()) {
+                    Restore(L, cells[0], body.indexAt(0));
+                    step = END_PASS;
+                } else if (p == 0 && L.negative) {
+                    step = END_PASS;
+                } else {
+                    Restore(L, cells[p], body.indexAt(p));
+                    step = TRY;
+                }
+                break;
             }
-            break;
-        }
-        case END_PASS:
-            if (!semiNaivePasses || body.failed() || body.deltaLiteral < 0 || body.deltaIsLast()) return;
-            body.Reorder();
-            while (body.noGround()) {
-                if (body.failed() || body.deltaIsLast()) return;
+            case END_PASS:
+                if (!semiNaivePasses || body.failed() || body.deltaLiteral < 0 ||
+                    body.deltaIsLast())
+                    return;
                 body.Reorder();
-            }
-            p = 0;
-            aggAssigned.assign(ctx.body->size(), 0);
-            aggRefused.assign(ctx.body->size(), NO_REFUSAL);
-            startCell(0);
-            step = TRY;
-            break;
-        case STOP:
-            return;
+                while (body.noGround()) {
+                    if (body.failed() || body.deltaIsLast())
+                        return;
+                    body.Reorder();
+                }
+                p = 0;
+                aggAssigned.assign(ctx.body->size(), 0);
+                aggRefused.assign(ctx.body->size(), NO_REFUSAL);
+                startCell(0);
+                step = TRY;
+                break;
+            case STOP:
+                return;
         }
     }
 }
@@ -434,23 +480,25 @@ void GROUNDING::InstantiateBody(OrderedBody &body, Context &ctx) {
 // ---------------------------------------------------------------------------
 // Cursors
 
-const ATOM &GROUNDING::ground(const ATOM &atom, ATOM &scratch) const {
+const ATOM& GROUNDING::ground(const ATOM& atom, ATOM& scratch) const {
     scratch.pred = atom.pred;
-    std::vector<TERM> &out = *scratch.params;
-    const std::vector<TERM> *ps = atom.getParams();
+    std::vector<TERM>& out = *scratch.params;
+    const std::vector<TERM>* ps = atom.getParams();
     const size_t n = ps ? ps->size() : 0;
     out.resize(n);
     for (size_t i = 0; i < n; ++i) {
-        const TERM &t = (*ps)[i];
-        out[i] = t.type == TERM::VARIABLE && t.index < SLOTS && !substitution[t.index].isNull() ? substitution[t.index] : t;
+        const TERM& t = (*ps)[i];
+        out[i] = t.type == TERM::VARIABLE && t.index < SLOTS && !substitution[t.index].isNull()
+                     ? substitution[t.index]
+                     : t;
     }
     return scratch;
 }
 
 // True in I: one probe of the hash index beside the ordered sets.
-bool GROUNDING::inTrueI(const ATOM &atom) { return trueI.contains(atom, AtomFilter::hashOf(atom)); }
+bool GROUNDING::inTrueI(const ATOM& atom) { return trueI.contains(atom, AtomFilter::hashOf(atom)); }
 
-void GROUNDING::listBuiltinError(const ATOM &atom) {
+void GROUNDING::listBuiltinError(const ATOM& atom) {
     if (isListBuiltinName(atom.getPredName()))
         std::cerr << "Error: the list built-in " << atom.getPredName()
                   << " can only be evaluated in database-support mode (-DBSupport)." << std::endl;
@@ -465,20 +513,21 @@ namespace {
 // from the flat true-atom storage: its size, the run [lo, hi) (or the one
 // atom equal to `lo`), and all of it.
 struct SetView {
-    const ATOMSET &s;
+    const ATOMSET& s;
     size_t size() const { return s.size(); }
-    void range(cell::Source &src, const ATOM &lo, const ATOM &hi, bool exact) const {
+    void range(cell::Source& src, const ATOM& lo, const ATOM& hi, bool exact) const {
         src.list = false;
         if (exact) {
             src.it = s.find(lo);
             src.end = src.it;
-            if (src.end != s.end()) ++src.end;
+            if (src.end != s.end())
+                ++src.end;
         } else {
             src.it = s.lower_bound(lo);
             src.end = s.lower_bound(hi);
         }
     }
-    void all(cell::Source &src) const {
+    void all(cell::Source& src) const {
         src.list = false;
         src.it = s.begin();
         src.end = s.end();
@@ -486,51 +535,56 @@ struct SetView {
 };
 
 struct FlatView {
-    const TrueAtoms::Order &v;
+    const TrueAtoms::Order& v;
     size_t size() const { return v.size(); }
-    static bool before(const ATOM *x, const ATOM &key) { return *x < key; }
-    void range(cell::Source &src, const ATOM &lo, const ATOM &hi, bool exact) const {
+    static bool before(const ATOM* x, const ATOM& key) { return *x < key; }
+    void range(cell::Source& src, const ATOM& lo, const ATOM& hi, bool exact) const {
         src.list = true;
         auto first = std::lower_bound(v.begin(), v.end(), lo, before);
         auto last = first;
         if (exact) {
-            if (last != v.end() && **last == lo) ++last;
+            if (last != v.end() && **last == lo)
+                ++last;
         } else {
             last = std::lower_bound(first, v.end(), hi, before);
         }
         src.pit = v.data() + (first - v.begin());
         src.pend = v.data() + (last - v.begin());
     }
-    void all(cell::Source &src) const {
+    void all(cell::Source& src) const {
         src.list = true;
         src.pit = v.data();
         src.pend = v.data() + v.size();
     }
 };
 
-SetView viewOf(const VATOMSET &set, unsigned pred) { return SetView{set.getSet(pred)}; }
-FlatView viewOf(TrueAtoms &set, unsigned pred) { return FlatView{set.sorted(pred)}; }
+SetView viewOf(const VATOMSET& set, unsigned pred) { return SetView{set.getSet(pred)}; }
+FlatView viewOf(TrueAtoms& set, unsigned pred) { return FlatView{set.sorted(pred)}; }
 
-bool sourceEmpty(const cell::Source &src) { return src.done(); }
+bool sourceEmpty(const cell::Source& src) { return src.done(); }
 
 }  // namespace
 
 template <class STORE>
-void GROUNDING::addSources(cell &c, const ATOM &atom, STORE &set, bool isTrue, unsigned depth) {
+void GROUNDING::addSources(cell& c, const ATOM& atom, STORE& set, bool isTrue, unsigned depth) {
     const auto s = viewOf(set, atom.pred);
-    if (s.size() == 0) return;
-    cell::Source &src = c.sources[c.sourceCount];
+    if (s.size() == 0)
+        return;
+    cell::Source& src = c.sources[c.sourceCount];
     src.list = false;
-    const std::vector<TERM> *ps = atom.getParams();
+    const std::vector<TERM>* ps = atom.getParams();
     const unsigned arity = ps ? unsigned(ps->size()) : 0;
     unsigned prefix = 0;
-    while (prefix < arity && !c.bindsVariable[prefix]) ++prefix;
+    while (prefix < arity && !c.bindsVariable[prefix])
+        ++prefix;
     if (prefix == 1 && s.size() > 32) {
         // only the first argument bound: its index list is exactly that run
-        const TERM &t = (*ps)[0];
+        const TERM& t = (*ps)[0];
         const TERM v = t.isVariable() && t.index < SLOTS ? substitution[t.index] : t;
-        const IndexRegistry::List *l = v.isGround() ? indexes.lookup(set, atom.pred, 0, v.index) : nullptr;
-        if (!l) return;
+        const IndexRegistry::List* l =
+            v.isGround() ? indexes.lookup(set, atom.pred, 0, v.index) : nullptr;
+        if (!l)
+            return;
         src.list = true;
         src.pit = l->data();
         src.pend = l->data() + l->size();
@@ -538,41 +592,46 @@ void GROUNDING::addSources(cell &c, const ATOM &atom, STORE &set, bool isTrue, u
         // the bound prefix is one contiguous run of the ordered set
         ATOM &lo = keyLow[depth], &hi = keyHigh[depth];
         lo.pred = hi.pred = atom.pred;
-        std::vector<TERM> &lv = *lo.params, &hv = *hi.params;
+        std::vector<TERM>&lv = *lo.params, &hv = *hi.params;
         lv.resize(arity);
         hv.resize(arity);
         for (unsigned i = 0; i < arity; ++i) {
             if (i < prefix) {
-                const TERM &t = (*ps)[i];
+                const TERM& t = (*ps)[i];
                 lv[i] = hv[i] = t.isVariable() && t.index < SLOTS ? substitution[t.index] : t;
             } else {
-                lv[i] = TERM::variable(0);                // below every constant
-                hv[i] = TERM::make(TERM::XVARIABLE, 0);   // above every constant
+                lv[i] = TERM::variable(0);               // below every constant
+                hv[i] = TERM::make(TERM::XVARIABLE, 0);  // above every constant
             }
         }
         s.range(src, lo, hi, prefix == arity);
-        if (sourceEmpty(src)) return;
+        if (sourceEmpty(src))
+            return;
     } else {
         // a bound argument further on: its index, the smallest list if several
         unsigned bestArg = arity;
         size_t bestCount = 0;
         unsigned bestValue = 0;
         for (unsigned i = 0; i < arity; ++i) {
-            if (c.bindsVariable[i]) continue;
-            const TERM &t = (*ps)[i];
+            if (c.bindsVariable[i])
+                continue;
+            const TERM& t = (*ps)[i];
             const TERM v = t.isVariable() && t.index < SLOTS ? substitution[t.index] : t;
-            if (!v.isGround()) continue;
+            if (!v.isGround())
+                continue;
             const size_t cnt = indexes.countOf(set, atom.pred, i, v.index);
             if (bestArg == arity || cnt < bestCount) {
                 bestArg = i;
                 bestCount = cnt;
                 bestValue = v.index;
             }
-            if (cnt == 0) break;
+            if (cnt == 0)
+                break;
         }
         if (bestArg < arity) {
-            if (bestCount == 0) return;
-            const IndexRegistry::List *l = indexes.lookup(set, atom.pred, bestArg, bestValue);
+            if (bestCount == 0)
+                return;
+            const IndexRegistry::List* l = indexes.lookup(set, atom.pred, bestArg, bestValue);
             src.list = true;
             src.pit = l->data();
             src.pend = l->data() + l->size();
@@ -584,7 +643,8 @@ void GROUNDING::addSources(cell &c, const ATOM &atom, STORE &set, bool isTrue, u
     ++c.sourceCount;
 }
 
-void GROUNDING::makeCell(cell &c, const ATOM &atom, Range range, const INTERPRET *readDelta, unsigned depth) {
+void GROUNDING::makeCell(cell& c, const ATOM& atom, Range range, const INTERPRET* readDelta,
+                         unsigned depth) {
     c.current = 0;
     c.sourceCount = 0;
     c.firstCounter = 0;
@@ -593,114 +653,135 @@ void GROUNDING::makeCell(cell &c, const ATOM &atom, Range range, const INTERPRET
     c.range = range;
     c.kind = atom.getKind();
     c.bindsVariable.clear();
-    if (atom.isAggregate()) return;
-    if (const std::vector<TERM> *ps = atom.getParams()) {
+    if (atom.isAggregate())
+        return;
+    if (const std::vector<TERM>* ps = atom.getParams()) {
         c.bindsVariable.resize(ps->size());
         for (size_t i = 0; i < ps->size(); ++i) {
-            const TERM &t = (*ps)[i];
-            c.bindsVariable[i] = t.isVariable() && t.index < SLOTS && substitution[t.index].isNull();
+            const TERM& t = (*ps)[i];
+            c.bindsVariable[i] =
+                t.isVariable() && t.index < SLOTS && substitution[t.index].isNull();
         }
     }
     switch (c.kind) {
-    case PREDICATE_NAMES::PRED_EDB:
-        addSources(c, atom, facts, true, depth);
-        break;
-    case PREDICATE_NAMES::PRED_BUILTIN:
-        break;
-    case PREDICATE_NAMES::PRED_FUNCTION:
-        listBuiltinError(atom);
-        break;
-    default:
-        if (range & RANGE_OLD) {
-            addSources(c, atom, trueI, true, depth);
-            addSources(c, atom, decided.undefined, false, depth);
-        }
-        if ((range & RANGE_DELTA) && readDelta) {
-            addSources(c, atom, trueOf(readDelta), true, depth);
-            addSources(c, atom, readDelta->undefined, false, depth);
-        }
-        break;
+        case PREDICATE_NAMES::PRED_EDB:
+            addSources(c, atom, facts, true, depth);
+            break;
+        case PREDICATE_NAMES::PRED_BUILTIN:
+            break;
+        case PREDICATE_NAMES::PRED_FUNCTION:
+            listBuiltinError(atom);
+            break;
+        default:
+            if (range & RANGE_OLD) {
+                addSources(c, atom, trueI, true, depth);
+                addSources(c, atom, decided.undefined, false, depth);
+            }
+            if ((range & RANGE_DELTA) && readDelta) {
+                addSources(c, atom, trueOf(readDelta), true, depth);
+                addSources(c, atom, readDelta->undefined, false, depth);
+            }
+            break;
     }
     c.skipEmpty();
 }
 
-bool GROUNDING::Match(const ATOM &atom, cell &c) {
-    if (c.kind == PREDICATE_NAMES::PRED_BUILTIN) return MatchBuiltin(atom, c);
-    const std::vector<TERM> *ps = atom.getParams();
+bool GROUNDING::Match(const ATOM& atom, cell& c) {
+    if (c.kind == PREDICATE_NAMES::PRED_BUILTIN)
+        return MatchBuiltin(atom, c);
+    const std::vector<TERM>* ps = atom.getParams();
     const unsigned arity = ps ? unsigned(ps->size()) : 0;
     while (!c.atEnd()) {
-        const ATOM &cand = c.getSubstAtom();
+        const ATOM& cand = c.getSubstAtom();
         unsigned i = 0;
         for (; i < arity; ++i) {
-            const TERM &t = (*ps)[i];
-            const TERM &v = cand.getParam(i);
+            const TERM& t = (*ps)[i];
+            const TERM& v = cand.getParam(i);
             if (c.bindsVariable[i] && substitution[t.index].isNull()) {
                 substitution[t.index] = v;
                 continue;
             }
-            const TERM &mine = t.isVariable() && t.index < SLOTS ? substitution[t.index] : t;
-            if (mine.index != v.index || !mine.isGround()) break;
+            const TERM& mine = t.isVariable() && t.index < SLOTS ? substitution[t.index] : t;
+            if (mine.index != v.index || !mine.isGround())
+                break;
         }
         c.lastTrue = c.currentIsTrue();
         c.lastAtom = &cand;
         c.goToNextSubstAtom();
-        if (i == arity) return true;
+        if (i == arity)
+            return true;
         for (unsigned j = 0; j < i; ++j)
-            if (c.bindsVariable[j]) substitution[(*ps)[j].index] = TERM();
+            if (c.bindsVariable[j])
+                substitution[(*ps)[j].index] = TERM();
     }
     return false;
 }
 
-void GROUNDING::Restore(LITERAL &lit, cell &c, unsigned bodyIndex) {
+void GROUNDING::Restore(LITERAL& lit, cell& c, unsigned bodyIndex) {
     if (lit.atom.isAggregate()) {
         RestoreAggregate(lit, c, bodyIndex);
         return;
     }
-    const std::vector<TERM> *ps = lit.atom.getParams();
+    const std::vector<TERM>* ps = lit.atom.getParams();
     for (size_t i = 0; i < c.bindsVariable.size(); ++i)
-        if (c.bindsVariable[i]) substitution[(*ps)[i].index] = TERM();
+        if (c.bindsVariable[i])
+            substitution[(*ps)[i].index] = TERM();
 }
 
-bool GROUNDING::negativeLiteralIsFalse(const LITERAL &lit, const INTERPRET *delta) {
-    const ATOM &g = ground(lit.atom, scratchA);
-    if (lit.atom.getKind() == PREDICATE_NAMES::PRED_EDB) return inSet(facts, g);
+bool GROUNDING::negativeLiteralIsFalse(const LITERAL& lit, const INTERPRET* delta) {
+    const ATOM& g = ground(lit.atom, scratchA);
+    if (lit.atom.getKind() == PREDICATE_NAMES::PRED_EDB)
+        return inSet(facts, g);
     const uint64_t hash = AtomFilter::hashOf(g);
-    if (trueI.contains(g, hash)) return true;
+    if (trueI.contains(g, hash))
+        return true;
     return delta && trueOf(delta).contains(g, hash);
 }
 
 // ---------------------------------------------------------------------------
 // Built-ins
 
-bool GROUNDING::MatchComparison(const ATOM &atom, cell &c) {
-    if (c.firstCounter != 0) return false;
+bool GROUNDING::MatchComparison(const ATOM& atom, cell& c) {
+    if (c.firstCounter != 0)
+        return false;
     c.firstCounter = 1;
-    const std::vector<TERM> &ps = *atom.getParams();
-    auto value = [&](const TERM &t) { return t.isVariable() && t.index < SLOTS ? substitution[t.index] : t; };
+    const std::vector<TERM>& ps = *atom.getParams();
+    auto value = [&](const TERM& t) {
+        return t.isVariable() && t.index < SLOTS ? substitution[t.index] : t;
+    };
     const TERM a = value(ps[0]), b = value(ps[1]);
     // a value a refused assignment left open may be any: the comparison
     // may hold
-    if (isOpen(ps[0]) || isOpen(ps[1])) return true;
+    if (isOpen(ps[0]) || isOpen(ps[1]))
+        return true;
     switch (atom.pred) {
-    case BUILTIN_EQUAL: return a.type == b.type && a.index == b.index;
-    case BUILTIN_UNEQUAL: return !(a.type == b.type && a.index == b.index);
-    case BUILTIN_LESS: return compareInLanguage(a, b) < 0;
-    case BUILTIN_GREATER: return compareInLanguage(a, b) > 0;
-    case BUILTIN_LESS_OR_EQUAL: return compareInLanguage(a, b) <= 0;
-    default: return compareInLanguage(a, b) >= 0;
+        case BUILTIN_EQUAL:
+            return a.type == b.type && a.index == b.index;
+        case BUILTIN_UNEQUAL:
+            return !(a.type == b.type && a.index == b.index);
+        case BUILTIN_LESS:
+            return compareInLanguage(a, b) < 0;
+        case BUILTIN_GREATER:
+            return compareInLanguage(a, b) > 0;
+        case BUILTIN_LESS_OR_EQUAL:
+            return compareInLanguage(a, b) <= 0;
+        default:
+            return compareInLanguage(a, b) >= 0;
     }
 }
 
-bool GROUNDING::MatchBuiltin(const ATOM &atom, cell &c) {
-    if (isComparisonBuiltin(atom.pred)) return MatchComparison(atom, c);
-    if (maxInteger == -1) InternalError("#maxint undefined");
-    const std::vector<TERM> &ps = *atom.getParams();
+bool GROUNDING::MatchBuiltin(const ATOM& atom, cell& c) {
+    if (isComparisonBuiltin(atom.pred))
+        return MatchComparison(atom, c);
+    if (maxInteger == -1)
+        InternalError("#maxint undefined");
+    const std::vector<TERM>& ps = *atom.getParams();
     if (c.firstCounter == 0) {
         c.firstCounter = 1;
         arith::Position pos[3];
         const int arity = int(std::min<size_t>(ps.size(), 3));
         for (int i = 0; i < arity; ++i) {
-            const TERM &t = ps[i];
+            const TERM& t = ps[i];
             const TERM v = t.isVariable() && t.index < SLOTS ? substitution[t.index] : t;
             if (v.isNull() && t.isVariable()) {
                 pos[i].bound = false;
@@ -709,16 +790,19 @@ bool GROUNDING::MatchBuiltin(const ATOM &atom, cell &c) {
                 pos[i].bound = true;
                 pos[i].value = v.getInt();
             } else {
-                c.secondCounter = -1;   // a symbol: the built-in is false
+                c.secondCounter = -1;  // a symbol: the built-in is false
                 return false;
             }
         }
         c.arith.start(int(atom.pred), arity, pos, maxInteger);
     }
-    if (c.secondCounter < 0) return false;
-    if (!c.arith.next()) return false;
+    if (c.secondCounter < 0)
+        return false;
+    if (!c.arith.next())
+        return false;
     for (size_t i = 0; i < ps.size() && i < 3; ++i) {
-        if (c.arith.isBound(int(i))) continue;
+        if (c.arith.isBound(int(i)))
+            continue;
         substitution[ps[i].index] = TERM(int(c.arith.value(int(i))), 0);
     }
     return true;
@@ -727,12 +811,13 @@ bool GROUNDING::MatchBuiltin(const ATOM &atom, cell &c) {
 // ---------------------------------------------------------------------------
 // Aggregates
 
-bool GROUNDING::aggregateIsAssignment(const AGGREGATEATOM &ag) const {
-    return ag.assignment && ag.lower.isVariable() && ag.lower.index < SLOTS && substitution[ag.lower.index].isNull();
+bool GROUNDING::aggregateIsAssignment(const AGGREGATEATOM& ag) const {
+    return ag.assignment && ag.lower.isVariable() && ag.lower.index < SLOTS &&
+           substitution[ag.lower.index].isNull();
 }
 
-void GROUNDING::aggregateRange(const AGGREGATEATOM &ag, int64_t &lo, int64_t &hi) const {
-    auto value = [&](const TERM &t) -> int64_t {
+void GROUNDING::aggregateRange(const AGGREGATEATOM& ag, int64_t& lo, int64_t& hi) const {
+    auto value = [&](const TERM& t) -> int64_t {
         const TERM v = t.isVariable() && t.index < SLOTS ? substitution[t.index] : t;
         return v.getInt();
     };
@@ -740,13 +825,14 @@ void GROUNDING::aggregateRange(const AGGREGATEATOM &ag, int64_t &lo, int64_t &hi
     hi = value(ag.upper) - (ag.upperInclusive ? 0 : 1);
     // the top of the integer range (the guard of an aggregate written
     // without an upper guard) bounds no 64-bit sum or product
-    if (hi == INT_MAX) hi = INT64_MAX;
+    if (hi == INT_MAX)
+        hi = INT64_MAX;
 }
 
-bool GROUNDING::MatchAggregate(LITERAL &lit, cell &c, unsigned bodyIndex) {
-    AGGREGATEATOM &ag = lit.atom.getAggregate();
-    AGGREGATEFUNCTION &f = ag.getAggregateFunction();
-    const ATOM &inner = f.getAtom();
+bool GROUNDING::MatchAggregate(LITERAL& lit, cell& c, unsigned bodyIndex) {
+    AGGREGATEATOM& ag = lit.atom.getAggregate();
+    AGGREGATEFUNCTION& f = ag.getAggregateFunction();
+    const ATOM& inner = f.getAtom();
     // A guard is checked also when the set is empty, which decides the
     // aggregate by the guard's value.
     if (!aggregateIsAssignment(ag) && refusalPending() && (isOpen(ag.lower) || isOpen(ag.upper))) {
@@ -754,12 +840,15 @@ bool GROUNDING::MatchAggregate(LITERAL &lit, cell &c, unsigned bodyIndex) {
         return true;
     }
     if (!aggregateIsAssignment(ag)) {
-        const TERM *guards[2] = {&ag.lower, &ag.upper};
-        const char *names[2] = {"Lower guard must be an integer in ", "Upper guard must be an integer in "};
+        const TERM* guards[2] = {&ag.lower, &ag.upper};
+        const char* names[2] = {"Lower guard must be an integer in ",
+                                "Upper guard must be an integer in "};
         for (int g = 0; g < 2; ++g) {
-            const TERM &t = *guards[g];
-            if (!t.isVariable()) continue;
-            if (t.index < SLOTS && substitution[t.index].isInt()) continue;
+            const TERM& t = *guards[g];
+            if (!t.isVariable())
+                continue;
+            if (t.index < SLOTS && substitution[t.index].isInt())
+                continue;
             std::cerr << names[g] << (lit.negative ? "not " : "") << lit.atom << std::endl;
             StopRun(1);
         }
@@ -771,10 +860,12 @@ bool GROUNDING::MatchAggregate(LITERAL &lit, cell &c, unsigned bodyIndex) {
         return true;
     }
     const unsigned depth = unsigned(keyLow.size() - 1);
-    cell &ic = aggCell;
+    cell& ic = aggCell;
     makeCell(ic, inner, RANGE_OLD, nullptr, depth);
-    const std::vector<TERM> &vars = f.variables;
-    auto valueOf = [&](const TERM &t) { return t.isVariable() && t.index < SLOTS ? substitution[t.index] : t; };
+    const std::vector<TERM>& vars = f.variables;
+    auto valueOf = [&](const TERM& t) {
+        return t.isVariable() && t.index < SLOTS ? substitution[t.index] : t;
+    };
     while (Match(inner, ic)) {
         const TERM first = vars.empty() ? TERM() : valueOf(vars[0]);
         if (!f.takesValue(first)) {
@@ -786,24 +877,29 @@ bool GROUNDING::MatchAggregate(LITERAL &lit, cell &c, unsigned bodyIndex) {
         } else {
             std::vector<TERM> tuple;
             tuple.reserve(vars.size());
-            for (const TERM &v : vars) tuple.push_back(valueOf(v));
+            for (const TERM& v : vars)
+                tuple.push_back(valueOf(v));
             GATOM ga(*ic.lastAtom);
-            if (!f.groundSet) f.groundSet = std::make_unique<AGGREGATESET>();
+            if (!f.groundSet)
+                f.groundSet = std::make_unique<AGGREGATESET>();
             f.groundSet->emplace(std::move(tuple), ga);
         }
-        if (aggRefused[bodyIndex] == NO_REFUSAL) f.updateBounds(first);
+        if (aggRefused[bodyIndex] == NO_REFUSAL)
+            f.updateBounds(first);
         for (size_t i = 0; i < ic.bindsVariable.size(); ++i)
-            if (ic.bindsVariable[i]) substitution[inner.getParam(unsigned(i)).index] = TERM();
+            if (ic.bindsVariable[i])
+                substitution[inner.getParam(unsigned(i)).index] = TERM();
     }
     f.finishBounds();
     (void)c;
     return true;
 }
 
-bool GROUNDING::checkViolatedAggregate(const LITERAL &lit, cell &c, unsigned bodyIndex) {
-    const AGGREGATEATOM &ag = lit.atom.getAggregate();
-    const AGGREGATEFUNCTION &f = ag.getAggregateFunction();
-    if (aggRefused[bodyIndex] != NO_REFUSAL) return false;
+bool GROUNDING::checkViolatedAggregate(const LITERAL& lit, cell& c, unsigned bodyIndex) {
+    const AGGREGATEATOM& ag = lit.atom.getAggregate();
+    const AGGREGATEFUNCTION& f = ag.getAggregateFunction();
+    if (aggRefused[bodyIndex] != NO_REFUSAL)
+        return false;
     if (aggregateIsAssignment(ag)) {
         const unsigned q = innerAtom(lit.atom).pred;
         if (q < allTrue.size() && !allTrue[q]) {
@@ -812,7 +908,8 @@ bool GROUNDING::checkViolatedAggregate(const LITERAL &lit, cell &c, unsigned bod
         }
         if (!fitsTermInteger(f.lower)) {
             std::cerr << "The value of " << lit.atom << " is outside the integer range";
-            if (f.lower > -kAggregateSaturation && f.lower < kAggregateSaturation) std::cerr << " (" << f.lower << ")";
+            if (f.lower > -kAggregateSaturation && f.lower < kAggregateSaturation)
+                std::cerr << " (" << f.lower << ")";
             std::cerr << "." << std::endl;
             StopRun(1);
         }
@@ -823,33 +920,37 @@ bool GROUNDING::checkViolatedAggregate(const LITERAL &lit, cell &c, unsigned bod
     }
     int64_t lo, hi;
     aggregateRange(ag, lo, hi);
-    if (hi < lo || f.upper < lo || hi < f.lower) return !lit.negative;
-    if (lo <= f.lower && f.upper <= hi) return lit.negative;
+    if (hi < lo || f.upper < lo || hi < f.lower)
+        return !lit.negative;
+    if (lo <= f.lower && f.upper <= hi)
+        return lit.negative;
     return false;
 }
 
-void GROUNDING::RestoreAggregate(LITERAL &lit, cell &c, unsigned bodyIndex) {
-    AGGREGATEATOM &ag = lit.atom.getAggregate();
+void GROUNDING::RestoreAggregate(LITERAL& lit, cell& c, unsigned bodyIndex) {
+    AGGREGATEATOM& ag = lit.atom.getAggregate();
     if (c.assigned) {
         substitution[ag.lower.index] = TERM();
         c.assigned = false;
         aggAssigned[bodyIndex] = 0;
     }
-    AGGREGATEFUNCTION &f = ag.getAggregateFunction();
+    AGGREGATEFUNCTION& f = ag.getAggregateFunction();
     f.initBounds();
-    if (f.groundSet) f.groundSet->clear();
+    if (f.groundSet)
+        f.groundSet->clear();
     aggRefused[bodyIndex] = NO_REFUSAL;
 }
 
 bool GROUNDING::refusalPending() const {
     for (unsigned char r : aggRefused)
-        if (r == NON_INTEGER_ELEMENT || r == UNDECIDED_ASSIGNMENT) return true;
+        if (r == NON_INTEGER_ELEMENT || r == UNDECIDED_ASSIGNMENT)
+            return true;
     return false;
 }
 
 // A variable without a value where the body order guarantees one: only a
 // refused assignment leaves its variable so.
-bool GROUNDING::isOpen(const TERM &t) const {
+bool GROUNDING::isOpen(const TERM& t) const {
     return t.isVariable() && t.index < SLOTS && substitution[t.index].isNull();
 }
 
@@ -858,7 +959,7 @@ bool GROUNDING::isOpen(const TERM &t) const {
 // assignment over undecided atoms through failedInstantiation, which shows
 // the rule with the refused aggregate's undecided elements, the other
 // aggregates' sets left empty).
-bool GROUNDING::reportRefusal(const CONJUNCTION &body) {
+bool GROUNDING::reportRefusal(const CONJUNCTION& body) {
     for (size_t i = 0; i < aggRefused.size(); ++i) {
         const unsigned char r = aggRefused[i];
         if (r == NON_INTEGER_ELEMENT) {
@@ -867,13 +968,17 @@ bool GROUNDING::reportRefusal(const CONJUNCTION &body) {
         }
         if (r == UNDECIDED_ASSIGNMENT) {
             for (size_t j = 0; j < body.size() && j < aggRefused.size(); ++j) {
-                if (j == i || !body[j].atom.isAggregate()) continue;
-                AGGREGATEFUNCTION &f = const_cast<LITERAL &>(body[j]).atom.getAggregate().getAggregateFunction();
-                if (f.groundSet) f.groundSet->clear();
+                if (j == i || !body[j].atom.isAggregate())
+                    continue;
+                AGGREGATEFUNCTION& f =
+                    const_cast<LITERAL&>(body[j]).atom.getAggregate().getAggregateFunction();
+                if (f.groundSet)
+                    f.groundSet->clear();
             }
-            std::cerr << "Aggregate function cannot be applied on disjunctive or unstratified predicates, "
-                         "if it is used in an assignment with an unbounded variable."
-                      << std::endl;
+            std::cerr
+                << "Aggregate function cannot be applied on disjunctive or unstratified predicates, "
+                   "if it is used in an assignment with an unbounded variable."
+                << std::endl;
             status = 2;
             return true;
         }

@@ -75,20 +75,22 @@ struct cell {
     // list of atoms from an argument index.
     struct Source {
         bool list = false;
-        ATOMSET::const_iterator it, end;   // a set range, or (list) pointers in order
-        const ATOM *const *pit = nullptr;
-        const ATOM *const *pend = nullptr;
+        ATOMSET::const_iterator it, end;  // a set range, or (list) pointers in order
+        const ATOM* const* pit = nullptr;
+        const ATOM* const* pend = nullptr;
         bool done() const { return list ? pit == pend : it == end; }
-        const ATOM &get() const { return list ? **pit : *it; }
+        const ATOM& get() const { return list ? **pit : *it; }
         void advance() {
-            if (list) ++pit;
-            else ++it;
+            if (list)
+                ++pit;
+            else
+                ++it;
         }
     };
 
     std::vector<unsigned char> bindsVariable;  // per argument: this literal binds it
     PREDICATE_NAMES::TYPE kind = PREDICATE_NAMES::PRED_UNDEF;
-    Source sources[4];   // I true (or EDB), I undefined, delta true, delta undefined
+    Source sources[4];  // I true (or EDB), I undefined, delta true, delta undefined
     bool sourceTrue[4] = {false, false, false, false};  // atoms of this source are true
     unsigned sourceCount = 0;
     unsigned current = 0;
@@ -100,18 +102,19 @@ struct cell {
     // aggregates: this instance bound the assigned variable
     bool assigned = false;
     // the atom matched last and whether it came from a true range
-    const ATOM *lastAtom = nullptr;
+    const ATOM* lastAtom = nullptr;
     bool lastTrue = false;
 
     bool atEnd() const { return current >= sourceCount; }
-    const ATOM &getSubstAtom() const { return sources[current].get(); }
+    const ATOM& getSubstAtom() const { return sources[current].get(); }
     bool currentIsTrue() const { return sourceTrue[current]; }
     void goToNextSubstAtom() {
         sources[current].advance();
         skipEmpty();
     }
     void skipEmpty() {
-        while (current < sourceCount && sources[current].done()) ++current;
+        while (current < sourceCount && sources[current].done())
+            ++current;
     }
 };
 
@@ -119,10 +122,10 @@ struct cell {
 // constraints after rewriting, the facts, and the program's integer bound
 // (Program::maxInteger, -1 when none was given).
 struct GroundingInput {
-    std::vector<RULE> &rules;
-    std::vector<CONSTRAINT> &constraints;
-    std::vector<WEAKCONSTRAINT> &weakConstraints;
-    const VATOMSET &facts;
+    std::vector<RULE>& rules;
+    std::vector<CONSTRAINT>& constraints;
+    std::vector<WEAKCONSTRAINT>& weakConstraints;
+    const VATOMSET& facts;
     int maxInteger;
 };
 
@@ -132,40 +135,49 @@ public:
     // parts of the program and the ground program it is handed, so the
     // grounding code reads as the lists it works on; `decided` is the
     // interpretation I of the notes above, the ground program's.
-    std::vector<RULE> &rules;
-    std::vector<CONSTRAINT> &constraints;
-    std::vector<WEAKCONSTRAINT> &weakConstraints;
-    const VATOMSET &facts;
-    GRULES &groundRules;
-    GCONSTRAINTS &groundConstraints;
-    GWEAKCONSTRAINTS &groundWeakConstraints;
-    GWEAKCONSTRAINTS &violatedWeakConstraints;
-    INTERPRET &decided;
-    unsigned &maxWeakConstraintLevel;
+    std::vector<RULE>& rules;
+    std::vector<CONSTRAINT>& constraints;
+    std::vector<WEAKCONSTRAINT>& weakConstraints;
+    const VATOMSET& facts;
+    GRULES& groundRules;
+    GCONSTRAINTS& groundConstraints;
+    GWEAKCONSTRAINTS& groundWeakConstraints;
+    GWEAKCONSTRAINTS& violatedWeakConstraints;
+    INTERPRET& decided;
+    unsigned& maxWeakConstraintLevel;
 
     static constexpr unsigned SLOTS = 60;
     static constexpr unsigned NO_COMPONENT_GIVEN = 4294967295u;
 
     TERM substitution[SLOTS];
     std::vector<bool> allTrue;
-    std::unique_ptr<bool[]> solved;    // by predicate: its component is grounded
+    std::unique_ptr<bool[]> solved;  // by predicate: its component is grounded
     std::vector<unsigned> atomCount;
     INTERPRET deltaA, deltaB;
     std::vector<unsigned> deltaCountA, deltaCountB;
-    const NONGROUND_DEPGRAPH *graph = nullptr;
+    const NONGROUND_DEPGRAPH* graph = nullptr;
     const GrounderSettings settings;
-    const int maxInteger;   // the program's integer bound, -1 none
+    const int maxInteger;  // the program's integer bound, -1 none
     int status = 0;
 
     // Grounds `input` over `g` (the predicate graph of its rules) into `output`.
-    GROUNDING(const NONGROUND_DEPGRAPH *g, GroundingInput input, GroundProgram &output,
-              const GrounderSettings &grounderSettings)
-        : rules(input.rules), constraints(input.constraints), weakConstraints(input.weakConstraints), facts(input.facts),
-          groundRules(output.rules), groundConstraints(output.constraints),
-          groundWeakConstraints(output.weakConstraints), violatedWeakConstraints(output.violatedWeakConstraints),
-          decided(output.decided), maxWeakConstraintLevel(output.maxWeakConstraintLevel), graph(g), settings(grounderSettings), maxInteger(input.maxInteger) {}
-    GROUNDING(const GROUNDING &) = delete;
-    GROUNDING &operator=(const GROUNDING &) = delete;
+    GROUNDING(const NONGROUND_DEPGRAPH* g, GroundingInput input, GroundProgram& output,
+              const GrounderSettings& grounderSettings)
+        : rules(input.rules),
+          constraints(input.constraints),
+          weakConstraints(input.weakConstraints),
+          facts(input.facts),
+          groundRules(output.rules),
+          groundConstraints(output.constraints),
+          groundWeakConstraints(output.weakConstraints),
+          violatedWeakConstraints(output.violatedWeakConstraints),
+          decided(output.decided),
+          maxWeakConstraintLevel(output.maxWeakConstraintLevel),
+          graph(g),
+          settings(grounderSettings),
+          maxInteger(input.maxInteger) {}
+    GROUNDING(const GROUNDING&) = delete;
+    GROUNDING& operator=(const GROUNDING&) = delete;
 
     void init();
     bool Ground();
@@ -175,11 +187,11 @@ public:
     bool userError() const { return errorStop; }
 
     // Parts of the grounder, public for the tests.
-    bool hasUnstratifiedAggregates(const RULE &rule, unsigned component) const;
-    bool isAlreadyInstantiated(const RULE &rule, unsigned &component) const;
-    bool ignoreConstraint(const CONSTRAINT &constraint) const;
-    bool findSingleDefinition(const PROGRAM &program, const ATOM &atom, const RULE *&out) const;
-    void UpdateI(INTERPRET &delta, std::vector<unsigned> &counts);
+    bool hasUnstratifiedAggregates(const RULE& rule, unsigned component) const;
+    bool isAlreadyInstantiated(const RULE& rule, unsigned& component) const;
+    bool ignoreConstraint(const CONSTRAINT& constraint) const;
+    bool findSingleDefinition(const PROGRAM& program, const ATOM& atom, const RULE*& out) const;
+    void UpdateI(INTERPRET& delta, std::vector<unsigned>& counts);
     void SimplifyGroundIDB();
 
 private:
@@ -187,78 +199,84 @@ private:
     struct Context {
         ItemKind kind;
         bool exit;
-        void *item;
-        const CONJUNCTION *body;
-        bool *changed;
-        INTERPRET *readDelta;
-        INTERPRET *writeDelta;
-        std::vector<unsigned> *writeCounts;
+        void* item;
+        const CONJUNCTION* body;
+        bool* changed;
+        INTERPRET* readDelta;
+        INTERPRET* writeDelta;
+        std::vector<unsigned>* writeCounts;
         unsigned component;
         // No instance of this rule can find its head true already (see
         // headsAreNew): the duplicate check is skipped.
         bool freshHeads = false;
     };
 
-    void InstantiateRule(RULE &rule, bool exit, bool &changed, INTERPRET &readDelta, INTERPRET &writeDelta,
-                         std::vector<unsigned> &readCounts, std::vector<unsigned> &writeCounts,
-                         unsigned iteration, unsigned component);
-    void InstantiateBody(OrderedBody &body, Context &ctx);
-    template <class ITEM> bool failedInstantiation(const ITEM &item);
+    void InstantiateRule(RULE& rule, bool exit, bool& changed, INTERPRET& readDelta,
+                         INTERPRET& writeDelta, std::vector<unsigned>& readCounts,
+                         std::vector<unsigned>& writeCounts, unsigned iteration,
+                         unsigned component);
+    void InstantiateBody(OrderedBody& body, Context& ctx);
+    template <class ITEM>
+    bool failedInstantiation(const ITEM& item);
 
     // cursors
-    void makeCell(cell &c, const ATOM &atom, Range range, const INTERPRET *readDelta, unsigned depth);
+    void makeCell(cell& c, const ATOM& atom, Range range, const INTERPRET* readDelta,
+                  unsigned depth);
     template <class STORE>
-    void addSources(cell &c, const ATOM &atom, STORE &set, bool isTrue, unsigned depth);
-    bool Match(const ATOM &atom, cell &c);
-    bool MatchBuiltin(const ATOM &atom, cell &c);
-    bool MatchComparison(const ATOM &atom, cell &c);
-    void Restore(LITERAL &lit, cell &c, unsigned bodyIndex);
-    bool negativeLiteralIsFalse(const LITERAL &lit, const INTERPRET *delta);
+    void addSources(cell& c, const ATOM& atom, STORE& set, bool isTrue, unsigned depth);
+    bool Match(const ATOM& atom, cell& c);
+    bool MatchBuiltin(const ATOM& atom, cell& c);
+    bool MatchComparison(const ATOM& atom, cell& c);
+    void Restore(LITERAL& lit, cell& c, unsigned bodyIndex);
+    bool negativeLiteralIsFalse(const LITERAL& lit, const INTERPRET* delta);
 
     // aggregates
-    bool MatchAggregate(LITERAL &lit, cell &c, unsigned bodyIndex);
-    bool checkViolatedAggregate(const LITERAL &lit, cell &c, unsigned bodyIndex);
-    void RestoreAggregate(LITERAL &lit, cell &c, unsigned bodyIndex);
-    bool aggregateIsAssignment(const AGGREGATEATOM &ag) const;
-    void aggregateRange(const AGGREGATEATOM &ag, int64_t &lo, int64_t &hi) const;
+    bool MatchAggregate(LITERAL& lit, cell& c, unsigned bodyIndex);
+    bool checkViolatedAggregate(const LITERAL& lit, cell& c, unsigned bodyIndex);
+    void RestoreAggregate(LITERAL& lit, cell& c, unsigned bodyIndex);
+    bool aggregateIsAssignment(const AGGREGATEATOM& ag) const;
+    void aggregateRange(const AGGREGATEATOM& ag, int64_t& lo, int64_t& hi) const;
 
     // emission
-    void emit(Context &ctx);
-    void AddToGroundIDB(Context &ctx);
-    void AddToGroundCONSTRAINTS(Context &ctx);
-    void AddToGroundWEAKCONSTRAINTS(Context &ctx);
-    void fillGConjunction(GCONJUNCTION &out, const CONJUNCTION &body, const INTERPRET *delta);
-    bool trueHead(const RULE &rule, const INTERPRET *readDelta, const INTERPRET *writeDelta);
-    bool headsAreNew(const RULE &rule, bool exit) const;
-    bool isMagic(const RULE &rule) const;
-    void makeTrue(const ATOM &atom, Context &ctx);
-    void addToDelta(VATOMSET &set, const ATOM &atom);
+    void emit(Context& ctx);
+    void AddToGroundIDB(Context& ctx);
+    void AddToGroundCONSTRAINTS(Context& ctx);
+    void AddToGroundWEAKCONSTRAINTS(Context& ctx);
+    void fillGConjunction(GCONJUNCTION& out, const CONJUNCTION& body, const INTERPRET* delta);
+    bool trueHead(const RULE& rule, const INTERPRET* readDelta, const INTERPRET* writeDelta);
+    bool headsAreNew(const RULE& rule, bool exit) const;
+    bool isMagic(const RULE& rule) const;
+    void makeTrue(const ATOM& atom, Context& ctx);
+    void addToDelta(VATOMSET& set, const ATOM& atom);
 
     // scratch atoms: `ground` fills one with an atom under the substitution
-    const ATOM &ground(const ATOM &atom, ATOM &scratch) const;
-    static bool inSet(const VATOMSET &set, const ATOM &atom) { return set.getSet(atom.pred).count(atom) != 0; }
-    bool inTrueI(const ATOM &atom);
+    const ATOM& ground(const ATOM& atom, ATOM& scratch) const;
+    static bool inSet(const VATOMSET& set, const ATOM& atom) {
+        return set.getSet(atom.pred).count(atom) != 0;
+    }
+    bool inTrueI(const ATOM& atom);
 
-    void prepareSets(INTERPRET &interp);
+    void prepareSets(INTERPRET& interp);
     bool groundComponents();
     // Instantiates the exit rules (exit) or the recursive rules of one
     // component once; false when grounding must stop.
-    bool instantiateRules(const PROGRAM &prog, bool exit, unsigned component, bool &changed, INTERPRET &readDelta,
-                          INTERPRET &writeDelta, std::vector<unsigned> &readCounts,
-                          std::vector<unsigned> &writeCounts, unsigned iteration);
+    bool instantiateRules(const PROGRAM& prog, bool exit, unsigned component, bool& changed,
+                          INTERPRET& readDelta, INTERPRET& writeDelta,
+                          std::vector<unsigned>& readCounts, std::vector<unsigned>& writeCounts,
+                          unsigned iteration);
     void publishTrueAtoms();
     void checkListBuiltins();
-    [[noreturn]] void listBuiltinError(const ATOM &atom);
+    [[noreturn]] void listBuiltinError(const ATOM& atom);
 
     void stopOnError();
     bool errorStop = false;
     IndexRegistry indexes;
-    std::vector<cell> cells;           // cursor stack, reused
-    cell aggCell;                      // cursor of an aggregate's inner literal
-    std::vector<ATOM> keyLow, keyHigh; // range keys per join depth
-    ATOM scratchA, scratchB;           // membership tests
-    std::vector<unsigned char> aggAssigned;   // by body index: assignment made by this instance
-    std::vector<unsigned char> matchedTrue;   // by body index: matched to an atom of a true range
+    std::vector<cell> cells;                 // cursor stack, reused
+    cell aggCell;                            // cursor of an aggregate's inner literal
+    std::vector<ATOM> keyLow, keyHigh;       // range keys per join depth
+    ATOM scratchA, scratchB;                 // membership tests
+    std::vector<unsigned char> aggAssigned;  // by body index: assignment made by this instance
+    std::vector<unsigned char> matchedTrue;  // by body index: matched to an atom of a true range
     // By body index: the aggregate cannot be evaluated under this instance
     // (a Refusal). The join goes on with the aggregate counted as possibly
     // true and, for an assignment, its variable left open; an instance
@@ -268,32 +286,40 @@ private:
     // OPEN_GUARD: a guard is a variable that a refused assignment left
     // open; the aggregate is counted as possibly true, the other refusal
     // is the one reported.
-    enum Refusal : unsigned char { NO_REFUSAL, NON_INTEGER_ELEMENT, UNDECIDED_ASSIGNMENT, OPEN_GUARD };
+    enum Refusal : unsigned char {
+        NO_REFUSAL,
+        NON_INTEGER_ELEMENT,
+        UNDECIDED_ASSIGNMENT,
+        OPEN_GUARD
+    };
     std::vector<unsigned char> aggRefused;
     bool refusalPending() const;
-    bool isOpen(const TERM &t) const;
-    bool reportRefusal(const CONJUNCTION &body);
+    bool isOpen(const TERM& t) const;
+    bool reportRefusal(const CONJUNCTION& body);
     // The true atoms of I and of the two deltas while grounding runs (the
     // `positive` parts of I, deltaA and deltaB stay empty until the end,
     // when I's true atoms move into I.positive).
     TrueAtoms trueI, trueA, trueB;
-    TrueAtoms &trueOf(const INTERPRET *d) { return d == &deltaA ? trueA : trueB; }
-    PendingAtoms pendingA, pendingB;          // atoms derived true, not yet in deltaA / deltaB
-    PendingAtoms &pendingOf(const INTERPRET *d) { return d == &deltaA ? pendingA : pendingB; }
-    void flushDelta(INTERPRET &d) { pendingOf(&d).flush(trueOf(&d)); }
-    bool inDeltaTrue(const INTERPRET *d, const ATOM &atom) { return trueOf(d).contains(atom, AtomFilter::hashOf(atom)); }
-    void clearDelta(INTERPRET &d);
-    const RULE *currentRule = nullptr;
+    TrueAtoms& trueOf(const INTERPRET* d) { return d == &deltaA ? trueA : trueB; }
+    PendingAtoms pendingA, pendingB;  // atoms derived true, not yet in deltaA / deltaB
+    PendingAtoms& pendingOf(const INTERPRET* d) { return d == &deltaA ? pendingA : pendingB; }
+    void flushDelta(INTERPRET& d) { pendingOf(&d).flush(trueOf(&d)); }
+    bool inDeltaTrue(const INTERPRET* d, const ATOM& atom) {
+        return trueOf(d).contains(atom, AtomFilter::hashOf(atom));
+    }
+    void clearDelta(INTERPRET& d);
+    const RULE* currentRule = nullptr;
 };
 
 // The propositional grounder for variable-free programs: translates every
 // rule, constraint and weak constraint once, deciding only the literals over
 // EDB predicates. False when a constraint is always violated.
-bool GroundPropositionalInput(const std::vector<RULE> &rules, const std::vector<CONSTRAINT> &constraints,
-                              const std::vector<WEAKCONSTRAINT> &wconstraints, const VATOMSET &edb,
-                              GroundProgram &ground, const GrounderSettings &settings);
+bool GroundPropositionalInput(const std::vector<RULE>& rules,
+                              const std::vector<CONSTRAINT>& constraints,
+                              const std::vector<WEAKCONSTRAINT>& wconstraints, const VATOMSET& edb,
+                              GroundProgram& ground, const GrounderSettings& settings);
 
 // Translates one body: false when an EDB literal is false.
-bool transformConjunction(const CONJUNCTION &body, const VATOMSET &edb, GCONJUNCTION &out);
+bool transformConjunction(const CONJUNCTION& body, const VATOMSET& edb, GCONJUNCTION& out);
 
 }  // namespace velmor::grounding

@@ -29,53 +29,59 @@ namespace velmor::grounding {
 
 class IndexRegistry {
 public:
-    using List = std::vector<const ATOM *>;
+    using List = std::vector<const ATOM*>;
 
     // The atoms of `set` for predicate `pred` whose argument `arg` is the
     // constant of index `value`, in set order; null when there is none.
-    const List *lookup(const VATOMSET &set, unsigned pred, unsigned arg, unsigned value);
-    const List *lookup(TrueAtoms &set, unsigned pred, unsigned arg, unsigned value);
+    const List* lookup(const VATOMSET& set, unsigned pred, unsigned arg, unsigned value);
+    const List* lookup(TrueAtoms& set, unsigned pred, unsigned arg, unsigned value);
     // Number of atoms the lookup would return (0 when none), without sorting.
-    size_t countOf(const VATOMSET &set, unsigned pred, unsigned arg, unsigned value);
-    size_t countOf(TrueAtoms &set, unsigned pred, unsigned arg, unsigned value);
+    size_t countOf(const VATOMSET& set, unsigned pred, unsigned arg, unsigned value);
+    size_t countOf(TrueAtoms& set, unsigned pred, unsigned arg, unsigned value);
     // An atom was inserted into `set` (at a place that stays valid).
-    void added(const VATOMSET &set, const ATOM &atom) { addedTo(&set, atom); }
-    void added(const TrueAtoms &set, const ATOM &atom) { addedTo(&set, atom); }
+    void added(const VATOMSET& set, const ATOM& atom) { addedTo(&set, atom); }
+    void added(const TrueAtoms& set, const ATOM& atom) { addedTo(&set, atom); }
     // Forgets every index over `set`, or over one predicate of it.
-    void dropSet(const VATOMSET &set) { dropOwner(&set); }
-    void dropSet(const TrueAtoms &set) { dropOwner(&set); }
-    void dropPredicate(const VATOMSET &set, unsigned pred);
-    void clear() { indexes.clear(); indexedArgs.clear(); }
+    void dropSet(const VATOMSET& set) { dropOwner(&set); }
+    void dropSet(const TrueAtoms& set) { dropOwner(&set); }
+    void dropPredicate(const VATOMSET& set, unsigned pred);
+    void clear() {
+        indexes.clear();
+        indexedArgs.clear();
+    }
 
 private:
     struct Bucket {
         List atoms;
-        size_t sorted = 0;   // atoms[0, sorted) are in set order
+        size_t sorted = 0;  // atoms[0, sorted) are in set order
     };
     struct Index {
         std::unordered_map<unsigned, Bucket> buckets;
     };
     // the storage indexed (a VATOMSET or a TrueAtoms), predicate, argument
     struct Key {
-        const void *set;
+        const void* set;
         unsigned pred;
         unsigned arg;
-        bool operator==(const Key &o) const { return set == o.set && pred == o.pred && arg == o.arg; }
+        bool operator==(const Key& o) const {
+            return set == o.set && pred == o.pred && arg == o.arg;
+        }
     };
     struct KeyHash {
-        size_t operator()(const Key &k) const noexcept {
-            return (reinterpret_cast<uintptr_t>(k.set) >> 4) * 1000003u ^ (size_t(k.pred) << 8) ^ k.arg;
+        size_t operator()(const Key& k) const noexcept {
+            return (reinterpret_cast<uintptr_t>(k.set) >> 4) * 1000003u ^ (size_t(k.pred) << 8) ^
+                   k.arg;
         }
     };
 
     // The index of (owner, pred, arg), built from `atoms` (in set order,
     // each an ATOM or a pointer to one) when it does not exist yet.
     template <class ATOMS>
-    Index &indexOf(const void *owner, unsigned pred, unsigned arg, const ATOMS &atoms);
-    const List *listOf(Index &idx, unsigned value);
-    static size_t countIn(const Index &idx, unsigned value);
-    void addedTo(const void *owner, const ATOM &atom);
-    void dropOwner(const void *owner);
+    Index& indexOf(const void* owner, unsigned pred, unsigned arg, const ATOMS& atoms);
+    const List* listOf(Index& idx, unsigned value);
+    static size_t countIn(const Index& idx, unsigned value);
+    void addedTo(const void* owner, const ATOM& atom);
+    void dropOwner(const void* owner);
 
     std::unordered_map<Key, std::unique_ptr<Index>, KeyHash> indexes;
     // which argument positions are indexed, per (set, predicate)

@@ -50,32 +50,32 @@ class DBDICTIONARY {
 public:
     static constexpr unsigned MAX_ARGS = 60;
 
-    unsigned count;                       // predicates when built
-    std::vector<bool> computed;           // statistics cached, per predicate
-    std::vector<double> selectivity;      // count * MAX_ARGS entries
+    unsigned count;                   // predicates when built
+    std::vector<bool> computed;       // statistics cached, per predicate
+    std::vector<double> selectivity;  // count * MAX_ARGS entries
 
     // Over the facts and the atoms decided so far (read when a predicate's
     // statistics are first asked for).
-    DBDICTIONARY(const VATOMSET &facts, const INTERPRET &decided);
-    DBDICTIONARY(const DBDICTIONARY &) : count(0) {}
-    DBDICTIONARY &operator=(const DBDICTIONARY &) { return *this; }
+    DBDICTIONARY(const VATOMSET& facts, const INTERPRET& decided);
+    DBDICTIONARY(const DBDICTIONARY&) : count(0) {}
+    DBDICTIONARY& operator=(const DBDICTIONARY&) { return *this; }
 
     // The selectivity of argument `arg` of the atom's predicate, computed
     // first when not cached (EDB facts or the atoms of a solved predicate in
     // I), or estimated as base^(1/arity) for any other predicate.
-    double get(const ATOM &atom, unsigned arg, const bool *solved, unsigned base);
-    void computeSelectivity(const ATOM &atom, const bool *solved, unsigned base);
+    double get(const ATOM& atom, unsigned arg, const bool* solved, unsigned base);
+    void computeSelectivity(const ATOM& atom, const bool* solved, unsigned base);
     // The number of different values in `column` (which it may reorder).
-    static size_t countDistinct(std::vector<unsigned> &column);
+    static size_t countDistinct(std::vector<unsigned>& column);
 
     // The grounder's flat true atoms of I, read instead of
     // decided->positive when set (the grounder holds them there meanwhile).
-    TrueAtoms *trueAtoms = nullptr;
+    TrueAtoms* trueAtoms = nullptr;
 
 private:
-    const VATOMSET *facts = nullptr;
-    const INTERPRET *decided = nullptr;
-    double &at(unsigned pred, unsigned arg) { return selectivity[size_t(pred) * MAX_ARGS + arg]; }
+    const VATOMSET* facts = nullptr;
+    const INTERPRET* decided = nullptr;
+    double& at(unsigned pred, unsigned arg) { return selectivity[size_t(pred) * MAX_ARGS + arg]; }
     void ensure(unsigned pred);
 };
 
@@ -87,12 +87,12 @@ class OrderedBody {
 public:
     // `maxInteger` is the program's integer bound (-1 none), the domain of
     // the arithmetic built-ins.
-    OrderedBody(const CONJUNCTION &body, const unsigned *sizes, const unsigned *deltaSizes,
-                const bool *solved, bool exit, unsigned iteration, const GrounderSettings &settings,
+    OrderedBody(const CONJUNCTION& body, const unsigned* sizes, const unsigned* deltaSizes,
+                const bool* solved, bool exit, unsigned iteration, const GrounderSettings& settings,
                 int maxInteger);
 
     // The literal matched at join position p.
-    const LITERAL &getLiteral(unsigned p) const { return *order[p]; }
+    const LITERAL& getLiteral(unsigned p) const { return *order[p]; }
     // Body index of the literal at join position p.
     unsigned indexAt(unsigned p) const { return unsigned(order[p] - &(*body)[0]); }
     unsigned getSize() const { return size; }
@@ -101,52 +101,57 @@ public:
 
     bool noGround() const { return emptyFound; }
     bool failed() const { return fails; }
-    bool deltaIsLast() const { return deltaLiteral >= 0 && unsigned(deltaLiteral) == lastRecursive; }
+    bool deltaIsLast() const {
+        return deltaLiteral >= 0 && unsigned(deltaLiteral) == lastRecursive;
+    }
     // No further delta literal can be tried.
     bool atEnd() const;
     // Passes the delta role to the next recursive literal.
     void Reorder();
 
-    bool isRecursivePred(const LITERAL &lit) const;
-    bool isPositivelyRecPred(const LITERAL &lit) const { return !lit.negative && isRecursivePred(lit); }
+    bool isRecursivePred(const LITERAL& lit) const;
+    bool isPositivelyRecPred(const LITERAL& lit) const {
+        return !lit.negative && isRecursivePred(lit);
+    }
 
     int deltaLiteral = -1;       // body index, -1 none
     unsigned lastRecursive = 0;  // body index
 
 private:
-    uint32_t getSize(const LITERAL &lit) const;
-    uint32_t getSizeBuiltin(const LITERAL &lit, unsigned boundCount, const bool *bound) const;
-    unsigned getNumberBound(const LITERAL &lit, const bool *bound) const;
-    bool isIsolated(const unsigned *occurrences, const LITERAL &lit, unsigned threshold) const;
+    uint32_t getSize(const LITERAL& lit) const;
+    uint32_t getSizeBuiltin(const LITERAL& lit, unsigned boundCount, const bool* bound) const;
+    unsigned getNumberBound(const LITERAL& lit, const bool* bound) const;
+    bool isIsolated(const unsigned* occurrences, const LITERAL& lit, unsigned threshold) const;
     void invert(unsigned p, unsigned q);
-    void place(unsigned from, unsigned to);   // moves the literal at `from` to `to`
+    void place(unsigned from, unsigned to);  // moves the literal at `from` to `to`
     void reorderBuiltins(bool compensate);
     void moveSimpleBuiltins();
     void AdvancedReordering();
-    void computeDomains(double *dom, unsigned *occ);
-    long double weight_param(unsigned p, const bool *bound, const double *sel, const double *dom,
-                             const unsigned *occ, uint32_t &litSize, unsigned &boundCount);
-    void updateSelectivity(const LITERAL &lit, double *sel, bool *bound, const double *dom, uint32_t litSize);
+    void computeDomains(double* dom, unsigned* occ);
+    long double weight_param(unsigned p, const bool* bound, const double* sel, const double* dom,
+                             const unsigned* occ, uint32_t& litSize, unsigned& boundCount);
+    void updateSelectivity(const LITERAL& lit, double* sel, bool* bound, const double* dom,
+                           uint32_t litSize);
     void finishOrdering();
     void bindersFirst();
 
-    const CONJUNCTION *body;
-    std::vector<const LITERAL *> order;
+    const CONJUNCTION* body;
+    std::vector<const LITERAL*> order;
     std::vector<bool> recursive;
     std::vector<Range> range;
     std::vector<unsigned> position;
     bool exit;
-    int reorder;    // GrounderSettings::reorder
-    bool semiNaive; // GrounderSettings::semiNaive
-    int maxInteger; // the program's integer bound
+    int reorder;     // GrounderSettings::reorder
+    bool semiNaive;  // GrounderSettings::semiNaive
+    int maxInteger;  // the program's integer bound
     unsigned positiveCount;
     unsigned size;
     int current = 0;
     uint32_t deltaSize = 0;
     unsigned isolatedCount = 0;
-    const unsigned *sizes;
-    const unsigned *deltaSizes;
-    const bool *solved;
+    const unsigned* sizes;
+    const unsigned* deltaSizes;
+    const bool* solved;
     bool emptyFound = false;
     bool fails = false;
 };

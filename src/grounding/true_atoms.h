@@ -37,21 +37,22 @@ namespace velmor::grounding {
 
 class TrueAtoms {
 public:
-    using Order = std::vector<const ATOM *>;
+    using Order = std::vector<const ATOM*>;
 
     size_t size(unsigned pred) const { return pred < preds.size() ? preds[pred].order.size() : 0; }
     size_t total() const {
         size_t n = 0;
-        for (const Pred &p : preds) n += p.order.size();
+        for (const Pred& p : preds)
+            n += p.order.size();
         return n;
     }
     unsigned predicates() const { return unsigned(preds.size()); }
 
     // Adds an atom not held yet; see the order invariant above.
-    const ATOM &add(ATOM &&a) {
-        Pred &p = predFor(a.pred);
+    const ATOM& add(ATOM&& a) {
+        Pred& p = predFor(a.pred);
         p.atoms.push_back(std::move(a));
-        const ATOM *x = &p.atoms.back();
+        const ATOM* x = &p.atoms.back();
         if (p.lastRound != round) {
             p.lastRound = round;
             if (!p.order.empty() && !(*p.order.back() < *x)) {
@@ -66,19 +67,24 @@ public:
     void endRound() { ++round; }
 
     // The atoms of one predicate in atom order.
-    const Order &sorted(unsigned pred) {
-        if (pred >= preds.size()) return empty();
-        Pred &p = preds[pred];
-        if (!p.runs.empty()) merge(p);
+    const Order& sorted(unsigned pred) {
+        if (pred >= preds.size())
+            return empty();
+        Pred& p = preds[pred];
+        if (!p.runs.empty())
+            merge(p);
         return p.order;
     }
 
-    bool contains(const ATOM &a, uint64_t hash) {
-        if (a.pred >= preds.size()) return false;
+    bool contains(const ATOM& a, uint64_t hash) {
+        if (a.pred >= preds.size())
+            return false;
         // the order vector's size is the arena's, and cheaper to read
-        Pred &p = preds[a.pred];
-        if (p.order.empty()) return false;
-        if (p.indexed < p.order.size()) catchUp(p);
+        Pred& p = preds[a.pred];
+        if (p.order.empty())
+            return false;
+        if (p.indexed < p.order.size())
+            catchUp(p);
         return index.contains(a, hash);
     }
 
@@ -88,11 +94,12 @@ public:
     // (unless the arena is in that order already) and handed over from its
     // front, so the storage shrinks while the receiver grows.
     template <class F>
-    void drain(F &&f) {
+    void drain(F&& f) {
         index.clear();
         for (unsigned q = 0; q < preds.size(); ++q) {
-            Pred &p = preds[q];
-            if (p.order.empty()) continue;
+            Pred& p = preds[q];
+            if (p.order.empty())
+                continue;
             if (p.arenaInOrder) {
                 // every batch continued the order: the arena is in atom order
                 Order().swap(p.order);
@@ -104,7 +111,8 @@ public:
                 continue;
             }
             std::deque<ATOM> inOrder;
-            for (const ATOM *x : sorted(q)) inOrder.push_back(std::move(*const_cast<ATOM *>(x)));
+            for (const ATOM* x : sorted(q))
+                inOrder.push_back(std::move(*const_cast<ATOM*>(x)));
             p = Pred();
             while (!inOrder.empty()) {
                 f(q, std::move(inOrder.front()));
@@ -115,8 +123,9 @@ public:
     }
 
     void clear() {
-        for (Pred &p : preds)
-            if (!p.atoms.empty()) p = Pred();
+        for (Pred& p : preds)
+            if (!p.atoms.empty())
+                p = Pred();
         index.clear();
         round = 0;
     }
@@ -125,33 +134,34 @@ private:
     struct Pred {
         std::deque<ATOM> atoms;
         Order order;
-        std::vector<size_t> runs;   // starts of the runs after the first
+        std::vector<size_t> runs;  // starts of the runs after the first
         size_t indexed = 0;
         unsigned lastRound = ~0u;
-        bool arenaInOrder = true;   // order[i] is &atoms[i] (no run ever started)
+        bool arenaInOrder = true;  // order[i] is &atoms[i] (no run ever started)
     };
     // atoms[0, n) of one predicate: what the hash table holds of it
     struct Prefix {
-        const std::deque<ATOM> &atoms;
+        const std::deque<ATOM>& atoms;
         size_t n;
         std::deque<ATOM>::const_iterator begin() const { return atoms.begin(); }
         std::deque<ATOM>::const_iterator end() const { return atoms.begin() + long(n); }
     };
 
-    Pred &predFor(unsigned pred) {
-        if (pred >= preds.size()) preds.resize(std::max<size_t>(pred + 1, ATOM::Predicates.size()));
+    Pred& predFor(unsigned pred) {
+        if (pred >= preds.size())
+            preds.resize(std::max<size_t>(pred + 1, ATOM::Predicates.size()));
         return preds[pred];
     }
-    static const Order &empty() {
+    static const Order& empty() {
         static const Order none;
         return none;
     }
-    static bool less(const ATOM *x, const ATOM *y) { return *x < *y; }
+    static bool less(const ATOM* x, const ATOM* y) { return *x < *y; }
 
     // Merges the sorted runs [bounds[i], bounds[i+1]) of `v` pairwise until
     // one is left.
     template <class T, class LESS>
-    static void mergeRuns(std::vector<T> &v, std::vector<size_t> bounds, LESS lt) {
+    static void mergeRuns(std::vector<T>& v, std::vector<size_t> bounds, LESS lt) {
         auto at = [&](size_t i) { return v.begin() + long(i); };
         while (bounds.size() > 2) {
             std::vector<size_t> next{0};
@@ -160,16 +170,18 @@ private:
                 std::inplace_merge(at(bounds[i]), at(bounds[i + 1]), at(bounds[i + 2]), lt);
                 next.push_back(bounds[i + 2]);
             }
-            if (i + 1 < bounds.size()) next.push_back(bounds[i + 1]);
+            if (i + 1 < bounds.size())
+                next.push_back(bounds[i + 1]);
             bounds.swap(next);
         }
     }
 
     // Short atoms merge as packed keys (no atom is read while merging);
     // others through their pointers.
-    void merge(Pred &p) {
+    void merge(Pred& p) {
         std::vector<size_t> bounds{0};
-        for (size_t s : p.runs) bounds.push_back(s);
+        for (size_t s : p.runs)
+            bounds.push_back(s);
         bounds.push_back(p.order.size());
         p.runs.clear();
         std::vector<atomkey::Packed> keys;
@@ -185,20 +197,22 @@ private:
             mergeRuns(p.order, bounds, less);
             return;
         }
-        mergeRuns(keys, bounds, [](const atomkey::Packed &x, const atomkey::Packed &y) { return x < y; });
+        mergeRuns(keys, bounds,
+                  [](const atomkey::Packed& x, const atomkey::Packed& y) { return x < y; });
         Order merged(keys.size());
-        for (size_t i = 0; i < keys.size(); ++i) merged[i] = p.order[keys[i].position()];
+        for (size_t i = 0; i < keys.size(); ++i)
+            merged[i] = p.order[keys[i].position()];
         p.order.swap(merged);
     }
 
-    void catchUp(Pred &p) {
+    void catchUp(Pred& p) {
         if (index.addPacked(p.atoms.front().pred, p.atoms, p.indexed)) {
             p.indexed = p.atoms.size();
             return;
         }
         index.reserve(p.atoms.front().pred, p.atoms.size() - p.indexed);
         while (p.indexed < p.atoms.size()) {
-            const ATOM &a = p.atoms[p.indexed++];
+            const ATOM& a = p.atoms[p.indexed++];
             index.add(a, AtomFilter::hashOf(a), Prefix{p.atoms, p.indexed});
         }
     }

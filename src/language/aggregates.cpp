@@ -16,8 +16,8 @@
 namespace velmor {
 namespace language {
 
-using CONJ_T = TCONJUNCTION<TLITERAL<ATOM> >;
-using RULE_T = TRULE<ATOM, TLITERAL<ATOM> >;
+using CONJ_T = TCONJUNCTION<TLITERAL<ATOM>>;
+using RULE_T = TRULE<ATOM, TLITERAL<ATOM>>;
 
 namespace {
 
@@ -30,7 +30,8 @@ bool HasArguments(const ATOM& atom) { return atom.getArity() > 0; }
 
 bool Contains(const std::vector<TERM>& terms, const TERM& t) {
     for (const TERM& x : terms)
-        if (x == t) return true;
+        if (x == t)
+            return true;
     return false;
 }
 
@@ -41,18 +42,22 @@ void SortedAddUnique(CONJ_T& c, const TLITERAL<ATOM>& lit) {
     auto to = lit.negative ? c.neg_end() : c.pos_end();
     auto at = to;
     for (auto it = from; it != to; ++it) {
-        if (*it == lit) return;
-        if (at == to && lit.atom < it->atom) at = it;
+        if (*it == lit)
+            return;
+        if (at == to && lit.atom < it->atom)
+            at = it;
     }
     c.insert(at, lit);
-    if (!lit.negative) ++c.separator;
+    if (!lit.negative)
+        ++c.separator;
 }
 
 // The variables, constants and integers of the literal are bound by some
 // binding, non-aggregate literal of one of the two conjunctions.
 bool OccursInBindingLiteral(const TERM& v, const CONJ_T& c) {
     for (const TLITERAL<ATOM>& l : c)
-        if (!l.atom.isAggregate() && isBindingLiteral(l) && HasArgument(l.atom, v)) return true;
+        if (!l.atom.isAggregate() && isBindingLiteral(l) && HasArgument(l.atom, v))
+            return true;
     return false;
 }
 
@@ -60,8 +65,8 @@ bool OccursInBindingLiteral(const TERM& v, const CONJ_T& c) {
 // nor a built-in.
 bool OccursInAtom(const TERM& v, const CONJ_T& c) {
     for (const TLITERAL<ATOM>& l : c)
-        if (!l.negative && !l.atom.isAggregate() && l.atom.getKind() != PREDICATE_NAMES::PRED_BUILTIN &&
-            HasArgument(l.atom, v))
+        if (!l.negative && !l.atom.isAggregate() &&
+            l.atom.getKind() != PREDICATE_NAMES::PRED_BUILTIN && HasArgument(l.atom, v))
             return true;
     return false;
 }
@@ -70,7 +75,8 @@ AGGREGATEFUNCTION* FunctionOf(ATOM& atom) { return atom.getAggregate().func.get(
 
 bool SharesArgument(const TLITERAL<ATOM>& l, const CONJ_T& c) {
     for (const TLITERAL<ATOM>& k : c)
-        if (isPartiallyBoundBy(k, l)) return true;
+        if (isPartiallyBoundBy(k, l))
+            return true;
     return false;
 }
 
@@ -79,9 +85,11 @@ bool SharesArgument(const TLITERAL<ATOM>& l, const CONJ_T& c) {
 size_t AssignmentOf(const TERM& v, const CONJ_T& body, size_t self) {
     for (size_t j = 0; j < body.size(); ++j) {
         const TLITERAL<ATOM>& l = body[j];
-        if (j == self || l.negative || !l.atom.isAggregate()) continue;
+        if (j == self || l.negative || !l.atom.isAggregate())
+            continue;
         const AGGREGATEATOM& a = l.atom.getAggregate();
-        if (a.assignment && a.lower == v) return j;
+        if (a.assignment && a.lower == v)
+            return j;
     }
     return body.size();
 }
@@ -92,7 +100,8 @@ bool isGlobalTo(const TERM& v, const CONJ_T& body, size_t self) {
     for (size_t j = 0; j < body.size(); ++j) {
         const ATOM& a = body[j].atom;
         if (!a.isAggregate()) {
-            if (HasArgument(a, v)) return true;
+            if (HasArgument(a, v))
+                return true;
         } else if (j != self && (a.getAggregate().lower == v || a.getAggregate().upper == v)) {
             return true;
         }
@@ -107,11 +116,15 @@ GUARD standardizeGuard(const TERM& guard, bool inclusive, bool isLower) {
     } else if (guard.isInt()) {
         int v = guard.getInt();
         if (isLower) {
-            if (v < 0) error = "Lower guard should be greater-or-equal than 0";
-            else if (!inclusive && v == INT_MAX) error = "Lower guard should be less than MAXINT";
+            if (v < 0)
+                error = "Lower guard should be greater-or-equal than 0";
+            else if (!inclusive && v == INT_MAX)
+                error = "Lower guard should be less than MAXINT";
         } else {
-            if (v < 0) error = "Upper guard should be greater-or-equal than 0";
-            else if (!inclusive && v == 0) error = "Upper guard should be greater than 0";
+            if (v < 0)
+                error = "Upper guard should be greater-or-equal than 0";
+            else if (!inclusive && v == 0)
+                error = "Upper guard should be greater than 0";
         }
     }
     if (error) {
@@ -120,46 +133,60 @@ GUARD standardizeGuard(const TERM& guard, bool inclusive, bool isLower) {
     }
     if (guard.isInt()) {
         int v = guard.getInt();
-        if (!inclusive) v = isLower ? v + 1 : v - 1;
+        if (!inclusive)
+            v = isLower ? v + 1 : v - 1;
         return GUARD(TERM(v, 0), true);
     }
     return GUARD(guard, inclusive);
 }
 
 ATOM* newAggregate(const GUARD& lower, const GUARD& upper, AGGREGATEPRED* aggregate) {
-    auto* adopted = new AGGREGATEATOM(lower, upper, *aggregate, velmor::language::Reader().settings.databaseSupport);
-    adopted->assignment = lower.first.isVariable() && upper.first == lower.first && lower.second == upper.second;
+    auto* adopted = new AGGREGATEATOM(lower, upper, *aggregate,
+                                      velmor::language::Reader().settings.databaseSupport);
+    adopted->assignment =
+        lower.first.isVariable() && upper.first == lower.first && lower.second == upper.second;
     ATOM* atom = new ATOM(ATOM::makeAggregate(aggregateKindName(aggregate->kind), adopted));
     delete aggregate;
     return atom;
 }
 
 bool isPartiallyBoundBy(const TLITERAL<ATOM>& l1, const TLITERAL<ATOM>& l2) {
-    if (!HasArguments(l1.atom) || !HasArguments(l2.atom)) return false;
+    if (!HasArguments(l1.atom) || !HasArguments(l2.atom))
+        return false;
     for (const TERM& t : *l1.atom.getParams())
-        if (HasArgument(l2.atom, t)) return true;
+        if (HasArgument(l2.atom, t))
+            return true;
     return false;
 }
 
 bool checkBinding(const TLITERAL<ATOM>& literal, const CONJ_T& body, const CONJ_T& conjunction) {
     const std::vector<TERM>* params = literal.atom.getParams();
-    if (!params) return true;
+    if (!params)
+        return true;
     for (const TERM& t : *params) {
-        if (!t.isVariable()) continue;
-        if (!OccursInBindingLiteral(t, body) && !OccursInBindingLiteral(t, conjunction)) return false;
+        if (!t.isVariable())
+            continue;
+        if (!OccursInBindingLiteral(t, body) && !OccursInBindingLiteral(t, conjunction))
+            return false;
     }
     return true;
 }
 
 bool freeVarsToBeAggregatedOver(const AGGREGATEATOM& aggregate) {
-    if (!aggregate.func) return true;
+    if (!aggregate.func)
+        return true;
     const AGGREGATEFUNCTION& f = *aggregate.func;
     for (const TERM& v : f.variables) {
         bool occurs = false;
         for (const TLITERAL<ATOM>& l : f.conjunction)
-            if (HasArgument(l.atom, v)) { occurs = true; break; }
-        if (!occurs) return false;
-        if (aggregate.lower == v || aggregate.upper == v) return false;
+            if (HasArgument(l.atom, v)) {
+                occurs = true;
+                break;
+            }
+        if (!occurs)
+            return false;
+        if (aggregate.lower == v || aggregate.upper == v)
+            return false;
     }
     return true;
 }
@@ -181,31 +208,40 @@ bool ChooseContext(const CONJ_T& body, size_t at, const CONJ_T& conjunction, boo
     std::vector<size_t> needed;
     for (const TLITERAL<ATOM>& l : conjunction) {
         const std::vector<TERM>* params = l.atom.getParams();
-        if (!params) continue;
+        if (!params)
+            continue;
         const bool reads = !isBindingLiteral(l);
         for (const TERM& v : *params) {
-            if (!v.isVariable()) continue;
+            if (!v.isVariable())
+                continue;
             // an arithmetic built-in of the body binds a variable too, but
             // by enumerating it where nothing else does: an assignment of it
             // is taken in first
             const bool bound = OccursInBindingLiteral(v, conjunction) || OccursInAtom(v, body);
-            if (bound && !nested) continue;
+            if (bound && !nested)
+                continue;
             const size_t j = AssignmentOf(v, body, at);
-            if (j < body.size()) needed.push_back(j);
-            else if (reads && !bound && !OccursInBindingLiteral(v, body)) return false;
+            if (j < body.size())
+                needed.push_back(j);
+            else if (reads && !bound && !OccursInBindingLiteral(v, body))
+                return false;
         }
     }
     for (size_t j = 0; j < body.size(); ++j) {
         const TLITERAL<ATOM>& l = body[j];
-        if (!l.atom.isAggregate() && HasArguments(l.atom) && isBindingLiteral(l) && SharesArgument(l, conjunction))
+        if (!l.atom.isAggregate() && HasArguments(l.atom) && isBindingLiteral(l) &&
+            SharesArgument(l, conjunction))
             chosen[j] = 1;
     }
     for (size_t j : needed) {
-        if (chosen[j] == 1) continue;
-        if (chosen[j] == 2) return false;
+        if (chosen[j] == 1)
+            continue;
+        if (chosen[j] == 2)
+            return false;
         chosen[j] = 2;
         const AGGREGATEFUNCTION* f = body[j].atom.getAggregate().func.get();
-        if (f && !ChooseContext(body, j, f->conjunction, true, chosen)) return false;
+        if (f && !ChooseContext(body, j, f->conjunction, true, chosen))
+            return false;
         chosen[j] = 1;
     }
     return true;
@@ -221,17 +257,21 @@ bool buildAuxRuleBody(const CONJ_T& body, size_t at, const CONJ_T& conjunction, 
         return false;
     }
     chosen[at] = 0;
-    for (const TLITERAL<ATOM>& l : conjunction) SortedAddUnique(result, l);
+    for (const TLITERAL<ATOM>& l : conjunction)
+        SortedAddUnique(result, l);
     for (size_t j = 0; j < body.size(); ++j)
-        if (chosen[j]) SortedAddUnique(result, body[j]);
+        if (chosen[j])
+            SortedAddUnique(result, body[j]);
     // A comparison over the set's variables that the literals taken in
     // decide narrows the auxiliary relation; other literals of the body,
     // negated ones above all, stay out: the auxiliary predicate would
     // depend on them and be undecided where its set is not.
     for (size_t j = 0; j < body.size(); ++j) {
         const TLITERAL<ATOM>& l = body[j];
-        if (l.atom.isAggregate() || !HasArguments(l.atom)) continue;
-        if (isBindingLiteral(l)) continue;
+        if (l.atom.isAggregate() || !HasArguments(l.atom))
+            continue;
+        if (isBindingLiteral(l))
+            continue;
         if (!checkBinding(l, body, conjunction) && !isSafe(body)) {
             std::ostringstream out;
             out << "Body with an aggregate is not safe: the variables of " << l
@@ -252,7 +292,8 @@ struct TokenNumbering {
     unsigned Number(const TERM& t) {
         auto key = std::make_pair(static_cast<unsigned>(t.type), t.index);
         auto it = numbers.find(key);
-        if (it != numbers.end()) return it->second;
+        if (it != numbers.end())
+            return it->second;
         unsigned n = static_cast<unsigned>(numbers.size());
         numbers.emplace(key, n);
         return n;
@@ -261,25 +302,25 @@ struct TokenNumbering {
 
 void identToToken(const TERM& t, std::string& out, TokenNumbering& numbering) {
     switch (t.type) {
-    case TERM::VARIABLE:
-        out += '_';
-        out += std::to_string(numbering.Number(t));
-        break;
-    case TERM::CONSTANT:
-        out += '$';
-        out += std::to_string(t.index);
-        break;
-    case TERM::INTEGER:
-        out += '#';
-        out += std::to_string(t.getInt());
-        break;
-    case TERM::XVARIABLE:
-        // a list placeholder: numbered apart from the variables
-        out += '@';
-        out += std::to_string(numbering.Number(t));
-        break;
-    default:
-        break;
+        case TERM::VARIABLE:
+            out += '_';
+            out += std::to_string(numbering.Number(t));
+            break;
+        case TERM::CONSTANT:
+            out += '$';
+            out += std::to_string(t.index);
+            break;
+        case TERM::INTEGER:
+            out += '#';
+            out += std::to_string(t.getInt());
+            break;
+        case TERM::XVARIABLE:
+            // a list placeholder: numbered apart from the variables
+            out += '@';
+            out += std::to_string(numbering.Number(t));
+            break;
+        default:
+            break;
     }
 }
 
@@ -287,7 +328,8 @@ void identToToken(const TERM& t, std::string& out, TokenNumbering& numbering) {
 // assignment a nested set reads) with its guards, aggregated terms and
 // set, so that auxiliary bodies differing only there get different names.
 void literalToToken(const TLITERAL<ATOM>& l, std::string& name, TokenNumbering& numbering) {
-    if (l.negative) name += '!';
+    if (l.negative)
+        name += '!';
     name += '~';
     name += std::to_string(l.atom.getIndex());
     if (l.atom.isAggregate()) {
@@ -297,32 +339,38 @@ void literalToToken(const TLITERAL<ATOM>& l, std::string& name, TokenNumbering& 
         identToToken(a.upper, name, numbering);
         name += a.upperInclusive ? ']' : ')';
         if (a.func) {
-            for (const TERM& v : a.func->variables) identToToken(v, name, numbering);
+            for (const TERM& v : a.func->variables)
+                identToToken(v, name, numbering);
             name += '{';
-            for (const TLITERAL<ATOM>& k : a.func->conjunction) literalToToken(k, name, numbering);
+            for (const TLITERAL<ATOM>& k : a.func->conjunction)
+                literalToToken(k, name, numbering);
             name += '}';
         }
         return;
     }
     if (const std::vector<TERM>* params = l.atom.getParams())
-        for (const TERM& t : *params) identToToken(t, name, numbering);
+        for (const TERM& t : *params)
+            identToToken(t, name, numbering);
 }
 
 }  // namespace
 
-std::string createAuxAtomName(const AGGREGATEATOM& aggregate, const CONJ_T& auxBody, unsigned arity) {
+std::string createAuxAtomName(const AGGREGATEATOM& aggregate, const CONJ_T& auxBody,
+                              unsigned arity) {
     std::string name = "aux#";
     TokenNumbering numbering;
     if (aggregate.func)
-        for (const TERM& v : aggregate.func->variables) identToToken(v, name, numbering);
-    for (const TLITERAL<ATOM>& l : auxBody) literalToToken(l, name, numbering);
+        for (const TERM& v : aggregate.func->variables)
+            identToToken(v, name, numbering);
+    for (const TLITERAL<ATOM>& l : auxBody)
+        literalToToken(l, name, numbering);
     name += '|';
     name += std::to_string(arity);
     return name;
 }
 
-bool buildAuxAtom(const AGGREGATEATOM& aggregate, const CONJ_T& body, size_t at, const CONJ_T& auxBody,
-                  ATOM& result) {
+bool buildAuxAtom(const AGGREGATEATOM& aggregate, const CONJ_T& body, size_t at,
+                  const CONJ_T& auxBody, ATOM& result) {
     if (!freeVarsToBeAggregatedOver(aggregate) || !aggregate.func) {
         Error("Variables to be aggregated over must be free");
         return false;
@@ -331,15 +379,19 @@ bool buildAuxAtom(const AGGREGATEATOM& aggregate, const CONJ_T& body, size_t at,
     std::vector<TERM> args = f.variables;
     for (const TLITERAL<ATOM>& l : f.conjunction) {
         const std::vector<TERM>* params = l.atom.getParams();
-        if (!params) continue;
+        if (!params)
+            continue;
         for (const TERM& v : *params) {
-            if (!v.isVariable()) continue;
-            if (!isGlobalTo(v, body, at)) continue;
+            if (!v.isVariable())
+                continue;
+            if (!isGlobalTo(v, body, at))
+                continue;
             if (Contains(f.variables, v)) {
                 Error("Variables to be aggregated over must be free");
                 return false;
             }
-            if (!Contains(args, v)) args.push_back(v);
+            if (!Contains(args, v))
+                args.push_back(v);
         }
     }
     std::string name = createAuxAtomName(aggregate, auxBody, static_cast<unsigned>(args.size()));
@@ -351,7 +403,8 @@ namespace {
 
 bool IsHeadPredicate(const TDISJUNCTION<ATOM>& head, unsigned pred) {
     for (const ATOM& h : head)
-        if (h.pred == pred) return true;
+        if (h.pred == pred)
+            return true;
     return false;
 }
 
@@ -366,13 +419,15 @@ void DropHeadContext(const TDISJUNCTION<ATOM>& head, const CONJ_T& conjunction, 
     for (const TLITERAL<ATOM>& l : auxBody) {
         bool lent = IsHeadPredicate(head, l.atom.pred);
         for (const TLITERAL<ATOM>& k : conjunction)
-            if (lent && k == l) lent = false;
+            if (lent && k == l)
+                lent = false;
         if (lent)
             dropped = true;
         else
             SortedAddUnique(kept, l);
     }
-    if (dropped && isSafe(kept)) auxBody = std::move(kept);
+    if (dropped && isSafe(kept))
+        auxBody = std::move(kept);
 }
 
 // The literal has a local variable: one that is neither aggregated over
@@ -381,12 +436,14 @@ void DropHeadContext(const TDISJUNCTION<ATOM>& head, const CONJ_T& conjunction, 
 // tuple 5 of #sum{Y : e(X,Y)}.  The auxiliary atom projects the local
 // variables away, so that each tuple is one atom, true when some atom of
 // the literal behind it is.
-bool HasLocalVariable(const TLITERAL<ATOM>& literal, const std::vector<TERM>& aggregated, const CONJ_T& body,
-                      size_t at) {
+bool HasLocalVariable(const TLITERAL<ATOM>& literal, const std::vector<TERM>& aggregated,
+                      const CONJ_T& body, size_t at) {
     const std::vector<TERM>* params = literal.atom.getParams();
-    if (!params) return false;
+    if (!params)
+        return false;
     for (const TERM& t : *params)
-        if (t.isVariable() && !Contains(aggregated, t) && !isGlobalTo(t, body, at)) return true;
+        if (t.isVariable() && !Contains(aggregated, t) && !isGlobalTo(t, body, at))
+            return true;
     return false;
 }
 
@@ -397,20 +454,28 @@ bool HasLocalVariable(const TLITERAL<ATOM>& literal, const std::vector<TERM>& ag
 // body's own order is the canonical one of the name; the rule keeps the
 // written one, so that a body joined as written (-OGo0) binds a
 // comparison's variables first where the program does.
-CONJ_T InWrittenOrder(const CONJ_T& auxBody, const CONJ_T& body, size_t at, const CONJ_T& conjunction) {
+CONJ_T InWrittenOrder(const CONJ_T& auxBody, const CONJ_T& body, size_t at,
+                      const CONJ_T& conjunction) {
     CONJ_T written;
     auto take = [&](const TLITERAL<ATOM>& l) {
         bool wanted = false, taken = false;
-        for (const TLITERAL<ATOM>& a : auxBody) wanted = wanted || a == l;
-        for (const TLITERAL<ATOM>& w : written) taken = taken || w == l;
-        if (wanted && !taken) written.add(l);
+        for (const TLITERAL<ATOM>& a : auxBody)
+            wanted = wanted || a == l;
+        for (const TLITERAL<ATOM>& w : written)
+            taken = taken || w == l;
+        if (wanted && !taken)
+            written.add(l);
     };
     for (size_t j = 0; j < at; ++j)
-        if (isBindingLiteral(body[j])) take(body[j]);
-    for (const TLITERAL<ATOM>& l : conjunction) take(l);
+        if (isBindingLiteral(body[j]))
+            take(body[j]);
+    for (const TLITERAL<ATOM>& l : conjunction)
+        take(l);
     for (size_t j = at + 1; j < body.size(); ++j)
-        if (isBindingLiteral(body[j])) take(body[j]);
-    for (const TLITERAL<ATOM>& l : body) take(l);
+        if (isBindingLiteral(body[j]))
+            take(body[j]);
+    for (const TLITERAL<ATOM>& l : body)
+        take(l);
     return written;
 }
 
@@ -418,20 +483,25 @@ CONJ_T InWrittenOrder(const CONJ_T& auxBody, const CONJ_T& body, size_t at, cons
 
 void standardizeBody(CONJ_T& body, const TDISJUNCTION<ATOM>* head) {
     for (size_t i = 0; i < body.size(); ++i) {
-        if (!body[i].atom.isAggregate()) continue;
+        if (!body[i].atom.isAggregate())
+            continue;
         AGGREGATEFUNCTION* f = FunctionOf(body[i].atom);
-        if (!f) continue;  // a kind without function object carries no conjunction
+        if (!f)
+            continue;  // a kind without function object carries no conjunction
         CONJ_T conjunction(f->conjunction);
         CONJ_T auxBody;
-        if (!buildAuxRuleBody(body, i, conjunction, auxBody)) continue;
-        if (head) DropHeadContext(*head, conjunction, auxBody);
+        if (!buildAuxRuleBody(body, i, conjunction, auxBody))
+            continue;
+        if (head)
+            DropHeadContext(*head, conjunction, auxBody);
         if (auxBody.size() == 1 && !HasLocalVariable(auxBody.front(), f->variables, body, i)) {
             if (!freeVarsToBeAggregatedOver(body[i].atom.getAggregate()))
                 Error("Variables to be aggregated over must be free");
             continue;
         }
         ATOM aux;
-        if (!buildAuxAtom(body[i].atom.getAggregate(), body, i, auxBody, aux)) continue;
+        if (!buildAuxAtom(body[i].atom.getAggregate(), body, i, auxBody, aux))
+            continue;
         // The auxiliary rule is filed in the middle of the enclosing
         // statement: its list terms are rewritten now, and the statement's
         // variable numbering is kept across the filing.
@@ -441,7 +511,8 @@ void standardizeBody(CONJ_T& body, const TDISJUNCTION<ATOM>* head) {
         rule->body = std::make_unique<CONJ_T>(InWrittenOrder(auxBody, body, i, conjunction));
         // an assignment taken in is standardised in its new context
         standardizeBody(*rule->body, rule->head.get());
-        if (hasXTerm) velmor::language::RewriteListsOfAuxiliaryBody(*rule->body);
+        if (hasXTerm)
+            velmor::language::RewriteListsOfAuxiliaryBody(*rule->body);
         LOCAL_VARIABLES saved = LocalVariables;
         newRule(rule);
         LocalVariables = saved;
@@ -455,9 +526,11 @@ void standardizeBody(CONJ_T& body, const TDISJUNCTION<ATOM>* head) {
 void substitute(CONJ_T& body, const TERM& newTerm, const TERM& oldTerm) {
     auto replaceIn = [&](ATOM& atom) {
         std::vector<TERM>* params = atom.getParams();
-        if (!params) return;
+        if (!params)
+            return;
         for (TERM& t : *params)
-            if (t == oldTerm) t = newTerm;
+            if (t == oldTerm)
+                t = newTerm;
     };
     for (TLITERAL<ATOM>& l : body) {
         if (!l.atom.isAggregate()) {
@@ -465,18 +538,22 @@ void substitute(CONJ_T& body, const TERM& newTerm, const TERM& oldTerm) {
             continue;
         }
         AGGREGATEATOM& a = l.atom.getAggregate();
-        if (a.lower == oldTerm) a.lower = newTerm;
-        if (a.upper == oldTerm) a.upper = newTerm;
-        if (a.func && !a.func->conjunction.empty()) replaceIn(a.func->conjunction.front().atom);
+        if (a.lower == oldTerm)
+            a.lower = newTerm;
+        if (a.upper == oldTerm)
+            a.upper = newTerm;
+        if (a.func && !a.func->conjunction.empty())
+            replaceIn(a.func->conjunction.front().atom);
     }
 }
 
 void bindTermOfBuiltinEquality(TDISJUNCTION<ATOM>* head, CONJ_T* body) {
-    if (!body) return;
+    if (!body)
+        return;
     for (size_t i = 0; i < body->size(); ++i) {
         const ATOM& atom = (*body)[i].atom;
-        if (atom.isAggregate() || atom.getIndex() != BUILTIN_EQUAL || atom.getKind() != PREDICATE_NAMES::PRED_BUILTIN ||
-            atom.getArity() != 2)
+        if (atom.isAggregate() || atom.getIndex() != BUILTIN_EQUAL ||
+            atom.getKind() != PREDICATE_NAMES::PRED_BUILTIN || atom.getArity() != 2)
             continue;
         TERM a = atom.getParam(0);
         TERM b = atom.getParam(1);
@@ -504,25 +581,31 @@ void bindTermOfBuiltinEquality(TDISJUNCTION<ATOM>* head, CONJ_T* body) {
             for (ATOM& h : *head)
                 if (std::vector<TERM>* params = h.getParams())
                     for (TERM& t : *params)
-                        if (t == oldTerm) t = newTerm;
+                        if (t == oldTerm)
+                            t = newTerm;
         substitute(*body, newTerm, oldTerm);
     }
 }
 
 const ATOM& getNonAggrAtom(const ATOM& atom) {
-    if (!atom.isAggregate()) return atom;
+    if (!atom.isAggregate())
+        return atom;
     const AGGREGATEATOM& a = atom.getAggregate();
-    if (a.func && !a.func->conjunction.empty()) return a.func->conjunction.front().atom;
+    if (a.func && !a.func->conjunction.empty())
+        return a.func->conjunction.front().atom;
     if (a.hasFunction()) {
         const AGGREGATEFUNCTION& f = a.getAggregateFunction();
-        if (!f.conjunction.empty()) return f.conjunction.front().atom;
+        if (!f.conjunction.empty())
+            return f.conjunction.front().atom;
     }
     return atom;
 }
 
-ATOM* AggregateAtom(TERM* lower, bool lowerInclusive, TERM* upper, bool upperInclusive, AGGREGATEPRED* aggregate) {
+ATOM* AggregateAtom(TERM* lower, bool lowerInclusive, TERM* upper, bool upperInclusive,
+                    AGGREGATEPRED* aggregate) {
     GUARD lo = lower ? standardizeGuard(*lower, lowerInclusive, true) : GUARD(TERM(0, 0), true);
-    GUARD up = upper ? standardizeGuard(*upper, upperInclusive, false) : GUARD(TERM(INT_MAX, 0), true);
+    GUARD up =
+        upper ? standardizeGuard(*upper, upperInclusive, false) : GUARD(TERM(INT_MAX, 0), true);
     delete lower;
     delete upper;
     return newAggregate(lo, up, aggregate);

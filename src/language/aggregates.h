@@ -51,15 +51,16 @@ void standardizeBody(TCONJUNCTION<TLITERAL<ATOM> >& body, const TDISJUNCTION<ATO
 // a variable with it, the assignments whose guard it reads and binds
 // nowhere else, and the comparisons over its variables those decide).
 bool buildAuxRuleBody(const TCONJUNCTION<TLITERAL<ATOM> >& body, size_t at,
-                      const TCONJUNCTION<TLITERAL<ATOM> >& conjunction, TCONJUNCTION<TLITERAL<ATOM> >& result);
-bool buildAuxAtom(const AGGREGATEATOM& aggregate, const TCONJUNCTION<TLITERAL<ATOM> >& body, size_t at,
-                  const TCONJUNCTION<TLITERAL<ATOM> >& auxBody, ATOM& result);
+                      const TCONJUNCTION<TLITERAL<ATOM> >& conjunction,
+                      TCONJUNCTION<TLITERAL<ATOM> >& result);
+bool buildAuxAtom(const AGGREGATEATOM& aggregate, const TCONJUNCTION<TLITERAL<ATOM> >& body,
+                  size_t at, const TCONJUNCTION<TLITERAL<ATOM> >& auxBody, ATOM& result);
 // A variable of the set of the aggregate at body index `at` is global when
 // the body binds it outside that aggregate: an argument of a literal that
 // is no aggregate, or the guard of another aggregate (an assignment's).
 bool isGlobalTo(const TERM& v, const TCONJUNCTION<TLITERAL<ATOM> >& body, size_t at);
-std::string createAuxAtomName(const AGGREGATEATOM& aggregate, const TCONJUNCTION<TLITERAL<ATOM> >& auxBody,
-                              unsigned arity);
+std::string createAuxAtomName(const AGGREGATEATOM& aggregate,
+                              const TCONJUNCTION<TLITERAL<ATOM> >& auxBody, unsigned arity);
 bool checkBinding(const TLITERAL<ATOM>& literal, const TCONJUNCTION<TLITERAL<ATOM> >& body,
                   const TCONJUNCTION<TLITERAL<ATOM> >& conjunction);
 bool isPartiallyBoundBy(const TLITERAL<ATOM>& l1, const TLITERAL<ATOM>& l2);
@@ -74,7 +75,8 @@ const ATOM& getNonAggrAtom(const ATOM& atom);
 
 // The grammar's aggregate forms: null guards are the defaults (lower 0,
 // upper 2147483647, inclusive).  Takes ownership of everything.
-ATOM* AggregateAtom(TERM* lower, bool lowerInclusive, TERM* upper, bool upperInclusive, AGGREGATEPRED* aggregate);
+ATOM* AggregateAtom(TERM* lower, bool lowerInclusive, TERM* upper, bool upperInclusive,
+                    AGGREGATEPRED* aggregate);
 AGGREGATEPRED* NewAggregatePred(unsigned kind, std::vector<TERM>* variables,
                                 TCONJUNCTION<TLITERAL<ATOM> >* conjunction);
 

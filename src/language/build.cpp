@@ -30,8 +30,8 @@ using database::ODBC_Exports;
 using database::odbcAddImport;
 #endif
 
-using RULE_T = TRULE<ATOM, TLITERAL<ATOM> >;
-using CONJ_T = TCONJUNCTION<TLITERAL<ATOM> >;
+using RULE_T = TRULE<ATOM, TLITERAL<ATOM>>;
+using CONJ_T = TCONJUNCTION<TLITERAL<ATOM>>;
 
 namespace {
 
@@ -48,7 +48,8 @@ bool IsVariableName(const char* name) {
 
 // A statement must fit the grounder's substitution.
 bool FitsSubstitution(const char* what) {
-    if (LocalVariables.count <= velmor::language::kMaxVariables) return true;
+    if (LocalVariables.count <= velmor::language::kMaxVariables)
+        return true;
     Error(std::string(what) + " uses " + std::to_string(LocalVariables.count) +
           " variables, more than the " + std::to_string(velmor::language::kMaxVariables) +
           " supported in one statement");
@@ -57,19 +58,22 @@ bool FitsSubstitution(const char* what) {
 
 VATOMSET& FactsOf(unsigned oid) {
     Program& program = ReadingProgram();
-    if (oid == 0 || oid >= program.objects.size() || !program.objects[oid].facts) return program.facts;
+    if (oid == 0 || oid >= program.objects.size() || !program.objects[oid].facts)
+        return program.facts;
     return *program.objects[oid].facts;
 }
 
 std::vector<RULE_T>& RulesOf(unsigned oid) {
     Program& program = ReadingProgram();
-    if (oid == 0 || oid >= program.objects.size() || !program.objects[oid].rules) return program.rules;
+    if (oid == 0 || oid >= program.objects.size() || !program.objects[oid].rules)
+        return program.rules;
     return *program.objects[oid].rules;
 }
 
 const std::vector<unsigned>* ParentsOf(unsigned oid) {
     const std::vector<OID>& objects = ReadingProgram().objects;
-    if (oid >= objects.size()) return nullptr;
+    if (oid >= objects.size())
+        return nullptr;
     const std::vector<unsigned>* p = objects[oid].parents;
     return (p && !p->empty()) ? p : nullptr;
 }
@@ -84,11 +88,12 @@ bool Counterpart(const ATOM& atom, ATOM& result) {
 
 void MarkCounterpartDefeasible(const ATOM& atom, unsigned oid) {
     const std::vector<unsigned>* parents = ParentsOf(oid);
-    if (!parents || !atom.occursComplementary()) return;
+    if (!parents || !atom.occursComplementary())
+        return;
     ATOM other;
-    if (Counterpart(atom, other)) set_defeasible(other, *parents);
+    if (Counterpart(atom, other))
+        set_defeasible(other, *parents);
 }
-
 
 bool HasVariables() { return LocalVariables.count != 0; }
 
@@ -111,14 +116,18 @@ int yyerror(const char* message) {
         std::ostringstream out;
         const velmor::language::ReaderSettings& settings = velmor::language::Reader().settings;
         const bool verbose = settings.verbose;
-        if (verbose) out << settings.programName << " (";
+        if (verbose)
+            out << settings.programName << " (";
         const velmor::ReadStatus* status = velmor::language::gParse.status;
         const char* file = status != nullptr ? status->file : nullptr;
         // Line 0: the file did not open, so no line of it is to blame.
         const int lineNumber = status != nullptr ? status->line : 0;
-        if (file && *file) out << file << (lineNumber != 0 ? ": " : "");
-        if (lineNumber != 0) out << "line " << lineNumber;
-        if (verbose) out << ")";
+        if (file && *file)
+            out << file << (lineNumber != 0 ? ": " : "");
+        if (lineNumber != 0)
+            out << "line " << lineNumber;
+        if (verbose)
+            out << ")";
         out << ": " << message << end;
         line = out.str();
     }
@@ -134,15 +143,18 @@ namespace language {
 // Terms and atoms.
 
 TERM newTERM(const char* name) {
-    if (IsVariableName(name)) return TERM::variable(LocalVariables.record(name));
+    if (IsVariableName(name))
+        return TERM::variable(LocalVariables.record(name));
     return TERM(name);
 }
 
 std::vector<TERM>* newTERMS(const TERM* t1, const TERM* t2, const TERM* t3) {
     auto* v = new std::vector<TERM>();
     v->push_back(*t1);
-    if (t2) v->push_back(*t2);
-    if (t3) v->push_back(*t3);
+    if (t2)
+        v->push_back(*t2);
+    if (t3)
+        v->push_back(*t3);
     return v;
 }
 
@@ -161,16 +173,20 @@ ATOM* newNegativeATOM(Program& program, const char* name, const std::vector<TERM
 // Filing statements.
 
 void newRule(RULE_T* rule) {
-    if (rule->body) bindTermOfBuiltinEquality(rule->head.get(), rule->body.get());
+    if (rule->body)
+        bindTermOfBuiltinEquality(rule->head.get(), rule->body.get());
     if (!isSafe(*rule)) {
         Error("Rule is not safe");
     } else if (FitsSubstitution("Rule")) {
         bool realRule = (rule->head && rule->head->size() >= 2) || rule->body;
         const unsigned oid = velmor::language::Reader().currentObject;
         if (realRule) {
-            for (const ATOM& a : *rule->head) velmor::language::PromoteToIDB(ReadingProgram(), a.getIndex());
-            if (HasVariables()) ReadingProgram().rulesGround = false;
-            for (const ATOM& a : *rule->head) MarkCounterpartDefeasible(a, oid);
+            for (const ATOM& a : *rule->head)
+                velmor::language::PromoteToIDB(ReadingProgram(), a.getIndex());
+            if (HasVariables())
+                ReadingProgram().rulesGround = false;
+            for (const ATOM& a : *rule->head)
+                MarkCounterpartDefeasible(a, oid);
             RulesOf(oid).push_back(std::move(*rule));
         } else {
             ATOM& fact = rule->head->front();
@@ -199,7 +215,8 @@ void newConstraint(CONJ_T* body) {
         Error("Constraint is not safe");
     } else if (FitsSubstitution("Constraint")) {
         Program& program = ReadingProgram();
-        if (HasVariables()) program.constraintsGround = false;
+        if (HasVariables())
+            program.constraintsGround = false;
         body->compute_separator();
         program.constraints.emplace_back(std::move(*body));
     }
@@ -213,7 +230,8 @@ void newWeakConstraint(CONJ_T* body, const TERM* weight, const TERM* level) {
         if (!isSafe(*body) || !safeWeights(*weight, *level, *body)) {
             Error("Weak constraint is not safe");
         } else if (FitsSubstitution("Weak constraint")) {
-            if (HasVariables()) ReadingProgram().weakConstraintsGround = false;
+            if (HasVariables())
+                ReadingProgram().weakConstraintsGround = false;
             if (!weight->isVariable() && !weight->isInt()) {
                 Error("A weight should be a number or a variable");
             } else if (!level->isVariable() && !level->isInt()) {
@@ -257,12 +275,15 @@ std::vector<unsigned>* newOIDindex(std::vector<unsigned>* list, const char* name
 namespace {
 
 bool DefinesAtom(const OID& object, const ATOM& atom) {
-    if (object.facts && object.facts->getSet(atom.getIndex()).count(atom)) return true;
+    if (object.facts && object.facts->getSet(atom.getIndex()).count(atom))
+        return true;
     if (object.rules)
         for (const RULE_T& r : *object.rules) {
-            if (!r.head) continue;
+            if (!r.head)
+                continue;
             for (const ATOM& h : *r.head)
-                if ((h != atom) == 0) return true;
+                if ((h != atom) == 0)
+                    return true;
         }
     return false;
 }
@@ -284,12 +305,14 @@ struct DefeasibleWalk {
         while (!pending.empty()) {
             unsigned p = pending.back();
             pending.pop_back();
-            if (p >= objects.size() || seen[p]) continue;
+            if (p >= objects.size() || seen[p])
+                continue;
             seen[p] = true;
             OID& parent = objects[p];
             if (parent.defeasible && !parent.defeasible->count(atom) && DefinesAtom(parent, atom))
                 parent.defeasible->insert(atom);
-            if (parent.parents) pending.insert(pending.end(), parent.parents->rbegin(), parent.parents->rend());
+            if (parent.parents)
+                pending.insert(pending.end(), parent.parents->rbegin(), parent.parents->rend());
         }
     }
 };
@@ -305,9 +328,11 @@ void set_defeasible(const ATOM& atom, const std::vector<unsigned>& parents) {
 // Turns the facts of an EDB predicate into rules without body.
 void PromoteToIDB(Program& program, unsigned pred) {
     PREDICATE_NAMES::TYPE kind = ATOM::Predicates.kinds[pred];
-    if (kind == PREDICATE_NAMES::PRED_IDB) return;
+    if (kind == PREDICATE_NAMES::PRED_IDB)
+        return;
     ATOM::Predicates.kinds[pred] = PREDICATE_NAMES::PRED_IDB;
-    if (kind != PREDICATE_NAMES::PRED_EDB || pred >= program.facts.size()) return;
+    if (kind != PREDICATE_NAMES::PRED_EDB || pred >= program.facts.size())
+        return;
     ATOMSET& facts = program.facts[pred];
     for (const ATOM& fact : facts) {
         TDISJUNCTION<ATOM> head;
@@ -376,9 +401,11 @@ TERM MaxintTerm() {
 TERM NumberTerm(unsigned value) {
     int v = static_cast<int>(value);
     Program& program = ReadingProgram();
-    if (program.maxInteger != -1 && v > program.maxInteger) Error("number outside of given integer range");
+    if (program.maxInteger != -1 && v > program.maxInteger)
+        Error("number outside of given integer range");
     int& seen = program.maxIntegerSeen;
-    if (v > seen) seen = v;
+    if (v > seen)
+        seen = v;
     return TERM(v, 0);
 }
 
@@ -389,7 +416,8 @@ TERM* WeightTerm(unsigned integerPart, const char* fraction) {
         if (digits > 3)
             yyerror("Number has more precision than supported. Truncated");  // a warning
         char buf[4] = {'0', '0', '0', '\0'};
-        for (size_t i = 0; i < 3 && i < digits; ++i) buf[i] = fraction[i];
+        for (size_t i = 0; i < 3 && i < digits; ++i)
+            buf[i] = fraction[i];
         thousandths = (buf[0] - '0') * 100 + (buf[1] - '0') * 10 + (buf[2] - '0');
     }
     int value;
@@ -409,13 +437,16 @@ char* CheckIdentifierLength(char* text) {
 }
 
 void RequireMaxint(const char* message) {
-    if (ReadingProgram().maxInteger == -1) Error(message);
+    if (ReadingProgram().maxInteger == -1)
+        Error(message);
 }
 
 RULE_T* FinishRule(TDISJUNCTION<ATOM>* head, CONJ_T* body) {
-    if (body) standardizeBody(*body, head);
+    if (body)
+        standardizeBody(*body, head);
     if (hasXTerm) {
-        if (!body) body = new CONJ_T();
+        if (!body)
+            body = new CONJ_T();
         rewriteXTerms(head, body);
         if (body->empty()) {
             delete body;
@@ -437,8 +468,10 @@ RULE_T* RangeFact(const char* name, TERM* from, TERM* to) {
     head->push_back(ATOM(name, &args, PREDICATE_NAMES::PRED_UNDEF));
     auto body = std::make_unique<CONJ_T>();
     body->add(TLITERAL<ATOM>(false, ATOM::fromIndex(BUILTIN_INT, std::vector<TERM>{x})));
-    body->add(TLITERAL<ATOM>(false, ATOM::fromIndex(BUILTIN_GREATER_OR_EQUAL, std::vector<TERM>{x, *from})));
-    body->add(TLITERAL<ATOM>(false, ATOM::fromIndex(BUILTIN_LESS_OR_EQUAL, std::vector<TERM>{x, *to})));
+    body->add(TLITERAL<ATOM>(
+        false, ATOM::fromIndex(BUILTIN_GREATER_OR_EQUAL, std::vector<TERM>{x, *from})));
+    body->add(
+        TLITERAL<ATOM>(false, ATOM::fromIndex(BUILTIN_LESS_OR_EQUAL, std::vector<TERM>{x, *to})));
     delete from;
     delete to;
     return new RULE_T(std::move(head), std::move(body));
@@ -455,13 +488,15 @@ void NewStrictRule(RULE_T* rule) {
 
 void FinishConstraint(CONJ_T* body) {
     standardizeBody(*body);
-    if (hasXTerm) rewriteXTerms(nullptr, body);
+    if (hasXTerm)
+        rewriteXTerms(nullptr, body);
     newConstraint(body);
 }
 
 void FinishWeakConstraint(CONJ_T* body, WeightLevel* wl) {
     standardizeBody(*body);
-    if (hasXTerm) rewriteXTerms(nullptr, body);
+    if (hasXTerm)
+        rewriteXTerms(nullptr, body);
     if (wl)
         newWeakConstraint(body, &wl->weight, &wl->level);
     else
@@ -473,7 +508,8 @@ void QueryStatement(CONJ_T* body) {
     // Aggregates of a query are brought into the same shape as those of
     // every other body.
     standardizeBody(*body);
-    if (hasXTerm) rewriteQuery(*body);
+    if (hasXTerm)
+        rewriteQuery(*body);
     CONJ_T*& query = ReadingProgram().query;
     if (query) {
         std::ostringstream out;
@@ -521,7 +557,8 @@ WeightLevel* CheckedWeightLevel(unsigned format, TERM* weight, TERM* level) {
         ok = false;
     }
     WeightLevel* wl = nullptr;
-    if (ok && weight && level) wl = new WeightLevel{*weight, *level};
+    if (ok && weight && level)
+        wl = new WeightLevel{*weight, *level};
     delete weight;
     delete level;
     return wl;
@@ -532,7 +569,8 @@ void AddUniqueLiteral(CONJ_T& body, const TLITERAL<ATOM>& literal) { body.addUni
 void OpenObject(const char* name, std::vector<unsigned>* parents) {
     // The object keeps its own copy: the grammar still owns the list.
     std::vector<OID>& objects = ReadingProgram().objects;
-    objects.emplace_back(TERM(name), parents ? new std::vector<unsigned>(*parents) : nullptr, new VATOMSET(), new std::vector<RULE_T>(), new std::set<ATOM>());
+    objects.emplace_back(TERM(name), parents ? new std::vector<unsigned>(*parents) : nullptr,
+                         new VATOMSET(), new std::vector<RULE_T>(), new std::set<ATOM>());
     velmor::language::Reader().currentObject = static_cast<unsigned>(objects.size() - 1);
 }
 
@@ -544,7 +582,8 @@ namespace {
 // is not quoted.
 bool Unquote(char* text) {
     size_t n = std::strlen(text);
-    if (n < 2 || text[0] != '"' || text[n - 1] != '"') return false;
+    if (n < 2 || text[0] != '"' || text[n - 1] != '"')
+        return false;
     std::memmove(text, text + 1, n - 2);
     text[n - 2] = '\0';
     return true;
@@ -554,24 +593,31 @@ bool Unquote(char* text) {
 
 void ImportDirective(const char* source, char* user, char* password, char* select,
                      const char* predicate, const char* types) {
-    if (!Unquote(user)) return Error("user string must be enclosed by double quotes");
-    if (!Unquote(password)) return Error("password string must be enclosed by double quotes");
-    if (!Unquote(select)) return Error("select string must be enclosed by double quotes");
+    if (!Unquote(user))
+        return Error("user string must be enclosed by double quotes");
+    if (!Unquote(password))
+        return Error("password string must be enclosed by double quotes");
+    if (!Unquote(select))
+        return Error("select string must be enclosed by double quotes");
 #ifdef VELMOR_HAVE_ODBC_RECORDS
     odbcAddImport(source, user, password, select, predicate, types);
 #endif
 }
 
 char* ImportTypes(const char* keyword, char* types) {
-    if (std::strcmp(keyword, "type") != 0) Error("type definition must be start with keyword 'type'");
+    if (std::strcmp(keyword, "type") != 0)
+        Error("type definition must be start with keyword 'type'");
     return types;
 }
 
 void ExportDirective(const char* source, char* user, char* password, const char* predicate,
                      const char* table, char* condition) {
-    if (!Unquote(user)) return Error("user string must be enclosed by double quotes");
-    if (!Unquote(password)) return Error("password string must be enclosed by double quotes");
-    if (*condition && !Unquote(condition)) return Error("delete condition must be enclosed oby double quotes");
+    if (!Unquote(user))
+        return Error("user string must be enclosed by double quotes");
+    if (!Unquote(password))
+        return Error("password string must be enclosed by double quotes");
+    if (*condition && !Unquote(condition))
+        return Error("delete condition must be enclosed oby double quotes");
 #ifdef VELMOR_HAVE_ODBC_RECORDS
     ODBC_Exports.push_back(ODBC_EXPORT{source, user, password, table, predicate, condition});
 #endif

@@ -72,7 +72,8 @@ char* CheckIdentifierLength(char* text);
 // Reports message (counted) when no integer bound is set.
 void RequireMaxint(const char* message);
 
-TRULE<ATOM, TLITERAL<ATOM> >* FinishRule(TDISJUNCTION<ATOM>* head, TCONJUNCTION<TLITERAL<ATOM> >* body);
+TRULE<ATOM, TLITERAL<ATOM> >* FinishRule(TDISJUNCTION<ATOM>* head,
+                                         TCONJUNCTION<TLITERAL<ATOM> >* body);
 TRULE<ATOM, TLITERAL<ATOM> >* RangeFact(const char* name, TERM* from, TERM* to);
 void NewStrictRule(TRULE<ATOM, TLITERAL<ATOM> >* rule);
 void FinishConstraint(TCONJUNCTION<TLITERAL<ATOM> >* body);

@@ -11,8 +11,8 @@
 namespace velmor {
 namespace language {
 
-using CONJ_T = TCONJUNCTION<TLITERAL<ATOM> >;
-using RULE_T = TRULE<ATOM, TLITERAL<ATOM> >;
+using CONJ_T = TCONJUNCTION<TLITERAL<ATOM>>;
+using RULE_T = TRULE<ATOM, TLITERAL<ATOM>>;
 
 namespace {
 
@@ -28,12 +28,14 @@ bool IsVariableLike(const TERM& t) { return t.isVariable() || t.isXVariable(); }
 
 // Element constants are passed as symbols of the same text.
 TERM ElementTerm(const TERM& e) {
-    if (e.isInt()) return TERM(e.getText());
+    if (e.isInt())
+        return TERM(e.getText());
     return e;
 }
 
 std::string ElementText(const TERM& e) {
-    if (e.isConstant() || e.isInt()) return e.getText();
+    if (e.isConstant() || e.isInt())
+        return e.getText();
     return std::string();
 }
 
@@ -47,11 +49,13 @@ void ConstructElements(const std::vector<TERM>& elements, const TERM& v, std::ve
     isOpenList = true;
     bool anyVariable = false;
     for (const TERM& e : elements)
-        if (IsVariableLike(e)) anyVariable = true;
+        if (IsVariableLike(e))
+            anyVariable = true;
     if (!anyVariable) {
         std::string joined;
         for (size_t i = 0; i < elements.size(); ++i) {
-            if (i) joined += ',';
+            if (i)
+                joined += ',';
             joined += ElementText(elements[i]);
         }
         out.push_back(Function("#packDummy", {TERM(joined.c_str()), v}));
@@ -62,11 +66,13 @@ void ConstructElements(const std::vector<TERM>& elements, const TERM& v, std::ve
     TERM partial;
     for (const TERM& e : elements) {
         if (!IsVariableLike(e)) {
-            if (pending) s += ',';
+            if (pending)
+                s += ',';
             s += ElementText(e);
             pending = true;
         } else if (first) {
-            if (pending) s += ',';
+            if (pending)
+                s += ',';
             TERM f = FreshCatVariable();
             out.push_back(Function("#cat", {TERM(s.c_str()), e, f}));
             s.clear();
@@ -99,14 +105,16 @@ void ConstructHeadTail(const TERM& h, const TERM& t, const TERM& v, std::vector<
 bool InHeadLiterals(const TLITERAL<ATOM>& lit) { return headLiteral.count(lit) != 0; }
 
 bool IsEquality(const ATOM& a) {
-    return !a.isAggregate() && a.getIndex() == BUILTIN_EQUAL && a.getKind() == PREDICATE_NAMES::PRED_BUILTIN;
+    return !a.isAggregate() && a.getIndex() == BUILTIN_EQUAL &&
+           a.getKind() == PREDICATE_NAMES::PRED_BUILTIN;
 }
 
 // Placeholders left in deferred literals stand for the variables they were
 // rewritten into elsewhere in the statement.
 void PlainArguments(ATOM& atom) {
     if (std::vector<TERM>* params = atom.getParams())
-        for (TERM& t : *params) t = PlainVariable(t);
+        for (TERM& t : *params)
+            t = PlainVariable(t);
 }
 
 void AddDeferred(CONJ_T& body) {
@@ -130,25 +138,31 @@ TERM newXTERM(const std::string& name, const std::vector<TERM>& terms, TERM::TYP
 
 void variablesInComplexTerm(std::vector<TERM>& variables, const TERM& term) {
     auto it = XTermTable.terms.find(term.index);
-    if (!term.isXVariable() || it == XTermTable.terms.end()) return;
+    if (!term.isXVariable() || it == XTermTable.terms.end())
+        return;
     for (const TERM& e : it->second.args) {
-        if (e.isVariable()) variables.push_back(e);
-        else if (e.isXVariable()) variablesInComplexTerm(variables, e);
+        if (e.isVariable())
+            variables.push_back(e);
+        else if (e.isXVariable())
+            variablesInComplexTerm(variables, e);
     }
 }
 
 bool checkListHead(const std::vector<TERM>& terms) {
     const auto& reader = velmor::language::Reader();
-    if (terms.empty() || !reader.hasParamsCurrentPack) return false;
+    if (terms.empty() || !reader.hasParamsCurrentPack)
+        return false;
     for (const TERM& t : reader.paramsCurrentPack)
-        if (t.index == terms[0].index) return true;
+        if (t.index == terms[0].index)
+            return true;
     return false;
 }
 
 std::vector<ATOM> buildXTermAtom(const TERM& term, const std::string& mode) {
     std::vector<ATOM> out;
     auto it = XTermTable.terms.find(term.index);
-    if (!term.isXVariable() || it == XTermTable.terms.end()) return out;
+    if (!term.isXVariable() || it == XTermTable.terms.end())
+        return out;
     const XTERM& x = it->second;
     TERM v = TERM::variable(term.index);
     bool head = mode == "HTLHEAD";
@@ -156,7 +170,8 @@ std::vector<ATOM> buildXTermAtom(const TERM& term, const std::string& mode) {
         ConstructElements(x.args, v, out);
     } else if (x.name == "List" && mode == "HTLBODY") {
         for (size_t i = 0; i < x.args.size(); ++i)
-            out.push_back(Function("#memberNth", {v, TERM(static_cast<int>(i + 1), 0), ElementTerm(x.args[i])}));
+            out.push_back(Function("#memberNth",
+                                   {v, TERM(static_cast<int>(i + 1), 0), ElementTerm(x.args[i])}));
     } else if (x.name == "LISTHT" && x.args.size() == 2 && (head || mode == "HTLBODY")) {
         const TERM& h = x.args[0];
         const TERM& t = x.args[1];
@@ -179,10 +194,12 @@ std::vector<ATOM> buildXTermAtom(const TERM& term, const std::string& mode) {
 void rewriteXTermsInHead(TDISJUNCTION<ATOM>& head, CONJ_T& body) {
     for (ATOM& atom : head) {
         std::vector<TERM>* params = atom.getParams();
-        if (!params) continue;
+        if (!params)
+            continue;
         for (size_t k = 0; k < params->size(); ++k) {
             TERM arg = (*params)[k];
-            if (!arg.isXVariable()) continue;
+            if (!arg.isXVariable())
+                continue;
             std::vector<ATOM> atoms = buildXTermAtom(arg, "HTLHEAD");
             for (size_t i = 0; i < atoms.size(); ++i) {
                 TLITERAL<ATOM> lit(false, atoms[i]);
@@ -203,16 +220,19 @@ void rewriteXTermsInHead(TDISJUNCTION<ATOM>& head, CONJ_T& body) {
 void rewriteXTermsInBody(CONJ_T& body) {
     size_t position = 0;
     while (true) {
-        std::vector<TLITERAL<ATOM> > made;
+        std::vector<TLITERAL<ATOM>> made;
         for (size_t i = position; i < body.size(); ++i) {
-            if (body[i].atom.isAggregate()) continue;
+            if (body[i].atom.isAggregate())
+                continue;
             bool equality = IsEquality(body[i].atom);
             bool constructs = InHeadLiterals(body[i]);
             std::vector<TERM>* params = body[i].atom.getParams();
-            if (!params) continue;
+            if (!params)
+                continue;
             for (size_t k = 0; k < params->size(); ++k) {
                 TERM arg = (*params)[k];
-                if (!arg.isXVariable()) continue;
+                if (!arg.isXVariable())
+                    continue;
                 // In an equality an element list is built from its parts,
                 // while a head-and-tail list is taken apart: L == [H|T]
                 // binds H and T from L.
@@ -224,15 +244,18 @@ void rewriteXTermsInBody(CONJ_T& body) {
                 std::vector<ATOM> atoms = buildXTermAtom(arg, headMode ? "HTLHEAD" : "HTLBODY");
                 for (ATOM& a : atoms) {
                     TLITERAL<ATOM> lit(false, std::move(a));
-                    if (headMode) headLiteral[lit] = true;
+                    if (headMode)
+                        headLiteral[lit] = true;
                     made.push_back(std::move(lit));
                 }
-                if (headMode) isOpenList = false;
+                if (headMode)
+                    isOpenList = false;
                 params = body[i].atom.getParams();
                 (*params)[k] = PlainVariable(arg);
             }
         }
-        if (made.empty()) break;
+        if (made.empty())
+            break;
         size_t firstNew = body.separator;
         for (TLITERAL<ATOM>& lit : made) {
             if (std::strcmp(lit.atom.getPredName(), "#packHTok") == 0)
@@ -246,7 +269,8 @@ void rewriteXTermsInBody(CONJ_T& body) {
 }
 
 void rewriteXTerms(TDISJUNCTION<ATOM>* head, CONJ_T* body) {
-    if (head) rewriteXTermsInHead(*head, *body);
+    if (head)
+        rewriteXTermsInHead(*head, *body);
     rewriteXTermsInBody(*body);
     XTermTable.clear();
     hasXTerm = false;
@@ -259,14 +283,19 @@ bool rewriteQuery(CONJ_T& query) {
     std::vector<TERM> variables;
     for (const TLITERAL<ATOM>& l : query) {
         const std::vector<TERM>* params = l.atom.getParams();
-        if (!params) continue;
+        if (!params)
+            continue;
         bool any = false;
         for (const TERM& t : *params)
-            if (IsVariableLike(t)) any = true;
-        if (!any) continue;
+            if (IsVariableLike(t))
+                any = true;
+        if (!any)
+            continue;
         for (const TERM& t : *params) {
-            if (t.isVariable()) variables.push_back(t);
-            else if (t.isXVariable()) variablesInComplexTerm(variables, t);
+            if (t.isVariable())
+                variables.push_back(t);
+            else if (t.isXVariable())
+                variablesInComplexTerm(variables, t);
         }
     }
     ATOM aux("aux___query", &variables, PREDICATE_NAMES::PRED_IDB);
@@ -284,7 +313,8 @@ bool rewriteQuery(CONJ_T& query) {
 
 TERM ListOfElements(std::vector<TERM>* elements) {
     hasXTerm = true;
-    const char* form = (elements->size() == 1 && (*elements)[0].isVariable()) ? "LISTBUILTINONE" : "List";
+    const char* form =
+        (elements->size() == 1 && (*elements)[0].isVariable()) ? "LISTBUILTINONE" : "List";
     TERM t = newXTERM(form, *elements, TERM::XVARIABLE);
     delete elements;
     return t;

@@ -7,7 +7,8 @@ namespace language {
 
 unsigned LOCAL_VARIABLES::record(const std::string& name) {
     auto it = names.find(name);
-    if (it != names.end()) return it->second;
+    if (it != names.end())
+        return it->second;
     names.emplace(name, count);
     return count++;
 }
@@ -30,8 +31,9 @@ void ResetStatementState() {
     r.hasParamsCurrentPack = false;
 }
 
-
-void SetReaderSettings(const ReaderSettings& settings) { velmor::language::Reader().settings = settings; }
+void SetReaderSettings(const ReaderSettings& settings) {
+    velmor::language::Reader().settings = settings;
+}
 
 }  // namespace language
 }  // namespace velmor

@@ -36,7 +36,10 @@ struct LOCAL_VARIABLES {
     unsigned record(const std::string& name);
     // A fresh number without a name (anonymous variables).
     unsigned fresh() { return count++; }
-    void reset() { count = 0; names.clear(); }
+    void reset() {
+        count = 0;
+        names.clear();
+    }
 };
 
 // The description of one list term (see lists.h).
@@ -48,7 +51,10 @@ struct XTERM {
 struct XTERM_TABLE {
     unsigned counter = 0;
     std::map<unsigned, XTERM> terms;  // by placeholder variable number
-    void clear() { counter = 0; terms.clear(); }
+    void clear() {
+        counter = 0;
+        terms.clear();
+    }
 };
 
 // The largest number of variables one statement may use.

@@ -17,11 +17,15 @@ bool IsValue(const TERM& t) { return t.isConstant() || t.isInt(); }
 // Every VARIABLE argument of the atom is saved by one of the conjunctions.
 bool VariablesSaved(const ATOM& atom, const CONJ_T& first, const CONJ_T* second) {
     const std::vector<TERM>* params = atom.getParams();
-    if (!params) return true;
+    if (!params)
+        return true;
     for (const TERM& t : *params) {
-        if (!t.isVariable()) continue;
-        if (Saves(first, t)) continue;
-        if (second && Saves(*second, t)) continue;
+        if (!t.isVariable())
+            continue;
+        if (Saves(first, t))
+            continue;
+        if (second && Saves(*second, t))
+            continue;
         return false;
     }
     return true;
@@ -35,16 +39,20 @@ const CONJ_T* ConjunctionOf(const AGGREGATEATOM& aggregate) {
 
 bool HasArgument(const ATOM& atom, const TERM& t) {
     const std::vector<TERM>* params = atom.getParams();
-    if (!params) return false;
+    if (!params)
+        return false;
     for (const TERM& p : *params)
-        if (p == t) return true;
+        if (p == t)
+            return true;
     return false;
 }
 
 bool isBindingLiteral(const TLITERAL<ATOM>& literal) {
-    if (literal.negative) return false;
+    if (literal.negative)
+        return false;
     const ATOM& atom = literal.atom;
-    if (atom.isAggregate()) return atom.getAggregate().assignment;
+    if (atom.isAggregate())
+        return atom.getAggregate().assignment;
     return !IsComparison(atom);
 }
 
@@ -53,7 +61,8 @@ bool Saves(const CONJ_T& conjunction, const TERM& variable) {
         const ATOM& atom = lit.atom;
         if (isBindingLiteral(lit)) {
             if (atom.isAggregate()) {
-                if (atom.getAggregate().lower == variable) return true;
+                if (atom.getAggregate().lower == variable)
+                    return true;
             } else if (HasArgument(atom, variable)) {
                 return true;
             }
@@ -61,7 +70,8 @@ bool Saves(const CONJ_T& conjunction, const TERM& variable) {
                    IsComparison(atom) && atom.getArity() == 2) {
             const TERM& a = atom.getParam(0);
             const TERM& b = atom.getParam(1);
-            if ((a == variable && IsValue(b)) || (b == variable && IsValue(a))) return true;
+            if ((a == variable && IsValue(b)) || (b == variable && IsValue(a)))
+                return true;
         }
     }
     return false;
@@ -69,20 +79,27 @@ bool Saves(const CONJ_T& conjunction, const TERM& variable) {
 
 bool isSafe(const CONJ_T& conjunction) {
     for (const TLITERAL<ATOM>& lit : conjunction) {
-        if (isBindingLiteral(lit)) continue;
+        if (isBindingLiteral(lit))
+            continue;
         const ATOM& atom = lit.atom;
         if (!atom.isAggregate()) {
-            if (!VariablesSaved(atom, conjunction, nullptr)) return false;
+            if (!VariablesSaved(atom, conjunction, nullptr))
+                return false;
             continue;
         }
         const AGGREGATEATOM& aggregate = atom.getAggregate();
-        if (aggregate.lower.isVariable() && !Saves(conjunction, aggregate.lower)) return false;
-        if (aggregate.upper.isVariable() && !Saves(conjunction, aggregate.upper)) return false;
+        if (aggregate.lower.isVariable() && !Saves(conjunction, aggregate.lower))
+            return false;
+        if (aggregate.upper.isVariable() && !Saves(conjunction, aggregate.upper))
+            return false;
         const CONJ_T* inner = ConjunctionOf(aggregate);
-        if (!inner) continue;
+        if (!inner)
+            continue;
         for (const TLITERAL<ATOM>& m : *inner) {
-            if (isBindingLiteral(m) || m.atom.isAggregate()) continue;
-            if (!VariablesSaved(m.atom, conjunction, inner)) return false;
+            if (isBindingLiteral(m) || m.atom.isAggregate())
+                continue;
+            if (!VariablesSaved(m.atom, conjunction, inner))
+                return false;
         }
     }
     return true;
@@ -92,10 +109,13 @@ bool isSafe(const TRULE<ATOM, TLITERAL<ATOM> >& rule) {
     if (rule.head) {
         for (const ATOM& h : *rule.head) {
             const std::vector<TERM>* params = h.getParams();
-            if (!params) continue;
+            if (!params)
+                continue;
             for (const TERM& t : *params) {
-                if (!t.isVariable()) continue;
-                if (!rule.body || !Saves(*rule.body, t)) return false;
+                if (!t.isVariable())
+                    continue;
+                if (!rule.body || !Saves(*rule.body, t))
+                    return false;
             }
         }
     }
@@ -103,8 +123,10 @@ bool isSafe(const TRULE<ATOM, TLITERAL<ATOM> >& rule) {
 }
 
 bool safeWeights(const TERM& weight, const TERM& level, const CONJ_T& conjunction) {
-    if (weight.isVariable() && !Saves(conjunction, weight)) return false;
-    if (level.isVariable() && !Saves(conjunction, level)) return false;
+    if (weight.isVariable() && !Saves(conjunction, weight))
+        return false;
+    if (level.isVariable() && !Saves(conjunction, level))
+        return false;
     return true;
 }
 

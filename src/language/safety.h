@@ -30,7 +30,8 @@ bool isSafe(const TCONJUNCTION<TLITERAL<ATOM> >& conjunction);
 // Head variables are bound by the body, and the body is safe.
 bool isSafe(const TRULE<ATOM, TLITERAL<ATOM> >& rule);
 // A variable weight or level is bound by the conjunction.
-bool safeWeights(const TERM& weight, const TERM& level, const TCONJUNCTION<TLITERAL<ATOM> >& conjunction);
+bool safeWeights(const TERM& weight, const TERM& level,
+                 const TCONJUNCTION<TLITERAL<ATOM> >& conjunction);
 
 }  // namespace language
 }  // namespace velmor

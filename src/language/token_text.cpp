@@ -64,7 +64,8 @@ char* ReleaseTokenTexts(const char* keep) {
     std::size_t n = keep ? std::strlen(keep) + 1 : 0;
     pool.current = 0;
     pool.used = 0;
-    if (!keep) return nullptr;
+    if (!keep)
+        return nullptr;
     // The kept text fits the chunk it lies in, so the allocation below never
     // replaces that chunk; it may overlap the new place in chunk 0.
     char* p = pool.Allocate(n);

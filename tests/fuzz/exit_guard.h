@@ -14,6 +14,7 @@ inline bool inside = false;
 
 extern "C" void __real_exit(int code);
 extern "C" void __wrap_exit(int code) {
-    if (fuzz::inside) std::abort();
+    if (fuzz::inside)
+        std::abort();
     __real_exit(code);
 }

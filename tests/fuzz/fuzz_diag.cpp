@@ -24,14 +24,14 @@ namespace {
 
 using namespace velmor::diagnosis;
 
-const Family kFamily[8] = {Family::kAbductive, Family::kAbductive, Family::kAbductive, Family::kAbductive,
-                           Family::kReiter,    Family::kReiter,    Family::kReiter,    Family::kNone};
+const Family kFamily[8] = {Family::kAbductive, Family::kAbductive, Family::kAbductive,
+                           Family::kAbductive, Family::kReiter,    Family::kReiter,
+                           Family::kReiter,    Family::kNone};
 const int kVariant[8] = {0, 1, 2, 3, 0, 1, 2, 0};
 
 const char* const kTheory =
     "x :- in1, not ab(g1). out :- x, ab(g2). in1. p(1) :- a. o :- #count{X : p(X)} >= 1. :- q, not r.";
 }  // namespace
-
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ResetProgram("fuzz.dl");
@@ -43,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     settings.variant = kVariant[(pick >> 1) & 7];
     Configure(settings);
     std::string text(reinterpret_cast<const char*>(data), size);
-    if (!text.empty()) text.erase(0, 1);
+    if (!text.empty())
+        text.erase(0, 1);
     fuzz::inside = true;
     FILE* f = nullptr;
     try {
@@ -57,11 +58,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             velmor::language::ParseScope scope(TestProgram(), TestStatus());
             diagyyparse();
         }
-        if (TestStatus().errors == 0 && settings.family != Family::kNone) CreateDiagnosis(TestProgram(), diagH, diagO);
+        if (TestStatus().errors == 0 && settings.family != Family::kNone)
+            CreateDiagnosis(TestProgram(), diagH, diagO);
     } catch (const RunStopped& stop) {
-        if (stop.code != 1) std::abort();  // a scanner's fatal error (2)
+        if (stop.code != 1)
+            std::abort();  // a scanner's fatal error (2)
     }
-    if (f) std::fclose(f);
+    if (f)
+        std::fclose(f);
     fuzz::inside = false;
     return 0;
 }

@@ -47,9 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     settings.maxPlanLength = (pick & 8) ? 2 : -1;
     settings.minActions = (pick & 16) ? 1 : 0;
     settings.maxActions = (pick & 32) ? 2 : 0;
-    std::string text(size > 0 ? reinterpret_cast<const char*>(data) + 1 : "", size > 0 ? size - 1 : 0);
+    std::string text(size > 0 ? reinterpret_cast<const char*>(data) + 1 : "",
+                     size > 0 ? size - 1 : 0);
     FILE* file = fmemopen(const_cast<char*>(text.data()), text.size() ? text.size() : 1, "r");
-    if (file == nullptr) return 0;
+    if (file == nullptr)
+        return 0;
     fuzz::inside = true;
     try {
         planyyin = file;
@@ -62,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             AfterParsing(plan, TestProgram());
         }
     } catch (const RunStopped& stop) {
-        if (stop.code != 1) std::abort();  // a scanner's fatal error (2)
+        if (stop.code != 1)
+            std::abort();  // a scanner's fatal error (2)
         planyylex_destroy();
         ResetScanner();
     }

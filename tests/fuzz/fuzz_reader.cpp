@@ -32,21 +32,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The first byte picks the way in: bit 0 reads generated text (where
     // "$" names pass), bit 1 reads through a file buffer, which is refilled
     // in pieces, instead of a string buffer.
-    if (size > 0 && (data[0] & 1)) TestStatus().file = nullptr;
+    if (size > 0 && (data[0] & 1))
+        TestStatus().file = nullptr;
     bool asFile = size > 0 && (data[0] & 2);
     std::string text(reinterpret_cast<const char*>(data), size);
     fuzz::inside = true;
-    FILE* f = asFile ? fmemopen(const_cast<char*>(text.data()), text.size() ? text.size() : 1, "r") : nullptr;
+    FILE* f = asFile ? fmemopen(const_cast<char*>(text.data()), text.size() ? text.size() : 1, "r")
+                     : nullptr;
     try {
         if (f)
             ParseFile(f, TestProgram(), TestStatus());
         else if (!asFile)
             ReadText(text);
     } catch (const RunStopped& stop) {
-        if (stop.code != 1) std::abort();  // a scanner's fatal error (2)
+        if (stop.code != 1)
+            std::abort();  // a scanner's fatal error (2)
         ResetScanner();
     }
-    if (f) std::fclose(f);
+    if (f)
+        std::fclose(f);
     fuzz::inside = false;
     return 0;
 }

@@ -33,15 +33,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     velmor::sql::SqlTranslator().reset();
     std::string text(reinterpret_cast<const char*>(data), size);
     FILE* file = fmemopen(const_cast<char*>(text.data()), text.size() ? text.size() : 1, "r");
-    if (file == nullptr) return 0;
-    if (size == 0) std::fgetc(file);
+    if (file == nullptr)
+        return 0;
+    if (size == 0)
+        std::fgetc(file);
     sqlyyin = file;
     fuzz::inside = true;
     try {
         velmor::language::ParseScope scope(TestProgram(), TestStatus());
         sqlyyparse();
     } catch (const RunStopped& stop) {
-        if (!IsUserError(stop.code)) std::abort();
+        if (!IsUserError(stop.code))
+            std::abort();
     }
     fuzz::inside = false;
     std::fclose(file);

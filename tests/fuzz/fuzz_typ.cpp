@@ -31,8 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ResetStore();
     std::string text(reinterpret_cast<const char*>(data), size);
     FILE* file = fmemopen(const_cast<char*>(text.data()), text.size() ? text.size() : 1, "r");
-    if (file == nullptr) return 0;
-    if (size == 0) std::fgetc(file);
+    if (file == nullptr)
+        return 0;
+    if (size == 0)
+        std::fgetc(file);
     fuzz::inside = true;
     try {
         ReadStatus status;

@@ -21,30 +21,28 @@
 
 using namespace velmor;
 
-inline Program& TestProgram()
-{
+inline Program& TestProgram() {
     static Program* const program = new Program();
     return *program;
 }
 
-inline GroundProgram& TestGround()
-{
+inline GroundProgram& TestGround() {
     static GroundProgram* const ground = new GroundProgram();
     return *ground;
 }
 
-inline ReadStatus& TestStatus()
-{
+inline ReadStatus& TestStatus() {
     static ReadStatus* const status = new ReadStatus();
     return *status;
 }
 
 // Reads rule text into the test program as a file is read (its messages
 // name the status's file and line).  True when no error was counted.
-inline bool ReadText(const std::string& text) { return velmor::language::ParseString(text, TestProgram(), TestStatus()); }
+inline bool ReadText(const std::string& text) {
+    return velmor::language::ParseString(text, TestProgram(), TestStatus());
+}
 
-inline void ResetProgram(const char* file = "t.dl")
-{
+inline void ResetProgram(const char* file = "t.dl") {
     Program& program = TestProgram();
     static bool started = false;
     if (!started) {
@@ -89,8 +87,7 @@ inline void ResetProgram(const char* file = "t.dl")
 
 // Rebuilds the predicate table with the built-ins only, so that a test may
 // use one name with different arities.
-inline void ForgetPredicateNames()
-{
+inline void ForgetPredicateNames() {
     PREDICATE_NAMES& preds = ATOM::Predicates;
     preds.entries.clear();
     preds.items.clear();

@@ -15,8 +15,7 @@
 using namespace velmor;
 
 template <class Work>
-void ExitOnStop(Work&& work)
-{
+void ExitOnStop(Work&& work) {
     try {
         work();
     } catch (const RunStopped& stop) {

@@ -20,7 +20,7 @@ SQLITE_EXTENSION_INIT1
 /* Scans a list text. Returns the number of elements, or -1 when the text
  * is no list; with want >= 1, *at and *len give element number want (len 0
  * when there is no such element). */
-static long scan(const char *l, size_t n, long want, size_t *at, size_t *len) {
+static long scan(const char* l, size_t n, long want, size_t* at, size_t* len) {
     size_t depth = 0, start = 1, k;
     int quoted = 0;
     long count = 0;
@@ -56,16 +56,16 @@ static long scan(const char *l, size_t n, long want, size_t *at, size_t *len) {
 }
 
 /* The text of argument i, or NULL for a NULL argument. */
-static const char *arg(sqlite3_value **argv, int i, size_t *n) {
-    const char *s;
+static const char* arg(sqlite3_value** argv, int i, size_t* n) {
+    const char* s;
     if (sqlite3_value_type(argv[i]) == SQLITE_NULL)
         return NULL;
-    s = (const char *)sqlite3_value_text(argv[i]);
+    s = (const char*)sqlite3_value_text(argv[i]);
     *n = s ? (size_t)sqlite3_value_bytes(argv[i]) : 0;
     return s;
 }
 
-static void element(sqlite3_context *ctx, const char *l, size_t n, long want) {
+static void element(sqlite3_context* ctx, const char* l, size_t n, long want) {
     size_t at, len;
     if (want >= 1 && scan(l, n, want, &at, &len) >= want)
         sqlite3_result_text(ctx, l + at, (int)len, SQLITE_TRANSIENT);
@@ -73,28 +73,28 @@ static void element(sqlite3_context *ctx, const char *l, size_t n, long want) {
         sqlite3_result_null(ctx);
 }
 
-static void head(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
+static void head(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     (void)argc;
     size_t n;
-    const char *l = arg(argv, 0, &n);
+    const char* l = arg(argv, 0, &n);
     if (l)
         element(ctx, l, n, 1);
 }
 
-static void memberNth(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
+static void memberNth(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     (void)argc;
     size_t n;
-    const char *l = arg(argv, 0, &n);
+    const char* l = arg(argv, 0, &n);
     if (l && sqlite3_value_type(argv[1]) != SQLITE_NULL)
         element(ctx, l, n, (long)sqlite3_value_int64(argv[1]));
 }
 
-static void tail(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
+static void tail(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     (void)argc;
     size_t n, at, len;
-    const char *l = arg(argv, 0, &n);
+    const char* l = arg(argv, 0, &n);
     long count;
-    char *out;
+    char* out;
     if (!l)
         return;
     count = scan(l, n, 1, &at, &len);
@@ -117,22 +117,29 @@ static void tail(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
     sqlite3_result_text(ctx, out, (int)(n - len - 1), sqlite3_free);
 }
 
-static void test(sqlite3_context *ctx, sqlite3_value **argv, long least) {
+static void test(sqlite3_context* ctx, sqlite3_value** argv, long least) {
     size_t n, at, len;
-    const char *l = arg(argv, 0, &n);
+    const char* l = arg(argv, 0, &n);
     if (l)
-        sqlite3_result_text(ctx, scan(l, n, 0, &at, &len) >= least ? "true" : "false", -1, SQLITE_STATIC);
+        sqlite3_result_text(ctx, scan(l, n, 0, &at, &len) >= least ? "true" : "false", -1,
+                            SQLITE_STATIC);
 }
 
-static void unpack(sqlite3_context *ctx, int argc, sqlite3_value **argv) { (void)argc; test(ctx, argv, 1); }
+static void unpack(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    (void)argc;
+    test(ctx, argv, 1);
+}
 
-static void packHTok(sqlite3_context *ctx, int argc, sqlite3_value **argv) { (void)argc; test(ctx, argv, 0); }
+static void packHTok(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    (void)argc;
+    test(ctx, argv, 0);
+}
 
 /* Joins pieces into one result text. */
-static void joined(sqlite3_context *ctx, const char *const *piece, const size_t *size, int pieces) {
+static void joined(sqlite3_context* ctx, const char* const* piece, const size_t* size, int pieces) {
     size_t total = 0, at = 0;
     int i;
-    char *out;
+    char* out;
     for (i = 0; i < pieces; ++i)
         total += size[i];
     out = sqlite3_malloc64(total + 1);
@@ -147,11 +154,11 @@ static void joined(sqlite3_context *ctx, const char *const *piece, const size_t 
     sqlite3_result_text(ctx, out, (int)total, sqlite3_free);
 }
 
-static void pack(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
+static void pack(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     (void)argc;
     size_t ne, nt, at, len;
-    const char *e = arg(argv, 0, &ne);
-    const char *t = arg(argv, 1, &nt);
+    const char* e = arg(argv, 0, &ne);
+    const char* t = arg(argv, 1, &nt);
     if (!e || !t)
         return;
     if (ne == 0 || scan(t, nt, 0, &at, &len) < 0) {
@@ -159,23 +166,23 @@ static void pack(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
         return;
     }
     if (nt == 2) {
-        const char *piece[] = {"[", e, "]"};
+        const char* piece[] = {"[", e, "]"};
         const size_t size[] = {1, ne, 1};
         joined(ctx, piece, size, 3);
     } else {
-        const char *piece[] = {"[", e, ",", t + 1};
+        const char* piece[] = {"[", e, ",", t + 1};
         const size_t size[] = {1, ne, 1, nt - 1};
         joined(ctx, piece, size, 4);
     }
 }
 
-static void cat(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
+static void cat(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     (void)argc;
     size_t na, nb;
-    const char *a = arg(argv, 0, &na);
-    const char *b = arg(argv, 1, &nb);
+    const char* a = arg(argv, 0, &na);
+    const char* b = arg(argv, 1, &nb);
     if (a && b) {
-        const char *piece[] = {a, b};
+        const char* piece[] = {a, b};
         const size_t size[] = {na, nb};
         joined(ctx, piece, size, 2);
     }
@@ -184,14 +191,14 @@ static void cat(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
 #ifdef _WIN32
 __declspec(dllexport)
 #endif
-int sqlite3_extension_init(sqlite3 *db, char **error, const sqlite3_api_routines *api) {
+    int sqlite3_extension_init(sqlite3* db, char** error, const sqlite3_api_routines* api) {
     (void)error;
     static const struct {
-        const char *name;
+        const char* name;
         int args;
-        void (*fn)(sqlite3_context *, int, sqlite3_value **);
-    } functions[] = {{"head", 1, head},       {"tail", 1, tail},         {"memberNth", 2, memberNth},
-                     {"unpack", 1, unpack},   {"packHTok", 1, packHTok}, {"pack", 2, pack},
+        void (*fn)(sqlite3_context*, int, sqlite3_value**);
+    } functions[] = {{"head", 1, head},     {"tail", 1, tail},         {"memberNth", 2, memberNth},
+                     {"unpack", 1, unpack}, {"packHTok", 1, packHTok}, {"pack", 2, pack},
                      {"cat", 2, cat}};
     size_t i;
     int rc = SQLITE_OK;
@@ -204,6 +211,6 @@ int sqlite3_extension_init(sqlite3 *db, char **error, const sqlite3_api_routines
 }
 
 /* The entry point SQLite looks for in a library named velmor_lists. */
-int sqlite3_velmorlists_init(sqlite3 *db, char **error, const sqlite3_api_routines *api) {
+int sqlite3_velmorlists_init(sqlite3* db, char** error, const sqlite3_api_routines* api) {
     return sqlite3_extension_init(db, error, api);
 }

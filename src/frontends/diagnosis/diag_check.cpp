@@ -41,26 +41,31 @@ bool IsSol(const GATOM& atom) { return std::strcmp(atom.getTheRealOne().getPredN
 
 GCONSTRAINT Forbid(const std::vector<GATOM>& atoms) {
     GCONJUNCTION body;
-    for (const GATOM& a : atoms) body.add(GLITERAL(false, a));
+    for (const GATOM& a : atoms)
+        body.add(GLITERAL(false, a));
     return GCONSTRAINT(std::move(body));
 }
 
 }  // namespace
 
 void AfterGrounding(GroundProgram& ground) {
-    if (!diagSubsetCheck) return;
-    if (subsetCheck == nullptr) subsetCheck = new SubsetCheck();
+    if (!diagSubsetCheck)
+        return;
+    if (subsetCheck == nullptr)
+        subsetCheck = new SubsetCheck();
     subsetCheck->residual.rules = ground.rules;
     subsetCheck->residual.constraints = ground.constraints;
     subsetCheck->sol.clear();
     for (const GRULE& rule : ground.rules)
         if (rule.head != nullptr)
             for (const GATOM& a : *rule.head)
-                if (IsSol(a)) subsetCheck->sol.push_back(a);
+                if (IsSol(a))
+                    subsetCheck->sol.push_back(a);
 }
 
 bool DiagCallbackCheck(MODEL_GENERATOR*, INTERPRET const*, GINTERPRET const* model) {
-    if (!diagSubsetCheck || subsetCheck == nullptr || model == nullptr) return true;
+    if (!diagSubsetCheck || subsetCheck == nullptr || model == nullptr)
+        return true;
     std::vector<GATOM> chosen;
     GroundProgram below;
     for (const GATOM& a : subsetCheck->sol) {
@@ -69,7 +74,8 @@ bool DiagCallbackCheck(MODEL_GENERATOR*, INTERPRET const*, GINTERPRET const* mod
         else
             below.constraints.push_back(Forbid({a}));
     }
-    if (chosen.empty()) return true;
+    if (chosen.empty())
+        return true;
     below.constraints.push_back(Forbid(chosen));
     below.rules = subsetCheck->residual.rules;
     below.constraints.insert(below.constraints.end(), subsetCheck->residual.constraints.begin(),

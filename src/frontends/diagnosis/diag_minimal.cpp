@@ -37,20 +37,23 @@ Literal Neg(ATOM atom) { return Literal(true, std::move(atom)); }
 
 Body MakeBody(std::initializer_list<Literal> literals) {
     Body body;
-    for (const Literal& l : literals) body.add(l);
+    for (const Literal& l : literals)
+        body.add(l);
     return body;
 }
 
 // --- variable numbers ----------------------------------------------------------
 
 void RaiseTo(const TERM& t, unsigned& next) {
-    if (t.isVariable()) next = std::max(next, t.index + 1);
+    if (t.isVariable())
+        next = std::max(next, t.index + 1);
 }
 
 void RaiseTo(const ATOM& atom, unsigned& next);
 
 void RaiseTo(const Body& body, unsigned& next) {
-    for (const Literal& l : body) RaiseTo(l.atom, next);
+    for (const Literal& l : body)
+        RaiseTo(l.atom, next);
 }
 
 void RaiseTo(const ATOM& atom, unsigned& next) {
@@ -59,13 +62,15 @@ void RaiseTo(const ATOM& atom, unsigned& next) {
         RaiseTo(aggregate.lower, next);
         RaiseTo(aggregate.upper, next);
         if (const AGGREGATEFUNCTION* f = aggregate.func.get()) {
-            for (const TERM& t : f->variables) RaiseTo(t, next);
+            for (const TERM& t : f->variables)
+                RaiseTo(t, next);
             RaiseTo(f->conjunction, next);
         }
         return;
     }
     if (const std::vector<TERM>* args = atom.getParams())
-        for (const TERM& t : *args) RaiseTo(t, next);
+        for (const TERM& t : *args)
+            RaiseTo(t, next);
 }
 
 // The copy index of a rule or constraint: the first variable number it does
@@ -73,12 +78,16 @@ void RaiseTo(const ATOM& atom, unsigned& next) {
 template <class ITEM>
 unsigned CopyIndexOf(const ITEM& item, const Head* head, const Body* body, unsigned next = 0) {
     if (head)
-        for (const ATOM& a : *head) RaiseTo(a, next);
-    if (body) RaiseTo(*body, next);
+        for (const ATOM& a : *head)
+            RaiseTo(a, next);
+    if (body)
+        RaiseTo(*body, next);
     if (next >= grounding::GROUNDING::SLOTS) {
-        std::cerr << "Cannot perform subset minimal diagnostic reasoning: a theory rule or constraint may use at most "
-                  << grounding::GROUNDING::SLOTS - 1 << " variables, one is needed for its copies:" << std::endl
-                  << item << std::endl;
+        std::cerr
+            << "Cannot perform subset minimal diagnostic reasoning: a theory rule or constraint may use at most "
+            << grounding::GROUNDING::SLOTS - 1
+            << " variables, one is needed for its copies:" << std::endl
+            << item << std::endl;
         StopRun(1);
     }
     return next;
@@ -95,17 +104,20 @@ bool SharedByCopies(const ATOM& atom) {
 ATOM CopyOf(const ATOM& atom, const TERM& index) {
     const std::string name = std::string("=") + atom.getPredName();
     std::vector<TERM> args;
-    if (const std::vector<TERM>* own = atom.getParams()) args = *own;
+    if (const std::vector<TERM>* own = atom.getParams())
+        args = *own;
     args.push_back(index);
     return ATOM(name.c_str(), &args, PREDICATE_NAMES::PRED_IDB);
 }
 
 ATOM CopyOfBodyAtom(const ATOM& atom, const TERM& index) {
-    if (!atom.isAggregate()) return SharedByCopies(atom) ? atom : CopyOf(atom, index);
+    if (!atom.isAggregate())
+        return SharedByCopies(atom) ? atom : CopyOf(atom, index);
     ATOM copy(atom);
     if (AGGREGATEFUNCTION* f = copy.getAggregate().func.get())
         for (Literal& inner : f->conjunction)
-            if (!inner.atom.isAggregate() && !SharedByCopies(inner.atom)) inner.atom = CopyOf(inner.atom, index);
+            if (!inner.atom.isAggregate() && !SharedByCopies(inner.atom))
+                inner.atom = CopyOf(inner.atom, index);
     return copy;
 }
 
@@ -113,7 +125,8 @@ ATOM CopyOfBodyAtom(const ATOM& atom, const TERM& index) {
 Body CopiedBody(const Body* body, const TERM& index) {
     Body copy;
     if (body)
-        for (const Literal& l : *body) copy.add(Literal(l.negative, CopyOfBodyAtom(l.atom, index)));
+        for (const Literal& l : *body)
+            copy.add(Literal(l.negative, CopyOfBodyAtom(l.atom, index)));
     copy.add(Pos(ReservedAtom(HYP, {index})));
     return copy;
 }
@@ -131,17 +144,20 @@ void CopyTheoryRules(DiagRules& rules, std::size_t theoryRules) {
         const unsigned index = CopyIndexOf(rules[i], rules[i].head.get(), rules[i].body.get());
         Head head;
         if (rules[i].head)
-            for (const ATOM& a : *rules[i].head) head.push_back(CopyOf(a, V(index)));
+            for (const ATOM& a : *rules[i].head)
+                head.push_back(CopyOf(a, V(index)));
         Body body = CopiedBody(rules[i].body.get(), V(index));
         AddRule(rules, std::move(head), std::move(body));
     }
 }
 
 // _notobs(J) :- B', _hyp(J). for every theory constraint: copy J violates it.
-void RewriteConstraints(DiagRules& rules, const DiagConstraints& constraints, std::size_t theoryConstraints) {
+void RewriteConstraints(DiagRules& rules, const DiagConstraints& constraints,
+                        std::size_t theoryConstraints) {
     for (std::size_t i = 0; i < theoryConstraints; ++i) {
         const unsigned index = CopyIndexOf(constraints[i], nullptr, &constraints[i]);
-        AddRule(rules, Head{ReservedAtom(NOTOBS, {V(index)})}, CopiedBody(&constraints[i], V(index)));
+        AddRule(rules, Head{ReservedAtom(NOTOBS, {V(index)})},
+                CopiedBody(&constraints[i], V(index)));
     }
 }
 
@@ -149,12 +165,15 @@ void RewriteConstraints(DiagRules& rules, const DiagConstraints& constraints, st
 // exists; false for every other predicate.
 bool StrongNegationPair(unsigned negated, ATOM& p, ATOM& minus) {
     const char* name = ATOM::Predicates.getName(negated);
-    if (name[0] != '-') return false;
+    if (name[0] != '-')
+        return false;
     const std::pair<unsigned, bool> positive = ATOM::Predicates.find(name + 1);
-    if (!positive.second) return false;
+    if (!positive.second)
+        return false;
     const unsigned arity = ATOM::Predicates.arityOf(negated);
     std::vector<TERM> args;
-    for (unsigned i = 0; i < arity; ++i) args.push_back(V(i));
+    for (unsigned i = 0; i < arity; ++i)
+        args.push_back(V(i));
     p = ATOM::fromIndex(positive.first, &args);
     minus = ATOM::fromIndex(negated, &args);
     return true;
@@ -167,10 +186,12 @@ bool StrongNegationPair(unsigned negated, ATOM& p, ATOM& minus) {
 void RewriteStrongNegation(DiagRules& rules, const std::set<unsigned>& negativeAtoms) {
     ATOM p, minus;
     for (unsigned negated : negativeAtoms) {
-        if (!StrongNegationPair(negated, p, minus)) continue;
+        if (!StrongNegationPair(negated, p, minus))
+            continue;
         const TERM index = V(CopyIndexOf(p, nullptr, nullptr, ATOM::Predicates.arityOf(negated)));
         AddRule(rules, Head{ReservedAtom(NOTOBS, {index})},
-                MakeBody({Pos(CopyOfBodyAtom(p, index)), Pos(CopyOfBodyAtom(minus, index)), Pos(ReservedAtom(HYP, {index}))}));
+                MakeBody({Pos(CopyOfBodyAtom(p, index)), Pos(CopyOfBodyAtom(minus, index)),
+                          Pos(ReservedAtom(HYP, {index}))}));
     }
 }
 
@@ -178,21 +199,24 @@ void RewriteStrongNegation(DiagRules& rules, const std::set<unsigned>& negativeA
 void AddChainRules(DiagRules& rules) {
     AddRule(rules, Head{ReservedAtom(SOL1, {V(28), V(27)})},
             MakeBody({Pos(ReservedAtom(SOL, {V(28)})), Pos(ReservedAtom(HYP, {V(27)})),
-                 Neg(ReservedAtom(EQ, {V(28), V(27)}))}));
-    AddRule(rules, Head{ReservedAtom(EQ, {V(29), V(29)})}, MakeBody({Pos(ReservedAtom(HYP, {V(29)}))}));
+                      Neg(ReservedAtom(EQ, {V(28), V(27)}))}));
+    AddRule(rules, Head{ReservedAtom(EQ, {V(29), V(29)})},
+            MakeBody({Pos(ReservedAtom(HYP, {V(29)}))}));
     AddRule(rules, Head{ReservedAtom(FACT, {HypothesisNumber(0)})}, nullptr);
-    AddRule(rules, Head{ReservedAtom(ISNTSOL, {V(26)})}, MakeBody({Pos(ReservedAtom(FACT, {V(26)}))}));
+    AddRule(rules, Head{ReservedAtom(ISNTSOL, {V(26)})},
+            MakeBody({Pos(ReservedAtom(FACT, {V(26)}))}));
     AddRule(rules, Head{ReservedAtom(ISNTSOL, {V(27)})},
             MakeBody({Pos(ReservedAtom(ISNTSOL, {V(28)})), Pos(ReservedAtom(SUCC, {V(28), V(27)})),
-                 Pos(ReservedAtom(NOTOBS, {V(27)}))}));
+                      Pos(ReservedAtom(NOTOBS, {V(27)}))}));
     AddRule(rules, Head{ReservedAtom(ISNTSOL, {V(27)})},
             MakeBody({Pos(ReservedAtom(ISNTSOL, {V(28)})), Pos(ReservedAtom(SUCC, {V(28), V(27)})),
-                 Neg(ReservedAtom(SOL, {V(27)}))}));
+                      Neg(ReservedAtom(SOL, {V(27)}))}));
 }
 
 // Step 8: the chain must reach the last hypothesis.
 void Constraint2(const DiagHypotheses& hypotheses, DiagConstraints& constraints) {
-    Body body = MakeBody({Neg(ReservedAtom(ISNTSOL, {HypothesisNumber(static_cast<unsigned>(hypotheses.size()))}))});
+    Body body = MakeBody(
+        {Neg(ReservedAtom(ISNTSOL, {HypothesisNumber(static_cast<unsigned>(hypotheses.size()))}))});
     constraints.emplace_back(std::move(body));
 }
 
@@ -207,7 +231,8 @@ void CreateNewRule3(DiagRules& rules, const DiagObservations& observations) {
 void CreateNewRule3a(DiagRules& rules, const DiagObservations& observations) {
     for (const Literal& o : observations) {
         if (o.isPositive())
-            AddRule(rules, Head{CopyOf(o.atom, V(27))}, MakeBody({Pos(ReservedAtom(HYP, {V(27)}))}));
+            AddRule(rules, Head{CopyOf(o.atom, V(27))},
+                    MakeBody({Pos(ReservedAtom(HYP, {V(27)}))}));
         else
             AddRule(rules, Head{ReservedAtom(NOTOBS, {V(27)})},
                     MakeBody({Pos(ReservedAtom(HYP, {V(27)})), Pos(CopyOf(o.atom, V(27)))}));
@@ -217,15 +242,17 @@ void CreateNewRule3a(DiagRules& rules, const DiagObservations& observations) {
 // Reiter: an "ab" atom of copy j that copy j does not assume.
 void MinimalityReiterConstraints(DiagRules& rules, const DiagHypotheses& hypotheses) {
     for (unsigned k = 1; k <= hypotheses.size(); ++k)
-        AddRule(rules, Head{ReservedAtom(NOTOBS, {V(27)})},
-                MakeBody({Pos(CopyOf(hypotheses[k - 1].atom, V(27))), Pos(ReservedAtom(HYP, {V(27)})),
-                     Neg(ReservedAtom(SOL1, {HypothesisNumber(k), V(27)}))}));
+        AddRule(
+            rules, Head{ReservedAtom(NOTOBS, {V(27)})},
+            MakeBody({Pos(CopyOf(hypotheses[k - 1].atom, V(27))), Pos(ReservedAtom(HYP, {V(27)})),
+                      Neg(ReservedAtom(SOL1, {HypothesisNumber(k), V(27)}))}));
 }
 
 void AddHyp_AddSucc(DiagRules& rules, const DiagHypotheses& hypotheses) {
     for (unsigned k = 1; k <= hypotheses.size(); ++k) {
         AddRule(rules, Head{ReservedAtom(HYP, {HypothesisNumber(k)})}, nullptr);
-        AddRule(rules, Head{ReservedAtom(SUCC, {HypothesisNumber(k - 1), HypothesisNumber(k)})}, nullptr);
+        AddRule(rules, Head{ReservedAtom(SUCC, {HypothesisNumber(k - 1), HypothesisNumber(k)})},
+                nullptr);
     }
 }
 
@@ -255,45 +282,57 @@ enum Direction : unsigned { kFixed = 0, kRises = 1, kFalls = 2, kEither = 3 };
 
 // How the truth of `atom` moves as hypotheses are added.
 unsigned DirectionOf(const ATOM& atom, bool reiter) {
-    if (atom.isAggregate()) return kEither;
-    if (SharedByCopies(atom)) return kFixed;
-    if (reiter && std::strcmp(atom.getPredName(), AB) != 0) return kFalls;
+    if (atom.isAggregate())
+        return kEither;
+    if (SharedByCopies(atom))
+        return kFixed;
+    if (reiter && std::strcmp(atom.getPredName(), AB) != 0)
+        return kFalls;
     return kRises;
 }
 
 unsigned DirectionOf(const Literal& literal, bool reiter) {
     const unsigned d = DirectionOf(literal.atom, reiter);
-    if (!literal.negative) return d;
+    if (!literal.negative)
+        return d;
     return d == kRises ? kFalls : d == kFalls ? kRises : d;
 }
 
 bool MovesOneWay(const Body& body, bool reiter) {
     unsigned seen = kFixed;
-    for (const Literal& l : body) seen |= DirectionOf(l, reiter);
+    for (const Literal& l : body)
+        seen |= DirectionOf(l, reiter);
     return seen != kEither;
 }
 
 // A rule's head atoms move the way the theory's atoms are said to above
 // when each body literal moves that way too, or not at all.
 bool MovesWithItsHead(const TRULE<ATOM, Literal>& rule, bool reiter) {
-    if (rule.body == nullptr) return true;
+    if (rule.body == nullptr)
+        return true;
     unsigned head = kFixed;
     if (rule.head != nullptr)
-        for (const ATOM& a : *rule.head) head |= DirectionOf(a, reiter);
+        for (const ATOM& a : *rule.head)
+            head |= DirectionOf(a, reiter);
     for (const Literal& l : *rule.body)
-        if ((DirectionOf(l, reiter) | head) != head) return false;
+        if ((DirectionOf(l, reiter) | head) != head)
+            return false;
     return true;
 }
 
-bool SingleRemovalsDecide(const Program& program, std::size_t theoryRules, std::size_t theoryConstraints) {
+bool SingleRemovalsDecide(const Program& program, std::size_t theoryRules,
+                          std::size_t theoryConstraints) {
     const bool reiter = Settings().family == Family::kReiter;
     for (std::size_t i = 0; i < theoryRules; ++i)
-        if (!MovesWithItsHead(program.rules[i], reiter)) return false;
+        if (!MovesWithItsHead(program.rules[i], reiter))
+            return false;
     for (std::size_t i = 0; i < theoryConstraints; ++i)
-        if (!MovesOneWay(program.constraints[i], reiter)) return false;
+        if (!MovesOneWay(program.constraints[i], reiter))
+            return false;
     ATOM p, minus;
     for (unsigned negated : program.negativeAtoms)
-        if (StrongNegationPair(negated, p, minus) && (DirectionOf(p, reiter) | DirectionOf(minus, reiter)) == kEither)
+        if (StrongNegationPair(negated, p, minus) &&
+            (DirectionOf(p, reiter) | DirectionOf(minus, reiter)) == kEither)
             return false;
     return true;
 }
@@ -309,12 +348,15 @@ void CreateMinDiagnosis(Program& program, std::size_t theoryRules, const DiagHyp
         negative = negative || (rules[i].body != nullptr && rules[i].body->negativeCount() != 0);
     }
     if (disjunctive)
-        DiagnosisError("Cannot perform minimal diagnostic reasoning for disjunctive theories -- that task is "
-                       "$Sigma^P_3$ hard!");
-    for (const Literal& o : observations) negative = negative || o.negative;
+        DiagnosisError(
+            "Cannot perform minimal diagnostic reasoning for disjunctive theories -- that task is "
+            "$Sigma^P_3$ hard!");
+    for (const Literal& o : observations)
+        negative = negative || o.negative;
     if (negative)
-        DiagnosisError("Minimal diagnostic reasoning not yet implemented for theories with negation or negative "
-                       "observations.");
+        DiagnosisError(
+            "Minimal diagnostic reasoning not yet implemented for theories with negation or negative "
+            "observations.");
     RewritePos(program, theoryRules, hypotheses, observations, theoryConstraints);
 }
 
@@ -334,7 +376,8 @@ void RewritePos(Program& program, std::size_t theoryRules, const DiagHypotheses&
     // atom and its strong negation, is no diagnosis.
     RewriteConstraints(rules, constraints, theoryConstraints);
     RewriteStrongNegation(rules, program.negativeAtoms);
-    if (Settings().family == Family::kReiter) MinimalityReiterConstraints(rules, hypotheses);
+    if (Settings().family == Family::kReiter)
+        MinimalityReiterConstraints(rules, hypotheses);
     AddHyp_AddSucc(rules, hypotheses);
     RewriteRules(rules, hypotheses);
 }

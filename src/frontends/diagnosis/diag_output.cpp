@@ -16,15 +16,15 @@ namespace {
 
 // Prints hypothesis k, read from the text of the _sol atom's argument.
 void PrintChosenHypothesis(const ATOM& sol) {
-    if (sol.getArity() != 1 || !sol.getParam(0).isConstant()) return;
+    if (sol.getArity() != 1 || !sol.getParam(0).isConstant())
+        return;
     const unsigned long k = std::strtoul(sol.getParam(0).getText(), nullptr, 10);
-    if (k >= 1 && k <= diagH.size()) std::cout << ' ' << diagH[k - 1];
+    if (k >= 1 && k <= diagH.size())
+        std::cout << ' ' << diagH[k - 1];
 }
 
 // The search stops once the number of models asked for has been printed.
-void CountDiagnosis(MODEL_GENERATOR& generator) {
-    generator.countPrintedModel();
-}
+void CountDiagnosis(MODEL_GENERATOR& generator) { generator.countPrintedModel(); }
 
 }  // namespace
 
@@ -33,19 +33,25 @@ bool DiagCallback(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET
     const std::pair<unsigned, bool> sol = ATOM::Predicates.find(SOL);
     if (sol.second) {
         if (facts != nullptr && sol.first < facts->positive.size())
-            for (const ATOM& atom : facts->positive[sol.first]) PrintChosenHypothesis(atom);
+            for (const ATOM& atom : facts->positive[sol.first])
+                PrintChosenHypothesis(atom);
         if (model != nullptr) {
-            const unsigned size = std::min<unsigned>(GINTERPRET::SIZE, static_cast<unsigned>(model->values.size()));
+            const unsigned size =
+                std::min<unsigned>(GINTERPRET::SIZE, static_cast<unsigned>(model->values.size()));
             for (unsigned i = 0; i < size; ++i) {
-                if (model->values[i] <= 3) continue;
+                if (model->values[i] <= 3)
+                    continue;
                 const ATOM& atom = GATOM::fromIndex(i).getTheRealOne();
-                if (atom.pred == sol.first) PrintChosenHypothesis(atom);
+                if (atom.pred == sol.first)
+                    PrintChosenHypothesis(atom);
             }
         }
     }
     std::cout << '\n';
-    if (!Settings().silent) std::cout << '\n';
-    if (generator != nullptr) CountDiagnosis(*generator);
+    if (!Settings().silent)
+        std::cout << '\n';
+    if (generator != nullptr)
+        CountDiagnosis(*generator);
     return true;
 }
 

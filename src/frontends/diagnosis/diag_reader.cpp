@@ -17,11 +17,15 @@ void diagyyerror(const char* message) {
 
 namespace velmor::diagnosis {
 
-void setAtomIDB(ATOM& atom) { velmor::language::PromoteToIDB(velmor::language::ReadingProgram(), atom.getIndex()); }
+void setAtomIDB(ATOM& atom) {
+    velmor::language::PromoteToIDB(velmor::language::ReadingProgram(), atom.getIndex());
+}
 
 namespace {
 
-bool MinimalCostSelected() { return Settings().family == Family::kAbductive && Settings().variant == 3; }
+bool MinimalCostSelected() {
+    return Settings().family == Family::kAbductive && Settings().variant == 3;
+}
 
 void StoreObservation(TLITERAL<ATOM>&& literal, const std::string* weight) {
     if (weight != nullptr) {
@@ -36,15 +40,19 @@ void StoreObservation(TLITERAL<ATOM>&& literal, const std::string* weight) {
 bool HypothesisWeight(const std::string* weight, unsigned& value) {
     value = 0;
     if (weight == nullptr) {
-        if (!MinimalCostSelected()) return true;
+        if (!MinimalCostSelected())
+            return true;
         ReaderError("-FDmincost selected but unweighted hypothesis encountered.");
         return false;
     }
     if (!MinimalCostSelected()) {
         if (const char* option = SelectedDiagnosisOption())
-            ReaderError(std::string(option) + " selected but weighted hypothesis encountered; only -FDmincost takes weights");
+            ReaderError(
+                std::string(option) +
+                " selected but weighted hypothesis encountered; only -FDmincost takes weights");
         else
-            ReaderError("weighted hypothesis encountered but no diagnosis front-end is selected; weights need -FDmincost");
+            ReaderError(
+                "weighted hypothesis encountered but no diagnosis front-end is selected; weights need -FDmincost");
         return false;
     }
     // The scanner hands over at most 9 digits, so this cannot overflow.
@@ -69,8 +77,10 @@ const char* SelectedDiagnosisOption() {
     static const char* const abductive[] = {"-FD", "-FDmin", "-FDsingle", "-FDmincost"};
     static const char* const reiter[] = {"-FR", "-FRmin", "-FRsingle"};
     const int variant = Settings().variant;
-    if (Settings().family == Family::kAbductive && variant >= 0 && variant <= 3) return abductive[variant];
-    if (Settings().family == Family::kReiter && variant >= 0 && variant <= 2) return reiter[variant];
+    if (Settings().family == Family::kAbductive && variant >= 0 && variant <= 3)
+        return abductive[variant];
+    if (Settings().family == Family::kReiter && variant >= 0 && variant <= 2)
+        return reiter[variant];
     return nullptr;
 }
 
@@ -86,7 +96,8 @@ void StoreEntry(TLITERAL<ATOM>* literal, const std::string* weight, int line) {
     } else {
         unsigned value = 0;
         // A negation in a hypotheses file is dropped: "not a." is the hypothesis a.
-        if (HypothesisWeight(weight, value)) diagH.emplace_back(literal->atom, value);
+        if (HypothesisWeight(weight, value))
+            diagH.emplace_back(literal->atom, value);
     }
     reading = current;
 }

@@ -35,7 +35,9 @@ using Head = TDISJUNCTION<ATOM>;
 
 ATOM Sol(unsigned k) { return ReservedAtom(SOL, {HypothesisNumber(k)}); }
 
-void AddRule(Program& program, Head head, const Body* body) { program.rules.emplace_back(&head, body); }
+void AddRule(Program& program, Head head, const Body* body) {
+    program.rules.emplace_back(&head, body);
+}
 
 void AddConstraint(Program& program, Body body) {
     body.compute_separator();
@@ -45,34 +47,41 @@ void AddConstraint(Program& program, Body body) {
 bool IsAb(const ATOM& atom) { return std::strcmp(atom.getPredName(), AB) == 0; }
 
 // The Reiter family's checks, in order; the first offending item ends the run.
-void CheckReiterTheory(const Program& program, std::size_t theoryRules, const DiagHypotheses& hypotheses,
-                       std::size_t theoryConstraints) {
+void CheckReiterTheory(const Program& program, std::size_t theoryRules,
+                       const DiagHypotheses& hypotheses, std::size_t theoryConstraints) {
     const DiagRules& rules = program.rules;
     for (const WEIGHTEDATOM& h : hypotheses)
         if (!IsAb(h.atom))
-            DiagnosisError("Cannot perform Reiter diagnostic reasoning for hypotheses with predicate different from \"ab\".");
+            DiagnosisError(
+                "Cannot perform Reiter diagnostic reasoning for hypotheses with predicate different from \"ab\".");
     const bool minimal = Settings().variant == 1;
     for (std::size_t i = 0; i < theoryRules; ++i) {
         const TRULE<ATOM, TLITERAL<ATOM> >& rule = rules[i];
         if (minimal && rule.isDisjunctive())
-            DiagnosisError("Cannot perform Reiter subset minimal diagnostic reasoning on disjunctive theories.");
+            DiagnosisError(
+                "Cannot perform Reiter subset minimal diagnostic reasoning on disjunctive theories.");
         if (minimal && rule.hasHead() && IsAb(rule.head->front()))
-            DiagnosisError("\"ab\" may not be used as a head literal for Reiter subset minimal diagnostic reasoning.");
-        if (!rule.hasBody()) continue;
+            DiagnosisError(
+                "\"ab\" may not be used as a head literal for Reiter subset minimal diagnostic reasoning.");
+        if (!rule.hasBody())
+            continue;
         for (auto it = rule.body->pos_begin(); minimal && it != rule.body->pos_end(); ++it)
             if (IsAb(it->atom))
-                DiagnosisError("\"ab\" may not be used in the positive body for Reiter subset minimal diagnostic reasoning.");
+                DiagnosisError(
+                    "\"ab\" may not be used in the positive body for Reiter subset minimal diagnostic reasoning.");
         for (auto it = rule.body->neg_begin(); it != rule.body->neg_end(); ++it)
             if (!IsAb(it->atom))
-                DiagnosisError("Cannot perform Reiter diagnostic reasoning for theories with negative body literals "
-                               "different from \"ab\".");
+                DiagnosisError(
+                    "Cannot perform Reiter diagnostic reasoning for theories with negative body literals "
+                    "different from \"ab\".");
     }
     for (std::size_t i = 0; i < theoryConstraints; ++i) {
         const TCONSTRAINT<TLITERAL<ATOM> >& constraint = program.constraints[i];
         for (auto it = constraint.neg_begin(); it != constraint.neg_end(); ++it)
             if (!IsAb(it->atom))
-                DiagnosisError("Cannot perform Reiter diagnostic reasoning for theories with constraints with negative "
-                               "body literals different from \"ab\".");
+                DiagnosisError(
+                    "Cannot perform Reiter diagnostic reasoning for theories with constraints with negative "
+                    "body literals different from \"ab\".");
     }
 }
 
@@ -106,9 +115,11 @@ void CreateGeneralGuess(Program& program, const DiagHypotheses& hypotheses) {
 }
 
 void CreateSingleErrorGuess(Program& program, const DiagHypotheses& hypotheses) {
-    if (hypotheses.empty()) DiagnosisError("Cannot perform single error diagnostic reasoning without hypotheses.");
+    if (hypotheses.empty())
+        DiagnosisError("Cannot perform single error diagnostic reasoning without hypotheses.");
     Head head;
-    for (unsigned k = 1; k <= hypotheses.size(); ++k) head.push_back(Sol(k));
+    for (unsigned k = 1; k <= hypotheses.size(); ++k)
+        head.push_back(Sol(k));
     AddRule(program, std::move(head), nullptr);
 }
 
@@ -118,7 +129,8 @@ void CreateWeakConstraints(Program& program, const DiagHypotheses& hypotheses) {
         Body body;
         body.add(TLITERAL<ATOM>(false, h.atom));
         body.compute_separator();
-        program.weakConstraints.emplace_back(std::move(body), TERM(static_cast<int>(h.weight * 1000u), 0), TERM(1, 0));
+        program.weakConstraints.emplace_back(
+            std::move(body), TERM(static_cast<int>(h.weight * 1000u), 0), TERM(1, 0));
     }
 }
 
@@ -144,7 +156,8 @@ void CreateDiagnosis(Program& program, const std::vector<WEIGHTEDATOM>& hypothes
     diagSubsetCheck = false;
     const std::size_t theoryRules = program.rules.size();
     const std::size_t theoryConstraints = program.constraints.size();
-    if (program.query != nullptr) DiagnosisError("Cannot perform diagnostic reasoning in the presence of a query.");
+    if (program.query != nullptr)
+        DiagnosisError("Cannot perform diagnostic reasoning in the presence of a query.");
     if (Settings().family == Family::kAbductive) {
         CreateGeneralRule(program, hypotheses);
         CreateGeneralConstraints(program, observations);

@@ -60,9 +60,12 @@ bool StrongComplements(const GATOM& a, const GATOM& b) {
 
 bool Conflicts(const GLITERAL& p, const GRULE& other) {
     for (const GLITERAL& q : *other.body) {
-        if (p.negative && q.negative) return false;
-        if (!p.negative && !q.negative && StrongComplements(p.atom, q.atom)) return true;
-        if (p.atom == q.atom && p.negative != q.negative) return true;
+        if (p.negative && q.negative)
+            return false;
+        if (!p.negative && !q.negative && StrongComplements(p.atom, q.atom))
+            return true;
+        if (p.atom == q.atom && p.negative != q.negative)
+            return true;
     }
     return false;
 }
@@ -73,9 +76,12 @@ void FindMutexes(PlanningState& plan, unsigned step) {
     for (unsigned j = 0; j < rules.size(); ++j) {
         for (unsigned k = j + 1; k < rules.size(); ++k) {
             for (const GLITERAL& p : *rules[j]->body) {
-                if (!plan.fluentGatoms->contains(p.atom)) continue;
-                if (getLastParamAsInt(p.atom.getTheRealOne()) != static_cast<int>(step)) continue;
-                if (Conflicts(p, *rules[k])) mutex[j].push_back(k);
+                if (!plan.fluentGatoms->contains(p.atom))
+                    continue;
+                if (getLastParamAsInt(p.atom.getTheRealOne()) != static_cast<int>(step))
+                    continue;
+                if (Conflicts(p, *rules[k]))
+                    mutex[j].push_back(k);
             }
         }
     }
@@ -85,7 +91,10 @@ void FindMutexes(PlanningState& plan, unsigned step) {
 class MuxTest {
 public:
     MuxTest(const PlanningState& plan, unsigned step, unsigned& budget)
-        : rules(plan.causationRules[step]), mutex(plan.mutexLists[step]), excluded(rules.size(), 0), budget(budget) {}
+        : rules(plan.causationRules[step]),
+          mutex(plan.mutexLists[step]),
+          excluded(rules.size(), 0),
+          budget(budget) {}
 
     bool exhausted = false;
 
@@ -100,19 +109,24 @@ public:
             GCONSTRAINTS none;
             GROUND_DEPGRAPH graph(selection, none, 16);
             for (unsigned c = 0; c < graph.getNumberOfComponents(); ++c)
-                if (!graph.isStratified(c)) return false;
+                if (!graph.isStratified(c))
+                    return false;
             return true;
         }
-        if (excluded[index] != 0) return muxStrat(index + 1);
+        if (excluded[index] != 0)
+            return muxStrat(index + 1);
         const std::vector<unsigned>& partners = mutex[index];
         if (!partners.empty()) {
-            if (!muxStrat(index + 1)) return false;
-            for (unsigned e : partners) ++excluded[e];
+            if (!muxStrat(index + 1))
+                return false;
+            for (unsigned e : partners)
+                ++excluded[e];
         }
         selection.push_back(*rules[index]);
         const bool result = muxStrat(index + 1);
         selection.pop_back();
-        for (unsigned e : partners) --excluded[e];
+        for (unsigned e : partners)
+            --excluded[e];
         return result;
     }
 
@@ -133,30 +147,38 @@ void AfterGrounding(PlanningState& plan, GroundProgram& ground) {
     abnormal.add(GLITERAL(false, AbnormalityAtom()));
     ground.constraints.emplace_back(std::move(abnormal));
 
-    const unsigned n = plan.settings.maxPlanLength > 0 ? static_cast<unsigned>(plan.settings.maxPlanLength) : 0;
+    const unsigned n =
+        plan.settings.maxPlanLength > 0 ? static_cast<unsigned>(plan.settings.maxPlanLength) : 0;
     plan.causationRules.assign(n, {});
     plan.mutexLists.assign(n, {});
-    if (plan.settings.mode & 2) return;
+    if (plan.settings.mode & 2)
+        return;
     for (const GRULE& rule : ground.rules) {
-        if (!rule.hasHead() || !rule.hasBody() || !plan.fluentGatoms->contains(rule.head->front())) continue;
+        if (!rule.hasHead() || !rule.hasBody() || !plan.fluentGatoms->contains(rule.head->front()))
+            continue;
         const int t = getLastParamAsInt(rule.head->front().getTheRealOne());
-        if (t <= 0 || static_cast<unsigned>(t) > n) continue;
+        if (t <= 0 || static_cast<unsigned>(t) > n)
+            continue;
         plan.causationRules[t - 1].push_back(&rule);
         plan.mutexLists[t - 1].emplace_back();
     }
     unsigned budget = kMaxMuxSelections;
     for (unsigned s = n; s-- > 0;) {
         FindMutexes(plan, s);
-        if ((plan.settings.mode & 5) == 0) continue;
+        if ((plan.settings.mode & 5) == 0)
+            continue;
         MuxTest test(plan, s, budget);
         if (!test.muxStrat(0)) {
             if (test.exhausted)
-                std::cerr << "Warning: The mux-stratification test was stopped after " << kMaxMuxSelections
-                          << " rule selections, secure check might not work correctly." << std::endl;
-            else
-                std::cerr << "Warning: The domain is probably not mux-stratified, secure check might not work "
-                             "correctly."
+                std::cerr << "Warning: The mux-stratification test was stopped after "
+                          << kMaxMuxSelections
+                          << " rule selections, secure check might not work correctly."
                           << std::endl;
+            else
+                std::cerr
+                    << "Warning: The domain is probably not mux-stratified, secure check might not work "
+                       "correctly."
+                    << std::endl;
             break;
         }
     }

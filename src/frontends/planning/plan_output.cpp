@@ -52,16 +52,21 @@ void printStateOrActions(const PlanningState& plan, std::ostream& out, const Con
             const unsigned dropped = plan.costLevelsUsed ? 2 : 1;
             const std::vector<TERM>* args = atom.getParams();
             for (const ATOM& c : *costs) {
-                if (std::strcmp(c.getPredName() + 7, atom.getPredName()) != 0) continue;
+                if (std::strcmp(c.getPredName() + 7, atom.getPredName()) != 0)
+                    continue;
                 const std::vector<TERM>* cargs = c.getParams();
-                if (cargs == nullptr || cargs->size() < dropped || args == nullptr) continue;
-                if (cargs->size() - dropped != args->size()) continue;
-                if (!std::equal(args->begin(), args->end(), cargs->begin())) continue;
+                if (cargs == nullptr || cargs->size() < dropped || args == nullptr)
+                    continue;
+                if (cargs->size() - dropped != args->size())
+                    continue;
+                if (!std::equal(args->begin(), args->end(), cargs->begin()))
+                    continue;
                 cost = &cargs->back();
                 level = plan.costLevelsUsed ? &(*cargs)[cargs->size() - 2] : nullptr;
             }
         }
-        if (!first) out << ", ";
+        if (!first)
+            out << ", ";
         first = false;
         PrintWithoutTime(out, atom);
         if (cost != nullptr && !IsZero(*cost)) {
@@ -92,19 +97,23 @@ void PrintWeight(std::ostream& out, unsigned weight) {
 
 void AddAtTime(std::vector<Conjunction>& steps, const ATOM& atom) {
     const int t = getLastParamAsInt(atom);
-    if (t >= 0 && static_cast<std::size_t>(t) < steps.size()) steps[t].push_back(atom);
+    if (t >= 0 && static_cast<std::size_t>(t) < steps.size())
+        steps[t].push_back(atom);
 }
 
 // Whether the plan of `model` is secure under check `method`, in the ground
 // program the after-grounding hook was handed.
 bool SecureUnder(PlanningState& plan, const GINTERPRET* model, int method) {
-    return checkPlan(plan, model, plan.groundProgram->rules, plan.groundProgram->constraints, method);
+    return checkPlan(plan, model, plan.groundProgram->rules, plan.groundProgram->constraints,
+                     method);
 }
 
 // The secure-check method a plan is judged by in the secure modes.
 bool SecureByOptions(PlanningState& plan, const GINTERPRET* model) {
-    if (plan.settings.soundCheck >= 0 && SecureUnder(plan, model, plan.settings.soundCheck)) return true;
-    if (plan.settings.completeCheck >= 0 && SecureUnder(plan, model, plan.settings.completeCheck)) return true;
+    if (plan.settings.soundCheck >= 0 && SecureUnder(plan, model, plan.settings.soundCheck))
+        return true;
+    if (plan.settings.completeCheck >= 0 && SecureUnder(plan, model, plan.settings.completeCheck))
+        return true;
     return SecureUnder(plan, model, plan.settings.check);
 }
 
@@ -112,39 +121,48 @@ bool SecureByOptions(PlanningState& plan, const GINTERPRET* model) {
 bool AnswerIsYes() {
     std::cout.flush();
     std::string line;
-    if (!std::getline(std::cin, line)) return false;
+    if (!std::getline(std::cin, line))
+        return false;
     return !line.empty() && line[0] == 'y';
 }
 
 // A printed plan counts like a printed answer set (the generator stops
 // once the number of plans asked for, -n, is printed).
 void CountPrintedPlan(MODEL_GENERATOR* generator) {
-    if (generator->optimumKnown) generator->countPrintedModel();
+    if (generator->optimumKnown)
+        generator->countPrintedModel();
 }
 
 }  // namespace
 
-bool printPlan(PlanningState& plan, const INTERPRET* facts, const GINTERPRET* model, bool notFirst, bool withCost) {
+bool printPlan(PlanningState& plan, const INTERPRET* facts, const GINTERPRET* model, bool notFirst,
+               bool withCost) {
     std::ostream& out = std::cout;
     if (SecureMode(plan)) {
-        if (!plan.collectedPrintedPlans.insert(ActionSetOf(plan, model)).second) return false;
+        if (!plan.collectedPrintedPlans.insert(ActionSetOf(plan, model)).second)
+            return false;
     }
-    const unsigned n = plan.settings.maxPlanLength > 0 ? static_cast<unsigned>(plan.settings.maxPlanLength) : 0;
+    const unsigned n =
+        plan.settings.maxPlanLength > 0 ? static_cast<unsigned>(plan.settings.maxPlanLength) : 0;
     std::vector<Conjunction> states(n + 1), steps(n);
     Conjunction costs;
     if (!SecureMode(plan) && facts != nullptr) {
         for (const auto& f : plan.fluents) {
             for (const std::string& name : {f.first, "-" + f.first}) {
                 std::pair<unsigned, bool> pred = ATOM::Predicates.find(name.c_str());
-                if (!pred.second) continue;
-                for (const ATOM& atom : facts->positive.getSet(pred.first)) AddAtTime(states, atom);
+                if (!pred.second)
+                    continue;
+                for (const ATOM& atom : facts->positive.getSet(pred.first))
+                    AddAtTime(states, atom);
             }
         }
     }
     if (model != nullptr) {
-        const unsigned count = std::min<unsigned>(GATOMSET::SIZE, static_cast<unsigned>(model->values.size()));
+        const unsigned count =
+            std::min<unsigned>(GATOMSET::SIZE, static_cast<unsigned>(model->values.size()));
         for (unsigned i = 0; i < count; ++i) {
-            if (model->values[i] <= 3) continue;
+            if (model->values[i] <= 3)
+                continue;
             const ATOM& atom = GATOM::fromIndex(i).getTheRealOne();
             if (plan.actionGatoms && plan.actionGatoms->contains(i))
                 AddAtTime(steps, atom);
@@ -154,7 +172,8 @@ bool printPlan(PlanningState& plan, const INTERPRET* facts, const GINTERPRET* mo
                 AddAtTime(states, atom);
         }
     }
-    if (notFirst && !plan.settings.silent) out << '\n';
+    if (notFirst && !plan.settings.silent)
+        out << '\n';
     const Conjunction* stepCosts = plan.costsUsed ? &costs : nullptr;
     if (!SecureMode(plan)) {
         for (unsigned i = 0; i <= n; ++i) {
@@ -172,12 +191,14 @@ bool printPlan(PlanningState& plan, const INTERPRET* facts, const GINTERPRET* mo
         out << "PLAN: ";
     else if (plan.settings.soundCheck >= 0 && SecureUnder(plan, model, plan.settings.soundCheck))
         out << "PLAN (secure): ";
-    else if (plan.settings.completeCheck >= 0 && SecureUnder(plan, model, plan.settings.completeCheck))
+    else if (plan.settings.completeCheck >= 0 &&
+             SecureUnder(plan, model, plan.settings.completeCheck))
         out << "PLAN (security unknown): ";
     else
         out << "PLAN: ";
     for (unsigned i = 0; i < n; ++i) {
-        if (i != 0) out << "; ";
+        if (i != 0)
+            out << "; ";
         PrintStep(plan, out, steps[i], stepCosts);
     }
     if (withCost) {
@@ -186,7 +207,8 @@ bool printPlan(PlanningState& plan, const INTERPRET* facts, const GINTERPRET* mo
         if (plan.costLevelsUsed) {
             out << '<';
             for (unsigned k = 1; k <= cost.levels; ++k) {
-                if (k != 1) out << ',';
+                if (k != 1)
+                    out << ',';
                 out << '[';
                 PrintWeight(out, cost[k - 1]);
                 out << ':' << k << ']';
@@ -202,31 +224,40 @@ bool printPlan(PlanningState& plan, const INTERPRET* facts, const GINTERPRET* mo
     return true;
 }
 
-bool PlanCallback(PlanningState& plan, MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model) {
+bool PlanCallback(PlanningState& plan, MODEL_GENERATOR* generator, INTERPRET const* facts,
+                  GINTERPRET const* model) {
     if (model == nullptr) {
         // Grounding decided the single trajectory: an abnormal one is no
         // plan, and in the secure modes the plan is checked like any other.
-        if (AbnormalityDecided(facts)) return false;
-        if (SecureMode(plan) && !SecureByOptions(plan, nullptr)) return false;
+        if (AbnormalityDecided(facts))
+            return false;
+        if (SecureMode(plan) && !SecureByOptions(plan, nullptr))
+            return false;
         printPlan(plan, facts, nullptr, false, false);
         return false;
     }
-    if (printPlan(plan, facts, model, generator->modelsPrinted != 0, plan.costsUsed)) CountPrintedPlan(generator);
-    if ((plan.settings.mode & 4) == 0) return true;
+    if (printPlan(plan, facts, model, generator->modelsPrinted != 0, plan.costsUsed))
+        CountPrintedPlan(generator);
+    if ((plan.settings.mode & 4) == 0)
+        return true;
     if (!SecureMode(plan)) {
         std::cout << "\nCheck whether that plan is secure (y/n)? ";
         if (AnswerIsYes())
-            std::cout << (SecureUnder(plan, model, plan.settings.check) ? "The plan is secure." : "The plan is NOT secure.")
+            std::cout << (SecureUnder(plan, model, plan.settings.check) ? "The plan is secure."
+                                                                        : "The plan is NOT secure.")
                       << '\n';
     }
     std::cout << "\nSearch for other plans (y/n)? ";
     return AnswerIsYes();
 }
 
-bool PlanCallbackCheck(PlanningState& plan, MODEL_GENERATOR* /*generator*/, INTERPRET const* facts, GINTERPRET const* model) {
+bool PlanCallbackCheck(PlanningState& plan, MODEL_GENERATOR* /*generator*/, INTERPRET const* facts,
+                       GINTERPRET const* model) {
     // With "$abs" decided by grounding every trajectory is abnormal.
-    if (AbnormalityDecided(facts)) return false;
-    if (!SecureMode(plan)) return true;
+    if (AbnormalityDecided(facts))
+        return false;
+    if (!SecureMode(plan))
+        return true;
     return SecureByOptions(plan, model);
 }
 

@@ -14,18 +14,28 @@ namespace velmor::planning {
 // ---------------------------------------------------------------------------
 // Records.
 
-KRULE::KRULE(const KATOM* h, const KLITERALS* ifp, const KLITERALS* after, bool init, bool isGuess, bool isDecl,
-             const std::string* costText)
+KRULE::KRULE(const KATOM* h, const KLITERALS* ifp, const KLITERALS* after, bool init, bool isGuess,
+             bool isDecl, const std::string* costText)
     : initial(init), guess(isGuess), declaration(isDecl), hasCosts(costText != nullptr) {
-    if (h != nullptr) head = std::make_unique<KATOM>(*h);
-    if (ifp != nullptr) ifPart = *ifp;
-    if (after != nullptr) afterPart = *after;
-    if (costText != nullptr) costs = *costText;
+    if (h != nullptr)
+        head = std::make_unique<KATOM>(*h);
+    if (ifp != nullptr)
+        ifPart = *ifp;
+    if (after != nullptr)
+        afterPart = *after;
+    if (costText != nullptr)
+        costs = *costText;
 }
 
 KRULE::KRULE(const KRULE& o)
-    : initial(o.initial), guess(o.guess), declaration(o.declaration), hasCosts(o.hasCosts), costs(o.costs),
-      head(o.head ? std::make_unique<KATOM>(*o.head) : nullptr), ifPart(o.ifPart), afterPart(o.afterPart) {}
+    : initial(o.initial),
+      guess(o.guess),
+      declaration(o.declaration),
+      hasCosts(o.hasCosts),
+      costs(o.costs),
+      head(o.head ? std::make_unique<KATOM>(*o.head) : nullptr),
+      ifPart(o.ifPart),
+      afterPart(o.afterPart) {}
 
 KRULE& KRULE::operator=(const KRULE& o) {
     if (this != &o) {
@@ -40,20 +50,23 @@ KRULE& KRULE::operator=(const KRULE& o) {
 
 void print_list(std::ostream& out, const KPARAMS& params, const char* separator) {
     for (std::size_t i = 0; i < params.size(); ++i) {
-        if (i != 0) out << separator;
+        if (i != 0)
+            out << separator;
         out << params[i];
     }
 }
 
 void print_list(std::ostream& out, const KLITERALS& literals, const char* separator) {
     for (std::size_t i = 0; i < literals.size(); ++i) {
-        if (i != 0) out << separator;
+        if (i != 0)
+            out << separator;
         out << literals[i];
     }
 }
 
 std::ostream& operator<<(std::ostream& out, const KATOM& atom) {
-    if (atom.negative) out << '-';
+    if (atom.negative)
+        out << '-';
     out << atom.name;
     if (!atom.params.empty()) {
         out << '(';
@@ -64,7 +77,8 @@ std::ostream& operator<<(std::ostream& out, const KATOM& atom) {
 }
 
 std::ostream& operator<<(std::ostream& out, const KLITERAL& literal) {
-    if (literal.naf) out << "not ";
+    if (literal.naf)
+        out << "not ";
     return out << literal.atom;
 }
 
@@ -111,24 +125,29 @@ void Report(const char* message) {
 
 }  // namespace
 
-void processRule(PlanningState& plan, const KATOM* head, const KLITERALS* ifPart, const KLITERALS* afterPart,
-                 bool guess) {
+void processRule(PlanningState& plan, const KATOM* head, const KLITERALS* ifPart,
+                 const KLITERALS* afterPart, bool guess) {
     const bool hasIf = ifPart != nullptr && !ifPart->empty();
     const bool hasAfter = afterPart != nullptr && !afterPart->empty();
-    if (head == nullptr && !hasIf && !hasAfter) Report("Empty rules not allowed");
-    if (plan.init && hasAfter) Report("No dynamic rules allowed in initial section");
-    if (head != nullptr && !guess && !plan.isFluent(head->name)) Report("Only fluents can be caused");
+    if (head == nullptr && !hasIf && !hasAfter)
+        Report("Empty rules not allowed");
+    if (plan.init && hasAfter)
+        Report("No dynamic rules allowed in initial section");
+    if (head != nullptr && !guess && !plan.isFluent(head->name))
+        Report("Only fluents can be caused");
     plan.krules.emplace_back(head, ifPart, afterPart, plan.init, guess, false, nullptr);
     LocalVariables.reset();
 }
 
-void processDecl(PlanningState& plan, const KATOM* atom, const KLITERALS* requires, const std::string* costs,
-                 const KLITERALS* where) {
-    if (costs != nullptr && plan.declType == 1) Report("Costs not allowed for fluents");
+void processDecl(PlanningState& plan, const KATOM* atom, const KLITERALS* requires,
+                 const std::string* costs, const KLITERALS* where) {
+    if (costs != nullptr && plan.declType == 1)
+        Report("Costs not allowed for fluents");
     for (const std::string& p : atom->params)
         if (p.empty() || !std::isupper(static_cast<unsigned char>(p[0])))
             Report("Only variables allowed in action/fluent declaration");
-    if (plan.isFluent(atom->name) || plan.isAction(atom->name)) Report("Action/Fluent name already in use");
+    if (plan.isFluent(atom->name) || plan.isAction(atom->name))
+        Report("Action/Fluent name already in use");
     const unsigned arity = static_cast<unsigned>(atom->params.size()) + 1;
     if (plan.declType == 0) {
         plan.actions.emplace(atom->name, arity);
@@ -149,7 +168,8 @@ namespace {
 GATOM PropositionalGroundAtom(const char* name) {
     ATOM atom(name, nullptr, PREDICATE_NAMES::PRED_IDB);
     std::pair<GATOM, bool> found = GATOM::find(atom);
-    if (found.second) return found.first;
+    if (found.second)
+        return found.first;
     return GATOM(atom);
 }
 
@@ -159,17 +179,21 @@ GATOM AbnormalityAtom() { return PropositionalGroundAtom("$abs"); }
 GATOM GoalAtom() { return PropositionalGroundAtom("$goal"); }
 
 bool AbnormalityDecided(const INTERPRET* facts) {
-    if (facts == nullptr) return false;
+    if (facts == nullptr)
+        return false;
     std::pair<unsigned, bool> pred = ATOM::Predicates.find("$abs");
-    if (!pred.second) return false;
+    if (!pred.second)
+        return false;
     return !facts->positive.getSet(pred.first).empty();
 }
 
 int getLastParamAsInt(const ATOM& atom) {
     const std::vector<TERM>* params = atom.getParams();
-    if (params == nullptr || params->empty()) return 0;
+    if (params == nullptr || params->empty())
+        return 0;
     const TERM& last = params->back();
-    if (!last.isGround()) return 0;
+    if (!last.isGround())
+        return 0;
     return std::atoi(last.getText());
 }
 

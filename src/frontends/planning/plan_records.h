@@ -44,10 +44,11 @@ using KPARAMS = std::vector<std::string>;
 struct KATOM {
     bool negative = false;  // strong negation
     std::string name;
-    KPARAMS params;         // empty for an atom written without parentheses
+    KPARAMS params;  // empty for an atom written without parentheses
 
     KATOM() = default;
-    KATOM(bool neg, std::string n, KPARAMS p = KPARAMS()) : negative(neg), name(std::move(n)), params(std::move(p)) {}
+    KATOM(bool neg, std::string n, KPARAMS p = KPARAMS())
+        : negative(neg), name(std::move(n)), params(std::move(p)) {}
 };
 
 struct KLITERAL {
@@ -67,14 +68,14 @@ struct KRULE {
     bool guess = false;        // the head is chosen (head v -head)
     bool declaration = false;  // from an "actions" or "fluents" section
     bool hasCosts = false;
-    std::string costs;         // "cost:level" of a declaration with costs
+    std::string costs;            // "cost:level" of a declaration with costs
     std::unique_ptr<KATOM> head;  // null: no head
-    KLITERALS ifPart;          // a declaration's requires-part
-    KLITERALS afterPart;       // a declaration's where-part
+    KLITERALS ifPart;             // a declaration's requires-part
+    KLITERALS afterPart;          // a declaration's where-part
 
     KRULE() = default;
-    KRULE(const KATOM* h, const KLITERALS* ifp, const KLITERALS* after, bool init, bool isGuess, bool isDecl,
-          const std::string* costText);
+    KRULE(const KATOM* h, const KLITERALS* ifp, const KLITERALS* after, bool init, bool isGuess,
+          bool isDecl, const std::string* costText);
     KRULE(const KRULE& other);
     KRULE& operator=(const KRULE& other);
     KRULE(KRULE&&) = default;
@@ -112,13 +113,13 @@ struct PlanningState {
     std::vector<KRULE> declarations;
     std::vector<KRULE> krules;
     std::unique_ptr<KLITERALS> goal;
-    bool init = false;          // inside an "initially" section
-    int declType = 0;           // the section being read: 0 actions, 1 fluents
-    bool timeAllowed = false;   // inside a declaration's where-part with costs
+    bool init = false;         // inside an "initially" section
+    int declType = 0;          // the section being read: 0 actions, 1 fluents
+    bool timeAllowed = false;  // inside a declaration's where-part with costs
     bool costsUsed = false;
     bool costLevelsUsed = false;
     int maxActionArity = 0;
-    bool execCyclic = false;    // the executability statements form a cycle
+    bool execCyclic = false;       // the executability statements form a cycle
     int maxPlanLengthParsed = -1;  // the plan length of the goal query, -1 none
 
     // Ground data of the search (built after grounding): the ground program
@@ -151,10 +152,10 @@ void print_list(std::ostream& out, const KLITERALS& literals, const char* separa
 void print_list(std::ostream& out, const KPARAMS& params, const char* separator);
 
 // The recording operations of the grammar.
-void processRule(PlanningState& plan, const KATOM* head, const KLITERALS* ifPart, const KLITERALS* afterPart,
-                 bool guess);
-void processDecl(PlanningState& plan, const KATOM* atom, const KLITERALS* requires, const std::string* costs,
-                 const KLITERALS* where);
+void processRule(PlanningState& plan, const KATOM* head, const KLITERALS* ifPart,
+                 const KLITERALS* afterPart, bool guess);
+void processDecl(PlanningState& plan, const KATOM* atom, const KLITERALS* requires,
+                 const std::string* costs, const KLITERALS* where);
 
 // The ground atoms "$abs" and "$goal" (their indices, once created).
 GATOM AbnormalityAtom();

@@ -25,7 +25,8 @@ bool TrueUnderPlan(const GLITERAL& literal, const GATOMSET& plan) {
 
 GCONJUNCTION Body(std::initializer_list<GLITERAL> literals) {
     GCONJUNCTION body;
-    for (const GLITERAL& l : literals) body.add(l);
+    for (const GLITERAL& l : literals)
+        body.add(l);
     return body;
 }
 
@@ -37,8 +38,8 @@ void AddRule(GRULES& rules, const GATOM& head, const GCONJUNCTION& body) {
 
 // A ground rule of the search program as it reads under the plan: dropped
 // (false), copied unchanged, or reduced to the chosen action.
-void AddCheckRule(const PlanningState& state, GRULES& out, const GRULE& rule, const GINTERPRET* model,
-                  const GATOMSET& plan) {
+void AddCheckRule(const PlanningState& state, GRULES& out, const GRULE& rule,
+                  const GINTERPRET* model, const GATOMSET& plan) {
     if (!rule.hasHead()) {
         out.push_back(rule);
         return;
@@ -47,8 +48,10 @@ void AddCheckRule(const PlanningState& state, GRULES& out, const GRULE& rule, co
     if (!IsAction(state, h)) {
         if (rule.body != nullptr) {
             for (const GLITERAL& l : *rule.body) {
-                if (!IsAction(state, l.atom)) continue;
-                if (!l.negative && !plan.contains(l.atom)) return;
+                if (!IsAction(state, l.atom))
+                    continue;
+                if (!l.negative && !plan.contains(l.atom))
+                    return;
                 if (l.negative && model != nullptr &&
                     (model->isTrue(l.atom) || model->isMustBeTrue(l.atom)))
                     return;
@@ -57,7 +60,8 @@ void AddCheckRule(const PlanningState& state, GRULES& out, const GRULE& rule, co
         out.push_back(rule);
         return;
     }
-    if (!plan.contains(h)) return;
+    if (!plan.contains(h))
+        return;
     GDISJUNCTION head;
     head.push_back(h);
     out.emplace_back(&head, rule.body.get());
@@ -67,15 +71,17 @@ void AddCheckRule(const PlanningState& state, GRULES& out, const GRULE& rule, co
 
 GATOMSET ActionSetOf(const PlanningState& plan, const GINTERPRET* model) {
     GATOMSET set;
-    if (model == nullptr || !plan.actionGatoms) return set;
+    if (model == nullptr || !plan.actionGatoms)
+        return set;
     const unsigned n = std::min<unsigned>(set.size(), static_cast<unsigned>(model->values.size()));
     for (unsigned i = 0; i < n; ++i)
-        if (plan.actionGatoms->contains(i) && model->values[i] > 3) set.add(i);
+        if (plan.actionGatoms->contains(i) && model->values[i] > 3)
+            set.add(i);
     return set;
 }
 
-bool checkPlan(PlanningState& state, const GINTERPRET* model, const GRULES& rules, const GCONSTRAINTS& constraints,
-               int method) {
+bool checkPlan(PlanningState& state, const GINTERPRET* model, const GRULES& rules,
+               const GCONSTRAINTS& constraints, int method) {
     ++state.checkCounter;
     PlanCache& cache = state.caches[method == 1 ? 1 : 0];
     GATOMSET plan = ActionSetOf(state, model);
@@ -90,8 +96,10 @@ bool checkPlan(PlanningState& state, const GINTERPRET* model, const GRULES& rule
     GRULES checkRules;
     GCONSTRAINTS checkConstraints;
     for (unsigned i = 0; i < plan.size(); ++i)
-        if (plan.contains(i)) AddRule(checkRules, abs, Body({GLITERAL(true, GATOM::fromIndex(i))}));
-    for (const GRULE& rule : rules) AddCheckRule(state, checkRules, rule, model, plan);
+        if (plan.contains(i))
+            AddRule(checkRules, abs, Body({GLITERAL(true, GATOM::fromIndex(i))}));
+    for (const GRULE& rule : rules)
+        AddCheckRule(state, checkRules, rule, model, plan);
 
     bool goalFound = false;
     for (const GCONSTRAINT& c : constraints) {
@@ -104,7 +112,8 @@ bool checkPlan(PlanningState& state, const GINTERPRET* model, const GRULES& rule
             goalFound = true;
             continue;
         }
-        if (first == abs || first.isAggregate()) continue;
+        if (first == abs || first.isAggregate())
+            continue;
         bool dynamic = false, dropped = false;
         for (const GLITERAL& l : c) {
             if (IsFluent(state, l.atom) && getLastParamAsInt(l.atom.getTheRealOne()) != 0) {
@@ -120,7 +129,8 @@ bool checkPlan(PlanningState& state, const GINTERPRET* model, const GRULES& rule
                 break;
             }
         }
-        if (dropped) continue;
+        if (dropped)
+            continue;
         if (!dynamic) {
             checkConstraints.push_back(c);
         } else if (method == 0) {
@@ -150,7 +160,8 @@ bool checkPlan(PlanningState& state, const GINTERPRET* model, const GRULES& rule
     return secure;
 }
 
-bool executeCheck(GRULES& rules, GCONSTRAINTS& constraints, const generator::SearchOptions& options) {
+bool executeCheck(GRULES& rules, GCONSTRAINTS& constraints,
+                  const generator::SearchOptions& options) {
     GroundProgram program;
     program.rules.swap(rules);
     program.constraints.swap(constraints);

@@ -26,11 +26,12 @@ GATOMSET ActionSetOf(const PlanningState& plan, const GINTERPRET* model);
 
 // True when the plan of `model` is secure under check method 0 or 1; the
 // check is counted and its result cached in the state.
-bool checkPlan(PlanningState& plan, const GINTERPRET* model, const GRULES& rules, const GCONSTRAINTS& constraints,
-               int method);
+bool checkPlan(PlanningState& plan, const GINTERPRET* model, const GRULES& rules,
+               const GCONSTRAINTS& constraints, int method);
 
 // True when the ground program has no answer set under the search options.
-bool executeCheck(GRULES& rules, GCONSTRAINTS& constraints, const generator::SearchOptions& options);
+bool executeCheck(GRULES& rules, GCONSTRAINTS& constraints,
+                  const generator::SearchOptions& options);
 
 }  // namespace velmor::planning
 

@@ -67,29 +67,36 @@ std::string TypingVariableName(const std::string& variable, const KATOM& atom) {
 
 void KRULE::save(const PlanningState& plan) {
     std::vector<KATOM> collected;
-    if (head) collected.push_back(*head);
+    if (head)
+        collected.push_back(*head);
     for (const KLITERAL& l : ifPart) {
-        if (!plan.isFluent(l.atom.name)) continue;
-        if (l.naf || (plan.settings.languageC && head)) collected.push_back(l.atom);
+        if (!plan.isFluent(l.atom.name))
+            continue;
+        if (l.naf || (plan.settings.languageC && head))
+            collected.push_back(l.atom);
     }
     for (const KLITERAL& l : afterPart)
-        if (l.naf && (plan.isAction(l.atom.name) || plan.isFluent(l.atom.name))) collected.push_back(l.atom);
+        if (l.naf && (plan.isAction(l.atom.name) || plan.isFluent(l.atom.name)))
+            collected.push_back(l.atom);
 
     for (const KATOM& a : collected) {
         const KRULE* decl = nullptr;
         for (const KRULE& d : plan.declarations) {
-            if (d.head->name == a.name || (StartsWith(a.name, "$exec_") && d.head->name == a.name.substr(6))) {
+            if (d.head->name == a.name ||
+                (StartsWith(a.name, "$exec_") && d.head->name == a.name.substr(6))) {
                 decl = &d;
                 break;
             }
         }
-        if (decl == nullptr) continue;
+        if (decl == nullptr)
+            continue;
         const KPARAMS& declParams = decl->head->params;
         for (const KLITERAL& r : decl->ifPart) {
             KLITERAL typed(r.naf, KATOM(r.atom.negative, r.atom.name));
             for (const std::string& p : r.atom.params) {
                 std::size_t i = 0;
-                while (i < declParams.size() && declParams[i] != p) ++i;
+                while (i < declParams.size() && declParams[i] != p)
+                    ++i;
                 if (i < declParams.size() && i < a.params.size())
                     typed.atom.params.push_back(a.params[i]);
                 else if (IsUpper(p))
@@ -111,16 +118,19 @@ void KRULE::translate(const PlanningState& plan, Program& program) {
     if (head) {
         head->params.push_back(t);
         text << *head;
-        if (guess) text << " v -" << *head;
+        if (guess)
+            text << " v -" << *head;
     } else if (ifPart.empty() && (plan.settings.mode & 2) == 0) {
         text << "$abs";
     }
 
     for (KLITERAL& l : ifPart) {
         const bool action = plan.isAction(l.atom.name);
-        if (!action && !plan.isFluent(l.atom.name)) continue;
+        if (!action && !plan.isFluent(l.atom.name))
+            continue;
         if (action && !actionLike) {
-            std::cerr << "Actions must not be used in the " << "if-part of causation rules." << std::endl;
+            std::cerr << "Actions must not be used in the "
+                      << "if-part of causation rules." << std::endl;
             StopRun(1);
         }
         if (plan.settings.languageC && head) {
@@ -130,16 +140,19 @@ void KRULE::translate(const PlanningState& plan, Program& program) {
         l.atom.params.push_back(t);
     }
     for (KLITERAL& l : afterPart)
-        if (plan.isAction(l.atom.name) || plan.isFluent(l.atom.name) || StartsWith(l.atom.name, "$exec_"))
+        if (plan.isAction(l.atom.name) || plan.isFluent(l.atom.name) ||
+            StartsWith(l.atom.name, "$exec_"))
             l.atom.params.push_back("T$");
 
     text << " :- ";
     print_list(text, ifPart, ",");
     if (!afterPart.empty()) {
-        if (!ifPart.empty()) text << ", ";
+        if (!ifPart.empty())
+            text << ", ";
         print_list(text, afterPart, ",");
     }
-    if (!ifPart.empty() || !afterPart.empty()) text << ", ";
+    if (!ifPart.empty() || !afterPart.empty())
+        text << ", ";
     if (!afterPart.empty())
         text << "$nexttime(T$,T$1)";
     else if (actionLike)
@@ -159,7 +172,8 @@ void KRULE::translate(const PlanningState& plan, Program& program) {
 void processNoConc(const PlanningState& plan, Program& program) {
     std::vector<std::pair<std::string, unsigned> > declared;
     for (const KRULE& d : plan.declarations)
-        if (plan.isAction(d.head->name) && plan.actions.at(d.head->name) == d.head->params.size() + 1)
+        if (plan.isAction(d.head->name) &&
+            plan.actions.at(d.head->name) == d.head->params.size() + 1)
             declared.emplace_back(d.head->name, static_cast<unsigned>(d.head->params.size()));
     for (std::size_t i = 0; i < declared.size(); ++i) {
         const std::string& name = declared[i].first;
@@ -174,14 +188,17 @@ void processNoConc(const PlanningState& plan, Program& program) {
         e << "T)";
         o << "T)";
         for (unsigned n = k; n >= 1; --n)
-            text << ":- " << e.str() << ", " << o.str() << ", X" << 2 * n << "!= X" << 2 * n - 1 << ".\n";
+            text << ":- " << e.str() << ", " << o.str() << ", X" << 2 * n << "!= X" << 2 * n - 1
+                 << ".\n";
         for (std::size_t j = i + 1; j < declared.size(); ++j) {
             const unsigned m = declared[j].second;
             text << ":- " << e.str() << ", " << declared[j].first << '(';
-            for (unsigned v = 2 * k + m; v >= 2 * k + 1; --v) text << 'X' << v << ", ";
+            for (unsigned v = 2 * k + m; v >= 2 * k + 1; --v)
+                text << 'X' << v << ", ";
             text << "T).\n";
         }
-        if (!parseStringStream(text, program)) InternalError("processNoConc");
+        if (!parseStringStream(text, program))
+            InternalError("processNoConc");
     }
 }
 
@@ -189,7 +206,9 @@ void constrainNumberOfActions(const PlanningState& plan, Program& program) {
     std::ostringstream text;
     const int width = plan.maxActionArity;
     for (const KRULE& d : plan.declarations) {
-        if (!plan.isAction(d.head->name) || plan.actions.at(d.head->name) != d.head->params.size() + 1) continue;
+        if (!plan.isAction(d.head->name) ||
+            plan.actions.at(d.head->name) != d.head->params.size() + 1)
+            continue;
         const int k = static_cast<int>(d.head->params.size());
         text << "$proj_action(" << d.head->name << ',';
         for (int j = 1; j <= width; ++j) {
@@ -199,22 +218,28 @@ void constrainNumberOfActions(const PlanningState& plan, Program& program) {
                 text << "0,";
         }
         text << "T) :- " << d.head->name << '(';
-        for (int j = 1; j <= k; ++j) text << 'X' << j << ',';
+        for (int j = 1; j <= k; ++j)
+            text << 'X' << j << ',';
         text << "T).\n";
     }
     text << ":-$actiontime(T), not " << plan.settings.minActions << " <= #count{A";
-    for (int j = 1; j <= width; ++j) text << ",X" << j;
+    for (int j = 1; j <= width; ++j)
+        text << ",X" << j;
     text << ":$proj_action(A";
-    for (int j = 1; j <= width; ++j) text << ",X" << j;
+    for (int j = 1; j <= width; ++j)
+        text << ",X" << j;
     text << ",T)}";
-    if (plan.settings.maxActions != 0) text << "<= " << plan.settings.maxActions;
+    if (plan.settings.maxActions != 0)
+        text << "<= " << plan.settings.maxActions;
     text << ".\n";
-    if (!parseStringStream(text, program)) InternalError("constrainNumberOfActions");
+    if (!parseStringStream(text, program))
+        InternalError("constrainNumberOfActions");
 }
 
 const char* UnreadableActionName(const PlanningState& plan) {
     for (const auto& entry : plan.actions)
-        if (IsUpper(entry.first)) return entry.first.c_str();
+        if (IsUpper(entry.first))
+            return entry.first.c_str();
     return nullptr;
 }
 

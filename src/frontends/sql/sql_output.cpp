@@ -36,7 +36,8 @@ std::vector<unsigned> ResultPredicates() {
     std::vector<unsigned> preds;
     for (const std::string& name : SqlTranslator().interestingPredicates()) {
         auto found = ATOM::Predicates.find(name.c_str());
-        if (found.second) preds.push_back(found.first);
+        if (found.second)
+            preds.push_back(found.first);
     }
     return preds;
 }
@@ -45,24 +46,30 @@ std::vector<unsigned> ResultPredicates() {
 
 void SqlCallback(INTERPRET const* facts) {
     for (unsigned pred : ResultPredicates())
-        for (const ATOM& atom : facts->positive.getSet(pred)) PrintTuple(std::cout, atom);
+        for (const ATOM& atom : facts->positive.getSet(pred))
+            PrintTuple(std::cout, atom);
 }
 
 bool SqlModelCallback(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model) {
-    if (generator->modelsPrinted != 0) std::cout << '\n';
+    if (generator->modelsPrinted != 0)
+        std::cout << '\n';
     const std::vector<unsigned> preds = ResultPredicates();
     for (unsigned pred : preds) {
         ATOMSET tuples;
-        if (facts != nullptr) tuples = facts->positive.getSet(pred);
+        if (facts != nullptr)
+            tuples = facts->positive.getSet(pred);
         if (model != nullptr)
             for (unsigned i = 0; i < model->values.size(); ++i)
                 if (model->values[i] > 3) {
                     const ATOM& atom = GATOM::fromIndex(i).getTheRealOne();
-                    if (atom.getIndex() == pred) tuples.insert(atom);
+                    if (atom.getIndex() == pred)
+                        tuples.insert(atom);
                 }
-        for (const ATOM& atom : tuples) PrintTuple(std::cout, atom);
+        for (const ATOM& atom : tuples)
+            PrintTuple(std::cout, atom);
     }
-    if (generator->optimumKnown) generator->countPrintedModel();
+    if (generator->optimumKnown)
+        generator->countPrintedModel();
     return true;
 }
 

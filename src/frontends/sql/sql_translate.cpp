@@ -24,12 +24,14 @@ namespace {
 const char* const kResultPrefix = "sql2vel__intern";
 
 bool IsSymbolText(const std::string& text) {
-    if (text.empty() || text[0] < 'a' || text[0] > 'z') return false;
+    if (text.empty() || text[0] < 'a' || text[0] > 'z')
+        return false;
     for (char c : text)
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return false;
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+              c == '_'))
+            return false;
     return true;
 }
-
 
 TERM TermOf(const Binding& b) { return b.isVariable ? TERM::variable(b.variable) : b.constant; }
 
@@ -69,10 +71,12 @@ void FileRule(const std::string& head, std::vector<TERM>& headArgs,
 // ---------------------------------------------------------------------------
 // Constants
 
-bool ConstantTerm(const std::string& text, bool isString, bool negate, TERM& result, std::string& error) {
+bool ConstantTerm(const std::string& text, bool isString, bool negate, TERM& result,
+                  std::string& error) {
     if (isString) {
         if (text.find('"') != std::string::npos) {
-            error = "Error: String '" + text + "' holds a double quote, which no constant of the program can hold.";
+            error = "Error: String '" + text +
+                    "' holds a double quote, which no constant of the program can hold.";
             return false;
         }
         result = IsSymbolText(text) ? TERM(text.c_str()) : TERM(("\"" + text + "\"").c_str());
@@ -98,7 +102,8 @@ bool ConstantTerm(const std::string& text, bool isString, bool negate, TERM& res
 
 Binding* Bindings::lookup(const std::string& c, const std::string& a) {
     auto outer = find(c);
-    if (outer == end()) return nullptr;
+    if (outer == end())
+        return nullptr;
     auto inner = outer->second.find(a);
     return inner == outer->second.end() ? nullptr : &inner->second;
 }
@@ -110,11 +115,17 @@ Binding* Bindings::insert(const std::string& c, const std::string& a, const Bind
 // ---------------------------------------------------------------------------
 // Select-list items
 
-void SSC_RelSpec::process(Translator& translator, const BinTree&) const { translator.selectColumn(*this); }
+void SSC_RelSpec::process(Translator& translator, const BinTree&) const {
+    translator.selectColumn(*this);
+}
 
-void SSC_Operator::process(Translator& translator, const BinTree&) const { translator.complexSelectList(); }
+void SSC_Operator::process(Translator& translator, const BinTree&) const {
+    translator.complexSelectList();
+}
 
-void SSC_Constant::process(Translator& translator, const BinTree&) const { translator.selectConstant(*this); }
+void SSC_Constant::process(Translator& translator, const BinTree&) const {
+    translator.selectConstant(*this);
+}
 
 void Translator::selectColumn(const SSC_RelSpec& column) {
     block_->head_arguments.push_back(resolve(column.correlation, column.attribute));
@@ -124,7 +135,10 @@ void Translator::selectConstant(const SSC_Constant& constant) {
     block_->head_arguments.push_back(constantBinding(constant));
 }
 
-void Translator::complexSelectList() { fail(4, {"In statement ending at line " + statementLine() + ":", "Error: Complex select lists not supported yet."}); }
+void Translator::complexSelectList() {
+    fail(4, {"In statement ending at line " + statementLine() + ":",
+             "Error: Complex select lists not supported yet."});
+}
 
 // ---------------------------------------------------------------------------
 // Lifecycle
@@ -152,26 +166,32 @@ void Translator::endFile() {
     querynames_.clear();
 }
 
-void Translator::declareSchema(const std::string& relation, const std::vector<std::string>& attributes) {
+void Translator::declareSchema(const std::string& relation,
+                               const std::vector<std::string>& attributes) {
     sql_schemata_[relation] = attributes;
     for (const std::string& a : attributes) {
-        if (a.empty()) continue;
+        if (a.empty())
+            continue;
         const std::pair<std::string, std::string> entry(a, relation);
         bool known = false;
-        for (const auto& e : attribute_affiliations_) known = known || e == entry;
-        if (!known) attribute_affiliations_.push_back(entry);
+        for (const auto& e : attribute_affiliations_)
+            known = known || e == entry;
+        if (!known)
+            attribute_affiliations_.push_back(entry);
     }
 }
 
 void Translator::translateStatement(SqlQuery* query) {
-    if (querynames_.empty()) beginFile();
+    if (querynames_.empty())
+        beginFile();
     translateQuery(query, querynames_.back());
     querynames_.push_back(nextName());
 }
 
 [[noreturn]] void Translator::fail(int code, const std::vector<std::string>& lines) const {
     std::cout.flush();
-    for (const std::string& l : lines) std::cerr << l << '\n';
+    for (const std::string& l : lines)
+        std::cerr << l << '\n';
     std::cerr.flush();
     StopRunDirect(code);
 }
@@ -183,13 +203,19 @@ std::string Translator::statementLine() const { return std::to_string(line_); }
 
 unsigned Translator::translateQuery(const SqlQuery* query, const std::string& target) {
     switch (query->kind) {
-        case SqlQuery::Block: return translateBlock(query->block, target);
+        case SqlQuery::Block:
+            return translateBlock(query->block, target);
         case SqlQuery::Union:
         case SqlQuery::Except:
-        case SqlQuery::Intersect: return translateSetOperation(query, target);
-        case SqlQuery::Values: return translateValues(query, target);
-        case SqlQuery::Table: return translateTable(query, target);
-        case SqlQuery::With: translateWith(query, target); return arities_[target];
+        case SqlQuery::Intersect:
+            return translateSetOperation(query, target);
+        case SqlQuery::Values:
+            return translateValues(query, target);
+        case SqlQuery::Table:
+            return translateTable(query, target);
+        case SqlQuery::With:
+            translateWith(query, target);
+            return arities_[target];
     }
     return 0;
 }
@@ -200,7 +226,8 @@ std::vector<std::string> Translator::columnNames(const SqlQuery* query) const {
             std::vector<std::string> names;
             for (const SelectItem& item : query->block->items) {
                 std::string name = item.name;
-                if (name.empty() && item.tree && item.tree->node && item.tree->node->kind == SSC_Node::kScalar)
+                if (name.empty() && item.tree && item.tree->node &&
+                    item.tree->node->kind == SSC_Node::kScalar)
                     name = static_cast<const SSC_RelSpec*>(item.tree->node)->attribute;
                 names.push_back(name);
             }
@@ -208,20 +235,24 @@ std::vector<std::string> Translator::columnNames(const SqlQuery* query) const {
         }
         case SqlQuery::Union:
         case SqlQuery::Except:
-        case SqlQuery::Intersect: return columnNames(query->left);
-        case SqlQuery::Values: return {std::string()};
+        case SqlQuery::Intersect:
+            return columnNames(query->left);
+        case SqlQuery::Values:
+            return {std::string()};
         case SqlQuery::Table: {
             auto it = sql_schemata_.find(query->relation);
             return it == sql_schemata_.end() ? std::vector<std::string>() : it->second;
         }
-        case SqlQuery::With: return columnNames(query->right);
+        case SqlQuery::With:
+            return columnNames(query->right);
     }
     return {};
 }
 
 void Translator::translateWith(const SqlQuery* query, const std::string& target) {
     for (const ViewDefinition& view : query->views) {
-        const std::vector<std::string> columns = view.columnsGiven ? view.columns : columnNames(view.body);
+        const std::vector<std::string> columns =
+            view.columnsGiven ? view.columns : columnNames(view.body);
         declareSchema(view.name, columns);
         const unsigned arity = translateQuery(view.body, view.name);
         if (view.columnsGiven && arity != columns.size()) {
@@ -231,7 +262,8 @@ void Translator::translateWith(const SqlQuery* query, const std::string& target)
                          " columns, but its query gives " + std::to_string(arity) + "."});
         }
     }
-    for (const SelectBlock* block : query->exceptionBlocks) translateBlock(block, target);
+    for (const SelectBlock* block : query->exceptionBlocks)
+        translateBlock(block, target);
     translateQuery(query->right, target);
 }
 
@@ -247,15 +279,18 @@ unsigned Translator::translateSetOperation(const SqlQuery* query, const std::str
     line_ = query->line;
     if (a != b)
         fail(1, {"In statement ending at line " + statementLine() + ":",
-                 std::string("Error: The operands of ") + (query->kind == SqlQuery::Except ? "EXCEPT" : "INTERSECT") +
-                     " have " + std::to_string(a) + " and " + std::to_string(b) + " columns."});
+                 std::string("Error: The operands of ") +
+                     (query->kind == SqlQuery::Except ? "EXCEPT" : "INTERSECT") + " have " +
+                     std::to_string(a) + " and " + std::to_string(b) + " columns."});
     if (a > velmor::language::kMaxVariables)
-        fail(4, {"In statement ending at line " + statementLine() + ":",
-                 "Error: The query has " + std::to_string(a) + " columns, more than the " +
-                     std::to_string(velmor::language::kMaxVariables) + " variables a rule can hold."});
+        fail(4,
+             {"In statement ending at line " + statementLine() + ":",
+              "Error: The query has " + std::to_string(a) + " columns, more than the " +
+                  std::to_string(velmor::language::kMaxVariables) + " variables a rule can hold."});
     checkArity(target, a, query->line);
     std::vector<TERM> args;
-    for (unsigned i = 0; i < a; ++i) args.push_back(TERM::variable(i));
+    for (unsigned i = 0; i < a; ++i)
+        args.push_back(TERM::variable(i));
     std::vector<std::pair<std::string, std::vector<TERM>>> body{{left, args}, {right, args}};
     FileRule(target, args, body, {false, query->kind == SqlQuery::Except});
     return a;
@@ -283,15 +318,18 @@ unsigned Translator::translateTable(const SqlQuery* query, const std::string& ta
     line_ = query->line;
     auto it = sql_schemata_.find(query->relation);
     if (it == sql_schemata_.end() || it->second.empty())
-        fail(1, {"At line " + statementLine() + ":", "Error: Relation " + query->relation + " has no declared schema."});
+        fail(1, {"At line " + statementLine() + ":",
+                 "Error: Relation " + query->relation + " has no declared schema."});
     const unsigned arity = static_cast<unsigned>(it->second.size());
     if (arity > velmor::language::kMaxVariables)
-        fail(4, {"In statement ending at line " + statementLine() + ":",
-                 "Error: Relation " + query->relation + " has more than the " +
-                     std::to_string(velmor::language::kMaxVariables) + " columns a rule can hold."});
+        fail(4,
+             {"In statement ending at line " + statementLine() + ":",
+              "Error: Relation " + query->relation + " has more than the " +
+                  std::to_string(velmor::language::kMaxVariables) + " columns a rule can hold."});
     checkArity(target, arity, query->line);
     std::vector<TERM> args;
-    for (unsigned i = 0; i < arity; ++i) args.push_back(TERM::variable(i));
+    for (unsigned i = 0; i < arity; ++i)
+        args.push_back(TERM::variable(i));
     FileRule(target, args, {{query->relation, args}}, {});
     return arity;
 }
@@ -311,8 +349,9 @@ void Translator::registerFromItem(const FromItem& item) {
     const unsigned arity = translateQuery(item.subquery, name);
     if (given && arity != columns.size())
         fail(1, {"At line " + statementLine() + ":",
-                 "Error: Correlation " + item.correlation + " names " + std::to_string(columns.size()) +
-                     " columns, but its subquery gives " + std::to_string(arity) + "."});
+                 "Error: Correlation " + item.correlation + " names " +
+                     std::to_string(columns.size()) + " columns, but its subquery gives " +
+                     std::to_string(arity) + "."});
     newcorrelation(item.correlation.empty() ? name : item.correlation, name);
 }
 
@@ -333,7 +372,8 @@ unsigned Translator::translateBlock(const SelectBlock* block, const std::string&
     if (block->star) {
         block_->head_arguments.push_back(resolve("*", ""));
     } else {
-        for (const SelectItem& item : block->items) item.tree->node->process(*this, *item.tree);
+        for (const SelectItem& item : block->items)
+            item.tree->node->process(*this, *item.tree);
     }
     conditions_proc1(block->where);
     integrate_rules(target);
@@ -350,10 +390,13 @@ void Translator::newcorrelation(const std::string& c, const std::string& r) {
         block_->correlations_reverse.emplace(r, c);
         return;
     }
-    std::vector<std::string> lines{"At Selectlist on line " + statementLine() + ":", "Error: Correlation " + c + " already exists."};
+    std::vector<std::string> lines{"At Selectlist on line " + statementLine() + ":",
+                                   "Error: Correlation " + c + " already exists."};
     const bool unaliasedBefore = known->second == c;
-    if (c != r && unaliasedBefore) lines.push_back("       You've used this correlation as an unaliased relation before.");
-    if (c == r && !unaliasedBefore) lines.push_back("       You've used this unaliased relation as a correlation before.");
+    if (c != r && unaliasedBefore)
+        lines.push_back("       You've used this correlation as an unaliased relation before.");
+    if (c == r && !unaliasedBefore)
+        lines.push_back("       You've used this unaliased relation as a correlation before.");
     if (c == r && unaliasedBefore) {
         lines.push_back("       You probably have the same relation twice in your selectlist,");
         lines.push_back("       without defining aliases");
@@ -364,45 +407,60 @@ void Translator::newcorrelation(const std::string& c, const std::string& r) {
 std::string Translator::infer_correlation_from_attribute(const std::string& a) {
     std::vector<std::string> relations;
     for (const auto& e : attribute_affiliations_)
-        if (e.first == a) relations.push_back(e.second);
-    if (relations.empty()) fail(1, {"Error: reference to undefined attribute '" + a + "'"});
+        if (e.first == a)
+            relations.push_back(e.second);
+    if (relations.empty())
+        fail(1, {"Error: reference to undefined attribute '" + a + "'"});
     const auto& reverse = block_->correlations_reverse;
     size_t i = 0;
-    while (i < relations.size() && reverse.count(relations[i]) == 0) ++i;
+    while (i < relations.size() && reverse.count(relations[i]) == 0)
+        ++i;
     if (i == relations.size())
-        fail(2, {"At line " + statementLine() + ":", "Error: Attribute '" + a + "' doesn't occur in any active relation"});
+        fail(2, {"At line " + statementLine() + ":",
+                 "Error: Attribute '" + a + "' doesn't occur in any active relation"});
     const std::string& ri = relations[i];
     auto range = reverse.equal_range(ri);
     const std::string c1 = range.first->second;
     std::vector<std::string> lines;
     const bool marked = reverse.count(ri) > 1;
     if (marked) {
-        lines = {"In statement ending at line " + statementLine() + ":", "Error: Attribute '" + a + "' is ambiguous.",
+        lines = {"In statement ending at line " + statementLine() + ":",
+                 "Error: Attribute '" + a + "' is ambiguous.",
                  "       There are several Correlation names for a matching relation",
-                 "       You'll have to qualify the attribute.", "       Relation:", "         " + ri,
+                 "       You'll have to qualify the attribute.",
+                 "       Relation:",
+                 "         " + ri,
                  "       Correlations:"};
-        for (auto it = range.first; it != range.second; ++it) lines.push_back("         " + it->second);
+        for (auto it = range.first; it != range.second; ++it)
+            lines.push_back("         " + it->second);
     }
     size_t j = i + 1;
-    while (j < relations.size() && reverse.count(relations[j]) == 0) ++j;
+    while (j < relations.size() && reverse.count(relations[j]) == 0)
+        ++j;
     if (j < relations.size()) {
         if (marked) {
             lines.push_back("       There are even other relations having the same attribute:");
         } else {
             lines.insert(lines.end(), {"In statement ending at line " + statementLine() + ":",
-                                       "Error: Attribute '" + a + "' is ambiguous.", "       You'd better qualifiy it.",
+                                       "Error: Attribute '" + a + "' is ambiguous.",
+                                       "       You'd better qualifiy it.",
                                        "       Candidate relations/correlations are:"});
         }
-        lines.insert(lines.end(), {"       Relation:", "         " + ri, "       Correlation(s):", "         " + c1});
+        lines.insert(lines.end(), {"       Relation:", "         " + ri,
+                                   "       Correlation(s):", "         " + c1});
         for (; j < relations.size(); ++j) {
             auto rj = reverse.equal_range(relations[j]);
-            if (rj.first == rj.second) continue;
-            lines.insert(lines.end(), {"       Relation:", "         " + relations[j], "       Correlation(s):"});
-            for (auto it = rj.first; it != rj.second; ++it) lines.push_back("         " + it->second);
+            if (rj.first == rj.second)
+                continue;
+            lines.insert(lines.end(), {"       Relation:", "         " + relations[j],
+                                       "       Correlation(s):"});
+            for (auto it = rj.first; it != rj.second; ++it)
+                lines.push_back("         " + it->second);
         }
         fail(marked ? 1 : 2, lines);
     }
-    if (marked) fail(1, lines);
+    if (marked)
+        fail(1, lines);
     return c1;
 }
 
@@ -410,18 +468,22 @@ Binding* Translator::resolve(const std::string& correlation, const std::string& 
     const std::string c = correlation.empty() ? infer_correlation_from_attribute(a) : correlation;
     auto known = block_->correlations.find(c);
     if (known == block_->correlations.end())
-        fail(9, {"At line " + statementLine() + ":", "Error: Correlation " + c + " doesn't exist in the current context."});
+        fail(9, {"At line " + statementLine() + ":",
+                 "Error: Correlation " + c + " doesn't exist in the current context."});
     const std::string& relation = known->second;
     auto schema = sql_schemata_.find(relation);
     if (schema == sql_schemata_.end() || schema->second.empty())
-        fail(1, {"At line " + statementLine() + ":",
-                 "Error: Relation " + relation + " of correlation " + c + " has no declared schema."});
+        fail(1,
+             {"At line " + statementLine() + ":",
+              "Error: Relation " + relation + " of correlation " + c + " has no declared schema."});
     bool declared = false;
-    for (const std::string& s : schema->second) declared = declared || s == a;
+    for (const std::string& s : schema->second)
+        declared = declared || s == a;
     if (!declared)
         fail(1, {"At line " + statementLine() + ":",
                  "Error: Attribute '" + a + "' is not in the schema of correlation " + c + "."});
-    if (Binding* b = block_->current_bindings.lookup(c, a)) return b;
+    if (Binding* b = block_->current_bindings.lookup(c, a))
+        return b;
     Binding fresh;
     fresh.variable = block_->variable_names++;
     return block_->current_bindings.insert(c, a, fresh);
@@ -441,8 +503,11 @@ Binding* Translator::constantBinding(const SSC_Constant& constant) {
 // Conditions
 
 void Translator::conditions_proc1(const BinTree* tree) {
-    if (tree == nullptr || tree->node == nullptr) return;
-    const int code = tree->node->kind == SSC_Node::kOperator ? static_cast<const SSC_Operator*>(tree->node)->code : -1;
+    if (tree == nullptr || tree->node == nullptr)
+        return;
+    const int code = tree->node->kind == SSC_Node::kOperator
+                         ? static_cast<const SSC_Operator*>(tree->node)->code
+                         : -1;
     if (code == kOpAnd) {
         conditions_proc1(tree->left);
         conditions_proc1(tree->right);
@@ -475,17 +540,20 @@ void Translator::setTo(unsigned variable, const Binding& b) {
     const Binding value = b;
     for (auto& correlation : block_->current_bindings)
         for (auto& entry : correlation.second)
-            if (entry.second.isVariable && entry.second.variable == variable) entry.second = value;
+            if (entry.second.isVariable && entry.second.variable == variable)
+                entry.second = value;
 }
 
 void Translator::unify(Binding& b1, const Binding& b2) {
     if (b1.isVariable) {
-        if (b2.isVariable && b2.variable == b1.variable) return;
+        if (b2.isVariable && b2.variable == b1.variable)
+            return;
         setTo(b1.variable, b2);
     } else if (b2.isVariable) {
         setTo(b2.variable, b1);
     } else if (b1.constant != b2.constant) {
-        fail(3, {"In statement ending at line " + statementLine() + ":", "Error: One condition will always be false.",
+        fail(3, {"In statement ending at line " + statementLine() + ":",
+                 "Error: One condition will always be false.",
                  "         The query will always be empty.", "Error: Cannot handle this yet."});
     }
 }
@@ -495,17 +563,19 @@ void Translator::unify(Binding& b1, const Binding& b2) {
 
 void Translator::checkArity(const std::string& target, unsigned arity, int line) {
     auto known = arities_.emplace(target, arity);
-    if (known.second || known.first->second == arity) return;
+    if (known.second || known.first->second == arity)
+        return;
     line_ = line;
     fail(1, {"In statement ending at line " + statementLine() + ":",
-             "Error: The query blocks of one result give " + std::to_string(known.first->second) + " and " +
-                 std::to_string(arity) + " columns."});
+             "Error: The query blocks of one result give " + std::to_string(known.first->second) +
+                 " and " + std::to_string(arity) + " columns."});
 }
 
 void Translator::integrate_rules(const std::string& target) {
     BlockContext& b = *block_;
     std::vector<TERM> head;
-    for (const Binding* arg : b.head_arguments) head.push_back(TermOf(*arg));
+    for (const Binding* arg : b.head_arguments)
+        head.push_back(TermOf(*arg));
     std::vector<std::pair<std::string, std::vector<TERM>>> body;
     std::vector<std::vector<bool>> bound;  // per literal: the argument is a bound column
     for (const auto& correlation : b.current_bindings) {
@@ -515,41 +585,50 @@ void Translator::integrate_rules(const std::string& target) {
         for (const std::string& attribute : sql_schemata_[relation]) {
             auto found = correlation.second.find(attribute);
             isBound.push_back(found != correlation.second.end());
-            args.push_back(isBound.back() ? TermOf(found->second) : TERM::variable(b.variable_names++));
+            args.push_back(isBound.back() ? TermOf(found->second)
+                                          : TERM::variable(b.variable_names++));
         }
         body.emplace_back(relation, std::move(args));
         bound.push_back(std::move(isBound));
     }
     std::vector<std::vector<TERM>*> lists{&head};
-    for (auto& literal : body) lists.push_back(&literal.second);
+    for (auto& literal : body)
+        lists.push_back(&literal.second);
     if (Renumber(lists) > velmor::language::kMaxVariables) {
         // Too many columns for one rule: every relation with unmentioned
         // columns is read through a projection onto its mentioned ones.
-        for (size_t i = 0; i < body.size(); ++i) project(body[i], bound[i]);
+        for (size_t i = 0; i < body.size(); ++i)
+            project(body[i], bound[i]);
     }
     const unsigned variables = Renumber(lists);
     if (variables > velmor::language::kMaxVariables)
         fail(4, {"In statement ending at line " + statementLine() + ":",
-                 "Error: The query block needs " + std::to_string(variables) + " variables, more than the " +
+                 "Error: The query block needs " + std::to_string(variables) +
+                     " variables, more than the " +
                      std::to_string(velmor::language::kMaxVariables) + " a rule can hold."});
     checkArity(target, static_cast<unsigned>(head.size()), b.line);
     FileRule(target, head, body, {});
     if (!isSafe(language::ReadingProgram().rules.back()))
-        fail(4, {"In statement ending at line " + statementLine() + ":", "Error: The query block gives an unsafe rule."});
+        fail(4, {"In statement ending at line " + statementLine() + ":",
+                 "Error: The query block gives an unsafe rule."});
 }
 
-void Translator::project(std::pair<std::string, std::vector<TERM>>& literal, const std::vector<bool>& bound) {
+void Translator::project(std::pair<std::string, std::vector<TERM>>& literal,
+                         const std::vector<bool>& bound) {
     const size_t arity = literal.second.size();
-    if (std::find(bound.begin(), bound.end(), false) == bound.end()) return;
+    if (std::find(bound.begin(), bound.end(), false) == bound.end())
+        return;
     if (arity > velmor::language::kMaxVariables)
-        fail(4, {"In statement ending at line " + statementLine() + ":",
-                 "Error: Relation " + literal.first + " has more than the " +
-                     std::to_string(velmor::language::kMaxVariables) + " columns a rule can hold."});
+        fail(4,
+             {"In statement ending at line " + statementLine() + ":",
+              "Error: Relation " + literal.first + " has more than the " +
+                  std::to_string(velmor::language::kMaxVariables) + " columns a rule can hold."});
     const std::string name = nextName();
     std::vector<TERM> all, kept, keptArgs;
     for (size_t i = 0; i < arity; ++i) {
         all.push_back(TERM::variable(static_cast<unsigned>(i)));
-        if (!bound[i]) continue;
+        if (!bound[i])
+            continue;
         kept.push_back(all.back());
         keptArgs.push_back(literal.second[i]);
     }

@@ -72,12 +72,13 @@ public:
 
 // The translation state of one query block.
 struct BlockContext {
-    std::map<std::string, std::string> correlations;             // correlation -> relation
-    std::multimap<std::string, std::string> correlations_reverse;  // relation -> correlations, FROM order
+    std::map<std::string, std::string> correlations;  // correlation -> relation
+    std::multimap<std::string, std::string>
+        correlations_reverse;  // relation -> correlations, FROM order
     Bindings current_bindings;
-    std::deque<Binding> constants;           // bindings of constant operands
+    std::deque<Binding> constants;  // bindings of constant operands
     std::vector<Binding*> head_arguments;
-    unsigned variable_names = 0;             // the next fresh variable
+    unsigned variable_names = 0;  // the next fresh variable
     int line = 0;
 };
 
@@ -131,12 +132,14 @@ private:
     void integrate_rules(const std::string& target);
     // Replaces a body literal by one of a new predicate that holds only its
     // bound columns, defined by a rule over the whole relation.
-    void project(std::pair<std::string, std::vector<TERM>>& literal, const std::vector<bool>& bound);
+    void project(std::pair<std::string, std::vector<TERM>>& literal,
+                 const std::vector<bool>& bound);
     [[noreturn]] void fail(int code, const std::vector<std::string>& lines) const;
     std::string statementLine() const;
 
     std::map<std::string, std::vector<std::string>> sql_schemata_;
-    std::vector<std::pair<std::string, std::string>> attribute_affiliations_;  // (attribute, relation)
+    std::vector<std::pair<std::string, std::string>>
+        attribute_affiliations_;  // (attribute, relation)
     std::vector<std::string> querynames_;
     std::map<std::string, unsigned> arities_;  // result names written so far
     std::vector<std::string> interesting_;
@@ -153,7 +156,8 @@ Translator& SqlTranslator();
 // fit), a symbolic constant for a string: the text itself when it reads as
 // a symbol of the rule language (a lower-case letter followed by letters,
 // digits and underscores), otherwise the text in double quotes.
-bool ConstantTerm(const std::string& text, bool isString, bool negate, TERM& result, std::string& error);
+bool ConstantTerm(const std::string& text, bool isString, bool negate, TERM& result,
+                  std::string& error);
 
 }  // namespace sql
 }  // namespace velmor

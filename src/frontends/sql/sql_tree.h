@@ -60,7 +60,8 @@ public:
 // star select list.
 class SSC_RelSpec : public SSC_Node {
 public:
-    SSC_RelSpec(std::string c, std::string a) : SSC_Node(kScalar), correlation(std::move(c)), attribute(std::move(a)) {}
+    SSC_RelSpec(std::string c, std::string a)
+        : SSC_Node(kScalar), correlation(std::move(c)), attribute(std::move(a)) {}
     void process(Translator& translator, const BinTree& tree) const override;
     std::string correlation;
     std::string attribute;

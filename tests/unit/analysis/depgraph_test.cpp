@@ -14,8 +14,7 @@ namespace {
 using GRAPH = DEPGRAPH<ATOM>;
 const std::vector<TCONSTRAINT<TLITERAL<ATOM>>> NoConstraints;
 
-unsigned predicate(const char* name)
-{
+unsigned predicate(const char* name) {
     auto found = ATOM::Predicates.find(name);
     EXPECT_TRUE(found.second) << name;
     return found.first;
@@ -23,8 +22,7 @@ unsigned predicate(const char* name)
 
 unsigned componentOf(const GRAPH& g, const char* name) { return g.getComponentOf(predicate(name)); }
 
-std::string programOf(const GRAPH& g, unsigned c)
-{
+std::string programOf(const GRAPH& g, unsigned c) {
     std::ostringstream out;
     const auto& p = g.getSubprogram(c);
     for (size_t i = 0; i < p.rules.size(); ++i)
@@ -32,18 +30,17 @@ std::string programOf(const GRAPH& g, unsigned c)
     return out.str();
 }
 
-std::string dump(const GRAPH& g)
-{
+std::string dump(const GRAPH& g) {
     std::ostringstream out;
     g.debug(out);
     return out.str();
 }
 
-TEST(Depgraph, EmptyProgram)
-{
+TEST(Depgraph, EmptyProgram) {
     ReadProgram(":- a.");
     TestProgram().rules.clear();
-    TestProgram().constraints.emplace_back();   // a constraint without literals is not even looked at
+    TestProgram()
+        .constraints.emplace_back();  // a constraint without literals is not even looked at
     GRAPH g(TestProgram().rules, TestProgram().constraints, 17);
     EXPECT_EQ(g.getNumberOfNodes(), 0u);
     EXPECT_EQ(g.getNumberOfComponents(), 0u);
@@ -51,15 +48,15 @@ TEST(Depgraph, EmptyProgram)
     EXPECT_TRUE(g.isHCF());
     EXPECT_TRUE(g.isStronglyHCF());
     GRAPH plain(TestProgram().rules, NoConstraints, 1);
-    EXPECT_EQ(dump(plain), "DEPGRAPH: (0 atoms, 0 components)\n"
-                           "DEPGRAPH::isCyclic() : false\n"
-                           "DEPGRAPH::isHCF() : true\n"
-                           "DEPGRAPH::isStronglyHCF() : true\n"
-                           "\n\n\n");
+    EXPECT_EQ(dump(plain),
+              "DEPGRAPH: (0 atoms, 0 components)\n"
+              "DEPGRAPH::isCyclic() : false\n"
+              "DEPGRAPH::isHCF() : true\n"
+              "DEPGRAPH::isStronglyHCF() : true\n"
+              "\n\n\n");
 }
 
-TEST(Depgraph, NegativeSelfLoopIsCyclicNotStratifiedExitRule)
-{
+TEST(Depgraph, NegativeSelfLoopIsCyclicNotStratifiedExitRule) {
     ReadProgram("p :- not p.");
     for (unsigned bits : {65537u, 17u}) {
         GRAPH g(TestProgram().rules, NoConstraints, bits);
@@ -71,13 +68,13 @@ TEST(Depgraph, NegativeSelfLoopIsCyclicNotStratifiedExitRule)
         EXPECT_EQ(programOf(g, 0), "exit p :- not p.\n");
     }
     GRAPH full(TestProgram().rules, NoConstraints, 17);
-    EXPECT_NE(dump(full).find("COMPONENT 1:  not stratified  not disjunctive\n   { p }\n   p :- not p.\n"),
+    EXPECT_NE(dump(full).find(
+                  "COMPONENT 1:  not stratified  not disjunctive\n   { p }\n   p :- not p.\n"),
               std::string::npos)
         << dump(full);
 }
 
-TEST(Depgraph, HeadCycleThroughDisjunction)
-{
+TEST(Depgraph, HeadCycleThroughDisjunction) {
     ReadProgram("a v b :- c. a :- b. b :- a. c :- d. d.");
     GRAPH g(TestProgram().rules, NoConstraints, 65537);
     const unsigned ab = componentOf(g, "a");
@@ -92,8 +89,7 @@ TEST(Depgraph, HeadCycleThroughDisjunction)
     EXPECT_EQ(programOf(g, ab), "exit a v b :- c.\nrec a :- b.\nrec b :- a.\n");
 }
 
-TEST(Depgraph, DisjunctiveFactsAndFullEdges)
-{
+TEST(Depgraph, DisjunctiveFactsAndFullEdges) {
     ReadProgram("pd(1) v pd(2).");
     GRAPH g(TestProgram().rules, NoConstraints, 65537);
     ASSERT_EQ(g.getNumberOfComponents(), 1u);
@@ -114,11 +110,11 @@ TEST(Depgraph, DisjunctiveFactsAndFullEdges)
     EXPECT_FALSE(joined.isHCF(0));
 }
 
-TEST(Depgraph, SpecialOrderingRespectsNegativeDependencies)
-{
+TEST(Depgraph, SpecialOrderingRespectsNegativeDependencies) {
     // Fresh names so that they are interned in this order: p, q, r.
     ReadProgram("pso :- qso. rso :- not pso. qso :- fso. fso.");
-    TestProgram().rules.erase(TestProgram().rules.begin() + 2, TestProgram().rules.end());   // keep p :- q. and r :- not p.
+    TestProgram().rules.erase(TestProgram().rules.begin() + 2,
+                              TestProgram().rules.end());  // keep p :- q. and r :- not p.
     GRAPH standard(TestProgram().rules, NoConstraints, 1);
     EXPECT_EQ(componentOf(standard, "rso"), 0u);
     EXPECT_EQ(componentOf(standard, "qso"), 1u);
@@ -129,13 +125,13 @@ TEST(Depgraph, SpecialOrderingRespectsNegativeDependencies)
     EXPECT_EQ(componentOf(special, "rso"), 2u);
 }
 
-TEST(Depgraph, ConstraintsGoToTheLatestComponentOrToNone)
-{
-    ReadProgram("a :- b. b :- c. c. r :- not a."
-                ":- c, a."          // components of c and a: attached to a's
-                ":- zq, not a."     // zq in no rule: dropped
-                ":- not zr."        // no node at all: belongs to no component
-                ":- not zr, c.");   // a negative non-node is passed over
+TEST(Depgraph, ConstraintsGoToTheLatestComponentOrToNone) {
+    ReadProgram(
+        "a :- b. b :- c. c. r :- not a."
+        ":- c, a."         // components of c and a: attached to a's
+        ":- zq, not a."    // zq in no rule: dropped
+        ":- not zr."       // no node at all: belongs to no component
+        ":- not zr, c.");  // a negative non-node is passed over
     GRAPH g(TestProgram().rules, TestProgram().constraints, 17);
     const unsigned a = componentOf(g, "a"), c = componentOf(g, "c");
     ASSERT_LT(c, a);
@@ -153,20 +149,19 @@ TEST(Depgraph, ConstraintsGoToTheLatestComponentOrToNone)
     EXPECT_EQ(cc.str(), ":- c, not zr.");
 }
 
-TEST(Depgraph, AggregateLiteralStandsForItsInnerPredicate)
-{
-    ReadProgram("aq(1). aq(2). ap(X) :- aq(X), not ar(X). ar(X) :- aq(X), not ap(X)."
-                "as :- #count{X : ap(X)} > 1.");
+TEST(Depgraph, AggregateLiteralStandsForItsInnerPredicate) {
+    ReadProgram(
+        "aq(1). aq(2). ap(X) :- aq(X), not ar(X). ar(X) :- aq(X), not ap(X)."
+        "as :- #count{X : ap(X)} > 1.");
     GRAPH g(TestProgram().rules, NoConstraints, 65537);
-    EXPECT_NE(componentOf(g, "ap"), componentOf(g, "ar"));   // joined only by full edges
+    EXPECT_NE(componentOf(g, "ap"), componentOf(g, "ar"));  // joined only by full edges
     EXPECT_LT(componentOf(g, "ap"), componentOf(g, "as"));
     GRAPH full(TestProgram().rules, NoConstraints, 17);
     EXPECT_EQ(componentOf(full, "ap"), componentOf(full, "ar"));
     EXPECT_FALSE(full.isStratified(componentOf(full, "ap")));
 }
 
-TEST(Depgraph, TextDumpOfASmallProgram)
-{
+TEST(Depgraph, TextDumpOfASmallProgram) {
     ReadProgram("tda v tdb :- tdc. tda :- tdb. tdb :- tda.");
     GRAPH g(TestProgram().rules, NoConstraints, 65537);
     // The nodes below the first program predicate are not nodes: rows and
@@ -189,9 +184,9 @@ TEST(Depgraph, TextDumpOfASmallProgram)
     std::string pre(2 * first, ' ');
     for (unsigned i = 0; i < first; ++i)
         pre[2 * i] = '0';
-    expected << pre << "0 1 0 \n"    // tda -> tdb
-             << pre << "1 0 0 \n"    // tdb -> tda
-             << pre << "1 1 0 \n"    // tdc -> tda, tdb
+    expected << pre << "0 1 0 \n"  // tda -> tdb
+             << pre << "1 0 0 \n"  // tdb -> tda
+             << pre << "1 1 0 \n"  // tdc -> tda, tdb
              << "\n"
              << "COMPONENT 1:  hcf  strongly hcf  acyclic\n"
              << "   { tdc }\n"
@@ -203,8 +198,7 @@ TEST(Depgraph, TextDumpOfASmallProgram)
     EXPECT_EQ(dump(g), expected.str());
 }
 
-TEST(GroundDepgraph, ComponentsOfGroundAtoms)
-{
+TEST(GroundDepgraph, ComponentsOfGroundAtoms) {
     ResetProgram();
     auto atom = [](const char* name) {
         std::vector<TERM> none;

@@ -12,8 +12,7 @@ namespace {
 
 // The facts, sorted by their text (predicate indexes depend on the tests
 // run before).
-std::string Facts()
-{
+std::string Facts() {
     std::vector<std::string> lines;
     for (const ATOMSET& set : TestProgram().facts)
         for (const ATOM& a : set) {
@@ -28,15 +27,13 @@ std::string Facts()
     return all;
 }
 
-void RewriteObjects(const std::string& text)
-{
+void RewriteObjects(const std::string& text) {
     ReadProgram(text);
     Program& program = ReadParts();
     InheritanceRewriting(program, RewritingSettings{});
 }
 
-TEST(Inheritance, OverriddenParentRule)
-{
+TEST(Inheritance, OverriddenParentRule) {
     RewriteObjects("ia { ip(X) :- iq(X). } ib : ia { -ip(X) :- iq(X). } iq(1).");
     EXPECT_EQ(Rules(),
               "^ip(ia,_0) :- -ip(_1,_0), __prec(_1,ia).\n"
@@ -46,20 +43,19 @@ TEST(Inheritance, OverriddenParentRule)
     EXPECT_EQ(Facts(), "__prec(ib,ia).\niq(1).\n");
 }
 
-TEST(Inheritance, WithoutComplementsOnlyPrecedenceIsAdded)
-{
+TEST(Inheritance, WithoutComplementsOnlyPrecedenceIsAdded) {
     RewriteObjects("ja { jp(X) :- jq(X). jq(2). } jb : ja { jr(X) :- jp(X). } jc : jb { } jq(1).");
     EXPECT_EQ(Rules(), "jp(_0) :- jq(_0).\njr(_0) :- jp(_0).\n");
     // Every ancestor of jc, each once.
     EXPECT_EQ(Facts(), "__prec(jb,ja).\n__prec(jc,ja).\n__prec(jc,jb).\njq(1).\njq(2).\n");
 }
 
-TEST(Inheritance, ConstraintsWeakConstraintsAndQueryGetTheObjectTreatment)
-{
-    RewriteObjects("ka { kp(1). } kb : ka { -kp(2). }"
-                   ":- kp(X), not -kp(X)."
-                   ":~ kp(X). [1:1]"
-                   "kp(1)?");
+TEST(Inheritance, ConstraintsWeakConstraintsAndQueryGetTheObjectTreatment) {
+    RewriteObjects(
+        "ka { kp(1). } kb : ka { -kp(2). }"
+        ":- kp(X), not -kp(X)."
+        ":~ kp(X). [1:1]"
+        "kp(1)?");
     EXPECT_EQ(ConstraintLines(), ":- kp(_1,_0), not @-kp(_0).\n");
     EXPECT_EQ(Lines(TestProgram().weakConstraints), ":~ kp(_1,_0). [1:1]\n");
     std::ostringstream query;
@@ -70,8 +66,7 @@ TEST(Inheritance, ConstraintsWeakConstraintsAndQueryGetTheObjectTreatment)
     EXPECT_EQ(Facts(), "-kp(kb,2).\n__prec(kb,ka).\nkp(ka,1).\n");
 }
 
-TEST(Inheritance, OverridableFactBecomesABlockedRule)
-{
+TEST(Inheritance, OverridableFactBecomesABlockedRule) {
     testing::internal::CaptureStderr();
     RewriteObjects("la { lp(1). lp(3). } lb : la { -lp(1). }");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
@@ -84,10 +79,10 @@ TEST(Inheritance, OverridableFactBecomesABlockedRule)
     EXPECT_EQ(Facts(), "-lp(lb,1).\n__prec(lb,la).\n");
 }
 
-TEST(Inheritance, OverrideNumbersRunAcrossObjects)
-{
-    RewriteObjects("ma { mp(X) :- mq(X). } mb : ma { -mp(X) :- mq(X). mp(X) :- mr(X). } mc : mb { -mp(X) :- mr(X). }"
-                   "mq(1). mr(2).");
+TEST(Inheritance, OverrideNumbersRunAcrossObjects) {
+    RewriteObjects(
+        "ma { mp(X) :- mq(X). } mb : ma { -mp(X) :- mq(X). mp(X) :- mr(X). } mc : mb { -mp(X) :- mr(X). }"
+        "mq(1). mr(2).");
     const std::string rules = Rules();
     EXPECT_NE(rules.find("mp(ma,_0) :- mq(_0), not __ovr0(ma,_0).\n"), std::string::npos) << rules;
     EXPECT_NE(rules.find("mp(mb,_0) :- mr(_0), not __ovr1(mb,_0).\n"), std::string::npos) << rules;

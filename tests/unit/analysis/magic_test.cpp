@@ -11,8 +11,7 @@ namespace {
 
 // Reads the program and its query and, for a non-ground query, adds the
 // "#query" rule over the query's variables as the query treatment does.
-void ReadQueryProgram(const std::string& text)
-{
+void ReadQueryProgram(const std::string& text) {
     ReadProgram(text);
     ASSERT_NE(TestProgram().query, nullptr);
     int largest = -1;
@@ -32,16 +31,15 @@ void ReadQueryProgram(const std::string& text)
     TestProgram().rules.emplace_back(&head, TestProgram().query);
 }
 
-std::string Rewrite(const std::string& text, const RewritingSettings& settings = RewritingSettings{})
-{
+std::string Rewrite(const std::string& text,
+                    const RewritingSettings& settings = RewritingSettings{}) {
     ReadQueryProgram(text);
     Program& program = ReadParts();
     EXPECT_EQ(MagicRewriting(program, settings), RewritingStatus::kDone);
     return Rules();
 }
 
-TEST(Adornment, NamesAndMagicAtoms)
-{
+TEST(Adornment, NamesAndMagicAtoms) {
     EXPECT_TRUE(isAdorned("path#bf"));
     EXPECT_TRUE(isAdorned("-q#fbb"));
     EXPECT_TRUE(isAdorned("#query#ff"));
@@ -66,15 +64,15 @@ TEST(Adornment, NamesAndMagicAtoms)
     EXPECT_EQ(all.str(), "magic_am#ff");
 }
 
-TEST(Adornment, SidewaysInformationPassingOrder)
-{
+TEST(Adornment, SidewaysInformationPassingOrder) {
     struct {
         const char* program;
-        const char* adornment;   // of the head
-        const char* adorned;     // the adorned rule and the literals it reports
+        const char* adornment;  // of the head
+        const char* adorned;    // the adorned rule and the literals it reports
     } cases[] = {
         // The bound database literal comes first and binds Z.
-        {"mse(1,2). msp(X,Y) :- mse(X,Z), msp(Z,Y).", "bf", "msp#bf(_0,_1) :- mse(_0,_2), msp#bf(_2,_1). msp#bf@3"},
+        {"mse(1,2). msp(X,Y) :- mse(X,Z), msp(Z,Y).", "bf",
+         "msp#bf(_0,_1) :- mse(_0,_2), msp#bf(_2,_1). msp#bf@3"},
         // A rule-defined literal that receives a binding comes before an
         // unbound database literal.
         {"mse(1,2). msq(3,4). msq(X,Y) :- msq(Y,X). msr(X) :- mse(Z,W), msq(Z,X).", "b",
@@ -84,14 +82,16 @@ TEST(Adornment, SidewaysInformationPassingOrder)
         {"mse(1,2). msq(3,4). msq(X,Y) :- msq(Y,X). msn(X) :- not msq(X,Y), mse(X,Y).", "f",
          "msn#f(_0) :- mse(_0,_1), not msq#ff(_0,_1). msq#ff@3"},
         // Comparisons need all variables bound; arithmetic one argument.
-        {"#maxint=10. mse(1,2). msa(X) :- X < Y, Y = X + 1, mse(X,Z).", "b", "msa#b(_0) :- +(_0,1,_1), <(_0,_1), mse(_0,_2)."},
+        {"#maxint=10. mse(1,2). msa(X) :- X < Y, Y = X + 1, mse(X,Z).", "b",
+         "msa#b(_0) :- +(_0,1,_1), <(_0,_1), mse(_0,_2)."},
     };
     for (const auto& c : cases) {
         ReadProgram(c.program);
         const TRULE<ATOM, TLITERAL<ATOM>>& rule = TestProgram().rules.back();
         const ATOM name = buildAdornedAtom((*rule.head)[0], c.adornment);
         ADORNED_CALLS calls;
-        const auto adorned = adornRule(rule, ATOM::Predicates.getItem(name.pred), AG_RULE, &rule, calls);
+        const auto adorned =
+            adornRule(rule, ATOM::Predicates.getItem(name.pred), AG_RULE, &rule, calls);
         std::ostringstream out;
         out << adorned;
         // Every rule-defined literal placed is reported, in placement order, with
@@ -102,8 +102,7 @@ TEST(Adornment, SidewaysInformationPassingOrder)
     }
 }
 
-TEST(MagicRewriting, ReachabilityQuery)
-{
+TEST(MagicRewriting, ReachabilityQuery) {
     EXPECT_EQ(Rewrite("edge(a,b). edge(b,c). other(X) :- edge(X,Y)."
                       "path(X,Y) :- edge(X,Y). path(X,Y) :- edge(X,Z), path(Z,Y). path(a,Y)?"),
               "magic_path#bf(_2) :- magic_path#bf(_0), edge(_0,_2).\n"
@@ -113,16 +112,14 @@ TEST(MagicRewriting, ReachabilityQuery)
               "#query(_0) :- path(a,_0).\n");
 }
 
-TEST(MagicRewriting, DisjunctiveRuleGroundQuery)
-{
+TEST(MagicRewriting, DisjunctiveRuleGroundQuery) {
     EXPECT_EQ(Rewrite("dc(1). dc(2). da(X) v db(X) :- dc(X). da(1)?"),
               "magic_db#b(_0) :- magic_da#b(_0), dc(_0).\n"
               "magic_da#b(1).\n"
               "da(_0) v db(_0) :- magic_db#b(_0), magic_da#b(_0), dc(_0).\n");
 }
 
-TEST(MagicRewriting, FactsOfRuleDefinedPredicatesAndPropositionalQueries)
-{
+TEST(MagicRewriting, FactsOfRuleDefinedPredicatesAndPropositionalQueries) {
     EXPECT_EQ(Rewrite("mfp(a). mfp(X) :- mfq(X). mfq(b). mfq(X) :- mfp(X). mfp(a)?"),
               "magic_mfq#b(_0) :- magic_mfp#b(_0).\n"
               "magic_mfp#b(_0) :- magic_mfq#b(_0).\n"
@@ -134,8 +131,7 @@ TEST(MagicRewriting, FactsOfRuleDefinedPredicatesAndPropositionalQueries)
     EXPECT_EQ(Rewrite("mpe(1). mpg :- mpe(X). mpg?"), "magic_mpg.\nmpg :- magic_mpg, mpe(_0).\n");
 }
 
-TEST(MagicRewriting, QueryLiteralsPassBindingsToEachOther)
-{
+TEST(MagicRewriting, QueryLiteralsPassBindingsToEachOther) {
     EXPECT_EQ(Rewrite("mqe(a,b). mqp(X,Y) :- mqe(X,Y). mqq(X,Y) :- mqe(X,Y). mqp(a,X), mqq(X,b)?"),
               "magic_mqp#bf(a).\n"
               "magic_mqp#bf(a).\n"
@@ -145,15 +141,15 @@ TEST(MagicRewriting, QueryLiteralsPassBindingsToEachOther)
               "#query(_0) :- mqp(a,_0), mqq(_0,b).\n");
 }
 
-TEST(MagicRewriting, OptimizedVariantDropsSubsumedRules)
-{
+TEST(MagicRewriting, OptimizedVariantDropsSubsumedRules) {
     // The duplicate seed of the plain variant goes; a rule subsumed by
     // another modified rule goes too.
     RewritingSettings optimized;
     optimized.optimizedMagicSets = true;
-    const std::string rules = Rewrite("oqe(a,b). oqp(X,Y) :- oqe(X,Y). oqp(X,Y) :- oqe(X,Y), oqe(Y,Z)."
-                                      "oqq(X,Y) :- oqe(X,Y). oqp(a,X), oqq(X,b)?",
-                                      optimized);
+    const std::string rules = Rewrite(
+        "oqe(a,b). oqp(X,Y) :- oqe(X,Y). oqp(X,Y) :- oqe(X,Y), oqe(Y,Z)."
+        "oqq(X,Y) :- oqe(X,Y). oqp(a,X), oqq(X,b)?",
+        optimized);
     EXPECT_EQ(rules,
               "magic_oqp#bf(a).\n"
               "magic_oqq#bb(_0,b) :- oqp(a,_0).\n"
@@ -162,17 +158,19 @@ TEST(MagicRewriting, OptimizedVariantDropsSubsumedRules)
               "#query(_0) :- oqp(a,_0), oqq(_0,b).\n");
 }
 
-TEST(MagicRewriting, ConstraintsKeepTheRulesTheyNeed)
-{
+TEST(MagicRewriting, ConstraintsKeepTheRulesTheyNeed) {
     // mci is not reached from the query, yet the constraint over it must keep
     // its meaning: its rules survive, restricted to what the constraint needs.
-    const std::string rules = Rewrite("mce(1). mce(2). mcp(X) :- mce(X). mci(X) :- mce(X), X > 1."
-                                      ":- mci(X), mcp(X). mcp(1)?");
-    EXPECT_NE(rules.find("mci(_0) :- magic_mci#f, mce(_0), >(_0,1).\n"), std::string::npos) << rules;
+    const std::string rules = Rewrite(
+        "mce(1). mce(2). mcp(X) :- mce(X). mci(X) :- mce(X), X > 1."
+        ":- mci(X), mcp(X). mcp(1)?");
+    EXPECT_NE(rules.find("mci(_0) :- magic_mci#f, mce(_0), >(_0,1).\n"), std::string::npos)
+        << rules;
     EXPECT_NE(rules.find("magic_mci#f.\n"), std::string::npos) << rules;
     EXPECT_NE(rules.find("magic_mcp#f.\n"), std::string::npos) << rules;
     // A constraint made of query atoms needs nothing more.
-    const std::string own = Rewrite("mde(1). mdp(X) :- mde(X). mdq(X) :- mde(X). :- not mdp(1). mdp(1)?");
+    const std::string own =
+        Rewrite("mde(1). mdp(X) :- mde(X). mdq(X) :- mde(X). :- not mdp(1). mdp(1)?");
     EXPECT_EQ(own, "magic_mdp#b(1).\nmdp(_0) :- magic_mdp#b(_0), mde(_0).\n");
 }
 

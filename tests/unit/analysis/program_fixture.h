@@ -17,11 +17,8 @@
 using namespace velmor::analysis;
 using namespace velmor;
 
-
-
 // Reads `text` as a fresh program; fails the test on reader errors.
-inline void ReadProgram(const std::string& text)
-{
+inline void ReadProgram(const std::string& text) {
     ResetProgram();
     ReadText(text);
     ASSERT_EQ(TestStatus().errors, 0) << text;
@@ -29,8 +26,7 @@ inline void ReadProgram(const std::string& text)
 
 // The read program as the rewritings see it; rules and constraints count as
 // non-ground.
-inline Program& ReadParts()
-{
+inline Program& ReadParts() {
     Program& program = TestProgram();
     program.rulesGround = false;
     program.constraintsGround = false;
@@ -38,8 +34,7 @@ inline Program& ReadParts()
 }
 
 template <class V>
-std::string Lines(const V& items)
-{
+std::string Lines(const V& items) {
     std::ostringstream out;
     for (const auto& x : items)
         out << x << "\n";

@@ -16,8 +16,7 @@ namespace {
 // Cases are named by their position in the table.
 struct CaseNumber {
     template <class P>
-    std::string operator()(const testing::TestParamInfo<P>& info) const
-    {
+    std::string operator()(const testing::TestParamInfo<P>& info) const {
         return "case" + std::to_string(info.index);
     }
 };
@@ -27,22 +26,19 @@ struct Flags {
     bool aggregates = false;
 };
 
-Flags Basic(const RewritingSettings& settings = RewritingSettings{})
-{
+Flags Basic(const RewritingSettings& settings = RewritingSettings{}) {
     Program& program = ReadParts();
     program.builtinsSeen = program.aggregatesSeen = true;
     EXPECT_EQ(BasicRewriting(program, settings), RewritingStatus::kDone);
     return Flags{program.builtinsSeen, program.aggregatesSeen};
 }
 
-void Project(const RewritingSettings& settings = RewritingSettings{})
-{
+void Project(const RewritingSettings& settings = RewritingSettings{}) {
     Program& program = ReadParts();
     EXPECT_EQ(ProjectionRewriting(program, settings), RewritingStatus::kDone);
 }
 
-bool Subsume()
-{
+bool Subsume() {
     Program& program = ReadParts();
     return SubsumptionCheckingRewriting(program, RewritingSettings{}) == RewritingStatus::kDone;
 }
@@ -59,8 +55,7 @@ struct BasicCase {
 
 class BasicRewritingCases : public testing::TestWithParam<BasicCase> {};
 
-TEST_P(BasicRewritingCases, RewritesAsExpected)
-{
+TEST_P(BasicRewritingCases, RewritesAsExpected) {
     ReadProgram(std::string("d. q(1). ") + GetParam().program);
     Basic();
     EXPECT_EQ(Rules(), GetParam().rules);
@@ -72,32 +67,30 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // An undefined positive literal deletes the rule, an undefined
         // negative literal is dropped.
-        BasicCase{"a :- bu, d.", "", ""},
-        BasicCase{"a :- d, not cu.", "a :- d.\n", ""},
-        BasicCase{"a :- not cu.", "a.\n", ""},
-        BasicCase{":- bu, d.", "", ""},
+        BasicCase{"a :- bu, d.", "", ""}, BasicCase{"a :- d, not cu.", "a :- d.\n", ""},
+        BasicCase{"a :- not cu.", "a.\n", ""}, BasicCase{":- bu, d.", "", ""},
         BasicCase{":- d, not cu.", "", ":- d.\n"},
         // A head atom negated in its own body goes; an empty head makes a
         // constraint, appended after the existing ones.
         BasicCase{"a v e :- d, not a.", "e :- d, not a.\n", ""},
-        BasicCase{":- d, q(1). pq(X) :- q(X), not pq(X).", "", ":- d, q(1).\n:- q(_0), not pq(_0).\n"},
-        BasicCase{"pq(X) :- q2(X,Y), not pq(Y). q2(1,2).", "pq(_0) :- q2(_0,_1), not pq(_1).\n", ""},
+        BasicCase{":- d, q(1). pq(X) :- q(X), not pq(X).", "",
+                  ":- d, q(1).\n:- q(_0), not pq(_0).\n"},
+        BasicCase{"pq(X) :- q2(X,Y), not pq(Y). q2(1,2).", "pq(_0) :- q2(_0,_1), not pq(_1).\n",
+                  ""},
         // Erasing keeps the order of the other rules and examines the rule
         // that moves into the erased place.
         BasicCase{"r1 :- d. r2 :- bu. r3 :- bu. r4 :- d.", "r1 :- d.\nr4 :- d.\n", ""}),
     CaseNumber());
 
-TEST(BasicRewriting, EmptyConstraintEndsTheRunWithNoAnswerSet)
-{
+TEST(BasicRewriting, EmptyConstraintEndsTheRunWithNoAnswerSet) {
     ReadProgram("d. :- not cu.");
     EXPECT_EXIT(ExitOnStop([&] { Basic(); }), testing::ExitedWithCode(0), "");
-    ReadProgram("d. a :- d, not a.");   // becomes :- d, not a. which is fine
+    ReadProgram("d. a :- d, not a.");  // becomes :- d, not a. which is fine
     Basic();
     EXPECT_EQ(ConstraintLines(), ":- d, not a.\n");
 }
 
-TEST(BasicRewriting, WithoutDeletingNothingUndefinedChanges)
-{
+TEST(BasicRewriting, WithoutDeletingNothingUndefinedChanges) {
     RewritingSettings keep;
     keep.deleteRules = false;
     ReadProgram("d. a :- bu, d. a :- d, not cu. a :- not cu. :- bu, d. :- d, not cu. :- not cu.");
@@ -106,8 +99,7 @@ TEST(BasicRewriting, WithoutDeletingNothingUndefinedChanges)
     EXPECT_EQ(ConstraintLines(), ":- bu, d.\n:- d, not cu.\n:- not cu.\n");
 }
 
-TEST(BasicRewriting, BuiltinAndAggregateFlags)
-{
+TEST(BasicRewriting, BuiltinAndAggregateFlags) {
     struct {
         const char* program;
         bool builtins;
@@ -132,14 +124,13 @@ TEST(BasicRewriting, BuiltinAndAggregateFlags)
 
 struct ProjectionCase {
     const char* program;
-    const char* rules;   // IDB after rewriting the rules and the constraints
+    const char* rules;  // IDB after rewriting the rules and the constraints
     const char* constraints;
 };
 
 class ProjectionCases : public testing::TestWithParam<ProjectionCase> {};
 
-TEST_P(ProjectionCases, RewritesAsExpected)
-{
+TEST_P(ProjectionCases, RewritesAsExpected) {
     ReadProgram(GetParam().program);
     Project();
     EXPECT_EQ(Rules(), GetParam().rules);
@@ -151,14 +142,16 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ProjectionCase{"pa(X) :- qa(X,Y), ra(X).",
                        "pa(_0) :- \"_qa,2\"(_0), ra(_0).\n\"_qa,2\"(_0) :- qa(_0,_1).\n", ""},
-        ProjectionCase{"pb(X) :- qb(X,a,Y), rb(X).",
-                       "pb(_0) :- \"_qb,[2=a],3\"(_0), rb(_0).\n\"_qb,[2=a],3\"(_0) :- qb(_0,a,_1).\n", ""},
+        ProjectionCase{
+            "pb(X) :- qb(X,a,Y), rb(X).",
+            "pb(_0) :- \"_qb,[2=a],3\"(_0), rb(_0).\n\"_qb,[2=a],3\"(_0) :- qb(_0,a,_1).\n", ""},
         ProjectionCase{"pc(X) :- qc(X,7,Y), rc(X).",
                        "pc(_0) :- \"_qc,[2=int[7]],3\"(_0), rc(_0).\n"
                        "\"_qc,[2=int[7]],3\"(_0) :- qc(_0,7,_1).\n",
                        ""},
         ProjectionCase{"pd(X) :- qd(X,Y,Y), rd(X).",
-                       "pd(_0) :- \"_qd,2,3=2\"(_0), rd(_0).\n\"_qd,2,3=2\"(_0) :- qd(_0,_1,_1).\n", ""},
+                       "pd(_0) :- \"_qd,2,3=2\"(_0), rd(_0).\n\"_qd,2,3=2\"(_0) :- qd(_0,_1,_1).\n",
+                       ""},
         // A built-in over a projected literal's kept variables moves into
         // the definition, which keeps the written order of the two.
         ProjectionCase{"pe(X) :- qe(X,Y,Z), Z > 1, re(X).",
@@ -177,7 +170,8 @@ INSTANTIATE_TEST_SUITE_P(
         // One ordinary positive literal: untouched.
         ProjectionCase{"pg(X) :- qg(X,Y), X > 1.", "pg(_0) :- qg(_0,_1), >(_0,1).\n", ""},
         // Negative literals keep their variables.
-        ProjectionCase{"ph(X) :- qh(X,Y), rh(X), not sn(Y).", "ph(_0) :- qh(_0,_1), rh(_0), not sn(_1).\n", ""},
+        ProjectionCase{"ph(X) :- qh(X,Y), rh(X), not sn(Y).",
+                       "ph(_0) :- qh(_0,_1), rh(_0), not sn(_1).\n", ""},
         // Two bodies projecting the same way share one defining rule.
         ProjectionCase{"pi(X) :- qi(X,Y), ri(X). ti(X) :- qi(X,Z), ri(X), not ui(X).",
                        "pi(_0) :- \"_qi,2\"(_0), ri(_0).\n"
@@ -185,7 +179,8 @@ INSTANTIATE_TEST_SUITE_P(
                        "\"_qi,2\"(_0) :- qi(_0,_1).\n",
                        ""},
         // Constraints are projected too; their defining rules go to IDB.
-        ProjectionCase{":- qj(X,Y), rj(X).", "\"_qj,2\"(_0) :- qj(_0,_1).\n", ":- \"_qj,2\"(_0), rj(_0).\n"},
+        ProjectionCase{":- qj(X,Y), rj(X).", "\"_qj,2\"(_0) :- qj(_0,_1).\n",
+                       ":- \"_qj,2\"(_0), rj(_0).\n"},
         // Two local variables in two literals: the new atoms come in the
         // order of the variables (numbered by first appearance), then the
         // kept literals.
@@ -196,8 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
                        ""}),
     CaseNumber());
 
-TEST(ProjectionRewriting, ListFunctionLiteralsStayInTheBody)
-{
+TEST(ProjectionRewriting, ListFunctionLiteralsStayInTheBody) {
     // #head(L,H) with H local would otherwise be defined by a rule whose
     // body cannot bind L.
     ReadProgram("pu(L) :- lu(L), mu(L), #head(L,H). lu(a). mu(a).");
@@ -205,8 +199,7 @@ TEST(ProjectionRewriting, ListFunctionLiteralsStayInTheBody)
     EXPECT_EQ(Rules(), "pu(_0) :- lu(_0), mu(_0), #head(_0,_1).\n");
 }
 
-TEST(ProjectionRewriting, FlagIsSetOnlyForQualifyingBodies)
-{
+TEST(ProjectionRewriting, FlagIsSetOnlyForQualifyingBodies) {
     ReadProgram("pl(X) :- ql(X,Y), X > 1.");
     Project();
     EXPECT_FALSE(TestProgram().projectionsExist);
@@ -216,8 +209,7 @@ TEST(ProjectionRewriting, FlagIsSetOnlyForQualifyingBodies)
     EXPECT_EQ(Rules(), "pm(_0) :- qm(_0), rm(_0).\n");
 }
 
-TEST(ProjectionRewriting, DatabaseSupportOnlySetsTheFlag)
-{
+TEST(ProjectionRewriting, DatabaseSupportOnlySetsTheFlag) {
     RewritingSettings database;
     database.databaseSupport = true;
     ReadProgram("pn(X) :- qn(X,Y), rn(X).");
@@ -236,8 +228,7 @@ struct SubsumptionCase {
 
 class SubsumptionCases : public testing::TestWithParam<SubsumptionCase> {};
 
-TEST_P(SubsumptionCases, KeepsTheRulesThatAreNotSubsumed)
-{
+TEST_P(SubsumptionCases, KeepsTheRulesThatAreNotSubsumed) {
     ReadProgram(std::string("q(1). ur(1). ut(1). uq2(1,1). ") + GetParam().program);
     EXPECT_TRUE(Subsume());
     EXPECT_EQ(Rules(), GetParam().kept);
@@ -248,15 +239,17 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // A shorter body removes later and earlier longer ones; a larger
         // head is subsumed too.
-        SubsumptionCase{"sa(X) :- uq(X), ur(X). sa(X) :- uq(X). sa(X) :- uq(X), ut(X). sa(X) v sb(X) :- uq(X).",
-                        "sa(_0) :- uq(_0).\n"},
+        SubsumptionCase{
+            "sa(X) :- uq(X), ur(X). sa(X) :- uq(X). sa(X) :- uq(X), ut(X). sa(X) v sb(X) :- uq(X).",
+            "sa(_0) :- uq(_0).\n"},
         SubsumptionCase{"sc(X,Y) :- uq2(X,Y). sc(A,A) :- uq2(A,A).", "sc(_0,_1) :- uq2(_0,_1).\n"},
         SubsumptionCase{"sc(A,A) :- uq2(A,A). sc(X,Y) :- uq2(X,Y).", "sc(_0,_1) :- uq2(_0,_1).\n"},
         SubsumptionCase{"sd(X) :- uq(X). sd(a) :- uq(a).", "sd(_0) :- uq(_0).\n"},
         SubsumptionCase{"sd(a) :- uq(a). sd(X) :- uq(X).", "sd(_0) :- uq(_0).\n"},
         // Symmetric built-ins match in both argument orders; of two rules
         // that subsume each other the later one stays.
-        SubsumptionCase{"se(X) :- uq2(X,Y), X != Y. se(A) :- uq2(A,B), B != A.", "se(_0) :- uq2(_0,_1), !=(_1,_0).\n"},
+        SubsumptionCase{"se(X) :- uq2(X,Y), X != Y. se(A) :- uq2(A,B), B != A.",
+                        "se(_0) :- uq2(_0,_1), !=(_1,_0).\n"},
         SubsumptionCase{"sf(X) :- uq(X). sf(Y) :- uq(Y).", "sf(_0) :- uq(_0).\n"},
         // A negative literal maps only onto a negative literal.
         SubsumptionCase{"sg(X) :- uq(X), not ur(X). sg(X) :- uq(X), ur(X).",
@@ -276,8 +269,7 @@ INSTANTIATE_TEST_SUITE_P(
                         "sp(_0) :- uq(_0).\nso(_0) :- uq(_0).\nsq(_0) :- ut(_0).\n"}),
     CaseNumber());
 
-TEST(Subsumption, EmptyProgramStaysEmpty)
-{
+TEST(Subsumption, EmptyProgramStaysEmpty) {
     ReadProgram("");
     EXPECT_TRUE(Subsume());
     EXPECT_TRUE(TestProgram().rules.empty());

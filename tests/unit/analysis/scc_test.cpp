@@ -10,8 +10,8 @@ namespace {
 
 using Edges = std::vector<std::pair<unsigned, unsigned>>;
 
-COMPONENT_FACTORY search(unsigned n, const Edges& edges, const std::vector<char>* present = nullptr)
-{
+COMPONENT_FACTORY search(unsigned n, const Edges& edges,
+                         const std::vector<char>* present = nullptr) {
     FLAT_ADJACENCY g;
     g.build(n, edges);
     COMPONENT_FACTORY f(n, present);
@@ -19,8 +19,7 @@ COMPONENT_FACTORY search(unsigned n, const Edges& edges, const std::vector<char>
     return f;
 }
 
-TEST(FlatAdjacency, KeepsAppendOrderPerNode)
-{
+TEST(FlatAdjacency, KeepsAppendOrderPerNode) {
     FLAT_ADJACENCY g;
     g.build(3, {{2, 0}, {0, 2}, {2, 1}, {0, 1}, {2, 2}});
     std::vector<unsigned> s0(g.succBegin(0), g.succEnd(0));
@@ -30,8 +29,7 @@ TEST(FlatAdjacency, KeepsAppendOrderPerNode)
     EXPECT_EQ(s2, (std::vector<unsigned>{0, 1, 2}));
 }
 
-TEST(ComponentSearch, CompletionOrderPutsTargetsFirst)
-{
+TEST(ComponentSearch, CompletionOrderPutsTargetsFirst) {
     // 0 -> 1 -> 2 -> 1 : {1,2} completes before {0}.
     COMPONENT_FACTORY f = search(3, {{0, 1}, {1, 2}, {2, 1}});
     EXPECT_EQ(f.componentCount(), 2u);
@@ -40,8 +38,7 @@ TEST(ComponentSearch, CompletionOrderPutsTargetsFirst)
     EXPECT_EQ(f.componentOf()[0], 1u);
 }
 
-TEST(ComponentSearch, AbsentNodesAreSkippedInTheNumbering)
-{
+TEST(ComponentSearch, AbsentNodesAreSkippedInTheNumbering) {
     std::vector<char> present{0, 1, 0, 1};
     COMPONENT_FACTORY f = search(4, {{3, 1}}, &present);
     EXPECT_EQ(f.componentCount(), 2u);
@@ -51,13 +48,12 @@ TEST(ComponentSearch, AbsentNodesAreSkippedInTheNumbering)
     EXPECT_EQ(f.componentOf()[3], 1u);
 }
 
-TEST(ComponentSearch, VeryLongChainDoesNotNeedTheCallStack)
-{
+TEST(ComponentSearch, VeryLongChainDoesNotNeedTheCallStack) {
     const unsigned n = 2000000;
     Edges edges;
     for (unsigned v = 0; v + 1 < n; ++v)
         edges.push_back({v, v + 1});
-    edges.push_back({n - 1, 0});   // one big cycle
+    edges.push_back({n - 1, 0});  // one big cycle
     COMPONENT_FACTORY f = search(n, edges);
     EXPECT_EQ(f.componentCount(), 1u);
     edges.pop_back();
@@ -67,8 +63,7 @@ TEST(ComponentSearch, VeryLongChainDoesNotNeedTheCallStack)
     EXPECT_EQ(chain.componentOf()[0], n - 1);
 }
 
-TEST(ComponentRenumbering, DependenciesComeFirstAndGroupsStayTogether)
-{
+TEST(ComponentRenumbering, DependenciesComeFirstAndGroupsStayTogether) {
     // Two unrelated chains 0 -> 1 and 2 -> 3, plus the isolated node 4.
     COMPONENT_FACTORY f = search(5, {{0, 1}, {2, 3}});
     f.preprocessComponents();
@@ -83,18 +78,16 @@ TEST(ComponentRenumbering, DependenciesComeFirstAndGroupsStayTogether)
     EXPECT_EQ(c[4], 0u);
 }
 
-TEST(ComponentSpecialOrdering, NegativeDependencyMovesAComponentLater)
-{
+TEST(ComponentSpecialOrdering, NegativeDependencyMovesAComponentLater) {
     // Nodes: 0 = p, 1 = q, 2 = r.  p depends on q positively; r on p negatively.
     COMPONENT_FACTORY f = search(3, {{1, 0}});
     f.preprocessComponents();
-    EXPECT_EQ(f.componentOf(), (std::vector<unsigned>{2, 1, 0}));   // r, q, p
+    EXPECT_EQ(f.componentOf(), (std::vector<unsigned>{2, 1, 0}));  // r, q, p
     f.specialOrdering({{0, 2}});
-    EXPECT_EQ(f.componentOf(), (std::vector<unsigned>{1, 0, 2}));   // q, p, r
+    EXPECT_EQ(f.componentOf(), (std::vector<unsigned>{1, 0, 2}));  // q, p, r
 }
 
-TEST(ComponentSpecialOrdering, CycleThroughNegationKeepsTheOrder)
-{
+TEST(ComponentSpecialOrdering, CycleThroughNegationKeepsTheOrder) {
     // p -> q positively, q -> p negatively: both orders cannot hold, the
     // components keep their standard relative order.
     COMPONENT_FACTORY f = search(2, {{0, 1}});

@@ -38,23 +38,28 @@ using MODEL_SETS = std::set<MODEL_BITS>;
 
 inline bool bodyHolds(const PROP_RULE& r, MODEL_BITS m) {
     for (unsigned a : r.pos)
-        if (!(m >> a & 1)) return false;
+        if (!(m >> a & 1))
+            return false;
     for (unsigned a : r.neg)
-        if (m >> a & 1) return false;
+        if (m >> a & 1)
+            return false;
     return true;
 }
 
 inline bool headHolds(const PROP_RULE& r, MODEL_BITS m) {
     for (unsigned a : r.head)
-        if (m >> a & 1) return true;
+        if (m >> a & 1)
+            return true;
     return false;
 }
 
 inline bool isModel(const PROP_PROGRAM& p, MODEL_BITS m) {
     for (const PROP_RULE& r : p.rules)
-        if (bodyHolds(r, m) && !headHolds(r, m)) return false;
+        if (bodyHolds(r, m) && !headHolds(r, m))
+            return false;
     for (const PROP_RULE& c : p.constraints)
-        if (bodyHolds(c, m)) return false;
+        if (bodyHolds(c, m))
+            return false;
     return true;
 }
 
@@ -63,12 +68,16 @@ inline bool modelOfReduct(const PROP_PROGRAM& p, MODEL_BITS m, MODEL_BITS sub) {
     for (const PROP_RULE& r : p.rules) {
         bool dropped = false;
         for (unsigned a : r.neg)
-            if (m >> a & 1) dropped = true;
-        if (dropped) continue;
+            if (m >> a & 1)
+                dropped = true;
+        if (dropped)
+            continue;
         bool body = true;
         for (unsigned a : r.pos)
-            if (!(sub >> a & 1)) body = false;
-        if (body && !headHolds(r, sub)) return false;
+            if (!(sub >> a & 1))
+                body = false;
+        if (body && !headHolds(r, sub))
+            return false;
     }
     return true;
 }
@@ -81,13 +90,18 @@ inline MODEL_SETS bruteForceAnswerSets(const PROP_PROGRAM& p) {
             bool minimal = true;
             // every proper subset of m
             for (MODEL_BITS sub = (m - 1) & m; minimal; sub = (sub - 1) & m) {
-                if (sub != m && modelOfReduct(p, m, sub)) minimal = false;
-                if (sub == 0) break;
+                if (sub != m && modelOfReduct(p, m, sub))
+                    minimal = false;
+                if (sub == 0)
+                    break;
             }
-            if (m == 0) minimal = true;
-            if (minimal) result.insert(m);
+            if (m == 0)
+                minimal = true;
+            if (minimal)
+                result.insert(m);
         }
-        if (m == all) break;
+        if (m == all)
+            break;
     }
     return result;
 }
@@ -102,8 +116,10 @@ inline PROP_PROGRAM randomProgram(std::mt19937& rng, unsigned maxAtoms, bool dis
         for (unsigned i = 0; i < k; ++i) {
             unsigned a = rng() % p.atoms;
             bool seen = false;
-            for (unsigned b : v) seen |= b == a;
-            if (!seen) v.push_back(a);
+            for (unsigned b : v)
+                seen |= b == a;
+            if (!seen)
+                v.push_back(a);
         }
     };
     for (unsigned i = 0; i < nRules; ++i) {
@@ -135,14 +151,17 @@ struct QBF {
 };
 
 inline unsigned qbfAtomX(const QBF&, unsigned i, bool neg) { return 2 * i + (neg ? 1 : 0); }
-inline unsigned qbfAtomY(const QBF& q, unsigned j, bool neg) { return 2 * q.nx + 2 * j + (neg ? 1 : 0); }
+inline unsigned qbfAtomY(const QBF& q, unsigned j, bool neg) {
+    return 2 * q.nx + 2 * j + (neg ? 1 : 0);
+}
 inline unsigned qbfAtomW(const QBF& q) { return 2 * q.nx + 2 * q.ny; }
 
 inline PROP_PROGRAM qbfProgram(const QBF& q) {
     PROP_PROGRAM p;
     p.atoms = qbfAtomW(q) + 1;
     const unsigned w = qbfAtomW(q);
-    for (unsigned i = 0; i < q.nx; ++i) p.rules.push_back({{qbfAtomX(q, i, false), qbfAtomX(q, i, true)}, {}, {}});
+    for (unsigned i = 0; i < q.nx; ++i)
+        p.rules.push_back({{qbfAtomX(q, i, false), qbfAtomX(q, i, true)}, {}, {}});
     for (unsigned j = 0; j < q.ny; ++j) {
         const unsigned y = qbfAtomY(q, j, false), ny = qbfAtomY(q, j, true);
         p.rules.push_back({{y, ny}, {}, {}});
@@ -177,16 +196,20 @@ inline MODEL_SETS qbfExpected(const QBF& q) {
                 for (int l : t) {
                     const unsigned v = (unsigned)(l > 0 ? l : -l) - 1;
                     const bool val = v < q.nx ? (xa >> v & 1) : (ya >> (v - q.nx) & 1);
-                    if (val != (l > 0)) holds = false;
+                    if (val != (l > 0))
+                        holds = false;
                 }
                 some |= holds;
             }
             all = some;
         }
-        if (!all) continue;
+        if (!all)
+            continue;
         MODEL_BITS m = 1u << qbfAtomW(q);
-        for (unsigned i = 0; i < q.nx; ++i) m |= 1u << qbfAtomX(q, i, !(xa >> i & 1));
-        for (unsigned j = 0; j < q.ny; ++j) m |= (1u << qbfAtomY(q, j, false)) | (1u << qbfAtomY(q, j, true));
+        for (unsigned i = 0; i < q.nx; ++i)
+            m |= 1u << qbfAtomX(q, i, !(xa >> i & 1));
+        for (unsigned j = 0; j < q.ny; ++j)
+            m |= (1u << qbfAtomY(q, j, false)) | (1u << qbfAtomY(q, j, true));
         result.insert(m);
     }
     return result;
@@ -204,8 +227,10 @@ inline QBF randomQbf(std::mt19937& rng, unsigned nx, unsigned ny) {
         for (unsigned k = 0; k < len; ++k) {
             const int v = 1 + (int)(rng() % vars);
             bool seen = false;
-            for (int l : term) seen |= (l > 0 ? l : -l) == v;
-            if (!seen) term.push_back(rng() % 2 ? v : -v);
+            for (int l : term)
+                seen |= (l > 0 ? l : -l) == v;
+            if (!seen)
+                term.push_back(rng() % 2 ? v : -v);
         }
         q.terms.push_back(term);
     }
@@ -217,15 +242,29 @@ inline std::string programText(const PROP_PROGRAM& p) {
     std::ostringstream out;
     auto body = [&](const PROP_RULE& r) {
         bool first = true;
-        for (unsigned a : r.pos) { out << (first ? "" : ", ") << "a" << a; first = false; }
-        for (unsigned a : r.neg) { out << (first ? "" : ", ") << "not a" << a; first = false; }
+        for (unsigned a : r.pos) {
+            out << (first ? "" : ", ") << "a" << a;
+            first = false;
+        }
+        for (unsigned a : r.neg) {
+            out << (first ? "" : ", ") << "not a" << a;
+            first = false;
+        }
     };
     for (const PROP_RULE& r : p.rules) {
-        for (size_t k = 0; k < r.head.size(); ++k) out << (k ? " v " : "") << "a" << r.head[k];
-        if (!r.pos.empty() || !r.neg.empty()) { out << " :- "; body(r); }
+        for (size_t k = 0; k < r.head.size(); ++k)
+            out << (k ? " v " : "") << "a" << r.head[k];
+        if (!r.pos.empty() || !r.neg.empty()) {
+            out << " :- ";
+            body(r);
+        }
         out << ".\n";
     }
-    for (const PROP_RULE& c : p.constraints) { out << ":- "; body(c); out << ".\n"; }
+    for (const PROP_RULE& c : p.constraints) {
+        out << ":- ";
+        body(c);
+        out << ".\n";
+    }
     return out.str();
 }
 
@@ -233,7 +272,10 @@ inline std::string modelText(MODEL_BITS m, unsigned atoms) {
     std::string s = "{";
     bool first = true;
     for (unsigned a = 0; a < atoms; ++a)
-        if (m >> a & 1) { s += (first ? "" : ", ") + std::string("a") + std::to_string(a); first = false; }
+        if (m >> a & 1) {
+            s += (first ? "" : ", ") + std::string("a") + std::to_string(a);
+            first = false;
+        }
     return s + "}";
 }
 
@@ -243,7 +285,8 @@ inline std::string modelText(MODEL_BITS m, unsigned atoms) {
 
 inline void internTestAtoms() {
     static bool done = false;
-    if (done) return;
+    if (done)
+        return;
     done = true;
     for (unsigned k = 0; k < 32; ++k) {
         const std::string name = "a" + std::to_string(k);
@@ -257,10 +300,13 @@ inline GRULES groundRules(const PROP_PROGRAM& p) {
     GRULES rules;
     for (const PROP_RULE& r : p.rules) {
         TDISJUNCTION<GATOM> head;
-        for (unsigned a : r.head) head.push_back(GATOM::fromIndex(a));
+        for (unsigned a : r.head)
+            head.push_back(GATOM::fromIndex(a));
         GCONJUNCTION body;
-        for (unsigned a : r.pos) body.add(TLITERAL<GATOM>(GATOM::fromIndex(a)));
-        for (unsigned a : r.neg) body.add(TLITERAL<GATOM>(true, GATOM::fromIndex(a)));
+        for (unsigned a : r.pos)
+            body.add(TLITERAL<GATOM>(GATOM::fromIndex(a)));
+        for (unsigned a : r.neg)
+            body.add(TLITERAL<GATOM>(true, GATOM::fromIndex(a)));
         rules.emplace_back(&head, body.empty() ? nullptr : &body);
     }
     return rules;
@@ -270,8 +316,10 @@ inline GCONSTRAINTS groundConstraints(const PROP_PROGRAM& p) {
     GCONSTRAINTS cs;
     for (const PROP_RULE& c : p.constraints) {
         GCONJUNCTION body;
-        for (unsigned a : c.pos) body.add(TLITERAL<GATOM>(GATOM::fromIndex(a)));
-        for (unsigned a : c.neg) body.add(TLITERAL<GATOM>(true, GATOM::fromIndex(a)));
+        for (unsigned a : c.pos)
+            body.add(TLITERAL<GATOM>(GATOM::fromIndex(a)));
+        for (unsigned a : c.neg)
+            body.add(TLITERAL<GATOM>(true, GATOM::fromIndex(a)));
         cs.emplace_back(body);
     }
     return cs;

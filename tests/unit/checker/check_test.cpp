@@ -28,14 +28,29 @@ PROP_PROGRAM parse(unsigned atoms, const std::vector<std::string>& lines) {
         bool body = false, neg = false;
         while (i < line.size()) {
             const char ch = line[i];
-            if (line.compare(i, 2, ":-") == 0) { body = true; i += 2; continue; }
-            if (line.compare(i, 3, " v ") == 0) { i += 3; continue; }
-            if (line.compare(i, 4, "not ") == 0) { neg = true; i += 4; continue; }
-            if (ch >= 'a' && ch <= 'z' && (i + 1 == line.size() || line[i + 1] == ' ' || line[i + 1] == ',')) {
+            if (line.compare(i, 2, ":-") == 0) {
+                body = true;
+                i += 2;
+                continue;
+            }
+            if (line.compare(i, 3, " v ") == 0) {
+                i += 3;
+                continue;
+            }
+            if (line.compare(i, 4, "not ") == 0) {
+                neg = true;
+                i += 4;
+                continue;
+            }
+            if (ch >= 'a' && ch <= 'z' &&
+                (i + 1 == line.size() || line[i + 1] == ' ' || line[i + 1] == ',')) {
                 const unsigned a = (unsigned)(ch - 'a');
-                if (!body) r.head.push_back(a);
-                else if (neg) r.neg.push_back(a);
-                else r.pos.push_back(a);
+                if (!body)
+                    r.head.push_back(a);
+                else if (neg)
+                    r.neg.push_back(a);
+                else
+                    r.pos.push_back(a);
                 neg = false;
             }
             ++i;
@@ -56,18 +71,21 @@ protected:
     // Interpretation with the atoms named in `trueAtoms` true, others false.
     GINTERPRET interp(const std::string& trueAtoms, TruthValue trueValue = TRUE_FROM_UNDEFINED) {
         GINTERPRET I(0, FALSE);
-        for (char c : trueAtoms) I.values[c - 'a'] = trueValue;
+        for (char c : trueAtoms)
+            I.values[c - 'a'] = trueValue;
         return I;
     }
     GATOMSET set(const std::string& atoms) {
         GATOMSET s;
-        for (char c : atoms) s.flags[c - 'a'] = 1;
+        for (char c : atoms)
+            s.flags[c - 'a'] = 1;
         return s;
     }
     static std::string names(const GATOMSET& s) {
         std::string r;
         for (unsigned a = 0; a < s.flags.size(); ++a)
-            if (s.flags[a]) r += char('a' + a);
+            if (s.flags[a])
+                r += char('a' + a);
         return r;
     }
     std::string fixpoint(const std::string& trueAtoms) {
@@ -130,15 +148,18 @@ std::string guessOf(const GRULES& rules, const GINTERPRET& I, const GATOMSET& X,
     std::string s;
     auto name = [](const GATOM& g) { return std::string(1, char('a' + g.index)); };
     for (const GRULE& r : out) {
-        for (size_t k = 0; k < r.head->size(); ++k) s += (k ? " v " : "") + name((*r.head)[k]);
+        for (size_t k = 0; k < r.head->size(); ++k)
+            s += (k ? " v " : "") + name((*r.head)[k]);
         if (r.body) {
             s += " :- ";
-            for (size_t k = 0; k < r.body->size(); ++k) s += (k ? ", " : "") + name((*r.body)[k].atom);
+            for (size_t k = 0; k < r.body->size(); ++k)
+                s += (k ? ", " : "") + name((*r.body)[k].atom);
         }
     }
     for (const GCONSTRAINT& c : outC) {
         s += ":- ";
-        for (size_t k = 0; k < c.size(); ++k) s += (k ? ", " : "") + name(c[k].atom);
+        for (size_t k = 0; k < c.size(); ++k)
+            s += (k ? ", " : "") + name(c[k].atom);
     }
     return s;
 }
@@ -156,8 +177,8 @@ TEST_F(Checker, GuessForms) {
         {3, "a v b :- c", "ac", "ac", true, "c :- a"},
         {2, "a v b :- a", "ab", "ab", false, ""},
         {2, "a :- not b", "ab", "ab", false, ""},
-        {2, "a v b", "ab", "a", false, ""},   // true head atom outside X
-        {2, "a :- b", "b", "b", false, ""},   // no true head atom
+        {2, "a v b", "ab", "a", false, ""},             // true head atom outside X
+        {2, "a :- b", "b", "b", false, ""},             // no true head atom
         {3, "a :- b, c", "abc", "ab", true, "b :- a"},  // c true but outside X
     };
     for (const Case& c : cases) {
@@ -225,14 +246,17 @@ struct ModeRun {
 
 class CheckerModes : public Checker {
 protected:
-    ModeRun run(unsigned mode, const std::string& model, const std::string& S, bool hcf, bool withGraph) {
+    ModeRun run(unsigned mode, const std::string& model, const std::string& S, bool hcf,
+                bool withGraph) {
         GINTERPRET I = interp(model);
         GATOMSET out;
         bool found = true;
         GCONSTRAINTS none;
         std::unique_ptr<GDEPGRAPH> g;
-        if (withGraph) g = std::make_unique<GDEPGRAPH>(rules, none, 0);
-        const bool stable = IsStable(CheckerSettings{mode}, I, rules, hcf, g.get(), set(S), &out, &found);
+        if (withGraph)
+            g = std::make_unique<GDEPGRAPH>(rules, none, 0);
+        const bool stable =
+            IsStable(CheckerSettings{mode}, I, rules, hcf, g.get(), set(S), &out, &found);
         return {stable, found, found ? names(out) : ""};
     }
 };
@@ -240,17 +264,22 @@ protected:
 // U is a non-empty unfounded set of the true atoms of m.
 bool isUnfoundedSet(const PROP_PROGRAM& p, const std::string& m, const std::string& u) {
     MODEL_BITS M = 0, U = 0;
-    for (char c : m) M |= 1u << (c - 'a');
-    for (char c : u) U |= 1u << (c - 'a');
-    if (U == 0 || (U & ~M) != 0) return false;
+    for (char c : m)
+        M |= 1u << (c - 'a');
+    for (char c : u)
+        U |= 1u << (c - 'a');
+    if (U == 0 || (U & ~M) != 0)
+        return false;
     for (const PROP_RULE& r : p.rules) {
         bool meets = false, outsideTrue = false, posInU = false;
         for (unsigned a : r.head) {
             meets |= (U >> a & 1) != 0;
             outsideTrue |= (M >> a & 1) && !(U >> a & 1);
         }
-        for (unsigned a : r.pos) posInU |= (U >> a & 1) != 0;
-        if (meets && bodyHolds(r, M) && !posInU && !outsideTrue) return false;
+        for (unsigned a : r.pos)
+            posInU |= (U >> a & 1) != 0;
+        if (meets && bodyHolds(r, M) && !posInU && !outsideTrue)
+            return false;
     }
     return true;
 }
@@ -263,8 +292,12 @@ TEST_F(CheckerModes, HeadCycleCandidateIsRejectedByEveryMode) {
         EXPECT_FALSE(r.stable) << mode;
         // the whole-program strategies get there by the search; a set found
         // by the search is unfounded
-        if (mode == 0 || mode == 9) { EXPECT_TRUE(r.found) << mode; }
-        if (r.found) { EXPECT_TRUE(isUnfoundedSet(prop, "abc", r.unfounded)) << mode << " " << r.unfounded; }
+        if (mode == 0 || mode == 9) {
+            EXPECT_TRUE(r.found) << mode;
+        }
+        if (r.found) {
+            EXPECT_TRUE(isUnfoundedSet(prop, "abc", r.unfounded)) << mode << " " << r.unfounded;
+        }
     }
     // its answer sets {c} and {a, b} are accepted
     for (unsigned mode : {0u, 1u, 5u, 9u}) {
@@ -324,7 +357,8 @@ TEST_F(CheckerModes, OutFlagIsClearedOnEntry) {
 TEST_F(CheckerModes, UndefinedAtomsAreUnfounded) {
     // b is true but no rule defines it
     program(3, {"a :- b", "c v a :- b", "a :- c", "c :- a"});
-    for (unsigned mode : {0u, 1u, 5u, 9u}) EXPECT_FALSE(run(mode, "abc", "abc", false, true).stable) << mode;
+    for (unsigned mode : {0u, 1u, 5u, 9u})
+        EXPECT_FALSE(run(mode, "abc", "abc", false, true).stable) << mode;
     // d occurs in no rule at all: the components of the reduct do not cover
     // the remainder (the per-component strategy only sees graph nodes)
     program(4, {"a v c", "a :- c", "c :- a"});
@@ -349,8 +383,9 @@ TEST(CheckerStats, ThreeLines) {
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("Worst single MC time      : "), std::string::npos);
     EXPECT_NE(err.find("\nWorst single inner MC time: "), std::string::npos);
-    EXPECT_NE(err.find("s\nMax. atoms for inner MC   : " + std::to_string(global_max_rwiplus) + "\n"),
-              std::string::npos);
+    EXPECT_NE(
+        err.find("s\nMax. atoms for inner MC   : " + std::to_string(global_max_rwiplus) + "\n"),
+        std::string::npos);
 }
 
 }  // namespace

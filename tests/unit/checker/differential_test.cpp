@@ -52,9 +52,11 @@ unsigned seed(unsigned base) {
 GINTERPRET interpretationOf(MODEL_BITS m, unsigned atoms, unsigned salt) {
     GINTERPRET I(0, FALSE);
     // every form of "true" counts
-    static const TruthValue trueValues[] = {TRUE_FROM_UNDEFINED, TRUE_FROM_MUST_BE_TRUE, MUST_BE_TRUE};
+    static const TruthValue trueValues[] = {TRUE_FROM_UNDEFINED, TRUE_FROM_MUST_BE_TRUE,
+                                            MUST_BE_TRUE};
     for (unsigned a = 0; a < atoms; ++a)
-        if (m >> a & 1) I.values[a] = trueValues[(a + salt) % 3];
+        if (m >> a & 1)
+            I.values[a] = trueValues[(a + salt) % 3];
     return I;
 }
 
@@ -65,7 +67,8 @@ GINTERPRET interpretationOf(MODEL_BITS m, unsigned atoms, unsigned salt) {
 MODEL_SETS acceptedModels(const PROP_PROGRAM& p, unsigned mode) {
     MODEL_BITS heads = 0;
     for (const PROP_RULE& r : p.rules)
-        for (unsigned a : r.head) heads |= 1u << a;
+        for (unsigned a : r.head)
+            heads |= 1u << a;
     GATOMSET::SIZE = GINTERPRET::SIZE = p.atoms;
     GRULES rules = groundRules(p);
     GCONSTRAINTS none;
@@ -74,15 +77,19 @@ MODEL_SETS acceptedModels(const PROP_PROGRAM& p, unsigned mode) {
     const CheckerSettings settings{mode};
     MODEL_SETS accepted;
     for (MODEL_BITS m = 0; m < (1u << p.atoms); ++m) {
-        if (!isModel(p, m) || (m & ~heads) != 0) continue;
+        if (!isModel(p, m) || (m & ~heads) != 0)
+            continue;
         GINTERPRET I = interpretationOf(m, p.atoms, m);
         GATOMSET S;
-        for (unsigned a = 0; a < p.atoms; ++a) S.flags[a] = m >> a & 1;
+        for (unsigned a = 0; a < p.atoms; ++a)
+            S.flags[a] = m >> a & 1;
         GATOMSET out;
         bool found = false;
         // alternate between the caller's flag and the graph's own answer
-        const bool stable = IsStable(settings, I, rules, (m & 1) ? hcf : false, &graph, S, &out, &found);
-        if (stable) accepted.insert(m);
+        const bool stable =
+            IsStable(settings, I, rules, (m & 1) ? hcf : false, &graph, S, &out, &found);
+        if (stable)
+            accepted.insert(m);
         if (found) {
             EXPECT_FALSE(stable);
         }
@@ -92,9 +99,11 @@ MODEL_SETS acceptedModels(const PROP_PROGRAM& p, unsigned mode) {
 
 std::string describe(const PROP_PROGRAM& p, const MODEL_SETS& expected, const MODEL_SETS& got) {
     std::string s = programText(p) + "expected:";
-    for (MODEL_BITS m : expected) s += " " + modelText(m, p.atoms);
+    for (MODEL_BITS m : expected)
+        s += " " + modelText(m, p.atoms);
     s += "\ngot:";
-    for (MODEL_BITS m : got) s += " " + modelText(m, p.atoms);
+    for (MODEL_BITS m : got)
+        s += " " + modelText(m, p.atoms);
     return s;
 }
 
@@ -114,7 +123,8 @@ TEST(Differential, RandomProgramsEveryMode) {
         nonTrivial += expected.size() > 1;
         for (unsigned mode : MODES) {
             const MODEL_SETS got = acceptedModels(p, mode);
-            ASSERT_EQ(got, expected) << "mode " << mode << " round " << round << "\n" << describe(p, expected, got);
+            ASSERT_EQ(got, expected) << "mode " << mode << " round " << round << "\n"
+                                     << describe(p, expected, got);
         }
     }
     // the sample must contain head cycles and programs with several answer sets
@@ -137,7 +147,8 @@ TEST(Differential, HeadCyclesThroughDisjunction) {
         p.rules.push_back(all);
         const MODEL_SETS expected = bruteForceAnswerSets(p);
         ASSERT_EQ(expected, MODEL_SETS{(1u << n) - 1});
-        for (unsigned mode : MODES) EXPECT_EQ(acceptedModels(p, mode), expected) << n << " mode " << mode;
+        for (unsigned mode : MODES)
+            EXPECT_EQ(acceptedModels(p, mode), expected) << n << " mode " << mode;
     }
 }
 
@@ -151,7 +162,8 @@ TEST(Differential, TwoLevelQbfEncodings) {
         ASSERT_EQ(bruteForceAnswerSets(p), expected) << programText(p);
         withAnswers += !expected.empty();
         for (unsigned mode : MODES)
-            ASSERT_EQ(acceptedModels(p, mode), expected) << "mode " << mode << "\n" << programText(p);
+            ASSERT_EQ(acceptedModels(p, mode), expected) << "mode " << mode << "\n"
+                                                         << programText(p);
     }
     EXPECT_GT(withAnswers, 10u);
 }
@@ -162,18 +174,21 @@ TEST(Differential, TwoLevelQbfEncodings) {
 std::string velmorPath() {
     char buf[4096];
     const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return "";
+    if (n <= 0)
+        return "";
     std::string self(buf, (size_t)n);
     return self.substr(0, self.rfind('/') + 1) + "velmor";
 }
 
 // Runs the executable on the program; the answer sets it prints.
-bool runPipeline(const std::string& exe, const PROP_PROGRAM& p, const std::string& options, MODEL_SETS& out,
-                 std::string& raw) {
+bool runPipeline(const std::string& exe, const PROP_PROGRAM& p, const std::string& options,
+                 MODEL_SETS& out, std::string& raw) {
     const char* base = std::getenv("TMPDIR");
-    std::string path = std::string(base != nullptr && *base ? base : "/tmp") + "/velmor_checker_XXXXXX";
+    std::string path =
+        std::string(base != nullptr && *base ? base : "/tmp") + "/velmor_checker_XXXXXX";
     const int fd = mkstemp(path.data());
-    if (fd < 0) return false;
+    if (fd < 0)
+        return false;
     close(fd);
     {
         std::ofstream f(path);
@@ -187,14 +202,16 @@ bool runPipeline(const std::string& exe, const PROP_PROGRAM& p, const std::strin
     }
     raw.clear();
     char line[4096];
-    while (fgets(line, sizeof line, pipe)) raw += line;
+    while (fgets(line, sizeof line, pipe))
+        raw += line;
     pclose(pipe);
     unlink(path.c_str());
     out.clear();
     size_t pos = 0;
     while ((pos = raw.find('{', pos)) != std::string::npos) {
         const size_t end = raw.find('}', pos);
-        if (end == std::string::npos) return false;
+        if (end == std::string::npos)
+            return false;
         MODEL_BITS m = 0;
         std::string body = raw.substr(pos + 1, end - pos - 1);
         size_t k = 0;
@@ -219,7 +236,8 @@ class WholePipeline : public ::testing::TestWithParam<unsigned> {};
 TEST_P(WholePipeline, MatchesTheAnswerSets) {
     const unsigned shard = GetParam();
     const std::string exe = velmorPath();
-    if (exe.empty() || access(exe.c_str(), X_OK) != 0) GTEST_SKIP() << "no executable at " << exe;
+    if (exe.empty() || access(exe.c_str(), X_OK) != 0)
+        GTEST_SKIP() << "no executable at " << exe;
     // probe: the pipeline must print the answer set of a one-fact program
     {
         PROP_PROGRAM probe;
@@ -233,19 +251,22 @@ TEST_P(WholePipeline, MatchesTheAnswerSets) {
     std::mt19937 rng(seed(424242));
     for (int round = 0; round < rounds(150); ++round) {
         const PROP_PROGRAM p = randomProgram(rng, maxAtoms());
-        if ((unsigned)round % PIPELINE_SHARDS != shard) continue;
+        if ((unsigned)round % PIPELINE_SHARDS != shard)
+            continue;
         const MODEL_SETS expected = bruteForceAnswerSets(p);
         for (unsigned mode : MODES) {
             MODEL_SETS got;
             std::string raw;
             ASSERT_TRUE(runPipeline(exe, p, "-OMm=" + std::to_string(mode), got, raw));
             ASSERT_EQ(got, expected) << "mode " << mode << " round " << round << "\n"
-                                     << describe(p, expected, got) << "\noutput:\n" << raw;
+                                     << describe(p, expected, got) << "\noutput:\n"
+                                     << raw;
         }
     }
     for (int round = 0; round < 20; ++round) {
         const QBF q = randomQbf(rng, 2, 2);
-        if ((unsigned)round % PIPELINE_SHARDS != shard) continue;
+        if ((unsigned)round % PIPELINE_SHARDS != shard)
+            continue;
         const PROP_PROGRAM p = qbfProgram(q);
         MODEL_SETS got;
         std::string raw;
@@ -264,19 +285,23 @@ namespace {
 bool isGuessModel(const GRULES& guessRules, const GCONSTRAINTS& guessConstraints, unsigned atoms,
                   const GATOMSET& out) {
     MODEL_BITS u = 0;
-    for (unsigned a = 0; a < atoms; ++a) u |= (MODEL_BITS)(out.flags[a] != 0) << a;
+    for (unsigned a = 0; a < atoms; ++a)
+        u |= (MODEL_BITS)(out.flags[a] != 0) << a;
     PROP_PROGRAM guess;
     guess.atoms = atoms;
     for (const GRULE& r : guessRules) {
         PROP_RULE pr;
-        for (const GATOM& h : *r.head) pr.head.push_back(h.index);
+        for (const GATOM& h : *r.head)
+            pr.head.push_back(h.index);
         if (r.body)
-            for (const TLITERAL<GATOM>& l : *r.body) pr.pos.push_back(l.atom.index);
+            for (const TLITERAL<GATOM>& l : *r.body)
+                pr.pos.push_back(l.atom.index);
         (pr.head.empty() && r.body ? guess.constraints : guess.rules).push_back(pr);
     }
     for (const GCONSTRAINT& c : guessConstraints) {
         PROP_RULE pr;
-        for (const TLITERAL<GATOM>& l : c) pr.pos.push_back(l.atom.index);
+        for (const TLITERAL<GATOM>& l : c)
+            pr.pos.push_back(l.atom.index);
         guess.constraints.push_back(pr);
     }
     return isModel(guess, u);
@@ -284,7 +309,8 @@ bool isGuessModel(const GRULES& guessRules, const GCONSTRAINTS& guessConstraints
 
 MODEL_BITS bitsOf(const GATOMSET& set, unsigned atoms) {
     MODEL_BITS u = 0;
-    for (unsigned a = 0; a < atoms; ++a) u |= (MODEL_BITS)(set.flags[a] != 0) << a;
+    for (unsigned a = 0; a < atoms; ++a)
+        u |= (MODEL_BITS)(set.flags[a] != 0) << a;
     return u;
 }
 
@@ -323,8 +349,10 @@ TEST(Differential, DirectClausesMatchTheGuessProgram) {
             X.flags[a] = (m >> a & 1) && rng() % 4 != 0;
             S.flags[a] = rng() % 3 != 0;
         }
-        if (checkAgainstGuessProgram(p, rules, I, m, S, X)) ++sat;
-        else ++unsat;
+        if (checkAgainstGuessProgram(p, rules, I, m, S, X))
+            ++sat;
+        else
+            ++unsat;
     }
     EXPECT_GT(sat, 50u);
     EXPECT_GT(unsat, 50u);
@@ -350,9 +378,15 @@ TEST(Differential, RecentUnfoundedSetsKeepTheVerdict) {
         for (int step = 0; step < 12; ++step) {
             const unsigned a = rng() % p.atoms;
             switch (rng() % 3) {
-            case 0: m ^= 1u << a; break;
-            case 1: x ^= 1u << a; break;
-            default: s ^= 1u << a; break;
+                case 0:
+                    m ^= 1u << a;
+                    break;
+                case 1:
+                    x ^= 1u << a;
+                    break;
+                default:
+                    s ^= 1u << a;
+                    break;
             }
             GINTERPRET I = interpretationOf(m, p.atoms, step);
             GATOMSET X, S;
@@ -360,8 +394,10 @@ TEST(Differential, RecentUnfoundedSetsKeepTheVerdict) {
                 X.flags[b] = (m & x) >> b & 1;
                 S.flags[b] = s >> b & 1;
             }
-            if (checkAgainstGuessProgram(p, rules, I, m, S, X)) ++sat;
-            else ++unsat;
+            if (checkAgainstGuessProgram(p, rules, I, m, S, X))
+                ++sat;
+            else
+                ++unsat;
         }
     }
     EXPECT_GT(sat, 50u);

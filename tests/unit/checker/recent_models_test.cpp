@@ -30,18 +30,22 @@ bool satisfies(const CNF& cnf, const std::vector<char>& model) {
         bool sat = false;
         for (int l : c) {
             const int v = l > 0 ? l : -l;
-            if (v >= 1 && v < (int)model.size()) sat |= (l > 0) == (model[v] != 0);
+            if (v >= 1 && v < (int)model.size())
+                sat |= (l > 0) == (model[v] != 0);
         }
-        if (!sat) return false;
+        if (!sat)
+            return false;
     }
     return true;
 }
 
 // The model of a set of atoms under a numbering.
-std::vector<char> modelOf(const std::vector<unsigned>& set, const std::vector<int>& varNumber, int nbVar) {
+std::vector<char> modelOf(const std::vector<unsigned>& set, const std::vector<int>& varNumber,
+                          int nbVar) {
     std::vector<char> m((size_t)nbVar + 1, 0);
     for (unsigned a : set)
-        if (a < varNumber.size() && varNumber[a] > 0 && varNumber[a] <= nbVar) m[(size_t)varNumber[a]] = 1;
+        if (a < varNumber.size() && varNumber[a] > 0 && varNumber[a] <= nbVar)
+            m[(size_t)varNumber[a]] = 1;
     return m;
 }
 
@@ -49,7 +53,8 @@ std::vector<char> modelOf(const std::vector<unsigned>& set, const std::vector<in
 void keep(RecentModels& r, const std::vector<unsigned>& atomOf, const std::vector<unsigned>& set) {
     std::vector<char> m(atomOf.size() + 1, 0);
     for (size_t k = 0; k < atomOf.size(); ++k)
-        for (unsigned a : set) m[k + 1] |= atomOf[k] == a;
+        for (unsigned a : set)
+            m[k + 1] |= atomOf[k] == a;
     r.remember(atomOf, m);
 }
 
@@ -75,10 +80,12 @@ TEST(RecentModels, HitsOnlyOnModels) {
     for (const Case& c : cases) {
         RecentModels r;
         std::vector<unsigned> atomOf;
-        for (unsigned a = 0; a < 10; ++a) atomOf.push_back(a);
+        for (unsigned a = 0; a < 10; ++a)
+            atomOf.push_back(a);
         keep(r, atomOf, c.kept);
         std::vector<int> varNumber(10, 0);
-        for (int v = 1; v <= c.nbVar; ++v) varNumber[(size_t)v - 1] = v;
+        for (int v = 1; v <= c.nbVar; ++v)
+            varNumber[(size_t)v - 1] = v;
         std::vector<char> model;
         const Flat f(c.cnf);
         EXPECT_EQ(r.find(varNumber, c.nbVar, f.lits, f.start, model), c.hit) << c.name;
@@ -96,7 +103,8 @@ TEST(RecentModels, HitsOnlyOnModels) {
 // The clauses that exactly set {a}: variable a + 1 true, every other false.
 CNF exactly(unsigned a, int nbVar) {
     CNF cnf;
-    for (int v = 1; v <= nbVar; ++v) cnf.push_back({v == (int)a + 1 ? v : -v});
+    for (int v = 1; v <= nbVar; ++v)
+        cnf.push_back({v == (int)a + 1 ? v : -v});
     return cnf;
 }
 
@@ -109,7 +117,8 @@ TEST(RecentModels, DropsTheLeastRecentlyUsed) {
         varNumber.push_back(a + 1);
     }
     RecentModels r;
-    for (int a = 0; a < (int)RecentModels::CAPACITY; ++a) keep(r, atomOf, {(unsigned)a});
+    for (int a = 0; a < (int)RecentModels::CAPACITY; ++a)
+        keep(r, atomOf, {(unsigned)a});
     EXPECT_EQ(r.size(), RecentModels::CAPACITY);
     std::vector<char> model;
     auto finds = [&](unsigned a) {
@@ -159,16 +168,20 @@ TEST(RecentModels, AgreesWithEvaluatingEveryKeptSet) {
         for (int k = 0; k < sets; ++k) {
             std::vector<unsigned> set;
             for (unsigned a = 0; a < 12; ++a)
-                if (rng() & 1) set.push_back(a);
+                if (rng() & 1)
+                    set.push_back(a);
             std::vector<char> m(13, 0);
-            for (unsigned a : set) m[a + 1] = 1;
+            for (unsigned a : set)
+                m[a + 1] = 1;
             std::vector<unsigned> all;  // kept as found over a numbering of all 12 atoms
-            for (unsigned a = 0; a < 12; ++a) all.push_back(a);
+            for (unsigned a = 0; a < 12; ++a)
+                all.push_back(a);
             r.remember(all, m);
             kept.push_back(set);
         }
         bool anyModel = false;
-        for (const std::vector<unsigned>& set : kept) anyModel |= satisfies(cnf, modelOf(set, varNumber, nbVar));
+        for (const std::vector<unsigned>& set : kept)
+            anyModel |= satisfies(cnf, modelOf(set, varNumber, nbVar));
         std::vector<char> model;
         const Flat f(cnf);
         const bool hit = r.find(varNumber, nbVar, f.lits, f.start, model);
@@ -177,7 +190,8 @@ TEST(RecentModels, AgreesWithEvaluatingEveryKeptSet) {
             ++hits;
             EXPECT_TRUE(satisfies(cnf, model));
             bool fromKept = false;
-            for (const std::vector<unsigned>& set : kept) fromKept |= model == modelOf(set, varNumber, nbVar);
+            for (const std::vector<unsigned>& set : kept)
+                fromKept |= model == modelOf(set, varNumber, nbVar);
             EXPECT_TRUE(fromKept);
         } else {
             ++misses;

@@ -17,8 +17,10 @@ using CNF = std::vector<std::vector<int> >;
 bool satisfies(const CNF& cnf, const std::vector<char>& model) {
     for (const std::vector<int>& c : cnf) {
         bool sat = false;
-        for (int l : c) sat |= (l > 0) == (model[l > 0 ? l : -l] != 0);
-        if (!sat) return false;
+        for (int l : c)
+            sat |= (l > 0) == (model[l > 0 ? l : -l] != 0);
+        if (!sat)
+            return false;
     }
     return true;
 }
@@ -26,8 +28,10 @@ bool satisfies(const CNF& cnf, const std::vector<char>& model) {
 bool bruteForceSat(int nbVar, const CNF& cnf) {
     std::vector<char> model(nbVar + 1, 0);
     for (uint32_t m = 0; m < (1u << nbVar); ++m) {
-        for (int v = 1; v <= nbVar; ++v) model[v] = (m >> (v - 1)) & 1;
-        if (satisfies(cnf, model)) return true;
+        for (int v = 1; v <= nbVar; ++v)
+            model[v] = (m >> (v - 1)) & 1;
+        if (satisfies(cnf, model))
+            return true;
     }
     return false;
 }
@@ -56,7 +60,9 @@ TEST(Satz, SmallInstances) {
     for (const SmallCase& c : cases) {
         std::vector<char> model;
         EXPECT_EQ(satz::solve(c.nbVar, c.cnf, &model), c.sat) << c.name;
-        if (c.sat) { EXPECT_TRUE(satisfies(c.cnf, model)) << c.name; }
+        if (c.sat) {
+            EXPECT_TRUE(satisfies(c.cnf, model)) << c.name;
+        }
     }
 }
 
@@ -75,12 +81,14 @@ CNF pigeonHole(int holes) {
     CNF cnf;
     for (int p = 0; p < pigeons; ++p) {
         std::vector<int> c;
-        for (int h = 0; h < holes; ++h) c.push_back(var(p, h));
+        for (int h = 0; h < holes; ++h)
+            c.push_back(var(p, h));
         cnf.push_back(c);
     }
     for (int h = 0; h < holes; ++h)
         for (int p = 0; p < pigeons; ++p)
-            for (int q = p + 1; q < pigeons; ++q) cnf.push_back({-var(p, h), -var(q, h)});
+            for (int q = p + 1; q < pigeons; ++q)
+                cnf.push_back({-var(p, h), -var(q, h)});
     return cnf;
 }
 
@@ -137,8 +145,10 @@ TEST(Satz, BoundedLastPassStaysExact) {
             while ((int)c.size() < len) {
                 const int v = 1 + rng() % nbVar;
                 bool seen = false;
-                for (int l : c) seen |= l == v || l == -v;
-                if (!seen) c.push_back(rng() % 2 ? v : -v);
+                for (int l : c)
+                    seen |= l == v || l == -v;
+                if (!seen)
+                    c.push_back(rng() % 2 ? v : -v);
             }
             cnf.push_back(c);
         }
@@ -161,7 +171,8 @@ TEST(Satz, HardRandomInstancesGiveModels) {
     for (int round = 0; round < 20; ++round) {
         const int nbVar = 60;
         std::vector<char> planted(nbVar + 1);
-        for (int v = 1; v <= nbVar; ++v) planted[v] = rng() % 2;
+        for (int v = 1; v <= nbVar; ++v)
+            planted[v] = rng() % 2;
         CNF cnf;
         while ((int)cnf.size() < 4 * nbVar) {
             std::vector<int> c;
@@ -169,7 +180,8 @@ TEST(Satz, HardRandomInstancesGiveModels) {
                 const int v = 1 + rng() % nbVar;
                 c.push_back(rng() % 2 ? v : -v);
             }
-            if (satisfies({c}, planted)) cnf.push_back(c);
+            if (satisfies({c}, planted))
+                cnf.push_back(c);
         }
         std::vector<char> model;
         ASSERT_TRUE(satz::solve(nbVar, cnf, &model));

@@ -12,28 +12,39 @@
 using namespace velmor;
 
 namespace {
-TCONJUNCTION<TLITERAL<ATOM>> innerLiteral(const char *pred, std::vector<TERM> args) {
+TCONJUNCTION<TLITERAL<ATOM>> innerLiteral(const char* pred, std::vector<TERM> args) {
     TCONJUNCTION<TLITERAL<ATOM>> c;
     c.add(TLITERAL<ATOM>(ATOM(pred, &args)));
     return c;
 }
 
 AGGREGATEATOM makeAggregate(unsigned kind, std::pair<TERM, bool> lower = {TERM(0, 0), true},
-                            std::pair<TERM, bool> upper = {TERM(INT_MAX, 0), true}, bool averageEvaluated = false) {
+                            std::pair<TERM, bool> upper = {TERM(INT_MAX, 0), true},
+                            bool averageEvaluated = false) {
     std::vector<TERM> x{TERM::variable(0)};
     AGGREGATEPRED pred(kind, x, innerLiteral("ag_p", x));
     return AGGREGATEATOM(lower, upper, pred, averageEvaluated);
 }
 
-template <class T> std::string text(const T &v) { std::ostringstream s; s << v; return s.str(); }
+template <class T>
+std::string text(const T& v) {
+    std::ostringstream s;
+    s << v;
+    return s.str();
+}
 }  // namespace
 
 TEST(AggregateFunctions, FunctionObjectsByKind) {
-    struct Case { unsigned kind; bool hasObject; const char *name; };
-    const Case cases[] = {{AGGR_ANY, false, "#any"}, {AGGR_AVG, false, "#avg"}, {AGGR_COUNT, true, "#count"},
-                          {AGGR_MAX, true, "#max"},  {AGGR_MIN, true, "#min"},  {AGGR_SUM, true, "#sum"},
+    struct Case {
+        unsigned kind;
+        bool hasObject;
+        const char* name;
+    };
+    const Case cases[] = {{AGGR_ANY, false, "#any"},    {AGGR_AVG, false, "#avg"},
+                          {AGGR_COUNT, true, "#count"}, {AGGR_MAX, true, "#max"},
+                          {AGGR_MIN, true, "#min"},     {AGGR_SUM, true, "#sum"},
                           {AGGR_TIMES, true, "#times"}};
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         AGGREGATEATOM a = makeAggregate(c.kind);
         EXPECT_EQ(a.func != nullptr, c.hasObject) << c.name;
         EXPECT_STREQ(aggregateKindName(c.kind), c.name);
@@ -44,14 +55,15 @@ TEST(AggregateFunctions, FunctionObjectsByKind) {
         }
     }
     // In database-support mode #avg is a sum the database divides.
-    AGGREGATEATOM average = makeAggregate(AGGR_AVG, {TERM(0, 0), true}, {TERM(INT_MAX, 0), true}, true);
+    AGGREGATEATOM average =
+        makeAggregate(AGGR_AVG, {TERM(0, 0), true}, {TERM(INT_MAX, 0), true}, true);
     ASSERT_NE(average.func, nullptr);
     EXPECT_NE(AGGREGATEATOM(average).func, nullptr);
 }
 
 TEST(AggregateFunctions, CountBounds) {
     AGGREGATEATOM a = makeAggregate(AGGR_COUNT);
-    AGGREGATEFUNCTION &f = *a.func;
+    AGGREGATEFUNCTION& f = *a.func;
     f.initBounds();
     TERM sym("ag_symbol");  // #count accepts any value
     for (int i = 0; i < 3; ++i)
@@ -94,7 +106,7 @@ TEST(AggregateFunctions, SumAndExtremes) {
 
 TEST(AggregateFunctions, TimesWithATrueZero) {
     AGGREGATEATOM a = makeAggregate(AGGR_TIMES);
-    auto &f = static_cast<TIMESFUNCTION &>(*a.func);
+    auto& f = static_cast<TIMESFUNCTION&>(*a.func);
     f.initBounds();
     f.updateBounds(TERM(3, 0));
     f.updateBounds(TERM(0, 0), true);
@@ -118,7 +130,7 @@ TEST(AggregateFunctions, WideSumsAndHeldProducts) {
     EXPECT_FALSE(fitsTermInteger(s.func->upper));
 
     AGGREGATEATOM t = makeAggregate(AGGR_TIMES);
-    auto &f = static_cast<TIMESFUNCTION &>(*t.func);
+    auto& f = static_cast<TIMESFUNCTION&>(*t.func);
     f.initBounds();
     for (int v : {999999999, 999999998, 999999997})
         f.updateBounds(TERM(v, 0));
@@ -129,7 +141,9 @@ TEST(AggregateFunctions, WideSumsAndHeldProducts) {
         f.updateBounds(TERM(v, 0), true);
     EXPECT_EQ(f.trueProduct, kAggregateSaturation);
 
-    struct Case { int64_t a, b, want; };
+    struct Case {
+        int64_t a, b, want;
+    };
     const Case cases[] = {
         {3, 4, 12},
         {int64_t(1) << 40, int64_t(1) << 30, kAggregateSaturation},
@@ -137,15 +151,16 @@ TEST(AggregateFunctions, WideSumsAndHeldProducts) {
         {kAggregateSaturation, -2, -kAggregateSaturation},
         {kAggregateSaturation, 0, 0},
     };
-    for (const Case &c : cases)
+    for (const Case& c : cases)
         EXPECT_EQ(saturatingProduct(c.a, c.b), c.want) << c.a << " * " << c.b;
 }
 
 TEST(AggregateFunctions, NonIntegerValueEndsTheRun) {
     for (unsigned kind : {AGGR_MAX, AGGR_MIN, AGGR_SUM, AGGR_TIMES}) {
         AGGREGATEATOM a = makeAggregate(kind);
-        EXPECT_EXIT(ExitOnStop([&] { a.func->updateBounds(TERM("ag_sym")); }), ::testing::ExitedWithCode(1),
-                    "^Error: the free variable inside the aggregate can be \ninstantiated only with integers values\\.\n$")
+        EXPECT_EXIT(
+            ExitOnStop([&] { a.func->updateBounds(TERM("ag_sym")); }), ::testing::ExitedWithCode(1),
+            "^Error: the free variable inside the aggregate can be \ninstantiated only with integers values\\.\n$")
             << aggregateKindName(kind);
     }
     // An element leaving #max or #min is not checked.
@@ -176,7 +191,8 @@ TEST(AggregateAtoms, InstantiationMakesGuardsInclusive) {
     EXPECT_EQ(gv.lower.type, TERM::INTEGER);
     EXPECT_EQ(gv.lower.getInt(), 5);
     // A strict guard at the edge of the range does not wrap around.
-    AGGREGATEATOM edge = makeAggregate(AGGR_COUNT, {TERM(INT_MAX, 0), false}, {TERM(INT_MIN, 0), false});
+    AGGREGATEATOM edge =
+        makeAggregate(AGGR_COUNT, {TERM(INT_MAX, 0), false}, {TERM(INT_MIN, 0), false});
     AGGREGATEATOM ge(edge, subst);
     EXPECT_EQ(ge.lower.getInt(), INT_MAX);
     EXPECT_EQ(ge.upper.getInt(), INT_MIN);

@@ -16,7 +16,11 @@ using namespace velmor;
 namespace {
 std::vector<TERM> terms(std::initializer_list<TERM> t) { return std::vector<TERM>(t); }
 int sign(int x) { return (x > 0) - (x < 0); }
-std::string text(const ATOM &a) { std::ostringstream s; s << a; return s.str(); }
+std::string text(const ATOM& a) {
+    std::ostringstream s;
+    s << a;
+    return s.str();
+}
 }  // namespace
 
 TEST(Atoms, ArityConflictEndsTheRunWithExitOne) {
@@ -34,7 +38,8 @@ TEST(Atoms, MagicArityConflictNamesThePlainName) {
     auto a = terms({TERM("a")}), ab = terms({TERM("a"), TERM("b")});
     ATOM first("mg_q", &a, PREDICATE_NAMES::PRED_IDB, true);
     EXPECT_STREQ(first.getPredName(), "magic_mg_q");
-    EXPECT_EXIT(ExitOnStop([&] { ATOM("mg_q", &ab, PREDICATE_NAMES::PRED_IDB, true); }), ::testing::ExitedWithCode(1),
+    EXPECT_EXIT(ExitOnStop([&] { ATOM("mg_q", &ab, PREDICATE_NAMES::PRED_IDB, true); }),
+                ::testing::ExitedWithCode(1),
                 "^mg_q, first used with arity 1, now seen with arity 2\\.\n$");
 }
 
@@ -78,7 +83,8 @@ TEST(Atoms, Order) {
     // Argument count decides before arguments (same predicate, kind 5 lets
     // the counts differ).
     auto one = terms({TERM(9, 0)}), two = terms({TERM(1, 0), TERM(1, 0)});
-    ATOM f1("ord_f", &one, PREDICATE_NAMES::PRED_FUNCTION), f2("ord_f", &two, PREDICATE_NAMES::PRED_FUNCTION);
+    ATOM f1("ord_f", &one, PREDICATE_NAMES::PRED_FUNCTION),
+        f2("ord_f", &two, PREDICATE_NAMES::PRED_FUNCTION);
     EXPECT_LT(f1 != f2, 0);
     // Null and empty argument vectors are the same atom.
     std::vector<TERM> none;
@@ -100,7 +106,8 @@ TEST(Atoms, HashIgnoresTermKindButEqualityDoesNot) {
     // h = 5*h + c over the name, then 5*h + value.
     EXPECT_EQ(atomHash(pi), 5u * nameHashOf("hash_p") + sym.index);
     auto neg = terms({TERM(-2, 0)});
-    EXPECT_EQ(atomHash(ATOM("hash_p", &neg)), 5u * nameHashOf("hash_p") + static_cast<uint32_t>(-2));
+    EXPECT_EQ(atomHash(ATOM("hash_p", &neg)),
+              5u * nameHashOf("hash_p") + static_cast<uint32_t>(-2));
 }
 
 TEST(Atoms, CopiesAreDeep) {
@@ -110,7 +117,7 @@ TEST(Atoms, CopiesAreDeep) {
     ASSERT_NE(a.params, b.params);
     (*b.params)[0] = TERM("deep_b");
     EXPECT_EQ(text(a), "deep_p(deep_a)");
-    ATOM &self = a;  // self-assignment, through a reference
+    ATOM& self = a;  // self-assignment, through a reference
     a = self;
     EXPECT_EQ(text(a), "deep_p(deep_a)");
     a = b;
@@ -155,7 +162,8 @@ ATOM countAtom(int lowerValue, int upperValue, bool upperInclusive) {
     TCONJUNCTION<TLITERAL<ATOM>> conj;
     conj.add(TLITERAL<ATOM>(ATOM("aggr_ord_p", &x)));
     AGGREGATEPRED pred(AGGR_COUNT, x, conj);
-    auto *agg = new AGGREGATEATOM({TERM(lowerValue, 0), true}, {TERM(upperValue, 0), upperInclusive}, pred);
+    auto* agg =
+        new AGGREGATEATOM({TERM(lowerValue, 0), true}, {TERM(upperValue, 0), upperInclusive}, pred);
     return ATOM::makeAggregate("#count", agg);
 }
 }  // namespace
@@ -210,5 +218,6 @@ TEST(GroundAtoms, NewAtomAfterFreezeIsAnInternalError) {
             auto other = terms({TERM("fz_new")});
             GATOM fresh(ATOM("fz_p", &other));
         },
-        ::testing::ExitedWithCode(99), "^\nAn internal error occurred \\(freeze violation\\)\\.\nPlease contact <[^>]+>!\n$");
+        ::testing::ExitedWithCode(99),
+        "^\nAn internal error occurred \\(freeze violation\\)\\.\nPlease contact <[^>]+>!\n$");
 }

@@ -10,8 +10,9 @@ using namespace velmor;
 #ifdef VELMOR_CHECKS
 
 TEST(InvariantCheck, ABrokenInvariantIsAnInternalErrorNamingIt) {
-    EXPECT_EXIT(VELMOR_CHECK(1 + 1 == 3, "sums are right"), testing::ExitedWithCode(99),
-                "An internal error occurred \\(invariant: sums are right, .*tests/unit/core/check_test.cpp:[0-9]+\\)");
+    EXPECT_EXIT(
+        VELMOR_CHECK(1 + 1 == 3, "sums are right"), testing::ExitedWithCode(99),
+        "An internal error occurred \\(invariant: sums are right, .*tests/unit/core/check_test.cpp:[0-9]+\\)");
 }
 
 TEST(InvariantCheck, AHeldInvariantEvaluatesItsConditionOnce) {
@@ -26,7 +27,8 @@ TEST(InvariantCheck, AnUndoThatFindsOneTrailsMarkerAloneIsCaught) {
     GINTERPRET in(1);
     in.pushMarker();
     in.costTrail.pop_back();
-    EXPECT_EXIT(in.undo(), testing::ExitedWithCode(99), "invariant: a marker goes on both trails at once");
+    EXPECT_EXIT(in.undo(), testing::ExitedWithCode(99),
+                "invariant: a marker goes on both trails at once");
 }
 
 #else

@@ -10,7 +10,12 @@
 using namespace velmor;
 
 namespace {
-template <class T> std::string text(const T &v) { std::ostringstream s; s << v; return s.str(); }
+template <class T>
+std::string text(const T& v) {
+    std::ostringstream s;
+    s << v;
+    return s.str();
+}
 COST cost(std::initializer_list<CostWeight> w) {
     COST c(static_cast<unsigned>(w.size()), 0);
     unsigned i = 0;
@@ -18,11 +23,19 @@ COST cost(std::initializer_list<CostWeight> w) {
         c[i++] = x;
     return c;
 }
-TIMER timerOf(int sec, int usec) { TIMER t; t.sec = sec; t.usec = usec; return t; }
+TIMER timerOf(int sec, int usec) {
+    TIMER t;
+    t.sec = sec;
+    t.usec = usec;
+    return t;
+}
 }  // namespace
 
 TEST(Costs, TextForm) {
-    struct Case { COST c; const char *want; };
+    struct Case {
+        COST c;
+        const char* want;
+    };
     const Case cases[] = {
         {cost({2000, 1500}), "<[2:1],[1.500:2]>"},
         {cost({1050, 0}), "<[1.050:1],[0:2]>"},
@@ -32,7 +45,7 @@ TEST(Costs, TextForm) {
         {cost({6442449000u, 4294967296u}), "<[6442449:1],[4294967.296:2]>"},
         {cost({kCostLevelLimit}), "<[9223372036854775.807:1]>"},
     };
-    for (const Case &c : cases)
+    for (const Case& c : cases)
         EXPECT_EQ(text(c.c), c.want);
 }
 
@@ -55,17 +68,17 @@ TEST(Costs, HigherLevelsDecideFirst) {
 // a weight at a level only one of them has outweighs all lower levels, so
 // comparing over the shorter list alone would get these wrong.
 TEST(Costs, MissingLevelsCountAsZero) {
-    struct Case { COST a, b; int want; };
+    struct Case {
+        COST a, b;
+        int want;
+    };
     const Case cases[] = {
-        {cost({5000}), cost({0, 1000}), -1},
-        {cost({0, 1000}), cost({5000}), 1},
-        {cost({7}), cost({7, 0}), 0},
-        {cost({7, 0, 0}), cost({7}), 0},
-        {COST(0, 0), cost({0, 0, 1}), -1},
-        {COST(0, 0), cost({0, 0}), 0},
+        {cost({5000}), cost({0, 1000}), -1}, {cost({0, 1000}), cost({5000}), 1},
+        {cost({7}), cost({7, 0}), 0},        {cost({7, 0, 0}), cost({7}), 0},
+        {COST(0, 0), cost({0, 0, 1}), -1},   {COST(0, 0), cost({0, 0}), 0},
         {cost({1, 0}), cost({2}), -1},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         const int got = c.a.compare(c.b);
         EXPECT_EQ((got > 0) - (got < 0), c.want) << text(c.a) << " vs " << text(c.b);
         const CostWeight *a = c.a.weights.data(), *b = c.b.weights.data();
@@ -78,7 +91,11 @@ TEST(Costs, LevelSumsAre64BitUpToTheLimit) {
     // sums that pass 32 bits neither wrap nor compare as small
     EXPECT_TRUE(cost({4294967295u}) < cost({4294967296u}));
     EXPECT_TRUE(cost({0, 1}) > cost({8589934592u, 0}));
-    struct Case { CostWeight sum, weight; bool fits; CostWeight after; };
+    struct Case {
+        CostWeight sum, weight;
+        bool fits;
+        CostWeight after;
+    };
     const Case cases[] = {
         {4294967295u, 1, true, 4294967296u},
         {kCostLevelLimit - 5, 5, true, kCostLevelLimit},
@@ -86,15 +103,16 @@ TEST(Costs, LevelSumsAre64BitUpToTheLimit) {
         {kCostLevelLimit, 1, false, kCostLevelLimit},
         {0, kCostUnbounded, false, 0},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         CostWeight sum = c.sum;
         EXPECT_EQ(addWithinCostLimit(sum, c.weight), c.fits) << c.sum << " + " << c.weight;
         EXPECT_EQ(sum, c.after);
     }
     std::ostringstream err;
     printCostLimitError(err, 3);
-    EXPECT_EQ(err.str(), "The weights of the weak constraints of level 3 can add up to more than "
-                         "9223372036854775.807, the largest cost of a level.\n");
+    EXPECT_EQ(err.str(),
+              "The weights of the weak constraints of level 3 can add up to more than "
+              "9223372036854775.807, the largest cost of a level.\n");
 }
 
 TEST(Timers, TextForm) {

@@ -10,7 +10,7 @@
 using namespace velmor;
 
 namespace {
-ATOM unary(const char *pred, const char *arg) {
+ATOM unary(const char* pred, const char* arg) {
     std::vector<TERM> a{TERM(arg)};
     return ATOM(pred, &a);
 }
@@ -92,12 +92,17 @@ TEST(GroundInterpretations, TrailsUndoToTheLastMarker) {
 }
 
 TEST(GroundInterpretations, TruthValueNames) {
-    struct Case { TruthValue v; const char *name; bool isTrue; };
-    const Case cases[] = {{UNDEFINED, "UNDEFINED", false}, {FALSE, "FALSE", false},
+    struct Case {
+        TruthValue v;
+        const char* name;
+        bool isTrue;
+    };
+    const Case cases[] = {{UNDEFINED, "UNDEFINED", false},
+                          {FALSE, "FALSE", false},
                           {MUST_BE_TRUE, "MUST_BE_TRUE", false},
                           {TRUE_FROM_MUST_BE_TRUE, "TRUE (FROM MUST_BE_TRUE)", true},
                           {TRUE_FROM_UNDEFINED, "TRUE (FROM UNDEFINED)", true}};
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         EXPECT_STREQ(truthValueName(c.v), c.name);
         EXPECT_EQ(isTrueValue(c.v), c.isTrue);
     }

@@ -12,14 +12,24 @@
 using namespace velmor;
 
 namespace {
-ATOM atom(const char *name) { return ATOM(name, nullptr); }
-GATOM gatom(const char *name) { return GATOM(ATOM(name, nullptr)); }
-template <class T> std::string text(const T &v) { std::ostringstream s; s << v; return s.str(); }
-template <class C> std::string list(const C &c, const char *sep) { std::ostringstream s; print_list(s, c, sep); return s.str(); }
+ATOM atom(const char* name) { return ATOM(name, nullptr); }
+GATOM gatom(const char* name) { return GATOM(ATOM(name, nullptr)); }
+template <class T>
+std::string text(const T& v) {
+    std::ostringstream s;
+    s << v;
+    return s.str();
+}
+template <class C>
+std::string list(const C& c, const char* sep) {
+    std::ostringstream s;
+    print_list(s, c, sep);
+    return s.str();
+}
 
-TCONJUNCTION<TLITERAL<ATOM>> body(std::initializer_list<std::pair<bool, const char *>> lits) {
+TCONJUNCTION<TLITERAL<ATOM>> body(std::initializer_list<std::pair<bool, const char*>> lits) {
     TCONJUNCTION<TLITERAL<ATOM>> c;
-    for (auto &l : lits)
+    for (auto& l : lits)
         c.add(TLITERAL<ATOM>(l.first, atom(l.second)));
     return c;
 }
@@ -47,10 +57,10 @@ TEST(Conjunction, AddUniqueLooksInTheLiteralsOwnPart) {
     GATOM a = gatom("u_a"), b = gatom("u_b");
     c.addUnique(TLITERAL<GATOM>(false, a));
     c.addUnique(TLITERAL<GATOM>(true, b));
-    c.addUnique(TLITERAL<GATOM>(false, a));   // present: unchanged
+    c.addUnique(TLITERAL<GATOM>(false, a));  // present: unchanged
     c.addUnique(TLITERAL<GATOM>(true, b));
     EXPECT_EQ(c.size(), 2u);
-    c.addUnique(TLITERAL<GATOM>(true, a));    // other sign: added
+    c.addUnique(TLITERAL<GATOM>(true, a));  // other sign: added
     c.addUnique(TLITERAL<GATOM>(false, b));
     EXPECT_EQ(list(c, ", "), "u_a, u_b, not u_b, not u_a");
     EXPECT_EQ(c.separator, 2u);
@@ -78,7 +88,9 @@ TEST(Rules, TextForms) {
     CONSTRAINT constraint(body({{false, "a"}, {true, "b"}}));
     WEAKCONSTRAINT weak(body({{false, "a"}}), TERM(2500, 0), TERM(3, 0));
     WEAKCONSTRAINT weakVar(body({{false, "a"}}), TERM::variable(1), TERM::variable(2));
-    struct Case { std::string got, want; };
+    struct Case {
+        std::string got, want;
+    };
     const Case cases[] = {
         {text(rule), "a v b :- c, not d."},
         {text(fact), "a v b."},
@@ -89,7 +101,7 @@ TEST(Rules, TextForms) {
         {text(weak), ":~ a. [2:3]"},
         {text(weakVar), ":~ a. [_1:_2]"},
     };
-    for (const Case &c : cases)
+    for (const Case& c : cases)
         EXPECT_EQ(c.got, c.want);
     std::vector<CONSTRAINT> constraints{constraint, constraint};
     EXPECT_EQ(list(constraints, "\n"), ":- a, not b.\n:- a, not b.");
@@ -116,7 +128,7 @@ TEST(Rules, CopiesAreDeepAndGroundCountersTravel) {
 }
 
 TEST(Rules, UnorderedEraseMovesTheLastElementIn) {
-    auto makeRule = [](const char *h, uint32_t mark) {
+    auto makeRule = [](const char* h, uint32_t mark) {
         GDISJUNCTION head;
         head.push_back(gatom(h));
         GRULE r(&head, nullptr);

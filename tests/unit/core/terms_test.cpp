@@ -23,7 +23,7 @@ TEST(Names, InterningGivesDenseIndexesAndTellsNewNames) {
     // Iteration walks the names in byte-wise order, not insertion order.
     table.add(NAMES_ITEM("Zed"));
     std::string order;
-    for (auto &e : table)
+    for (auto& e : table)
         order += std::string(e.first.name) + " ";
     EXPECT_EQ(order, "Zed alpha beta ");
 }
@@ -50,7 +50,7 @@ TEST(Names, NamesItemCopiesOwnTheirText) {
     EXPECT_NE(a.name, b.name);
     EXPECT_NE(a.name, c.name);
     EXPECT_STREQ(c.name, "text");
-    NAMES_ITEM &self = c;
+    NAMES_ITEM& self = c;
     c = self;  // self-assignment keeps the name
     EXPECT_STREQ(c.name, "text");
 }
@@ -60,7 +60,13 @@ TEST(PredicateTable, KindAndArityRules) {
     P table(0);
     auto p = table.add("p", 1, P::PRED_UNDEF);
     ASSERT_TRUE(p.second);
-    struct Case { const char *what; unsigned arity; P::TYPE kind; bool ok; P::TYPE after; };
+    struct Case {
+        const char* what;
+        unsigned arity;
+        P::TYPE kind;
+        bool ok;
+        P::TYPE after;
+    };
     const Case cases[] = {
         {"kind 0 over 0 keeps 0", 1, P::PRED_UNDEF, true, P::PRED_UNDEF},
         {"kind 1 over 0 stores 1", 1, P::PRED_EDB, true, P::PRED_EDB},
@@ -70,7 +76,7 @@ TEST(PredicateTable, KindAndArityRules) {
         {"other arity fails", 2, P::PRED_EDB, false, P::PRED_EDB},
         {"other arity, kind 0, fails", 3, P::PRED_UNDEF, false, P::PRED_EDB},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         auto r = table.add("p", c.arity, c.kind);
         EXPECT_EQ(r.first, p.first) << c.what;
         EXPECT_EQ(r.second, c.ok) << c.what;
@@ -142,25 +148,29 @@ TEST(Terms, Order) {
     TERM xvar = TERM::make(TERM::XVARIABLE, 0);
     TERM big(INT_MAX, 0), small(INT_MIN, 0), seven(7, 0), ten(10, 0);
     TERM first("first_sym_order"), second("second_sym_order");
-    struct Case { TERM a, b; int sign; };
+    struct Case {
+        TERM a, b;
+        int sign;
+    };
     const Case cases[] = {
-        {var, sym, -1},          // variables before symbols whatever the indexes
+        {var, sym, -1},  // variables before symbols whatever the indexes
         {TERM::variable(1000000), sym, -1},
-        {sym, seven, -1},        // symbols before integers
-        {seven, null, -1},       // integers before null
-        {null, xvar, -1},        // null before list placeholders
-        {seven, ten, -1},        // integers by value
-        {small, big, -1},        // far apart: no overflow
+        {sym, seven, -1},   // symbols before integers
+        {seven, null, -1},  // integers before null
+        {null, xvar, -1},   // null before list placeholders
+        {seven, ten, -1},   // integers by value
+        {small, big, -1},   // far apart: no overflow
         {big, small, 1},
-        {first, second, -1},     // symbols by first appearance
+        {first, second, -1},  // symbols by first appearance
         {null, TERM(), 0},
         {TERM::variable(2), TERM::variable(2), 0},
         {TERM::variable(2), TERM::variable(5), -1},
         {TERM::make(TERM::XVARIABLE, 1), TERM::make(TERM::XVARIABLE, 2), -1},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         int r = TERM::compare(c.a, c.b);
-        EXPECT_EQ((r > 0) - (r < 0), c.sign) << c.a.type << "/" << c.a.index << " vs " << c.b.type << "/" << c.b.index;
+        EXPECT_EQ((r > 0) - (r < 0), c.sign)
+            << c.a.type << "/" << c.a.index << " vs " << c.b.type << "/" << c.b.index;
         EXPECT_EQ(c.a == c.b, c.sign == 0);
     }
 }
@@ -169,16 +179,19 @@ TEST(Terms, Order) {
 // interning order, lower by text in the language's.
 TEST(Terms, LanguageOrderComparesSymbolsByText) {
     TERM zed("zed_language_order"), abc("abc_language_order"), zero(0, 0), minus(-5, 0);
-    struct Case { TERM a, b; int interning, language; };
+    struct Case {
+        TERM a, b;
+        int interning, language;
+    };
     const Case cases[] = {
-        {zed, abc, -1, 1},        // zed came first; abc is lower by text
-        {abc, zero, -1, -1},      // every symbol below every integer
+        {zed, abc, -1, 1},    // zed came first; abc is lower by text
+        {abc, zero, -1, -1},  // every symbol below every integer
         {zed, minus, -1, -1},
-        {minus, zero, -1, -1},    // integers by value in both
+        {minus, zero, -1, -1},  // integers by value in both
         {abc, TERM("abc_language_order"), 0, 0},
         {TERM("B_upper"), TERM("a_lower"), -1, -1},  // byte order: upper case first
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         const int i = TERM::compare(c.a, c.b), l = compareInLanguage(c.a, c.b);
         EXPECT_EQ((i > 0) - (i < 0), c.interning) << c.a.index << " vs " << c.b.index;
         EXPECT_EQ((l > 0) - (l < 0), c.language) << c.a.index << " vs " << c.b.index;

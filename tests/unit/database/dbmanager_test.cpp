@@ -17,7 +17,8 @@ using namespace velmor;
 namespace {
 
 std::string Lower(std::string text) {
-    for (char &c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
 }
 
@@ -26,41 +27,51 @@ protected:
     DBManager db;
 
     void SetUp() override {
-        const Backend &b = BackendNamed(GetParam());
-        if (!b.configured && !ServersRequired()) GTEST_SKIP() << "no " << b.name << " server running";
+        const Backend& b = BackendNamed(GetParam());
+        if (!b.configured && !ServersRequired())
+            GTEST_SKIP() << "no " << b.name << " server running";
         ASSERT_TRUE(db.createConnection(b.dataSource.c_str(), b.user.c_str(), b.password.c_str()));
     }
 
     // Each case has tables of its own: the cases run in parallel processes
     // on one server database.
-    void Fresh(std::initializer_list<const char *> tables, const char *view = nullptr) {
-        if (view != nullptr) db.executeUpdate((std::string("DROP VIEW IF EXISTS ") + view).c_str());
-        for (const char *t : tables) db.executeUpdate((std::string("DROP TABLE IF EXISTS ") + t).c_str());
+    void Fresh(std::initializer_list<const char*> tables, const char* view = nullptr) {
+        if (view != nullptr)
+            db.executeUpdate((std::string("DROP VIEW IF EXISTS ") + view).c_str());
+        for (const char* t : tables)
+            db.executeUpdate((std::string("DROP TABLE IF EXISTS ") + t).c_str());
     }
 };
 
 TEST_P(DBManagerTest, ExistTableAnswersForArityCaseAndPrefix) {
     Fresh({"u1_emp", "u1_employee"}, "u1_emp_v");
-    ASSERT_TRUE(db.executeUpdate("CREATE TABLE u1_employee (id INTEGER, name VARCHAR(20), note VARCHAR(5))"));
+    ASSERT_TRUE(db.executeUpdate(
+        "CREATE TABLE u1_employee (id INTEGER, name VARCHAR(20), note VARCHAR(5))"));
     unsigned arity = 0;
     EXPECT_EQ(db.existTable("u1_emp", arity), 0) << "a longer catalogue name is no match";
     EXPECT_EQ(arity, 0u);
     ASSERT_TRUE(db.executeUpdate("CREATE TABLE u1_emp (id INTEGER, name VARCHAR(20))"));
     ASSERT_TRUE(db.executeUpdate("CREATE VIEW u1_emp_v AS SELECT id FROM u1_emp"));
 
-    struct Case { const char *name; unsigned asked; int result; unsigned after; };
+    struct Case {
+        const char* name;
+        unsigned asked;
+        int result;
+        unsigned after;
+    };
     const Case cases[] = {
-        {"u1_emp", 0, 1, 2}, {"u1_emp", 2, 1, 2}, {"U1_EMP", 0, 1, 2},
+        {"u1_emp", 0, 1, 2},  {"u1_emp", 2, 1, 2},   {"U1_EMP", 0, 1, 2},
         {"u1_emp", 3, -1, 3}, {"u1_emp_v", 0, 1, 1}, {"u1_missing", 4, 0, 4},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         unsigned a = c.asked;
         testing::internal::CaptureStderr();
         EXPECT_EQ(db.existTable(c.name, a), c.result) << c.name << " asked " << c.asked;
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(a, c.after) << c.name;
         if (c.result == -1)
-            EXPECT_EQ(err, std::string("\nError in Table definition:\n") + c.name + " exist but with different arity.\n\n");
+            EXPECT_EQ(err, std::string("\nError in Table definition:\n") + c.name +
+                               " exist but with different arity.\n\n");
         else
             EXPECT_EQ(err, "") << c.name;
     }
@@ -87,7 +98,11 @@ TEST_P(DBManagerTest, StatementsReportOnlyFailures) {
     testing::internal::CaptureStderr();
     EXPECT_FALSE(db.executeUpdate("INSERT INTO u3_nowhere VALUES (1)"));
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err.rfind("\n---WARNING---\n\nError in Execute Update: INSERT INTO u3_nowhere VALUES (1)\n DBMessage(", 0), 0u)
+    EXPECT_EQ(
+        err.rfind(
+            "\n---WARNING---\n\nError in Execute Update: INSERT INTO u3_nowhere VALUES (1)\n DBMessage(",
+            0),
+        0u)
         << err;
     EXPECT_NE(err.find(") DBError("), std::string::npos);
 }
@@ -96,9 +111,11 @@ TEST_P(DBManagerTest, StatementsReportOnlyFailures) {
 // a value longer than the row buffer arrives whole.
 TEST_P(DBManagerTest, RowsAreReadWholeWithOwnIndicators) {
     Fresh({"u4_rows"});
-    ASSERT_TRUE(db.executeUpdate("CREATE TABLE u4_rows (k INTEGER, a VARCHAR(3000), b VARCHAR(10))"));
+    ASSERT_TRUE(
+        db.executeUpdate("CREATE TABLE u4_rows (k INTEGER, a VARCHAR(3000), b VARCHAR(10))"));
     const std::string longText(2500, 'x');
-    ASSERT_TRUE(db.executeUpdate(("INSERT INTO u4_rows VALUES (1, '" + longText + "y', NULL)").c_str()));
+    ASSERT_TRUE(
+        db.executeUpdate(("INSERT INTO u4_rows VALUES (1, '" + longText + "y', NULL)").c_str()));
     ASSERT_TRUE(db.executeUpdate("INSERT INTO u4_rows VALUES (2, '', 'b')"));
     DBQuery q(db, "SELECT k, a, b FROM u4_rows ORDER BY k", 3);
     ASSERT_TRUE(q.ok());
@@ -146,18 +163,20 @@ TEST_P(DBManagerTest, BoundRowsAndTransactions) {
         ASSERT_TRUE(db.executeUpdate("CREATE TABLE u6_rows (k INTEGER, v VARCHAR(20))"));
         auto text = [](unsigned n) {
             std::string t = "INSERT INTO u6_rows VALUES (?, ?)";
-            for (unsigned r = 1; r < n; ++r) t += ", (?, ?)";
+            for (unsigned r = 1; r < n; ++r)
+                t += ", (?, ?)";
             return t;
         };
         auto write = [&](bool keep) {
             ASSERT_TRUE(db.beginTransaction());
             const unsigned full = groups ? rows - rows % groups : rows;
-            DBStatement insert(db, text(groups ? groups : 1), {SQL_BIGINT, SQL_VARCHAR}, "test", groups);
-            DBStatement rest(db, text(groups ? rows % groups : 1), {SQL_BIGINT, SQL_VARCHAR}, "test",
-                             groups ? rows % groups : 0);
+            DBStatement insert(db, text(groups ? groups : 1), {SQL_BIGINT, SQL_VARCHAR}, "test",
+                               groups);
+            DBStatement rest(db, text(groups ? rows % groups : 1), {SQL_BIGINT, SQL_VARCHAR},
+                             "test", groups ? rows % groups : 0);
             ASSERT_TRUE(insert.ok() && rest.ok());
             for (unsigned r = 0; r < rows; ++r) {
-                DBStatement &into = r < full ? insert : rest;
+                DBStatement& into = r < full ? insert : rest;
                 into.text(0, std::to_string(r));
                 if (r == 7)
                     into.null(1);
@@ -175,7 +194,8 @@ TEST_P(DBManagerTest, BoundRowsAndTransactions) {
             std::vector<std::string> out;
             DBQuery q(db, "SELECT k, v FROM u6_rows ORDER BY k", 2);
             EXPECT_TRUE(q.ok());
-            while (q.fetch() == 1) out.push_back(std::string(q[0]) + "|" + (q.isNull(1) ? "NULL" : q[1]));
+            while (q.fetch() == 1)
+                out.push_back(std::string(q[0]) + "|" + (q.isNull(1) ? "NULL" : q[1]));
             return out;
         };
         write(false);
@@ -183,13 +203,15 @@ TEST_P(DBManagerTest, BoundRowsAndTransactions) {
         write(true);
         const std::vector<std::string> back = read();
         ASSERT_EQ(back.size(), rows);
-        for (unsigned r = 0; r < odd.size(); ++r) EXPECT_EQ(back[r], std::to_string(r) + "|" + odd[r]);
+        for (unsigned r = 0; r < odd.size(); ++r)
+            EXPECT_EQ(back[r], std::to_string(r) + "|" + odd[r]);
         EXPECT_EQ(back[7], "7|NULL");
         EXPECT_EQ(back[rows - 1], std::to_string(rows - 1) + "|v" + std::to_string(rows - 1));
         EXPECT_EQ(db.failureCount(), 0u);
     }
     // A statement of row groups sends only whole groups.
-    DBStatement partial(db, "INSERT INTO u6_rows VALUES (?, ?), (?, ?)", {SQL_BIGINT, SQL_VARCHAR}, "test", 2);
+    DBStatement partial(db, "INSERT INTO u6_rows VALUES (?, ?), (?, ?)", {SQL_BIGINT, SQL_VARCHAR},
+                        "test", 2);
     partial.text(0, std::string("1"));
     partial.text(1, std::string("x"));
     ASSERT_TRUE(partial.endRow());
@@ -202,7 +224,9 @@ TEST_P(DBManagerTest, BoundRowsAndTransactions) {
 // and a query that could not run answers no row.
 TEST_P(DBManagerTest, LostConnectionFailsInsteadOfLooping) {
     const std::string name = Lower(db.dbmsName());
-    const char *expected = GetParam() == "sqlite" ? "sqlite" : GetParam() == "postgres" ? "postgresql" : "mariadb";
+    const char* expected = GetParam() == "sqlite"     ? "sqlite"
+                           : GetParam() == "postgres" ? "postgresql"
+                                                      : "mariadb";
     EXPECT_NE(name.find(expected), std::string::npos) << name;
     testing::internal::CaptureStderr();
     db.dropConnectionForTest();
@@ -224,7 +248,9 @@ TEST_P(DBManagerTest, LostConnectionFailsInsteadOfLooping) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DBManagerTest, ::testing::ValuesIn(BackendNames()),
-                         [](const ::testing::TestParamInfo<std::string> &info) { return info.param; });
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             return info.param;
+                         });
 
 TEST(DBManager, FailedConnectionHoldsNothing) {
     TestBackends();
@@ -240,14 +266,33 @@ TEST(DBManager, FailedConnectionHoldsNothing) {
 }
 
 TEST(DBManager, TypeTexts) {
-    struct Case { SQLSMALLINT type; SQLULEN size; SQLSMALLINT scale; const char *text; };
-    const Case cases[] = {
-        {2, 10, 2, "NUMERIC(10,2)"}, {2, 10, -1, "NUMERIC(10)"}, {2, 2, 5, "NUMERIC(2)"}, {2, 0, 0, "NUMERIC"},
-        {12, 255, 0, "VARCHAR(255)"}, {12, 0, 0, "VARCHAR"}, {1, 4, 0, "CHARACTER(4)"}, {3, 10, 2, "DECIMAL"},
-        {4, 10, 0, "INTEGER"}, {5, 5, 0, "SMALLINT"}, {6, 0, 0, "FLOAT"}, {7, 0, 0, "REAL"}, {91, 10, 0, "DATE"},
-        {92, 8, 0, "TIME"}, {-5, 19, 0, "BIGINT"}, {-1, 100, 0, "TEXT"}, {8, 15, 0, ""},
+    struct Case {
+        SQLSMALLINT type;
+        SQLULEN size;
+        SQLSMALLINT scale;
+        const char* text;
     };
-    for (const Case &c : cases) EXPECT_EQ(DBManager::odbc2sqlType(c.type, c.size, c.scale), c.text) << c.type;
+    const Case cases[] = {
+        {2, 10, 2, "NUMERIC(10,2)"},
+        {2, 10, -1, "NUMERIC(10)"},
+        {2, 2, 5, "NUMERIC(2)"},
+        {2, 0, 0, "NUMERIC"},
+        {12, 255, 0, "VARCHAR(255)"},
+        {12, 0, 0, "VARCHAR"},
+        {1, 4, 0, "CHARACTER(4)"},
+        {3, 10, 2, "DECIMAL"},
+        {4, 10, 0, "INTEGER"},
+        {5, 5, 0, "SMALLINT"},
+        {6, 0, 0, "FLOAT"},
+        {7, 0, 0, "REAL"},
+        {91, 10, 0, "DATE"},
+        {92, 8, 0, "TIME"},
+        {-5, 19, 0, "BIGINT"},
+        {-1, 100, 0, "TEXT"},
+        {8, 15, 0, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DBManager::odbc2sqlType(c.type, c.size, c.scale), c.text) << c.type;
 }
 
 }  // namespace

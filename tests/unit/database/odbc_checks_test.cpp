@@ -10,7 +10,10 @@ using namespace velmor;
 namespace {
 
 TEST(OdbcChecks, OneStatementOnly) {
-    struct Case { const char *text; bool single; };
+    struct Case {
+        const char* text;
+        bool single;
+    };
     const Case cases[] = {
         {"SELECT 1", true},
         {"SELECT 1;", true},
@@ -25,12 +28,15 @@ TEST(OdbcChecks, OneStatementOnly) {
         {"SELECT 'a\\'; DROP TABLE t; --'", false},
         {"SELECT 'a\\'' ; DROP TABLE t", false},
     };
-    for (const Case &c : cases) EXPECT_EQ(singleStatement(c.text), c.single) << c.text;
+    for (const Case& c : cases)
+        EXPECT_EQ(singleStatement(c.text), c.single) << c.text;
 }
 
 TEST(OdbcChecks, PlainTableNames) {
-    for (const char *name : {"t", "out_1", "_x", "Emp"}) EXPECT_TRUE(plainIdentifier(name)) << name;
-    for (const char *name : {"", "1t", "a b", "t;drop", "s.t", "t\"", "t'"}) EXPECT_FALSE(plainIdentifier(name)) << name;
+    for (const char* name : {"t", "out_1", "_x", "Emp"})
+        EXPECT_TRUE(plainIdentifier(name)) << name;
+    for (const char* name : {"", "1t", "a b", "t;drop", "s.t", "t\"", "t'"})
+        EXPECT_FALSE(plainIdentifier(name)) << name;
 }
 
 }  // namespace

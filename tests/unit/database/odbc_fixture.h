@@ -23,7 +23,7 @@
 #include <vector>
 
 struct Backend {
-    std::string name;        // label in test names
+    std::string name;  // label in test names
     std::string dataSource;
     std::string user;
     std::string password;
@@ -33,11 +33,11 @@ struct Backend {
 // Whether a backend without its server is a failure rather than a skip
 // (the project's test command starts the servers and says so).
 inline bool ServersRequired() {
-    const char *required = std::getenv("VELMOR_DB_REQUIRED");
+    const char* required = std::getenv("VELMOR_DB_REQUIRED");
     return required != nullptr && std::string(required) == "1";
 }
 
-inline std::string ReadWholeFile(const std::string &path) {
+inline std::string ReadWholeFile(const std::string& path) {
     std::ifstream in(path);
     std::stringstream s;
     s << in.rdbuf();
@@ -49,27 +49,32 @@ inline std::string ReadWholeFile(const std::string &path) {
 inline std::string MakePrivateFolder() {
     static std::string made;
     static pid_t owner = 0;
-    const char *base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base ? base : "/tmp") + "/velmor-unit-db.XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) return "";
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern =
+        std::string(base != nullptr && *base ? base : "/tmp") + "/velmor-unit-db.XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr)
+        return "";
     made = pattern;
     owner = getpid();
     std::atexit([] {
         std::error_code ignored;
-        if (getpid() == owner) std::filesystem::remove_all(made, ignored);
+        if (getpid() == owner)
+            std::filesystem::remove_all(made, ignored);
     });
     return made;
 }
 
 // Sets up the private configuration once; returns the backends to test.
-inline const std::vector<Backend> &TestBackends() {
+inline const std::vector<Backend>& TestBackends() {
     static std::vector<Backend> backends = [] {
         std::vector<Backend> list;
         const std::string folder = MakePrivateFolder();
-        if (folder.empty()) return list;
-        const char *config = std::getenv("VELMOR_DB_CONFIG");
+        if (folder.empty())
+            return list;
+        const char* config = std::getenv("VELMOR_DB_CONFIG");
         std::string inst = std::string("[SQLite3]\nDriver = ") + VELMOR_SQLITE_ODBC_DRIVER + "\n\n";
-        std::string ini = "[velmor_unit_sqlite]\nDriver = SQLite3\nDatabase = " + folder + "/unit.db\n";
+        std::string ini =
+            "[velmor_unit_sqlite]\nDriver = SQLite3\nDatabase = " + folder + "/unit.db\n";
 #ifdef VELMOR_SQLITE_LISTS
         ini += std::string("LoadExt = ") + VELMOR_SQLITE_LISTS + "\n";  // the list functions
 #endif
@@ -83,7 +88,7 @@ inline const std::vector<Backend> &TestBackends() {
         setenv("ODBCSYSINI", folder.c_str(), 1);
         setenv("ODBCINI", (folder + "/odbc.ini").c_str(), 1);
         list.push_back({"sqlite", "velmor_unit_sqlite", "", "", true});
-        const char *password = std::getenv("VELMOR_DB_TEST_PASSWORD");
+        const char* password = std::getenv("VELMOR_DB_TEST_PASSWORD");
         const std::string p = password ? password : "kruph";
         const bool servers = config != nullptr && *config;
         list.push_back({"postgres", "velmor_pg", "velmordb", p, servers});
@@ -95,12 +100,14 @@ inline const std::vector<Backend> &TestBackends() {
 
 inline std::vector<std::string> BackendNames() {
     std::vector<std::string> names;
-    for (const Backend &b : TestBackends()) names.push_back(b.name);
+    for (const Backend& b : TestBackends())
+        names.push_back(b.name);
     return names;
 }
 
-inline const Backend &BackendNamed(const std::string &name) {
-    for (const Backend &b : TestBackends())
-        if (b.name == name) return b;
+inline const Backend& BackendNamed(const std::string& name) {
+    for (const Backend& b : TestBackends())
+        if (b.name == name)
+            return b;
     return TestBackends().front();
 }

@@ -28,30 +28,36 @@ protected:
     TableCatalog tableMap;  // the run's table map
     std::unique_ptr<SqlStatementGenerator> gen;
     TPROGRAM<SqlStatementGenerator::Rule> component;
-    std::string failures;               // statements the database refused
-    std::vector<std::string> ownTables; // fact tables made by the case
+    std::string failures;                // statements the database refused
+    std::vector<std::string> ownTables;  // fact tables made by the case
 
     // A server the project's test command did not start is skipped, as in
     // the database access tests.
     void SetUp() override {
         const Backend& b = BackendNamed(GetParam());
-        if (!b.configured && !ServersRequired()) GTEST_SKIP() << "no " << b.name << " server running";
+        if (!b.configured && !ServersRequired())
+            GTEST_SKIP() << "no " << b.name << " server running";
     }
 
     bool sqlite() const { return GetParam() == "sqlite"; }
-    std::string dialect() const { return GetParam() == "postgres" ? "POSTGRES" : sqlite() ? "SQLITE" : "MYSQL"; }
+    std::string dialect() const {
+        return GetParam() == "postgres" ? "POSTGRES" : sqlite() ? "SQLITE" : "MYSQL";
+    }
 
     // Connects, forgets the program and the directives, and makes a
     // generator as the engine configures it. "" or why it failed.
-    std::string Start(const std::string& program, int maxInteger, const std::vector<std::string>& tables) {
+    std::string Start(const std::string& program, int maxInteger,
+                      const std::vector<std::string>& tables) {
         const Backend& b = BackendNamed(GetParam());
         if (!conn.createConnection(b.dataSource.c_str(), b.user.c_str(), b.password.c_str()))
             return "no connection to " + b.name + "\n";
         tableMap = TableCatalog();
         gen = std::make_unique<SqlStatementGenerator>(tableMap, &exits, &recursives, &conn);
         gen->setUp({SqlDialect::named(dialect()), true, "sg_integers", "sg_const", "VARCHAR(255)"});
-        for (const std::string& t : tables) Drop(t);
-        for (const char* t : {"sg_integers", "sg_const"}) Drop(t);
+        for (const std::string& t : tables)
+            Drop(t);
+        for (const char* t : {"sg_integers", "sg_const"})
+            Drop(t);
         ResetProgram();
         TestProgram().maxInteger = maxInteger;
         ReadText(program);
@@ -77,22 +83,26 @@ protected:
         testing::internal::CaptureStderr();
         bool ok = conn.executeUpdate(s.c_str());
         std::string report = testing::internal::GetCapturedStderr();
-        if (!ok) failures += "refused: " + s + "\n" + report;
+        if (!ok)
+            failures += "refused: " + s + "\n" + report;
     }
 
     // The facts of a predicate in the table the upload makes for it: the
     // default name, columns typed from the values (or all of the column
     // type when typed is false).
-    void Facts(const std::string& predicate, const std::vector<std::vector<TERM>>& rows, bool typed = true) {
+    void Facts(const std::string& predicate, const std::vector<std::vector<TERM>>& rows,
+               bool typed = true) {
         const unsigned arity = static_cast<unsigned>(rows.front().size());
         std::vector<const std::vector<TERM>*> ptrs;
-        for (const auto& r : rows) ptrs.push_back(&r);
+        for (const auto& r : rows)
+            ptrs.push_back(&r);
         std::vector<std::string> types = gen->valueColumnTypes(arity, ptrs);
         Table t;
         t.name = gen->defaultTableName(predicate);
         t.alias = predicate;
         Exec(gen->createDefaultTable(t.name, arity, t.attributes, typed ? &types : nullptr));
-        for (const auto& r : rows) Exec(gen->insertValues(t.name, &r));
+        for (const auto& r : rows)
+            Exec(gen->insertValues(t.name, &r));
         t.keep = true;
         tableMap.setEDBTablesValue(t);
         ownTables.push_back(t.name);
@@ -105,8 +115,10 @@ protected:
 
     // The rows of a query (default: the whole table), each as its values
     // joined by ",", sorted.
-    std::vector<std::string> Rows(const std::string& table, unsigned columns, std::string query = "") {
-        if (query.empty()) query = "SELECT DISTINCT * FROM " + table;
+    std::vector<std::string> Rows(const std::string& table, unsigned columns,
+                                  std::string query = "") {
+        if (query.empty())
+            query = "SELECT DISTINCT * FROM " + table;
         std::vector<std::string> out;
         testing::internal::CaptureStderr();
         DBQuery q(conn, query, columns);
@@ -117,7 +129,8 @@ protected:
         }
         while (q.fetch() == 1) {
             std::string row;
-            for (unsigned c = 0; c < columns; ++c) row += (c ? "," : "") + (q.isNull(c) ? "NULL" : std::string(q[c]));
+            for (unsigned c = 0; c < columns; ++c)
+                row += (c ? "," : "") + (q.isNull(c) ? "NULL" : std::string(q[c]));
             out.push_back(row);
         }
         std::sort(out.begin(), out.end());
@@ -135,17 +148,21 @@ protected:
         }
         gen->checkIDBType(TestProgram().rules[i], false);
         StmSQL s = gen->createStatement(TestProgram().rules[i], recursive);
-        for (const std::string& p : s.pre) Exec(p);
+        for (const std::string& p : s.pre)
+            Exec(p);
         if (!recursive) {
-            if (run) Exec(s.stmt);
+            if (run)
+                Exec(s.stmt);
             exits.push_back(s);
             return s;
         }
         const std::string d1 = SqlStatementGenerator::previousDeltaPrefix + s.targetTable;
         for (int round = 0; round < 50; ++round) {
             Exec(s.stmt);
-            for (const std::string& p : s.post) Exec(p);
-            if (Count(d1) == 0) break;
+            for (const std::string& p : s.post)
+                Exec(p);
+            if (Count(d1) == 0)
+                break;
         }
         recursives.push_back(s);
         return s;
@@ -153,29 +170,36 @@ protected:
 
     // Drops what the run made.
     void Finish() {
-        for (const std::string& d : gen->cleanUpStatements()) Quiet(d);
+        for (const std::string& d : gen->cleanUpStatements())
+            Quiet(d);
         for (const auto& m : tableMap.IDBTables)
-            if (!m.second.keep) Drop(m.second.name);
-        for (const std::string& t : ownTables) Drop(t);
+            if (!m.second.keep)
+                Drop(m.second.name);
+        for (const std::string& t : ownTables)
+            Drop(t);
     }
 
     std::string Expect(const std::string& what, const std::vector<std::string>& got,
                        const std::vector<std::string>& expected) {
         std::string g, e;
-        for (const auto& x : got) g += x + " ";
-        for (const auto& x : expected) e += x + " ";
+        for (const auto& x : got)
+            g += x + " ";
+        for (const auto& x : expected)
+            e += x + " ";
         return Differ(what + " on " + GetParam(), g, e);
     }
 };
 
 std::vector<TERM> V(std::initializer_list<const char*> symbols) {
     std::vector<TERM> v;
-    for (const char* s : symbols) v.push_back(TERM(s));
+    for (const char* s : symbols)
+        v.push_back(TERM(s));
     return v;
 }
 std::vector<TERM> N(std::initializer_list<int> numbers) {
     std::vector<TERM> v;
-    for (int n : numbers) v.push_back(TERM(n, 0));
+    for (int n : numbers)
+        v.push_back(TERM(n, 0));
     return v;
 }
 
@@ -184,32 +208,34 @@ std::vector<TERM> N(std::initializer_list<int> numbers) {
 TEST_P(DbRun, EveryStatementShapeRunsAndComputes) {
     Isolated([&]() -> std::string {
         std::string e = Start(
-            "sgj(X, Y) :- sgq(X, Z), sgr(Z, Y).\n"            // 0 join
-            "sgk(X) :- sgt(X, a, 5).\n"                       // 1 constants
-            "sgs(X) :- sgq(X, X).\n"                          // 2 repeated variable
-            "sgh :- sgq(X, Y).\n"                             // 3 propositional head
-            "sgc(a, 1) :- sgq(X, Y).\n"                       // 4 constant head
+            "sgj(X, Y) :- sgq(X, Z), sgr(Z, Y).\n"               // 0 join
+            "sgk(X) :- sgt(X, a, 5).\n"                          // 1 constants
+            "sgs(X) :- sgq(X, X).\n"                             // 2 repeated variable
+            "sgh :- sgq(X, Y).\n"                                // 3 propositional head
+            "sgc(a, 1) :- sgq(X, Y).\n"                          // 4 constant head
             "sgn(X) :- sgq(X, Y), not sgr(X, b), not sgnone.\n"  // 5 negation
-            "sgp(X, Y) :- sge(X, Y).\n"                       // 6 exit rule
-            "sgp(X, Y) :- sgp(X, Z), sge(Z, Y).\n"            // 7 recursive
-            "sgtc(X, Z) :- sgtc(X, Y), sgtc(Y, Z).\n"         // 8 two recursive literals
-            "sgsu(Y) :- sgm(X), #succ(X, Y).\n"               // 9 successor
-            "sgpl(Z) :- sgm(X), sgm(Y), +(X, Y, Z).\n"        // 10 addition
-            "sgti(Z) :- sgm(X), sgm(Y), *(X, Y, Z).\n"        // 11 product
-            "sgin(X) :- #int(X), X < 3.\n"                    // 12 integers
-            "sgct(N) :- N = #count{X : sgm(X)}.\n"            // 13 count
-            "sgsm :- 2 < #sum{X : sgm(X)}.\n",                // 14 sum
-            6,
-            {"sgj", "sgq", "sgr", "sgk", "sgt", "sgs", "sgh", "sgc", "sgn", "sgnone", "sgp", "sge", "sgtc",
-             "sgsu", "sgm", "sgpl", "sgti", "sgin", "sgct", "sgsm", "agr_t0", "agr_t1"});
-        if (!e.empty()) return e;
+            "sgp(X, Y) :- sge(X, Y).\n"                          // 6 exit rule
+            "sgp(X, Y) :- sgp(X, Z), sge(Z, Y).\n"               // 7 recursive
+            "sgtc(X, Z) :- sgtc(X, Y), sgtc(Y, Z).\n"            // 8 two recursive literals
+            "sgsu(Y) :- sgm(X), #succ(X, Y).\n"                  // 9 successor
+            "sgpl(Z) :- sgm(X), sgm(Y), +(X, Y, Z).\n"           // 10 addition
+            "sgti(Z) :- sgm(X), sgm(Y), *(X, Y, Z).\n"           // 11 product
+            "sgin(X) :- #int(X), X < 3.\n"                       // 12 integers
+            "sgct(N) :- N = #count{X : sgm(X)}.\n"               // 13 count
+            "sgsm :- 2 < #sum{X : sgm(X)}.\n",                   // 14 sum
+            6, {"sgj",  "sgq",    "sgr",  "sgk",  "sgt",    "sgs",   "sgh", "sgc",
+                "sgn",  "sgnone", "sgp",  "sge",  "sgtc",   "sgsu",  "sgm", "sgpl",
+                "sgti", "sgin",   "sgct", "sgsm", "agr_t0", "agr_t1"});
+        if (!e.empty())
+            return e;
         Facts("sgq", {V({"x", "x"}), V({"y", "z"}), V({"z", "y"})});
         Facts("sgr", {V({"x", "b"}), V({"z", "c"})});
         Facts("sgt", {{TERM("k"), TERM("a"), TERM(5, 0)}, {TERM("l"), TERM("a"), TERM(6, 0)}});
         Facts("sge", {N({1, 2}), N({2, 3}), N({3, 4})});
         Facts("sgtc", {N({1, 2}), N({2, 3}), N({3, 4}), N({4, 5})});
         Facts("sgm", {N({1}), N({2})});
-        for (size_t i = 0; i <= 6; ++i) Run(i);
+        for (size_t i = 0; i <= 6; ++i)
+            Run(i);
         Run(7, true);
         component = TPROGRAM<SqlStatementGenerator::Rule>();
         exits.clear();
@@ -217,7 +243,8 @@ TEST_P(DbRun, EveryStatementShapeRunsAndComputes) {
         // sgtc's facts are its first delta, as an exit rule's rows are.
         exits.push_back(StmSQL{"", {}, {}, 0, "sgtc"});
         Run(8, true);
-        for (size_t i = 9; i < TestProgram().rules.size(); ++i) Run(i);
+        for (size_t i = 9; i < TestProgram().rules.size(); ++i)
+            Run(i);
         e += Expect("join", Rows("sgj", 2), {"x,b", "y,c"});
         e += Expect("constants", Rows("sgk", 1), {"k"});
         e += Expect("repeated variable", Rows("sgs", 1), {"x"});
@@ -243,13 +270,16 @@ TEST_P(DbRun, EveryStatementShapeRunsAndComputes) {
 // a union (bare on SQLite, which reads no parenthesised member).
 TEST_P(DbRun, GroupedAggregates) {
     Isolated([&]() -> std::string {
-        std::string e = Start("sgmx(Y) :- sgg(Y), #max{X : sgw(X, Y)} > 2.\n"
-                              "sgcn(Y, N) :- sgg(Y), N = #count{X : sgw(X, Y)}.\n",
-                              -1, {"sgmx", "sgcn", "sgg", "sgw", "aux_t0", "aux_t1", "agr_t0", "agr_t1"});
-        if (!e.empty()) return e;
+        std::string e = Start(
+            "sgmx(Y) :- sgg(Y), #max{X : sgw(X, Y)} > 2.\n"
+            "sgcn(Y, N) :- sgg(Y), N = #count{X : sgw(X, Y)}.\n",
+            -1, {"sgmx", "sgcn", "sgg", "sgw", "aux_t0", "aux_t1", "agr_t0", "agr_t1"});
+        if (!e.empty())
+            return e;
         Facts("sgg", {V({"g"}), V({"h"}), V({"i"})});
         Facts("sgw", {{TERM(1, 0), TERM("g")}, {TERM(3, 0), TERM("g")}, {TERM(1, 0), TERM("h")}});
-        for (size_t i = 0; i < TestProgram().rules.size(); ++i) Run(i);
+        for (size_t i = 0; i < TestProgram().rules.size(); ++i)
+            Run(i);
         e += Expect("grouped max", Rows("sgmx", 1), {"g"});
         // i has no element: its count is 0.
         e += Expect("grouped count", Rows("sgcn", 2), {"g,2", "h,1", "i,0"});
@@ -261,10 +291,12 @@ TEST_P(DbRun, GroupedAggregates) {
 
 TEST_P(DbRun, ViewsOverRulesAndViewsTurnedTables) {
     Isolated([&]() -> std::string {
-        std::string e = Start("sgv(X) :- sgq(X). sgv(X) :- sgr(X). sgu(X) :- sgv(X).\n"
-                              "sgx(X, Y) :- sge(X, Y). sgx(X, Y) :- sgx(X, Z), sge(Z, Y).",
-                              -1, {"sgv", "sgq", "sgr", "sgu", "sgx", "sge"});
-        if (!e.empty()) return e;
+        std::string e = Start(
+            "sgv(X) :- sgq(X). sgv(X) :- sgr(X). sgu(X) :- sgv(X).\n"
+            "sgx(X, Y) :- sge(X, Y). sgx(X, Y) :- sgx(X, Z), sge(Z, Y).",
+            -1, {"sgv", "sgq", "sgr", "sgu", "sgx", "sge"});
+        if (!e.empty())
+            return e;
         Facts("sgq", {V({"a"})});
         Facts("sgr", {V({"b"})});
         Facts("sge", {N({1, 2}), N({2, 3})});
@@ -294,7 +326,8 @@ TEST_P(DbRun, ViewsOverRulesAndViewsTurnedTables) {
 TEST_P(DbRun, FaultIntegerRangeComparedAsNumbers) {
     Isolated([&]() -> std::string {
         std::string e = Start("sgi(X) :- sgn(X), #int(X).", 5, {"sgi", "sgn"});
-        if (!e.empty()) return e;
+        if (!e.empty())
+            return e;
         Facts("sgn", {N({3}), N({20}), V({"abc"})}, false);
         Run(0);
         e += Expect("rows", Rows("sgi", 1), {"3"});
@@ -308,8 +341,10 @@ TEST_P(DbRun, FaultIntegerRangeComparedAsNumbers) {
 // derived column is an integer too.
 TEST_P(DbRun, FaultDefaultColumnsTypedFromValues) {
     Isolated([&]() -> std::string {
-        std::string e = Start("sgb(X) :- sgm(X), X > 5. sgd(Y) :- sgb(X), +(X, 1, Y).", 30, {"sgb", "sgm", "sgd"});
-        if (!e.empty()) return e;
+        std::string e = Start("sgb(X) :- sgm(X), X > 5. sgd(Y) :- sgb(X), +(X, 1, Y).", 30,
+                              {"sgb", "sgm", "sgd"});
+        if (!e.empty())
+            return e;
         Facts("sgm", {N({3}), N({20})});
         Run(0);
         Run(1);
@@ -325,8 +360,10 @@ TEST_P(DbRun, FaultDefaultColumnsTypedFromValues) {
 // A strongly negated predicate lives in its "tn" table.
 TEST_P(DbRun, FaultStrongNegationGetsItsTable) {
     Isolated([&]() -> std::string {
-        std::string e = Start("sgo(X) :- sgl(X), not -sgl(X). -sgl(b) :- sgl(b).", -1, {"sgo", "sgl", "tnsgl"});
-        if (!e.empty()) return e;
+        std::string e =
+            Start("sgo(X) :- sgl(X), not -sgl(X). -sgl(b) :- sgl(b).", -1, {"sgo", "sgl", "tnsgl"});
+        if (!e.empty())
+            return e;
         Facts("sgl", {V({"a"}), V({"b"})});
         Run(1);
         Run(0);
@@ -342,9 +379,11 @@ TEST_P(DbRun, FaultStrongNegationGetsItsTable) {
 // and the recursion is not disturbed by them.
 TEST_P(DbRun, FaultUserPredicatesAvoidWorkTables) {
     Isolated([&]() -> std::string {
-        std::string e = Start("sgr(X, Y) :- sge(X, Y). sgr(X, Y) :- sgr(X, Z), sge(Z, Y). sgout(X, Y) :- d_sgr(X, Y).",
-                              -1, {"sgr", "sge", "sgout", "v_d_sgr"});
-        if (!e.empty()) return e;
+        std::string e = Start(
+            "sgr(X, Y) :- sge(X, Y). sgr(X, Y) :- sgr(X, Z), sge(Z, Y). sgout(X, Y) :- d_sgr(X, Y).",
+            -1, {"sgr", "sge", "sgout", "v_d_sgr"});
+        if (!e.empty())
+            return e;
         Facts("sge", {N({1, 2}), N({2, 3})});
         Facts("d_sgr", {V({"k", "k"})});
         Run(0);
@@ -363,7 +402,8 @@ TEST_P(DbRun, FaultUserPredicatesAvoidWorkTables) {
 TEST_P(DbRun, FaultIntegerTableFilledInFewStatements) {
     Isolated([&]() -> std::string {
         std::string e = Start("sgz(X) :- #int(X).", 1000, {"sgz"});
-        if (!e.empty()) return e;
+        if (!e.empty())
+            return e;
         StmSQL s = Run(0);
         e += Differ("statements", std::to_string(s.pre.size()), "13");  // two CREATE, 11 INSERT
         e += Differ("integers", std::to_string(Count("sg_integers")), "1001");
@@ -382,7 +422,8 @@ TEST_P(DbRun, FaultIntegerTableFilledInFewStatements) {
 TEST_P(DbRun, ListFunctionsComputeTheListValues) {
     Isolated([&]() -> std::string {
         std::string e = Start("", -1, {});
-        if (!e.empty()) return e;
+        if (!e.empty())
+            return e;
         static const std::pair<const char*, const char*> cases[] = {
             {"head('[a,b]')", "a"},
             {"head('[[a,b],c]')", "[a,b]"},
@@ -431,18 +472,22 @@ TEST_P(DbRun, ListFunctionsComputeTheListValues) {
 // database functions: facts and heads build lists, bodies take them apart.
 TEST_P(DbRun, ListTermsEvaluateInTheDatabase) {
     Isolated([&]() -> std::string {
-        std::string e = Start("sll([a,b]). sll([c]). sll([[d,e],f]).\n"
-                              "slf(X) :- sll([X|T]).\n"
-                              "slr(T) :- sll([X|T]).\n"
-                              "slw([X|T]) :- slq(X), sls(T).\n"
-                              "slb([a,X,b]) :- slq(X).\n",
-                              -1, {"sll", "slf", "slr", "slw", "slb", "slq", "sls"});
-        if (!e.empty()) return e;
-        for (const char* f : {"#head", "#tail", "#unpack", "#pack", "#packHTok", "#cat", "#memberNth", "#packDummy"})
+        std::string e = Start(
+            "sll([a,b]). sll([c]). sll([[d,e],f]).\n"
+            "slf(X) :- sll([X|T]).\n"
+            "slr(T) :- sll([X|T]).\n"
+            "slw([X|T]) :- slq(X), sls(T).\n"
+            "slb([a,X,b]) :- slq(X).\n",
+            -1, {"sll", "slf", "slr", "slw", "slb", "slq", "sls"});
+        if (!e.empty())
+            return e;
+        for (const char* f : {"#head", "#tail", "#unpack", "#pack", "#packHTok", "#cat",
+                              "#memberNth", "#packDummy"})
             tableMap.functions[f] = Function{f, f, {}, {}};
         Facts("slq", {V({"x"}), V({"y"})});
         Facts("sls", {V({"[]"}), V({"[z]"}), V({"w"})});
-        for (size_t i = 0; i < TestProgram().rules.size(); ++i) Run(i);
+        for (size_t i = 0; i < TestProgram().rules.size(); ++i)
+            Run(i);
         e += Expect("built from constants", Rows("sll", 1), {"[[d,e],f]", "[a,b]", "[c]"});
         e += Expect("head", Rows("slf", 1), {"[d,e]", "a", "c"});
         e += Expect("tail", Rows("slr", 1), {"[]", "[b]", "[f]"});

@@ -29,7 +29,8 @@ using namespace velmor::dbeval;
 using namespace velmor;
 
 inline std::string Lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
 
@@ -41,8 +42,10 @@ public:
 
     int existTable(const std::string& name, unsigned& arity) override {
         auto t = tables.find(Lower(name));
-        if (t == tables.end()) return 0;
-        if (arity != 0 && arity != t->second.size()) return -1;
+        if (t == tables.end())
+            return 0;
+        if (arity != 0 && arity != t->second.size())
+            return -1;
         arity = static_cast<unsigned>(t->second.size());
         return 1;
     }
@@ -61,7 +64,8 @@ public:
             std::vector<TableAttribute> columns;
             for (const std::string& c : SqlStatementGenerator::split(list, ", ")) {
                 size_t blank = c.find(' ');
-                if (blank != std::string::npos) columns.emplace_back(c.substr(0, blank), c.substr(blank + 1));
+                if (blank != std::string::npos)
+                    columns.emplace_back(c.substr(0, blank), c.substr(blank + 1));
             }
             tables[Lower(name)] = columns;
         }
@@ -105,23 +109,29 @@ inline void Isolated(const std::function<std::string()>& fn) {
     if (pid == 0) {
         close(fds[0]);
         std::string errors = fn();
-        if (write(fds[1], errors.data(), errors.size()) < 0) _exit(2);
+        if (write(fds[1], errors.data(), errors.size()) < 0)
+            _exit(2);
         _exit(errors.empty() ? 0 : 1);
     }
     close(fds[1]);
     std::string out;
     char buffer[4096];
-    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<size_t>(n));
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
+        out.append(buffer, static_cast<size_t>(n));
     close(fds[0]);
     int status = 0;
     waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << out << (WIFSIGNALED(status) ? "(child ended by signal " + std::to_string(WTERMSIG(status)) + ")" : "");
+        << out
+        << (WIFSIGNALED(status) ? "(child ended by signal " + std::to_string(WTERMSIG(status)) + ")"
+                                : "");
 }
 
 // "" when equal, else a report of both texts.
-inline std::string Differ(const std::string& what, const std::string& got, const std::string& expected) {
-    if (got == expected) return "";
+inline std::string Differ(const std::string& what, const std::string& got,
+                          const std::string& expected) {
+    if (got == expected)
+        return "";
     return what + "\n  got:      [" + got + "]\n  expected: [" + expected + "]\n";
 }
 
@@ -145,7 +155,8 @@ protected:
         recursives.clear();
         db = FakeCatalog();
         component = TPROGRAM<SqlStatementGenerator::Rule>();
-        gen = std::make_unique<SqlStatementGenerator>(tableMap, &exits, &recursives, static_cast<SqlCatalog*>(&db));
+        gen = std::make_unique<SqlStatementGenerator>(tableMap, &exits, &recursives,
+                                                      static_cast<SqlCatalog*>(&db));
         gen->setDialect(SqlDialect::named(dialect));
     }
 

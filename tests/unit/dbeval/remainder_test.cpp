@@ -22,13 +22,21 @@ namespace velmor::dbeval {
 
 // The engine's remainder steps, driven one by one (a friend of Solver).
 struct SolverTestPeer {
-    static std::map<std::string, std::string, hFunction>& unsolvedMap() { return solver.unsolvedMap; }
+    static std::map<std::string, std::string, hFunction>& unsolvedMap() {
+        return solver.unsolvedMap;
+    }
     static std::vector<StmSQL>& exitStatements() { return solver.exitStatements; }
-    static void useDirectives(const AuxiliaryDirective& directives) { solver.directives = &directives; }
+    static void useDirectives(const AuxiliaryDirective& directives) {
+        solver.directives = &directives;
+    }
     template <class... A>
-    static void makeUnsolvedRule(A&&... a) { solver.makeUnsolvedRule(std::forward<A>(a)...); }
+    static void makeUnsolvedRule(A&&... a) {
+        solver.makeUnsolvedRule(std::forward<A>(a)...);
+    }
     template <class... A>
-    static void makeGRule(A&&... a) { solver.makeGRule(std::forward<A>(a)...); }
+    static void makeGRule(A&&... a) {
+        solver.makeGRule(std::forward<A>(a)...);
+    }
     static void cleanGRules() { solver.cleanGRules(); }
     static void addGRulesToGroundIDB(GroundProgram& ground) { solver.addGRulesToGroundIDB(ground); }
     static void printGProgram() { solver.printGProgram(); }
@@ -78,7 +86,11 @@ TEST(GRuleText, RowsPrintAsGroundRules) {
     strict.upperInclusive = false;
     GRuleNode both = aggregate;
     both.aggregateInfos.push_back(strict);
-    struct Case { const GRuleNode* g; std::vector<std::string> row; const char* text; };
+    struct Case {
+        const GRuleNode* g;
+        std::vector<std::string> row;
+        const char* text;
+    };
     const Case cases[] = {
         {&g, {"a", "b", "1", "1", "11", "2"}, "p(a) v q(b) :- r(a), not s(b)."},
         {&g, {"a", "b", "1", "0", "10", "1"}, "p(a) v q(b) :- r(a)."},
@@ -87,9 +99,12 @@ TEST(GRuleText, RowsPrintAsGroundRules) {
         {&constraint, {"a", "b", "1", "0", "10", "1"}, ":- r(a)."},
         {&propositional, {"true", "no_flag", "0"}, "h."},
         {&aggregate, {"k", "no_flag", "0"}, "h :- 2 <= #count{X0 : e(X0,k)}."},
-        {&both, {"k", "no_flag", "0"}, "h :- 2 <= #count{X0 : e(X0,k)}, no_flag < #count{X0 : e(X0,k)} < 3."},
+        {&both,
+         {"k", "no_flag", "0"},
+         "h :- 2 <= #count{X0 : e(X0,k)}, no_flag < #count{X0 : e(X0,k)} < 3."},
     };
-    for (const Case& c : cases) EXPECT_EQ(c.g->printGRule(c.row), c.text);
+    for (const Case& c : cases)
+        EXPECT_EQ(c.g->printGRule(c.row), c.text);
 }
 
 TEST(GRuleText, QueriesSelectRowsWhoseHeadsAreNotTrue) {
@@ -100,33 +115,41 @@ TEST(GRuleText, QueriesSelectRowsWhoseHeadsAreNotTrue) {
     Table grule;
     grule.name = "grule3";
     grule.attributes = {{"a1", ""}, {"a2", ""}, {"a3", ""}};
-    EXPECT_EQ(g.getQuery(tables, grule, " EXCEPT "),
-              "SELECT t.* FROM grule3 t EXCEPT SELECT t.* FROM grule3 t, p t0 WHERE t.a1=t0.a1"
-              " EXCEPT SELECT t.* FROM grule3 t, q t1 WHERE t.a3=t1.a1 EXCEPT SELECT t.* FROM grule3 t, h t2");
+    EXPECT_EQ(
+        g.getQuery(tables, grule, " EXCEPT "),
+        "SELECT t.* FROM grule3 t EXCEPT SELECT t.* FROM grule3 t, p t0 WHERE t.a1=t0.a1"
+        " EXCEPT SELECT t.* FROM grule3 t, q t1 WHERE t.a3=t1.a1 EXCEPT SELECT t.* FROM grule3 t, h t2");
     Table p;
     p.name = "ptab";
     p.alias = "p";
     p.attributes = {{"x", ""}};
     tables.setIDBTablesValue(p);
-    EXPECT_EQ(g.getQuery(tables, grule, " NOT EXISTS "),
-              "SELECT t.* FROM grule3 t WHERE NOT EXISTS ( SELECT 1 FROM ptab t0 WHERE t.a1=t0.x )"
-              " AND NOT EXISTS ( SELECT 1 FROM q t1 WHERE t.a3=t1.a1 ) AND NOT EXISTS ( SELECT 1 FROM h t2 )");
+    EXPECT_EQ(
+        g.getQuery(tables, grule, " NOT EXISTS "),
+        "SELECT t.* FROM grule3 t WHERE NOT EXISTS ( SELECT 1 FROM ptab t0 WHERE t.a1=t0.x )"
+        " AND NOT EXISTS ( SELECT 1 FROM q t1 WHERE t.a3=t1.a1 ) AND NOT EXISTS ( SELECT 1 FROM h t2 )");
     g.isConstraint = true;
     EXPECT_EQ(g.getQuery(tables, grule, " EXCEPT "), "SELECT t.* FROM grule3 t");
 }
 
 // A symbolic constant comes back from its column text as it was spelled.
 TEST(GRuleText, StoredConstantsReadBackAsSpelled) {
-    for (const char* spelling : {"a", "\"a b\"", "\"c\"", "\"1\"", "\"-7\"", "\"[a,b]\"", "[a,[b,c]]", "\"\"", "\"Abc\"",
-                                 "\"it's\"", "\"x\"\"y\"",
+    for (const char* spelling : {"a", "\"a b\"", "\"c\"", "\"1\"", "\"-7\"", "\"[a,b]\"",
+                                 "[a,[b,c]]", "\"\"", "\"Abc\"", "\"it's\"", "\"x\"\"y\"",
                                  // bare symbols of an #import of type CONST, and texts
                                  // that begin with the mark
-                                 "it's", "NULL", "12", "-7", "x\\y", "Abc", "[a", "\x1f", "\x1f" "a", "\"\x1f" "a\""})
-        EXPECT_EQ(column_text::constantSpelling(column_text::storedConstant(spelling)), spelling) << spelling;
+                                 "it's", "NULL", "12", "-7", "x\\y", "Abc", "[a", "\x1f",
+                                 "\x1f"
+                                 "a",
+                                 "\"\x1f"
+                                 "a\""})
+        EXPECT_EQ(column_text::constantSpelling(column_text::storedConstant(spelling)), spelling)
+            << spelling;
     EXPECT_EQ(column_text::storedConstant("\"a b\""), "a b");
     EXPECT_EQ(column_text::storedConstant("\"c\""), "\"c\"");
     // the symbol 12 reads back as a symbol, the integer's digits as the integer
-    EXPECT_EQ(residue::termOfColumn(nullptr, 0, column_text::storedConstant("12").c_str()), TERM("12"));
+    EXPECT_EQ(residue::termOfColumn(nullptr, 0, column_text::storedConstant("12").c_str()),
+              TERM("12"));
     EXPECT_EQ(residue::termOfColumn(nullptr, 0, "12"), TERM(12, 0));
 }
 
@@ -146,7 +169,8 @@ TEST(GRuleText, UnboundAssignmentsSelectEveryRow) {
     Table grule;
     grule.name = "grule2";
     grule.attributes = {{"a1", ""}, {"a2", ""}, {"a3", ""}};
-    EXPECT_EQ(g.getQuery(tables, grule, " NOT EXISTS "), "SELECT t.* FROM grule2 t WHERE NOT EXISTS ( SELECT 1 FROM t t0 )");
+    EXPECT_EQ(g.getQuery(tables, grule, " NOT EXISTS "),
+              "SELECT t.* FROM grule2 t WHERE NOT EXISTS ( SELECT 1 FROM t t0 )");
     for (unsigned unbound : {1u, 3u}) {
         g.aggregateInfos.front().lowerGuard = g.aggregateInfos.front().upperGuard = unbound;
         EXPECT_EQ(g.getQuery(tables, grule, " NOT EXISTS "), "SELECT t.* FROM grule2 t") << unbound;
@@ -156,23 +180,38 @@ TEST(GRuleText, UnboundAssignmentsSelectEveryRow) {
 TEST(GRuleText, ColumnTextsBecomeTerms) {
     ResetProgram();
     Table t;
-    t.attributes = {{"a1", "INTEGER"}, {"a2", "integer"}, {"a3", "BIGINT"}, {"a4", "VARCHAR(255)"}, {"a5", "Integer"},
-                    {"a6", "NUMERIC(5,2)"}, {"a7", "interval"}, {"a8", "int4"}};
-    struct Case { unsigned column; const char* value; TERM expected; };
+    t.attributes = {{"a1", "INTEGER"},      {"a2", "integer"}, {"a3", "BIGINT"},
+                    {"a4", "VARCHAR(255)"}, {"a5", "Integer"}, {"a6", "NUMERIC(5,2)"},
+                    {"a7", "interval"},     {"a8", "int4"}};
+    struct Case {
+        unsigned column;
+        const char* value;
+        TERM expected;
+    };
     const Case cases[] = {
-        {0, "12", TERM(12, 0)},          {1, "-3", TERM(-3, 0)},         {2, "x", TERM(0, 0)},
+        {0, "12", TERM(12, 0)},
+        {1, "-3", TERM(-3, 0)},
+        {2, "x", TERM(0, 0)},
         // digits in a text column are an integer; a symbol spelled like
         // one is stored in double quotes
-        {3, "12", TERM(12, 0)},          {4, "7", TERM(7, 0)},           {3, "\"12\"", TERM("\"12\"")},
-        {3, "99999999999", TERM("99999999999")},                         {3, "abc", TERM("abc")},
-        {3, "a b", TERM("\"a b\"")},     {3, "Abc", TERM("\"Abc\"")},    {3, "it's", TERM("\"it's\"")},
+        {3, "12", TERM(12, 0)},
+        {4, "7", TERM(7, 0)},
+        {3, "\"12\"", TERM("\"12\"")},
+        {3, "99999999999", TERM("99999999999")},
+        {3, "abc", TERM("abc")},
+        {3, "a b", TERM("\"a b\"")},
+        {3, "Abc", TERM("\"Abc\"")},
+        {3, "it's", TERM("\"it's\"")},
         // only an integer type's texts are read as numbers whatever they
         // hold: a decimal keeps its fraction, a type whose name merely
         // contains "int" is read as text
-        {5, "3.50", TERM("\"3.50\"")},  {6, "1 day", TERM("\"1 day\"")}, {7, "42", TERM(42, 0)},
+        {5, "3.50", TERM("\"3.50\"")},
+        {6, "1 day", TERM("\"1 day\"")},
+        {7, "42", TERM(42, 0)},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(residue::termOfColumn(&t, c.column, c.value), c.expected) << c.column << " " << c.value;
+        EXPECT_EQ(residue::termOfColumn(&t, c.column, c.value), c.expected)
+            << c.column << " " << c.value;
 }
 
 // Whole runs of unsolved rules in a database.
@@ -185,7 +224,8 @@ protected:
 
     void SetUp() override {
         const Backend& b = BackendNamed(GetParam());
-        if (!b.configured && !ServersRequired()) GTEST_SKIP() << "no " << b.name << " server running";
+        if (!b.configured && !ServersRequired())
+            GTEST_SKIP() << "no " << b.name << " server running";
     }
 
     WorkingDatabase& db() { return *solver.connection; }
@@ -198,8 +238,8 @@ protected:
         directives.sourceDB = {b.dataSource, b.user, b.password};
         Peer::useDirectives(directives);
         SqlStatementGenerator& gen = *solver.generator;
-        gen.setUp({SqlDialect::named(GetParam() == "postgres" ? "POSTGRES" : "MYSQL"), true, "rm_integers", "rm_const",
-                   "VARCHAR(255)"});
+        gen.setUp({SqlDialect::named(GetParam() == "postgres" ? "POSTGRES" : "MYSQL"), true,
+                   "rm_integers", "rm_const", "VARCHAR(255)"});
         made = tables;
         started = true;
         DropTables();
@@ -214,16 +254,20 @@ protected:
     void IsolatedRun(const std::function<std::string()>& fn) {
         Isolated([&]() -> std::string {
             std::string errors = fn();
-            if (started && db().isConnected()) DropTables();
+            if (started && db().isConnected())
+                DropTables();
             return errors;
         });
     }
 
     void DropTables() {
         for (const std::string& t : made)
-            for (const char* pre : {"", "u_"}) Quiet("DROP TABLE IF EXISTS " + std::string(pre) + t);
-        for (int i = 0; i < 8; ++i) Quiet("DROP TABLE IF EXISTS grule" + std::to_string(i));
-        for (const char* t : {"rm_integers", "rm_const", "t_constr"}) Quiet(std::string("DROP TABLE IF EXISTS ") + t);
+            for (const char* pre : {"", "u_"})
+                Quiet("DROP TABLE IF EXISTS " + std::string(pre) + t);
+        for (int i = 0; i < 8; ++i)
+            Quiet("DROP TABLE IF EXISTS grule" + std::to_string(i));
+        for (const char* t : {"rm_integers", "rm_const", "t_constr"})
+            Quiet(std::string("DROP TABLE IF EXISTS ") + t);
     }
 
     void Quiet(const std::string& s) {
@@ -233,24 +277,28 @@ protected:
     }
 
     void Exec(const std::string& s) {
-        if (s.empty()) return;
+        if (s.empty())
+            return;
         testing::internal::CaptureStderr();
         bool ok = db().run(s, WorkingDatabase::kOptional);
         std::string report = testing::internal::GetCapturedStderr();
-        if (!ok) failures += "refused: " + s + "\n" + report;
+        if (!ok)
+            failures += "refused: " + s + "\n" + report;
     }
 
     void Facts(const std::string& predicate, const std::vector<std::vector<TERM>>& rows) {
         SqlStatementGenerator& gen = *solver.generator;
         const unsigned arity = static_cast<unsigned>(rows.front().size());
         std::vector<const std::vector<TERM>*> ptrs;
-        for (const auto& r : rows) ptrs.push_back(&r);
+        for (const auto& r : rows)
+            ptrs.push_back(&r);
         std::vector<std::string> types = gen.valueColumnTypes(arity, ptrs);
         Table t;
         t.name = gen.defaultTableName(predicate);
         t.alias = predicate;
         Exec(gen.createDefaultTable(t.name, arity, t.attributes, &types));
-        for (const auto& r : rows) Exec(gen.insertValues(t.name, &r));
+        for (const auto& r : rows)
+            Exec(gen.insertValues(t.name, &r));
         solver.tables.setEDBTablesValue(t);
     }
 
@@ -259,22 +307,31 @@ protected:
     // after(i), when given, runs once the statements of rule i ran.
     void Evaluate(const std::vector<std::string>& unsolved,
                   const std::function<void(size_t)>& after = nullptr) {
-        for (const std::string& p : unsolved) Peer::unsolvedMap()[p] = "u_" + p;
+        for (const std::string& p : unsolved)
+            Peer::unsolvedMap()[p] = "u_" + p;
         for (size_t r = 0; r < TestProgram().rules.size(); ++r) {
             RULE& rule = TestProgram().rules[r];
             unsigned p = 0, n = 0, a = 0;
             for (const LITERAL& l : *rule.body) {
-                const ATOM& atom = l.atom.isAggregate() ? l.atom.getAggregate().getAggregateFunction().getAtom() : l.atom;
-                if (!Peer::unsolvedMap().count(atom.getPredName())) continue;
-                if (l.atom.isAggregate()) ++a;
-                else if (l.negative) ++n;
-                else ++p;
+                const ATOM& atom = l.atom.isAggregate()
+                                       ? l.atom.getAggregate().getAggregateFunction().getAtom()
+                                       : l.atom;
+                if (!Peer::unsolvedMap().count(atom.getPredName()))
+                    continue;
+                if (l.atom.isAggregate())
+                    ++a;
+                else if (l.negative)
+                    ++n;
+                else
+                    ++p;
             }
             solver.generator->checkIDBType(rule, false);
             size_t from = Peer::exitStatements().size();
             Peer::makeUnsolvedRule(rule, nullptr, p, n, a, false, false, 0, false);
-            for (size_t i = from; i < Peer::exitStatements().size(); ++i) Exec(Peer::exitStatements()[i].stmt);
-            if (after) after(r);
+            for (size_t i = from; i < Peer::exitStatements().size(); ++i)
+                Exec(Peer::exitStatements()[i].stmt);
+            if (after)
+                after(r);
         }
     }
 
@@ -286,7 +343,8 @@ protected:
         Peer::addGRulesToGroundIDB(ground);
         failures += testing::internal::GetCapturedStderr();
         std::ostringstream s;
-        for (const GRULE& r : ground.rules) s << r << "\n";
+        for (const GRULE& r : ground.rules)
+            s << r << "\n";
         return SortedLines(s.str());
     }
 
@@ -301,20 +359,24 @@ protected:
     static std::string SortedLines(const std::string& text) {
         std::vector<std::string> lines;
         std::istringstream in(text);
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
         std::sort(lines.begin(), lines.end());
         std::string out;
-        for (const std::string& l : lines) out += l + "\n";
+        for (const std::string& l : lines)
+            out += l + "\n";
         return out;
     }
 };
 
 TEST_P(RemainderRun, DisjunctiveRemainderComesBackWithQuotedConstants) {
     IsolatedRun([&]() -> std::string {
-        std::string e = Start("rmp(X) v rmq(X) :- rmr(X).\n"
-                              "rms(X) :- rmr(X), not rmp(X).\n",
-                              {"rmp", "rmq", "rmr", "rms"});
-        if (!e.empty()) return e;
+        std::string e = Start(
+            "rmp(X) v rmq(X) :- rmr(X).\n"
+            "rms(X) :- rmr(X), not rmp(X).\n",
+            {"rmp", "rmq", "rmr", "rms"});
+        if (!e.empty())
+            return e;
         Facts("rmr", {{TERM("a")}, {TERM("\"a b\"")}, {TERM("c")}});
         Evaluate({});
         // rmp(c) became true after the rows were stored: the row with head
@@ -334,11 +396,13 @@ TEST_P(RemainderRun, DisjunctiveRemainderComesBackWithQuotedConstants) {
 // rest of their body.
 TEST_P(RemainderRun, ArgumentFreeAtomDecidedLater) {
     IsolatedRun([&]() -> std::string {
-        std::string e = Start("rmp v rmq :- rmr(X).\n"
-                              "rms(X) :- rmr(X), not rmp.\n"
-                              "rmt(X) :- rmr(X), rmp, not rmq.\n",
-                              {"rmp", "rmq", "rmr", "rms", "rmt"});
-        if (!e.empty()) return e;
+        std::string e = Start(
+            "rmp v rmq :- rmr(X).\n"
+            "rms(X) :- rmr(X), not rmp.\n"
+            "rmt(X) :- rmr(X), rmp, not rmq.\n",
+            {"rmp", "rmq", "rmr", "rms", "rmt"});
+        if (!e.empty())
+            return e;
         Facts("rmr", {{TERM("c")}});
         Evaluate({});
         Exec("INSERT INTO rmp VALUES('true')");
@@ -352,18 +416,22 @@ TEST_P(RemainderRun, ArgumentFreeAtomDecidedLater) {
 // literal rmp(c) the database found true.
 TEST_P(RemainderRun, SubsumedRowsAreDeleted) {
     IsolatedRun([&]() -> std::string {
-        std::string e = Start("rmp(X) v rmq(X) :- rmr(X).\n"
-                              "rmt(X) :- rmr(X), rmp(X), not rmq(X).\n",
-                              {"rmp", "rmq", "rmr", "rmt"});
-        if (!e.empty()) return e;
+        std::string e = Start(
+            "rmp(X) v rmq(X) :- rmr(X).\n"
+            "rmt(X) :- rmr(X), rmp(X), not rmq(X).\n",
+            {"rmp", "rmq", "rmr", "rmt"});
+        if (!e.empty())
+            return e;
         Facts("rmr", {{TERM("c")}});
         Evaluate({}, [&](size_t r) {
-            if (r == 0) Exec("INSERT INTO rmp VALUES('c')");
+            if (r == 0)
+                Exec("INSERT INTO rmp VALUES('c')");
         });
         std::string listing = Listing();
         std::string got = GroundRules();
         return failures +
-               Differ("listing on " + GetParam(), listing, "rmt(c) :- not rmq(c).\nrmt(c) :- rmp(c), not rmq(c).\n") +
+               Differ("listing on " + GetParam(), listing,
+                      "rmt(c) :- not rmq(c).\nrmt(c) :- rmp(c), not rmq(c).\n") +
                Differ("ground rules on " + GetParam(), got, "rmt(c) :- not rmq(c).\n");
     });
 }
@@ -373,12 +441,14 @@ TEST_P(RemainderRun, SubsumedRowsAreDeleted) {
 // listing shows the aggregate literals of the rows.
 TEST_P(RemainderRun, AggregatesOverUndecidedAtoms) {
     IsolatedRun([&]() -> std::string {
-        std::string e = Start("rmp(X) v rmq(X) :- rmr(X).\n"
-                              "rmk(X) :- rms(X), 4 <= #count{Y : rmp(Y)}.\n"
-                              "rmm(X) :- rms(X), 5 <= #count{Y : rmp(Y)}.\n"
-                              "rmn(X) :- rms(X), #count{Y : rmp(Y)} <= 0.\n",
-                              {"rmp", "rmq", "rmr", "rms", "rmk", "rmm", "rmn"});
-        if (!e.empty()) return e;
+        std::string e = Start(
+            "rmp(X) v rmq(X) :- rmr(X).\n"
+            "rmk(X) :- rms(X), 4 <= #count{Y : rmp(Y)}.\n"
+            "rmm(X) :- rms(X), 5 <= #count{Y : rmp(Y)}.\n"
+            "rmn(X) :- rms(X), #count{Y : rmp(Y)} <= 0.\n",
+            {"rmp", "rmq", "rmr", "rms", "rmk", "rmm", "rmn"});
+        if (!e.empty())
+            return e;
         Facts("rmr", {{TERM("a")}, {TERM("c")}, {TERM("d")}});
         Facts("rms", {{TERM("a")}});
         Evaluate({});
@@ -407,12 +477,14 @@ TEST(RemainderRules, AverageOverUndecidedAtomsEndsTheEvaluation) {
         ReadText("rmv(X) :- rmr(X), 1 <= #avg{Y : rmp(Y)}.\n");
         Peer::unsolvedMap()["rmp"] = "u_rmp";
         std::vector<TERM> columns{TestProgram().rules.front().head->front().getParam(0)};
-        const Failure f = FailureOf(
-            [&] { Peer::makeGRule(TestProgram().rules.front(), ATOM("grule0", &columns), 1, false); });
+        const Failure f = FailureOf([&] {
+            Peer::makeGRule(TestProgram().rules.front(), ATOM("grule0", &columns), 1, false);
+        });
         return Differ("code", std::to_string(f.code), "1") +
-               Differ("message", f.message,
-                      "Aggregate #avg over a predicate that the database cannot decide is not supported with "
-                      "-DBSupport.\n");
+               Differ(
+                   "message", f.message,
+                   "Aggregate #avg over a predicate that the database cannot decide is not supported with "
+                   "-DBSupport.\n");
     });
 }
 

@@ -12,7 +12,8 @@ namespace {
 
 std::string Lines(const std::vector<std::string>& v) {
     std::string out;
-    for (const std::string& s : v) out += s + "\n";
+    for (const std::string& s : v)
+        out += s + "\n";
     return out;
 }
 
@@ -42,10 +43,13 @@ TEST_F(Rules, ExistingTableKeepsItsColumns) {
         gen->checkIDBType(TestProgram().rules[0], false);
         const Table& p = tableMap.EDBTables.at("p");
         e += Differ("keep", p.keep ? "kept" : "dropped", "kept");
-        e += Differ("columns", p.attributes.size() == 2 ? p.attributes[1].name + " " + p.attributes[1].type : "?",
-                    "n INTEGER");
+        e += Differ(
+            "columns",
+            p.attributes.size() == 2 ? p.attributes[1].name + " " + p.attributes[1].type : "?",
+            "n INTEGER");
         e += Differ("none created", Lines(db.executed), "");
-        e += Differ("head typed from the body", tableMap.IDBTables.at("r").attributes.at(0).type, "VARCHAR(9)");
+        e += Differ("head typed from the body", tableMap.IDBTables.at("r").attributes.at(0).type,
+                    "VARCHAR(9)");
         return e;
     });
 }
@@ -68,7 +72,8 @@ TEST_F(Rules, NegatedIDBMappedOnlyForConstraints) {
         gen->defineMapping(TestProgram().rules[1], false);
         e += Differ("rule", tableMap.IDBTables.count("q") ? "mapped" : "not mapped", "not mapped");
         gen->defineMapping(TestProgram().rules[1], true);
-        e += Differ("constraint", tableMap.IDBTables.count("q") ? "mapped" : "not mapped", "mapped");
+        e +=
+            Differ("constraint", tableMap.IDBTables.count("q") ? "mapped" : "not mapped", "mapped");
         return e;
     });
 }
@@ -76,11 +81,14 @@ TEST_F(Rules, NegatedIDBMappedOnlyForConstraints) {
 TEST_F(Rules, HeadColumnsTypedFromTheBody) {
     Isolated([&]() -> std::string {
         db.tables["q"] = {{"a1", "INTEGER"}};
-        std::string e = Read("p(X, 3, a) :- q(X). s(X) :- #int(X). c(N) :- N = #count{X : q(X)}.", 10);
-        for (size_t i = 0; i < TestProgram().rules.size(); ++i) gen->checkIDBType(TestProgram().rules[i], false);
+        std::string e =
+            Read("p(X, 3, a) :- q(X). s(X) :- #int(X). c(N) :- N = #count{X : q(X)}.", 10);
+        for (size_t i = 0; i < TestProgram().rules.size(); ++i)
+            gen->checkIDBType(TestProgram().rules[i], false);
         auto types = [&](const char* p) {
             std::string out;
-            for (const TableAttribute& a : tableMap.IDBTables.at(p).attributes) out += a.name + " " + a.type + ";";
+            for (const TableAttribute& a : tableMap.IDBTables.at(p).attributes)
+                out += a.name + " " + a.type + ";";
             return out;
         };
         e += Differ("p", types("p"), "a1 INTEGER;a2 INTEGER;a3 VARCHAR(255);");
@@ -92,28 +100,31 @@ TEST_F(Rules, HeadColumnsTypedFromTheBody) {
 }
 
 TEST_F(Rules, RecursiveRuleAfterAnExitRuleRotatesTheTable) {
-    const char* rename[] = {"ALTER TABLE \"p\" RENAME TO \"d1_p\"", "ALTER TABLE \"p\" RENAME TO \"d1_p\"",
-                            "RENAME \"p\" TO \"d1_p\"", "EXEC sp_rename 'p',  'd1_p'",
-                            "ALTER TABLE `p` RENAME TO `d1_p`"};
-    for (int d = 0; d < 5; ++d) Isolated([&]() -> std::string {
-        Fresh(Dialects[d]);
-        std::string e = Read("p(X, Y) :- e(X, Y). p(X, Y) :- p(X, Z), e(Z, Y). p(X, Y) :- e(X, Z), p(Z, Y).");
-        exits.push_back(Translate(0));
-        StmSQL first = Translate(1, true);
-        std::string t = d == 3 ? "VARCHAR(MAX)" : "VARCHAR(255)", end = d == 1 ? " ) NOLOGGING" : " ) ";
-        auto q = [d](const std::string& n) { return d == 4 ? "`" + n + "`" : "\"" + n + "\""; };
-        e += Differ(std::string("pre on ") + Dialects[d], Lines(first.pre),
-                    std::string(rename[d]) + "\nCREATE TABLE " + q("d_p") + " ( " + q("a1") + " " + t + ", " +
-                        q("a2") + " " + t + end + "\nCREATE TABLE " + q("p") + " ( " + q("a1") + " " + t + ", " +
-                        q("a2") + " " + t + end + "\n");
-        recursives.push_back(first);
-        StmSQL second = Translate(2, true);
-        e += Differ("second rule pre", Lines(second.pre), "");
-        e += Differ("second rule post", Lines(second.post), "");
-        e += Differ("cleanup", Lines(gen->cleanUpStatements()),
-                    "DROP TABLE " + q("d1_p") + "\nDROP TABLE " + q("d_p") + "\n");
-        return e;
-    });
+    const char* rename[] = {"ALTER TABLE \"p\" RENAME TO \"d1_p\"",
+                            "ALTER TABLE \"p\" RENAME TO \"d1_p\"", "RENAME \"p\" TO \"d1_p\"",
+                            "EXEC sp_rename 'p',  'd1_p'", "ALTER TABLE `p` RENAME TO `d1_p`"};
+    for (int d = 0; d < 5; ++d)
+        Isolated([&]() -> std::string {
+            Fresh(Dialects[d]);
+            std::string e = Read(
+                "p(X, Y) :- e(X, Y). p(X, Y) :- p(X, Z), e(Z, Y). p(X, Y) :- e(X, Z), p(Z, Y).");
+            exits.push_back(Translate(0));
+            StmSQL first = Translate(1, true);
+            std::string t = d == 3 ? "VARCHAR(MAX)" : "VARCHAR(255)",
+                        end = d == 1 ? " ) NOLOGGING" : " ) ";
+            auto q = [d](const std::string& n) { return d == 4 ? "`" + n + "`" : "\"" + n + "\""; };
+            e += Differ(std::string("pre on ") + Dialects[d], Lines(first.pre),
+                        std::string(rename[d]) + "\nCREATE TABLE " + q("d_p") + " ( " + q("a1") +
+                            " " + t + ", " + q("a2") + " " + t + end + "\nCREATE TABLE " + q("p") +
+                            " ( " + q("a1") + " " + t + ", " + q("a2") + " " + t + end + "\n");
+            recursives.push_back(first);
+            StmSQL second = Translate(2, true);
+            e += Differ("second rule pre", Lines(second.pre), "");
+            e += Differ("second rule post", Lines(second.post), "");
+            e += Differ("cleanup", Lines(gen->cleanUpStatements()),
+                        "DROP TABLE " + q("d1_p") + "\nDROP TABLE " + q("d_p") + "\n");
+            return e;
+        });
 }
 
 TEST_F(Rules, ViewFilledByAnExitRuleBecomesATable) {
@@ -126,15 +137,18 @@ TEST_F(Rules, ViewFilledByAnExitRuleBecomesATable) {
         gen->cleanStatement("p", true);
         exits.push_back(Translate(0));
         StmSQL r = Translate(1, true);
-        e += Differ("pre", Lines(r.pre),
-                    "DROP VIEW \"p\"\n"
-                    "CREATE TABLE \"p\" ( \"a1\" VARCHAR(255), \"a2\" VARCHAR(255) ) \n"
-                    "INSERT INTO \"p\" (SELECT DISTINCT \"e_p1\".\"a1\", \"e_p1\".\"a2\" FROM \"e\" \"e_p1\") \n"
-                    "ALTER TABLE \"p\" RENAME TO \"d1_p\"\n"
-                    "CREATE TABLE \"d_p\" ( \"a1\" VARCHAR(255), \"a2\" VARCHAR(255) ) \n"
-                    "CREATE TABLE \"p\" ( \"a1\" VARCHAR(255), \"a2\" VARCHAR(255) ) \n");
-        e += Differ("cleanup", Lines(gen->cleanUpStatements()), "DROP TABLE \"d1_p\"\nDROP TABLE \"d_p\"\n");
-        e += Differ("no longer a view", tableMap.IDBTables.at("p").isView ? "view" : "table", "table");
+        e += Differ(
+            "pre", Lines(r.pre),
+            "DROP VIEW \"p\"\n"
+            "CREATE TABLE \"p\" ( \"a1\" VARCHAR(255), \"a2\" VARCHAR(255) ) \n"
+            "INSERT INTO \"p\" (SELECT DISTINCT \"e_p1\".\"a1\", \"e_p1\".\"a2\" FROM \"e\" \"e_p1\") \n"
+            "ALTER TABLE \"p\" RENAME TO \"d1_p\"\n"
+            "CREATE TABLE \"d_p\" ( \"a1\" VARCHAR(255), \"a2\" VARCHAR(255) ) \n"
+            "CREATE TABLE \"p\" ( \"a1\" VARCHAR(255), \"a2\" VARCHAR(255) ) \n");
+        e += Differ("cleanup", Lines(gen->cleanUpStatements()),
+                    "DROP TABLE \"d1_p\"\nDROP TABLE \"d_p\"\n");
+        e += Differ("no longer a view", tableMap.IDBTables.at("p").isView ? "view" : "table",
+                    "table");
         return e;
     });
 }
@@ -149,8 +163,11 @@ TEST_F(Rules, BodyViewIsCreatedAtOnce) {
         w.attributes = {{"a1", "VARCHAR(255)"}};
         tableMap.setIDBTablesValue(w);
         Translate(0);
-        e += Differ("executed", Lines(db.executed), "CREATE VIEW \"w\" ( \"a1\" ) AS ( SELECT a1 FROM base )\n");
-        e += Differ("cleanup", gen->cleanUpStatements().empty() ? "" : gen->cleanUpStatements().front(), "DROP VIEW \"w\"");
+        e += Differ("executed", Lines(db.executed),
+                    "CREATE VIEW \"w\" ( \"a1\" ) AS ( SELECT a1 FROM base )\n");
+        e += Differ("cleanup",
+                    gen->cleanUpStatements().empty() ? "" : gen->cleanUpStatements().front(),
+                    "DROP VIEW \"w\"");
         return e;
     });
 }
@@ -159,8 +176,9 @@ TEST_F(Rules, TwoRecursiveLiteralsUniteThreeVariants) {
     Isolated([&]() -> std::string {
         std::string e = Read("p(X, Z) :- p(X, Y), q(Y, W), p(W, Z).");
         StmSQL s = Translate(0, true);
-        e += Differ("stmt", s.stmt,
-                    "INSERT INTO \"d_p\" (SELECT DISTINCT \"p_p1\".\"a1\", \"p_p3\".\"a2\" FROM \"d1_p\" \"p_p1\", \"q\" \"q_p2\", \"p\" \"p_p3\" WHERE (\"p_p1\".\"a2\"=\"q_p2\".\"a1\") AND (\"q_p2\".\"a2\"=\"p_p3\".\"a1\") UNION SELECT DISTINCT \"p_p1\".\"a1\", \"p_p3\".\"a2\" FROM \"p\" \"p_p1\", \"q\" \"q_p2\", \"d1_p\" \"p_p3\" WHERE (\"p_p1\".\"a2\"=\"q_p2\".\"a1\") AND (\"q_p2\".\"a2\"=\"p_p3\".\"a1\") UNION SELECT DISTINCT \"p_p1\".\"a1\", \"p_p3\".\"a2\" FROM \"d1_p\" \"p_p1\", \"q\" \"q_p2\", \"d1_p\" \"p_p3\" WHERE (\"p_p1\".\"a2\"=\"q_p2\".\"a1\") AND (\"q_p2\".\"a2\"=\"p_p3\".\"a1\") EXCEPT (SELECT * FROM \"d1_p\") EXCEPT (SELECT * FROM \"p\") EXCEPT (SELECT * FROM \"d_p\")) ");
+        e += Differ(
+            "stmt", s.stmt,
+            "INSERT INTO \"d_p\" (SELECT DISTINCT \"p_p1\".\"a1\", \"p_p3\".\"a2\" FROM \"d1_p\" \"p_p1\", \"q\" \"q_p2\", \"p\" \"p_p3\" WHERE (\"p_p1\".\"a2\"=\"q_p2\".\"a1\") AND (\"q_p2\".\"a2\"=\"p_p3\".\"a1\") UNION SELECT DISTINCT \"p_p1\".\"a1\", \"p_p3\".\"a2\" FROM \"p\" \"p_p1\", \"q\" \"q_p2\", \"d1_p\" \"p_p3\" WHERE (\"p_p1\".\"a2\"=\"q_p2\".\"a1\") AND (\"q_p2\".\"a2\"=\"p_p3\".\"a1\") UNION SELECT DISTINCT \"p_p1\".\"a1\", \"p_p3\".\"a2\" FROM \"d1_p\" \"p_p1\", \"q\" \"q_p2\", \"d1_p\" \"p_p3\" WHERE (\"p_p1\".\"a2\"=\"q_p2\".\"a1\") AND (\"q_p2\".\"a2\"=\"p_p3\".\"a1\") EXCEPT (SELECT * FROM \"d1_p\") EXCEPT (SELECT * FROM \"p\") EXCEPT (SELECT * FROM \"d_p\")) ");
         return e;
     });
 }
@@ -177,11 +195,14 @@ TEST_F(Rules, MySQLVariantsEachCarryTheirFilter) {
             " AND NOT EXISTS (SELECT * FROM `d1_p` WHERE (`a1` = `p_p1`.`a1`) AND (`a2` = `p_p2`.`a2`))"
             " AND NOT EXISTS (SELECT * FROM `p` WHERE (`a1` = `p_p1`.`a1`) AND (`a2` = `p_p2`.`a2`))"
             " AND NOT EXISTS (SELECT * FROM `d_p` WHERE (`a1` = `p_p1`.`a1`) AND (`a2` = `p_p2`.`a2`))";
-        e += Differ("stmt", s.stmt,
-                    "INSERT INTO `d_p` SELECT DISTINCT `p_p1`.`a1`, `p_p2`.`a2` FROM `d1_p` `p_p1`, `p` `p_p2`" + tail +
-                        " UNION SELECT DISTINCT `p_p1`.`a1`, `p_p2`.`a2` FROM `p` `p_p1`, `d1_p` `p_p2`" + tail +
-                        " UNION SELECT DISTINCT `p_p1`.`a1`, `p_p2`.`a2` FROM `d1_p` `p_p1`, `d1_p` `p_p2`" + tail +
-                        " ");
+        e += Differ(
+            "stmt", s.stmt,
+            "INSERT INTO `d_p` SELECT DISTINCT `p_p1`.`a1`, `p_p2`.`a2` FROM `d1_p` `p_p1`, `p` `p_p2`" +
+                tail +
+                " UNION SELECT DISTINCT `p_p1`.`a1`, `p_p2`.`a2` FROM `p` `p_p1`, `d1_p` `p_p2`" +
+                tail +
+                " UNION SELECT DISTINCT `p_p1`.`a1`, `p_p2`.`a2` FROM `d1_p` `p_p1`, `d1_p` `p_p2`" +
+                tail + " ");
         return e;
     });
 }
@@ -190,13 +211,15 @@ TEST_F(Rules, NegatedLiteralConditions) {
     Isolated([&]() -> std::string {
         std::string e = Read("p(X) :- q(X), not r(X, a), not s(5), not t.");
         StmSQL s = Translate(0);
-        e += Differ("stmt", s.stmt,
-                    "INSERT INTO \"p\" (SELECT DISTINCT \"q_p1\".\"a1\" FROM \"q\" \"q_p1\" EXCEPT (SELECT DISTINCT \"q_p1\".\"a1\" FROM \"q\" \"q_p1\", \"r\" \"r_n1\" WHERE (\"r_n1\".\"a1\"=\"q_p1\".\"a1\") AND (\"r_n1\".\"a2\"='a')) EXCEPT (SELECT DISTINCT \"q_p1\".\"a1\" FROM \"q\" \"q_p1\", \"s\" \"s_n2\" WHERE (\"s_n2\".\"a1\"='5')) EXCEPT (SELECT DISTINCT \"q_p1\".\"a1\" FROM \"q\" \"q_p1\", \"t\" \"t_n3\") EXCEPT (SELECT * FROM \"p\")) ");
+        e += Differ(
+            "stmt", s.stmt,
+            "INSERT INTO \"p\" (SELECT DISTINCT \"q_p1\".\"a1\" FROM \"q\" \"q_p1\" EXCEPT (SELECT DISTINCT \"q_p1\".\"a1\" FROM \"q\" \"q_p1\", \"r\" \"r_n1\" WHERE (\"r_n1\".\"a1\"=\"q_p1\".\"a1\") AND (\"r_n1\".\"a2\"='a')) EXCEPT (SELECT DISTINCT \"q_p1\".\"a1\" FROM \"q\" \"q_p1\", \"s\" \"s_n2\" WHERE (\"s_n2\".\"a1\"='5')) EXCEPT (SELECT DISTINCT \"q_p1\".\"a1\" FROM \"q\" \"q_p1\", \"t\" \"t_n3\") EXCEPT (SELECT * FROM \"p\")) ");
         Fresh("MYSQL");
         e += Read("p(X) :- q(X), not r(X, a), not s(5), not t.");
         s = Translate(0);
-        e += Differ("mysql", s.stmt,
-                    "INSERT INTO `p` SELECT DISTINCT `q_p1`.`a1` FROM `q` `q_p1` WHERE NOT EXISTS (SELECT * FROM `r` `r_n1` WHERE (`r_n1`.`a1`=`q_p1`.`a1`) AND (`r_n1`.`a2`='a')) AND NOT EXISTS (SELECT * FROM `s` `s_n2` WHERE (`s_n2`.`a1`='5')) AND NOT EXISTS (SELECT * FROM `t` `t_n3`) AND NOT EXISTS (SELECT * FROM `p` WHERE (`a1` = `q_p1`.`a1`)) ");
+        e += Differ(
+            "mysql", s.stmt,
+            "INSERT INTO `p` SELECT DISTINCT `q_p1`.`a1` FROM `q` `q_p1` WHERE NOT EXISTS (SELECT * FROM `r` `r_n1` WHERE (`r_n1`.`a1`=`q_p1`.`a1`) AND (`r_n1`.`a2`='a')) AND NOT EXISTS (SELECT * FROM `s` `s_n2` WHERE (`s_n2`.`a1`='5')) AND NOT EXISTS (SELECT * FROM `t` `t_n3`) AND NOT EXISTS (SELECT * FROM `p` WHERE (`a1` = `q_p1`.`a1`)) ");
         return e;
     });
 }
@@ -225,32 +248,37 @@ TEST_F(Rules, ArithmeticBuiltIns) {
         {"p(X) :- q(X), a == a, X != \"x y\".",
          "INSERT INTO \"p\" (SELECT DISTINCT \"q_p1\".\"a1\" FROM \"q\" \"q_p1\" WHERE (\"q_p1\".\"a1\" <> 'x y') EXCEPT (SELECT * FROM \"p\")) "},
     };
-    for (const auto& c : cases) Isolated([&]() -> std::string {
-        Fresh("POSTGRES");
-        // Columns that hold integers only, where the rule computes.
-        if (std::string(c.first).find("==") == std::string::npos)
-            for (const char* t : {"q", "r", "s"}) db.tables[t] = {{"a1", "INTEGER"}};
-        std::string e = Read(c.first, 7);
-        if (!e.empty()) return e;
-        return Differ(c.first, Translate(0).stmt, c.second);
-    });
+    for (const auto& c : cases)
+        Isolated([&]() -> std::string {
+            Fresh("POSTGRES");
+            // Columns that hold integers only, where the rule computes.
+            if (std::string(c.first).find("==") == std::string::npos)
+                for (const char* t : {"q", "r", "s"})
+                    db.tables[t] = {{"a1", "INTEGER"}};
+            std::string e = Read(c.first, 7);
+            if (!e.empty())
+                return e;
+            return Differ(c.first, Translate(0).stmt, c.second);
+        });
 }
 
 // A column of text may hold symbols beside integers: arithmetic reads it
 // through the guarded cast, comparisons follow the order of terms (symbols
 // below integers) and equality meets an integer as its text.
 TEST_F(Rules, BuiltInsOverTextColumns) {
-    const std::string n = "CASE WHEN \"q_p1\".\"a1\" ~ '^-?[0-9]{1,18}$' THEN CAST(\"q_p1\".\"a1\" AS BIGINT) END";
+    const std::string n =
+        "CASE WHEN \"q_p1\".\"a1\" ~ '^-?[0-9]{1,18}$' THEN CAST(\"q_p1\".\"a1\" AS BIGINT) END";
     const std::pair<const char*, std::string> cases[] = {
-        {"p(Y) :- q(X), #succ(X, Y).",
-         "INSERT INTO \"p\" (SELECT DISTINCT CAST((" + n + " + 1) AS VARCHAR) FROM \"q\" \"q_p1\" WHERE ((" + n +
-             " + 1) >= 0 AND (" + n + " + 1) <= 7) EXCEPT (SELECT * FROM \"p\")) "},
+        {"p(Y) :- q(X), #succ(X, Y).", "INSERT INTO \"p\" (SELECT DISTINCT CAST((" + n +
+                                           " + 1) AS VARCHAR) FROM \"q\" \"q_p1\" WHERE ((" + n +
+                                           " + 1) >= 0 AND (" + n +
+                                           " + 1) <= 7) EXCEPT (SELECT * FROM \"p\")) "},
         {"p(X) :- q(X), X > 2.",
          "INSERT INTO \"p\" (SELECT DISTINCT \"q_p1\".\"a1\" FROM \"q\" \"q_p1\" WHERE (2 < " + n +
              ") EXCEPT (SELECT * FROM \"p\")) "},
         {"p(X) :- q(X), X < 2.",
-         "INSERT INTO \"p\" (SELECT DISTINCT \"q_p1\".\"a1\" FROM \"q\" \"q_p1\" WHERE (((" + n + ") IS NULL) OR (" +
-             n + " < 2)) EXCEPT (SELECT * FROM \"p\")) "},
+         "INSERT INTO \"p\" (SELECT DISTINCT \"q_p1\".\"a1\" FROM \"q\" \"q_p1\" WHERE (((" + n +
+             ") IS NULL) OR (" + n + " < 2)) EXCEPT (SELECT * FROM \"p\")) "},
         {"p(X) :- q(X), X != 2.",
          "INSERT INTO \"p\" (SELECT DISTINCT \"q_p1\".\"a1\" FROM \"q\" \"q_p1\" WHERE (\"q_p1\".\"a1\" <> CAST(2 AS "
          "VARCHAR)) EXCEPT (SELECT * FROM \"p\")) "},
@@ -258,17 +286,19 @@ TEST_F(Rules, BuiltInsOverTextColumns) {
          "INSERT INTO \"p\" (SELECT DISTINCT \"q_p1\".\"a1\" FROM \"q\" \"q_p1\" WHERE (1 = 1) EXCEPT (SELECT * FROM "
          "\"p\")) "},
     };
-    for (const auto& c : cases) Isolated([&]() -> std::string {
-        Fresh("POSTGRES");
-        SqlDialect forms = SqlDialect::named("POSTGRES");
-        forms.adaptTo("PostgreSQL");
-        gen->setDialect(forms);
-        db.tables["q"] = {{"a1", "VARCHAR(255)"}};
-        db.tables["p"] = {{"a1", "VARCHAR(255)"}};
-        std::string e = Read(c.first, 7);
-        if (!e.empty()) return e;
-        return Differ(c.first, Translate(0).stmt, c.second);
-    });
+    for (const auto& c : cases)
+        Isolated([&]() -> std::string {
+            Fresh("POSTGRES");
+            SqlDialect forms = SqlDialect::named("POSTGRES");
+            forms.adaptTo("PostgreSQL");
+            gen->setDialect(forms);
+            db.tables["q"] = {{"a1", "VARCHAR(255)"}};
+            db.tables["p"] = {{"a1", "VARCHAR(255)"}};
+            std::string e = Read(c.first, 7);
+            if (!e.empty())
+                return e;
+            return Differ(c.first, Translate(0).stmt, c.second);
+        });
 }
 
 TEST_F(Rules, ExternalAndListFunctions) {
@@ -277,14 +307,18 @@ TEST_F(Rules, ExternalAndListFunctions) {
         gen->useExternalFunctions(&functions);
         tableMap.functions["#f"] = Function{"#dbf", "#f", {}, {}};
         tableMap.functions["#l_packDummy"] = Function{"#l_packDummy", "#l_packDummy", {}, {}};
-        std::string e = Read("p(R) :- q(X), #f(X, R). s(L) :- q(X), #l_packDummy(X, L). u(R) :- q(X), #m_head(X, R).");
-        e += Differ("external", Translate(0).stmt,
-                    "INSERT INTO \"p\" (SELECT DISTINCT dbf(\"q_p1\".\"a1\") FROM \"q\" \"q_p1\" EXCEPT (SELECT * FROM \"p\")) ");
-        e += Differ("list", Translate(1).stmt,
-                    "INSERT INTO \"s\" (SELECT DISTINCT l_pack(\"q_p1\".\"a1\", '[]') FROM \"q\" \"q_p1\" EXCEPT (SELECT * FROM \"s\")) ");
+        std::string e = Read(
+            "p(R) :- q(X), #f(X, R). s(L) :- q(X), #l_packDummy(X, L). u(R) :- q(X), #m_head(X, R).");
+        e += Differ(
+            "external", Translate(0).stmt,
+            "INSERT INTO \"p\" (SELECT DISTINCT dbf(\"q_p1\".\"a1\") FROM \"q\" \"q_p1\" EXCEPT (SELECT * FROM \"p\")) ");
+        e += Differ(
+            "list", Translate(1).stmt,
+            "INSERT INTO \"s\" (SELECT DISTINCT l_pack(\"q_p1\".\"a1\", '[]') FROM \"q\" \"q_p1\" EXCEPT (SELECT * FROM \"s\")) ");
         testing::internal::CaptureStderr();
         Translate(2);
-        e += Differ("unknown", testing::internal::GetCapturedStderr(), "Error1: #m_head not exists\n");
+        e += Differ("unknown", testing::internal::GetCapturedStderr(),
+                    "Error1: #m_head not exists\n");
         return e;
     });
 }
@@ -296,31 +330,41 @@ TEST_F(Rules, Aggregates) {
             "s :- 2 < #sum{X : r(X)} < 5.\n"
             "g(Y) :- q(Y), #max{X : w(X, Y)} > 1.\n");
         StmSQL c = Translate(0);
-        e += Differ("count", Lines(c.pre),
-                    "CREATE TABLE \"agr_t0\" ( \"a1\" INTEGER ) \n"
-                    "INSERT INTO \"agr_t0\" (SELECT COALESCE(COUNT(*), 0) FROM (SELECT DISTINCT t.\"a1\" AS e1 FROM \"r\" t) x) \n"
-                    "CREATE TABLE \"c\" ( \"a1\" INTEGER ) \n");
-        e += Differ("assignment: no guard", c.stmt,
-                    "INSERT INTO \"c\" (SELECT DISTINCT \"agr_t0_p1\".\"a1\" FROM \"agr_t0\" \"agr_t0_p1\" EXCEPT (SELECT * FROM \"c\")) ");
+        e += Differ(
+            "count", Lines(c.pre),
+            "CREATE TABLE \"agr_t0\" ( \"a1\" INTEGER ) \n"
+            "INSERT INTO \"agr_t0\" (SELECT COALESCE(COUNT(*), 0) FROM (SELECT DISTINCT t.\"a1\" AS e1 FROM \"r\" t) x) \n"
+            "CREATE TABLE \"c\" ( \"a1\" INTEGER ) \n");
+        e += Differ(
+            "assignment: no guard", c.stmt,
+            "INSERT INTO \"c\" (SELECT DISTINCT \"agr_t0_p1\".\"a1\" FROM \"agr_t0\" \"agr_t0_p1\" EXCEPT (SELECT * FROM \"c\")) ");
         StmSQL s = Translate(1);
         // A text column is summed as numbers; an empty set sums to 0.
-        e += Differ("sum", s.pre.at(1),
-                    "INSERT INTO \"agr_t1\" (SELECT COALESCE(SUM(x.e1), 0) FROM (SELECT DISTINCT CASE WHEN t.\"a1\" ~ '^-?[0-9]{1,18}$' THEN CAST(t.\"a1\" AS BIGINT) END AS e1 FROM \"r\" t) x) ");
-        e += Differ("guards", s.stmt,
-                    "INSERT INTO \"s\" (SELECT DISTINCT 'true' FROM \"tmp_const\" WHERE ( SELECT COUNT (*) FROM ( SELECT DISTINCT \"agr_t1_p1\".\"a1\" AS a0 FROM \"agr_t1\" \"agr_t1_p1\" WHERE (3 <= \"agr_t1_p1\".\"a1\") AND (\"agr_t1_p1\".\"a1\" <= 4)) dummy ) > 0 EXCEPT (SELECT * FROM \"s\")) ");
+        e += Differ(
+            "sum", s.pre.at(1),
+            "INSERT INTO \"agr_t1\" (SELECT COALESCE(SUM(x.e1), 0) FROM (SELECT DISTINCT CASE WHEN t.\"a1\" ~ '^-?[0-9]{1,18}$' THEN CAST(t.\"a1\" AS BIGINT) END AS e1 FROM \"r\" t) x) ");
+        e += Differ(
+            "guards", s.stmt,
+            "INSERT INTO \"s\" (SELECT DISTINCT 'true' FROM \"tmp_const\" WHERE ( SELECT COUNT (*) FROM ( SELECT DISTINCT \"agr_t1_p1\".\"a1\" AS a0 FROM \"agr_t1\" \"agr_t1_p1\" WHERE (3 <= \"agr_t1_p1\".\"a1\") AND (\"agr_t1_p1\".\"a1\" <= 4)) dummy ) > 0 EXCEPT (SELECT * FROM \"s\")) ");
         // g's aggregate reads the auxiliary table made by its first rule.
         size_t aux = TestProgram().rules.size() - 2;
         Translate(aux);
         StmSQL g = Translate(aux + 1);
-        e += Differ("grouped", g.pre.at(1),
-                    "INSERT INTO \"agr_t2\" (SELECT MAX(x.e1), x.g1 FROM (SELECT DISTINCT CASE WHEN t.\"a1\" ~ '^-?[0-9]{1,18}$' THEN CAST(t.\"a1\" AS BIGINT) END AS e1, t.\"a2\" AS g1 FROM \"aux_t0\" t) x GROUP BY x.g1) ");
+        e += Differ(
+            "grouped", g.pre.at(1),
+            "INSERT INTO \"agr_t2\" (SELECT MAX(x.e1), x.g1 FROM (SELECT DISTINCT CASE WHEN t.\"a1\" ~ '^-?[0-9]{1,18}$' THEN CAST(t.\"a1\" AS BIGINT) END AS e1, t.\"a2\" AS g1 FROM \"aux_t0\" t) x GROUP BY x.g1) ");
         // The groups q binds without an element get the empty value.
-        e += Differ("empty groups", g.pre.at(2),
-                    "INSERT INTO \"agr_t2\" (SELECT DISTINCT -2147483648, t0.\"a1\" FROM \"q\" t0 WHERE NOT EXISTS (SELECT 1 FROM \"agr_t2\" y WHERE y.\"a2\" = t0.\"a1\")) ");
-        e += Differ("grouped statement", g.stmt,
-                    "INSERT INTO \"g\" (SELECT DISTINCT \"q_p1\".\"a1\" FROM \"q\" \"q_p1\", \"agr_t2\" \"agr_t2_p2\" WHERE (\"q_p1\".\"a1\"=\"agr_t2_p2\".\"a2\") AND (2 <= \"agr_t2_p2\".\"a1\") EXCEPT (SELECT * FROM \"g\")) ");
+        e += Differ(
+            "empty groups", g.pre.at(2),
+            "INSERT INTO \"agr_t2\" (SELECT DISTINCT -2147483648, t0.\"a1\" FROM \"q\" t0 WHERE NOT EXISTS (SELECT 1 FROM \"agr_t2\" y WHERE y.\"a2\" = t0.\"a1\")) ");
+        e += Differ(
+            "grouped statement", g.stmt,
+            "INSERT INTO \"g\" (SELECT DISTINCT \"q_p1\".\"a1\" FROM \"q\" \"q_p1\", \"agr_t2\" \"agr_t2_p2\" WHERE (\"q_p1\".\"a1\"=\"agr_t2_p2\".\"a2\") AND (2 <= \"agr_t2_p2\".\"a1\") EXCEPT (SELECT * FROM \"g\")) ");
         // The work tables' predicates are out of any program's reach.
-        e += Differ("key", tableMap.IDBTables.count("#agr_t2") ? tableMap.IDBTables.at("#agr_t2").name : "?", "agr_t2");
+        e += Differ(
+            "key",
+            tableMap.IDBTables.count("#agr_t2") ? tableMap.IDBTables.at("#agr_t2").name : "?",
+            "agr_t2");
         return e;
     });
 }
@@ -334,7 +378,9 @@ TEST_F(Rules, MissingIntegerBoundIsReported) {
         e += Differ("message", testing::internal::GetCapturedStderr(),
                     "Arithmetic built-ins used but no upper integer bound (option -N) given\n");
         e += Differ("errors", std::to_string(gen->errorCount()), "1");
-        e += Differ("no rows", Lines(b.pre), "CREATE TABLE \"r\" ( \"a1\" INTEGER ) \nCREATE TABLE \"b_integer\" ( a1 INTEGER ) \n");
+        e += Differ(
+            "no rows", Lines(b.pre),
+            "CREATE TABLE \"r\" ( \"a1\" INTEGER ) \nCREATE TABLE \"b_integer\" ( a1 INTEGER ) \n");
         return e;
     });
 }
@@ -344,8 +390,12 @@ TEST_F(Rules, FreshVariableRangeFailsLoudly) {
         {
             Read("p(X) :- q(X).");
             SqlStatementGenerator::Rule r = TestProgram().rules[0];
-            (*r.head)[0] = ATOM::fromIndex((*r.head)[0].pred, std::vector<TERM>{TERM::variable(SqlStatementGenerator::FreshVariable)});
-            (*r.body)[0] = TLITERAL<ATOM>(ATOM::fromIndex((*r.body)[0].atom.pred, std::vector<TERM>{TERM::variable(SqlStatementGenerator::FreshVariable)}));
+            (*r.head)[0] = ATOM::fromIndex(
+                (*r.head)[0].pred,
+                std::vector<TERM>{TERM::variable(SqlStatementGenerator::FreshVariable)});
+            (*r.body)[0] = TLITERAL<ATOM>(ATOM::fromIndex(
+                (*r.body)[0].atom.pred,
+                std::vector<TERM>{TERM::variable(SqlStatementGenerator::FreshVariable)}));
             gen->createStatement(r, false);
             std::exit(5);
         },

@@ -81,7 +81,9 @@ TEST_F(Texts, CleanupDropsViewsFirst) {
     gen->cleanStatement("t", false);
     gen->cleanStatement("v", true);
     gen->cleanStatement("u", false);
-    EXPECT_EQ(gen->cleanUpStatements(), (std::vector<std::string>{"DROP VIEW \"v\"", "DROP TABLE \"t\"", "DROP TABLE \"u\""}));
+    EXPECT_EQ(
+        gen->cleanUpStatements(),
+        (std::vector<std::string>{"DROP VIEW \"v\"", "DROP TABLE \"t\"", "DROP TABLE \"u\""}));
 }
 
 TEST_F(Texts, Aliases) {
@@ -100,8 +102,9 @@ TEST_F(Texts, InsertDeleteAndExceptByDialect) {
     p.attributes = {{"x", "INTEGER"}, {"y", "INTEGER"}};
     q.name = "qt";
     q.alias = "q";
-    const char* insert[] = {"INSERT INTO \"t\" (SELECT 1) ", "INSERT INTO \"t\" (SELECT 1) ", "INSERT INTO \"t\" (SELECT 1) ",
-                            "INSERT INTO \"t\" SELECT 1 ", "INSERT INTO `t` SELECT 1 "};
+    const char* insert[] = {"INSERT INTO \"t\" (SELECT 1) ", "INSERT INTO \"t\" (SELECT 1) ",
+                            "INSERT INTO \"t\" (SELECT 1) ", "INSERT INTO \"t\" SELECT 1 ",
+                            "INSERT INTO `t` SELECT 1 "};
     const char* del[] = {
         "DELETE FROM \"t\" WHERE ( a1, a2 ) IN ( SELECT b1, b2 FROM s )",
         "DELETE FROM \"t\" WHERE ( a1, a2 ) IN ( SELECT b1, b2 FROM s )",
@@ -145,16 +148,33 @@ TEST_F(Texts, TableNamesAndColumns) {
 // share a table with another predicate, also where the database folds case.
 TEST_F(Texts, DefaultTableNamesAvoidWorkTables) {
     const std::pair<const char*, const char*> cases[] = {
-        {"-p", "tnp"},          {"#query", "query_results"}, {"#query_1", "query_results"},
-        {"p-q", "p-q"},         {"tnp", "v_tnp"},            {"d_p", "v_d_p"},
-        {"d1_p", "v_d1_p"},     {"u_p", "v_u_p"},            {"t_constr", "v_t_constr"},
-        {"grule3", "v_grule3"}, {"aux_t0", "v_aux_t0"},      {"agr_t1", "v_agr_t1"},
-        {"b_integer", "v_b_integer"}, {"tmp_const", "v_tmp_const"}, {"query_results", "v_query_results"},
-        {"v_d_p", "v_v_d_p"},   {"D_p", "v_$d_p"},           {"menu_u_x", "menu_u_x"},
-        {"dog", "dog"},         {"aB", "a$b"},               {"ab", "ab"},
-        {"-aB", "tna$b"},       {"a$b", "a$$b"},             {"A$b", "$a$$b"},
+        {"-p", "tnp"},
+        {"#query", "query_results"},
+        {"#query_1", "query_results"},
+        {"p-q", "p-q"},
+        {"tnp", "v_tnp"},
+        {"d_p", "v_d_p"},
+        {"d1_p", "v_d1_p"},
+        {"u_p", "v_u_p"},
+        {"t_constr", "v_t_constr"},
+        {"grule3", "v_grule3"},
+        {"aux_t0", "v_aux_t0"},
+        {"agr_t1", "v_agr_t1"},
+        {"b_integer", "v_b_integer"},
+        {"tmp_const", "v_tmp_const"},
+        {"query_results", "v_query_results"},
+        {"v_d_p", "v_v_d_p"},
+        {"D_p", "v_$d_p"},
+        {"menu_u_x", "menu_u_x"},
+        {"dog", "dog"},
+        {"aB", "a$b"},
+        {"ab", "ab"},
+        {"-aB", "tna$b"},
+        {"a$b", "a$$b"},
+        {"A$b", "$a$$b"},
     };
-    for (const auto& c : cases) EXPECT_EQ(gen->defaultTableName(c.first), c.second) << c.first;
+    for (const auto& c : cases)
+        EXPECT_EQ(gen->defaultTableName(c.first), c.second) << c.first;
     gen->registerWorkPredicate("u_p");
     gen->registerWorkPredicate("grule3");
     EXPECT_EQ(gen->defaultTableName("u_p"), "u_p");
@@ -167,9 +187,11 @@ TEST_F(Texts, DefaultTableNamesAvoidWorkTables) {
 // gets a name of the longest length every backend keeps.
 TEST_F(Texts, LongInternalNamesShortened) {
     const std::string stem = "aux#_0_1~2_2_3~8_21_4~9_2_2_5~11_2_6$2~11_60_3~12_0_1_7!~11_4_5_5|";
-    const std::string one = gen->defaultTableName(stem + "1"), two = gen->defaultTableName(stem + "2");
+    const std::string one = gen->defaultTableName(stem + "1"),
+                      two = gen->defaultTableName(stem + "2");
     for (const std::string& name : {one, two}) {
-        EXPECT_LE(name.size() + std::string("d1_u_").size(), SqlStatementGenerator::MaxNameLength) << name;
+        EXPECT_LE(name.size() + std::string("d1_u_").size(), SqlStatementGenerator::MaxNameLength)
+            << name;
         EXPECT_EQ(name.compare(0, 8, "aux_0_1~"), 0) << name;
     }
     EXPECT_NE(one, two);
@@ -182,12 +204,14 @@ TEST_F(Texts, LongInternalNamesShortened) {
     EXPECT_EQ(fitted.compare(0, 47, std::string(46, 's') + "~"), 0) << fitted;
     EXPECT_NE(gen->defaultTableName(own + "t"), fitted);
     // work tables of a long table name, and the aliases of its literals
-    for (const std::string& made : {SqlStatementGenerator::workTableName("d1_u_", kept),
-                                    gen->alias(kept, 12, SqlStatementGenerator::ALIAS_POSITIVE, 0)}) {
+    for (const std::string& made :
+         {SqlStatementGenerator::workTableName("d1_u_", kept),
+          gen->alias(kept, 12, SqlStatementGenerator::ALIAS_POSITIVE, 0)}) {
         EXPECT_EQ(made.size(), SqlStatementGenerator::MaxNameLength) << made;
         EXPECT_EQ(made, SqlStatementGenerator::fitName(made)) << made;
     }
-    EXPECT_NE(SqlStatementGenerator::workTableName("d_", kept), SqlStatementGenerator::workTableName("d1_", kept));
+    EXPECT_NE(SqlStatementGenerator::workTableName("d_", kept),
+              SqlStatementGenerator::workTableName("d1_", kept));
     EXPECT_EQ(SqlStatementGenerator::workTableName("u_", "p"), "u_p");
 }
 
@@ -246,7 +270,8 @@ TEST_F(Texts, FactRows) {
     EXPECT_EQ(gen->insertValues("p", &args), "INSERT INTO \"p\" VALUES('a', 3)");
     std::vector<TERM> quoted{TERM("\"it's\"")};
     EXPECT_EQ(gen->insertValues("p", &quoted), "INSERT INTO \"p\" VALUES('it''s')");
-    EXPECT_EQ(gen->insertValues("p", std::vector<const char*>{"o'k", "b"}), "INSERT INTO \"p\" VALUES('o''k', 'b')");
+    EXPECT_EQ(gen->insertValues("p", std::vector<const char*>{"o'k", "b"}),
+              "INSERT INTO \"p\" VALUES('o''k', 'b')");
     std::vector<TERM> odd{TERM("a"), TERM::variable(0)};
     testing::internal::CaptureStderr();
     EXPECT_EQ(gen->insertValues("p", &odd), "INSERT INTO \"p\" VALUES('a')");
@@ -260,7 +285,8 @@ TEST_F(Texts, TablesAndViews) {
     t.attributes = {{"x", "INTEGER"}};
     tableMap.setIDBTablesValue(t);
     EXPECT_EQ(gen->createTable("d_", "m", 1), "CREATE TABLE \"d_t\" ( \"x\" INTEGER ) ");
-    EXPECT_EQ(gen->createTable("d_", "q", 2), "CREATE TABLE \"d_q\" ( a1 VARCHAR(255), a2 VARCHAR(255) ) ");
+    EXPECT_EQ(gen->createTable("d_", "q", 2),
+              "CREATE TABLE \"d_q\" ( a1 VARCHAR(255), a2 VARCHAR(255) ) ");
     EXPECT_EQ(gen->createTable("m", "out"), "CREATE TABLE \"out\" ( \"x\" INTEGER ) ");
     testing::internal::CaptureStderr();
     EXPECT_EQ(gen->createTable("nope", "out"), "CREATE TABLE \"out\" (  ) ");
@@ -292,11 +318,13 @@ TEST_F(Texts, DefaultColumnsTypedFromValues) {
 
 TEST_F(Texts, IntegerTableFilledByDoubling) {
     EXPECT_EQ(gen->integerTableRows(-1), std::vector<std::string>{});
-    EXPECT_EQ(gen->integerTableRows(0), std::vector<std::string>{"INSERT INTO \"b_integer\" VALUES(0)"});
+    EXPECT_EQ(gen->integerTableRows(0),
+              std::vector<std::string>{"INSERT INTO \"b_integer\" VALUES(0)"});
     // 0..1000 in 11 statements; the last adds 512..1000.
     std::vector<std::string> rows = gen->integerTableRows(1000);
     ASSERT_EQ(rows.size(), 11u);
-    EXPECT_EQ(rows.back(), "INSERT INTO \"b_integer\" (SELECT a1 + 512 FROM \"b_integer\" WHERE a1 <= 488) ");
+    EXPECT_EQ(rows.back(),
+              "INSERT INTO \"b_integer\" (SELECT a1 + 512 FROM \"b_integer\" WHERE a1 <= 488) ");
     EXPECT_EQ(gen->integerTableRows(2147483647).size(), 32u);
 }
 
@@ -305,12 +333,14 @@ TEST_F(Texts, Classification) {
     static const std::list<std::string> functions{"f", "ab"};
     gen->useExternalFunctions(&functions);
     const std::pair<const char*, T_BUILTIN> cases[] = {
-        {"#succ", BI_SUCC},   {"#int", BI_INT},  {"+", BI_PLUS},     {"*", BI_TIMES},     {"<", BI_LESS},
-        {">", BI_GREATER},    {"<=", BI_LESS_EQ}, {">=", BI_GREATER_EQ}, {"==", BI_EQUAL}, {"!=", BI_UNEQUAL},
-        {"#f", BI_EXTERNAL},  {"#ab", BI_EXTERNAL}, {"#g", BI_NONE},   {"f", BI_NONE},      {"#head", BI_LIST},
-        {"#x_packDummy", BI_LIST}, {"#cat", BI_LIST}, {"#ab", BI_EXTERNAL}, {"#count", BI_NONE}, {"p", BI_NONE},
+        {"#succ", BI_SUCC}, {"#int", BI_INT},     {"+", BI_PLUS},      {"*", BI_TIMES},
+        {"<", BI_LESS},     {">", BI_GREATER},    {"<=", BI_LESS_EQ},  {">=", BI_GREATER_EQ},
+        {"==", BI_EQUAL},   {"!=", BI_UNEQUAL},   {"#f", BI_EXTERNAL}, {"#ab", BI_EXTERNAL},
+        {"#g", BI_NONE},    {"f", BI_NONE},       {"#head", BI_LIST},  {"#x_packDummy", BI_LIST},
+        {"#cat", BI_LIST},  {"#ab", BI_EXTERNAL}, {"#count", BI_NONE}, {"p", BI_NONE},
     };
-    for (const auto& c : cases) EXPECT_EQ(gen->isBuiltIn(c.first), c.second) << c.first;
+    for (const auto& c : cases)
+        EXPECT_EQ(gen->isBuiltIn(c.first), c.second) << c.first;
 }
 
 }  // namespace

@@ -26,11 +26,12 @@ TEST(NameVisibility, FilterAndPositiveFilter) {
         const char* name;
         bool shown;
     } cases[] = {
-        {{"p"}, {}, "p", true},   {{"p"}, {}, "-p", true},   {{"p"}, {}, "q", false},
-        {{}, {"p"}, "p", true},   {{}, {"p"}, "-p", false},  {{"p"}, {"q"}, "q", true},
+        {{"p"}, {}, "p", true},      {{"p"}, {}, "-p", true},  {{"p"}, {}, "q", false},
+        {{}, {"p"}, "p", true},      {{}, {"p"}, "-p", false}, {{"p"}, {"q"}, "q", true},
         {{"p"}, {"q"}, "-q", false}, {{""}, {}, "p", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(NameIsVisible(c.name, c.filter, c.positive), c.shown) << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(NameIsVisible(c.name, c.filter, c.positive), c.shown) << c.name;
 }
 
 TEST(Tallies, PowersSaturateInsteadOfWrapping) {

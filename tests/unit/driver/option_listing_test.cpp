@@ -29,7 +29,8 @@ std::vector<std::string> Expand(const std::string& column) {
             continue;
         }
         const std::size_t open = w.find_first_of("[(");
-        const std::size_t close = open == std::string::npos ? open : w.find(w[open] == '[' ? ']' : ')', open);
+        const std::size_t close =
+            open == std::string::npos ? open : w.find(w[open] == '[' ? ']' : ')', open);
         const bool nested = close != std::string::npos && w.find_first_of("[(", open + 1) < close;
         if (close == std::string::npos || nested) {
             done.push_back(w);
@@ -42,7 +43,8 @@ std::vector<std::string> Expand(const std::string& column) {
             todo.push_back(before + inner + after);
         } else {
             std::istringstream alternatives(inner);
-            for (std::string a; std::getline(alternatives, a, '|');) todo.push_back(before + a + after);
+            for (std::string a; std::getline(alternatives, a, '|');)
+                todo.push_back(before + a + after);
         }
     }
     return done;
@@ -75,7 +77,9 @@ Line Split(const char* help) {
     std::getline(in, first);
     first = Trim(first);
     std::size_t blank = 0;
-    while ((blank = first.find(' ', blank)) != std::string::npos && blank > 0 && first[blank - 1] == ',') ++blank;
+    while ((blank = first.find(' ', blank)) != std::string::npos && blank > 0 &&
+           first[blank - 1] == ',')
+        ++blank;
     Line line{first.substr(0, blank), blank == std::string::npos ? "" : Trim(first.substr(blank))};
     while (std::getline(in, next))
         line.meaning += " " + Trim(next);
@@ -86,7 +90,8 @@ Line Split(const char* help) {
 std::string Cell(const std::string& text, bool code) {
     std::string cell;
     for (char c : text) {
-        if (c == '|' || (!code && (c == '`' || c == '<'))) cell += '\\';
+        if (c == '|' || (!code && (c == '`' || c == '<')))
+            cell += '\\';
         cell += c;
     }
     return code ? "`" + cell + "`" : cell;
@@ -119,13 +124,19 @@ TEST(OptionListing, ColumnsStandForTheirOwnWords) {
         const char* word;
         bool prefix, named;
     } cases[] = {
-        {"-DMS[-]", "-DMS", false, true},       {"-DMS[-]", "-DMS-", false, true},
-        {"-OGo(0|1|2)", "-OGo2", false, true},  {"-OGo(0|1|2)", "-OGo3", false, false},
-        {"--[no]complpt", "--nocomplpt", false, true}, {"-help, -h", "-h", false, true},
-        {"-n=<n>", "-n=all", false, true},      {"-filter=X[,Y[,...]", "-filter=", true, true},
-        {"-FD", "-FDmin", false, false},        {"-stats", "-stats++", false, false},
+        {"-DMS[-]", "-DMS", false, true},
+        {"-DMS[-]", "-DMS-", false, true},
+        {"-OGo(0|1|2)", "-OGo2", false, true},
+        {"-OGo(0|1|2)", "-OGo3", false, false},
+        {"--[no]complpt", "--nocomplpt", false, true},
+        {"-help, -h", "-h", false, true},
+        {"-n=<n>", "-n=all", false, true},
+        {"-filter=X[,Y[,...]", "-filter=", true, true},
+        {"-FD", "-FDmin", false, false},
+        {"-stats", "-stats++", false, false},
     };
-    for (const auto& c : cases) EXPECT_EQ(Names(c.column, c.word, c.prefix), c.named) << c.column << " " << c.word;
+    for (const auto& c : cases)
+        EXPECT_EQ(Names(c.column, c.word, c.prefix), c.named) << c.column << " " << c.word;
 }
 
 // Every word the table accepts is named by the line of the usage text
@@ -135,11 +146,13 @@ TEST(OptionListing, UsageTextNamesEveryOption) {
     for (const OptionListing& l : ListOptions()) {
         const std::string column = Split(l.help).column;
         for (std::size_t i = 0; i < l.words.size(); ++i) {
-            EXPECT_TRUE(Names(column, l.words[i], l.prefix[i])) << "\"" << column << "\" does not name " << l.words[i];
+            EXPECT_TRUE(Names(column, l.words[i], l.prefix[i]))
+                << "\"" << column << "\" does not name " << l.words[i];
             EXPECT_TRUE(seen.insert(l.words[i]).second) << l.words[i] << " is listed twice";
         }
     }
-    for (const char* word : {"-h", "-help", "-satlike", "--depgraph", "-OGs-", "-OMm=", "--heuristic=", "-FB"})
+    for (const char* word :
+         {"-h", "-help", "-satlike", "--depgraph", "-OGs-", "-OMm=", "--heuristic=", "-FB"})
         EXPECT_EQ(seen.count(word), 1u) << word;
 }
 
@@ -149,11 +162,15 @@ TEST(OptionListing, ReadmeTableIsTheUsageText) {
     std::string line, readme;
     bool inside = false, found = false;
     while (std::getline(in, line)) {
-        if (line.rfind(kEnd, 0) == 0) inside = false;
-        if (inside && !line.empty()) readme += line + "\n";
-        if (line.rfind(kBegin, 0) == 0) inside = found = true;
+        if (line.rfind(kEnd, 0) == 0)
+            inside = false;
+        if (inside && !line.empty())
+            readme += line + "\n";
+        if (line.rfind(kBegin, 0) == 0)
+            inside = found = true;
     }
     ASSERT_TRUE(found) << "README.md has no line beginning with " << kBegin;
-    EXPECT_EQ(readme, Table()) << "README.md's option table differs from the usage text; it should read:\n"
-                               << Table();
+    EXPECT_EQ(readme, Table())
+        << "README.md's option table differs from the usage text; it should read:\n"
+        << Table();
 }

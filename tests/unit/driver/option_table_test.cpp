@@ -20,7 +20,8 @@ namespace {
 PassOutcome Read(std::vector<std::string> words, RunSettings& settings) {
     words.insert(words.begin(), "velmor");
     std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(&w[0]);
+    for (std::string& w : words)
+        argv.push_back(&w[0]);
     return ReadArguments(static_cast<int>(argv.size()), argv.data(), settings);
 }
 
@@ -39,35 +40,47 @@ TEST(OptionTable, WordsFillTheFieldsOfTheStageRecords) {
     };
     const Case cases[] = {
         {{"--ptcache=7"}, [] { return SearchOptionsFromOptions().ptCacheSize == 7; }},
-        {{"-OGo1", "-OGs-"}, [] {
-             const velmor::grounding::GrounderSettings g = GrounderSettingsFromOptions(RunSettings{});
+        {{"-OGo1", "-OGs-"},
+         [] {
+             const velmor::grounding::GrounderSettings g =
+                 GrounderSettingsFromOptions(RunSettings{});
              return g.reorder == 1 && !g.semiNaive;
          }},
-        {{"-OR-", "-ORdr-", "-DMS"}, [] {
+        {{"-OR-", "-ORdr-", "-DMS"},
+         [] {
              const RewritingSettings r = RewritingSettingsFromOptions();
              return !r.projection && !r.deleteRules && r.magicSets && !r.subsumption;
          }},
-        {{"-O0"}, [] {
+        {{"-O0"},
+         [] {
              const RewritingSettings r = RewritingSettingsFromOptions();
              return !r.projection && r.deleteRules && !SearchOptionsFromOptions().useHeuristics &&
                     GrounderSettingsFromOptions(RunSettings{}).reorder == 0 && !OptionGroundingProp;
          }},
-        {{"-Naive", "-nofacts"}, [] {
+        {{"-Naive", "-nofacts"},
+         [] {
              const DBEvalSettings d = DBEvalSettingsFromOptions();
              return !d.semiNaive && !d.printFacts && !SearchOptionsFromOptions().printFacts;
          }},
-        {{"-planlength=3", "-plancache=x"}, [] {
-             return StageOptions.planning.maxPlanLength == 3 && StageOptions.planning.cacheSize == 10000;
+        {{"-planlength=3", "-plancache=x"},
+         [] {
+             return StageOptions.planning.maxPlanLength == 3 &&
+                    StageOptions.planning.cacheSize == 10000;
          }},
-        {{"-stats++", "-wctrace"}, [] {
+        {{"-stats++", "-wctrace"},
+         [] {
              const velmor::generator::SearchOptions s = SearchOptionsFromOptions();
-             return s.statsLevel == 2 && s.traceWeakConstraints && DatabaseSettingsFromOptions().reportTraffic;
+             return s.statsLevel == 2 && s.traceWeakConstraints &&
+                    DatabaseSettingsFromOptions().reportTraffic;
          }},
-        {{"--heuristic=2,7", "--nocomplpt"}, [] {
+        {{"--heuristic=2,7", "--nocomplpt"},
+         [] {
              const velmor::generator::SearchOptions s = SearchOptionsFromOptions();
-             return s.heuristicSequence == std::vector<unsigned>{2, 7} && s.combinationSequence.empty();
+             return s.heuristicSequence == std::vector<unsigned>{2, 7} &&
+                    s.combinationSequence.empty();
          }},
-        {{"--combinecomplpt=3"}, [] {
+        {{"--combinecomplpt=3"},
+         [] {
              const velmor::generator::SearchOptions s = SearchOptionsFromOptions();
              return s.combinationSequence == std::vector<unsigned>(s.heuristicSequence.size(), 3);
          }},
@@ -99,7 +112,7 @@ TEST(OptionTable, UnknownHeuristicIndexEndsTheRunAfterThePass) {
         const char* word;
         bool invalid;
     } cases[] = {
-        {"--heuristic=2,1034", false}, {"--heuristic=2,17", true},  {"--cheuristic=1017", true},
+        {"--heuristic=2,1034", false},     {"--heuristic=2,17", true}, {"--cheuristic=1017", true},
         {"--heuristic=99999999999", true}, {"--heuristic=x", false},
     };
     for (const auto& c : cases) {

@@ -18,15 +18,21 @@ struct NumberCase {
 
 TEST(ReadNumberOption, StoresOnlyWholeValuesInRange) {
     const NumberCase cases[] = {
-        {"-N=12", 12, false},        {"-N=", 0, false},          {"-N=0", 0, false},
+        {"-N=12", 12, false},
+        {"-N=", 0, false},
+        {"-N=0", 0, false},
         {"-N=999999999", 999999999, false},
-        {"-N=1000000000", -1, true}, {"-N=-1", -1, true},        {"-N=3x", -1, true},
-        {"-N= 3", -1, true},         {"-N=99999999999999999999", -1, true},
+        {"-N=1000000000", -1, true},
+        {"-N=-1", -1, true},
+        {"-N=3x", -1, true},
+        {"-N= 3", -1, true},
+        {"-N=99999999999999999999", -1, true},
     };
     for (const NumberCase& c : cases) {
         int target = -1;
         std::ostringstream warnings;
-        EXPECT_TRUE(readNumberOption("-N=", c.argument, target, 0, 999999999, warnings)) << c.argument;
+        EXPECT_TRUE(readNumberOption("-N=", c.argument, target, 0, 999999999, warnings))
+            << c.argument;
         EXPECT_EQ(target, c.expected) << c.argument;
         EXPECT_EQ(!warnings.str().empty(), c.warns) << c.argument;
     }
@@ -38,8 +44,9 @@ TEST(ReadNumberOption, WarningTextAndNonMatchingName) {
     EXPECT_FALSE(readNumberOption("-planlength=", "-N=3", target, 0, 999999999, warnings));
     EXPECT_TRUE(readNumberOption("-planlength=", "-planlength=x", target, 0, 999999999, warnings));
     EXPECT_EQ(target, 7);
-    EXPECT_EQ(warnings.str(),
-              "Argument to -planlength=<n> must be an integer between 0 and 999999999 (inclusive) - ignored.\n");
+    EXPECT_EQ(
+        warnings.str(),
+        "Argument to -planlength=<n> must be an integer between 0 and 999999999 (inclusive) - ignored.\n");
 }
 
 TEST(ReadLeadingUnsigned, DigitsUntilTheFirstOther) {
@@ -62,7 +69,8 @@ TEST(ModelCheckMode, OnlyExistingStrategiesAreTaken) {
         std::ostringstream warnings;
         readModelCheckMode(bad, mode, warnings);
         EXPECT_EQ(mode, 5u) << bad;
-        EXPECT_EQ(warnings.str(), "Argument to -OMm=<n> must be one of 0, 1, 5 and 9 - ignored.\n") << bad;
+        EXPECT_EQ(warnings.str(), "Argument to -OMm=<n> must be one of 0, 1, 5 and 9 - ignored.\n")
+            << bad;
     }
 }
 
@@ -71,11 +79,7 @@ TEST(FilteredPredicates, EmptyPiecesAndRepeats) {
         const char* text;
         std::set<std::string> expected;
     } cases[] = {
-        {"p,q", {"p", "q"}},
-        {"", {}},
-        {",", {""}},
-        {"p,", {"p"}},
-        {"q,p,q", {"p", "q"}},
+        {"p,q", {"p", "q"}},      {"", {}}, {",", {""}}, {"p,", {"p"}}, {"q,p,q", {"p", "q"}},
         {"p,,q", {"p", "", "q"}},
     };
     for (const Case& c : cases) {
@@ -96,7 +100,8 @@ TEST(CostBound, EntriesAndWarnings) {
         {"1,", {1}, "Warning: costbound specification terminated by comma.\n"},
         {"_5", {U}, "Warning: costbound specification contains a bad delimiter: '5'\n"},
         {"2;3", {2}, "Warning: costbound specification contains a bad delimiter: ';'\n"},
-        {"x,1", {},
+        {"x,1",
+         {},
          "Warning: costbound specification is bad: 'x,1'\n"
          "Warning: Empty costbound specification. Using default costbound.\n"},
         {"", {}, "Warning: Empty costbound specification. Using default costbound.\n"},

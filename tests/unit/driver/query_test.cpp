@@ -51,9 +51,9 @@ TEST_F(QueryFixture, GroundQueryKeepsTheModelsThatDecideIt) {
         Frontend frontend;
         std::vector<std::string> constraints;
     } cases[] = {
-        {Frontend::kNone, {":- not p(a).", ":- q."}},  // plain: every literal must hold
+        {Frontend::kNone, {":- not p(a).", ":- q."}},   // plain: every literal must hold
         {Frontend::kBrave, {":- not p(a).", ":- q."}},  // brave: the same
-        {Frontend::kCautious, {":- p(a), not q."}},  // cautious: look for a counterexample
+        {Frontend::kCautious, {":- p(a), not q."}},     // cautious: look for a counterexample
     };
     for (const Case& c : cases) {
         SetUp();
@@ -61,7 +61,8 @@ TEST_F(QueryFixture, GroundQueryKeepsTheModelsThatDecideIt) {
         SetQuery(true);
         ASSERT_TRUE(HandleQuery(query, program));
         std::vector<std::string> texts;
-        for (const auto& constraint : program.constraints) texts.push_back(Text(constraint));
+        for (const auto& constraint : program.constraints)
+            texts.push_back(Text(constraint));
         EXPECT_EQ(texts, c.constraints) << static_cast<int>(c.frontend);
         EXPECT_TRUE(program.rules.empty());
         EXPECT_TRUE(program.queryGround);
@@ -91,7 +92,7 @@ TEST_F(QueryFixture, RejectedQueries) {
     OptionFrontend = Frontend::kCautious;
     EXPECT_FALSE(HandleQuery(query, program));  // cautious without a query
     OptionFrontend = Frontend::kNone;
-    EXPECT_TRUE(HandleQuery(query, program));   // no query, no reasoning: nothing to do
+    EXPECT_TRUE(HandleQuery(query, program));  // no query, no reasoning: nothing to do
 }
 
 TEST_F(QueryFixture, StrongNegationConstraint) {

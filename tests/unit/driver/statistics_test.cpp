@@ -20,7 +20,8 @@ protected:
     void SetUp() override {
         registerBuiltins();
         TERM("#defaultobject");
-        for (const char* c : {"a", "b", "c"}) TERM{c};
+        for (const char* c : {"a", "b", "c"})
+            TERM{c};
         edb = ATOM::Predicates.add("tp", 2, PREDICATE_NAMES::PRED_EDB).first;
     }
     static ATOM Atom(unsigned pred, std::vector<TERM> args) { return ATOM::fromIndex(pred, &args); }
@@ -36,7 +37,8 @@ TEST_F(TallyFixture, HerbrandBaseSkipsBuiltinsAndCountsEveryConstant) {
     ASSERT_GE(c, 4u);
     const Tally before = tallyGroundAtoms(PREDICATE_NAMES::PRED_EDB, c);
     static int fresh = 0;  // a new name each time the test runs in this process
-    ATOM::Predicates.add(("tally_r" + std::to_string(fresh++)).c_str(), 3, PREDICATE_NAMES::PRED_EDB);
+    ATOM::Predicates.add(("tally_r" + std::to_string(fresh++)).c_str(), 3,
+                         PREDICATE_NAMES::PRED_EDB);
     EXPECT_EQ(tallyGroundAtoms(PREDICATE_NAMES::PRED_EDB, c) - before, c * c * c);
     // The comparison built-ins have arity 2 too, but are not counted.
     EXPECT_EQ(tallyGroundAtoms(PREDICATE_NAMES::PRED_BUILTIN, c), 0u);
@@ -64,7 +66,8 @@ TEST_F(TallyFixture, LargeFiguresDoNotWrap) {
     // 1000 constants and a rule over four variables: 10^12, beyond 32 bits.
     const unsigned q = ATOM::Predicates.add("tq4", 4, PREDICATE_NAMES::PRED_IDB).first;
     std::vector<TERM> vars;
-    for (unsigned v = 0; v < 4; ++v) vars.push_back(TERM::variable(v));
+    for (unsigned v = 0; v < 4; ++v)
+        vars.push_back(TERM::variable(v));
     std::vector<TRULE<ATOM, TLITERAL<ATOM> > > rules;
     TDISJUNCTION<ATOM> head{Atom(q, vars)};
     rules.emplace_back(&head, nullptr);

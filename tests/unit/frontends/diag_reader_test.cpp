@@ -9,7 +9,8 @@ namespace {
 
 TEST(DiagReader, StoresEntriesInFileOrder) {
     ResetDiagnosis();
-    DiagReadResult r = ReadDiagFile("a. not q(c,1).\n% a comment\nNoN r(\"x y\", 12_5).\tnon s.\n", true, "t.obs");
+    DiagReadResult r =
+        ReadDiagFile("a. not q(c,1).\n% a comment\nNoN r(\"x y\", 12_5).\tnon s.\n", true, "t.obs");
     EXPECT_EQ(r.result, 0);
     EXPECT_EQ(r.errors, 0);
     EXPECT_EQ(r.messages, "");
@@ -50,7 +51,8 @@ const ErrorCase kErrorCases[] = {
     {"p.\rq.\n", true, 3, 0, "t.hyp: line 1: syntax error (\r).\n", "p q"},
     {"_p.\n", true, 3, 0, "t.hyp: line 1: syntax error (_).\n", "p"},
     {"p2(\"\").\n", true, 3, 0,
-     "t.hyp: line 1: syntax error (\").\nt.hyp: line 1: syntax error (\").\nt.hyp: line 1: syntax error.\n", ""},
+     "t.hyp: line 1: syntax error (\").\nt.hyp: line 1: syntax error (\").\nt.hyp: line 1: syntax error.\n",
+     ""},
     // A syntax error ends the file and is counted; earlier entries stay.
     {"a.\nb c.\nd.\n", true, 3, 0, "t.hyp: line 2: syntax error.\n", "a"},
     {"a.\nb", true, 3, 0, "t.hyp: line 2: syntax error.\n", "a"},
@@ -60,16 +62,20 @@ const ErrorCase kErrorCases[] = {
     // Weights.
     {"a. [2]\n", true, 3, 3, "t.hyp: line 1: Weights are not allowed in observations.\n", ""},
     {"a. [2]\n", false, 3, 0,
-     "t.hyp: line 1: -FD selected but weighted hypothesis encountered; only -FDmincost takes weights.\n", ""},
+     "t.hyp: line 1: -FD selected but weighted hypothesis encountered; only -FDmincost takes weights.\n",
+     ""},
     {"a. [2]\n", false, 4, 1,
-     "t.hyp: line 1: -FRmin selected but weighted hypothesis encountered; only -FDmincost takes weights.\n", ""},
+     "t.hyp: line 1: -FRmin selected but weighted hypothesis encountered; only -FDmincost takes weights.\n",
+     ""},
     {"a. [2]\n", false, 0, 0,
      "t.hyp: line 1: weighted hypothesis encountered but no diagnosis front-end is selected; weights need "
      "-FDmincost.\n",
      ""},
-    {"a.\n", false, 3, 3, "t.hyp: line 1: -FDmincost selected but unweighted hypothesis encountered.\n", ""},
+    {"a.\n", false, 3, 3,
+     "t.hyp: line 1: -FDmincost selected but unweighted hypothesis encountered.\n", ""},
     {"a. [2147484]\n", false, 3, 3,
-     "t.hyp: line 1: weight 2147484 is too large; a hypothesis weight may be at most 2147483.\n", ""},
+     "t.hyp: line 1: weight 2147484 is too large; a hypothesis weight may be at most 2147483.\n",
+     ""},
 };
 
 TEST(DiagReader, EveryErrorIsCounted) {

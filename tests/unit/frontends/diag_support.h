@@ -29,7 +29,9 @@ inline void ResetDiagnosis(int frontend = 3, int variant = 0) {
     diagH.clear();
     diagO.clear();
     DiagnosisSettings settings;
-    settings.family = frontend == 3 ? Family::kAbductive : frontend == 4 ? Family::kReiter : Family::kNone;
+    settings.family = frontend == 3   ? Family::kAbductive
+                      : frontend == 4 ? Family::kReiter
+                                      : Family::kNone;
     settings.variant = variant;
     Configure(settings);
 }
@@ -45,7 +47,8 @@ inline bool gCaptureDiagMessages = true;
 
 // Reads text as the driver reads a ".hyp" (observations false) or ".obs"
 // file; parser_errors keeps counting across calls.
-inline DiagReadResult ReadDiagFile(const std::string& text, bool observations, const char* name = "t.hyp") {
+inline DiagReadResult ReadDiagFile(const std::string& text, bool observations,
+                                   const char* name = "t.hyp") {
     FILE* file = std::tmpfile();
     std::fwrite(text.data(), 1, text.size(), file);
     std::rewind(file);
@@ -53,13 +56,15 @@ inline DiagReadResult ReadDiagFile(const std::string& text, bool observations, c
     TestStatus().line = 1;
     diagParseLiterals = observations;
     diagyyin = file;
-    if (gCaptureDiagMessages) testing::internal::CaptureStderr();
+    if (gCaptureDiagMessages)
+        testing::internal::CaptureStderr();
     DiagReadResult r;
     {
         velmor::language::ParseScope scope(TestProgram(), TestStatus());
         r.result = diagyyparse();
     }
-    if (gCaptureDiagMessages) r.messages = testing::internal::GetCapturedStderr();
+    if (gCaptureDiagMessages)
+        r.messages = testing::internal::GetCapturedStderr();
     r.errors = TestStatus().errors;
     std::fclose(file);
     return r;
@@ -68,7 +73,8 @@ inline DiagReadResult ReadDiagFile(const std::string& text, bool observations, c
 // "atom:weight" per hypothesis, blank-separated.
 inline std::string Hypotheses() {
     std::ostringstream out;
-    for (const WEIGHTEDATOM& h : diagH) out << (out.tellp() > 0 ? " " : "") << h.atom << ':' << h.weight;
+    for (const WEIGHTEDATOM& h : diagH)
+        out << (out.tellp() > 0 ? " " : "") << h.atom << ':' << h.weight;
     return out.str();
 }
 
@@ -80,14 +86,16 @@ inline std::string Observations() {
 
 // The rules, constraints and weak constraints from position `from` on, one
 // per line.
-inline std::string ProgramFrom(std::size_t rules = 0, std::size_t constraints = 0, std::size_t weak = 0) {
+inline std::string ProgramFrom(std::size_t rules = 0, std::size_t constraints = 0,
+                               std::size_t weak = 0) {
     std::ostringstream out;
-    for (std::size_t i = rules; i < TestProgram().rules.size(); ++i) out << TestProgram().rules[i] << '\n';
-    for (std::size_t i = constraints; i < TestProgram().constraints.size(); ++i) out << TestProgram().constraints[i] << '\n';
-    for (std::size_t i = weak; i < TestProgram().weakConstraints.size(); ++i) out << TestProgram().weakConstraints[i] << '\n';
+    for (std::size_t i = rules; i < TestProgram().rules.size(); ++i)
+        out << TestProgram().rules[i] << '\n';
+    for (std::size_t i = constraints; i < TestProgram().constraints.size(); ++i)
+        out << TestProgram().constraints[i] << '\n';
+    for (std::size_t i = weak; i < TestProgram().weakConstraints.size(); ++i)
+        out << TestProgram().weakConstraints[i] << '\n';
     return out.str();
 }
 
-inline void ReadTheory(const std::string& text) {
-    ASSERT_TRUE(ReadText(text)) << text;
-}
+inline void ReadTheory(const std::string& text) { ASSERT_TRUE(ReadText(text)) << text; }

@@ -69,14 +69,12 @@ TEST_F(PlanReader, StatementsAreRecordedAsThePlainStatementsTheyStandFor) {
     EXPECT_EQ(TestStatus().errors, 0);
     ASSERT_EQ(plan.krules.size(), 6u);
     const char* expected[] = {
-        "caused a if not -a after a.",
-        "caused b if not -a,not -b after a,b.",
-        "caused false after f,m.",
-        "caused -f if not f.",
-        "executable m if f.",
-        "total f.",
+        "caused a if not -a after a.", "caused b if not -a,not -b after a,b.",
+        "caused false after f,m.",     "caused -f if not f.",
+        "executable m if f.",          "total f.",
     };
-    for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(Text(plan.krules[i]), expected[i]) << i;
+    for (std::size_t i = 0; i < 6; ++i)
+        EXPECT_EQ(Text(plan.krules[i]), expected[i]) << i;
     EXPECT_FALSE(plan.krules[4].initial);  // executable is never initial
     EXPECT_TRUE(plan.krules[5].initial);
     EXPECT_EQ(plan.maxPlanLengthParsed, 2);
@@ -85,14 +83,17 @@ TEST_F(PlanReader, StatementsAreRecordedAsThePlainStatementsTheyStandFor) {
 }
 
 TEST_F(PlanReader, BuiltinsAndCostsTakeTheirTextForms) {
-    Read("actions: a(X,Y) requires p(X), Y <> X, Z = X + Y costs 3 where q(X), time > 1.\n"
-         "fluents: f.\n"
-         "goal: f?\n");
+    Read(
+        "actions: a(X,Y) requires p(X), Y <> X, Z = X + Y costs 3 where q(X), time > 1.\n"
+        "fluents: f.\n"
+        "goal: f?\n");
     EXPECT_EQ(TestStatus().errors, 0);
     ASSERT_EQ(plan.declarations.size(), 2u);
-    EXPECT_EQ(Text(plan.declarations[0]), "actions: a(X,Y) requires p(X),!=(Y,X),+(X,Y,Z) costs 3 where q(X),>(T$1,1).");
+    EXPECT_EQ(Text(plan.declarations[0]),
+              "actions: a(X,Y) requires p(X),!=(Y,X),+(X,Y,Z) costs 3 where q(X),>(T$1,1).");
     plan.costLevelsUsed = true;
-    EXPECT_EQ(Text(plan.declarations[0]), "actions: a(X,Y) requires p(X),!=(Y,X),+(X,Y,Z) costs 3:1 where q(X),>(T$1,1).");
+    EXPECT_EQ(Text(plan.declarations[0]),
+              "actions: a(X,Y) requires p(X),!=(Y,X),+(X,Y,Z) costs 3:1 where q(X),>(T$1,1).");
     EXPECT_EQ(plan.maxActionArity, 2);
     EXPECT_EQ(plan.actions.at("a"), 3u);
     EXPECT_EQ(plan.maxPlanLengthParsed, -1);
@@ -114,7 +115,8 @@ TEST_F(PlanReader, ErrorsAreCountedAndNameTheirLine) {
          "t.plan: line 2: Keyword 'time' not allowed here.\nt.plan: line 2: syntax error.\n"},
         {"fluents: f.\nactions: f.\n", 1, "t.plan: line 2: Action/Fluent name already in use.\n"},
         {"fluents: f costs 2.\n", 1, "t.plan: line 1: Costs not allowed for fluents.\n"},
-        {"fluents: f.\nalways: f $ g.\n", 2, "t.plan: line 2: syntax error ($).\nt.plan: line 2: syntax error.\n"},
+        {"fluents: f.\nalways: f $ g.\n", 2,
+         "t.plan: line 2: syntax error ($).\nt.plan: line 2: syntax error.\n"},
         {"actions: fluents: f.\n", 1, "t.plan: line 1: syntax error.\n"},
     };
     for (const Case& c : cases) {
@@ -139,7 +141,7 @@ TEST_F(PlanReader, StatementsThatOnlySetOptions) {
     Read("fluents: f.\nalways: noConcurrency. securePlan.\ngoal: f?\n");
     EXPECT_EQ(TestStatus().errors, 0);
     EXPECT_EQ(plan.settings.maxActions, 0);  // a bound given on the command line wins
-    EXPECT_EQ(plan.settings.mode, 2);       // optimistic plans stay optimistic
+    EXPECT_EQ(plan.settings.mode, 2);        // optimistic plans stay optimistic
     SetUp();
     plan.settings.mode = 4;
     Read("fluents: f.\nalways: noConcurrency. securePlan.\ngoal: f?\n");
@@ -160,10 +162,12 @@ TEST(PlanTyping, VariableNamesAreValidAndTellAtomsApart) {
     const std::string a_bc = TypingVariableName("Z", KATOM(false, "f", {"a", "bc"}));
     const std::string quoted = TypingVariableName("Z", KATOM(false, "f", {"\"x y\"", "_"}));
     EXPECT_NE(ab_c, a_bc);
-    EXPECT_NE(TypingVariableName("Z", KATOM(false, "f_a", {})), TypingVariableName("Z", KATOM(false, "f", {"a"})));
+    EXPECT_NE(TypingVariableName("Z", KATOM(false, "f_a", {})),
+              TypingVariableName("Z", KATOM(false, "f", {"a"})));
     for (const std::string& name : {ab_c, a_bc, quoted}) {
         EXPECT_EQ(name[0], 'Z');
-        for (char c : name) EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(c)) || c == '_') << name;
+        for (char c : name)
+            EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(c)) || c == '_') << name;
     }
 }
 
@@ -185,7 +189,8 @@ struct PlanCacheTest : ::testing::Test {
         GATOMSET::SIZE = GINTERPRET::SIZE = GATOM::count();
         plan.actionGatoms = std::make_unique<GATOMSET>();
         plan.fluentGatoms = std::make_unique<GATOMSET>();
-        for (const GATOM& a : acts) plan.actionGatoms->add(a);
+        for (const GATOM& a : acts)
+            plan.actionGatoms->add(a);
     }
 
     bool Check(int action, int method = 0) {
@@ -210,7 +215,8 @@ TEST_F(PlanCacheTest, RepeatedActionSetsAreAnsweredFromTheCacheOfTheirMethod) {
 
 TEST_F(PlanCacheTest, AFullCacheDropsItsOldestEntries) {
     plan.settings.cacheSize = 5;
-    for (int i = 0; i < 6; ++i) Check(i);  // the sixth drops 5 / 10 + 1 = 1 entry
+    for (int i = 0; i < 6; ++i)
+        Check(i);  // the sixth drops 5 / 10 + 1 = 1 entry
     EXPECT_EQ(plan.cacheHits, 0);
     Check(5);
     EXPECT_EQ(plan.cacheHits, 1);

@@ -35,7 +35,8 @@ inline int ReadSql(const std::string& text, const char* name = "q.sql") {
 // The rules filed so far, one per line.
 inline std::string Rules() {
     std::ostringstream out;
-    for (const RULE& rule : TestProgram().rules) out << rule << '\n';
+    for (const RULE& rule : TestProgram().rules)
+        out << rule << '\n';
     return out.str();
 }
 
@@ -43,7 +44,8 @@ inline std::string Rules() {
 inline std::string Literally(const std::string& text) {
     std::string out = "^";
     for (char c : text) {
-        if (std::strchr("\\^$.|?*+()[]{}", c)) out += '\\';
+        if (std::strchr("\\^$.|?*+()[]{}", c))
+            out += '\\';
         out += c;
     }
     return out + "$";
@@ -52,27 +54,27 @@ inline std::string Literally(const std::string& text) {
 // Predicate names keep their first arity for the whole process, so a test
 // that reads queries whose results differ in arity reads each one in a
 // child process: the child shows the rules it filed on standard error.
-#define EXPECT_SQL_RULES(text, rules)                                                    \
-    EXPECT_EXIT(                                                                         \
-        {                                                                                \
-            const int r = ReadSql(text);                                                 \
-            std::fputs(Rules().c_str(), stderr);                                         \
-            std::exit(r == 0 && TestStatus().errors == 0 ? 0 : 1);                      \
-        },                                                                               \
+#define EXPECT_SQL_RULES(text, rules)                              \
+    EXPECT_EXIT(                                                   \
+        {                                                          \
+            const int r = ReadSql(text);                           \
+            std::fputs(Rules().c_str(), stderr);                   \
+            std::exit(r == 0 && TestStatus().errors == 0 ? 0 : 1); \
+        },                                                         \
         ::testing::ExitedWithCode(0), Literally(rules))
 
 // Runs a test body in a child process, for the same reason; the child's
 // failures are reported on its standard error.
-#define IN_CHILD_PROCESS(...)                                                            \
-    do {                                                                                 \
-        auto childBody = [&]() __VA_ARGS__;                                              \
-        EXPECT_EXIT(                                                                     \
-            {                                                                            \
-                dup2(2, 1);                                                              \
-                childBody();                                                             \
-                std::exit(::testing::Test::HasFailure() ? 1 : 0);                       \
-            },                                                                           \
-            ::testing::ExitedWithCode(0), "");                                           \
+#define IN_CHILD_PROCESS(...)                                     \
+    do {                                                          \
+        auto childBody = [&]() __VA_ARGS__;                       \
+        EXPECT_EXIT(                                              \
+            {                                                     \
+                dup2(2, 1);                                       \
+                childBody();                                      \
+                std::exit(::testing::Test::HasFailure() ? 1 : 0); \
+            },                                                    \
+            ::testing::ExitedWithCode(0), "");                    \
     } while (0)
 
 class SqlTest : public ::testing::Test {

@@ -19,7 +19,8 @@ const Case kCases[] = {
     {"SELECT e.name, f.name FROM emp e, emp f WHERE e.dno = f.dno;",
      "sql2vel__intern0(_0,_1) :- emp(_0,_2), emp(_1,_2).\n"},
     {"SELECT name, name FROM emp;", "sql2vel__intern0(_0,_0) :- emp(_0,_1).\n"},
-    {"SELECT name FROM emp WHERE name = dno AND dno = name;", "sql2vel__intern0(_0) :- emp(_0,_0).\n"},
+    {"SELECT name FROM emp WHERE name = dno AND dno = name;",
+     "sql2vel__intern0(_0) :- emp(_0,_0).\n"},
     // constants in conditions and in the select list
     {"SELECT name FROM emp WHERE dno = 10;", "sql2vel__intern0(_0) :- emp(_0,10).\n"},
     {"SELECT dno FROM emp WHERE 'smith' = name;", "sql2vel__intern0(_0) :- emp(smith,_0).\n"},
@@ -67,25 +68,29 @@ const Case kCases[] = {
 
 TEST_F(SqlTest, QueryBlocksBecomeRules) {
     ::testing::FLAGS_gtest_death_test_style = "threadsafe";
-    for (const Case& c : kCases) EXPECT_SQL_RULES(std::string(kEmpDept) + c.query + "\n", c.rules) << c.query;
+    for (const Case& c : kCases)
+        EXPECT_SQL_RULES(std::string(kEmpDept) + c.query + "\n", c.rules) << c.query;
 }
 
 TEST_F(SqlTest, ValuesAreFactsOfOneColumn) {
-    EXPECT_SQL_RULES("VALUES 1, 'a', -2, 'B c';\n",
-                     "sql2vel__intern0(1).\nsql2vel__intern0(a).\nsql2vel__intern0(-2).\nsql2vel__intern0(\"B c\").\n");
+    EXPECT_SQL_RULES(
+        "VALUES 1, 'a', -2, 'B c';\n",
+        "sql2vel__intern0(1).\nsql2vel__intern0(a).\nsql2vel__intern0(-2).\nsql2vel__intern0(\"B c\").\n");
 }
 
 // Names are numbered over the whole run: each file's first query has a
 // result of its own, and every file's is remembered for printing.
 TEST_F(SqlTest, ResultNamesRunOnAcrossFiles) {
     IN_CHILD_PROCESS({
-    ASSERT_EQ(ReadSql(std::string(kEmpDept) + "SELECT name FROM emp; SELECT mgr FROM dept;\n", "a.sql"), 0);
-    ASSERT_EQ(ReadSql(std::string(kEmpDept) + "SELECT dno FROM emp;\n", "b.sql"), 0);
-    EXPECT_EQ(Rules(),
-              "sql2vel__intern0(_0) :- emp(_0,_1).\nsql2vel__intern1(_0) :- dept(_1,_0).\n"
-              "sql2vel__intern3(_0) :- emp(_1,_0).\n");
-    const std::vector<std::string> expected{"sql2vel__intern0", "sql2vel__intern3"};
-    EXPECT_EQ(velmor::sql::SqlTranslator().interestingPredicates(), expected);
+        ASSERT_EQ(ReadSql(std::string(kEmpDept) + "SELECT name FROM emp; SELECT mgr FROM dept;\n",
+                          "a.sql"),
+                  0);
+        ASSERT_EQ(ReadSql(std::string(kEmpDept) + "SELECT dno FROM emp;\n", "b.sql"), 0);
+        EXPECT_EQ(Rules(),
+                  "sql2vel__intern0(_0) :- emp(_0,_1).\nsql2vel__intern1(_0) :- dept(_1,_0).\n"
+                  "sql2vel__intern3(_0) :- emp(_1,_0).\n");
+        const std::vector<std::string> expected{"sql2vel__intern0", "sql2vel__intern3"};
+        EXPECT_EQ(velmor::sql::SqlTranslator().interestingPredicates(), expected);
     });
 }
 
@@ -93,30 +98,36 @@ TEST_F(SqlTest, ResultNamesRunOnAcrossFiles) {
 // its relations through projections onto the columns it mentions.
 TEST_F(SqlTest, WideJoinsReadProjections) {
     IN_CHILD_PROCESS({
-    std::string schema = "DATALOG SCHEMA w(";
-    for (int i = 0; i < 40; ++i) schema += (i ? ", a" : "a") + std::to_string(i);
-    schema += ");\n";
-    ASSERT_EQ(ReadSql(schema + "SELECT x.a0 FROM w x, w y WHERE x.a1 = y.a1;\nSELECT a2, a3 FROM w;\n"), 0);
-    ASSERT_EQ(TestProgram().rules.size(), 4u);
-    std::ostringstream last;
-    last << TestProgram().rules[2];
-    EXPECT_EQ(last.str(), "sql2vel__intern0(_0) :- sql2vel__intern1(_0,_1), sql2vel__intern2(_1).");
-    EXPECT_EQ(TestProgram().rules[0].body->front().atom.getArity(), 40u);
-    EXPECT_EQ(TestProgram().rules[3].head->front().getArity(), 2u);
-    EXPECT_EQ(TestProgram().rules[3].body->front().atom.getArity(), 40u);
+        std::string schema = "DATALOG SCHEMA w(";
+        for (int i = 0; i < 40; ++i)
+            schema += (i ? ", a" : "a") + std::to_string(i);
+        schema += ");\n";
+        ASSERT_EQ(ReadSql(schema +
+                          "SELECT x.a0 FROM w x, w y WHERE x.a1 = y.a1;\nSELECT a2, a3 FROM w;\n"),
+                  0);
+        ASSERT_EQ(TestProgram().rules.size(), 4u);
+        std::ostringstream last;
+        last << TestProgram().rules[2];
+        EXPECT_EQ(last.str(),
+                  "sql2vel__intern0(_0) :- sql2vel__intern1(_0,_1), sql2vel__intern2(_1).");
+        EXPECT_EQ(TestProgram().rules[0].body->front().atom.getArity(), 40u);
+        EXPECT_EQ(TestProgram().rules[3].head->front().getArity(), 2u);
+        EXPECT_EQ(TestProgram().rules[3].body->front().atom.getArity(), 40u);
     });
 }
 
 TEST_F(SqlTest, FactsOfAResultRelationBecomeRules) {
     IN_CHILD_PROCESS({
-    const std::vector<TERM> args{TERM("k")};
-    ATOM fact("v", &args);
-    ATOM::Predicates.kinds[fact.getIndex()] = PREDICATE_NAMES::PRED_EDB;
-    TestProgram().facts.add(fact);
-    ASSERT_EQ(ReadSql(std::string(kEmpDept) + "WITH v(n) AS (SELECT name FROM emp) SELECT n FROM v;\n"), 0);
-    EXPECT_EQ(ATOM::Predicates.kinds[fact.getIndex()], PREDICATE_NAMES::PRED_IDB);
-    EXPECT_EQ(TestProgram().facts.count(), 0u);
-    EXPECT_NE(Rules().find("v(k).\n"), std::string::npos);
+        const std::vector<TERM> args{TERM("k")};
+        ATOM fact("v", &args);
+        ATOM::Predicates.kinds[fact.getIndex()] = PREDICATE_NAMES::PRED_EDB;
+        TestProgram().facts.add(fact);
+        ASSERT_EQ(ReadSql(std::string(kEmpDept) +
+                          "WITH v(n) AS (SELECT name FROM emp) SELECT n FROM v;\n"),
+                  0);
+        EXPECT_EQ(ATOM::Predicates.kinds[fact.getIndex()], PREDICATE_NAMES::PRED_IDB);
+        EXPECT_EQ(TestProgram().facts.count(), 0u);
+        EXPECT_NE(Rules().find("v(k).\n"), std::string::npos);
     });
 }
 

@@ -97,24 +97,24 @@ struct RandomProgram {
             }
             if (!open)
                 continue;
-            unsigned g = a.atom = p->aggregate(a.kind, a.lower, a.upper, a.elements,
-                                               tag + "a" + std::to_string(j));
+            unsigned g = a.atom =
+                p->aggregate(a.kind, a.lower, a.upper, a.elements, tag + "a" + std::to_string(j));
             GCONJUNCTION body;
             switch (rng() % 3) {
-            case 0:
-                body.add(GLITERAL(false, GATOM::fromIndex(g)));
-                p->constraints.emplace_back(body);
-                break;
-            case 1:
-                body.add(GLITERAL(true, GATOM::fromIndex(g)));
-                p->constraints.emplace_back(body);
-                break;
-            default: {
-                body.add(GLITERAL(false, GATOM::fromIndex(g)));
-                TDISJUNCTION<GATOM> head;
-                head.push_back(GATOM::fromIndex(p->atom(tag + "r" + std::to_string(j))));
-                p->rules.emplace_back(&head, &body);
-            }
+                case 0:
+                    body.add(GLITERAL(false, GATOM::fromIndex(g)));
+                    p->constraints.emplace_back(body);
+                    break;
+                case 1:
+                    body.add(GLITERAL(true, GATOM::fromIndex(g)));
+                    p->constraints.emplace_back(body);
+                    break;
+                default: {
+                    body.add(GLITERAL(false, GATOM::fromIndex(g)));
+                    TDISJUNCTION<GATOM> head;
+                    head.push_back(GATOM::fromIndex(p->atom(tag + "r" + std::to_string(j))));
+                    p->rules.emplace_back(&head, &body);
+                }
             }
             aggregates.push_back(a);
         }
@@ -126,9 +126,7 @@ bool counted(uint8_t v) { return v == V_MBT || isTrueV(v); }
 struct Step {
     bool consistent;
     std::vector<std::pair<int, TruthValue> > trail;
-    bool operator==(Step const& o) const {
-        return consistent == o.consistent && trail == o.trail;
-    }
+    bool operator==(Step const& o) const { return consistent == o.consistent && trail == o.trail; }
 };
 
 // Checks of a consistent state against the element values.
@@ -246,7 +244,8 @@ std::vector<Step> walk(RandomProgram& rp, unsigned seed, bool fullScans) {
     m.aggregateUndoStack.popAll();
     for (size_t j = 0; j < rp.aggregates.size(); ++j) {
         AggregateSetCache const& s = setOf(rp.aggregates[j]);
-        EXPECT_EQ(std::make_pair(s.lower, s.upper), start[j]) << "seed " << seed << ": after the walk";
+        EXPECT_EQ(std::make_pair(s.lower, s.upper), start[j])
+            << "seed " << seed << ": after the walk";
         EXPECT_EQ(std::make_pair(s.function->lower, s.function->upper), own[j])
             << "seed " << seed << ": function after the walk";
     }
@@ -272,4 +271,4 @@ TEST(AggregatePropagation, KeptIndexForcesWhatAFullScanForces) {
     EXPECT_GT(forcedSomewhere, 100u);
 }
 
-} // namespace
+}  // namespace

@@ -72,7 +72,7 @@ struct Weak {
 struct Aggregate {
     unsigned atom, kind;
     int lower, upper;
-    std::vector<std::pair<int, unsigned> > elements; // (value, choice i) in set order
+    std::vector<std::pair<int, unsigned> > elements;  // (value, choice i) in set order
 };
 
 struct RandomProgram {
@@ -80,10 +80,10 @@ struct RandomProgram {
     unsigned n = 0;
     std::vector<unsigned> x, y;
     std::vector<Aggregate> aggregates;
-    std::vector<std::pair<unsigned, Lit> > rules; // head :- literal
+    std::vector<std::pair<unsigned, Lit> > rules;  // head :- literal
     std::vector<std::vector<Lit> > constraints;
     std::vector<Weak> weak;
-    std::string text; // for messages
+    std::string text;  // for messages
 
     RandomProgram(unsigned seed, bool withWeak);
     void addConstraint(std::vector<Lit> body);
@@ -118,7 +118,8 @@ void RandomProgram::addRule(unsigned head, Lit body) {
 }
 
 void RandomProgram::addWeak(std::vector<Lit> body, unsigned weight, unsigned level) {
-    p->weakConstraints.emplace_back(conjunction(body), TERM(int(weight) * 1000, 0), TERM(int(level), 0));
+    p->weakConstraints.emplace_back(conjunction(body), TERM(int(weight) * 1000, 0),
+                                    TERM(int(level), 0));
     p->levels = std::max(p->levels, level);
     text += ":~";
     for (Lit l : body)
@@ -130,16 +131,29 @@ void RandomProgram::addWeak(std::vector<Lit> body, unsigned weight, unsigned lev
 // The value of an aggregate over the true elements; an empty #max is
 // INT_MIN, an empty #min INT_MAX, an empty #times 1.
 int64_t valueOf(Aggregate const& a, unsigned choice) {
-    int64_t v = a.kind == AGGR_TIMES ? 1 : a.kind == AGGR_MAX ? INT_MIN : a.kind == AGGR_MIN ? INT_MAX : 0;
+    int64_t v = a.kind == AGGR_TIMES ? 1
+                : a.kind == AGGR_MAX ? INT_MIN
+                : a.kind == AGGR_MIN ? INT_MAX
+                                     : 0;
     for (auto const& [value, i] : a.elements) {
         if (!(choice >> i & 1))
             continue;
         switch (a.kind) {
-        case AGGR_COUNT: ++v; break;
-        case AGGR_SUM: v += value; break;
-        case AGGR_TIMES: v *= value; break;
-        case AGGR_MAX: v = std::max<int64_t>(v, value); break;
-        case AGGR_MIN: v = std::min<int64_t>(v, value); break;
+            case AGGR_COUNT:
+                ++v;
+                break;
+            case AGGR_SUM:
+                v += value;
+                break;
+            case AGGR_TIMES:
+                v *= value;
+                break;
+            case AGGR_MAX:
+                v = std::max<int64_t>(v, value);
+                break;
+            case AGGR_MIN:
+                v = std::min<int64_t>(v, value);
+                break;
         }
     }
     return v;
@@ -164,7 +178,8 @@ RandomProgram::RandomProgram(unsigned seed, bool withWeak) {
         y.push_back(p->atom(tag + "y" + std::to_string(i)));
     }
     // #max and #min, whose bounds follow extremes, twice as often
-    unsigned const kinds[] = {AGGR_COUNT, AGGR_SUM, AGGR_TIMES, AGGR_MIN, AGGR_MAX, AGGR_MIN, AGGR_MAX};
+    unsigned const kinds[] = {AGGR_COUNT, AGGR_SUM, AGGR_TIMES, AGGR_MIN,
+                              AGGR_MAX,   AGGR_MIN, AGGR_MAX};
     unsigned count = 1 + rng() % 3;
     for (unsigned j = 0; j < count; ++j) {
         Aggregate a{};
@@ -206,19 +221,33 @@ RandomProgram::RandomProgram(unsigned seed, bool withWeak) {
         a.atom = p->aggregate(a.kind, a.lower, a.upper, elements,
                               tag + std::to_string(seed) + "a" + std::to_string(j));
         aggregates.push_back(a);
-        text += p->names[a.atom] + " = " + std::to_string(a.lower) + " <= " + aggregateKindName(a.kind) + "{";
+        text += p->names[a.atom] + " = " + std::to_string(a.lower) +
+                " <= " + aggregateKindName(a.kind) + "{";
         for (size_t k = 0; k < a.elements.size(); ++k)
-            text += (k ? ", " : "") + std::to_string(a.elements[k].first) + ":" + p->names[x[a.elements[k].second]];
+            text += (k ? ", " : "") + std::to_string(a.elements[k].first) + ":" +
+                    p->names[x[a.elements[k].second]];
         text += "} <= " + std::to_string(a.upper) + ". ";
         Lit g{a.atom, false}, notG{a.atom, true};
         unsigned r = p->atom(tag + "r" + std::to_string(j));
         switch (rng() % (withWeak ? 6 : 4)) {
-        case 0: addConstraint({g}); break;
-        case 1: addConstraint({notG}); break;
-        case 2: addRule(r, g); break;
-        case 3: addRule(r, notG); break;
-        case 4: addWeak({g}, 1 + rng() % 3, 1 + rng() % 2); break;
-        default: addWeak({notG}, 1 + rng() % 3, 1 + rng() % 2); break;
+            case 0:
+                addConstraint({g});
+                break;
+            case 1:
+                addConstraint({notG});
+                break;
+            case 2:
+                addRule(r, g);
+                break;
+            case 3:
+                addRule(r, notG);
+                break;
+            case 4:
+                addWeak({g}, 1 + rng() % 3, 1 + rng() % 2);
+                break;
+            default:
+                addWeak({notG}, 1 + rng() % 3, 1 + rng() % 2);
+                break;
         }
     }
     // must-be-true atoms, and costs that pull against the aggregates
@@ -270,7 +299,7 @@ std::set<std::set<std::string> > bruteForce(RandomProgram const& rp) {
             ok = ok && !holds(truth, body);
         if (!ok)
             continue;
-        std::vector<uint64_t> cost(3, 0); // by level, highest first
+        std::vector<uint64_t> cost(3, 0);  // by level, highest first
         for (Weak const& w : rp.weak)
             if (holds(truth, w.body))
                 cost[2 - w.level] += w.weight;
@@ -288,7 +317,7 @@ struct Setting {
     std::string name;
     bool heuristics = true, oldPTs = true, complement = true, canChooseComplement = true;
     int cache = 5;
-    std::vector<unsigned> sequence; // empty: the default
+    std::vector<unsigned> sequence;  // empty: the default
     unsigned combination = 0;
 };
 
@@ -311,8 +340,8 @@ std::vector<Setting> settings() {
     add("--ptcache=50", [](Setting& s) { s.cache = 50; });
     for (unsigned k = 1; k <= 8; ++k)
         add("--combinecomplpt=" + std::to_string(k), [k](Setting& s) { s.combination = k; });
-    for (unsigned k : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 21, 29, 30, 31, 33, 34,
-                       1000, 1006, 1009, 1015, 1021})
+    for (unsigned k : {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,    10,   11,   12,   13,
+                       14, 15, 16, 21, 29, 30, 31, 33, 34, 1000, 1006, 1009, 1015, 1021})
         add("--heuristic=" + std::to_string(k), [k](Setting& s) { s.sequence = {k}; });
     for (unsigned k : {1, 6, 14})
         add("--heuristic=" + std::to_string(k) + " --nocomplpt", [k](Setting& s) {
@@ -344,8 +373,8 @@ bool sameModels(std::vector<std::set<std::string> > const& models,
                         std::back_inserter(missing));
     std::set_difference(found.begin(), found.end(), expected.begin(), expected.end(),
                         std::back_inserter(extra));
-    EXPECT_TRUE(same) << what << "\n  missing " << show(missing) << "\n  extra   " << show(extra) << "\n  "
-                      << models.size() << " found, " << expected.size() << " expected";
+    EXPECT_TRUE(same) << what << "\n  missing " << show(missing) << "\n  extra   " << show(extra)
+                      << "\n  " << models.size() << " found, " << expected.size() << " expected";
     return same;
 }
 
@@ -384,39 +413,59 @@ struct Shape {
     bool global;
 };
 Shape const shapes[] = {
-    {"V : e(A,B,V)", false},       // two local variables
-    {"V : e(G,B,V)", true},        // a global and a local one
-    {"B : e(A,B,V)", false},       // the middle term, two locals
-    {"V,B : e(G,B,V)", true},      // two aggregated terms
-    {"V : e(A,B,V), g(A)", false}, // two literals
-    {"V,A : e(A,B,V)", false},     // two aggregated terms and a local
-    {"V : e(G,B,V), g(B)", true},  // a global in two literals
+    {"V : e(A,B,V)", false},        // two local variables
+    {"V : e(G,B,V)", true},         // a global and a local one
+    {"B : e(A,B,V)", false},        // the middle term, two locals
+    {"V,B : e(G,B,V)", true},       // two aggregated terms
+    {"V : e(A,B,V), g(A)", false},  // two literals
+    {"V,A : e(A,B,V)", false},      // two aggregated terms and a local
+    {"V : e(G,B,V), g(B)", true},   // a global in two literals
 };
 
 // The tuple that a true e(a,b,v) gives the set of shape k for the global
 // value G (g: the values of g), if any.
 std::optional<std::vector<int> > tupleOf(unsigned k, Edge const& e, int G, std::set<int> const& g) {
     switch (k) {
-    case 0: return std::vector<int>{e.v};
-    case 1: return e.a == G ? std::optional(std::vector<int>{e.v}) : std::nullopt;
-    case 2: return std::vector<int>{e.b};
-    case 3: return e.a == G ? std::optional(std::vector<int>{e.v, e.b}) : std::nullopt;
-    case 4: return g.count(e.a) ? std::optional(std::vector<int>{e.v}) : std::nullopt;
-    case 5: return std::vector<int>{e.v, e.a};
-    default: return e.a == G && g.count(e.b) ? std::optional(std::vector<int>{e.v}) : std::nullopt;
+        case 0:
+            return std::vector<int>{e.v};
+        case 1:
+            return e.a == G ? std::optional(std::vector<int>{e.v}) : std::nullopt;
+        case 2:
+            return std::vector<int>{e.b};
+        case 3:
+            return e.a == G ? std::optional(std::vector<int>{e.v, e.b}) : std::nullopt;
+        case 4:
+            return g.count(e.a) ? std::optional(std::vector<int>{e.v}) : std::nullopt;
+        case 5:
+            return std::vector<int>{e.v, e.a};
+        default:
+            return e.a == G && g.count(e.b) ? std::optional(std::vector<int>{e.v}) : std::nullopt;
     }
 }
 
 // The value of an aggregate over distinct tuples, by their first terms.
 int64_t valueOver(unsigned kind, std::set<std::vector<int> > const& tuples) {
-    int64_t v = kind == AGGR_TIMES ? 1 : kind == AGGR_MAX ? INT_MIN : kind == AGGR_MIN ? INT_MAX : 0;
+    int64_t v = kind == AGGR_TIMES ? 1
+                : kind == AGGR_MAX ? INT_MIN
+                : kind == AGGR_MIN ? INT_MAX
+                                   : 0;
     for (std::vector<int> const& t : tuples) {
         switch (kind) {
-        case AGGR_COUNT: ++v; break;
-        case AGGR_SUM: v += t[0]; break;
-        case AGGR_TIMES: v *= t[0]; break;
-        case AGGR_MAX: v = std::max<int64_t>(v, t[0]); break;
-        case AGGR_MIN: v = std::min<int64_t>(v, t[0]); break;
+            case AGGR_COUNT:
+                ++v;
+                break;
+            case AGGR_SUM:
+                v += t[0];
+                break;
+            case AGGR_TIMES:
+                v *= t[0];
+                break;
+            case AGGR_MAX:
+                v = std::max<int64_t>(v, t[0]);
+                break;
+            case AGGR_MIN:
+                v = std::min<int64_t>(v, t[0]);
+                break;
         }
     }
     return v;
@@ -436,14 +485,14 @@ struct Occurrence {
 
 struct VarProgram {
     std::vector<Edge> edges;
-    std::vector<bool> chosen; // per edge: chosen against ne, else a fact
+    std::vector<bool> chosen;  // per edge: chosen against ne, else a fact
     std::set<int> g;
     std::vector<Occurrence> occurrences;
-    std::vector<std::pair<unsigned, bool> > atomConstraints; // :- [not] e(...) over chosen edges
-    std::vector<std::pair<unsigned, Weak> > atomWeak;        // :~ e(...) or ne(...)
+    std::vector<std::pair<unsigned, bool> > atomConstraints;  // :- [not] e(...) over chosen edges
+    std::vector<std::pair<unsigned, Weak> > atomWeak;         // :~ e(...) or ne(...)
     std::set<std::string> facts;
     std::string text;
-    std::string e, ne, g_; // the predicate names of this program
+    std::string e, ne, g_;  // the predicate names of this program
     VarProgram(unsigned seed, bool withWeak);
 };
 
@@ -457,7 +506,8 @@ std::string setText(unsigned k, VarProgram const& vp) {
 
 VarProgram::VarProgram(unsigned seed, bool withWeak) {
     std::mt19937 rng(seed);
-    e = "e" + std::to_string(seed), ne = "ne" + std::to_string(seed), g_ = "g" + std::to_string(seed);
+    e = "e" + std::to_string(seed), ne = "ne" + std::to_string(seed),
+    g_ = "g" + std::to_string(seed);
     unsigned n = 3 + rng() % 5, choices = 0;
     while (edges.size() < n) {
         Edge e{1 + int(rng() % 2), 1 + int(rng() % 2), int(rng() % 5)};
@@ -487,32 +537,44 @@ VarProgram::VarProgram(unsigned seed, bool withWeak) {
             facts.insert(g_ + "(" + std::to_string(a) + ")");
         }
     // #max and #min, whose bounds follow extremes, twice as often
-    unsigned const kinds[] = {AGGR_COUNT, AGGR_SUM, AGGR_TIMES, AGGR_MIN, AGGR_MAX, AGGR_MIN, AGGR_MAX};
+    unsigned const kinds[] = {AGGR_COUNT, AGGR_SUM, AGGR_TIMES, AGGR_MIN,
+                              AGGR_MAX,   AGGR_MIN, AGGR_MAX};
     for (unsigned j = 0, count = 1 + rng() % 3; j < count; ++j) {
         Occurrence o{};
         o.kind = kinds[rng() % 7];
         o.shape = rng() % (sizeof shapes / sizeof shapes[0]);
-        int top = o.kind == AGGR_COUNT ? 5 : o.kind == AGGR_SUM ? 12 : o.kind == AGGR_TIMES ? 24 : 5;
+        int top = o.kind == AGGR_COUNT   ? 5
+                  : o.kind == AGGR_SUM   ? 12
+                  : o.kind == AGGR_TIMES ? 24
+                                         : 5;
         o.lower = rng() % 4 == 0 ? 0 : int(rng() % unsigned(top + 1));
         o.upper = rng() % 4 == 0 ? INT_MAX : o.lower + int(rng() % unsigned(top / 2 + 1));
         o.use = Use(rng() % (withWeak ? 6 : 4));
         o.weight = 1 + rng() % 3;
         o.level = 1 + rng() % 2;
         Shape const& sh = shapes[o.shape];
-        std::string aggregate =
-            std::to_string(o.lower) + " <= " + aggregateKindName(o.kind) + "{" + setText(o.shape, *this) + "}";
+        std::string aggregate = std::to_string(o.lower) + " <= " + aggregateKindName(o.kind) + "{" +
+                                setText(o.shape, *this) + "}";
         if (o.upper != INT_MAX)
             aggregate += " <= " + std::to_string(o.upper);
         std::string global = sh.global ? g_ + "(G), " : "";
-        std::string neg = o.use == kNotConstraint || o.use == kNotRule || o.use == kNotWeak ? "not " : "";
+        std::string neg =
+            o.use == kNotConstraint || o.use == kNotRule || o.use == kNotWeak ? "not " : "";
         std::string weak = ". [" + std::to_string(o.weight) + ":" + std::to_string(o.level) + "] ";
         o.head = (sh.global ? "rg" : "r") + std::to_string(seed) + "_" + std::to_string(j);
         switch (o.use) {
-        case kConstraint:
-        case kNotConstraint: text += ":- " + global + neg + aggregate + ". "; break;
-        case kRule:
-        case kNotRule: text += o.head + (sh.global ? "(G)" : "") + " :- " + global + neg + aggregate + ". "; break;
-        default: text += ":~ " + global + neg + aggregate + weak; break;
+            case kConstraint:
+            case kNotConstraint:
+                text += ":- " + global + neg + aggregate + ". ";
+                break;
+            case kRule:
+            case kNotRule:
+                text +=
+                    o.head + (sh.global ? "(G)" : "") + " :- " + global + neg + aggregate + ". ";
+                break;
+            default:
+                text += ":~ " + global + neg + aggregate + weak;
+                break;
         }
         occurrences.push_back(o);
     }
@@ -552,10 +614,11 @@ std::set<std::set<std::string> > bruteForce(VarProgram const& vp) {
             m.insert((truth[open[k]] ? vp.e : vp.ne) + vp.edges[open[k]].args());
         }
         bool ok = true;
-        std::vector<uint64_t> cost(3, 0); // by level, highest first
+        std::vector<uint64_t> cost(3, 0);  // by level, highest first
         for (Occurrence const& o : vp.occurrences) {
             bool global = shapes[o.shape].global;
-            std::vector<int> values = global ? std::vector<int>(vp.g.begin(), vp.g.end()) : std::vector<int>{0};
+            std::vector<int> values =
+                global ? std::vector<int>(vp.g.begin(), vp.g.end()) : std::vector<int>{0};
             for (int G : values) {
                 std::set<std::vector<int> > tuples;
                 for (unsigned i = 0; i < vp.edges.size(); ++i)
@@ -609,17 +672,20 @@ std::unique_ptr<TextProgram> groundText(std::string const& text, std::set<std::s
     Program& program = TestProgram();
     bool grounded = false;
     try {
-        EXPECT_EQ(TestStatus().errors, 0) << text << (stop ? testing::internal::GetCapturedStderr() : "");
+        EXPECT_EQ(TestStatus().errors, 0)
+            << text << (stop ? testing::internal::GetCapturedStderr() : "");
         if (stop && TestStatus().errors)
             testing::internal::CaptureStderr();
         BasicRewriting(program, RewritingSettings());
         if (project)
             ProjectionRewriting(program, RewritingSettings());
-        NONGROUND_DEPGRAPH graph(program.rules, std::vector<TCONSTRAINT<TLITERAL<ATOM> > >(), 65537);
-        GROUNDING grounder(&graph,
-                           GroundingInput{program.rules, program.constraints, program.weakConstraints, program.facts,
-                                          program.maxInteger},
-                           TestGround(), settings);
+        NONGROUND_DEPGRAPH graph(program.rules, std::vector<TCONSTRAINT<TLITERAL<ATOM> > >(),
+                                 65537);
+        GROUNDING grounder(
+            &graph,
+            GroundingInput{program.rules, program.constraints, program.weakConstraints,
+                           program.facts, program.maxInteger},
+            TestGround(), settings);
         grounder.init();
         grounded = grounder.Ground();
         EXPECT_FALSE(grounder.userError()) << text;
@@ -655,7 +721,9 @@ std::unique_ptr<TextProgram> groundText(std::string const& text, std::set<std::s
     return p;
 }
 
-std::unique_ptr<TextProgram> ground(VarProgram const& vp) { return groundText(vp.text, vp.facts, GrounderSettings()); }
+std::unique_ptr<TextProgram> ground(VarProgram const& vp) {
+    return groundText(vp.text, vp.facts, GrounderSettings());
+}
 
 // The atoms the grounder decided true, as the oracle names them.
 std::set<std::string> decidedTrue(TextProgram const& p, std::set<std::string> const& facts) {
@@ -664,7 +732,8 @@ std::set<std::string> decidedTrue(TextProgram const& p, std::set<std::string> co
         for (ATOM const& a : set) {
             std::ostringstream name;
             name << a;
-            if (name.str().rfind("aux#", 0) != 0 && name.str().rfind("\"_", 0) != 0 && !facts.count(name.str()))
+            if (name.str().rfind("aux#", 0) != 0 && name.str().rfind("\"_", 0) != 0 &&
+                !facts.count(name.str()))
                 out.insert(name.str());
         }
     return out;
@@ -691,7 +760,8 @@ void differentialWithVariables(bool withWeak, unsigned first, unsigned seeds) {
             RunResult got = runGenerator(*p, optionsOf(s));
             for (std::set<std::string>& m : got.models)
                 m.insert(decided.begin(), decided.end());
-            if (!sameModels(got.models, expected, s.name + " on " + vp.text + " (seed " + std::to_string(seed) + ")")) {
+            if (!sameModels(got.models, expected,
+                            s.name + " on " + vp.text + " (seed " + std::to_string(seed) + ")")) {
                 ++failures;
                 break;
             }
@@ -733,7 +803,7 @@ TEST(AggregateSearch, ProgramsWithVariablesHaveTheirOptimalAnswerSets) {
 constexpr int kAssignMaxint = 30;
 
 struct ATerm {
-    int var = -1; // a variable, or -1: the integer value
+    int var = -1;  // a variable, or -1: the integer value
     int value = 0;
 };
 
@@ -746,9 +816,9 @@ struct AItem {
     int assigned = -1;        // the variable an assignment binds
     ATerm guard;
     int aggregated = -1;
-    std::vector<AItem> set;   // atoms, then a comparison (evaluation order)
-    std::vector<unsigned> setOrder; // the written order of the set
-    bool guardFirst = false;  // written guard op aggregate
+    std::vector<AItem> set;          // atoms, then a comparison (evaluation order)
+    std::vector<unsigned> setOrder;  // the written order of the set
+    bool guardFirst = false;         // written guard op aggregate
 };
 
 struct AStatement {
@@ -768,7 +838,7 @@ struct AssignProgram {
     std::vector<AStatement> statements;
     std::string text;
     std::set<std::string> facts;
-    bool mayGiveUp = false; // a comparison written before its binders (-OGo0)
+    bool mayGiveUp = false;  // a comparison written before its binders (-OGo0)
     // `run` only renames the predicates: a program is read once per body
     // order, and a rewriting reuses an auxiliary predicate it made before.
     AssignProgram(unsigned seed, int run);
@@ -776,22 +846,32 @@ struct AssignProgram {
 };
 
 bool compares(std::string const& op, int64_t a, int64_t b) {
-    if (op == "<") return a < b;
-    if (op == "<=") return a <= b;
-    if (op == ">") return a > b;
-    if (op == ">=") return a >= b;
+    if (op == "<")
+        return a < b;
+    if (op == "<=")
+        return a <= b;
+    if (op == ">")
+        return a > b;
+    if (op == ">=")
+        return a >= b;
     return a != b;
 }
 
 std::string flipped(std::string const& op) {
-    if (op == "<") return ">";
-    if (op == "<=") return ">=";
-    if (op == ">") return "<";
-    if (op == ">=") return "<=";
+    if (op == "<")
+        return ">";
+    if (op == "<=")
+        return ">=";
+    if (op == ">")
+        return "<";
+    if (op == ">=")
+        return "<=";
     return op;
 }
 
-std::string termText(ATerm t) { return t.var >= 0 ? "V" + std::to_string(t.var) : std::to_string(t.value); }
+std::string termText(ATerm t) {
+    return t.var >= 0 ? "V" + std::to_string(t.var) : std::to_string(t.value);
+}
 
 std::string itemText(AItem const& it, AssignProgram const& ap) {
     auto atom = [&](AItem const& a) {
@@ -801,19 +881,28 @@ std::string itemText(AItem const& it, AssignProgram const& ap) {
         return out + ")";
     };
     switch (it.kind) {
-    case AItem::kAtom: return atom(it);
-    case AItem::kNot: return "not " + atom(it);
-    case AItem::kCompare: return termText(it.args[0]) + " " + it.op + " " + termText(it.args[1]);
-    case AItem::kPlus: return termText(it.args[2]) + " = " + termText(it.args[0]) + " + " + termText(it.args[1]);
-    default: break;
+        case AItem::kAtom:
+            return atom(it);
+        case AItem::kNot:
+            return "not " + atom(it);
+        case AItem::kCompare:
+            return termText(it.args[0]) + " " + it.op + " " + termText(it.args[1]);
+        case AItem::kPlus:
+            return termText(it.args[2]) + " = " + termText(it.args[0]) + " + " +
+                   termText(it.args[1]);
+        default:
+            break;
     }
-    std::string agg = std::string(aggregateKindName(it.kind2)) + "{V" + std::to_string(it.aggregated) + " : ";
+    std::string agg =
+        std::string(aggregateKindName(it.kind2)) + "{V" + std::to_string(it.aggregated) + " : ";
     for (size_t k = 0; k < it.setOrder.size(); ++k)
         agg += (k ? ", " : "") + itemText(it.set[it.setOrder[k]], ap);
     agg += "}";
     if (it.assigned >= 0)
-        return it.guardFirst ? "V" + std::to_string(it.assigned) + " = " + agg : agg + " = V" + std::to_string(it.assigned);
-    return it.guardFirst ? termText(it.guard) + " " + flipped(it.op) + " " + agg : agg + " " + it.op + " " + termText(it.guard);
+        return it.guardFirst ? "V" + std::to_string(it.assigned) + " = " + agg
+                             : agg + " = V" + std::to_string(it.assigned);
+    return it.guardFirst ? termText(it.guard) + " " + flipped(it.op) + " " + agg
+                         : agg + " " + it.op + " " + termText(it.guard);
 }
 
 // The variables a literal binds where -OGo0 meets it (positive atoms,
@@ -822,14 +911,16 @@ std::string itemText(AItem const& it, AssignProgram const& ap) {
 void bindsOf(AItem const& it, std::set<int>& bound) {
     if (it.kind == AItem::kAtom || it.kind == AItem::kPlus)
         for (ATerm t : it.args)
-            if (t.var >= 0) bound.insert(t.var);
+            if (t.var >= 0)
+                bound.insert(t.var);
     if (it.kind == AItem::kAggregate && it.assigned >= 0)
         bound.insert(it.assigned);
 }
 
 bool readsUnbound(AItem const& cmp, std::set<int> const& bound) {
     for (ATerm t : cmp.args)
-        if (t.var >= 0 && !bound.count(t.var)) return true;
+        if (t.var >= 0 && !bound.count(t.var))
+            return true;
     return false;
 }
 
@@ -842,25 +933,30 @@ bool mayGiveUp(AStatement const& st) {
     std::set<int> before, atomsBefore;
     for (unsigned w : st.order) {
         AItem const& it = st.body[w];
-        if (it.kind == AItem::kCompare && readsUnbound(it, before)) return true;
+        if (it.kind == AItem::kCompare && readsUnbound(it, before))
+            return true;
         if (it.kind == AItem::kAggregate) {
             std::set<int> inSet;
             for (AItem const& m : it.set)
-                if (m.kind == AItem::kAtom) bindsOf(m, inSet);
+                if (m.kind == AItem::kAtom)
+                    bindsOf(m, inSet);
             std::set<int> setBound;
             for (unsigned k : it.setOrder) {
                 AItem const& m = it.set[k];
                 if (m.kind == AItem::kCompare)
                     for (ATerm t : m.args) {
-                        if (t.var < 0 || setBound.count(t.var) || atomsBefore.count(t.var)) continue;
-                        if (!inSet.count(t.var) && before.count(t.var)) continue;
+                        if (t.var < 0 || setBound.count(t.var) || atomsBefore.count(t.var))
+                            continue;
+                        if (!inSet.count(t.var) && before.count(t.var))
+                            continue;
                         return true;
                     }
                 bindsOf(m, setBound);
             }
         }
         bindsOf(it, before);
-        if (it.kind != AItem::kAggregate) bindsOf(it, atomsBefore);
+        if (it.kind != AItem::kAggregate)
+            bindsOf(it, atomsBefore);
     }
     return false;
 }
@@ -870,30 +966,39 @@ AssignProgram::AssignProgram(unsigned seed, int run) {
     tag = "x" + std::to_string(seed) + "o" + std::to_string(run);
     auto pick = [&](int n) { return int(rng() % unsigned(n)); };
     for (int v = 0; v < 4; ++v) {
-        if (pick(3) != 0 || (v == 3 && f.empty())) f.insert(v);
-        if (pick(2) == 0 || (v == 3 && d.empty())) d.insert(v);
-        if (pick(3) == 0) q.insert(v);
+        if (pick(3) != 0 || (v == 3 && f.empty()))
+            f.insert(v);
+        if (pick(2) == 0 || (v == 3 && d.empty()))
+            d.insert(v);
+        if (pick(3) == 0)
+            q.insert(v);
     }
-    for (int k = 0, n = 2 + pick(5); k < n; ++k) g.insert({pick(4), pick(4)});
+    for (int k = 0, n = 2 + pick(5); k < n; ++k)
+        g.insert({pick(4), pick(4)});
     text = "#maxint = " + std::to_string(kAssignMaxint) + ". ";
     auto fact = [&](std::string const& atom) {
         text += atom + ". ";
         facts.insert(atom);
     };
-    for (int v : f) fact(name('f') + "(" + std::to_string(v) + ")");
-    for (int v : d) fact(name('d') + "(" + std::to_string(v) + ")");
-    for (int v : q) fact(name('q') + "(" + std::to_string(v) + ")");
-    for (auto [a, v] : g) fact(name('g') + "(" + std::to_string(a) + "," + std::to_string(v) + ")");
+    for (int v : f)
+        fact(name('f') + "(" + std::to_string(v) + ")");
+    for (int v : d)
+        fact(name('d') + "(" + std::to_string(v) + ")");
+    for (int v : q)
+        fact(name('q') + "(" + std::to_string(v) + ")");
+    for (auto [a, v] : g)
+        fact(name('g') + "(" + std::to_string(a) + "," + std::to_string(v) + ")");
     for (int i = 0; i < 4; ++i) {
         std::string c = name('c') + "(" + std::to_string(i) + ")", nc = "n" + c;
-        text += pick(2) ? c + " v " + nc + ". " : c + " :- not " + nc + ". " + nc + " :- not " + c + ". ";
+        text += pick(2) ? c + " v " + nc + ". "
+                        : c + " :- not " + nc + ". " + nc + " :- not " + c + ". ";
     }
     unsigned const kinds[] = {AGGR_COUNT, AGGR_SUM, AGGR_TIMES, AGGR_MIN, AGGR_MAX};
     std::string const ops[] = {"<", "<=", ">", ">=", "!="};
     for (unsigned j = 0, count = 1 + rng() % 3; j < count; ++j) {
         AStatement st;
         int vars = 0;
-        std::vector<int> assigned, readable; // assigned variables; every bound one
+        std::vector<int> assigned, readable;  // assigned variables; every bound one
         int dvar = -1;
         auto atomItem = [](AItem::Kind kind, char pred, std::vector<ATerm> args) {
             AItem it;
@@ -912,7 +1017,8 @@ AssignProgram::AssignProgram(unsigned seed, int run) {
             return it;
         };
         auto finishSet = [&](AItem& agg) {
-            for (unsigned k = 0; k < agg.set.size(); ++k) agg.setOrder.push_back(k);
+            for (unsigned k = 0; k < agg.set.size(); ++k)
+                agg.setOrder.push_back(k);
             std::shuffle(agg.setOrder.begin(), agg.setOrder.end(), rng);
             agg.guardFirst = pick(2);
         };
@@ -928,21 +1034,34 @@ AssignProgram::AssignProgram(unsigned seed, int run) {
             agg.kind2 = kinds[pick(5)];
             agg.assigned = vars++;
             int x = agg.aggregated = vars++;
-            bool const additive = agg.kind2 == AGGR_COUNT || agg.kind2 == AGGR_SUM || agg.kind2 == AGGR_TIMES;
+            bool const additive =
+                agg.kind2 == AGGR_COUNT || agg.kind2 == AGGR_SUM || agg.kind2 == AGGR_TIMES;
             // #min and #max only over sets that are never empty
             int shape = additive ? pick(5) : pick(2);
-            if (shape == 2 && dvar < 0) shape = 0;
-            if (shape >= 3 && readable.empty()) shape = 1;
-            if (shape == 4 && assigned.empty()) shape = 3;
+            if (shape == 2 && dvar < 0)
+                shape = 0;
+            if (shape >= 3 && readable.empty())
+                shape = 1;
+            if (shape == 4 && assigned.empty())
+                shape = 3;
             switch (shape) {
-            case 0: agg.set.push_back(atomItem(AItem::kAtom, 'f', {var(x)})); break;
-            case 1: agg.set.push_back(atomItem(AItem::kAtom, 'g', {var(x), var(vars++)})); break;
-            case 2: agg.set.push_back(atomItem(AItem::kAtom, 'g', {var(dvar), var(x)})); break;
-            case 3:
-                agg.set.push_back(atomItem(AItem::kAtom, 'f', {var(x)}));
-                agg.set.push_back(compare(var(x), ops[pick(5)], var(readable[pick(int(readable.size()))])));
-                break;
-            default: agg.set.push_back(atomItem(AItem::kAtom, 'g', {var(x), var(assigned[pick(int(assigned.size()))])}));
+                case 0:
+                    agg.set.push_back(atomItem(AItem::kAtom, 'f', {var(x)}));
+                    break;
+                case 1:
+                    agg.set.push_back(atomItem(AItem::kAtom, 'g', {var(x), var(vars++)}));
+                    break;
+                case 2:
+                    agg.set.push_back(atomItem(AItem::kAtom, 'g', {var(dvar), var(x)}));
+                    break;
+                case 3:
+                    agg.set.push_back(atomItem(AItem::kAtom, 'f', {var(x)}));
+                    agg.set.push_back(
+                        compare(var(x), ops[pick(5)], var(readable[pick(int(readable.size()))])));
+                    break;
+                default:
+                    agg.set.push_back(atomItem(
+                        AItem::kAtom, 'g', {var(x), var(assigned[pick(int(assigned.size()))])}));
             }
             finishSet(agg);
             assigned.push_back(agg.assigned);
@@ -953,76 +1072,89 @@ AssignProgram::AssignProgram(unsigned seed, int run) {
         for (int u = 0, n = 1 + pick(3); u < n; ++u) {
             int r = readable[pick(int(readable.size()))];
             switch (pick(8)) {
-            case 0: st.body.push_back(atomItem(AItem::kNot, 'c', {var(r)})); break;
-            case 1: st.body.push_back(atomItem(AItem::kNot, 'q', {var(r)})); break;
-            case 2: {
-                ATerm other = pick(2) ? number(pick(5)) : var(readable[pick(int(readable.size()))]);
-                st.body.push_back(compare(var(r), ops[pick(5)], other));
-                break;
-            }
-            case 3: {
-                AItem plus;
-                plus.kind = AItem::kPlus;
-                plus.args = {var(r), number(pick(3)), var(vars++)};
-                readable.push_back(plus.args[2].var);
-                st.body.push_back(plus);
-                break;
-            }
-            default: {
-                // another aggregate reading it in its set or in its guard
-                AItem agg;
-                agg.kind = AItem::kAggregate;
-                agg.kind2 = kinds[pick(5)];
-                agg.op = ops[pick(4)];
-                int y = agg.aggregated = vars++;
-                switch (pick(4)) {
                 case 0:
-                    agg.set.push_back(atomItem(AItem::kAtom, 'g', {var(y), var(r)}));
-                    agg.guard = number(pick(4));
+                    st.body.push_back(atomItem(AItem::kNot, 'c', {var(r)}));
                     break;
                 case 1:
-                    agg.set.push_back(atomItem(AItem::kAtom, 'c', {var(y)}));
-                    agg.set.push_back(compare(var(y), ops[pick(5)], var(r)));
-                    agg.guard = number(pick(4));
+                    st.body.push_back(atomItem(AItem::kNot, 'q', {var(r)}));
                     break;
-                case 2:
-                    agg.set.push_back(atomItem(AItem::kAtom, 'c', {var(y)}));
-                    agg.guard = var(r);
+                case 2: {
+                    ATerm other =
+                        pick(2) ? number(pick(5)) : var(readable[pick(int(readable.size()))]);
+                    st.body.push_back(compare(var(r), ops[pick(5)], other));
                     break;
-                default:
-                    agg.set.push_back(atomItem(AItem::kAtom, 'f', {var(y)}));
-                    agg.guard = var(r);
                 }
-                // an integer upper guard below 1 is refused when read
-                if (agg.guard.var < 0 && agg.op == "<" && agg.guard.value == 0)
-                    agg.guard.value = 1;
-                finishSet(agg);
-                st.body.push_back(agg);
-            }
+                case 3: {
+                    AItem plus;
+                    plus.kind = AItem::kPlus;
+                    plus.args = {var(r), number(pick(3)), var(vars++)};
+                    readable.push_back(plus.args[2].var);
+                    st.body.push_back(plus);
+                    break;
+                }
+                default: {
+                    // another aggregate reading it in its set or in its guard
+                    AItem agg;
+                    agg.kind = AItem::kAggregate;
+                    agg.kind2 = kinds[pick(5)];
+                    agg.op = ops[pick(4)];
+                    int y = agg.aggregated = vars++;
+                    switch (pick(4)) {
+                        case 0:
+                            agg.set.push_back(atomItem(AItem::kAtom, 'g', {var(y), var(r)}));
+                            agg.guard = number(pick(4));
+                            break;
+                        case 1:
+                            agg.set.push_back(atomItem(AItem::kAtom, 'c', {var(y)}));
+                            agg.set.push_back(compare(var(y), ops[pick(5)], var(r)));
+                            agg.guard = number(pick(4));
+                            break;
+                        case 2:
+                            agg.set.push_back(atomItem(AItem::kAtom, 'c', {var(y)}));
+                            agg.guard = var(r);
+                            break;
+                        default:
+                            agg.set.push_back(atomItem(AItem::kAtom, 'f', {var(y)}));
+                            agg.guard = var(r);
+                    }
+                    // an integer upper guard below 1 is refused when read
+                    if (agg.guard.var < 0 && agg.op == "<" && agg.guard.value == 0)
+                        agg.guard.value = 1;
+                    finishSet(agg);
+                    st.body.push_back(agg);
+                }
             }
         }
         st.use = AStatement::Use(pick(3));
         st.head = "r" + tag + "_" + std::to_string(j);
-        for (int k = 0, n = pick(3); k < n; ++k) st.headVars.push_back(readable[pick(int(readable.size()))]);
+        for (int k = 0, n = pick(3); k < n; ++k)
+            st.headVars.push_back(readable[pick(int(readable.size()))]);
         st.weight = pick(2) ? var(readable[pick(int(readable.size()))]) : number(1 + pick(3));
         st.level = 1 + unsigned(pick(2));
-        for (unsigned k = 0; k < st.body.size(); ++k) st.order.push_back(k);
+        for (unsigned k = 0; k < st.body.size(); ++k)
+            st.order.push_back(k);
         std::shuffle(st.order.begin(), st.order.end(), rng);
         std::string body;
-        for (size_t k = 0; k < st.order.size(); ++k) body += (k ? ", " : "") + itemText(st.body[st.order[k]], *this);
+        for (size_t k = 0; k < st.order.size(); ++k)
+            body += (k ? ", " : "") + itemText(st.body[st.order[k]], *this);
         switch (st.use) {
-        case AStatement::kRule: {
-            text += st.head;
-            if (!st.headVars.empty()) {
-                text += "(";
-                for (size_t k = 0; k < st.headVars.size(); ++k) text += (k ? "," : "") + termText(var(st.headVars[k]));
-                text += ")";
+            case AStatement::kRule: {
+                text += st.head;
+                if (!st.headVars.empty()) {
+                    text += "(";
+                    for (size_t k = 0; k < st.headVars.size(); ++k)
+                        text += (k ? "," : "") + termText(var(st.headVars[k]));
+                    text += ")";
+                }
+                text += " :- " + body + ". ";
+                break;
             }
-            text += " :- " + body + ". ";
-            break;
-        }
-        case AStatement::kConstraint: text += ":- " + body + ". "; break;
-        default: text += ":~ " + body + ". [" + termText(st.weight) + ":" + std::to_string(st.level) + "] ";
+            case AStatement::kConstraint:
+                text += ":- " + body + ". ";
+                break;
+            default:
+                text += ":~ " + body + ". [" + termText(st.weight) + ":" +
+                        std::to_string(st.level) + "] ";
         }
         mayGiveUp = mayGiveUp || ::mayGiveUp(st);
         statements.push_back(std::move(st));
@@ -1035,32 +1167,46 @@ using Subst = std::vector<std::optional<int64_t> >;
 
 struct AssignWorld {
     AssignProgram const& ap;
-    unsigned choice; // bit i: c(i) true
+    unsigned choice;  // bit i: c(i) true
     bool holds(char pred, std::vector<int64_t> const& args) const {
         switch (pred) {
-        case 'f': return ap.f.count(int(args[0])) != 0;
-        case 'd': return ap.d.count(int(args[0])) != 0;
-        case 'q': return ap.q.count(int(args[0])) != 0;
-        case 'g': return ap.g.count({int(args[0]), int(args[1])}) != 0;
-        default: return args[0] >= 0 && args[0] < 4 && (choice >> args[0] & 1);
+            case 'f':
+                return ap.f.count(int(args[0])) != 0;
+            case 'd':
+                return ap.d.count(int(args[0])) != 0;
+            case 'q':
+                return ap.q.count(int(args[0])) != 0;
+            case 'g':
+                return ap.g.count({int(args[0]), int(args[1])}) != 0;
+            default:
+                return args[0] >= 0 && args[0] < 4 && (choice >> args[0] & 1);
         }
     }
     // The atoms of a predicate, for matching.
     std::vector<std::vector<int64_t> > atoms(char pred) const {
         std::vector<std::vector<int64_t> > out;
         auto ones = [&](std::set<int> const& s) {
-            for (int v : s) out.push_back({v});
+            for (int v : s)
+                out.push_back({v});
         };
         switch (pred) {
-        case 'f': ones(ap.f); break;
-        case 'd': ones(ap.d); break;
-        case 'q': ones(ap.q); break;
-        case 'g':
-            for (auto [a, v] : ap.g) out.push_back({a, v});
-            break;
-        default:
-            for (int i = 0; i < 4; ++i)
-                if (choice >> i & 1) out.push_back({i});
+            case 'f':
+                ones(ap.f);
+                break;
+            case 'd':
+                ones(ap.d);
+                break;
+            case 'q':
+                ones(ap.q);
+                break;
+            case 'g':
+                for (auto [a, v] : ap.g)
+                    out.push_back({a, v});
+                break;
+            default:
+                for (int i = 0; i < 4; ++i)
+                    if (choice >> i & 1)
+                        out.push_back({i});
         }
         return out;
     }
@@ -1076,11 +1222,15 @@ void matchAtom(AItem const& it, AssignWorld const& w, Subst& s, F&& each) {
         bool ok = true;
         for (size_t k = 0; k < it.args.size() && ok; ++k) {
             ATerm x = it.args[k];
-            if (x.var < 0) ok = x.value == a[k];
-            else if (t[size_t(x.var)]) ok = *t[size_t(x.var)] == a[k];
-            else t[size_t(x.var)] = a[k];
+            if (x.var < 0)
+                ok = x.value == a[k];
+            else if (t[size_t(x.var)])
+                ok = *t[size_t(x.var)] == a[k];
+            else
+                t[size_t(x.var)] = a[k];
         }
-        if (ok) each(t);
+        if (ok)
+            each(t);
     }
 }
 
@@ -1090,17 +1240,31 @@ int64_t aggregateValue(AItem const& agg, AssignWorld const& w, Subst const& s) {
     Subst t = s;
     matchAtom(agg.set[0], w, t, [&](Subst& u) {
         for (size_t k = 1; k < agg.set.size(); ++k)
-            if (!compares(agg.set[k].op, valueOf(agg.set[k].args[0], u), valueOf(agg.set[k].args[1], u))) return;
+            if (!compares(agg.set[k].op, valueOf(agg.set[k].args[0], u),
+                          valueOf(agg.set[k].args[1], u)))
+                return;
         values.insert(*u[size_t(agg.aggregated)]);
     });
-    int64_t v = agg.kind2 == AGGR_TIMES ? 1 : agg.kind2 == AGGR_MAX ? INT_MIN : agg.kind2 == AGGR_MIN ? INT_MAX : 0;
+    int64_t v = agg.kind2 == AGGR_TIMES ? 1
+                : agg.kind2 == AGGR_MAX ? INT_MIN
+                : agg.kind2 == AGGR_MIN ? INT_MAX
+                                        : 0;
     for (int64_t x : values) {
         switch (agg.kind2) {
-        case AGGR_COUNT: ++v; break;
-        case AGGR_SUM: v += x; break;
-        case AGGR_TIMES: v *= x; break;
-        case AGGR_MAX: v = std::max(v, x); break;
-        default: v = std::min(v, x);
+            case AGGR_COUNT:
+                ++v;
+                break;
+            case AGGR_SUM:
+                v += x;
+                break;
+            case AGGR_TIMES:
+                v *= x;
+                break;
+            case AGGR_MAX:
+                v = std::max(v, x);
+                break;
+            default:
+                v = std::min(v, x);
         }
     }
     return v;
@@ -1115,25 +1279,32 @@ void instances(AStatement const& st, AssignWorld const& w, size_t k, Subst& s, F
     AItem const& it = st.body[k];
     auto next = [&](Subst& t) { instances(st, w, k + 1, t, each); };
     switch (it.kind) {
-    case AItem::kAtom: matchAtom(it, w, s, next); return;
-    case AItem::kNot: {
-        std::vector<int64_t> args;
-        for (ATerm t : it.args) args.push_back(valueOf(t, s));
-        if (!w.holds(it.pred, args)) next(s);
-        return;
-    }
-    case AItem::kCompare:
-        if (compares(it.op, valueOf(it.args[0], s), valueOf(it.args[1], s))) next(s);
-        return;
-    case AItem::kPlus: {
-        int64_t v = valueOf(it.args[0], s) + valueOf(it.args[1], s);
-        if (v < 0 || v > kAssignMaxint) return;
-        Subst t = s;
-        t[size_t(it.args[2].var)] = v;
-        next(t);
-        return;
-    }
-    default: break;
+        case AItem::kAtom:
+            matchAtom(it, w, s, next);
+            return;
+        case AItem::kNot: {
+            std::vector<int64_t> args;
+            for (ATerm t : it.args)
+                args.push_back(valueOf(t, s));
+            if (!w.holds(it.pred, args))
+                next(s);
+            return;
+        }
+        case AItem::kCompare:
+            if (compares(it.op, valueOf(it.args[0], s), valueOf(it.args[1], s)))
+                next(s);
+            return;
+        case AItem::kPlus: {
+            int64_t v = valueOf(it.args[0], s) + valueOf(it.args[1], s);
+            if (v < 0 || v > kAssignMaxint)
+                return;
+            Subst t = s;
+            t[size_t(it.args[2].var)] = v;
+            next(t);
+            return;
+        }
+        default:
+            break;
     }
     int64_t v = aggregateValue(it, w, s);
     if (it.assigned >= 0) {
@@ -1154,26 +1325,30 @@ std::set<std::set<std::string> > bruteForce(AssignProgram const& ap) {
         AssignWorld w{ap, c};
         std::set<std::string> m;
         for (int i = 0; i < 4; ++i)
-            m.insert(std::string(c >> i & 1 ? "" : "n") + ap.name('c') + "(" + std::to_string(i) + ")");
+            m.insert(std::string(c >> i & 1 ? "" : "n") + ap.name('c') + "(" + std::to_string(i) +
+                     ")");
         bool ok = true;
         std::vector<uint64_t> cost(3, 0);
         for (AStatement const& st : ap.statements) {
             Subst s(64);
             instances(st, w, 0, s, [&](Subst& t) {
                 switch (st.use) {
-                case AStatement::kRule: {
-                    std::string h = st.head;
-                    if (!st.headVars.empty()) {
-                        h += "(";
-                        for (size_t k = 0; k < st.headVars.size(); ++k)
-                            h += (k ? "," : "") + std::to_string(*t[size_t(st.headVars[k])]);
-                        h += ")";
+                    case AStatement::kRule: {
+                        std::string h = st.head;
+                        if (!st.headVars.empty()) {
+                            h += "(";
+                            for (size_t k = 0; k < st.headVars.size(); ++k)
+                                h += (k ? "," : "") + std::to_string(*t[size_t(st.headVars[k])]);
+                            h += ")";
+                        }
+                        m.insert(h);
+                        break;
                     }
-                    m.insert(h);
-                    break;
-                }
-                case AStatement::kConstraint: ok = false; break;
-                default: cost[2 - st.level] += uint64_t(valueOf(st.weight, t));
+                    case AStatement::kConstraint:
+                        ok = false;
+                        break;
+                    default:
+                        cost[2 - st.level] += uint64_t(valueOf(st.weight, t));
                 }
             });
         }
@@ -1198,13 +1373,15 @@ void differentialAssignments(unsigned first, unsigned seeds) {
             order.reorder = reorder;
             Stop stop;
             std::unique_ptr<TextProgram> p = groundText(ap.text, ap.facts, order, true, &stop);
-            std::string const what = "-OGo" + std::to_string(reorder) + " on " + ap.text + " (seed " +
-                                     std::to_string(seed) + ")";
+            std::string const what = "-OGo" + std::to_string(reorder) + " on " + ap.text +
+                                     " (seed " + std::to_string(seed) + ")";
             if (stop.stopped) {
-                bool const allowed = reorder == 0 && ap.mayGiveUp && stop.messages.find(kGiveUp) != std::string::npos;
+                bool const allowed = reorder == 0 && ap.mayGiveUp &&
+                                     stop.messages.find(kGiveUp) != std::string::npos;
                 EXPECT_TRUE(allowed) << what << " stopped:\n" << stop.messages;
                 failures += !allowed;
-                if (!allowed) break;
+                if (!allowed)
+                    break;
                 continue;
             }
             if (!p) {
@@ -1234,4 +1411,4 @@ TEST(AggregateSearch, AssignedVariablesReadLaterHaveTheirAnswerSetsUnderEveryOrd
 TEST(AggregateSearch, EverySettingFindsTheAnswerSets) { differential(false, 120); }
 TEST(AggregateSearch, EverySettingFindsTheOptimalAnswerSets) { differential(true, 60); }
 
-} // namespace
+}  // namespace

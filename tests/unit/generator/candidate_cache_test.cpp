@@ -89,4 +89,4 @@ TEST(CandidateCache, KeepsTheBestEntriesTiesToTheLater) {
     }
 }
 
-} // namespace
+}  // namespace

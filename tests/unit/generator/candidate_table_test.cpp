@@ -99,8 +99,8 @@ std::string randomColouring(std::mt19937& rng, int& nodes, bool large) {
         if (x == y)
             continue;
         for (int c = 0; c < colours; ++c)
-            s += ":- c" + std::to_string(x) + "_" + std::to_string(c) + ", c" +
-                 std::to_string(y) + "_" + std::to_string(c) + ". ";
+            s += ":- c" + std::to_string(x) + "_" + std::to_string(c) + ", c" + std::to_string(y) +
+                 "_" + std::to_string(c) + ". ";
     }
     // a derived atom read under negation, for the negative candidates
     int x = int(rng() % nodes);
@@ -145,4 +145,4 @@ TEST(CandidateTable, IndependentChoices) {
         EXPECT_EQ(outcome(program, true, wanted), outcome(program, false, wanted)) << wanted;
 }
 
-} // namespace
+}  // namespace

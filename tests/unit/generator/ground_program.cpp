@@ -48,7 +48,7 @@ struct Scanner {
     }
 };
 
-} // namespace
+}  // namespace
 
 unsigned TextProgram::atom(std::string const& name) {
     GATOM g(ATOM(name.c_str(), nullptr));
@@ -83,8 +83,8 @@ unsigned TextProgram::aggregate(unsigned kind, int lower, int upper,
     ag.internFunction();
     std::unique_ptr<ATOM>& proto = prototypes[kind];
     if (!proto)
-        proto = std::make_unique<ATOM>(ATOM::makeAggregate(aggregateKindName(kind),
-                                                           new AGGREGATEATOM(ag)));
+        proto = std::make_unique<ATOM>(
+            ATOM::makeAggregate(aggregateKindName(kind), new AGGREGATEATOM(ag)));
     ATOM atom(*proto);
     atom.getAggregate() = ag;
     GATOM g(atom);
@@ -164,7 +164,7 @@ bool collect(MODEL_GENERATOR* g, INTERPRET const*, GINTERPRET const* model) {
     return true;
 }
 
-} // namespace
+}  // namespace
 
 RunResult runGenerator(TextProgram& p, RunOptions const& o) {
     RunResult result;

@@ -23,7 +23,7 @@ struct TextProgram {
     GCONSTRAINTS& constraints = ground.constraints;
     GWEAKCONSTRAINTS& weakConstraints = ground.weakConstraints;
     unsigned levels = 0;
-    std::vector<std::string> names; // by ground-atom index
+    std::vector<std::string> names;  // by ground-atom index
 
     // Parses the text; atoms are interned as ground atoms, and the ground
     // sizes are set to cover every atom interned so far.
@@ -36,7 +36,8 @@ struct TextProgram {
     // bounds initialised over them.  `tag` names its inner predicate and,
     // with the prefix "agg", the atom.
     unsigned aggregate(unsigned kind, int lower, int upper,
-                       std::vector<std::pair<int, unsigned> > const& elements, std::string const& tag);
+                       std::vector<std::pair<int, unsigned> > const& elements,
+                       std::string const& tag);
     bool hasAggregates = false;
 };
 
@@ -44,9 +45,9 @@ struct RunOptions {
     unsigned modelsWanted = 0;
     unsigned flags = 2;
     bool costBound = false;
-    std::vector<unsigned> bound; // per level, written weights
+    std::vector<unsigned> bound;  // per level, written weights
     bool trace = false;
-    int levels = -1; // cost levels given to the generator; -1: the program's
+    int levels = -1;  // cost levels given to the generator; -1: the program's
     bool detcons = false;
     // Comparison indexes of the heuristics (empty: the default sequence)
     // and the combination kind of every position.
@@ -61,10 +62,10 @@ struct RunResult {
     // Answer sets in the order the callback saw them, each the sorted names
     // of its true atoms.
     std::vector<std::set<std::string> > models;
-    std::vector<std::string> costs; // printed cost of each model, if any
+    std::vector<std::string> costs;  // printed cost of each model, if any
     int modelsComputed = 0;
     bool wellFoundedInconsistent = false;
-    std::string statistics; // printStatistics after the run
+    std::string statistics;  // printStatistics after the run
 };
 
 RunResult runGenerator(TextProgram& p, RunOptions const& options = RunOptions());

@@ -58,9 +58,9 @@ TEST(Heuristics, CombinationKindsOnIntegers) {
     struct Case {
         unsigned kind;
         int a, b, expected;
-    } cases[] = {{0, 2, 3, 5},   {1, 2, 3, 6},   {2, 2, 3, 6149}, {2, -1, 3, 3074},
-                 {2, -2, -3, -5}, {3, 2, 3, 12},  {4, 2, 3, 7},    {5, 2, 3, 2},
-                 {6, 2, 3, 3},   {7, 2, 3, 12},  {8, 2, 3, 17},   {9, 2, 3, 0}};
+    } cases[] = {{0, 2, 3, 5},    {1, 2, 3, 6},  {2, 2, 3, 6149}, {2, -1, 3, 3074},
+                 {2, -2, -3, -5}, {3, 2, 3, 12}, {4, 2, 3, 7},    {5, 2, 3, 2},
+                 {6, 2, 3, 3},    {7, 2, 3, 12}, {8, 2, 3, 17},   {9, 2, 3, 0}};
     for (Case const& c : cases)
         EXPECT_EQ(GreaterEqualHeuristic::CombineHeuristics(c.kind, c.a, c.b), c.expected)
             << "kind " << c.kind;
@@ -99,13 +99,18 @@ TEST(Heuristics, CombinedCostComparisonsMatchTheBuiltRecords) {
         // 64-bit range, where the combined arithmetic wraps
         auto weight = [&]() -> uint64_t {
             switch (rng() % 4) {
-            case 0: return UINT64_MAX - rng() % 16;
-            case 1: return (uint64_t(1) << 32) + rng() % 3;
-            default: return rng() % 3;
+                case 0:
+                    return UINT64_MAX - rng() % 16;
+                case 1:
+                    return (uint64_t(1) << 32) + rng() % 3;
+                default:
+                    return rng() % 3;
             }
         };
-        for (uint64_t& w : c.heurCost) w = weight();
-        for (uint64_t& w : c.elimWCCost) w = rng() % 3;
+        for (uint64_t& w : c.heurCost)
+            w = weight();
+        for (uint64_t& w : c.elimWCCost)
+            w = rng() % 3;
         return c;
     };
     for (int round = 0; round < 3000; ++round) {
@@ -117,9 +122,9 @@ TEST(Heuristics, CombinedCostComparisonsMatchTheBuiltRecords) {
         x.hasComplement = y.hasComplement = true;
         for (unsigned kind = 0; kind <= 9; ++kind)
             for (unsigned k : {7u, 8u, 1007u, 1008u})
-                ASSERT_EQ(h.compareByIndex(k, kind, x, y),
-                          h.compareByIndex(k, h.CombineHeuristics(kind, x),
-                                           h.CombineHeuristics(kind, y)))
+                ASSERT_EQ(
+                    h.compareByIndex(k, kind, x, y),
+                    h.compareByIndex(k, h.CombineHeuristics(kind, x), h.CombineHeuristics(kind, y)))
                     << "round " << round << " kind " << kind << " index " << k;
     }
 }
@@ -139,7 +144,8 @@ TEST(HeuristicsDeathTest, InvalidIndexInAComparisonEndsTheRun) {
     std::vector<unsigned> seq = {17}, comb;
     GreaterEqualHeuristic h(seq, comb);
     HeuristicCounters a(0), b(0);
-    EXPECT_EXIT(ExitOnStop([&] { h(a, b); }), ::testing::ExitedWithCode(1), "17: Invalid heuristic comparison index.");
+    EXPECT_EXIT(ExitOnStop([&] { h(a, b); }), ::testing::ExitedWithCode(1),
+                "17: Invalid heuristic comparison index.");
 }
 
-} // namespace
+}  // namespace

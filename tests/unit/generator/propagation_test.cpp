@@ -67,27 +67,56 @@ TEST_P(Propagation, DerivesForcedValues) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, Propagation,
-    ::testing::Values(
-        Step{"true_body_derives_true_head", "a v b :- c.",
-             {{"c", V_TRUE_UNDEF}, {"b", V_FALSE}}, true, {{"a", V_TRUE_UNDEF}}},
-        Step{"must_be_true_body_derives_must_be_true_head", "a v b :- c.",
-             {{"c", V_MBT}, {"b", V_FALSE}}, true, {{"a", V_MBT}}},
-        Step{"false_head_forces_negative_body", "a :- b, not c.",
-             {{"a", V_FALSE}, {"b", V_TRUE_UNDEF}}, true, {{"c", V_MBT}}},
-        Step{"true_atom_loses_its_only_support", "a :- b.",
-             {{"a", V_TRUE_UNDEF}, {"b", V_FALSE}}, false, {}},
-        Step{"only_support_is_forced", "a v d :- b, not c.", {{"a", V_MBT}}, true,
-             {{"d", V_FALSE}, {"b", V_MBT}, {"c", V_FALSE}}},
-        Step{"two_must_be_true_heads_of_one_rule", "a v b.", {{"a", V_MBT}, {"b", V_MBT}},
-             false, {}},
-        Step{"second_true_head_drops_the_support", "a v b. c :- not d. a :- c.",
-             {{"a", V_TRUE_UNDEF}, {"b", V_TRUE_UNDEF}, {"c", V_FALSE}}, false, {}},
-        Step{"constraint_forces_negative_literal", ":- a, not b. a v c.", {{"a", V_MBT}},
-             true, {{"b", V_MBT}}},
-        Step{"constraint_violated", ":- a, b. a v c. b v d.",
-             {{"a", V_TRUE_UNDEF}, {"b", V_TRUE_UNDEF}}, false, {}},
-        Step{"unsupported_atom_becomes_false", "a v b :- c. c v d.",
-             {{"c", V_FALSE}}, true, {{"a", V_FALSE}, {"b", V_FALSE}}}),
+    ::testing::Values(Step{"true_body_derives_true_head",
+                           "a v b :- c.",
+                           {{"c", V_TRUE_UNDEF}, {"b", V_FALSE}},
+                           true,
+                           {{"a", V_TRUE_UNDEF}}},
+                      Step{"must_be_true_body_derives_must_be_true_head",
+                           "a v b :- c.",
+                           {{"c", V_MBT}, {"b", V_FALSE}},
+                           true,
+                           {{"a", V_MBT}}},
+                      Step{"false_head_forces_negative_body",
+                           "a :- b, not c.",
+                           {{"a", V_FALSE}, {"b", V_TRUE_UNDEF}},
+                           true,
+                           {{"c", V_MBT}}},
+                      Step{"true_atom_loses_its_only_support",
+                           "a :- b.",
+                           {{"a", V_TRUE_UNDEF}, {"b", V_FALSE}},
+                           false,
+                           {}},
+                      Step{"only_support_is_forced",
+                           "a v d :- b, not c.",
+                           {{"a", V_MBT}},
+                           true,
+                           {{"d", V_FALSE}, {"b", V_MBT}, {"c", V_FALSE}}},
+                      Step{"two_must_be_true_heads_of_one_rule",
+                           "a v b.",
+                           {{"a", V_MBT}, {"b", V_MBT}},
+                           false,
+                           {}},
+                      Step{"second_true_head_drops_the_support",
+                           "a v b. c :- not d. a :- c.",
+                           {{"a", V_TRUE_UNDEF}, {"b", V_TRUE_UNDEF}, {"c", V_FALSE}},
+                           false,
+                           {}},
+                      Step{"constraint_forces_negative_literal",
+                           ":- a, not b. a v c.",
+                           {{"a", V_MBT}},
+                           true,
+                           {{"b", V_MBT}}},
+                      Step{"constraint_violated",
+                           ":- a, b. a v c. b v d.",
+                           {{"a", V_TRUE_UNDEF}, {"b", V_TRUE_UNDEF}},
+                           false,
+                           {}},
+                      Step{"unsupported_atom_becomes_false",
+                           "a v b :- c. c v d.",
+                           {{"c", V_FALSE}},
+                           true,
+                           {{"a", V_FALSE}, {"b", V_FALSE}}}),
     [](::testing::TestParamInfo<Step> const& i) { return std::string(i.param.name); });
 
 // ---------------------------------------------------------------------------
@@ -122,8 +151,8 @@ void expectRuleRecount(GRULE const& r, RuleState const& st, GINTERPRET const& I,
                 want.undefBody[1] += v == UNDEFINED;
             }
         }
-    unsigned bits = (bodyFalse ? RuleState::SAT_BODY_FALSE : 0) |
-                    (headTrue ? RuleState::SAT_HEAD_TRUE : 0);
+    unsigned bits =
+        (bodyFalse ? RuleState::SAT_BODY_FALSE : 0) | (headTrue ? RuleState::SAT_HEAD_TRUE : 0);
     EXPECT_EQ(st.satisfaction, bits) << where;
     if (bits != 0)
         return;
@@ -134,8 +163,8 @@ void expectRuleRecount(GRULE const& r, RuleState const& st, GINTERPRET const& I,
     EXPECT_EQ(st.undefNegBody(), want.undefNegBody()) << where;
 }
 
-void expectConjunctionRecount(GCONSTRAINT const& c, ConjunctionState const& st,
-                              GINTERPRET const& I, std::string const& where) {
+void expectConjunctionRecount(GCONSTRAINT const& c, ConjunctionState const& st, GINTERPRET const& I,
+                              std::string const& where) {
     bool satisfied = false;
     uint32_t undef[2] = {0, 0};
     for (size_t i = 0; i < c.size(); ++i) {
@@ -300,8 +329,7 @@ INSTANTIATE_TEST_SUITE_P(
         Walk{"weak_constraints_and_chains",
              "p v q. r :- p. s :- r, not q. t v u :- s. :~ p, not t. [2:1] :~ q. [1:1] "
              ":~ not u, r. [3:2] :- t, u."},
-        Walk{"shared_head_atoms",
-             "a v b. a v c :- d. d :- not b. b :- c, not a. :- a, b, c."}),
+        Walk{"shared_head_atoms", "a v b. a v c :- d. d :- not b. b :- c, not a. :- a, b, c."}),
     [](::testing::TestParamInfo<Walk> const& i) { return std::string(i.param.name); });
 
-} // namespace
+}  // namespace

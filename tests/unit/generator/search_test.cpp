@@ -16,7 +16,7 @@ namespace {
 struct OrderCase {
     char const* name;
     char const* program;
-    char const* expected; // answer sets in printed order
+    char const* expected;  // answer sets in printed order
 };
 
 class PrintedOrder : public ::testing::TestWithParam<OrderCase> {};
@@ -28,20 +28,19 @@ TEST_P(PrintedOrder, DefaultHeuristics) {
 
 INSTANTIATE_TEST_SUITE_P(
     Search, PrintedOrder,
-    ::testing::Values(
-        OrderCase{"disjunctive_fact", "a v b.", "{b}{a}"},
-        OrderCase{"decided_by_closure", "a. b :- a. c :- not b.", "{a,b}"},
-        OrderCase{"even_loop", "a :- not b. b :- not a.", "{a}{b}"},
-        OrderCase{"odd_loop_has_no_answer_set", "a :- not a.", ""},
-        OrderCase{"positive_loop_is_unfounded", "a :- b. b :- a.", "{}"},
-        OrderCase{"loop_founded_from_outside", "a :- b. b :- a. b :- not c. c :- not b.",
-                  "{a,b}{c}"},
-        OrderCase{"constraint_removes_one", "a v b. :- a.", "{b}"},
-        OrderCase{"constraint_on_negation", "a v b. :- not a.", "{a}"},
-        OrderCase{"head_cycle_is_minimal", "a v b. a :- b. b :- a.", "{a,b}"},
-        OrderCase{"three_way_choice", "a v b v c.", "{c}{b}{a}"},
-        OrderCase{"unsupported_true_fails", "a :- c. c :- not d. d :- not c. :- not a, d.",
-                  "{a,c}"}),
+    ::testing::Values(OrderCase{"disjunctive_fact", "a v b.", "{b}{a}"},
+                      OrderCase{"decided_by_closure", "a. b :- a. c :- not b.", "{a,b}"},
+                      OrderCase{"even_loop", "a :- not b. b :- not a.", "{a}{b}"},
+                      OrderCase{"odd_loop_has_no_answer_set", "a :- not a.", ""},
+                      OrderCase{"positive_loop_is_unfounded", "a :- b. b :- a.", "{}"},
+                      OrderCase{"loop_founded_from_outside",
+                                "a :- b. b :- a. b :- not c. c :- not b.", "{a,b}{c}"},
+                      OrderCase{"constraint_removes_one", "a v b. :- a.", "{b}"},
+                      OrderCase{"constraint_on_negation", "a v b. :- not a.", "{a}"},
+                      OrderCase{"head_cycle_is_minimal", "a v b. a :- b. b :- a.", "{a,b}"},
+                      OrderCase{"three_way_choice", "a v b v c.", "{c}{b}{a}"},
+                      OrderCase{"unsupported_true_fails",
+                                "a :- c. c :- not d. d :- not c. :- not a, d.", "{a,c}"}),
     [](::testing::TestParamInfo<OrderCase> const& i) { return std::string(i.param.name); });
 
 TEST(Search, WithoutHeuristicsTheFirstRuleDecidesTheOrder) {
@@ -234,7 +233,7 @@ TEST(Differential, DisjunctiveProgramsWithUnfoundedSetChecks) {
     differential(6, true, true, MODEL_GENERATOR::FLAG_MODELCHECK | MODEL_GENERATOR::FLAG_GUS);
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -275,4 +274,4 @@ TEST(Statistics, RecursionLevelReportsTheOutcome) {
     }
 }
 
-} // namespace
+}  // namespace

@@ -83,8 +83,8 @@ struct CheckedRun {
                 bool external = false;
                 if ((st.satisfaction & RuleState::SAT_HEAD_TRUE) || st.mbtHead)
                     for (GATOM const& h : *r.head)
-                        external = external || (!inC(h.index) && (v(h.index) == V_MBT ||
-                                                                  isTrueV(v(h.index))));
+                        external = external ||
+                                   (!inC(h.index) && (v(h.index) == V_MBT || isTrueV(v(h.index))));
                 bool body = !external;
                 if (r.body)
                     for (size_t i = 0; i < r.body->separator && body; ++i) {
@@ -147,30 +147,46 @@ TEST_P(UnfoundedCheck, MakesUnfoundedAtomsFalse) {
     run.closeLevel();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Loops, UnfoundedCheck,
-    ::testing::Values(
-        // a and b support each other once c's rule is gone
-        Check{"loop_loses_its_exit", "a :- b. b :- a. b :- c. c v d.", {{"c", V_FALSE}}, true,
-              {{"a", V_FALSE}, {"b", V_FALSE}}},
-        // the second exit keeps the loop founded when the first goes
-        Check{"second_exit_founds_the_loop", "a :- b. b :- a. b :- c. a :- e. c v d. e v f.",
-              {{"c", V_FALSE}}, true, {{"a", V_UNDEF}, {"b", V_UNDEF}}},
-        // the loop's atoms are must-be-true: unfounded means inconsistent
-        Check{"must_be_true_atom_unfounded", "a :- b. b :- a. b :- c. c v d. :- not a.",
-              {{"c", V_FALSE}}, false, {}},
-        // b true outside the loop satisfies a v b :- c, so it founds no a
-        Check{"head_true_outside_founds_nothing",
-              "a v b :- c. c. a :- x. x :- a. b :- y. y v z.", {{"b", V_TRUE_UNDEF}}, true,
-              {{"a", V_FALSE}, {"x", V_FALSE}}},
-        // founded through a long chain: losing its root loses the chain
-        Check{"chain_below_a_lost_root", "a :- b. b :- c. c :- a. a :- d. c :- e. d v f. e v g.",
-              {{"d", V_FALSE}}, true, {{"a", V_UNDEF}, {"b", V_UNDEF}, {"c", V_UNDEF}}},
-        Check{"chain_lost_at_both_roots",
-              "a :- b. b :- c. c :- a. a :- d. c :- e. d v f. e v g.",
-              {{"d", V_FALSE}, {"e", V_FALSE}}, true,
-              {{"a", V_FALSE}, {"b", V_FALSE}, {"c", V_FALSE}}}),
-    [](::testing::TestParamInfo<Check> const& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Loops, UnfoundedCheck,
+                         ::testing::Values(
+                             // a and b support each other once c's rule is gone
+                             Check{"loop_loses_its_exit",
+                                   "a :- b. b :- a. b :- c. c v d.",
+                                   {{"c", V_FALSE}},
+                                   true,
+                                   {{"a", V_FALSE}, {"b", V_FALSE}}},
+                             // the second exit keeps the loop founded when the first goes
+                             Check{"second_exit_founds_the_loop",
+                                   "a :- b. b :- a. b :- c. a :- e. c v d. e v f.",
+                                   {{"c", V_FALSE}},
+                                   true,
+                                   {{"a", V_UNDEF}, {"b", V_UNDEF}}},
+                             // the loop's atoms are must-be-true: unfounded means inconsistent
+                             Check{"must_be_true_atom_unfounded",
+                                   "a :- b. b :- a. b :- c. c v d. :- not a.",
+                                   {{"c", V_FALSE}},
+                                   false,
+                                   {}},
+                             // b true outside the loop satisfies a v b :- c, so it founds no a
+                             Check{"head_true_outside_founds_nothing",
+                                   "a v b :- c. c. a :- x. x :- a. b :- y. y v z.",
+                                   {{"b", V_TRUE_UNDEF}},
+                                   true,
+                                   {{"a", V_FALSE}, {"x", V_FALSE}}},
+                             // founded through a long chain: losing its root loses the chain
+                             Check{"chain_below_a_lost_root",
+                                   "a :- b. b :- c. c :- a. a :- d. c :- e. d v f. e v g.",
+                                   {{"d", V_FALSE}},
+                                   true,
+                                   {{"a", V_UNDEF}, {"b", V_UNDEF}, {"c", V_UNDEF}}},
+                             Check{"chain_lost_at_both_roots",
+                                   "a :- b. b :- c. c :- a. a :- d. c :- e. d v f. e v g.",
+                                   {{"d", V_FALSE}, {"e", V_FALSE}},
+                                   true,
+                                   {{"a", V_FALSE}, {"b", V_FALSE}, {"c", V_FALSE}}}),
+                         [](::testing::TestParamInfo<Check> const& i) {
+                             return std::string(i.param.name);
+                         });
 
 // ---------------------------------------------------------------------------
 // Random walks against the definition
@@ -276,4 +292,4 @@ TEST(UnfoundedSets, IncrementalChecksEqualTheDefinition) {
     EXPECT_GT(walked, 100);
 }
 
-} // namespace
+}  // namespace

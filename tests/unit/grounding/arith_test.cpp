@@ -33,9 +33,11 @@ std::string Solutions(int pred, std::vector<Position> args, int64_t maxInt) {
     std::string out;
     int guard = 0;
     while (e.next() && ++guard < 10000) {
-        if (!out.empty()) out += " ";
+        if (!out.empty())
+            out += " ";
         for (size_t i = 0; i < args.size(); ++i) {
-            if (i) out += ",";
+            if (i)
+                out += ",";
             out += std::to_string(e.value(int(i)));
         }
     }
@@ -43,11 +45,11 @@ std::string Solutions(int pred, std::vector<Position> args, int64_t maxInt) {
 }
 
 struct EnumCase {
-    const char *what;
+    const char* what;
     int pred;
     std::vector<Position> args;
     int64_t maxInt;
-    const char *expected;
+    const char* expected;
 };
 
 TEST(ArithEnumeration, SolutionsInOrder) {
@@ -55,14 +57,28 @@ TEST(ArithEnumeration, SolutionsInOrder) {
         {"#int(X)", arith::INT, {Var(0)}, 3, "0 1 2 3"},
         {"#int(7) beyond the range", arith::INT, {Bound(7)}, 3, "7"},
         {"X + Y = 3", arith::PLUS, {Var(0), Var(1), Bound(3)}, 3, "0,3,3 1,2,3 2,1,3 3,0,3"},
-        {"X + Y = 5 with range 3 keeps (2,3) and (3,2)", arith::PLUS, {Var(0), Var(1), Bound(5)}, 3, "2,3,5 3,2,5"},
+        {"X + Y = 5 with range 3 keeps (2,3) and (3,2)",
+         arith::PLUS,
+         {Var(0), Var(1), Bound(5)},
+         3,
+         "2,3,5 3,2,5"},
         {"X + 2 = Z", arith::PLUS, {Var(0), Bound(2), Var(2)}, 3, "0,2,2 1,2,3"},
-        {"X + Y = Z, first fastest", arith::PLUS, {Var(0), Var(1), Var(2)}, 2,
+        {"X + Y = Z, first fastest",
+         arith::PLUS,
+         {Var(0), Var(1), Var(2)},
+         2,
          "0,0,0 1,0,1 2,0,2 0,1,1 1,1,2 0,2,2"},
         {"X + X = 4", arith::PLUS, {Var(0), Var(0), Bound(4)}, 4, "2,2,4"},
-        {"X * 0 = 0: every X", arith::TIMES, {Var(0), Bound(0), Bound(0)}, 3, "0,0,0 1,0,0 2,0,0 3,0,0"},
+        {"X * 0 = 0: every X",
+         arith::TIMES,
+         {Var(0), Bound(0), Bound(0)},
+         3,
+         "0,0,0 1,0,0 2,0,0 3,0,0"},
         {"0 * Y = 0: every Y", arith::TIMES, {Bound(0), Var(1), Bound(0)}, 2, "0,0,0 0,1,0 0,2,0"},
-        {"X * Y = 0 includes (0,y)", arith::TIMES, {Var(0), Var(1), Bound(0)}, 2,
+        {"X * Y = 0 includes (0,y)",
+         arith::TIMES,
+         {Var(0), Var(1), Bound(0)},
+         2,
          "0,0,0 0,1,0 0,2,0 1,0,0 2,0,0"},
         {"X * 2 = 7", arith::TIMES, {Var(0), Bound(2), Bound(7)}, 9, ""},
         {"X * 2 = 6", arith::TIMES, {Var(0), Bound(2), Bound(6)}, 9, "3,2,6"},
@@ -74,7 +90,7 @@ TEST(ArithEnumeration, SolutionsInOrder) {
         {"#succ(2, 3) holds", arith::SUCC, {Bound(2), Bound(3)}, 5, "2,3"},
         {"2 * 3 = 5 fails", arith::TIMES, {Bound(2), Bound(3), Bound(5)}, 9, ""},
     };
-    for (const EnumCase &c : cases) {
+    for (const EnumCase& c : cases) {
         EXPECT_EQ(Solutions(c.pred, c.args, c.maxInt), c.expected) << c.what;
     }
 }
@@ -92,11 +108,11 @@ TEST(ArithEnumeration, ProductWithLargeFactorsStaysInRange) {
         last = e.value(0);
         ++count;
     }
-    EXPECT_EQ(count, 32768);   // X = 0 .. 32767
+    EXPECT_EQ(count, 32768);  // X = 0 .. 32767
 }
 
 struct SizeCase {
-    const char *what;
+    const char* what;
     int pred;
     unsigned bound;
     bool last, isInt;
@@ -121,8 +137,10 @@ TEST(BuiltinSize, Table) {
         {"range 0: * unbound", arith::TIMES, 0, false, false, 0, 0, 1},
         {"range 0: #succ unbound", arith::SUCC, 0, false, false, 0, 0, 0},
     };
-    for (const SizeCase &c : cases)
-        EXPECT_EQ(arith::builtinSize(c.pred, c.bound, c.last, c.isInt, c.value, c.maxInt), c.expected) << c.what;
+    for (const SizeCase& c : cases)
+        EXPECT_EQ(arith::builtinSize(c.pred, c.bound, c.last, c.isInt, c.value, c.maxInt),
+                  c.expected)
+            << c.what;
 }
 
 }  // namespace

@@ -18,12 +18,13 @@ using namespace velmor;
 namespace {
 
 // Inserts into the set first, then into the index, as the grounder does.
-void Add(VATOMSET &set, AtomIndex &index, ATOM a) {
+void Add(VATOMSET& set, AtomIndex& index, ATOM a) {
     auto r = set.setFor(a.pred).insert(std::move(a));
-    if (r.second) index.add(*r.first, AtomFilter::hashOf(*r.first), set);
+    if (r.second)
+        index.add(*r.first, AtomFilter::hashOf(*r.first), set);
 }
 
-bool Has(const AtomIndex &index, const ATOM &a) { return index.contains(a, AtomFilter::hashOf(a)); }
+bool Has(const AtomIndex& index, const ATOM& a) { return index.contains(a, AtomFilter::hashOf(a)); }
 
 ATOM Make(unsigned pred, std::vector<TERM> args) { return ATOM::fromIndex(pred, std::move(args)); }
 
@@ -43,11 +44,17 @@ TEST(AtomIndex, KeysOfDifferentShapesNeverMeet) {
         std::vector<TERM> args;
         bool present;
     } cases[] = {
-        {{c, i7}, true},          {{i7}, true},           {{}, true},
-        {{i7, c}, false},         {{c}, false},           {{asConstant}, false},
-        {{c, asConstant}, false}, {{i7, TERM(0, 0)}, false},
+        {{c, i7}, true},
+        {{i7}, true},
+        {{}, true},
+        {{i7, c}, false},
+        {{c}, false},
+        {{asConstant}, false},
+        {{c, asConstant}, false},
+        {{i7, TERM(0, 0)}, false},
     };
-    for (const Case &k : cases) EXPECT_EQ(Has(index, Make(p, k.args)), k.present) << Make(p, k.args);
+    for (const Case& k : cases)
+        EXPECT_EQ(Has(index, Make(p, k.args)), k.present) << Make(p, k.args);
 }
 
 TEST(AtomIndex, ExactAcrossGrowthAndTheSwitchToPointers) {
@@ -56,10 +63,12 @@ TEST(AtomIndex, ExactAcrossGrowthAndTheSwitchToPointers) {
     VATOMSET set;
     AtomIndex index;
     index.reserve(p, 10);
-    for (int x = 0; x < 3000; x += 2) Add(set, index, Make(p, {TERM(x, 0), TERM(x + 1, 0)}));
+    for (int x = 0; x < 3000; x += 2)
+        Add(set, index, Make(p, {TERM(x, 0), TERM(x + 1, 0)}));
     // a variable argument cannot be packed: the table rebuilds from the set
     Add(set, index, Make(p, {TERM::variable(3)}));
-    for (int x = 3000; x < 5000; x += 2) Add(set, index, Make(p, {TERM(x, 0), TERM(x + 1, 0)}));
+    for (int x = 3000; x < 5000; x += 2)
+        Add(set, index, Make(p, {TERM(x, 0), TERM(x + 1, 0)}));
     Add(set, index, Make(p, {TERM(1, 0), TERM(2, 0), TERM(3, 0)}));
     for (int x = 0; x < 5000; ++x) {
         ASSERT_EQ(Has(index, Make(p, {TERM(x, 0), TERM(x + 1, 0)})), x % 2 == 0) << x;
@@ -81,53 +90,63 @@ TEST(AtomIndex, DenseAndHashedFormsAgreeWithAnOrderedSet) {
     ResetProgram();
     std::mt19937 rng(7);
     std::vector<TERM> ints, symbols;
-    for (int i = 0; i < 10000; ++i) ints.push_back(TERM(i, 0));
-    for (int i = 0; i < 50; ++i) symbols.push_back(TERM(("d" + std::to_string(i)).c_str()));
-    using Pick = std::function<TERM(size_t n)>;   // an argument of the n-th atom
+    for (int i = 0; i < 10000; ++i)
+        ints.push_back(TERM(i, 0));
+    for (int i = 0; i < 50; ++i)
+        symbols.push_back(TERM(("d" + std::to_string(i)).c_str()));
+    using Pick = std::function<TERM(size_t n)>;  // an argument of the n-th atom
     auto upTo = [&](size_t k) { return ints[rng() % k]; };
     struct Shape {
-        const char *name;
+        const char* name;
         unsigned arity;
         size_t atoms;
         Pick pick;
         bool denseAtEnd;
-        size_t hashedAfter = 0;   // the keys are hashed once this many atoms are in
+        size_t hashedAfter = 0;  // the keys are hashed once this many atoms are in
     } shapes[] = {
         {"dn_zero", 0, 1, [&](size_t) { return ints[0]; }, true},
         {"dn_one", 1, 300, [&](size_t) { return upTo(400); }, true},
         {"dn_grow", 2, 6000, [&](size_t n) { return upTo(40 + n / 20); }, true},
         {"dn_sparse", 2, 500, [&](size_t) { return ints[(rng() % 200) * 50]; }, false},
-        {"dn_fill", 2, 20000, [&](size_t n) { return n < 300 ? ints[(rng() % 75) * 8] : upTo(600); }, true, 299},
-        {"dn_mixed", 2, 400, [&](size_t) { return rng() % 2 ? upTo(20) : symbols[rng() % 50]; }, false},
+        {"dn_fill", 2, 20000,
+         [&](size_t n) { return n < 300 ? ints[(rng() % 75) * 8] : upTo(600); }, true, 299},
+        {"dn_mixed", 2, 400, [&](size_t) { return rng() % 2 ? upTo(20) : symbols[rng() % 50]; },
+         false},
     };
     // one atom at a time, or in batches of random sizes (as the flat storage
     // records them)
     for (bool batched : {false, true})
-        for (const Shape &sh : shapes) {
+        for (const Shape& sh : shapes) {
             const std::string name = std::string(sh.name) + (batched ? "_b" : "");
-            const unsigned p = ATOM::Predicates.add(name.c_str(), sh.arity, PREDICATE_NAMES::PRED_IDB).first;
+            const unsigned p =
+                ATOM::Predicates.add(name.c_str(), sh.arity, PREDICATE_NAMES::PRED_IDB).first;
             VATOMSET set;
             AtomIndex index;
             std::set<ATOM> expected;
-            std::deque<ATOM> all;   // batched: every atom, [0, from) recorded
+            std::deque<ATOM> all;  // batched: every atom, [0, from) recorded
             size_t from = 0, nextBatch = 1;
             auto sync = [&] {
-                if (from == all.size()) return;
+                if (from == all.size())
+                    return;
                 ASSERT_TRUE(index.addPacked(p, all, from)) << name;
                 from = all.size();
             };
-            auto make = [&](const Pick &pick, size_t n) {
+            auto make = [&](const Pick& pick, size_t n) {
                 std::vector<TERM> args;
-                for (unsigned k = 0; k < sh.arity; ++k) args.push_back(pick(n));
+                for (unsigned k = 0; k < sh.arity; ++k)
+                    args.push_back(pick(n));
                 return Make(p, args);
             };
-            const Pick anything = [&](size_t) { return rng() % 4 ? upTo(1000) : symbols[rng() % 50]; };
+            const Pick anything = [&](size_t) {
+                return rng() % 4 ? upTo(1000) : symbols[rng() % 50];
+            };
             for (size_t n = 0; n < sh.atoms; ++n) {
                 ATOM a = make(sh.pick, n);
                 if (!batched) {
                     expected.insert(a);
                     Add(set, index, std::move(a));
-                    if (n % 97 == 0) index.reserve(p, 50);
+                    if (n % 97 == 0)
+                        index.reserve(p, 50);
                 } else if (expected.insert(a).second) {
                     all.push_back(std::move(a));
                     if (all.size() >= nextBatch) {
@@ -143,11 +162,13 @@ TEST(AtomIndex, DenseAndHashedFormsAgreeWithAnOrderedSet) {
                     sync();
                     for (int probe = 0; probe < 300; ++probe) {
                         const ATOM q = make(anything, 0);
-                        ASSERT_EQ(Has(index, q), expected.count(q) != 0) << name << " " << q << " after " << n;
+                        ASSERT_EQ(Has(index, q), expected.count(q) != 0)
+                            << name << " " << q << " after " << n;
                     }
                 }
             }
-            for (const ATOM &a : expected) ASSERT_TRUE(Has(index, a)) << name << " " << a;
+            for (const ATOM& a : expected)
+                ASSERT_TRUE(Has(index, a)) << name << " " << a;
             EXPECT_EQ(index.dense(p), sh.denseAtEnd) << name;
         }
 }

@@ -20,13 +20,11 @@ using namespace velmor::analysis;
 using namespace velmor::grounding;
 using namespace velmor;
 
-
-
 // The grounder's settings of the next GroundTestProgram(); ReadProgram sets the
 // defaults back.
 inline GrounderSettings TestGrounderSettings;
 
-inline void ReadProgram(const std::string &text) {
+inline void ReadProgram(const std::string& text) {
     ResetProgram();
     TestGrounderSettings = GrounderSettings();
     ReadText(text);
@@ -35,14 +33,15 @@ inline void ReadProgram(const std::string &text) {
 
 // The parts of the test program the grounder reads.
 inline GroundingInput TestGroundingInput() {
-    Program &program = TestProgram();
-    return GroundingInput{program.rules, program.constraints, program.weakConstraints, program.facts,
-                          program.maxInteger};
+    Program& program = TestProgram();
+    return GroundingInput{program.rules, program.constraints, program.weakConstraints,
+                          program.facts, program.maxInteger};
 }
 
 // Grounds the program read last; returns Ground's result.
-inline bool GroundTestProgram(bool instantiate = false, GROUNDING ** /*keep*/ = nullptr) {
-    NONGROUND_DEPGRAPH graph(TestProgram().rules, std::vector<TCONSTRAINT<TLITERAL<ATOM>>>(), 65537);
+inline bool GroundTestProgram(bool instantiate = false, GROUNDING** /*keep*/ = nullptr) {
+    NONGROUND_DEPGRAPH graph(TestProgram().rules, std::vector<TCONSTRAINT<TLITERAL<ATOM>>>(),
+                             65537);
     GrounderSettings settings = TestGrounderSettings;
     settings.instantiateOnly = instantiate;
     GROUNDING g(&graph, TestGroundingInput(), TestGround(), settings);
@@ -51,19 +50,21 @@ inline bool GroundTestProgram(bool instantiate = false, GROUNDING ** /*keep*/ = 
 }
 
 template <class V>
-std::string Lines(const V &items) {
+std::string Lines(const V& items) {
     std::ostringstream out;
-    for (const auto &x : items) out << x << "\n";
+    for (const auto& x : items)
+        out << x << "\n";
     return out.str();
 }
 
 // The atoms of one part of I, in set order, joined by blanks.
-inline std::string Atoms(const VATOMSET &set) {
+inline std::string Atoms(const VATOMSET& set) {
     std::ostringstream out;
     bool first = true;
-    for (const ATOMSET &s : set)
-        for (const ATOM &a : s) {
-            if (!first) out << " ";
+    for (const ATOMSET& s : set)
+        for (const ATOM& a : s) {
+            if (!first)
+                out << " ";
             out << a;
             first = false;
         }

@@ -14,11 +14,12 @@ struct Outcome {
     std::string truePart, undefinedPart, rules, constraints;
 };
 
-Outcome GroundText(const std::string &text, bool expectOk = true) {
+Outcome GroundText(const std::string& text, bool expectOk = true) {
     ReadProgram(text);
     const bool ok = GroundTestProgram(true);
     EXPECT_EQ(ok, expectOk) << text;
-    return {Atoms(TestGround().decided.positive), Atoms(TestGround().decided.undefined), Lines(TestGround().rules), Lines(TestGround().constraints)};
+    return {Atoms(TestGround().decided.positive), Atoms(TestGround().decided.undefined),
+            Lines(TestGround().rules), Lines(TestGround().constraints)};
 }
 
 TEST(Grounder, StratifiedProgramsAreEvaluatedCompletely) {
@@ -26,13 +27,14 @@ TEST(Grounder, StratifiedProgramsAreEvaluatedCompletely) {
         const char *program, *truePart;
     } cases[] = {
         {"e(1,2). e(2,3). p(X,Y) :- e(X,Y). p(X,Z) :- p(X,Y), e(Y,Z).", "p(1,2) p(1,3) p(2,3)"},
-        {"e(1,2). e(2,1). p(X,Y) :- e(X,Y). p(X,Z) :- p(X,Y), p(Y,Z).", "p(1,1) p(1,2) p(2,1) p(2,2)"},
+        {"e(1,2). e(2,1). p(X,Y) :- e(X,Y). p(X,Z) :- p(X,Y), p(Y,Z).",
+         "p(1,1) p(1,2) p(2,1) p(2,2)"},
         {"n(1). n(2). m(1). q(X) :- n(X), not m(X).", "q(2)"},
         {"a(1). b(X) :- a(X). c(X) :- b(X), not d(X). d(2).", "b(1) c(1)"},
         {"pp(X,X) :- qq(X,X). qq(1,1). qq(1,2). qq(2,2).", "pp(1,1) pp(2,2)"},
         {"f. g :- f, not h.", "g"}  // EDB facts stay in EDB,
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         Outcome o = GroundText(c.program);
         EXPECT_EQ(o.truePart, c.truePart) << c.program;
         EXPECT_EQ(o.rules, "") << c.program;
@@ -41,7 +43,7 @@ TEST(Grounder, StratifiedProgramsAreEvaluatedCompletely) {
 }
 
 TEST(Grounder, SemiNaiveAndNaiveDeriveTheSameAtoms) {
-    const char *program =
+    const char* program =
         "e(1,2). e(2,3). e(3,1). e(3,4). e(4,5)."
         "p(X,Y) :- e(X,Y). p(X,Z) :- p(X,Y), p(Y,Z).";
     const std::string semi = GroundText(program).truePart;
@@ -67,9 +69,10 @@ TEST(Grounder, ResidualRulesKeepEmissionOrderAndUndecidedLiterals) {
     EXPECT_EQ(o.undefinedPart, "in(1) in(2) out(1) out(2) chosen(1) chosen(2) none");
     // ground atoms are numbered in the order emission first meets them
     ASSERT_GE(GATOM::count(), 6u);
-    const unsigned in1 = GATOM::find(ATOM::fromIndex(TestGround().rules[0].head->at(0).getTheRealOne().pred,
-                                                      TestGround().rules[0].head->at(0).getTheRealOne().getParams()))
-                             .first.index;
+    const unsigned in1 =
+        GATOM::find(ATOM::fromIndex(TestGround().rules[0].head->at(0).getTheRealOne().pred,
+                                    TestGround().rules[0].head->at(0).getTheRealOne().getParams()))
+            .first.index;
     EXPECT_LT(in1, TestGround().rules[0].head->at(1).index);
     EXPECT_LT(TestGround().rules[0].head->at(1).index, TestGround().rules[1].head->at(0).index);
 }
@@ -85,7 +88,7 @@ TEST(Grounder, DecidedInstancesBecomeFactsOrNothing) {
         // a head that is already true emits nothing
         {"pe(1). q(1). pe(X) v r(X) :- q(X).", "pe(1)", ""},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         Outcome o = GroundText(c.program);
         EXPECT_EQ(o.truePart, c.truePart) << c.program;
         EXPECT_EQ(o.rules, c.rules) << c.program;
@@ -112,7 +115,8 @@ TEST(Grounder, ConstraintsAreInstantiatedAfterAllComponents) {
     EXPECT_EQ(o.constraints, ":- pc(1), not qc(1).\n:- pc(2), not qc(2).\n");
     // a constraint whose body is decided true stops grounding
     ReadProgram("a(1). b(X) :- a(X). :- b(1).");
-    NONGROUND_DEPGRAPH graph(TestProgram().rules, std::vector<TCONSTRAINT<TLITERAL<ATOM>>>(), 65537);
+    NONGROUND_DEPGRAPH graph(TestProgram().rules, std::vector<TCONSTRAINT<TLITERAL<ATOM>>>(),
+                             65537);
     GROUNDING g(&graph, TestGroundingInput(), TestGround(), GrounderSettings());
     g.init();
     EXPECT_FALSE(g.Ground());
@@ -130,7 +134,8 @@ TEST(Grounder, ConstraintSatisfiedByItsOnlyDefinitionIsSkipped) {
 TEST(Grounder, DisjunctionOverTwoComponentsIsInstantiatedOnce) {
     Outcome o = GroundText("r(1). a(X) v b(X) :- r(X). c(X) :- a(X). b(X) :- c(X).");
     size_t count = 0;
-    for (size_t at = o.rules.find("a(1) v b(1)"); at != std::string::npos; at = o.rules.find("a(1) v b(1)", at + 1))
+    for (size_t at = o.rules.find("a(1) v b(1)"); at != std::string::npos;
+         at = o.rules.find("a(1) v b(1)", at + 1))
         ++count;
     EXPECT_EQ(count, 1u) << o.rules;
 }
@@ -146,21 +151,25 @@ TEST(Grounder, AggregatesOverEarlierComponents) {
     std::istringstream atoms(o.truePart);
     std::string visible;
     for (std::string a; atoms >> a;)
-        if (a.rfind("aux#", 0) != 0) visible += (visible.empty() ? "" : " ") + a;
+        if (a.rfind("aux#", 0) != 0)
+            visible += (visible.empty() ? "" : " ") + a;
     EXPECT_EQ(visible, "s(a) s(b) na(2) ta(8) big(a) big(b)");
     // over undefined atoms a comparison stays in the residual rule
     o = GroundText("pa(1) v qa(1). pa(2) v qa(2). two :- #count{X : pa(X)} >= 2.");
-    EXPECT_NE(o.rules.find("two :- 2 <= #count{<1,pa(1)>,<2,pa(2)>} <= 2147483647."), std::string::npos) << o.rules;
+    EXPECT_NE(o.rules.find("two :- 2 <= #count{<1,pa(1)>,<2,pa(2)>} <= 2147483647."),
+              std::string::npos)
+        << o.rules;
 }
 
 TEST(Grounder, ProgramErrorsStopGroundingAsUserErrors) {
-    const char *programs[] = {
+    const char* programs[] = {
         "pz(1). pz(2). qz(X) :- pz(X), #count{Y : qz(Y)} < 2.",
         "py(1) v py(2). n(N) :- N = #count{X : py(X)}.",
     };
-    for (const char *text : programs) {
+    for (const char* text : programs) {
         ReadProgram(text);
-        NONGROUND_DEPGRAPH graph(TestProgram().rules, std::vector<TCONSTRAINT<TLITERAL<ATOM>>>(), 65537);
+        NONGROUND_DEPGRAPH graph(TestProgram().rules, std::vector<TCONSTRAINT<TLITERAL<ATOM>>>(),
+                                 65537);
         GrounderSettings instantiate;
         instantiate.instantiateOnly = true;  // -instantiate: the driver ends the run
         GROUNDING g(&graph, TestGroundingInput(), TestGround(), instantiate);
@@ -173,26 +182,24 @@ TEST(Grounder, ProgramErrorsStopGroundingAsUserErrors) {
 }
 
 TEST(GrounderDeathTest, ProgramErrorsEndTheRunWithCodeOne) {
-    EXPECT_EXIT(
-        ExitOnStop([&] {
-            ReadProgram("py(1) v py(2). n(N) :- N = #count{X : py(X)}.");
-            GroundTestProgram(false);
-        }),
-        testing::ExitedWithCode(1), "Aggregate function cannot be applied");
-    EXPECT_EXIT(
-        ExitOnStop([&] {
-            ReadProgram("v(x). :~ v(W). [W:1]");
-            GroundTestProgram(false);
-        }),
-        testing::ExitedWithCode(1), "Weight must be a non-negative integer in");
+    EXPECT_EXIT(ExitOnStop([&] {
+                    ReadProgram("py(1) v py(2). n(N) :- N = #count{X : py(X)}.");
+                    GroundTestProgram(false);
+                }),
+                testing::ExitedWithCode(1), "Aggregate function cannot be applied");
+    EXPECT_EXIT(ExitOnStop([&] {
+                    ReadProgram("v(x). :~ v(W). [W:1]");
+                    GroundTestProgram(false);
+                }),
+                testing::ExitedWithCode(1), "Weight must be a non-negative integer in");
     // a bound weight whose thousandths pass 32 bits: the reason a written
     // one gets
-    EXPECT_EXIT(
-        ExitOnStop([&] {
-            ReadProgram("w(2147484). a v b. :~ a, w(W). [W:1]");
-            GroundTestProgram(false);
-        }),
-        testing::ExitedWithCode(1), "Weight is too large: the weight times 1000 must fit in 32 bits");
+    EXPECT_EXIT(ExitOnStop([&] {
+                    ReadProgram("w(2147484). a v b. :~ a, w(W). [W:1]");
+                    GroundTestProgram(false);
+                }),
+                testing::ExitedWithCode(1),
+                "Weight is too large: the weight times 1000 must fit in 32 bits");
 }
 
 TEST(Grounder, LargestBoundWeight) {
@@ -203,14 +210,15 @@ TEST(Grounder, LargestBoundWeight) {
 }
 
 TEST(Grounder, WeakConstraintsWeightsAndLevels) {
-    ReadProgram("#maxint=3. cw(a,2,1). cw(b,0,3). pw(a). :~ pw(X), cw(X,W,L). [W:L] :~ cw(b,W,L). [W:L] :~ qw. [1:2] qw v rw.");
+    ReadProgram(
+        "#maxint=3. cw(a,2,1). cw(b,0,3). pw(a). :~ pw(X), cw(X,W,L). [W:L] :~ cw(b,W,L). [W:L] :~ qw. [1:2] qw v rw.");
     ASSERT_TRUE(GroundTestProgram(true));
     ASSERT_EQ(TestGround().violatedWeakConstraints.size(), 1u);
     EXPECT_EQ(TestGround().violatedWeakConstraints[0].weight.getInt(), 2000);
     EXPECT_EQ(TestGround().violatedWeakConstraints[0].level.getInt(), 1);
     ASSERT_EQ(TestGround().weakConstraints.size(), 1u);
     EXPECT_EQ(TestGround().weakConstraints[0].weight.getInt(), 1000);
-    EXPECT_EQ(TestGround().maxWeakConstraintLevel, 3u);   // the weight-0 instance still counts
+    EXPECT_EQ(TestGround().maxWeakConstraintLevel, 3u);  // the weight-0 instance still counts
 }
 
 TEST(Grounder, JoinWithBoundLaterArgumentFollowsSetOrder) {
@@ -229,16 +237,15 @@ TEST(Grounder, JoinWithBoundLaterArgumentFollowsSetOrder) {
 }
 
 TEST(Grounder, ListBuiltinsAreReportedNotIgnored) {
-    EXPECT_EXIT(
-        ExitOnStop([&] {
-            ReadProgram("l([a,b]). first(X) :- l([X|T]).");
-            GroundTestProgram(false);
-        }),
-        testing::ExitedWithCode(1), "can only be evaluated in database-support mode");
+    EXPECT_EXIT(ExitOnStop([&] {
+                    ReadProgram("l([a,b]). first(X) :- l([X|T]).");
+                    GroundTestProgram(false);
+                }),
+                testing::ExitedWithCode(1), "can only be evaluated in database-support mode");
 }
 
 TEST(Grounder, AggregateFirstInRecursiveRuleRunsEveryPass) {
-    const char *program =
+    const char* program =
         "b(1). b(2). e(1,2). e(2,3). e(3,4). r(1).\n"
         "r(X) :- 1 < #count{Z : b(Z)}, r(Y), e(Y,X).\n"
         "s(X) :- r(X), s2(X). s2(X) :- r(X).\n";

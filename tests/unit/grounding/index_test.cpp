@@ -11,10 +11,11 @@ using namespace velmor;
 
 namespace {
 
-std::string Text(const IndexRegistry::List *l) {
+std::string Text(const IndexRegistry::List* l) {
     std::ostringstream out;
     if (l)
-        for (const ATOM *a : *l) out << *a << " ";
+        for (const ATOM* a : *l)
+            out << *a << " ";
     return out.str();
 }
 
@@ -27,7 +28,8 @@ TEST(IndexRegistry, ListsFollowSetOrderAcrossAdditions) {
     const unsigned p = ATOM::Predicates.add("idx_p", 2, PREDICATE_NAMES::PRED_IDB).first;
     VATOMSET set;
     IndexRegistry reg;
-    for (int x : {5, 1, 3}) set.setFor(p).insert(Pair(p, x, 7));
+    for (int x : {5, 1, 3})
+        set.setFor(p).insert(Pair(p, x, 7));
     set.setFor(p).insert(Pair(p, 2, 8));
     const unsigned seven = TERM(7, 0).index;
     EXPECT_EQ(Text(reg.lookup(set, p, 1, seven)), "idx_p(1,7) idx_p(3,7) idx_p(5,7) ");

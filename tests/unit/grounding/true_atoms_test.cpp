@@ -18,15 +18,17 @@ using namespace velmor;
 
 namespace {
 
-std::string Text(const TrueAtoms::Order &v) {
+std::string Text(const TrueAtoms::Order& v) {
     std::ostringstream out;
-    for (const ATOM *a : v) out << *a << " ";
+    for (const ATOM* a : v)
+        out << *a << " ";
     return out.str();
 }
 
-std::string Text(const std::set<ATOM> &s) {
+std::string Text(const std::set<ATOM>& s) {
     std::ostringstream out;
-    for (const ATOM &a : s) out << a << " ";
+    for (const ATOM& a : s)
+        out << a << " ";
     return out.str();
 }
 
@@ -65,16 +67,18 @@ TEST(TrueAtoms, SameContentsAndOrderAsAnOrderedSet) {
                 const unsigned n = round < 5 ? 60 : rng() % 8;
                 for (unsigned i = 0; i < n; ++i) {
                     ATOM a = randomAtom(preds[k]);
-                    if (!reference[k].count(a)) batch.insert(std::move(a));
+                    if (!reference[k].count(a))
+                        batch.insert(std::move(a));
                 }
-                for (const ATOM &a : batch) {
+                for (const ATOM& a : batch) {
                     reference[k].insert(a);
                     flat.add(ATOM(a));
                 }
             }
             flat.endRound();
             if (readEveryRound || round % 13 == 12) {
-                for (unsigned k = 0; k < 3; ++k) ASSERT_EQ(Text(flat.sorted(preds[k])), Text(reference[k])) << round;
+                for (unsigned k = 0; k < 3; ++k)
+                    ASSERT_EQ(Text(flat.sorted(preds[k])), Text(reference[k])) << round;
             }
             for (int probe = 0; probe < 30; ++probe) {
                 const unsigned k = rng() % 3;
@@ -83,17 +87,20 @@ TEST(TrueAtoms, SameContentsAndOrderAsAnOrderedSet) {
             }
         }
         size_t total = 0;
-        for (const std::set<ATOM> &s : reference) total += s.size();
+        for (const std::set<ATOM>& s : reference)
+            total += s.size();
         EXPECT_EQ(flat.total(), total);
         std::vector<std::string> drained(3);
-        flat.drain([&](unsigned pred, ATOM &&a) {
+        flat.drain([&](unsigned pred, ATOM&& a) {
             std::ostringstream out;
             out << a << " ";
             drained[pred == p1 ? 0 : pred == p2 ? 1 : 2] += out.str();
         });
-        for (unsigned k = 0; k < 3; ++k) EXPECT_EQ(drained[k], Text(reference[k]));
+        for (unsigned k = 0; k < 3; ++k)
+            EXPECT_EQ(drained[k], Text(reference[k]));
         EXPECT_EQ(flat.total(), 0u);
-        EXPECT_FALSE(flat.contains(Make(p1, {TERM(1, 0)}), AtomFilter::hashOf(Make(p1, {TERM(1, 0)}))));
+        EXPECT_FALSE(
+            flat.contains(Make(p1, {TERM(1, 0)}), AtomFilter::hashOf(Make(p1, {TERM(1, 0)}))));
     }
 }
 
@@ -105,17 +112,22 @@ TEST(TrueAtoms, IndexListsFollowTheOrderAcrossBatches) {
     auto pair = [&](int x, int y) { return Make(p, {TERM(x, 0), TERM(y, 0)}); };
     TrueAtoms flat;
     IndexRegistry reg;
-    for (int x : {1, 3, 5}) flat.add(pair(x, 7));
+    for (int x : {1, 3, 5})
+        flat.add(pair(x, 7));
     flat.endRound();
     const unsigned seven = TERM(7, 0).index;
     std::ostringstream first;
-    for (const ATOM *a : *reg.lookup(flat, p, 1, seven)) first << *a << " ";
+    for (const ATOM* a : *reg.lookup(flat, p, 1, seven))
+        first << *a << " ";
     EXPECT_EQ(first.str(), "ta_idx(1,7) ta_idx(3,7) ta_idx(5,7) ");
-    for (int x : {0, 4, 9}) reg.added(flat, flat.add(pair(x, 7)));
+    for (int x : {0, 4, 9})
+        reg.added(flat, flat.add(pair(x, 7)));
     flat.endRound();
     std::ostringstream second;
-    for (const ATOM *a : *reg.lookup(flat, p, 1, seven)) second << *a << " ";
-    EXPECT_EQ(second.str(), "ta_idx(0,7) ta_idx(1,7) ta_idx(3,7) ta_idx(4,7) ta_idx(5,7) ta_idx(9,7) ");
+    for (const ATOM* a : *reg.lookup(flat, p, 1, seven))
+        second << *a << " ";
+    EXPECT_EQ(second.str(),
+              "ta_idx(0,7) ta_idx(1,7) ta_idx(3,7) ta_idx(4,7) ta_idx(5,7) ta_idx(9,7) ");
     EXPECT_EQ(Text(flat.sorted(p)), second.str());
     EXPECT_EQ(reg.countOf(flat, p, 0, TERM(4, 0).index), 1u);
 }
@@ -144,8 +156,9 @@ TEST(PendingAtoms, ProbesAndFlushesAgreeWithAnOrderedSet) {
         for (int i = 0; i < n; ++i) {
             // pa_rising: this round's atoms follow every earlier one
             const bool up = round != 5 && rng() % 2;
-            const TERM first = round == 6 && rng() % 2 ? TERM(("s" + std::to_string(rng() % 9)).c_str())
-                                                       : TERM(int(rng() % 300), 0);
+            const TERM first = round == 6 && rng() % 2
+                                   ? TERM(("s" + std::to_string(rng() % 9)).c_str())
+                                   : TERM(int(rng() % 300), 0);
             const ATOM a = up ? Make(rising, {TERM(round, 0), TERM(int(rng() % 50), 0)})
                               : Make(mixed, {first, TERM(int(rng() % 300), 0)});
             const uint64_t h = AtomFilter::hashOf(a);
@@ -153,7 +166,8 @@ TEST(PendingAtoms, ProbesAndFlushesAgreeWithAnOrderedSet) {
             if (probed) {
                 ASSERT_EQ(pending.contains(a, h) || flat.contains(a, h), known) << a;
             }
-            if (known) continue;
+            if (known)
+                continue;
             inRound.insert(a);
             pending.add(ATOM(a), h);
         }
@@ -163,7 +177,7 @@ TEST(PendingAtoms, ProbesAndFlushesAgreeWithAnOrderedSet) {
         held.insert(inRound.begin(), inRound.end());
     }
     std::ostringstream drained;
-    flat.drain([&](unsigned, ATOM &&a) { drained << a << " "; });
+    flat.drain([&](unsigned, ATOM&& a) { drained << a << " "; });
     EXPECT_EQ(drained.str(), Text(held));
 }
 

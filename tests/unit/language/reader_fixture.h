@@ -18,8 +18,8 @@ using namespace velmor::language;
 using namespace velmor;
 
 struct ReadResult {
-    std::string program;  // EDB facts, IDB rules, constraints, weak constraints, query
-    std::string messages; // standard error
+    std::string program;   // EDB facts, IDB rules, constraints, weak constraints, query
+    std::string messages;  // standard error
     int errors = 0;
 };
 
@@ -35,10 +35,14 @@ inline void ResetReaderProgram() {
 inline std::string PrintProgram() {
     std::ostringstream out;
     for (const ATOMSET& set : TestProgram().facts)
-        for (const ATOM& a : set) out << a << ".\n";
-    for (const auto& r : TestProgram().rules) out << r << "\n";
-    for (const auto& c : TestProgram().constraints) out << c << "\n";
-    for (const auto& w : TestProgram().weakConstraints) out << w << "\n";
+        for (const ATOM& a : set)
+            out << a << ".\n";
+    for (const auto& r : TestProgram().rules)
+        out << r << "\n";
+    for (const auto& c : TestProgram().constraints)
+        out << c << "\n";
+    for (const auto& w : TestProgram().weakConstraints)
+        out << w << "\n";
     if (TestProgram().query) {
         print_list(out, *TestProgram().query, ", ");
         out << " ?\n";
@@ -50,10 +54,12 @@ inline std::string PrintProgram() {
 // Death tests pass capture = false: the death test watches stderr itself.
 inline ReadResult Read(const std::string& text, bool capture = true) {
     ResetReaderProgram();
-    if (capture) testing::internal::CaptureStderr();
+    if (capture)
+        testing::internal::CaptureStderr();
     ReadText(text);
     ReadResult r;
-    if (capture) r.messages = testing::internal::GetCapturedStderr();
+    if (capture)
+        r.messages = testing::internal::GetCapturedStderr();
     r.program = PrintProgram();
     r.errors = TestStatus().errors;
     return r;

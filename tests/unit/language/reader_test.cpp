@@ -62,7 +62,8 @@ TEST(Reader, ArithmeticNeedsAnIntegerBound) {
     const Case cases[] = {
         {"#maxint = 10. p(Z) :- q(X), q(Y), Z = X + Y.", "p(_0) :- q(_1), q(_2), +(_1,_2,_0).\n"},
         {"#maxint = 10. p(Z) :- q(X), q(Y), Z = X * Y.", "p(_0) :- q(_1), q(_2), *(_1,_2,_0).\n"},
-        {"#maxint = 10. p(Z) :- +(X, Y, Z), #int(X), #int(Y).", "p(_0) :- +(_1,_2,_0), #int(_1), #int(_2).\n"},
+        {"#maxint = 10. p(Z) :- +(X, Y, Z), #int(X), #int(Y).",
+         "p(_0) :- +(_1,_2,_0), #int(_1), #int(_2).\n"},
         {"#maxint = 10. p(X, Y) :- #succ(X, Y).", "p(_0,_1) :- #succ(_0,_1).\n"},
         {"#maxint = 7. p(X) :- q(Y), #maxint = Y + X.", "p(_0) :- q(_1), +(_1,_0,7).\n"},
         {"#maxint = 7. p(#maxint).", "p(7).\n"},
@@ -86,12 +87,17 @@ struct ErrorCase {
 TEST(Reader, MalformedInputIsReportedAndCounted) {
     const ErrorCase cases[] = {
         // scanner
-        {"_x.", "t.dl: line 1: identifier starts with an underscore.\nt.dl: line 1: syntax error.\n", 4},
-        {"p(1234567890).", "t.dl: line 1: numeric constant 1234567890 is too long.\nt.dl: line 1: syntax error.\n", 5},
+        {"_x.",
+         "t.dl: line 1: identifier starts with an underscore.\nt.dl: line 1: syntax error.\n", 4},
+        {"p(1234567890).",
+         "t.dl: line 1: numeric constant 1234567890 is too long.\nt.dl: line 1: syntax error.\n",
+         5},
         {"X$y.", "t.dl: line 1: identifier starts with '$'.\nt.dl: line 1: syntax error.\n", 4},
         {"\np(a). @", "t.dl: line 2: syntax error (@).\nt.dl: line 2: syntax error.\n", 3},
         {"p(a).\r", "t.dl: line 1: syntax error (\r).\nt.dl: line 1: syntax error.\n", 3},
-        {"\"\".", "t.dl: line 1: syntax error (\").\nt.dl: line 1: syntax error.\nt.dl: line 1: syntax error (\").\n", 6},
+        {"\"\".",
+         "t.dl: line 1: syntax error (\").\nt.dl: line 1: syntax error.\nt.dl: line 1: syntax error (\").\n",
+         6},
         // safety
         {"q(X) :- not p(X).", "t.dl: line 1: Rule is not safe.\n", 1},
         {"p :- not q(X).", "t.dl: line 1: Rule is not safe.\n", 1},
@@ -108,28 +114,43 @@ TEST(Reader, MalformedInputIsReportedAndCounted) {
         {":~ p(X). [1:1001]", "t.dl: line 1: Level must be at most 1000.\n", 1},
         {":~ p(X). [1:100000000]", "t.dl: line 1: Level must be at most 1000.\n", 1},
         {":~ p(X). [1:1000]", "", 0},
-        {":~ p. [2:]\n:~ q. [:3]", "t.dl: line 2: Weak constraint has different weight-format than others.\n", 1},
-        {":~ p. [1.2345:1]", "t.dl: line 1: Number has more precision than supported. Truncated.\n", 0},
+        {":~ p. [2:]\n:~ q. [:3]",
+         "t.dl: line 2: Weak constraint has different weight-format than others.\n", 1},
+        {":~ p. [1.2345:1]", "t.dl: line 1: Number has more precision than supported. Truncated.\n",
+         0},
         {":~ p. [2147484:1]",
-         "t.dl: line 1: Weight is too large: the weight times 1000 must fit in 32 bits (at most 2147483.647).\n", 1},
+         "t.dl: line 1: Weight is too large: the weight times 1000 must fit in 32 bits (at most 2147483.647).\n",
+         1},
         // #maxint and numbers
         {"#maxint = 5.\np(7).", "t.dl: line 2: number outside of given integer range.\n", 1},
-        {"p(7).\n#maxint = 5.", "t.dl: line 2: #maxint must not be less than the maximum integer occurring in the input.\n", 1},
-        {"#maxint = 5.\n#maxint = 4.", "t.dl: line 2: Cannot redefine #maxint. Ignoring this definition.\n", 0},
+        {"p(7).\n#maxint = 5.",
+         "t.dl: line 2: #maxint must not be less than the maximum integer occurring in the input.\n",
+         1},
+        {"#maxint = 5.\n#maxint = 4.",
+         "t.dl: line 2: Cannot redefine #maxint. Ignoring this definition.\n", 0},
         {"#maxint = a.", "t.dl: line 1: syntax error in #maxint statement.\n", 1},
         // one message for #maxint without a bound, no cascade over later numbers
-        {"p(#maxint).\nq(5). r(9).", "t.dl: line 1: #maxint used but no upper integer bound (option -N) given.\n", 1},
-        {"p(X) :- q(Y), X = Y + 1.", "t.dl: line 1: arithmetics is only supported if #maxint has been set.\n", 1},
-        {"p(X) :- #int(X).", "t.dl: line 1: arithmetics is only supported if #maxint has been set.\n", 1},
+        {"p(#maxint).\nq(5). r(9).",
+         "t.dl: line 1: #maxint used but no upper integer bound (option -N) given.\n", 1},
+        {"p(X) :- q(Y), X = Y + 1.",
+         "t.dl: line 1: arithmetics is only supported if #maxint has been set.\n", 1},
+        {"p(X) :- #int(X).",
+         "t.dl: line 1: arithmetics is only supported if #maxint has been set.\n", 1},
         {"p(1..3).", "t.dl: line 1: arithmetics is only supported if #maxint has been set.\n", 1},
-        {"p(1..3).\n#maxint = 5.", "t.dl: line 1: arithmetics is only supported if #maxint has been set.\n", 1},
+        {"p(1..3).\n#maxint = 5.",
+         "t.dl: line 1: arithmetics is only supported if #maxint has been set.\n", 1},
         {"p(-3).", "t.dl: line 1: Cannot use true negation for terms.\n", 1},
         // aggregates
-        {"x :- #count{ X : p(X) } < 0.", "t.dl: line 1: Upper guard should be greater than 0.\n", 1},
-        {"x :- #count{ X : p(X) } < a.", "t.dl: line 1: A guard should be a number or a variable.\n", 1},
-        {"q :- #count{ X : p(X) } > 1, s(X).", "t.dl: line 1: Variables to be aggregated over must be free.\n", 1},
-        {"x :- #count{ X, Y : p(X) } > 1.", "t.dl: line 1: Variables to be aggregated over must be free.\n", 1},
-        {"x(X) :- X = #sum{ X : p(X) }.", "t.dl: line 1: Variables to be aggregated over must be free.\n", 1},
+        {"x :- #count{ X : p(X) } < 0.", "t.dl: line 1: Upper guard should be greater than 0.\n",
+         1},
+        {"x :- #count{ X : p(X) } < a.",
+         "t.dl: line 1: A guard should be a number or a variable.\n", 1},
+        {"q :- #count{ X : p(X) } > 1, s(X).",
+         "t.dl: line 1: Variables to be aggregated over must be free.\n", 1},
+        {"x :- #count{ X, Y : p(X) } > 1.",
+         "t.dl: line 1: Variables to be aggregated over must be free.\n", 1},
+        {"x(X) :- X = #sum{ X : p(X) }.",
+         "t.dl: line 1: Variables to be aggregated over must be free.\n", 1},
         {"x :- #count{ X : p(X), not q(Y) } > 1.",
          "t.dl: line 1: Aggregate conjunction is not safe.\nt.dl: line 1: Rule is not safe.\n", 2},
         {"q(X) :- p(X), not r(W), #count{ Z : s(Z) } > 1.",
@@ -138,9 +159,12 @@ TEST(Reader, MalformedInputIsReportedAndCounted) {
          2},
         // objects and directives
         {"o : nobody { p. }", "t.dl: line 1: Undefined object identifier.\n", 1},
-        {"#import(db, u, \"p\", \"s\", pred).", "t.dl: line 1: user string must be enclosed by double quotes.\n", 1},
-        {"#import(db, \"u\", p, \"s\", pred).", "t.dl: line 1: password string must be enclosed by double quotes.\n", 1},
-        {"#import(db, \"u\", \"p\", s, pred).", "t.dl: line 1: select string must be enclosed by double quotes.\n", 1},
+        {"#import(db, u, \"p\", \"s\", pred).",
+         "t.dl: line 1: user string must be enclosed by double quotes.\n", 1},
+        {"#import(db, \"u\", p, \"s\", pred).",
+         "t.dl: line 1: password string must be enclosed by double quotes.\n", 1},
+        {"#import(db, \"u\", \"p\", s, pred).",
+         "t.dl: line 1: select string must be enclosed by double quotes.\n", 1},
         {"#import(db, \"u\", \"p\", \"s\", pred, typ : A).",
          "t.dl: line 1: type definition must be start with keyword 'type'.\n", 1},
         {"#export(db, \"u\", \"p\", pred, tab, cond).",
@@ -161,7 +185,8 @@ TEST(Reader, MalformedInputIsReportedAndCounted) {
 
 TEST(Reader, SixtyVariablesStillFit) {
     std::string rule = "p :- q(";
-    for (int i = 0; i < 60; ++i) rule += (i ? ",V" : "V") + std::to_string(i);
+    for (int i = 0; i < 60; ++i)
+        rule += (i ? ",V" : "V") + std::to_string(i);
     rule += ").";
     ReadResult r = Read(rule);
     EXPECT_EQ(r.errors, 0) << r.messages;
@@ -179,7 +204,8 @@ TEST(Reader, LongIdentifiersAreCut) {
 
 TEST(Reader, DollarNamesOnlyInGeneratedText) {
     ReadResult r = Read("a$b.");
-    EXPECT_EQ(r.messages, "t.dl: line 1: identifier starts with '$'.\nt.dl: line 1: syntax error.\n");
+    EXPECT_EQ(r.messages,
+              "t.dl: line 1: identifier starts with '$'.\nt.dl: line 1: syntax error.\n");
     ResetReaderProgram();
     TestStatus().file = nullptr;  // generated text
     EXPECT_TRUE(ReadText("$ab. X$y :- $ab."));
@@ -331,13 +357,15 @@ TEST(Reader, DefeasibleAtomsThroughDiamondInheritance) {
     // ancestors must neither repeat itself exponentially nor miss the root.
     std::string text = "o0 { p(a). q. }\no1 : o0 { }\n";
     for (int i = 2; i < 60; ++i)
-        text += "o" + std::to_string(i) + " : o" + std::to_string(i - 1) + ", o" + std::to_string(i - 2) + " { }\n";
+        text += "o" + std::to_string(i) + " : o" + std::to_string(i - 1) + ", o" +
+                std::to_string(i - 2) + " { }\n";
     text += "last : o59, o58 { -p(a). -q. }\n";
     ReadResult r = Read(text);
     EXPECT_EQ(r.errors, 0) << r.messages;
     ASSERT_EQ(TestProgram().objects.size(), 62u);
     EXPECT_EQ(TestProgram().objects[1].defeasible->size(), 2u);  // p(a) and q of o0
-    for (size_t i = 2; i < TestProgram().objects.size(); ++i) EXPECT_TRUE(TestProgram().objects[i].defeasible->empty()) << i;
+    for (size_t i = 2; i < TestProgram().objects.size(); ++i)
+        EXPECT_TRUE(TestProgram().objects[i].defeasible->empty()) << i;
 }
 
 TEST(Reader, FactOfARuleDefinedPredicateStaysInItsObject) {
@@ -365,9 +393,10 @@ TEST(Reader, OverridingMarksEveryParent) {
         "r { q. }\ns : r { }\nt { q. }\nu : t { -q. }\nf : t, s { -q. }\n");
     EXPECT_EQ(r.errors, 0) << r.messages;
     ASSERT_EQ(TestProgram().objects.size(), 10u);
-    const std::vector<std::pair<unsigned, size_t>> marked = {
-        {1, 1}, {2, 1}, {3, 0}, {4, 0}, {5, 1}, {6, 0}, {7, 1}, {8, 0}, {9, 0}};
-    for (const auto& m : marked) EXPECT_EQ(TestProgram().objects[m.first].defeasible->size(), m.second) << m.first;
+    const std::vector<std::pair<unsigned, size_t>> marked = {{1, 1}, {2, 1}, {3, 0}, {4, 0}, {5, 1},
+                                                             {6, 0}, {7, 1}, {8, 0}, {9, 0}};
+    for (const auto& m : marked)
+        EXPECT_EQ(TestProgram().objects[m.first].defeasible->size(), m.second) << m.first;
 }
 
 TEST(Reader, DirectivesAreRecorded) {
@@ -406,7 +435,8 @@ TEST(ReaderDeath, ConstantAfterTheBarEndsTheRun) {
 }
 
 TEST(ReaderDeath, ArityClashEndsTheRun) {
-    EXPECT_EXIT(ExitOnStop([&] { Read("clash(a). clash(a,b).", false); }), testing::ExitedWithCode(1),
+    EXPECT_EXIT(ExitOnStop([&] { Read("clash(a). clash(a,b).", false); }),
+                testing::ExitedWithCode(1),
                 "clash, first used with arity 1, now seen with arity 2.");
 }
 
@@ -418,15 +448,19 @@ TEST(ReaderDeath, FuzzRegressionsReadCleanly) {
     std::string name;
     int files = 0;
     while (std::getline(list, name)) {
-        if (name.empty()) continue;
+        if (name.empty())
+            continue;
         std::ifstream in(std::string(VELMOR_FUZZ_REGRESSIONS "/") + name, std::ios::binary);
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         // Reading ends normally, or through a user error (exit code 1),
         // never through a crash or an internal error.
-        EXPECT_EXIT(ExitOnStop([&] {
-            Read(text, false);
-            std::exit(0);
-        }), [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) <= 1; }, "") << name;
+        EXPECT_EXIT(
+            ExitOnStop([&] {
+                Read(text, false);
+                std::exit(0);
+            }),
+            [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) <= 1; }, "")
+            << name;
         ++files;
     }
     EXPECT_GT(files, 0);

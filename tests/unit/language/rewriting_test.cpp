@@ -34,7 +34,8 @@ TEST(Aggregates, GuardsBecomeInclusive) {
         {"x :- 4 > #min{ X : p(X) }.", "x :- 0 <= #min{_0 : p(_0)} <= 3.\n"},
         {"x :- 4 >= #times{ X : p(X) }.", "x :- 0 <= #times{_0 : p(_0)} <= 4.\n"},
         {"x :- #count{ X : p(X) } >= 1.", "x :- 1 <= #count{_0 : p(_0)} <= 2147483647.\n"},
-        {"x(M) :- q(M), M < #count{ X : p(X) }.", "x(_0) :- q(_0), _0 < #count{_1 : p(_1)} <= 2147483647.\n"},
+        {"x(M) :- q(M), M < #count{ X : p(X) }.",
+         "x(_0) :- q(_0), _0 < #count{_1 : p(_1)} <= 2147483647.\n"},
         {"q(N) :- N = #count{ X : p(X) }.", "q(_0) :- _0 <= #count{_1 : p(_1)} <= _0.\n"},
         {"q(N) :- #count{ X : p(X) } = N.", "q(_0) :- _0 <= #count{_1 : p(_1)} <= _0.\n"},
         {"x :- not #count{ X : p(X) } > 1.", "x :- not 2 <= #count{_0 : p(_0)} <= 2147483647.\n"},
@@ -83,8 +84,10 @@ std::string WithAuxiliariesNumbered(std::string text) {
         size_t end = text.find('(', at);
         const std::string name = text.substr(at, end - at);
         size_t k = 0;
-        while (k < names.size() && names[k] != name) ++k;
-        if (k == names.size()) names.push_back(name);
+        while (k < names.size() && names[k] != name)
+            ++k;
+        if (k == names.size())
+            names.push_back(name);
         const std::string shown = "aux" + std::to_string(k + 1);
         text.replace(at, end - at, shown);
         at += shown.size();
@@ -132,14 +135,16 @@ TEST(Aggregates, TheAuxiliaryBodyTakesWhatTheSetNeeds) {
     }
     // Each set reads the other's assigned variable: neither can be first.
     ReadResult r = Read("h(N,M) :- N = #count{X : f(X), X < M}, M = #count{Y : f(Y), Y < N}.");
-    EXPECT_NE(r.messages.find("Aggregate conjunction is not safe"), std::string::npos) << r.messages;
+    EXPECT_NE(r.messages.find("Aggregate conjunction is not safe"), std::string::npos)
+        << r.messages;
 }
 
 TEST(Aggregates, EqualAggregatesShareTheirAuxiliaryPredicate) {
     ReadResult r = Read("a :- #count{ X : p(X), r(X) } > 1.\nb :- #count{ Y : p(Y), r(Y) } > 2.");
     EXPECT_EQ(r.errors, 0) << r.messages;
     ASSERT_EQ(TestProgram().rules.size(), 4u);
-    EXPECT_EQ(TestProgram().rules[0].head->front().getIndex(), TestProgram().rules[2].head->front().getIndex());
+    EXPECT_EQ(TestProgram().rules[0].head->front().getIndex(),
+              TestProgram().rules[2].head->front().getIndex());
 }
 
 TEST(Aggregates, InnerNegationBoundByTheAggregateAndTheBody) {
@@ -178,16 +183,20 @@ TEST(Lists, ListTermsBecomeBuiltinAtoms) {
         {"p([a,b]).", "p(_0) :- #packDummy(a,b,_0).\n"},
         {"p([]).", "p([]).\n"},
         {"p(X) :- q(X), X == [a,b].", "p(_0) :- q(_0), ==(_0,_0), #packDummy(a,b,_0).\n"},
-        {"q(L) :- p(L), L == [H|T].", "q(_0) :- p(_0), ==(_0,_0), #head(_0,_1), #tail(_0,_2), #unpack(_0,true).\n"},
+        {"q(L) :- p(L), L == [H|T].",
+         "q(_0) :- p(_0), ==(_0,_0), #head(_0,_1), #tail(_0,_2), #unpack(_0,true).\n"},
         {"q(H) :- p([H|T]).", "q(_0) :- p(_2), #head(_2,_0), #tail(_2,_1), #unpack(_2,true).\n"},
-        {"p([X|T]) :- q(X), r(T).", "p(_2) :- q(_0), r(_1), #pack(_0,_1,_2), #packHTok(_1,true).\n"},
+        {"p([X|T]) :- q(X), r(T).",
+         "p(_2) :- q(_0), r(_1), #pack(_0,_1,_2), #packHTok(_1,true).\n"},
         {"h([a, X, b]) :- v(X).", "h(_1) :- v(_0), #cat([a,,_0,_2), #cat(_2,,b],_1).\n"},
         {"h([X, Y]) :- v(X), v(Y).",
          "h(_2) :- v(_0), v(_1), #cat([,_0,_3), #cat(_3,,,_4), #cat(_4,_1,_5), #cat(_5,],_2).\n"},
         {"w(X) :- p([X]).", "w(_0) :- p(_1), #packDummy(_0,_1).\n"},
-        {"m(X) :- p([a, X, 5]).", "m(_0) :- p(_1), #memberNth(_1,1,a), #memberNth(_1,2,_0), #memberNth(_1,3,5).\n"},
+        {"m(X) :- p([a, X, 5]).",
+         "m(_0) :- p(_1), #memberNth(_1,1,a), #memberNth(_1,2,_0), #memberNth(_1,3,5).\n"},
         // nested: the inner list is taken apart in turn
-        {"n(Y) :- p([[Y]|T]).", "n(_0) :- p(_3), #head(_3,_1), #tail(_3,_2), #unpack(_3,true), #packDummy(_0,_1).\n"},
+        {"n(Y) :- p([[Y]|T]).",
+         "n(_0) :- p(_3), #head(_3,_1), #tail(_3,_2), #unpack(_3,true), #packDummy(_0,_1).\n"},
     };
     ExpectPrograms(cases, sizeof cases / sizeof cases[0]);
 }
@@ -195,7 +204,8 @@ TEST(Lists, ListTermsBecomeBuiltinAtoms) {
 TEST(Lists, EachStatementGetsOnlyItsOwnRewriting) {
     // Two rules building lists in their heads: each has its own #packHTok,
     // and the second rule is rewritten exactly like the first.
-    ReadResult r = Read("p([X|T]) :- q(X), r(T).\ns([Y|U]) :- q(Y), r(U).\nq(L) :- p(L), L == [H|T].");
+    ReadResult r =
+        Read("p([X|T]) :- q(X), r(T).\ns([Y|U]) :- q(Y), r(U).\nq(L) :- p(L), L == [H|T].");
     EXPECT_EQ(r.errors, 0) << r.messages;
     EXPECT_EQ(r.program,
               "p(_2) :- q(_0), r(_1), #pack(_0,_1,_2), #packHTok(_1,true).\n"
@@ -210,8 +220,9 @@ TEST(Lists, ConstraintsAndQueriesWithLists) {
 
     r = Read("p([a|T]) ?");
     EXPECT_EQ(r.errors, 0) << r.messages;
-    EXPECT_EQ(r.program,
-              "aux___query(_0) :- p(_1), #head(_1,a), #tail(_1,_0), #unpack(_1,true).\naux___query(_0) ?\n");
+    EXPECT_EQ(
+        r.program,
+        "aux___query(_0) :- p(_1), #head(_1,a), #tail(_1,_0), #unpack(_1,true).\naux___query(_0) ?\n");
 }
 
 TEST(Lists, CatVariablesAreUniqueAcrossStatements) {

@@ -24,7 +24,8 @@ TEST(TokenText, KeptTextSurvivesRewinding) {
         std::string t = "name" + std::to_string(i);
         texts.push_back(StoreTokenText(t.data(), t.size()));
     }
-    for (int i = 0; i < 20000; ++i) ASSERT_STREQ(texts[i], ("name" + std::to_string(i)).c_str());
+    for (int i = 0; i < 20000; ++i)
+        ASSERT_STREQ(texts[i], ("name" + std::to_string(i)).c_str());
     // the last text (in a later chunk) and the first (overlapping its new
     // place) both survive when kept
     char* kept = ReleaseTokenTexts(texts.back());
@@ -44,10 +45,12 @@ TEST(TokenText, LongStatementsReadCorrectly) {
     // One statement with far more text than a chunk, then statements whose
     // first token is read as the lookahead of the one before.
     std::string fact = "wide(";
-    for (int i = 0; i < 8000; ++i) fact += (i ? ",const" : "const") + std::to_string(i);
+    for (int i = 0; i < 8000; ++i)
+        fact += (i ? ",const" : "const") + std::to_string(i);
     std::string quoted = "\"" + std::string(999, 'q') + "\"";  // the longest identifier
     fact += ").\nnext(a).\n";
-    for (int i = 0; i < 100; ++i) fact += quoted + "(b" + std::to_string(i) + ").\n";
+    for (int i = 0; i < 100; ++i)
+        fact += quoted + "(b" + std::to_string(i) + ").\n";
     fact += "last(c).";
     ReadResult r = Read(fact);
     EXPECT_EQ(r.errors, 0) << r.messages;

@@ -13,11 +13,15 @@
 
 namespace {
 
-SQLCHAR *Text(const std::string &s) { return reinterpret_cast<SQLCHAR *>(const_cast<char *>(s.c_str())); }
+SQLCHAR* Text(const std::string& s) {
+    return reinterpret_cast<SQLCHAR*>(const_cast<char*>(s.c_str()));
+}
 
-bool Failed(SQLRETURN rc) { return rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO && rc != SQL_NO_DATA; }
+bool Failed(SQLRETURN rc) {
+    return rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO && rc != SQL_NO_DATA;
+}
 
-void Diagnose(SQLSMALLINT type, SQLHANDLE handle, const std::string &what) {
+void Diagnose(SQLSMALLINT type, SQLHANDLE handle, const std::string& what) {
     SQLCHAR state[6] = {0}, message[512] = {0};
     SQLINTEGER native = 0;
     SQLSMALLINT length = 0;
@@ -27,7 +31,7 @@ void Diagnose(SQLSMALLINT type, SQLHANDLE handle, const std::string &what) {
 
 }  // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
     if (argc != 5) {
         std::cerr << "usage: velmor_dbtool DATASOURCE USER PASSWORD FILE" << std::endl;
         return 2;
@@ -43,14 +47,16 @@ int main(int argc, char **argv) {
     SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
     SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
     const std::string source = argv[1], user = argv[2], password = argv[3];
-    if (Failed(SQLConnect(dbc, Text(source), SQL_NTS, Text(user), SQL_NTS, Text(password), SQL_NTS))) {
+    if (Failed(
+            SQLConnect(dbc, Text(source), SQL_NTS, Text(user), SQL_NTS, Text(password), SQL_NTS))) {
         Diagnose(SQL_HANDLE_DBC, dbc, "connect to " + source);
         return 1;
     }
     int status = 0;
     std::string line;
     while (status == 0 && std::getline(in, line)) {
-        if (line.empty() || line.compare(0, 2, "--") == 0) continue;
+        if (line.empty() || line.compare(0, 2, "--") == 0)
+            continue;
         SQLHSTMT stmt = nullptr;
         SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
         if (Failed(SQLExecDirect(stmt, Text(line), SQL_NTS))) {
@@ -66,9 +72,14 @@ int main(int argc, char **argv) {
                     SQLLEN ind = 0;
                     bool null = false;
                     for (;;) {
-                        const SQLRETURN rc = SQLGetData(stmt, c, SQL_C_CHAR, piece, sizeof piece, &ind);
-                        if (rc == SQL_NO_DATA || !SQL_SUCCEEDED(rc)) break;
-                        if (ind == SQL_NULL_DATA) { null = true; break; }
+                        const SQLRETURN rc =
+                            SQLGetData(stmt, c, SQL_C_CHAR, piece, sizeof piece, &ind);
+                        if (rc == SQL_NO_DATA || !SQL_SUCCEEDED(rc))
+                            break;
+                        if (ind == SQL_NULL_DATA) {
+                            null = true;
+                            break;
+                        }
                         if (ind != SQL_NO_TOTAL && ind < static_cast<SQLLEN>(sizeof piece)) {
                             value.append(piece, static_cast<size_t>(ind));
                             break;
