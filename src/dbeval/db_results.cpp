@@ -632,8 +632,11 @@ std::string Solver::copyStatement(const DBAnswerTable& t, DBManager& target, con
             return "";
         values += (k ? ", " : "") + value;
     }
-    return "INSERT INTO " + target.quoteIdentifier(table) + " SELECT DISTINCT " + values +
-           " FROM " + generator->sqlName(t.source);
+    // One row per atom: the distinct stored rows, each written as its values.
+    // Two atoms may write the same values (p(a) and p("a") both write a),
+    // and both rows are written, as the row-by-row writer does.
+    return "INSERT INTO " + target.quoteIdentifier(table) + " SELECT " + values +
+           " FROM (SELECT DISTINCT * FROM " + generator->sqlName(t.source) + ") AS velmor_rows";
 }
 
 namespace {

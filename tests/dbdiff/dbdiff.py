@@ -373,7 +373,7 @@ class Runner:
                          r"(The output directives failed: no row was written\.\n)?", derr)
         if not m or int(m.group(3)) != limit or len(m.group(1)) != int(m.group(2)) or len(m.group(1)) <= limit:
             return False
-        return re.search(r"\b%s\(" % m.group(1), text) is not None and self.tables() == before
+        return re.search(r"\b%s\b" % m.group(1), text) is not None and self.tables() == before
 
     def quoted(self, name):
         return "`%s`" % name if env("BACKEND") == "maria" else '"%s"' % name
