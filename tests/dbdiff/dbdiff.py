@@ -361,19 +361,28 @@ class Runner:
                 problems.append("DBOUTPUT table %s holds other rows than the answer set printed" % pred)
         return problems
 
-    def name_refused(self, text, dcode, dout, derr, before):
-        """DBOUTPUT names each table after its predicate and never shortens
-        the name: where a predicate's name is longer than the backend keeps
-        (NAME_LIMITS) the run stops with exit code 1 before it writes
-        anything, naming the predicate, and prints no answer."""
+    def name_refused(self, text, mout, dcode, dout, derr, before):
+        """DBOUTPUT names each table after its predicate ("tn" and the name
+        for a strongly negated one) and never shortens the name: where that
+        name is longer than the backend keeps (NAME_LIMITS) the run stops
+        with exit code 1 before it writes anything, naming the table. With
+        rules left for the model generator the outputs are written when the
+        first answer set is printed, so that answer set (one of memory's)
+        may stand before the message."""
         limit = NAME_LIMITS[env("BACKEND")]
-        if dcode != 1 or dout.strip() or not any(d.startswith("DBOUTPUT") for d in header(text, "directive")):
+        if dcode != 1 or not any(d.startswith("DBOUTPUT") for d in header(text, "directive")):
+            return False
+        models, other = answers(dout)
+        if other or len(models) > 1 or not models <= answers(mout)[0]:
             return False
         m = re.fullmatch(r"Name too long for the database: ([a-z][a-z0-9_]*) \((\d+) characters, at most (\d+)\)\n"
                          r"(The output directives failed: no row was written\.\n)?", derr)
         if not m or int(m.group(3)) != limit or len(m.group(1)) != int(m.group(2)) or len(m.group(1)) <= limit:
             return False
-        return re.search(r"\b%s\b" % m.group(1), text) is not None and self.tables() == before
+        name = m.group(1)
+        written = re.search(r"(?<![-\w])%s\b" % name, text) is not None or (
+            name.startswith("tn") and re.search(r"-%s\b" % name[2:], text) is not None)
+        return written and self.tables() == before
 
     def quoted(self, name):
         return "`%s`" % name if env("BACKEND") == "maria" else '"%s"' % name
@@ -429,7 +438,7 @@ class Runner:
             return None
         if mcode != 0:
             self.refused += 1
-        if mcode == 0 and self.name_refused(text, dcode, dout, derr, before):
+        if mcode == 0 and self.name_refused(text, mout, dcode, dout, derr, before):
             self.name_refusals += 1
             self.clean(text)
             return None
