@@ -370,24 +370,8 @@ bool RunImport(DBManager& db, const ODBC_IMPORT& import, Program& program) {
 // --- one export -------------------------------------------------------------
 
 bool NumericColumn(SQLSMALLINT type) {
-    switch (type) {
-        case SQL_INTEGER:
-        case SQL_NUMERIC:
-        case SQL_DECIMAL:
-        case SQL_SMALLINT:
-        case SQL_FLOAT:
-        case SQL_REAL:
-        case SQL_DOUBLE:
-        case SQL_BIGINT:
-        case SQL_TINYINT:
-        case -15:
-        case -16:
-        case -17:
-        case -18:
-            return true;
-        default:
-            return false;
-    }
+    const ColumnClass c = ClassOf(type);
+    return c == ColumnClass::Integer || c == ColumnClass::Numeric;
 }
 
 // A constant's value as a parameter: an integer in decimal, a quoted
