@@ -362,6 +362,11 @@ void GROUNDING::InstantiateBody(OrderedBody& body, Context& ctx) {
     aggAssigned.assign(ctx.body->size(), 0);
     aggRefused.assign(ctx.body->size(), NO_REFUSAL);
     matchedTrue.assign(ctx.body->size(), 0);
+    // Only an aggregate can be refused: a body without one skips the
+    // refusal check at each complete instance.
+    bool mayRefuse = false;
+    for (size_t j = 0; j < ctx.body->size(); ++j)
+        mayRefuse = mayRefuse || (*ctx.body)[j].atom.isAggregate();
     const INTERPRET* rd = ctx.readDelta;
     const bool semiNaivePasses = ctx.kind == ItemKind::RULE && !ctx.exit && settings.semiNaive;
 
@@ -412,7 +417,7 @@ void GROUNDING::InstantiateBody(OrderedBody& body, Context& ctx) {
                 while (p < n && isNegOrdinary(p) && !negativeLiteralIsFalse(body.getLiteral(p), rd))
                     ++p;
                 if (p == n) {
-                    if (reportRefusal(*ctx.body)) {
+                    if (mayRefuse && reportRefusal(*ctx.body)) {
                         step = STOP;
                         break;
                     }
