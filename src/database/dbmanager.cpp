@@ -151,10 +151,14 @@ std::string ConnectionValue(const char* value) {
 // rows of a query through a cursor, many rows at a time, instead of the
 // whole result into the client before the first row.
 constexpr const char kFetchInBatches[] = "UseDeclareFetch=1;Fetch=10000;";
+// The key for SQLite's driver (0.9998): a query outside a transaction steps
+// through its rows instead of copying the whole result first.
+constexpr const char kStepThroughRows[] = "StepAPI=1;";
 
-std::string ConnectionString(const char* source, const char* user, const char* password) {
+std::string ConnectionString(const char* source, const char* user, const char* password,
+                             const char* keys) {
     return "DSN=" + ConnectionValue(source) + ";UID=" + ConnectionValue(user) +
-           ";PWD=" + ConnectionValue(password) + ";" + kFetchInBatches;
+           ";PWD=" + ConnectionValue(password) + ";" + keys;
 }
 }  // namespace
 
@@ -196,27 +200,35 @@ bool DBManager::connect(const char* source, const char* user, const char* passwo
     if (!succeeded(retcode))
         return fail("SQLConnect");
     connected = true;
-    if (!fetchesWhole())
+    stepping = false;
+    const char* keys = incrementalKeys();
+    if (keys == nullptr)
         return true;
-    // The same login again, asking the driver to fetch in batches.
+    // The same login again, asking the driver to fetch in batches or step.
     SQLDisconnect(hdbc);
     connected = false;
-    std::string text = ConnectionString(source, user, password);
+    std::string text = ConnectionString(source, user, password, keys);
     retcode = SQLDriverConnect(hdbc, nullptr, Text(text.c_str()), SQL_NTS, nullptr, 0, nullptr,
                                SQL_DRIVER_NOPROMPT);
     std::fill(text.begin(), text.end(), '\0');
     if (!succeeded(retcode))
         return fail("SQLConnect");
     connected = true;
+    stepping = keys == kStepThroughRows;
     return true;
 }
 
-bool DBManager::fetchesWhole() {
+const char* DBManager::incrementalKeys() {
     SQLCHAR name[64] = {0};
     SQLSMALLINT length = 0;
     if (!succeeded(SQLGetInfo(hdbc, SQL_DRIVER_NAME, name, sizeof name, &length)))
-        return false;
-    return std::strncmp(reinterpret_cast<const char*>(name), "psqlodbc", 8) == 0;
+        return nullptr;
+    const char* driver = reinterpret_cast<const char*>(name);
+    if (std::strncmp(driver, "psqlodbc", 8) == 0)
+        return kFetchInBatches;
+    if (stepWanted && std::strncmp(driver, "sqlite3odbc", 11) == 0)
+        return kStepThroughRows;
+    return nullptr;
 }
 
 bool DBManager::createConnection(const char* source, const char* user, const char* password) {

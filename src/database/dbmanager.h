@@ -21,6 +21,11 @@
 // client before its first row (psqlODBC) is connected again with a
 // connection string that asks it to fetch in batches, so a long answer is
 // never held in the client whole; a failed login is reported as it is.
+// SQLite's driver copies every result into the client too, unless it is
+// told to step through the rows (StepAPI), and even then it steps only
+// through a query run outside a transaction: a connection that asks for it
+// (stepThroughRows) is connected again in that mode, and its owner reads a
+// long result outside its transactions (stepsOutsideTransactions).
 // Rows of a query are read column by column after each fetch, each column
 // whole (in pieces where it is longer than a piece), with its own
 // length/indicator, so a NULL is told apart from an empty text and no value
@@ -115,6 +120,14 @@ public:
     // Connects without printing: on failure false, with the failed step in
     // *step and the driver's diagnostic in messageText.
     bool connect(const char* dataSource, const char* user, const char* password, const char** step);
+    // Asked before connecting: where the driver copies a query's whole
+    // result into the client unless told otherwise (SQLite's), the
+    // connection is made in its stepping mode (see above).
+    void stepThroughRows() { stepWanted = true; }
+    // Whether a query of this connection reads its rows as they are fetched
+    // only while no transaction is open (inside one the driver still
+    // copies the whole result first).
+    bool stepsOutsideTransactions() const { return stepping; }
     bool executeUpdate(const char* statement);
     int existTable(const char* name, unsigned& arity);
     std::vector<TableAttribute> getColumns(const char* name, unsigned count);
@@ -197,10 +210,14 @@ private:
     char identifierQuote = 0;  // 0 until asked of the driver
     unsigned failures = 0;
     bool transaction = false;
+    bool stepWanted = false;
+    bool stepping = false;
 
     void freeConnectionHandles();
-    // Whether the connected driver reads whole results unless asked not to.
-    bool fetchesWhole();
+    // The keys of a connection string that keep the connected driver from
+    // reading whole results into the client, or nullptr where none are
+    // needed (or wanted).
+    const char* incrementalKeys();
     // Reads column i (from 0) of the fetched row whole; false on failure.
     bool readColumn(unsigned column);
     std::string currentCatalog();

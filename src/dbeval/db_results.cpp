@@ -359,6 +359,11 @@ void Solver::streamAtoms(const DBAnswerTable& t, const HeldAtoms::Visit& visit,
     bool distinct = false;
     const std::string query = orderedSelect(*generator, t.source, t.columns, distinct);
     std::vector<TERM> args;
+    // A view's rows stream through the client as they are visited; where
+    // the driver would copy a whole result into the client inside a
+    // transaction (SQLite's), the read runs outside one.
+    if (terms == nullptr)
+        connection->pauseWork();
     try {
         eachRow(*connection, query, n, [&](const RowBuffers& row) {
             checkSignal();
@@ -389,7 +394,7 @@ void Solver::streamAtoms(const DBAnswerTable& t, const HeldAtoms::Visit& visit,
     // A read of a view ends its transaction: another connection to the
     // same database (an output, an #export) then writes without waiting
     // for the reader's locks.
-    connection->commitWork(true);
+    connection->resumeWork();
 }
 
 void Solver::readView(const DBAnswerTable& t, const HeldAtoms::Visit& visit, bool transient) {

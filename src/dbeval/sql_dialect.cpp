@@ -89,10 +89,15 @@ SqlDialect SqlDialect::forProduct(const std::string& dbmsName) {
 static const char* const kMySqlSession =
     "SET SESSION tmp_table_size = 268435456, max_heap_table_size = 268435456";
 
-// SQLite writes temporary tables (the delta tables of every round) and its
-// sorts to a file of their own by default; in memory, the DROP, RENAME and
-// CREATE of a round's delta tables take half the time.
-static const char* const kSQLiteSession = "PRAGMA temp_store = MEMORY";
+// SQLite keeps its temporary tables (the delta tables of every round), the
+// B-tree of a DISTINCT and the runs of a long sort in temporary files, which
+// its page cache holds until they outgrow it: the client's memory stays
+// bounded however many rows a statement derives or sorts (in memory it grew
+// with them). The journal of the temporary tables stays in memory: it holds
+// only the pages a transaction changes there, and the DROP, RENAME and
+// CREATE of a round's delta tables then take no longer than in memory (on
+// a file, twice as long).
+static const char* const kSQLiteSession = "PRAGMA temp.journal_mode = MEMORY";
 
 // The registry's lock: PostgreSQL's advisory lock of this number (in the
 // current database), MariaDB's and MySQL's named lock of the server, named

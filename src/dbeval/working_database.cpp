@@ -134,7 +134,8 @@ bool ownerAlive(const std::string& owner, const std::string& host) {
 // --- signals -----------------------------------------------------------------
 
 void WorkingDatabase::checkSignal() {
-    if (database::PendingSignal() == 0 || signalActedOn)
+    // Inside a visit the query acts on it once it is closed (see query()).
+    if (database::PendingSignal() == 0 || signalActedOn || visiting != 0)
         return;
     signalActedOn = true;
     if (cleanup)
@@ -181,10 +182,31 @@ void WorkingDatabase::commitWork(bool force) {
     db.beginTransaction();
 }
 
+void WorkingDatabase::pauseWork() {
+    checkSignal();
+    if (!db.stepsOutsideTransactions() || !db.inTransaction())
+        return;
+    if (!db.commit())
+        fail("The evaluation stops: the working database did not commit its work.");
+    paused = true;
+}
+
+void WorkingDatabase::resumeWork() {
+    if (!paused) {
+        commitWork(true);
+        return;
+    }
+    paused = false;
+    checkSignal();
+    lastCommit = std::chrono::steady_clock::now();
+    db.beginTransaction();
+}
+
 // --- the connection and the doors ---------------------------------------------
 
 bool WorkingDatabase::createConnection(const char* dataSource, const char* user,
                                        const char* password) {
+    db.stepThroughRows();
     return db.createConnection(dataSource, user, password);
 }
 
@@ -533,6 +555,12 @@ bool WorkingDatabase::query(const std::string& text, unsigned columns, const Vis
     checkSignal();
     int fetched = -1;
     {
+        // Counts this query's visits also when a visit leaves by throwing.
+        struct Visiting {
+            unsigned& depth;
+            explicit Visiting(unsigned& d) : depth(d) { ++depth; }
+            ~Visiting() { --depth; }
+        } visiting(this->visiting);
         DBQuery q(db, text, columns, report);
         while (database::PendingSignal() == 0 && (fetched = q.fetch()) == 1)
             visit(q.row());

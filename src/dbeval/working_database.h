@@ -57,7 +57,14 @@
 //    is made, so that other runs see it and a killed run's rollback takes
 //    the table and leaves the row; the clean-up commits the work before it
 //    drops anything. Where a failed statement spoils the open transaction,
-//    an optional statement runs inside a savepoint of its own.
+//    an optional statement runs inside a savepoint of its own. Where the
+//    driver steps through a query's rows only outside a transaction
+//    (SQLite's, which inside one copies the whole result into the client),
+//    the answer is read between pauseWork() and resumeWork(), with the
+//    work committed.
+//  - A signal noted while a query's rows are visited is acted on once the
+//    query is closed (SQLite drops no table while a statement still steps
+//    through its rows).
 #pragma once
 
 #include <chrono>
@@ -220,6 +227,13 @@ public:
     // forced or when the last commit is older than kCommitEvery.
     void commitWork(bool force = false);
     static constexpr std::chrono::milliseconds kCommitEvery{500};
+    // Before and after a long read (the answer): pauseWork() commits the
+    // work and leaves the transaction closed where the driver steps through
+    // rows only outside one (see the invariants), and does nothing
+    // elsewhere; resumeWork() opens the transaction again, or elsewhere
+    // commits the work as commitWork(true) does.
+    void pauseWork();
+    void resumeWork();
     // On SQLite, waits until no other run holds the database and holds it
     // to the end of the process; drops the tables of runs that have ended
     // without their clean-up, then reads the names present before the run
@@ -261,6 +275,8 @@ private:
     std::string tag;
     bool registryMade = false;
     bool optionalInSavepoint = false;
+    bool paused = false;    // between pauseWork() and resumeWork()
+    unsigned visiting = 0;  // queries whose rows are being visited
     std::chrono::steady_clock::time_point lastCommit;
     size_t limit = 0;
     // What shareWith was given.
