@@ -39,7 +39,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import gen  # noqa: E402
 import oracle  # noqa: E402
 
-TIMEOUT = 30
+# Seconds a run may take; a loaded machine (a long campaign beside other
+# work) may need more: DBDIFF_TIMEOUT.
+TIMEOUT = int(os.environ.get("DBDIFF_TIMEOUT", "30"))
 USER_TABLE = "kept_by_user"
 
 
