@@ -357,7 +357,7 @@ class Runner:
         for pred in sorted({a.split("(")[0] for a in first}):
             if not re.fullmatch(r"[a-z][a-z0-9_]*", pred):
                 continue
-            rows = self.table_rows(self.quoted(pred))
+            rows = self.table_rows(self.quoted(dboutput_table(pred)))
             want = atoms_of(pred, first) if any(a.startswith(pred + "(") for a in first) else {("true",)}
             if rows is None or set(rows) != want:
                 problems.append("DBOUTPUT table %s holds other rows than the answer set printed" % pred)
@@ -382,7 +382,8 @@ class Runner:
         if not m or int(m.group(3)) != limit or len(m.group(1)) != int(m.group(2)) or len(m.group(1)) <= limit:
             return False
         name = m.group(1)
-        written = re.search(r"(?<![-\w])%s\b" % name, text) is not None or (
+        plain = name[2:] if name.startswith("v_") and dboutput_table(name[2:]) == name else name
+        written = re.search(r"(?<![-\w])%s\b" % plain, text) is not None or (
             name.startswith("tn") and re.search(r"-%s\b" % name[2:], text) is not None)
         return written and self.tables() == before
 
@@ -493,6 +494,16 @@ class Runner:
 # The longest table name each backend keeps (MariaDB's driver claims 256,
 # its server keeps 64).
 NAME_LIMITS = {"sqlite": 255, "pg": 63, "maria": 64}
+
+# The prefixes of the run's work tables: DBOUTPUT puts "v_" before a
+# predicate name that begins like one, so its table is never taken for one.
+WORK_PREFIXES = ("u_", "t_", "d_", "d1_", "grule", "aux_t", "agr_t", "tn", "v_", "b_integer", "tmp_const",
+                 "query_results")
+
+
+def dboutput_table(pred):
+    """The table DBOUTPUT writes the atoms of pred into (a plain name)."""
+    return "v_" + pred if pred.lower().startswith(WORK_PREFIXES) else pred
 
 
 def unquote_sql(v):
