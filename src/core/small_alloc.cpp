@@ -29,6 +29,7 @@ namespace {
 constexpr std::uintptr_t kStretchBits = 32;  // 4 GiB of address space per class
 constexpr std::uintptr_t kStretch = std::uintptr_t(1) << kStretchBits;
 constexpr std::uintptr_t kChunk = std::uintptr_t(1) << 18;  // claimed by a thread at a time
+constexpr std::size_t kLargePage = std::size_t(1) << 21;
 
 struct Region {
     std::uintptr_t base = 0;  // 0: not reserved
@@ -40,8 +41,13 @@ struct Region {
                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
         if (p != MAP_FAILED) {
             base = reinterpret_cast<std::uintptr_t>(p);
-            // large pages: one fault per 2 MiB instead of one per 4 KiB
-            madvise(p, kStretch * kClasses, MADV_HUGEPAGE);
+            // large pages past the first 2 MiB of each class: one fault per
+            // 2 MiB instead of one per 4 KiB where a class grows, while a
+            // small run (a class or two of a few KiB) is not made to zero a
+            // whole large page for every class it touches
+            for (std::size_t c = 0; c < kClasses; ++c)
+                madvise(static_cast<char*>(p) + c * kStretch + kLargePage, kStretch - kLargePage,
+                        MADV_HUGEPAGE);
         }
         // a fixed threshold: malloc would otherwise raise it to the size of
         // every mapped block freed, up to 32 MiB, and keep freed blocks of a
@@ -93,7 +99,6 @@ void* carve(Region& r, Cache& k, std::size_t c) {
 
 // A block of several MiB (a hash table, a sort buffer) is filled soon after
 // it is made: large pages for the aligned part of it save most of its faults.
-constexpr std::size_t kLargePage = std::size_t(1) << 21;
 constexpr std::size_t kHugeBlock = 4 * kLargePage;
 
 void adviseLargePages(void* p, std::size_t n) {

@@ -7,10 +7,10 @@
 // bins on each. Here a request of at most kMaxSmall bytes is rounded up to a
 // class size (multiples of 16 up to 128, then 256 and 512) and served from
 // that class: every class owns a contiguous stretch of one virtual region
-// reserved once (the kernel backs it with large pages, and only where
-// touched), carved from the front in chunks, and a freed block goes on a
-// free list of its class, from which the next request of that class is
-// served first. A thread keeps its own free lists and its own current chunk
+// reserved once (the kernel backs it only where touched, with large pages
+// past the first 2 MiB of each stretch), carved from the front in chunks,
+// and a freed block goes on a free list of its class, from which the next
+// request of that class is served first. A thread keeps its own free lists and its own current chunk
 // (a chunk is claimed with one atomic step), so threads never share a list;
 // a block freed by another thread than the one that made it simply joins
 // the freeing thread's list. Larger requests, requests once a class's
