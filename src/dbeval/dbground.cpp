@@ -287,8 +287,8 @@ void Solver::openWorkingDatabase() {
     generator->setUp(setup);
     generator->setIntegerBound(programRead->maxInteger);
     workingTextType = generator->textColumnType();
-    if (!forms.sessionSetup.empty())
-        connection->run(forms.sessionSetup, WorkingDatabase::kOptional);
+    for (const std::string& statement : forms.sessionSetup)
+        connection->run(statement, WorkingDatabase::kOptional);
 
     // Tables of runs that died are dropped before the user's tables are
     // listed; then nothing is written before the check of the names.

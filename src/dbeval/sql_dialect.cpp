@@ -96,8 +96,14 @@ static const char* const kMySqlSession =
 // with them). The journal of the temporary tables stays in memory: it holds
 // only the pages a transaction changes there, and the DROP, RENAME and
 // CREATE of a round's delta tables then take no longer than in memory (on
-// a file, twice as long).
-static const char* const kSQLiteSession = "PRAGMA temp.journal_mode = MEMORY";
+// a file, twice as long). The page cache is 8 MiB instead of SQLite's
+// 2 MiB: the B-tree of a DISTINCT over millions of rows (6,000,000 rows of
+// two texts for a join of 10,000,000 facts) has more interior pages than
+// 2 MiB hold, and then nearly every row inserted misses the cache and
+// reads and writes the temporary file (that statement took 36 s there, 13 s
+// with 4 MiB and more); the cache is filled only as pages are used.
+static const char* const kSQLiteJournal = "PRAGMA temp.journal_mode = MEMORY";
+static const char* const kSQLiteCache = "PRAGMA cache_size = -8192";
 
 // The registry's lock: PostgreSQL's advisory lock of this number (in the
 // current database), MariaDB's and MySQL's named lock of the server, named
@@ -125,11 +131,11 @@ void SqlDialect::adaptTo(const std::string& dbmsName) {
         const char* nullSafeEqual;
         const char* textCast;
         const char* textCollation;
-        const char* sessionSetup;
+        const char* sessionSetup[2];  // null: none
     };
     static const Lexical postgres{'"',       false, Numeric::PosixRegex,
                                   true,      "",    " IS NOT DISTINCT FROM ",
-                                  "VARCHAR", "",    "SET jit = off"};
+                                  "VARCHAR", "",    {"SET jit = off", nullptr}};
     static const Lexical mysql{'`',
                                true,
                                Numeric::Regexp,
@@ -138,9 +144,9 @@ void SqlDialect::adaptTo(const std::string& dbmsName) {
                                " <=> ",
                                "CHAR CHARACTER SET utf8mb4",
                                " COLLATE utf8mb4_nopad_bin",
-                               kMySqlSession};
-    static const Lexical sqlite{'"',    false, Numeric::Glob, false, "", " IS ",
-                                "TEXT", "",    kSQLiteSession};
+                               {kMySqlSession, nullptr}};
+    static const Lexical sqlite{
+        '"', false, Numeric::Glob, false, "", " IS ", "TEXT", "", {kSQLiteJournal, kSQLiteCache}};
     const Lexical* rules = nullptr;
     switch (productOf(dbmsName)) {
         case Product::Postgres:
@@ -163,11 +169,15 @@ void SqlDialect::adaptTo(const std::string& dbmsName) {
     nullSafeEqual = rules->nullSafeEqual;
     textCast = rules->textCast;
     textCollation = rules->textCollation;
-    sessionSetup = rules->sessionSetup;
+    sessionSetup.clear();
+    for (const char* statement : rules->sessionSetup)
+        if (statement != nullptr)
+            sessionSetup.emplace_back(statement);
     narrowIntegers = rules == &postgres;
     failureAbortsTransaction = rules == &postgres;
     temporaryDeltaTables = true;
     unloggedWorkTables = rules == &postgres;
+    pagedReads = rules == &mysql;
     takeRegistryLock = rules == &postgres ? kPostgresTakeLock
                        : rules == &mysql  ? kMySqlTakeLock
                                           : "";

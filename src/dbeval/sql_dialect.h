@@ -17,6 +17,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace velmor::dbeval {
 
@@ -64,12 +65,12 @@ struct SqlDialect {
     // textCast ")" and then textCollation.
     std::string textCast = "VARCHAR(255)";
     std::string textCollation;
-    // A statement run once after connecting, before any other (empty:
-    // none). PostgreSQL's just-in-time compilation is switched off: the
-    // run's tables are never analysed, so the planner takes their cross
-    // joins with the integer table for huge ones and compiles statements
-    // that then read a handful of rows, a second or more each.
-    std::string sessionSetup;
+    // Statements run once after connecting, before any other, in order.
+    // PostgreSQL's just-in-time compilation is switched off: the run's
+    // tables are never analysed, so the planner takes their cross joins
+    // with the integer table for huge ones and compiles statements that
+    // then read a handful of rows, a second or more each.
+    std::vector<std::string> sessionSetup;
     // The server's INTEGER arithmetic is 32-bit and fails beyond it
     // (PostgreSQL): the operands of arithmetic are cast to 64 bits.
     bool narrowIntegers = false;
@@ -88,6 +89,13 @@ struct SqlDialect {
     // them once, not twice. Such a table is emptied by a crash of the
     // server, which ends the run anyway.
     bool unloggedWorkTables = false;
+    // The driver holds a query's whole result in the client before its
+    // first row, whatever the data source says (MariaDB's Connector/ODBC
+    // 3.1): a long ordered read is numbered into a temporary table of the
+    // server and read from there in pages of pageRows rows, so the client
+    // holds one page at a time (dbeval/ordered_read.h).
+    bool pagedReads = false;
+    unsigned pageRows = 10000;
     // Runs beside each other in one working database (the server's, not
     // forms): a query that takes the lock of the registry of runs and
     // answers 1, or 0 while another session holds it, and the query that
