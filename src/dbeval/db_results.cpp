@@ -35,6 +35,7 @@
 #include "core/state.h"
 #include "database/odbc.h"
 #include "dbeval/column_text.h"
+#include "dbeval/ordered_read.h"
 #include "dbeval/remainder.h"
 #include "dbeval/solver.h"
 
@@ -53,39 +54,6 @@ using database::TableAttribute;
 namespace {
 
 bool startsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
-
-// The rows of a query, each handed to visit as its column texts.
-template <class Visit>
-void eachRow(WorkingDatabase& db, const std::string& query, unsigned columns, Visit visit) {
-    if (!db.query(query, columns, visit))
-        WorkingDatabase::fail("The evaluation stops: a query failed in the working database.");
-}
-
-// Whether equal values of a column of this type have equal texts: the
-// text columns the run makes (the generator's column type: bytewise on
-// every product, MariaDB's through its binary collation) and integers.
-// A column of a user's type may compare without regard to case.
-bool exactColumn(const SqlStatementGenerator& g, const std::string& type) {
-    return type == g.textColumnType() || SqlStatementGenerator::isExactIntegerType(type);
-}
-
-// The rows of a table sorted by all their columns. Where every column
-// compares exactly (exactColumn), equal rows are then neighbours with
-// equal texts, and the reader skips a row equal to the one before it: the
-// rows of SELECT DISTINCT in the same order, without the server's
-// duplicate elimination (a temporary table with a key over all columns,
-// several times the sort on MariaDB). Other tables keep the DISTINCT.
-std::string orderedSelect(const SqlStatementGenerator& g, const std::string& table,
-                          const std::vector<TableAttribute>& attributes, bool& distinct) {
-    const unsigned columns = static_cast<unsigned>(attributes.size());
-    distinct = columns == 0;
-    for (const TableAttribute& a : attributes)
-        distinct = distinct || !exactColumn(g, a.type);
-    std::string q = (distinct ? "SELECT DISTINCT * FROM " : "SELECT * FROM ") + g.sqlName(table);
-    for (unsigned k = 1; k <= columns; ++k)
-        q += (k == 1 ? " ORDER BY " : ", ") + std::to_string(k);
-    return q;
-}
 
 // Remembers the last row read, to skip its repetitions.
 class LastRow {
@@ -356,8 +324,7 @@ void Solver::streamAtoms(const DBAnswerTable& t, const HeldAtoms::Visit& visit,
     const unsigned n = static_cast<unsigned>(t.columns.size());
     const Table* mapping = tables.mappingOf(p);
     LastRow last(n);
-    bool distinct = false;
-    const std::string query = orderedSelect(*generator, t.source, t.columns, distinct);
+    const OrderedRead read = OrderedSelect(*generator, t.source, t.columns);
     std::vector<TERM> args;
     // A view's rows stream through the client as they are visited; where
     // the driver would copy a whole result into the client inside a
@@ -365,28 +332,29 @@ void Solver::streamAtoms(const DBAnswerTable& t, const HeldAtoms::Visit& visit,
     if (terms == nullptr)
         connection->pauseWork();
     try {
-        eachRow(*connection, query, n, [&](const RowBuffers& row) {
-            checkSignal();
-            if (!distinct && last.repeats(row))
-                return;
-            // A row's new constants are forgotten once it is visited.
-            std::optional<TransientConstants> scope;
-            if (transient)
-                scope.emplace();
-            args.clear();
-            if (!propositional) {
-                for (unsigned k = 0; k < n; ++k) {
-                    if (!mapping)
-                        std::cerr << p << " not present in map" << std::endl;
-                    args.push_back(terms ? (*terms)(mapping, k, row[k], row.length(k))
-                                         : residue::termOfColumn(mapping, k, row[k]));
+        ForEachOrderedRow(
+            *connection, *generator, t.source, t.columns, read, [&](const RowBuffers& row) {
+                checkSignal();
+                if (!read.distinct && last.repeats(row))
+                    return;
+                // A row's new constants are forgotten once it is visited.
+                std::optional<TransientConstants> scope;
+                if (transient)
+                    scope.emplace();
+                args.clear();
+                if (!propositional) {
+                    for (unsigned k = 0; k < n; ++k) {
+                        if (!mapping)
+                            std::cerr << p << " not present in map" << std::endl;
+                        args.push_back(terms ? (*terms)(mapping, k, row[k], row.length(k))
+                                             : residue::termOfColumn(mapping, k, row[k]));
+                    }
                 }
-            }
-            const ATOM a = known.second ? ATOM::fromIndex(known.first, std::vector<TERM>(args))
-                                        : residue::atomOf(p, std::vector<TERM>(args));
-            if (!visit(a))
-                throw EnoughRows();
-        });
+                const ATOM a = known.second ? ATOM::fromIndex(known.first, std::vector<TERM>(args))
+                                            : residue::atomOf(p, std::vector<TERM>(args));
+                if (!visit(a))
+                    throw EnoughRows();
+            });
     } catch (const EnoughRows&) {
     }
     if (terms != nullptr)
