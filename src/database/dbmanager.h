@@ -21,6 +21,8 @@
 // client before its first row (psqlODBC) is connected again with a
 // connection string that asks it to fetch in batches, so a long answer is
 // never held in the client whole; a failed login is reported as it is.
+// MariaDB's driver (Connector/ODBC 3.1) keeps whole results whatever the
+// data source says: the evaluation reads its long results in pages.
 // SQLite's driver copies every result into the client too, unless it is
 // told to step through the rows (StepAPI), and even then it steps only
 // through a query run outside a transaction: a connection that asks for it
