@@ -27,6 +27,21 @@ protected:
                    ? ""
                    : "no connection to " + b.name + "\n";
     }
+
+    // Drops table when it is left from an earlier run of the case.
+    static void DropLeftover(WorkingDatabase& db, const std::string& table) {
+        unsigned arity = 0;
+        if (db.existTable(table.c_str(), arity) == 1)
+            db.run("DROP TABLE " + table);
+    }
+
+    // A row's first n columns as one text, "NULL" for a null.
+    static std::string RowText(const RowBuffers& r, size_t n) {
+        std::string text;
+        for (size_t k = 0; k < n; ++k)
+            text += (r.isNull(k) ? std::string("NULL") : std::string(r[k], r.length(k))) + "|";
+        return text;
+    }
 };
 
 // A signal that arrives while the rows of the answer are visited is acted
@@ -41,9 +56,7 @@ TEST_P(WorkingReads, SignalDuringARowWaitsForTheQueryToClose) {
         if (!errors.empty())
             return errors;
         const std::string table = "wd_signal_rows";
-        unsigned arity = 0;
-        if (db.existTable(table.c_str(), arity) == 1)
-            db.run("DROP TABLE " + table);
+        DropLeftover(db, table);
         db.run("CREATE TABLE " + table + " (a1 INTEGER)");
         db.run("INSERT INTO " + table + " VALUES (1), (2), (3)");
         bool dropped = false, droppedInVisit = false, ended = false;
@@ -98,9 +111,7 @@ TEST_P(WorkingReads, OrderedReadsGiveTheRowsOfTheQueryPageByPage) {
         SqlStatementGenerator g(runTables, &exits, &recursives, static_cast<SqlCatalog*>(&db));
         g.setUp(SqlRunSetup{forms, true});
         const std::string table = "wd_ordered_rows";
-        unsigned arity = 0;
-        if (db.existTable(table.c_str(), arity) == 1)
-            db.run("DROP TABLE " + table);
+        DropLeftover(db, table);
         db.run("CREATE TABLE " + table + " (a1 " + g.textColumnType() +
                ", a2 INTEGER, a3 VARCHAR(20))");
         std::string values;
@@ -113,13 +124,7 @@ TEST_P(WorkingReads, OrderedReadsGiveTheRowsOfTheQueryPageByPage) {
         const std::vector<TableAttribute> loose = {{"a3", "VARCHAR(20)"}};
         auto rows = [&](const std::string& query, unsigned n) {
             std::vector<std::string> out;
-            db.query(query, n, [&](const RowBuffers& r) {
-                std::string text;
-                for (unsigned k = 0; k < n; ++k)
-                    text +=
-                        (r.isNull(k) ? std::string("NULL") : std::string(r[k], r.length(k))) + "|";
-                out.push_back(text);
-            });
+            db.query(query, n, [&](const RowBuffers& r) { out.push_back(RowText(r, n)); });
             return out;
         };
         auto paged = [&](const std::vector<TableAttribute>& columns, unsigned page,
@@ -129,11 +134,7 @@ TEST_P(WorkingReads, OrderedReadsGiveTheRowsOfTheQueryPageByPage) {
             const OrderedRead read = OrderedSelect(g, viewOf, columns);
             std::vector<std::string> out;
             ForEachOrderedRow(db, g, viewOf, columns, read, [&](const RowBuffers& r) {
-                std::string text;
-                for (unsigned k = 0; k < columns.size(); ++k)
-                    text +=
-                        (r.isNull(k) ? std::string("NULL") : std::string(r[k], r.length(k))) + "|";
-                out.push_back(text);
+                out.push_back(RowText(r, columns.size()));
             });
             return std::make_pair(out, read.distinct);
         };
