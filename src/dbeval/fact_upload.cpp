@@ -99,7 +99,7 @@ void Solver::copyForeignTable(Table t) {
         while ((fetched = rows.fetch()) == 1) {
             checkSignal();
             for (unsigned k = 0; k < n; ++k)
-                values[k] = rows[k];
+                values[k] = rows.isNull(k) ? nullptr : rows[k];
             batch.add(valuesPart(generator->insertValues(t.name, values), cut));
         }
         if (fetched != 0)

@@ -442,6 +442,7 @@ public:
     void checkIDBType(Rule rule, bool alsoNegatedIDB, const Rule* origin = nullptr,
                       unsigned originColumns = 0);
     std::string insertValues(const std::string& table, const std::vector<TERM>* arguments) const;
+    // The values as quoted texts, a null pointer as NULL.
     std::string insertValues(const std::string& table,
                              const std::vector<const char*>& values) const;
 

@@ -240,7 +240,7 @@ std::string SqlStatementGenerator::insertValues(const std::string& table,
                                                 const std::vector<const char*>& values) const {
     std::string out = "INSERT INTO " + sqlName(table) + " VALUES(";
     for (size_t k = 0; k < values.size(); ++k)
-        out += (k ? ", " : "") + sqlString(values[k] ? values[k] : "");
+        out += (k ? ", " : "") + (values[k] ? sqlString(values[k]) : std::string("NULL"));
     return out + ")";
 }
 
