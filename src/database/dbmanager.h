@@ -125,7 +125,7 @@ public:
     // Asked before connecting: where the driver copies a query's whole
     // result into the client unless told otherwise (SQLite's), the
     // connection is made in its stepping mode (see above).
-    void stepThroughRows() { stepWanted = true; }
+    void stepThroughRows(bool wanted = true) { stepWanted = wanted; }
     // Whether a query of this connection reads its rows as they are fetched
     // only while no transaction is open (inside one the driver still
     // copies the whole result first).

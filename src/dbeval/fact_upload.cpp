@@ -66,8 +66,19 @@ void Solver::copyForeignTable(Table t) {
     unsigned n = static_cast<unsigned>(t.attributes.size());
     connection->commitWork(true);
     DBManager other;
-    other.createConnection(t.sourceDB.dataSource.c_str(), t.sourceDB.userName.c_str(),
-                           t.sourceDB.password.c_str());
+    auto connect = [&]() {
+        other.createConnection(t.sourceDB.dataSource.c_str(), t.sourceDB.userName.c_str(),
+                               t.sourceDB.password.c_str());
+    };
+    // A SQLite source steps through its rows rather than being copied into
+    // the client whole, unless it is the working file itself: the stepping
+    // read would hold the file's lock while the copy writes into it.
+    other.stepThroughRows();
+    connect();
+    if (other.connected && other.stepsOutsideTransactions() && connection->sharesFileWith(other)) {
+        other.stepThroughRows(false);
+        connect();
+    }
     if (!other.connected)
         fail("EXIT: Table " + name + " not exist in db " + t.sourceDB.dataSource);
     int r = other.existTable(name.c_str(), n);

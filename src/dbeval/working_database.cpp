@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -391,14 +392,36 @@ WorkingDatabase::RegistryLock::~RegistryLock() {
 // file drops every lock this process holds on it, SQLite's own included.
 static int gHeldFile = -1;
 
+namespace {
+
+// The file of a SQLite connection's main database into *file ("" for one
+// in memory or a temporary one); false where the query failed.
+bool MainFileOf(DBManager& db, std::string* file, DBQuery::Report report) {
+    file->clear();
+    DBQuery list(db, "PRAGMA database_list", 3, report);
+    int fetched;
+    while ((fetched = list.fetch()) == 1)
+        if (std::string(list[1]) == "main")
+            *file = list[2];
+    return fetched == 0;
+}
+
+}  // namespace
+
+bool WorkingDatabase::sharesFileWith(DBManager& other) {
+    std::string file;
+    struct stat mine {};
+    struct stat theirs {};
+    return gHeldFile >= 0 && MainFileOf(other, &file, DBQuery::kQuiet) && !file.empty() &&
+           fstat(gHeldFile, &mine) == 0 && stat(file.c_str(), &theirs) == 0 &&
+           mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino;
+}
+
 void WorkingDatabase::holdDatabase() {
     if (gHeldFile >= 0)
         return;
     std::string file;
-    if (!query("PRAGMA database_list", 3, [&](const RowBuffers& row) {
-            if (std::string(row[1]) == "main")
-                file = row[2];
-        }))
+    if (!MainFileOf(db, &file, DBQuery::kReport))
         fail("");
     // A database in memory, or a temporary one, is the connection's own.
     if (file.empty())

@@ -120,6 +120,9 @@ public:
     std::vector<TableAttribute> getColumns(const char* name, unsigned count) {
         return db.getColumns(name, count);
     }
+    // Whether another connection's database is the file this one works in
+    // (SQLite: the same file under another data source's name).
+    bool sharesFileWith(DBManager& other);
     std::string catalogueName(const std::string& name) { return db.catalogueName(name); }
     std::string quoteIdentifier(const std::string& name) { return db.quoteIdentifier(name); }
     std::vector<std::string> tableNames(bool* ok = nullptr) { return db.tableNames(ok); }
