@@ -23,16 +23,6 @@ the run, a table of the user's made beforehand must hold its row, and no
 file may be left in the working folder.  After a run that left the database
 changed, the database is made again, so every program starts on a clean
 one.  Exit code 0 when every program agreed, 1 otherwise.
-
-A program's "% use:" lines (gen.py's feature use) name predicates whose
-facts the database run reads from tables, the main way facts reach
--DBSupport: for that run only the facts go from the program into a table
-made before it, of the working database, of the second data source
-velmor_case2 (a database of its own, which this script makes and drops)
-or a bigger table that the query of the USE directive selects them from,
-and the run gets the USE directive.  The table read must hold the rows it
-was made with after the run; the table a query fills, which the directive
-keeps, may be new after it.
 """
 import argparse
 import hashlib
@@ -150,40 +140,6 @@ def made_tables(text):
     return [json.loads(t) for t in header(text, "table")]
 
 
-def uses(text):
-    """The predicates whose facts the database run reads from the table of
-    a USE directive (gen.py's "% use:" lines)."""
-    return [json.loads(u) for u in header(text, "use")]
-
-
-def is_fact(line, pred):
-    return line.startswith(pred + "(") and line.endswith(").") and ":-" not in line
-
-
-def use_rows(use, text):
-    """The rows of a used predicate's table: one per fact of the program but
-    those it keeps alone ("keep"), the facts of "twice" twice; a column
-    INTEGER holds the integer, one VARCHAR the text (a quoted constant's
-    without its quotes)."""
-    facts = [l for l in text.splitlines() if is_fact(l, use["pred"]) and l not in use["keep"]]
-    facts += [l for l in use["twice"] if l in facts]
-    return [[int(a) if t == "INTEGER" else unquote(a) for a, t in zip(_args(l[len(use["pred"]) + 1:-2]), use["types"])]
-            for l in facts]
-
-
-def without_used_facts(text):
-    """The program of the database run: the facts its USE tables give left
-    out (as empty lines, so every other line keeps its number)."""
-    us = uses(text)
-    return "".join(("" if any(is_fact(l, u["pred"]) and l not in u["keep"] + u["both"] for u in us) else l) + "\n"
-                   for l in text.splitlines())
-
-
-def row_texts(rows):
-    """Rows as velmor_dbtool prints them (NULL as the text NULL), sorted."""
-    return sorted(tuple("NULL" if v is None else str(v) for v in r) for r in rows)
-
-
 def without_query(text):
     """The program without its query, whose answer sets are the same."""
     return "".join(l + "\n" for l in text.splitlines() if not l.rstrip().endswith("?"))
@@ -201,15 +157,10 @@ class Runner:
         self.server = os.environ.get("DBDIFF_SERVER", "")
         self.database = env("DATABASE")
         self.sqlite_file = os.environ.get("DBDIFF_SQLITE_FILE", "")
-        # the second data source velmor_case2, which USE directives read
-        # tables of ("source": "second")
-        self.database2 = os.environ.get("DBDIFF_DATABASE2", self.database + "_2")
-        self.sqlite_file2 = os.environ.get("DBDIFF_SQLITE_FILE2", "")
         self.refused = 0  # programs memory refused: they test nothing
         self.name_refusals = 0  # DBOUTPUT of a name longer than the backend keeps, refused as it must be
         self.usedb = "USEDB velmor_case:%s:%s LIKE %s.\n" % (self.user, self.password, env("DIALECT"))
         self.fresh_database()
-        self.fresh_second()
 
     def sql(self, dsn, statements):
         path = os.path.join(self.work, "..", "dbdiff.sql")
@@ -233,27 +184,12 @@ class Runner:
             sys.exit("dbdiff: cannot create the user's table:\n" + out)
         self.before = self.tables()
 
-    def fresh_second(self):
-        if self.server:
-            code, out = self.sql(self.server, ["DROP DATABASE IF EXISTS " + self.database2,
-                                               "CREATE DATABASE " + self.database2])
-            if code:
-                sys.exit("dbdiff: cannot create the database %s:\n%s" % (self.database2, out))
-        elif self.sqlite_file2 and os.path.exists(self.sqlite_file2):
-            os.remove(self.sqlite_file2)
-        self.before2 = self.tables2()
-
     def drop_database(self):
         if self.server:
-            self.sql(self.server, ["DROP DATABASE IF EXISTS " + self.database,
-                                   "DROP DATABASE IF EXISTS " + self.database2])
+            self.sql(self.server, ["DROP DATABASE IF EXISTS " + self.database])
 
     def tables(self):
         return self.sql("velmor_case", [self.list, "SELECT a1 FROM " + USER_TABLE])[1]
-
-    def tables2(self):
-        """The tables of the second data source."""
-        return self.sql("velmor_case2", [self.list])[1]
 
     def literal(self, value):
         """A value of a made table as an SQL literal (MariaDB reads a
@@ -265,76 +201,22 @@ class Runner:
         text = value.replace("'", "''")
         return "'%s'" % (text.replace("\\", "\\\\") if env("BACKEND") == "maria" else text)
 
-    def setup(self, text, second=False):
-        """The statements that bring the working database (with second, the
-        second data source) to the state a program's runs start from: its
-        made tables and the tables its USE directives read, with their
-        rows, and no table its #export directives or the USE directives of
-        a query write; empty without any."""
-        made = [] if second else [(t["name"], t["columns"], t["rows"]) for t in made_tables(text)]
-        gone = [] if second else [e[1] for e in exports(text)]
-        for u in uses(text):
-            columns = [["a%d" % (i + 1), t] for i, t in enumerate(u["types"])]
-            if (u["source"] == "second") == second and u["source"] != "query":
-                made.append((u["table"], columns, use_rows(u, text)))
-            elif u["source"] == "query" and not second:
-                gone.append(u["table"])
-                made.append((u["from"], [["k", "INTEGER"]] + columns,
-                             [[1] + r for r in use_rows(u, text)] + u["others"]))
-        stmts = ["DROP TABLE IF EXISTS " + n for n in dict.fromkeys([m[0] for m in made] + gone)]
-        for name, columns, rows in made:
-            stmts.append("CREATE TABLE %s (%s)" % (name, ", ".join("%s %s" % tuple(c) for c in columns)))
-            stmts += ["INSERT INTO %s VALUES (%s)" % (name, ", ".join(map(self.literal, r))) for r in rows]
+    def setup(self, text):
+        """The statements that bring the working database to the state a
+        program's runs start from: its made tables with their rows, and no
+        table its #export directives write; empty without either."""
+        made = made_tables(text)
+        names = [t["name"] for t in made] + [e[1] for e in exports(text)]
+        stmts = ["DROP TABLE IF EXISTS " + n for n in dict.fromkeys(names)]
+        for t in made:
+            stmts.append("CREATE TABLE %s (%s)" % (t["name"], ", ".join("%s %s" % tuple(c) for c in t["columns"])))
+            stmts += ["INSERT INTO %s VALUES (%s)" % (t["name"], ", ".join(map(self.literal, r))) for r in t["rows"]]
         return stmts
 
-    def prepare(self, stmts, dsn="velmor_case"):
-        code, out = self.sql(dsn, stmts)
+    def prepare(self, stmts):
+        code, out = self.sql("velmor_case", stmts)
         if code:
             sys.exit("dbdiff: cannot make the program's tables:\n" + out)
-
-    def use_directives(self, text):
-        """The USE directives of the database run: the used predicate's
-        table in the working database, in the second data source, or filled
-        by a query from a bigger table."""
-        out = []
-        for u in uses(text):
-            cols = ", ".join("a%d" % (i + 1) for i in range(len(u["types"])))
-            mapto = "MAPTO %s (%s)" % (u["pred"], ", ".join(u["types"]))
-            if u["source"] == "second":
-                where = "FROM velmor_case2:%s:%s " % (self.user, self.password)
-            elif u["source"] == "query":
-                where = 'AS ("SELECT %s FROM %s WHERE %s") ' % (cols, u["from"], u["where"])
-            else:
-                where = ""
-            out.append("USE %s (%s) %s%s.\n" % (u["table"], cols, where, mapto))
-        return "".join(out)
-
-    def use_problems(self, text, answered):
-        """After the database run every table a USE directive read holds
-        the rows it was made with, and (after an answer) the table a query
-        filled holds the rows the query selects and maybe the program's
-        own facts of the predicate (the run writes them there, as the
-        table is the predicate's for the run and kept after it)."""
-        problems = []
-        for u in uses(text):
-            rows = use_rows(u, text)
-            read, dsn, made = u["table"], "velmor_case", rows
-            if u["source"] == "second":
-                dsn = "velmor_case2"
-            elif u["source"] == "query":
-                read, made = u["from"], [[1] + r for r in rows] + u["others"]
-                own = use_rows(dict(u, keep=[], twice=[]),
-                               "\n".join(l for l in u["keep"] + u["both"] if l in text.splitlines()))
-                got = set(self.table_rows(u["table"]) or [])
-                if answered and not set(row_texts(rows)) <= got <= set(row_texts(rows + own)):
-                    problems.append("the USE table %s holds other rows than its query selects" % u["table"])
-            if self.table_rows(read, dsn) != row_texts(made):
-                problems.append("the table %s that a USE directive read was changed" % read)
-        return problems
-
-    def use_kept(self, text):
-        """The tables the USE directives of a query make and keep."""
-        return {u["table"] for u in uses(text) if u["source"] == "query"}
 
     def credentials(self, text):
         """The program with the data source's user and password in its
@@ -355,8 +237,8 @@ class Runner:
     def directives(self, text):
         return [d.replace("USER", self.user).replace("PASSWORD", self.password) for d in header(text, "directive")]
 
-    def table_rows(self, table, dsn="velmor_case"):
-        code, out = self.sql(dsn, ["SELECT * FROM " + table])
+    def table_rows(self, table):
+        code, out = self.sql("velmor_case", ["SELECT * FROM " + table])
         return None if code else sorted(tuple(r.split("|")) for r in out.splitlines() if r)
 
     def output_problems(self, text, stdout):
@@ -450,7 +332,7 @@ class Runner:
                     keep = [] if want is not None else None
                 elif cond.strip().startswith("REPLACE WHERE a1 = "):
                     v = unquote_sql(cond.strip()[len("REPLACE WHERE a1 = "):])
-                    keep = None if want is None else [r for r in want if not self.sql_equal(r[0], v)]
+                    keep = None if want is None else [r for r in want if r[0] != v]
                 else:
                     keep = want
                 # one row per atom: p(c) and p("c") are two rows c
@@ -462,22 +344,13 @@ class Runner:
                     table, who, "nothing" if got is None else got, "nothing" if want is None else want))
         return problems
 
-    def sql_equal(self, a, b):
-        """Whether the database takes the texts a and b as equal in a
-        condition: MariaDB's default collation ignores letter case and
-        trailing blanks."""
-        if env("BACKEND") == "maria":
-            return a.lower().rstrip(" ") == b.lower().rstrip(" ")
-        return a == b
-
     def dboutput_problems(self, first, none):
         """DBOUTPUT into the working database: each predicate of the first
         answer set printed (a plain name, as the table is named alike)
         has its atoms in the table of its name, a propositional one the
         row "true"; without an answer set no table is new."""
         if none:
-            return ["DBOUTPUT wrote tables without an answer set"] if not self.tables_agree(
-                self.run_before, self.tables(), self.run_kept) else []
+            return ["DBOUTPUT wrote tables without an answer set"] if self.tables() != self.run_before else []
         if first is None:
             return []  # the answers to a non-ground query: no answer set printed
         problems = []
@@ -512,22 +385,21 @@ class Runner:
         plain = name[2:] if name.startswith("v_") and dboutput_table(name[2:]) == name else name
         written = re.search(r"(?<![-\w])%s\b" % plain, text) is not None or (
             name.startswith("tn") and re.search(r"-%s\b" % name[2:], text) is not None)
-        return written and self.tables_agree(before, self.tables(), self.use_kept(text))
+        return written and self.tables() == before
 
     def quoted(self, name):
         return "`%s`" % name if env("BACKEND") == "maria" else '"%s"' % name
 
     def allowed_tables(self, text):
-        """Tables a run may leave: the query's and the outputs' tables, the
-        tables the USE directives of a query fill, any table with DBOUTPUT
-        into the working database."""
+        """Tables a run may leave: the query's and the outputs' tables, any
+        table with DBOUTPUT into the working database."""
         names = set()
         for d in header(text, "directive"):
             w = d.rstrip(".").split()
             if w[0] == "DBOUTPUT":
                 return None
             names.add(w[w.index("AS") + 1 if "AS" in w else 1].lower())
-        return names | {table.lower() for _, table, _ in exports(text)} | self.use_kept(text)
+        return names | {table.lower() for _, table, _ in exports(text)}
 
     def tables_agree(self, before, after, allowed):
         if after == before:
@@ -541,41 +413,27 @@ class Runner:
     def check(self, text):
         """None when the program agrees, else the description of the
         mismatch (a dict)."""
-        program = os.path.join(self.work, "prog.dl")
-        with open(program, "w") as f:
+        with open(os.path.join(self.work, "prog.dl"), "w") as f:
             f.write(self.credentials(text))
         with open(os.path.join(self.work, "prog.typ"), "w") as f:
-            f.write(self.usedb + self.use_directives(text) + "".join(d + "\n" for d in self.directives(text)))
+            f.write(self.usedb + "".join(d + "\n" for d in self.directives(text)))
         reasoning = header(text, "reasoning")
         options = reasoning + [o for line in header(text, "options") for o in line.split()]
-        setup, setup2 = self.setup(text), self.setup(text, second=True)
-        before, before2 = self.before, self.before2
+        setup = self.setup(text)
+        before = self.before
         if setup:
             self.prepare(setup)
             before = self.tables()
-        if setup2:
-            self.prepare(setup2, "velmor_case2")
-            before2 = self.tables2()
         self.run_before = before  # the tables a run starts from: the clean ones and the program's
-        self.run_kept = self.use_kept(text)
         mcode, mout, merr = self.velmor_run(["-silent"] + options + ["prog.dl"])
         mrows = self.export_rows(text)
         if setup:
             self.prepare(setup)  # the memory run's exports and imports gone, as before it
         args = ["-silent", "-DBSupport"] + (["-Naive"] if self.mode == "naive" else []) + options + \
             ["prog.typ", "prog.dl"]
-        if uses(text):
-            # the facts the USE tables give are the tables' rows in this run
-            with open(program, "w") as f:
-                f.write(self.credentials(without_used_facts(text)))
         dcode, dout, derr = self.velmor_run(args)
-        if uses(text):
-            with open(program, "w") as f:
-                f.write(self.credentials(text))
         drows = self.export_rows(text)
-        problems = self.use_problems(text, dcode == 0)
-        if setup2 and self.tables2() != before2:
-            problems.append("tables of the second data source after the run differ")
+        problems = []
         if mcode == "timeout":
             # the generator wrote a program too hard in memory: not a finding,
             # but the next program must still start on a clean database
@@ -624,18 +482,13 @@ class Runner:
     def clean(self, text, after=None):
         """Back to the clean database for the next program: the program's
         made and exported tables dropped, the database made again when
-        anything else is left; the same for the second data source."""
+        anything else is left."""
         setup = [s for s in self.setup(text) if s.startswith("DROP")]
         if setup:
             self.prepare(setup)
             after = None
         if (after if after is not None else self.tables()) != self.before:
             self.fresh_database()
-        setup2 = [s for s in self.setup(text, second=True) if s.startswith("DROP")]
-        if setup2:
-            self.prepare(setup2, "velmor_case2")
-            if self.tables2() != self.before2:
-                self.fresh_second()
 
 
 # The longest table name each backend keeps (MariaDB's driver claims 256,

@@ -24,11 +24,9 @@ Later shapes come on top: negative loops of two or three rules that
 share an undecided guard (negloop), #import from a table that the program's
 "% table:" line makes (import), #export into new or made tables (export),
 constraints over undecided atoms (constraints), names of 50 to 70
-characters (longnames), rules that can never fire holding aggregates
-memory refuses in a rule that fires (deadrules) and predicates whose facts
-the database run reads from a table of a USE directive, which the
-program's "% use:" line describes (use); shapes(seed) names those a
-program holds.
+characters (longnames) and rules that can never fire holding aggregates
+memory refuses in a rule that fires (deadrules); shapes(seed) names those
+a program holds.
 
 Every feature of FEATURES can be switched off with --without; programs of
 the same seed with different switches are different programs.
@@ -37,7 +35,6 @@ import argparse
 import json
 import os
 import random
-import re
 import sys
 
 # name: what a program gets with the feature on.
@@ -84,10 +81,6 @@ FEATURES = {
     "longnames":    "predicate names of 50 to 70 characters",
     "deadrules":    "rules that can never fire, holding aggregates over symbols or over "
                     "undecided predicates",
-    "use":          "fact predicates whose facts the database run reads from a table of a USE "
-                    "directive: of the working database, of a second data source, or selected "
-                    "by a query from a bigger table; with quotes, blanks and backslashes, "
-                    "duplicate rows and facts left in the program beside the table",
 }
 
 # Words reserved by PostgreSQL, MariaDB or SQLite that are plain names in
@@ -132,17 +125,6 @@ IMPORT_TYPES = ["CONST", "Q_CONST", "U_INT", "UR_INT", "UT_INT"]
 # predicates joined with an imported one hold some of them.
 IMPORT_PARTNERS = ["a", "b", '"a"', '"b"', "\"it's\"", '"NULL"', '"null"', "null", "12", "3", "4", "7", "0",
                    '"12"', '"x\\y"', '"c d"', "c"]
-# Feature "use": where a used predicate's table lives (a table of the
-# working database, one of the second data source velmor_case2, or the rows
-# a query selects from a bigger table of the working database).
-USE_SOURCES = ["working", "second", "query"]
-# Extra facts of a used predicate: quotes, blanks and backslashes, each
-# read back from a text column as this quoted constant.
-USE_TEXTS = ['"it\'s"', '"x\\y"', '"b c"', '" it\'s \\ "', '"c\\"', '"a\'\'b"', '"\'"', '" "', '" a"',
-             '"a "', '"\\\\"', '"x, y"']
-# The WHERE conditions of a "query" source and the values of k in the rows
-# they leave out (the predicate's own rows have k = 1).
-USE_FILTERS = {"k = 1": [0, 2], "k > 0": [0, -1, None], "k IS NOT NULL": [None], "k <> 0": [0, None]}
 DSN = "velmor_case"  # the working database of dbdiff.py, which also holds the tables of #import and #export
 CMP = ["==", "!=", "<", "<=", ">", ">="]  # "=" is only the arithmetic and aggregate assignment
 
@@ -151,29 +133,6 @@ def unquote(c):
     """The text of a constant as a table holds it: a quoted one without
     its quotes."""
     return c[1:-1] if c.startswith('"') else c
-
-
-def reads_back(c):
-    """Whether the table form of constant c reads back as c under
-    -DBSupport: an integer and a symbol do (a symbol's text is read as that
-    symbol); a quoted constant does unless its text is spelled like a
-    symbol ("a" gives a, "null" null) or an integer ("1", "007" give 1 and
-    7, in a text column too), or holds a double quote (the text "b" in
-    double quotes reads as the quoted "b")."""
-    if not c.startswith('"'):
-        return True
-    t = c[1:-1]
-    return not re.fullmatch(r"-?[0-9]+|[a-z][A-Za-z0-9_]*", t) and '"' not in t
-
-
-def twins(texts):
-    """Whether two of these texts differ only in letter case or trailing
-    blanks (a and "A", null and "NULL", a and "a "): texts that a column of
-    MariaDB's default collation compares as equal."""
-    seen = {}
-    for t in texts:
-        seen.setdefault(t.lower().rstrip(" "), set()).add(t)
-    return any(len(v) > 1 for v in seen.values())
 
 
 class Pred:
@@ -201,8 +160,6 @@ class Gen:
         self.tables = []          # tables made before the runs, as JSON (see table())
         self.shapes = set()       # the shapes of the later features the program holds
         self.n_tables = 0
-        self.fact_args = {}       # predicate name: the argument tuples of its facts, in order
-        self.uses = []            # the "% use:" lines, as JSON (see use())
         self.reasoning = None     # -brave or -cautious with a query
 
     def chance(self, feature, p):
@@ -264,11 +221,7 @@ class Gen:
             args = tuple(self.constant(k) for k in p.kinds)
             if args not in seen:
                 seen.add(args)
-                self.fact(p.name, args)
-
-    def fact(self, name, args):
-        self.fact_args.setdefault(name, []).append(tuple(args))
-        self.lines.append(name + ("(" + ",".join(args) + ")." if args else "."))
+                self.lines.append(p.name + ("(" + ",".join(args) + ")." if args else "."))
 
     # -- rule bodies ---------------------------------------------------------
     def fresh(self, body):
@@ -607,13 +560,11 @@ class Gen:
             self.query()
         if self.chance("output", 0.15):
             self.output()
-        self.use()
         text = "\n".join(self.lines) + "\n"
         if self.uses_maxint:
             text = "#maxint=%d.\n" % self.maxint + text
         head = ["%% reasoning: %s" % self.reasoning] if self.reasoning else []
         head += ["%% table: %s" % t for t in self.tables]
-        head += ["%% use: %s" % u for u in self.uses]
         head += ["%% directive: %s" % d for d in self.directives]
         head += ["%% options: %s" % o for o in self.options()]
         return "".join(l + "\n" for l in head) + text
@@ -759,7 +710,7 @@ class Gen:
         may give: a symbol spelled 12 is not the integer 12, nor "12"."""
         p = Pred(self.name(), ["any"], 0)
         for c in self.rnd.sample(IMPORT_PARTNERS, self.rnd.randint(2, 6)):
-            self.fact(p.name, (c,))
+            self.lines.append("%s(%s)." % (p.name, c))
         j = Pred(self.name(), ["any"], 1)
         pos = self.rnd.randrange(h.arity)
         args = ["X" if i == pos else "Y%d" % i for i in range(h.arity)]
@@ -798,87 +749,6 @@ class Gen:
                     cond = ', "REPLACE"'  # of a table that does not exist yet: it has no rows
             self.lines.append('#export(%s, "USER", "PASSWORD", %s, %s%s).' % (DSN, p.name, table, cond))
             self.shapes.add("export")
-
-    # -- USE directives ------------------------------------------------------
-    def use(self):
-        """Feature "use": in about a third of the programs one or two
-        predicates that have facts and no rules, every fact reading back
-        from its table form as itself (reads_back), get a "% use:" line
-        {"pred", "table", "source", "types", "keep", "both", "twice"}, and
-        with the source "query" also "from", "where" and "others".  The
-        program keeps their facts (the run in memory reads them); for the
-        database run dbdiff.py makes the table of the USE directive with a
-        row per fact, takes the facts out of the program but those of
-        "keep" (no row) and of "both" (a row as well), and gives the rows
-        of "twice" twice.  types: INTEGER for a position of integers only,
-        VARCHAR(255) otherwise.  A "query" source selects the rows with
-        the condition "where" from the table "from", whose column k comes
-        before the predicate's: the predicate's rows have k = 1, the rows
-        "others" (k first) are left out by the condition.  A random
-        generator of its own draws all this, so the rest of the program is
-        drawn as without the feature; the predicate may get facts with
-        quotes, blanks and backslashes (USE_TEXTS)."""
-        rnd = random.Random("velmor-dbdiff-use/%d" % self.seed)
-        if not self.on["use"] or rnd.random() >= 0.35:
-            return
-        ruled = set()
-        for line in self.lines:
-            if ":-" in line and not line.startswith(":-"):
-                ruled.update(a.strip().split("(")[0] for a in line.split(":-")[0].split(" v "))
-        by_name = {p.name: p for p in self.all}
-        # (an integer above #maxint, as the partners of an import hold, makes
-        # memory refuse the program, which a table of the fact would not)
-        cands = [by_name[n] for n, facts in self.fact_args.items()
-                 if n in by_name and n not in ruled and not n.startswith("-") and by_name[n].arity
-                 and all(reads_back(c) and not (re.fullmatch(r"-?[0-9]+", c) and int(c) > self.maxint)
-                         for args in facts for c in args)]
-        for p in rnd.sample(cands, min(len(cands), rnd.randint(1, 2))):
-            facts = self.fact_args[p.name]
-            for _ in range(rnd.choice([0, 0, 1, 2])):
-                args = []
-                for k in p.kinds:
-                    if k == "int" or (k == "any" and rnd.random() < 0.5):
-                        args.append(str(rnd.randint(0, min(self.maxint, 4))))
-                    else:
-                        args.append(rnd.choice(USE_TEXTS if self.on["quoted"] and rnd.random() < 0.6 else SYMBOLS))
-                if tuple(args) not in facts:
-                    self.fact(p.name, args)
-            lines = ["%s(%s)." % (p.name, ",".join(a)) for a in facts]
-            kept = rnd.sample(lines, min(len(lines) - 1, rnd.choice([0, 0, 0, 1, 2])))
-            both = [l for l in kept if rnd.random() < 0.4]
-            types = ["INTEGER" if all(re.fullmatch(r"-?[0-9]+", a[i]) for a in facts) else "VARCHAR(255)"
-                     for i in range(p.arity)]
-            n = len(self.uses) + 1
-            use = {"pred": p.name, "table": "dd_use%d" % n, "source": rnd.choice(USE_SOURCES), "types": types,
-                   "keep": [l for l in kept if l not in both], "both": both,
-                   "twice": []}
-            moved = [l for l in lines if l not in use["keep"]]
-            use["twice"] = rnd.sample(moved, min(len(moved), rnd.choice([0, 1, 2])))
-            if use["source"] == "query":
-                use["from"] = "dd_usesrc%d" % n
-                use["where"] = rnd.choice(sorted(USE_FILTERS))
-                texts = [unquote(c) for c in SYMBOLS + USE_TEXTS] + ["zz"]
-                use["others"] = []
-                for _ in range(rnd.randint(1, 3)):
-                    k = rnd.choice(USE_FILTERS[use["where"]])
-                    if rnd.random() < 0.5:  # a row of the predicate's, left out by its k
-                        row = [int(a) if t == "INTEGER" else unquote(a) for a, t in zip(rnd.choice(facts), types)]
-                    else:
-                        row = [rnd.choice([None] + (list(range(-1, 6)) if t == "INTEGER" else texts)) for t in types]
-                    use["others"].append([k] + row)
-            self.uses.append(json.dumps(use))
-            self.shapes.add("use " + use["source"])
-            if any(t != "INTEGER" and twins({unquote(a[i]) for a in facts}) for i, t in enumerate(types)):
-                self.shapes.add("use twins")
-            if "-" + p.name in by_name:
-                self.shapes.add("use strongneg")  # the used predicate's strong negation is in the program
-            ints = [i for i, t in enumerate(types) if t == "INTEGER"]
-            for line in self.lines:
-                for m in re.finditer(r"(?<![\w-])%s\(([^()]*)\)" % re.escape(p.name), line.split(":-", 1)[-1]):
-                    args = m.group(1).split(",")
-                    if ":-" in line and len(args) == p.arity and any(
-                            not re.fullmatch(r"-?[0-9]+|[A-Z]\w*", args[i].strip()) for i in ints):
-                        self.shapes.add("use symbol in an INTEGER column")
 
     def options(self):
         """The command-line options of the program: its own random
