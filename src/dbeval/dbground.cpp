@@ -243,6 +243,8 @@ void Solver::evaluate(DEPGRAPH<ATOM>& g, VATOMSET* facts,
     buildDirectiveTables();
     makeEmptyPredicateTables(g);
     evaluateComponents(g);
+    // What reads the tables from here on finds every index there.
+    connection->makeDeferredIndexes();
     giveUpAsMemory(g);
 
     bool violated = false, queryViolated = false;
@@ -311,19 +313,21 @@ void Solver::agreeTypes(const DEPGRAPH<ATOM>& g, const VATOMSET* facts) {
 }
 
 void Solver::buildDirectiveTables() {
-    auto buildMissing = [&](const Table& t) {
+    auto buildMissing = [&](const Table& t, bool deferIndex) {
         unsigned n = static_cast<unsigned>(t.attributes.size());
         int r = connection->existTable(t.name.c_str(), n);
         if (r == 0)
-            makePredicateTable(t.alias, n);
+            makePredicateTable(t.alias, n, deferIndex);
         else if (r == -1)
             std::cerr << "la tabella esiste con differente arita':" << t.name << std::endl;
     };
     for (const auto& entry : tables.EDBTables)
-        buildMissing(entry.second);
+        buildMissing(entry.second, false);
+    // A derived predicate's table is empty until its rules fill it.
+    const bool afterFill = generator->dialectForms().indexAfterFill;
     for (const auto& entry : tables.IDBTables)
         if (!entry.second.isView)
-            buildMissing(entry.second);
+            buildMissing(entry.second, afterFill);
 }
 
 void Solver::makeEmptyPredicateTables(const DEPGRAPH<ATOM>& g) {
@@ -388,10 +392,15 @@ void Solver::readRemainderAndAnswer(bool violated, bool queryViolated, GroundPro
     readAnswer(remainder, violated, queryViolated, remainder ? &solved : nullptr, answer);
 }
 
-void Solver::makePredicateTable(const std::string& predicate, unsigned arity) {
+void Solver::makePredicateTable(const std::string& predicate, unsigned arity, bool deferIndex) {
     run(generator->createTable("", predicate, arity));
-    const std::string index = generator->createIndex("", predicate, arity);
-    if (!index.empty())
+    std::string index = generator->createIndex("", predicate, arity);
+    if (index.empty())
+        return;
+    if (deferIndex)
+        connection->deferIndex(generator->sqlName(generator->predicateTable("", predicate)),
+                               std::move(index));
+    else
         run(index);
 }
 

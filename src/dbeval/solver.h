@@ -318,7 +318,9 @@ private:
 
     // Creates the work table of a predicate with its index (see
     // SqlStatementGenerator::createIndex).
-    void makePredicateTable(const std::string& predicate, unsigned arity);
+    // deferIndex: the table's index waits for its first rows
+    // (WorkingDatabase::deferIndex).
+    void makePredicateTable(const std::string& predicate, unsigned arity, bool deferIndex = false);
 
     // A name for a work table of this run: base, or base with a number
     // (either fitted, SqlStatementGenerator::fitName), that no table of the

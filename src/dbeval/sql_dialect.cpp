@@ -178,6 +178,7 @@ void SqlDialect::adaptTo(const std::string& dbmsName) {
     temporaryDeltaTables = true;
     unloggedWorkTables = rules == &postgres;
     pagedReads = rules == &mysql;
+    indexAfterFill = rules != &sqlite;
     takeRegistryLock = rules == &postgres ? kPostgresTakeLock
                        : rules == &mysql  ? kMySqlTakeLock
                                           : "";

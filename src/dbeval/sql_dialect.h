@@ -96,6 +96,12 @@ struct SqlDialect {
     // holds one page at a time (dbeval/ordered_read.h).
     bool pagedReads = false;
     unsigned pageRows = 10000;
+    // A derived predicate's table gets its index once its first rows are
+    // in (one sort, not an insertion into the index per row; a quarter off
+    // a run of a million facts on PostgreSQL): WorkingDatabase::deferIndex.
+    // Not on SQLite, whose page cache keeps a growing index at hand: there
+    // the sort after the fill costs more than the upkeep it saves.
+    bool indexAfterFill = false;
     // Runs beside each other in one working database (the server's, not
     // forms): a query that takes the lock of the registry of runs and
     // answers 1, or 0 while another session holds it, and the query that

@@ -406,6 +406,8 @@ public:
     std::string createTable(const std::string& predicate, const std::string& tableName);
     std::string createTable(const std::string& prefix, const std::string& predicate,
                             unsigned arity);
+    // The name of the table those two make for a predicate (unquoted).
+    std::string predicateTable(const std::string& prefix, const std::string& predicate) const;
     // An index on the first column of a predicate's table (empty for a
     // table without columns). The tables are read by the NOT EXISTS tests
     // of negation and of the duplicate check; without an index a database

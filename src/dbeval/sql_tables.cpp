@@ -64,10 +64,16 @@ std::string SqlStatementGenerator::tableStart(const Table* m, bool delta) const 
     return "CREATE TABLE ";
 }
 
+std::string SqlStatementGenerator::predicateTable(const std::string& prefix,
+                                                  const std::string& predicate) const {
+    const Table* m = mappingOf(predicate);
+    return workTableName(prefix, m ? m->name : defaultTableName(predicate));
+}
+
 std::string SqlStatementGenerator::createTable(const std::string& prefix,
                                                const std::string& predicate, unsigned arity) {
     const Table* m = mappingOf(predicate);
-    std::string name = workTableName(prefix, m ? m->name : defaultTableName(predicate));
+    const std::string name = predicateTable(prefix, predicate);
     std::string columns;
     if (m && !m->attributes.empty()) {
         columns = columnList(*this, m->attributes);
@@ -115,7 +121,7 @@ std::string SqlStatementGenerator::createIndex(const std::string& tableName,
 std::string SqlStatementGenerator::createIndex(const std::string& prefix,
                                                const std::string& predicate, unsigned arity) {
     const Table* m = mappingOf(predicate);
-    const std::string name = workTableName(prefix, m ? m->name : defaultTableName(predicate));
+    const std::string name = predicateTable(prefix, predicate);
     if (m && !m->attributes.empty())
         return createIndex(name, m->attributes.front().name);
     return createIndex(name, arity > 0 ? "a1" : "");

@@ -484,8 +484,54 @@ bool WorkingDatabase::ownRegistry() {
     return read && marks == 1;
 }
 
+void WorkingDatabase::deferIndex(const std::string& table, std::string index) {
+    deferredIndexes.emplace_back(table, std::move(index));
+}
+
+void WorkingDatabase::makeDeferredIndexes() {
+    checkSignal();
+    std::vector<std::pair<std::string, std::string>> waiting;
+    waiting.swap(deferredIndexes);
+    for (const auto& entry : waiting)
+        runNow(entry.second, kRequired);
+}
+
+std::string WorkingDatabase::settleDeferredIndexes(const std::string& statement, bool mayFill) {
+    static const std::string kInsert = "INSERT INTO ";
+    std::string after;
+    for (size_t k = 0; k < deferredIndexes.size();) {
+        if (statement.find(deferredIndexes[k].first) == std::string::npos) {
+            ++k;
+            continue;
+        }
+        const std::string table = std::move(deferredIndexes[k].first);
+        std::string index = std::move(deferredIndexes[k].second);
+        deferredIndexes.erase(deferredIndexes.begin() + static_cast<std::ptrdiff_t>(k));
+        const bool fills = mayFill && after.empty() &&
+                           statement.compare(0, kInsert.size(), kInsert) == 0 &&
+                           statement.compare(kInsert.size(), table.size(), table) == 0 &&
+                           statement.size() > kInsert.size() + table.size() &&
+                           statement[kInsert.size() + table.size()] == ' ';
+        if (fills)
+            after = std::move(index);
+        else
+            runNow(index, kRequired);
+    }
+    return after;
+}
+
 bool WorkingDatabase::run(const std::string& statement, Need need) {
     checkSignal();
+    if (deferredIndexes.empty())
+        return runNow(statement, need);
+    const std::string after = settleDeferredIndexes(statement, true);
+    const bool done = runNow(statement, need);
+    if (!after.empty())
+        runNow(after, kRequired);
+    return done;
+}
+
+bool WorkingDatabase::runNow(const std::string& statement, Need need) {
     Made kind = Made::kNothing;
     // Outside an evaluation (tests of single stages) nothing is recorded:
     // no clean-up would clear the rows.
@@ -576,6 +622,8 @@ void WorkingDatabase::RowInsert::endRow() {
 bool WorkingDatabase::query(const std::string& text, unsigned columns, const Visit& visit,
                             DBQuery::Report report) {
     checkSignal();
+    if (!deferredIndexes.empty())
+        settleDeferredIndexes(text, false);
     int fetched = -1;
     {
         // Counts this query's visits also when a visit leaves by throwing.

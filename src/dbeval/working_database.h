@@ -65,6 +65,12 @@
 //  - A signal noted while a query's rows are visited is acted on once the
 //    query is closed (SQLite drops no table while a statement still steps
 //    through its rows).
+//  - A deferred index (deferIndex) is made before the first statement or
+//    query that names its table, or right after it when that statement is
+//    an INSERT INTO the table: the table was empty until then, so its
+//    first rows go in without an index to keep up and the index is made by
+//    one sort. makeDeferredIndexes() makes those still waiting. An index
+//    only speeds statements up: when it is made changes no result.
 #pragma once
 
 #include <chrono>
@@ -145,6 +151,12 @@ public:
     // --- the doors -----------------------------------------------------------
     // Runs a statement that returns no rows (see the invariants).
     bool run(const std::string& statement, Need need = kRequired);
+    // The index statement of a table that no statement has named yet:
+    // made when a statement first names the table (see the invariants).
+    // table: the table's name as the statements write it (quoted).
+    void deferIndex(const std::string& table, std::string index);
+    // Makes every deferred index still waiting.
+    void makeDeferredIndexes();
     // Runs a query and hands visit each row of its first columns columns.
     // False after a failure (reported unless quiet). A signal noted while
     // the rows are read closes the query and is acted on.
@@ -291,6 +303,15 @@ private:
     // The indexes present before the run where they share the namespace
     // of tables (lower case, sorted).
     std::vector<std::string> indexesBefore;
+    // Deferred indexes: the quoted table name and the index statement.
+    std::vector<std::pair<std::string, std::string>> deferredIndexes;
+    // Makes the deferred indexes whose tables the text names, except,
+    // where mayFill (a statement, not a query), the one of the table the
+    // text is an INSERT INTO: that index is returned, to be made after the
+    // statement ("" when none).
+    std::string settleDeferredIndexes(const std::string& text, bool mayFill);
+    // run() without the deferred indexes.
+    bool runNow(const std::string& statement, Need need);
 
     // The lock of the registry for the life of the object, waited for at
     // most the wait; a no-op where the server has none. When it cannot be
