@@ -332,7 +332,7 @@ class Runner:
                     keep = [] if want is not None else None
                 elif cond.strip().startswith("REPLACE WHERE a1 = "):
                     v = unquote_sql(cond.strip()[len("REPLACE WHERE a1 = "):])
-                    keep = None if want is None else [r for r in want if r[0] != v]
+                    keep = None if want is None else [r for r in want if not self.sql_equal(r[0], v)]
                 else:
                     keep = want
                 # one row per atom: p(c) and p("c") are two rows c
@@ -343,6 +343,14 @@ class Runner:
                 problems.append("#export table %s in %s holds %s, not %s" % (
                     table, who, "nothing" if got is None else got, "nothing" if want is None else want))
         return problems
+
+    def sql_equal(self, a, b):
+        """Whether the database takes the texts a and b as equal in a
+        condition: MariaDB's default collation ignores letter case and
+        trailing blanks."""
+        if env("BACKEND") == "maria":
+            return a.lower().rstrip(" ") == b.lower().rstrip(" ")
+        return a == b
 
     def dboutput_problems(self, first, none):
         """DBOUTPUT into the working database: each predicate of the first
