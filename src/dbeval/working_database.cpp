@@ -497,7 +497,6 @@ void WorkingDatabase::makeDeferredIndexes() {
 }
 
 std::string WorkingDatabase::settleDeferredIndexes(const std::string& statement, bool mayFill) {
-    static const std::string kInsert = "INSERT INTO ";
     std::string after;
     for (size_t k = 0; k < deferredIndexes.size();) {
         if (statement.find(deferredIndexes[k].first) == std::string::npos) {
@@ -507,12 +506,7 @@ std::string WorkingDatabase::settleDeferredIndexes(const std::string& statement,
         const std::string table = std::move(deferredIndexes[k].first);
         std::string index = std::move(deferredIndexes[k].second);
         deferredIndexes.erase(deferredIndexes.begin() + static_cast<std::ptrdiff_t>(k));
-        const bool fills = mayFill && after.empty() &&
-                           statement.compare(0, kInsert.size(), kInsert) == 0 &&
-                           statement.compare(kInsert.size(), table.size(), table) == 0 &&
-                           statement.size() > kInsert.size() + table.size() &&
-                           statement[kInsert.size() + table.size()] == ' ';
-        if (fills)
+        if (mayFill && after.empty() && statement.rfind("INSERT INTO " + table + " ", 0) == 0)
             after = std::move(index);
         else
             runNow(index, kRequired);
