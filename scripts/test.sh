@@ -16,7 +16,9 @@ with_databases() {
 }
 # -------------------------------------------------------------------------------
 
-# Both builds (release and hardened) fail on a compiler warning.
+# Both builds (release and hardened) fail on a compiler warning; build/ is
+# configured as scripts/build.sh configures it, so what the README's first
+# command built is not compiled again.
 export VELMOR_WERROR=ON
 
 started=$SECONDS
@@ -29,7 +31,7 @@ step() {  # name command...: runs the command and says how long it took
 
 step setup scripts/setup.sh
 step format scripts/format.sh --check
-step build scripts/build.sh
+step build scripts/build.sh all
 
 # The hardened pass's builds (sanitizer build, fuzz targets) run at a low
 # priority while the normal tests run: those mostly wait for the database
