@@ -30,6 +30,7 @@ int RunFromArguments(int argc, char** argv) {
     switch (pass.result) {
         case PassResult::kUnknown:
             printLogo("", verbose);
+            PrintUnknownOption(std::cerr, argc, argv, pass.badArgument);
             return ShortUsage(settings);
         case PassResult::kHelp:
             printLogo("", verbose);

@@ -25,6 +25,15 @@ unsigned ReadDigits(const char*& p) {
 
 }  // namespace
 
+namespace {
+
+void WarnNumberOption(const char* name, long long min, long long max, std::ostream& warnings) {
+    warnings << "Argument to " << name << "<n> must be an integer between " << min << " and " << max
+             << " (inclusive) - ignored." << std::endl;
+}
+
+}  // namespace
+
 bool readNumberOption(const char* name, const char* argument, int& target, int min, int max,
                       std::ostream& warnings) {
     const std::size_t length = std::strlen(name);
@@ -44,10 +53,23 @@ bool readNumberOption(const char* name, const char* argument, int& target, int m
     if (ok && value >= min && value <= max) {
         target = static_cast<int>(value);
     } else {
-        warnings << "Argument to " << name << "<n> must be an integer between " << min << " and "
-                 << max << " (inclusive) - ignored." << std::endl;
+        WarnNumberOption(name, min, max, warnings);
     }
     return true;
+}
+
+void readCountOption(const char* name, const char* value, unsigned& target, unsigned max,
+                     std::ostream& warnings) {
+    const char* p = value;
+    unsigned long long number = 0;
+    while (IsDigit(*p) && number <= max) {
+        number = number * 10 + static_cast<unsigned>(*p - '0');
+        ++p;
+    }
+    if (p != value && *p == '\0' && number <= max)
+        target = static_cast<unsigned>(number);
+    else
+        WarnNumberOption(name, 0, max, warnings);
 }
 
 unsigned readLeadingUnsigned(const char* text) { return ReadDigits(text); }

@@ -30,6 +30,12 @@ constexpr unsigned kUnboundedCostEntry = 0xFFFFFFFFu;
 bool readNumberOption(const char* name, const char* argument, int& target, int min, int max,
                       std::ostream& warnings);
 
+// A count option's value: `value` (the text after `name`) must be decimal
+// digits, at least one, of a number in [0, max]; then it is stored in
+// `target`, otherwise the "Argument to ..." warning and `target` is kept.
+void readCountOption(const char* name, const char* value, unsigned& target, unsigned max,
+                     std::ostream& warnings);
+
 // Leading decimal digits of `text` as an unsigned number (0 when there are
 // none); values beyond 32 bits saturate.
 unsigned readLeadingUnsigned(const char* text);

@@ -1,5 +1,6 @@
 #include "driver/options.h"
 
+#include <cctype>
 #include <cstring>
 #include <iostream>
 #include <limits>
@@ -294,7 +295,10 @@ const OptionEntry kOptions[] = {
         "-n=<n>        Compute at most <n> stable models (-n=0 and -n=all give all)."),
     Action(
         "-n=", Match::kPrefix,
-        [](OptionContext& c) { c.settings.modelsWanted = readLeadingUnsigned(c.value); }, nullptr),
+        [](OptionContext& c) {
+            readCountOption("-n=", c.value, c.settings.modelsWanted, kNumberMax, std::cerr);
+        },
+        nullptr),
     Number("-N=", &OptionMaxInteger, 0, kNumberMax, "-N=<N>        Limit integers to [0,<N>]."),
     Flag("-wait", &OptionWait, true,
          "-wait         Before terminating, wait until Return is pressed."),
@@ -507,7 +511,57 @@ const OptionEntry* FindOption(const char* argument) {
     return nullptr;
 }
 
+bool SameIgnoringCase(const char* a, const char* b) {
+    for (; *a != '\0' && *b != '\0'; ++a, ++b)
+        if (std::tolower(static_cast<unsigned char>(*a)) !=
+            std::tolower(static_cast<unsigned char>(*b)))
+            return false;
+    return *a == *b;
+}
+
+// The option the word was probably meant to be: the same letters in
+// another case, or with a "-" less in front ("--stats" for -stats).
+const char* OptionLike(const char* word) {
+    for (const char* w : {word, word[1] == '-' ? word + 1 : nullptr}) {
+        if (w == nullptr)
+            continue;
+        for (const OptionEntry& entry : kOptions)
+            if (entry.text != nullptr && entry.match == Match::kExact &&
+                SameIgnoringCase(w, entry.text))
+                return entry.text;
+    }
+    return nullptr;
+}
+
 }  // namespace
+
+void PrintUnknownOption(std::ostream& out, int argc, char** argv, int bad) {
+    const std::string word = argv[bad];
+    out << "unknown option " << word;
+    // an option whose value follows "=": "-n 3" or "-n3" for -n=3
+    for (const OptionEntry& entry : kOptions) {
+        if (entry.text == nullptr || entry.match != Match::kPrefix)
+            continue;
+        const std::size_t length = std::strlen(entry.text);
+        if (entry.text[length - 1] != '=')
+            continue;
+        const std::string name(entry.text, length - 1);
+        if (word.compare(0, name.size(), name) != 0 || word.find('=') != std::string::npos)
+            continue;
+        std::string value = word.substr(name.size());
+        if (value.empty()) {
+            // the next word, unless it looks like an option or a file name
+            const char* next = bad + 1 < argc ? argv[bad + 1] : "-";
+            value = next[0] == '-' || std::strpbrk(next, "./") != nullptr ? "<value>" : next;
+        } else if (!std::isdigit(static_cast<unsigned char>(value[0])))
+            continue;
+        out << ": options take their value after =, as in " << name << '=' << value << '\n';
+        return;
+    }
+    if (const char* like = OptionLike(word.c_str()))
+        out << ": did you mean " << like << "?";
+    out << '\n';
+}
 
 PassOutcome ReadArguments(int argc, char** argv, RunSettings& settings) {
     PassOutcome outcome;

@@ -71,6 +71,11 @@ struct PassOutcome {
 // option values go to standard error.
 PassOutcome ReadArguments(int argc, char** argv, RunSettings& settings);
 
+// The line that names the word of argv[bad] the pass rejected, with a
+// hint when the word looks like an option: a value after a blank or glued
+// to the name instead of after "=", another case, or one "-" too many.
+void PrintUnknownOption(std::ostream& out, int argc, char** argv, int bad);
+
 // The option list of the full usage text, from the same table.
 void PrintOptionHelp(std::ostream& out);
 
