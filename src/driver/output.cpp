@@ -419,12 +419,21 @@ bool DatalogCallback(RunState& run, MODEL_GENERATOR* generator, INTERPRET const*
 }
 
 void ReportBestSoFar(OutputState& output, MODEL_GENERATOR& generator) {
-    // -wctrace has printed it, and a cost bound prints every model within it
-    if (!generator.groundWeakConstraintsExist || generator.optimumKnown || !generator.bestModel ||
-        generator.traceWeakConstraints || generator.costBoundGiven)
+    // a cost bound prints every model within it as it is found
+    if (!generator.groundWeakConstraintsExist || !generator.bestModel || generator.costBoundGiven)
         return;
-    PrintModelLines(output, &generator, generator.facts, generator.bestModel.get(),
-                    kNotKnownOptimal, false);
+    if (generator.optimumKnown) {
+        // the optimum is proven: stopped before the search that lists the
+        // optimal models printed one, the best model found is the first
+        if (generator.modelsPrinted == 0)
+            PrintModelLines(output, &generator, generator.facts, generator.bestModel.get(),
+                            "Best model: ", true);
+        return;
+    }
+    // -wctrace has printed it
+    if (!generator.traceWeakConstraints)
+        PrintModelLines(output, &generator, generator.facts, generator.bestModel.get(),
+                        kNotKnownOptimal, false);
 }
 
 static const char* const kBravelyTrue = " is bravely true, evidenced by ";

@@ -70,9 +70,11 @@ void printModel(OutputState& output, std::ostream& out, const INTERPRET* facts,
 
 bool DatalogCallback(RunState& run, MODEL_GENERATOR* generator, INTERPRET const* facts,
                      GINTERPRET const* model);
-// An optimisation that a signal stopped: its best model so far, with the
-// heading -wctrace gives it ("Current model [maybe not optimal]: ") and its
-// cost; nothing when -wctrace or a cost bound printed it already.
+// An optimisation that a signal stopped: its best model so far, whole, and
+// its cost; headed "Best model: " when the optimum is proven (the signal
+// came before the search that lists the optimal models printed one), else
+// as -wctrace heads it ("Current model [maybe not optimal]: "); nothing
+// when -wctrace or a cost bound printed it already.
 void ReportBestSoFar(OutputState& output, MODEL_GENERATOR& generator);
 bool BraveCallback(RunState& run, MODEL_GENERATOR* generator, INTERPRET const* facts,
                    GINTERPRET const* model);
