@@ -8,6 +8,7 @@
 #include "core/end_of_run.h"
 #include "core/internal_error.h"
 #include "core/print.h"
+#include "core/read_status.h"
 #include "core/state.h"
 
 namespace velmor {
@@ -25,7 +26,11 @@ ATOM::ATOM(const char* name, const std::vector<TERM>* args, PREDICATE_NAMES::TYP
         if (recorded == arity)
             InternalError("ATOM constructor");
         std::cerr << name << ", first used with arity " << recorded << ", now seen with arity "
-                  << arity << "." << std::endl;
+                  << arity << ".";
+        if (const std::string where = gReadPosition ? gReadPosition() : std::string();
+            !where.empty())
+            std::cerr << " At " << where << ".";
+        std::cerr << std::endl;
         StopRunDirect(1);
     }
     pred = r.first;

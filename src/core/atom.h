@@ -57,7 +57,8 @@ public:
 
     // The checking constructor: interns the name ("magic_" prepended when
     // `magic`) with the arity of `args` and `kind`. An arity conflict prints
-    // "<name>, first used with arity <a>, now seen with arity <b>." and ends
+    // "<name>, first used with arity <a>, now seen with arity <b>." (then
+    // " At FILE: line N." while a file is read, core/read_status.h) and ends
     // the run with exit code 1; a kind conflict at equal arity is the
     // internal error "ATOM constructor". With kind PRED_FUNCTION or
     // PRED_QUERY a conflict is ignored. The vector is copied.

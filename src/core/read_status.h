@@ -12,12 +12,24 @@
 // how the readers tell generated text from input (language/parser.h).
 #pragma once
 
+#include <string>
+
 namespace velmor {
 
 struct ReadStatus {
     const char* file = nullptr;
     int line = 1;
     int errors = 0;
+    // A hint printed, with the file's name, after the first error reported
+    // while it is set (then cleared): why the file's text may be wrong.
+    const char* firstErrorHint = nullptr;
 };
+
+// Where the reader under way is: "FILE: line N" ("line N" on standard
+// input), or "" when nothing is being read or the text is generated. Set by
+// the rule-language reader, so that a fault found while a statement is
+// filed (an arity conflict in the program model) names its place; null
+// until a reader has run.
+inline std::string (*gReadPosition)() = nullptr;
 
 }  // namespace velmor

@@ -7,6 +7,8 @@
 #include <iostream>
 #include <memory>
 
+#include <sys/stat.h>
+
 #include "analysis/basic_rewriting.h"
 #include "analysis/depgraph.h"
 #include "analysis/inheritance.h"
@@ -111,7 +113,13 @@ void ReadFile(RunState& run, const char* name, FILE* file, Program& program,
     }
     const FrontendRow* reader = ReaderRowOf(name);
     if (reader == nullptr) {
+        // Without -DBSupport a directives file is read as rules, which it
+        // rarely is: its first error says so.
+        if (EndsWith(name, ".typ"))
+            status.firstErrorHint =
+                "read as rules; .typ files are read as directives under -DBSupport";
         ParseFile(file, program, status);
+        status.firstErrorHint = nullptr;
         return;
     }
     if (reader->notSelected != nullptr && !reader->serves(OptionFrontend)) {
@@ -133,10 +141,16 @@ void ReadInputs(int argc, char** argv, const RunSettings& settings, RunState& ru
         status.file = name;
         status.line = 0;
         FILE* file = std::fopen(name, "r");
-        if (file == nullptr) {
+        // A directory opens, but reading it fails.
+        struct stat info;
+        const bool directory =
+            file != nullptr && fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode);
+        if (file == nullptr || directory) {
+            if (directory)
+                std::fclose(file);
             // Counted like a parser error: the run stops after reading.
             velmor::language::ParseScope scope(program, status);
-            yyerror("can't open input");
+            yyerror(directory ? "can't open input: it is a directory" : "can't open input");
             ++status.errors;
             continue;
         }

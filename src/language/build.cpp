@@ -132,12 +132,25 @@ int yyerror(const char* message) {
         line = out.str();
     }
     line += '\n';
+    velmor::ReadStatus* status = velmor::language::gParse.status;
+    if (status != nullptr && status->firstErrorHint != nullptr && status->file != nullptr) {
+        line += std::string(status->file) + ": " + status->firstErrorHint + ".\n";
+        status->firstErrorHint = nullptr;
+    }
     std::fputs(line.c_str(), stderr);
     return 0;
 }
 
 namespace velmor {
 namespace language {
+
+std::string ReadPositionText() {
+    if (ReadingGeneratedText())
+        return {};
+    const ReadStatus& status = *gParse.status;
+    std::string where = *status.file != '\0' ? std::string(status.file) + ": " : std::string();
+    return where + "line " + std::to_string(status.line);
+}
 
 // ---------------------------------------------------------------------------
 // Terms and atoms.

@@ -42,12 +42,17 @@ struct ParseTarget {
 };
 inline ParseTarget gParse;
 
+// "FILE: line N" of the parse under way, "" for generated text (the
+// program model's messages reach it through gReadPosition).
+std::string ReadPositionText();
+
 // Sets the parse under way for its lifetime and restores the one before
 // (generated text may be read while a front-end's hook runs).
 class ParseScope {
 public:
     ParseScope(Program& program, ReadStatus& status) : saved_(gParse) {
         gParse = ParseTarget{&program, &status};
+        gReadPosition = &ReadPositionText;
     }
     ~ParseScope() { gParse = saved_; }
     ParseScope(const ParseScope&) = delete;
