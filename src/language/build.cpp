@@ -566,7 +566,14 @@ WeightLevel* CheckedWeightLevel(unsigned format, TERM* weight, TERM* level) {
     if (state == 0) {
         state = format;
     } else if (state != format) {
+        // Named at the line of the constraint's ".": without a weight and
+        // level the form is known only once the next statement's first
+        // token has been read.
+        int& line = ReadingStatus().line;
+        const int current = line;
+        line = Reader().lastDotLine;
         Error("Weak constraint has different weight-format than others");
+        line = current;
         ok = false;
     }
     WeightLevel* wl = nullptr;
@@ -635,6 +642,17 @@ void ExportDirective(const char* source, char* user, char* password, const char*
     ODBC_Exports.push_back(ODBC_EXPORT{source, user, password, table, predicate, condition});
 #endif
 }
+
+int ReportStatementError(const char* message) {
+    const unsigned n = ++Reader().statementErrors;
+    if (n <= kShownStatementErrors)
+        return yyerror(message);
+    if (n == kShownStatementErrors + 1)
+        return yyerror("further errors of this statement are not shown");
+    return 0;
+}
+
+void RestartStatementErrors() { Reader().statementErrors = 0; }
 
 void EndOfStatement() {
     ResetStatementState();

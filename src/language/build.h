@@ -27,6 +27,18 @@
 namespace velmor {
 namespace language {
 
+// ---- error messages of the statement being read ----
+
+// Reports an error of the statement being read through yyerror, at most
+// kShownStatementErrors per statement, so that one broken statement does
+// not print a screenful of the errors that follow from it; the next one
+// says that the rest are not shown (they are still counted by whoever
+// counts them). The count starts anew after each statement end the
+// scanner reads ("." "?" or a directive's line end) and at each parse.
+constexpr unsigned kShownStatementErrors = 3;
+int ReportStatementError(const char* message);
+void RestartStatementErrors();
+
 // ---- operations other parts of the system use too ----
 
 // A variable (upper-case first letter, numbered by LocalVariables) or a

@@ -69,6 +69,10 @@ using namespace velmor::language;
 
 int yylex();
 
+/* Every message of the grammar, bison's own syntax errors included, is
+ * one of the statement being read (build.h). */
+#define yyerror ReportStatementError
+
 #define YYINITDEPTH 200
 #define YYMAXDEPTH 10000
 /* The messages bison produces itself, in this program's words. */
@@ -433,6 +437,7 @@ void velmor::language::ReleaseTextsAtStatementEnd() {
 }
 
 int yyparse() {
+    velmor::language::RestartStatementErrors();
     int result = velmor_yyparse_generated();
     // A program cut short by a stack overflow must not run as if complete.
     if (result == 2) velmor::language::CountReadError();

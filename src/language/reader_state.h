@@ -72,6 +72,8 @@ struct ReaderState {
     bool hasParamsCurrentPack = false;
     unsigned weakConstraintFormat = 0;  // 0 none yet, else 1..4
     unsigned currentObject = 0;         // the object being read, 0 the default
+    unsigned statementErrors = 0;       // errors reported of the statement being read
+    int lastDotLine = 0;                // the line of the last "." read
     ReaderSettings settings;            // handed in by SetReaderSettings
 };
 

@@ -94,7 +94,7 @@ TEST(Reader, MalformedInputIsReportedAndCounted) {
          5},
         {"X$y.", "t.dl: line 1: identifier starts with '$'.\nt.dl: line 1: syntax error.\n", 4},
         {"\np(a). @", "t.dl: line 2: syntax error (@).\nt.dl: line 2: syntax error.\n", 3},
-        {"p(a).\r", "t.dl: line 1: syntax error (\r).\nt.dl: line 1: syntax error.\n", 3},
+        {"p(a).\r", "t.dl: line 1: syntax error (\\r).\nt.dl: line 1: syntax error.\n", 3},
         {"\"\".",
          "t.dl: line 1: syntax error (\").\nt.dl: line 1: syntax error.\nt.dl: line 1: syntax error (\").\n",
          6},
