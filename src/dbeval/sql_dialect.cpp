@@ -187,6 +187,10 @@ void SqlDialect::adaptTo(const std::string& dbmsName) {
                                           : "";
     oneRunAtATime = rules == &sqlite;
     snapshotTransactions = rules == &mysql;
+    tableMark = rules == &postgres ? TableMark::kCommentOn
+                : rules == &mysql  ? TableMark::kTableOption
+                : rules == &sqlite ? TableMark::kInDefinition
+                                   : TableMark::kNone;
     indexNames = rules == &postgres ? kPostgresIndexes : rules == &sqlite ? kSQLiteIndexes : "";
 }
 

@@ -118,6 +118,14 @@ struct SqlDialect {
     // UPDATE locks every row it reads to the end of its transaction
     // (MariaDB's and MySQL's REPEATABLE READ).
     bool snapshotTransactions = false;
+    // Where a run writes its mark on each table and view it makes, by which
+    // a later run knows a killed run's table from one made since under the
+    // same name: inside the text of the CREATE statement, which the
+    // catalogue keeps (SQLite), as the table's comment option (MariaDB,
+    // MySQL; a view has none), or by COMMENT ON after the CREATE
+    // (PostgreSQL); kNone: nowhere, and no killed run's table is dropped.
+    enum class TableMark { kNone, kInDefinition, kTableOption, kCommentOn };
+    TableMark tableMark = TableMark::kNone;
 
     // The forms of a LIKE name; an unknown name takes the POSTGRES forms
     // under its own name.

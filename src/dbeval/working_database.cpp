@@ -3,14 +3,17 @@
 // dbeval/working_database.h.
 //
 // Registry rows: (run_owner, table_name, table_kind, table_columns).
-// run_owner is "host:pid" of the run; table_kind is "VIEW" or "TABLE". A
-// row is written before the statement that creates its table runs, so a
-// table of the run is always recorded; a row may name a table that was
-// never made. Once the table is made, table_columns takes a digest of its
-// columns (names and types): a dead run's table is dropped only while the
-// table of that name still has those columns, so a table made later under
-// a name the run recorded (or never made) is not taken for the run's. One
-// row of kind "REGISTRY" marks the table as the system's own.
+// run_owner is "host:pid" of the run; table_kind is "VIEW" or "TABLE";
+// table_columns the run's mark ("velmor run " and its tag). A row is
+// written before the statement that creates its table runs, so a table of
+// the run is always recorded; a row may name a table that was never made.
+// Every table and view the run makes carries the same mark where the
+// product keeps one (SqlDialect::TableMark; a temporary table needs none):
+// a dead run's table is dropped only while the table of that name carries
+// the mark of that run's rows, so a table made later under a name the run
+// recorded (or never made), even with the same columns, is not taken for
+// the run's. One row of kind "REGISTRY" marks the table as the system's
+// own.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -43,57 +46,79 @@ namespace {
 bool startsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
 // The identifier at text[at]: quoted with ", ` or [ ], or bare up to a
-// blank or "("; quotes removed, letter case kept.
-std::string identifierAt(const std::string& text, size_t at) {
+// blank or "("; quotes removed, letter case kept. *end (when given): the
+// position after it.
+std::string identifierAt(const std::string& text, size_t at, size_t* end = nullptr) {
     std::string out;
-    if (at >= text.size())
-        return out;
-    const char open = text[at];
-    if (open == '"' || open == '`' || open == '[') {
-        const char close = open == '[' ? ']' : open;
-        for (size_t k = at + 1; k < text.size(); ++k) {
-            if (text[k] == close) {
-                if (k + 1 < text.size() && text[k + 1] == close && close != ']') {
-                    out += close;
+    size_t k = at;
+    if (at < text.size()) {
+        const char open = text[at];
+        if (open == '"' || open == '`' || open == '[') {
+            const char close = open == '[' ? ']' : open;
+            for (k = at + 1; k < text.size(); ++k) {
+                if (text[k] == close) {
+                    if (k + 1 < text.size() && text[k + 1] == close && close != ']') {
+                        out += close;
+                        ++k;
+                        continue;
+                    }
                     ++k;
-                    continue;
+                    break;
                 }
-                break;
+                out += text[k];
             }
-            out += text[k];
+        } else {
+            for (; k < text.size() && text[k] != ' ' && text[k] != '('; ++k)
+                out += text[k];
         }
-    } else {
-        for (size_t k = at; k < text.size() && text[k] != ' ' && text[k] != '('; ++k)
-            out += text[k];
     }
+    if (end != nullptr)
+        *end = std::min(k, text.size());
     return out;
 }
 
 enum class Made { kNothing, kTable, kView, kIndex };
 
-// The table, view or index a statement makes (CREATE TABLE, CREATE VIEW,
-// CREATE INDEX, or the new name of a rename), and which; empty for any
-// other statement.
-std::string madeBy(const std::string& statement, Made& kind) {
-    kind = startsWith(statement, "CREATE VIEW ")    ? Made::kView
-           : startsWith(statement, "CREATE INDEX ") ? Made::kIndex
-                                                    : Made::kTable;
+// What a statement makes: the table, view or index of a CREATE (CREATE
+// TABLE, CREATE VIEW, CREATE INDEX) or the new name of a rename, and which.
+struct MadeName {
+    std::string name;  // empty: the statement makes nothing
+    Made kind = Made::kNothing;
+    bool created = false;               // by a CREATE, not a rename
+    bool temporary = false;             // a temporary table (it ends with the session)
+    size_t nameBegin = 0, nameEnd = 0;  // where the CREATE spells the name
+};
+
+MadeName madeBy(const std::string& statement) {
+    MadeName made;
     for (const char* form : {"CREATE TABLE ", "CREATE TEMPORARY TABLE ", "CREATE UNLOGGED TABLE ",
                              "CREATE VIEW ", "CREATE INDEX "})
-        if (startsWith(statement, form))
-            return identifierAt(statement, std::char_traits<char>::length(form));
+        if (startsWith(statement, form)) {
+            made.kind = startsWith(statement, "CREATE VIEW ")    ? Made::kView
+                        : startsWith(statement, "CREATE INDEX ") ? Made::kIndex
+                                                                 : Made::kTable;
+            made.created = true;
+            made.temporary = startsWith(statement, "CREATE TEMPORARY ");
+            made.nameBegin = std::char_traits<char>::length(form);
+            made.name = identifierAt(statement, made.nameBegin, &made.nameEnd);
+            return made;
+        }
     if (startsWith(statement, "ALTER TABLE ") || startsWith(statement, "RENAME ")) {
         const size_t to = statement.rfind(" TO ");
-        if (to != std::string::npos)
-            return identifierAt(statement, to + 4);
+        if (to != std::string::npos) {
+            made.kind = Made::kTable;
+            made.name = identifierAt(statement, to + 4);
+        }
     }
-    kind = Made::kNothing;
-    return std::string();
+    return made;
 }
 
 const char* const kMarkerKind = "REGISTRY";
 const char* const kMarker = "velmor run registry 1";
 const char* const kRegistryColumns[] = {"run_owner", "table_name", "table_kind", "table_columns"};
+// The start of the mark a run writes on the tables it makes and in its
+// registry rows; the run's tag follows.
+const char* const kMarkPrefix = "velmor run ";
 
 // A digest of a column signature (64-bit FNV-1a, in hexadecimal): it fits
 // the registry's column whatever the width of the table.
@@ -300,7 +325,8 @@ bool WorkingDatabase::record(const std::string& table, bool view) {
         fail(busyMessage(table));
     VELMOR_CHECK(lockDepth > 0, "no run writes a row in the registry without its lock");
     if (!db.executeUpdate(("INSERT INTO " + registry + " VALUES(" + value(owner) + ", " +
-                           value(table) + (view ? ", 'VIEW', NULL)" : ", 'TABLE', NULL)"))
+                           value(table) + (view ? ", 'VIEW', " : ", 'TABLE', ") + value(mark()) +
+                           ")")
                               .c_str()))
         fail("");
     // The row is seen by other runs, and outlives a rollback, before the
@@ -332,6 +358,7 @@ void WorkingDatabase::shareWith(const SqlDialect& forms, int waitSeconds) {
     oneRunAtATime = forms.oneRunAtATime;
     stepsApart = forms.snapshotTransactions;
     indexNames = forms.indexNames;
+    tableMark = forms.tableMark;
     wait = std::chrono::seconds(waitSeconds);
 }
 
@@ -447,23 +474,46 @@ void WorkingDatabase::holdDatabase() {
     gHeldFile = fd;
 }
 
-void WorkingDatabase::confirm(const std::string& table) {
-    std::string signature;
-    if (!db.columnSignature(name(table), signature))
-        fail("");
-    // On MariaDB and MySQL an UPDATE holds every row it reads until its
-    // transaction ends, which would keep the runs beside this one from
-    // writing theirs: there it is a step of its own, as in record.
-    std::optional<RegistryLock> lock;
-    if (stepsApart)
-        lock.emplace(*this);
-    if (!db.executeUpdate(
-            ("UPDATE " + name(registryTable) + " SET table_columns = " + value(Digest(signature)) +
-             " WHERE run_owner = " + value(owner) + " AND table_name = " + value(table))
-                .c_str()))
-        fail("");
-    if (stepsApart)
-        commitWork(true);
+std::string WorkingDatabase::mark() const { return kMarkPrefix + tag; }
+
+std::string WorkingDatabase::markOf(const std::string& table, bool* read) {
+    std::string text;
+    switch (tableMark) {
+        case SqlDialect::TableMark::kNone:
+            *read = false;
+            return std::string();
+        case SqlDialect::TableMark::kInDefinition:
+            text =
+                "SELECT sql FROM sqlite_master WHERE type IN ('table', 'view') AND lower(name) = " +
+                value(DBManager::foldCase(table));
+            break;
+        case SqlDialect::TableMark::kTableOption:
+            text =
+                "SELECT table_comment FROM information_schema.tables WHERE table_schema = DATABASE() "
+                "AND table_name = " +
+                value(table);
+            break;
+        case SqlDialect::TableMark::kCommentOn:
+            text = "SELECT obj_description(to_regclass(" + value(name(table)) + "), 'pg_class')";
+            break;
+    }
+    const std::string question = text;
+    text.clear();
+    bool found = false;
+    *read = query(
+        question, 1,
+        [&](const RowBuffers& row) {
+            text = row[0];
+            found = true;
+        },
+        DBQuery::kQuiet);
+    if (tableMark == SqlDialect::TableMark::kInDefinition) {
+        // The mark is a comment of the CREATE text the catalogue keeps.
+        const size_t open = text.find("/* " + std::string(kMarkPrefix));
+        const size_t close = open == std::string::npos ? open : text.find(" */", open);
+        text = close == std::string::npos ? std::string() : text.substr(open + 3, close - open - 3);
+    }
+    return found ? text : std::string();
 }
 
 bool WorkingDatabase::ownRegistry() {
@@ -526,31 +576,46 @@ bool WorkingDatabase::run(const std::string& statement, Need need) {
 }
 
 bool WorkingDatabase::runNow(const std::string& statement, Need need) {
-    Made kind = Made::kNothing;
     // Outside an evaluation (tests of single stages) nothing is recorded:
     // no clean-up would clear the rows.
-    const std::string made = using_ ? madeBy(statement, kind) : std::string();
-    bool recorded = false;
-    if (!made.empty()) {
-        if (existedBefore(made))
-            fail(refusal(made));
-        if (limit != 0 && made.size() > limit) {
+    const MadeName made = using_ ? madeBy(statement) : MadeName();
+    // A table or view the run makes carries the run's mark, unless it ends
+    // with the session (see recoverDeadRuns).
+    const bool marked = made.created && !made.temporary && made.kind != Made::kIndex;
+    std::string text;
+    if (!made.name.empty()) {
+        if (existedBefore(made.name))
+            fail(refusal(made.name));
+        if (limit != 0 && made.name.size() > limit) {
             if (names != nullptr)
-                names->reportLongName(made, limit);
-            fail(names != nullptr ? "" : "Name too long for the database: " + made);
+                names->reportLongName(made.name, limit);
+            fail(names != nullptr ? "" : "Name too long for the database: " + made.name);
         }
         // An index goes with its table.
-        if (kind != Made::kIndex)
-            recorded = record(made, kind == Made::kView);
-        VELMOR_CHECK(kind == Made::kIndex || isRecorded(made),
+        if (made.kind != Made::kIndex)
+            record(made.name, made.kind == Made::kView);
+        VELMOR_CHECK(made.kind == Made::kIndex || isRecorded(made.name),
                      "a CREATE is recorded in the registry before it runs");
+        if (marked && tableMark == SqlDialect::TableMark::kInDefinition)
+            text = statement.substr(0, made.nameEnd) + " /* " + mark() + " */" +
+                   statement.substr(made.nameEnd);
+        // A table's option; a view, and a table made from a query, have no
+        // place for it.
+        else if (marked && tableMark == SqlDialect::TableMark::kTableOption &&
+                 made.kind == Made::kTable && statement.find(" SELECT ") == std::string::npos)
+            text = statement + " COMMENT = " + value(mark());
     }
     const bool savepoint = need == kOptional && optionalInSavepoint && db.inTransaction();
     if (savepoint && !db.executeUpdate("SAVEPOINT velmor_optional"))
         fail("The evaluation stops: a statement failed in the working database.");
-    if (db.executeUpdate(statement.c_str())) {
-        if (recorded)
-            confirm(made);
+    if (db.executeUpdate(text.empty() ? statement.c_str() : text.c_str())) {
+        if (marked && tableMark == SqlDialect::TableMark::kCommentOn &&
+            !db.executeUpdate(("COMMENT ON " +
+                               std::string(made.kind == Made::kView ? "VIEW " : "TABLE ") +
+                               statement.substr(made.nameBegin, made.nameEnd - made.nameBegin) +
+                               " IS " + value(mark()))
+                                  .c_str()))
+            fail("The evaluation stops: a statement failed in the working database.");
         if (savepoint)
             db.executeUpdate("RELEASE SAVEPOINT velmor_optional");
         return true;
@@ -670,7 +735,7 @@ void WorkingDatabase::recoverDeadRuns() {
     struct Made {
         std::string table;
         bool view;
-        std::string digest;  // empty: the table may never have been made
+        std::string mark;  // the run's mark (an older registry: a digest or empty)
     };
     // owner -> its tables, in the order of the rows
     std::map<std::string, std::vector<Made>> rows;
@@ -690,12 +755,6 @@ void WorkingDatabase::recoverDeadRuns() {
         return !listed ||
                std::find(present.begin(), present.end(), DBManager::foldCase(t)) != present.end();
     };
-    // Still the table the run made: the columns it recorded.
-    auto stillMade = [&](const Made& t) {
-        std::string signature;
-        return !t.digest.empty() && isPresent(t.table) &&
-               db.columnSignature(name(t.table), signature) && Digest(signature) == t.digest;
-    };
     bool othersLeft = false;
     for (const auto& owner : rows) {
         if (ownerAlive(owner.first, host)) {
@@ -705,15 +764,31 @@ void WorkingDatabase::recoverDeadRuns() {
             continue;
         }
         // The views first, so that no view stands in the way of its tables.
-        // A table that cannot go keeps its run's rows for the next run.
+        // A table goes only where it carries the dead run's mark: one made
+        // since under a name the run recorded (the user's) has none, nor
+        // has one that the run recorded and had not made yet. A table that
+        // cannot go keeps its run's rows for the next run.
         std::set<std::string> done;
         bool all = true;
         for (bool views : {true, false})
-            for (const auto& t : owner.second)
-                if (t.view == views && !t.table.empty() &&
-                    done.insert(DBManager::foldCase(t.table)).second && stillMade(t))
+            for (const auto& t : owner.second) {
+                if (t.view != views || t.table.empty() ||
+                    !done.insert(DBManager::foldCase(t.table)).second || !isPresent(t.table))
+                    continue;
+                bool markRead = false;
+                const std::string found = markOf(t.table, &markRead);
+                if (markRead && startsWith(t.mark, kMarkPrefix) && found == t.mark) {
                     all = run((views ? "DROP VIEW " : "DROP TABLE ") + name(t.table), kOptional) &&
                           all;
+                    continue;
+                }
+                std::cerr << "The registry " << registryTable << " names " << t.table
+                          << " among the tables of a run that ended without its clean-up ("
+                          << owner.first << "), but the " << (views ? "view" : "table")
+                          << " of that name now in the working database "
+                          << (markRead ? "is not one that run made" : "cannot be told apart")
+                          << ": it is left as it is, and the row is removed." << std::endl;
+            }
         if (all)
             run("DELETE FROM " + registry + " WHERE run_owner = " + value(owner.first));
         else

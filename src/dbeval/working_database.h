@@ -16,7 +16,10 @@
 // system's registry from a user table of that name: a table of that name
 // without the marker is the user's, and the run refuses to work beside it.
 // A run killed before its clean-up leaves its rows there, and the next run
-// drops those of its tables that still have the columns recorded.
+// drops those of its tables that still carry its mark (the run's tag,
+// written on every table and view it makes: SqlDialect::TableMark); a
+// table of such a name without that mark was made by someone else since,
+// and is left as it is, which the next run says on standard error.
 //
 // Runs beside each other in one database: PostgreSQL and MariaDB (MySQL)
 // let them work at once, and a lock of the server (an advisory lock, a
@@ -298,6 +301,7 @@ private:
     std::string takeLock, giveLock, indexNames;
     bool oneRunAtATime = false;
     bool stepsApart = false;  // snapshotTransactions
+    SqlDialect::TableMark tableMark = SqlDialect::TableMark::kNone;
     std::chrono::seconds wait{60};
     unsigned lockDepth = 0;
     // The indexes present before the run where they share the namespace
@@ -348,8 +352,12 @@ private:
     bool record(const std::string& table, bool view);
     // This run has recorded the table (in `created`).
     bool isRecorded(const std::string& table) const;
-    // Records the columns of a table the run has just made.
-    void confirm(const std::string& table);
+    // The mark this run writes on the tables it makes and in its rows of
+    // the registry ("velmor run " and the tag).
+    std::string mark() const;
+    // The mark the table or view of that name carries ("" for none);
+    // *read: whether it could be read.
+    std::string markOf(const std::string& table, bool* read);
     // Whether the table named registryTable is the system's own: its
     // columns and the marker row.
     bool ownRegistry();

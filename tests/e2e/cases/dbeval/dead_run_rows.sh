@@ -2,7 +2,7 @@
 # never made: keep_me (made by the user later, under a name the run had
 # recorded) and gone (no longer there). The next run drops neither the
 # user's table nor anything else of the user, clears the dead run's rows,
-# and gives the in-memory answer.
+# says which table it left alone, and gives the in-memory answer.
 #   dead_run_rows.sh ARGUMENTS... PROGRAM
 set -u
 args=("${@:1:$#-1}") small=${!#}
@@ -18,7 +18,8 @@ sql "CREATE TABLE t_velmor_run_tables (run_owner VARCHAR(255), table_name VARCHA
     "INSERT INTO t_velmor_run_tables VALUES ('$dead', 'keep_me', 'TABLE', NULL)" \
     "INSERT INTO t_velmor_run_tables VALUES ('$dead', 'gone', 'TABLE', '0123456789abcdef')" >/dev/null
 "$VELMOR" -silent "$small" >memory.out
-"$VELMOR" "${args[@]}" "$small" >db.out
+"$VELMOR" "${args[@]}" "$small" >db.out 2>db.err
 echo "run: exit $?"
+sed -e "s/$(hostname):/HOST:/g" db.err >&2
 cmp -s memory.out db.out && echo "the in-memory answer" || { echo "another answer:"; cat db.out; }
-rm -f stmts.sql memory.out db.out
+rm -f stmts.sql memory.out db.out db.err

@@ -14,9 +14,9 @@ import re, sys
 statements = [line.rstrip("\n").split("\t", 4)[4] for line in open(sys.argv[1]) if line.count("\t") >= 4]
 for table in ("p", "q", "r"):
     named = re.compile(r'["`]%s["`]' % table)
-    # the statements that name the table, but for its creation and the
-    # catalogue's probes of its columns
-    mine = [s for s in statements if named.search(s) and not re.match(r"CREATE (UNLOGGED )?TABLE", s)
+    # the statements that name the table, but for its creation, the mark
+    # on it and the catalogue's probes of its columns
+    mine = [s for s in statements if named.search(s) and not re.match(r"CREATE (UNLOGGED )?TABLE|COMMENT ON", s)
             and not s.endswith("where '1' < '0'")]
     first_fill = bool(mine) and re.match(r'INSERT INTO ["`]%s["`] ' % table, mine[0]) is not None
     index_next = len(mine) > 1 and mine[1].startswith("CREATE INDEX")
