@@ -131,20 +131,14 @@ void ReportTrafficAtExit() {
 void DBManager::configure(const DatabaseSettings& settings) { gSettings = settings; }
 
 namespace {
-// A value of a connection string as it is given, or in braces (a closing
-// brace doubled) when it holds a character that would end or open one.
-std::string ConnectionValue(const char* value) {
+// Whether a value can go into a connection string as it is: one that
+// holds ";", "{", "}" or "=", or starts or ends with a blank, would be read
+// as more keys, or as another value, by a driver that reads no braces
+// (SQLite's), so it never goes into one.
+bool FitsConnectionString(const char* value) {
     const size_t n = std::strlen(value);
-    if (std::strpbrk(value, ";{}=") == nullptr &&
-        (n == 0 || (value[0] != ' ' && value[n - 1] != ' ')))
-        return value;
-    std::string braced = "{";
-    for (const char* c = value; *c; ++c) {
-        braced += *c;
-        if (*c == '}')
-            braced += '}';
-    }
-    return braced + "}";
+    return std::strpbrk(value, ";{}=") == nullptr &&
+           (n == 0 || (value[0] != ' ' && value[n - 1] != ' '));
 }
 
 // Keys added to the data source's own settings for psqlODBC: it reads the
@@ -157,8 +151,7 @@ constexpr const char kStepThroughRows[] = "StepAPI=1;";
 
 std::string ConnectionString(const char* source, const char* user, const char* password,
                              const char* keys) {
-    return "DSN=" + ConnectionValue(source) + ";UID=" + ConnectionValue(user) +
-           ";PWD=" + ConnectionValue(password) + ";" + keys;
+    return std::string("DSN=") + source + ";UID=" + user + ";PWD=" + password + ";" + keys;
 }
 }  // namespace
 
@@ -167,6 +160,7 @@ bool DBManager::connect(const char* source, const char* user, const char* passwo
     ReportTrafficAtExit();
     close();
     dataSource = source;
+    loginUser = user;
     identifierQuote = 0;
     auto fail = [&](const char* what) {
         *step = what;
@@ -202,7 +196,10 @@ bool DBManager::connect(const char* source, const char* user, const char* passwo
     connected = true;
     stepping = false;
     const char* keys = incrementalKeys();
-    if (keys == nullptr)
+    // The login stays as it is where its values do not fit a connection
+    // string: the driver then reads results whole.
+    if (keys == nullptr || !FitsConnectionString(source) || !FitsConnectionString(user) ||
+        !FitsConnectionString(password))
         return true;
     // The same login again, asking the driver to fetch in batches or step.
     SQLDisconnect(hdbc);
@@ -246,8 +243,13 @@ bool DBManager::createConnection(const char* source, const char* user, const cha
         if (std::strcmp(t.first, step) == 0)
             what = t.second;
     std::cerr << "\n---ERROR---\n\n" << what << "\n";
-    std::cerr << " DBMessage(" << messageText << ") DBError(" << nativeError << ")\n\n";
+    std::cerr << " DBMessage(" << messageText << ") DBError(" << nativeError << ")\n"
+              << triedLogin() << "\n\n";
     return false;
+}
+
+std::string DBManager::triedLogin() const {
+    return "The data source tried: " + dataSource + ", user " + loginUser + ".";
 }
 
 bool DBManager::allocate(const char* text, SQLHSTMT* statement) {

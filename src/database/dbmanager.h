@@ -45,6 +45,12 @@
 //    handle allocation leaves no handle and ends the operation. Every
 //    failure is counted (failureCount) and reported once with the driver's
 //    diagnostic; a password never reaches a message.
+//  - A data source name, user or password reaches the driver as an
+//    argument of SQLConnect, and in the connection string of the second
+//    login only where all three fit one as they are (no ";", "{", "}" or
+//    "=", no blank at either end; SQLite's driver reads no braces): no
+//    value changes which database a connection works in or what a driver
+//    loads. Where one does not fit, the first login stays.
 //  - No ODBC handle leaves this folder: callers hold DBQuery and
 //    DBStatement objects, whose destructors free their statements.
 //    Disconnecting frees whatever statement is left.
@@ -97,6 +103,7 @@ public:
     // once, before the first connection.
     static void configure(const DatabaseSettings& settings);
     std::string dataSource;
+    std::string loginUser;  // the user of the last login asked for
     bool connected = false;
 
     DBManager() = default;
@@ -119,6 +126,8 @@ public:
     void diagnose(SQLRETURN rc, SQLHSTMT statement);
     // Connects, reporting a failure in the "---ERROR---" form.
     bool createConnection(const char* dataSource, const char* user, const char* password);
+    // "The data source tried: S, user U." (the last login asked for).
+    std::string triedLogin() const;
     // Connects without printing: on failure false, with the failed step in
     // *step and the driver's diagnostic in messageText.
     bool connect(const char* dataSource, const char* user, const char* password, const char** step);

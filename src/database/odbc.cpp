@@ -62,7 +62,9 @@ bool Connect(DBManager& db, const std::string& dataSource, const std::string& us
     if (db.connect(dataSource.c_str(), user.c_str(), password.c_str(), &step))
         return true;
     std::cerr << "ODBC error (" << step << ", " << db.lastReturn() << ")" << std::endl;
-    PrintDiagnostic(db);
+    std::cerr << " DBMessage(" << db.diagnostic() << ") DBError(" << db.diagnosticCode() << ")\n"
+              << db.triedLogin() << "\n\n"
+              << std::endl;
     return false;
 }
 

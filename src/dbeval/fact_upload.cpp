@@ -79,8 +79,9 @@ void Solver::copyForeignTable(Table t) {
         other.stepThroughRows(false);
         connect();
     }
+    // The failed login is reported, with the data source tried.
     if (!other.connected)
-        fail("EXIT: Table " + name + " not exist in db " + t.sourceDB.dataSource);
+        fail("");
     int r = other.existTable(name.c_str(), n);
     std::string query;
     if (!t.attributes.empty() && !t.sql.empty()) {

@@ -1,0 +1,43 @@
+# A user name or password that holds ";", "{", "}" or "=" never changes
+# which database a connection works in (nor what a driver loads): at every
+# place a run connects (USEDB, USE ... FROM, OUTPUT ... IN, DBOUTPUT,
+# #import, #export) such a value goes to the login of the data source
+# named, and to nothing else. SQLite's driver takes any password, so there
+# each run works in the data source named; the servers refuse the login.
+# After each run the tables of both databases and the files of the working
+# folder show where it wrote (a database file other.db would be listed).
+#   hostile_logins.sh ARGUMENTS... PROGRAM
+set -u
+typ=
+for a in "$@"; do case $a in *.typ) typ=$a ;; esac; done
+usedb=$(grep '^USEDB' "$typ")
+dialect=${usedb##* LIKE }
+dialect=${dialect%.}
+bad='p}};Database=other.db;LoadExt=./nosuch.so;'
+baduser='velmor}};Database=other.db;'
+good="$DB_USER:$DB_PASSWORD"
+one() {  # NAME DIRECTIVES PROGRAM
+  printf '%s\n' "$2" >one.typ
+  printf '%s\n' "$3" >one.dl
+  "$VELMOR" -silent -DBSupport one.typ one.dl >one.out 2>one.err
+  echo "$1: exit $?"
+  sed 's/^/  /' one.out
+  grep -v "^$" one.err | sed -e "s/^/  ! /" -e "s/port [0-9]*/port PORT/"
+}
+prog='e(1). e(2). p(X) :- e(X).'
+one "USEDB password" "USEDB velmor_case:$DB_USER:\"$bad\" LIKE $dialect.
+OUTPUT p AS p_usedb IN velmor_case:$good." "$prog"
+one "USEDB user" "USEDB velmor_case:\"$baduser\":$DB_PASSWORD LIKE $dialect.
+OUTPUT p AS p_user IN velmor_case:$good." "$prog"
+one "USE FROM" "USEDB velmor_case:$good LIKE $dialect.
+USE far (a1) FROM velmor_case2:$DB_USER:\"$bad\" MAPTO far (INTEGER).
+OUTPUT q AS q_use IN velmor_case:$good." "q(X) :- far(X)."
+one "OUTPUT IN" "USEDB velmor_case:$good LIKE $dialect.
+OUTPUT p AS p_output IN velmor_case2:$DB_USER:\"$bad\"." "$prog"
+one "DBOUTPUT" "USEDB velmor_case:$good LIKE $dialect.
+DBOUTPUT velmor_case2:$DB_USER:\"$bad\"." "$prog"
+one "#import" "USEDB velmor_case:$good LIKE $dialect." "#import(velmor_case2, \"$DB_USER\", \"$bad\", \"SELECT a1 FROM far\", imp, type: U_INT).
+r(X) :- imp(X)."
+one "#export" "USEDB velmor_case:$good LIKE $dialect." "$prog
+#export(velmor_case2, \"$DB_USER\", \"$bad\", e, e_export, \"REPLACE\")."
+rm -f one.typ one.dl one.out one.err
