@@ -196,7 +196,12 @@ void Translator::translateStatement(SqlQuery* query) {
     StopRunDirect(code);
 }
 
-std::string Translator::statementLine() const { return std::to_string(line_); }
+std::string Translator::statementLine() const {
+    const char* file = velmor::language::ReadingFile();
+    if (file == nullptr || *file == '\0')
+        return std::to_string(line_);
+    return std::to_string(line_) + " of " + file;
+}
 
 // ---------------------------------------------------------------------------
 // Queries
@@ -415,9 +420,18 @@ std::string Translator::infer_correlation_from_attribute(const std::string& a) {
     size_t i = 0;
     while (i < relations.size() && reverse.count(relations[i]) == 0)
         ++i;
-    if (i == relations.size())
-        fail(2, {"At line " + statementLine() + ":",
-                 "Error: Attribute '" + a + "' doesn't occur in any active relation"});
+    if (i == relations.size()) {
+        std::vector<std::string> lines{
+            "At line " + statementLine() + ":",
+            "Error: Attribute '" + a + "' doesn't occur in any active relation"};
+        // A relation of the FROM clause that no schema declares is most
+        // likely the typo behind it.
+        for (const auto& correlation : block_->correlations)
+            if (sql_schemata_.count(correlation.second) == 0)
+                lines.push_back("       Relation " + correlation.second +
+                                " of the FROM clause has no declared schema.");
+        fail(2, lines);
+    }
     const std::string& ri = relations[i];
     auto range = reverse.equal_range(ri);
     const std::string c1 = range.first->second;
