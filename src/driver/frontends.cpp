@@ -77,9 +77,38 @@ bool PlanningCheck(RunState& run, MODEL_GENERATOR* generator, INTERPRET const* f
     return planning::PlanCallbackCheck(run.planning, generator, facts, model);
 }
 
+void ModelsStopped(RunState& run, MODEL_GENERATOR& generator) {
+    ReportBestSoFar(run.output, generator);
+}
+void DiagnosisStopped(RunState&, MODEL_GENERATOR& generator) {
+    const BestSoFar best = BestSoFarOf(generator);
+    if (best != BestSoFar::kNothing)
+        diagnosis::PrintStoppedDiagnosis(generator, best == BestSoFar::kProven);
+}
+void PlanningStopped(RunState& run, MODEL_GENERATOR& generator) {
+    const BestSoFar best = BestSoFarOf(generator);
+    if (best != BestSoFar::kNothing)
+        planning::PrintStoppedPlan(run.planning, generator, best == BestSoFar::kProven);
+}
 const FrontendRow kRows[] = {
-    {ServesNone, {nullptr, nullptr}, nullptr, nullptr, nullptr, nullptr, DatalogCallback, nullptr},
-    {ServesBrave, {nullptr, nullptr}, nullptr, nullptr, nullptr, nullptr, BraveCallback, nullptr},
+    {ServesNone,
+     {nullptr, nullptr},
+     nullptr,
+     nullptr,
+     nullptr,
+     nullptr,
+     DatalogCallback,
+     nullptr,
+     ModelsStopped},
+    {ServesBrave,
+     {nullptr, nullptr},
+     nullptr,
+     nullptr,
+     nullptr,
+     nullptr,
+     BraveCallback,
+     nullptr,
+     nullptr},
     {ServesCautious,
      {nullptr, nullptr},
      nullptr,
@@ -87,6 +116,7 @@ const FrontendRow kRows[] = {
      nullptr,
      nullptr,
      CautiousCallback,
+     nullptr,
      nullptr},
     {ServesDiagnosis,
      {".hyp", ".obs"},
@@ -95,7 +125,8 @@ const FrontendRow kRows[] = {
      CreateDiagnosisProgram,
      DiagnosisAfterGrounding,
      DiagnosisModel,
-     DiagnosisCheck},
+     DiagnosisCheck,
+     DiagnosisStopped},
     // Grounding decides SQL queries alone; with other program files ground
     // rules may remain, and every answer set's tuples print.
     {ServesSql,
@@ -105,6 +136,7 @@ const FrontendRow kRows[] = {
      nullptr,
      nullptr,
      SqlModel,
+     nullptr,
      nullptr},
     {IsPlanning,
      {".plan", nullptr},
@@ -113,7 +145,8 @@ const FrontendRow kRows[] = {
      PlanningAfterParsing,
      PlanningAfterGrounding,
      PlanningModel,
-     PlanningCheck},
+     PlanningCheck,
+     PlanningStopped},
 };
 
 }  // namespace

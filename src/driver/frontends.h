@@ -49,6 +49,8 @@ struct FrontendRow {
     void (*afterGrounding)(RunState& run, GroundProgram& ground);
     RowCallback model;
     RowCallback check;
+    // Prints what a search that a signal stopped found and has not printed.
+    void (*stopped)(RunState& run, generator::MODEL_GENERATOR& generator);
 };
 
 // The row serving `frontend`.

@@ -418,22 +418,22 @@ bool DatalogCallback(RunState& run, MODEL_GENERATOR* generator, INTERPRET const*
     return true;
 }
 
-void ReportBestSoFar(OutputState& output, MODEL_GENERATOR& generator) {
-    // a cost bound prints every model within it as it is found
+BestSoFar BestSoFarOf(const MODEL_GENERATOR& generator) {
     if (!generator.groundWeakConstraintsExist || !generator.bestModel || generator.costBoundGiven)
-        return;
-    if (generator.optimumKnown) {
-        // the optimum is proven: stopped before the search that lists the
-        // optimal models printed one, the best model found is the first
-        if (generator.modelsPrinted == 0)
-            PrintModelLines(output, &generator, generator.facts, generator.bestModel.get(),
-                            "Best model: ", true);
-        return;
-    }
-    // -wctrace has printed it
-    if (!generator.traceWeakConstraints)
+        return BestSoFar::kNothing;
+    // the optimum is proven: stopped before the search that lists the
+    // optimal models printed one, the best model found is the first
+    if (generator.optimumKnown)
+        return generator.modelsPrinted == 0 ? BestSoFar::kProven : BestSoFar::kNothing;
+    return generator.traceWeakConstraints ? BestSoFar::kNothing : BestSoFar::kNotProven;
+}
+
+void ReportBestSoFar(OutputState& output, MODEL_GENERATOR& generator) {
+    const BestSoFar best = BestSoFarOf(generator);
+    if (best != BestSoFar::kNothing)
         PrintModelLines(output, &generator, generator.facts, generator.bestModel.get(),
-                        kNotKnownOptimal, false);
+                        best == BestSoFar::kProven ? "Best model: " : kNotKnownOptimal,
+                        best == BestSoFar::kProven);
 }
 
 static const char* const kBravelyTrue = " is bravely true, evidenced by ";

@@ -76,6 +76,12 @@ bool DatalogCallback(RunState& run, MODEL_GENERATOR* generator, INTERPRET const*
 // as -wctrace heads it ("Current model [maybe not optimal]: "); nothing
 // when -wctrace or a cost bound printed it already.
 void ReportBestSoFar(OutputState& output, MODEL_GENERATOR& generator);
+// What an optimisation that a signal stopped has left to print: nothing
+// (no model, or its models printed already: every one under a cost bound,
+// -wctrace's improving ones, the optimal ones being listed), its best model
+// with the optimum proven, or its best model so far.
+enum class BestSoFar { kNothing, kProven, kNotProven };
+BestSoFar BestSoFarOf(const MODEL_GENERATOR& generator);
 bool BraveCallback(RunState& run, MODEL_GENERATOR* generator, INTERPRET const* facts,
                    GINTERPRET const* model);
 bool CautiousCallback(RunState& run, MODEL_GENERATOR* generator, INTERPRET const* facts,

@@ -660,8 +660,8 @@ int Search(const RunSettings& settings, RunState& run, GroundProgram& ground,
     // found is printed, an optimisation's best model too, and the run ends
     // by the signal.
     if (const int signal = StopSignal().load(std::memory_order_relaxed)) {
-        if (OptionFrontend == Frontend::kNone)
-            ReportBestSoFar(run.output, *generator);
+        if (const auto stopped = FrontendRowOf(OptionFrontend).stopped)
+            stopped(run, *generator);
         StopRunBySignal(signal);
     }
     return EndWithStatistics(run.end, 0, generator.get());

@@ -50,6 +50,10 @@ extern std::vector<TLITERAL<ATOM> > diagO;
 void CreateDiagnosis(Program& program, const std::vector<WEIGHTEDATOM>& hypotheses,
                      const std::vector<TLITERAL<ATOM> >& observations);
 bool DiagCallback(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model);
+// A search with weights stopped by a signal: its best diagnosis so far, as
+// the search prints one when `proven` (the least weight is proven), else
+// headed "Diagnosis [maybe not optimal]:".
+void PrintStoppedDiagnosis(MODEL_GENERATOR& generator, bool proven);
 // Keeps what the check callback needs of the ground program, before the
 // search starts.
 void AfterGrounding(GroundProgram& ground);

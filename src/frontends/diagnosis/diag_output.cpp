@@ -26,10 +26,9 @@ void PrintChosenHypothesis(const ATOM& sol) {
 // The search stops once the number of models asked for has been printed.
 void CountDiagnosis(MODEL_GENERATOR& generator) { generator.countPrintedModel(); }
 
-}  // namespace
-
-bool DiagCallback(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model) {
-    std::cout << "Diagnosis:";
+// One diagnosis line after `heading`, and the empty line unless -silent.
+void PrintDiagnosis(INTERPRET const* facts, GINTERPRET const* model, const char* heading) {
+    std::cout << heading;
     const std::pair<unsigned, bool> sol = ATOM::Predicates.find(SOL);
     if (sol.second) {
         if (facts != nullptr && sol.first < facts->positive.size())
@@ -50,9 +49,23 @@ bool DiagCallback(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET
     std::cout << '\n';
     if (!Settings().silent)
         std::cout << '\n';
+}
+
+}  // namespace
+
+bool DiagCallback(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model) {
+    PrintDiagnosis(facts, model, "Diagnosis:");
     if (generator != nullptr)
         CountDiagnosis(*generator);
     return true;
+}
+
+void PrintStoppedDiagnosis(MODEL_GENERATOR& generator, bool proven) {
+    if (proven)
+        DiagCallback(&generator, generator.facts, generator.bestModel.get());
+    else
+        PrintDiagnosis(generator.facts, generator.bestModel.get(),
+                       "Diagnosis [maybe not optimal]:");
 }
 
 }  // namespace velmor::diagnosis

@@ -48,8 +48,14 @@ bool PlanCallbackCheck(PlanningState& plan, MODEL_GENERATOR* generator, INTERPRE
 
 // Prints one plan (the trajectory too outside the secure modes); false when
 // its action set was printed before in a secure mode.  `model` may be null.
+// A plan of a search that was stopped before it proved the plan's cost
+// least is marked "[maybe not optimal]" (`proven` false).
 bool printPlan(PlanningState& plan, const INTERPRET* facts, const GINTERPRET* model, bool notFirst,
-               bool withCost);
+               bool withCost, bool proven = true);
+
+// A search with costs stopped by a signal: its best plan so far, with its
+// cost, marked when its cost is not `proven` least; no dialogue follows.
+void PrintStoppedPlan(PlanningState& plan, MODEL_GENERATOR& generator, bool proven);
 
 }  // namespace velmor::planning
 

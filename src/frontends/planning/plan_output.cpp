@@ -136,7 +136,7 @@ void CountPrintedPlan(MODEL_GENERATOR* generator) {
 }  // namespace
 
 bool printPlan(PlanningState& plan, const INTERPRET* facts, const GINTERPRET* model, bool notFirst,
-               bool withCost) {
+               bool withCost, bool proven) {
     std::ostream& out = std::cout;
     if (SecureMode(plan)) {
         if (!plan.collectedPrintedPlans.insert(ActionSetOf(plan, model)).second)
@@ -187,15 +187,17 @@ bool printPlan(PlanningState& plan, const INTERPRET* facts, const GINTERPRET* mo
             }
         }
     }
-    if (model == nullptr)
-        out << "PLAN: ";
-    else if (plan.settings.soundCheck >= 0 && SecureUnder(plan, model, plan.settings.soundCheck))
-        out << "PLAN (secure): ";
-    else if (plan.settings.completeCheck >= 0 &&
-             SecureUnder(plan, model, plan.settings.completeCheck))
-        out << "PLAN (security unknown): ";
-    else
-        out << "PLAN: ";
+    out << "PLAN";
+    if (model != nullptr) {
+        if (plan.settings.soundCheck >= 0 && SecureUnder(plan, model, plan.settings.soundCheck))
+            out << " (secure)";
+        else if (plan.settings.completeCheck >= 0 &&
+                 SecureUnder(plan, model, plan.settings.completeCheck))
+            out << " (security unknown)";
+    }
+    if (!proven)
+        out << " [maybe not optimal]";
+    out << ": ";
     for (unsigned i = 0; i < n; ++i) {
         if (i != 0)
             out << "; ";
@@ -249,6 +251,13 @@ bool PlanCallback(PlanningState& plan, MODEL_GENERATOR* generator, INTERPRET con
     }
     std::cout << "\nSearch for other plans (y/n)? ";
     return AnswerIsYes();
+}
+
+void PrintStoppedPlan(PlanningState& plan, MODEL_GENERATOR& generator, bool proven) {
+    if (printPlan(plan, generator.facts, generator.bestModel.get(), generator.modelsPrinted != 0,
+                  plan.costsUsed, proven) &&
+        proven)
+        CountPrintedPlan(&generator);
 }
 
 bool PlanCallbackCheck(PlanningState& plan, MODEL_GENERATOR* /*generator*/, INTERPRET const* facts,
