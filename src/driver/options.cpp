@@ -424,6 +424,10 @@ const OptionEntry kOptions[] = {
     Flag("-OPf", &StageOptions.search.partialChecksForwards, true,
          "-OPf[-]       Partial model checking ``forwards''.\n"),
     Flag("-OPf-", &StageOptions.search.partialChecksForwards, false, nullptr),
+    Choice(
+        "-search=lookahead", &StageOptions.search.searchKind, generator::kSearchLookahead,
+        "-search=(lookahead|learn)\n              The search: by lookahead, or learning from its\n              conflicts (no aggregates yet)."),
+    Choice("-search=learn", &StageOptions.search.searchKind, generator::kSearchLearn, nullptr),
     DefaultsOfSection(),
 
     Text("Search heuristics (for experiments):\n"),

@@ -131,6 +131,10 @@ void MODEL_GENERATOR::endRun() {
 }
 
 void MODEL_GENERATOR::run() {
+    if (impl->options.searchKind == kSearchLearn) {
+        runLearning();
+        return;
+    }
     Impl& m = *impl;
     m.lastCheckLevel = 0;
     m.lastCandidateLevel = 0;

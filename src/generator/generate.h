@@ -47,6 +47,7 @@
 #include "core/rule.h"
 #include "core/timer.h"
 #include "generator/heuristics.h"
+#include "generator/learn.h"
 #include "generator/undo_stack.h"
 
 namespace velmor::generator {
@@ -83,6 +84,7 @@ struct SearchOptions {
     std::set<std::string> positiveFilter;  // -pfilter=: the predicates shown positive only
     bool traceWeakConstraints = false;     // -wctrace: every better model is reported
     bool costBoundGiven = false;           // -costbound=: models within the bound are reported
+    int searchKind = kSearchLookahead;     // -search=: the lookahead or the learning search
 };
 
 // How one search must run; filled once by its owner. The defaults: every
@@ -200,6 +202,7 @@ public:
     int maxLevel = 0;
     std::vector<unsigned> levelVisits;
     unsigned costLevels;
+    LearnStatistics learnStats;  // the learning search's own counters
 
     // The search machinery (generator/search.h); public so that the
     // generator's own tests can drive propagation directly.
@@ -207,6 +210,8 @@ public:
     std::unique_ptr<Impl> impl;
 
 private:
+    // The run of the learning search (learn.cpp) in place of run()'s.
+    void runLearning();
     // Calls the model callback on `model` with the timers of a search
     // running, as the search itself does.
     void reportModel(GINTERPRET const* model);

@@ -104,6 +104,21 @@ void MODEL_GENERATOR::detcons() {
 }
 
 void MODEL_GENERATOR::printStatistics(std::ostream& out) const {
+    if (impl->options.searchKind == kSearchLearn) {
+        LearnStatistics const& s = learnStats;
+        out << "Deepest choice level      : " << maxLevel << '\n';
+        out << "Choices                   : " << s.choices << '\n';
+        out << "Conflicts                 : " << s.conflicts << '\n';
+        out << "Learned nogoods           : " << s.learned << '\n';
+        out << "Deleted nogoods           : " << s.deleted << '\n';
+        out << "Loop nogoods              : " << s.loopNogoods << '\n';
+        out << "Blocking nogoods          : " << s.blockingNogoods << '\n';
+        out << "Cost bound nogoods        : " << s.boundNogoods << '\n';
+        out << "Restarts                  : " << s.restarts << '\n';
+        out << "Stability checks          : " << s.checks << '\n';
+        out << "Answer sets printed       : " << modelsPrinted << '\n';
+        return;
+    }
     out << "Maximum recursion level   : ";
     if (wellFoundedInconsistent) {
         out << "n/a (inconsistency in well-founded computation)" << '\n';

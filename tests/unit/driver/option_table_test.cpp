@@ -99,7 +99,7 @@ TEST(OptionTable, WordsFillTheFieldsOfTheStageRecords) {
 }
 
 TEST(OptionTable, DefaultsLineNamesTheDefaultsNotTheWordsGiven) {
-    const std::string line = "Default options: -OR -ORdr -OGp -OGo2 -OGs -OH\n\n";
+    const std::string line = "Default options: -OR -ORdr -OGp -OGo2 -OGs -OH -search=lookahead\n\n";
     EXPECT_NE(Help().find(line), std::string::npos);
     RunSettings settings;
     Read({"-OR-", "-OGo0", "-DMS"}, settings);

@@ -1,0 +1,1143 @@
+// The learning search: clauses of the completion, propagation over watched
+// literals, conflict analysis, loop nogoods from the stability check.
+#include "generator/learn.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/check.h"
+#include "core/end_of_run.h"
+#include "generator/generate.h"
+#include "generator/ground_graph.h"
+#include "generator/search.h"
+
+namespace velmor::generator {
+
+namespace {
+
+// A literal is 2 * variable + sign (1: negative).
+using Lit = uint32_t;
+using CRef = uint32_t;
+constexpr CRef kNoClause = UINT32_MAX;
+constexpr Lit kNoLit = UINT32_MAX;
+inline Lit MakeLit(uint32_t v, bool negative) { return 2 * v + (negative ? 1u : 0u); }
+inline Lit Negate(Lit l) { return l ^ 1u; }
+inline uint32_t VarOf(Lit l) { return l >> 1; }
+
+enum : uint8_t { kUnassigned = 0, kTrue = 1, kFalse = 2 };
+
+// A clause in the arena: its size, its flags (bit 0 learned, bit 1
+// deleted, the literal block distance from bit 2 on), its activity, then
+// its literals.
+constexpr uint32_t kHeader = 3;
+constexpr uint32_t kLearnedFlag = 1, kDeletedFlag = 2;
+
+struct Watch {
+    CRef clause;
+    Lit blocker;
+};
+
+class Learner {
+public:
+    Learner(MODEL_GENERATOR& owner, MODEL_GENERATOR::Impl& impl) : g(owner), m(impl) {}
+    void run();
+
+private:
+    MODEL_GENERATOR& g;
+    MODEL_GENERATOR::Impl& m;
+
+    // --- variables ---------------------------------------------------------
+    uint32_t atomCount = 0, varCount = 0;
+    Lit trueLit = kNoLit;  // a variable true at level 0: the body of a fact
+    std::vector<uint8_t> value;
+    std::vector<int> levelOf;
+    std::vector<CRef> reasonOf;
+    std::vector<uint8_t> phase;  // saved: 1 true
+    std::vector<Lit> trail;
+    std::vector<size_t> levelStart;
+    size_t propagated = 0;
+    bool unsatisfiable = false;
+
+    // --- clauses -----------------------------------------------------------
+    std::vector<uint32_t> arena;
+    std::vector<std::vector<Watch> > watches;  // by literal: clauses watching it
+    std::vector<CRef> learnedClauses;
+    size_t learnedWords = 0, programWords = 0, programClauses = 0;
+    size_t learnedLimit = 0, learnedWordLimit = 0;
+    double clauseIncrement = 1;
+    int64_t reducedAt = 0;  // the conflict count at the last deletion
+
+    // --- choices -----------------------------------------------------------
+    std::vector<double> activity;
+    double varIncrement = 1;
+    std::vector<uint32_t> heap;      // binary heap of variables by activity
+    std::vector<int32_t> heapIndex;  // -1: not in the heap
+
+    // --- conflict analysis ---------------------------------------------------
+    std::vector<uint8_t> seen;
+    std::vector<Lit> learnt, analyseStack, analyseToClear;
+    std::vector<uint32_t> levelSeen;  // stamp per level, for the block distance
+    uint32_t levelStamp = 0;
+
+    // --- the program as the loop nogoods read it ---------------------------
+    std::vector<Lit> bodyLitOf;                  // by rule
+    std::vector<std::vector<uint32_t> > headOf;  // by rule: distinct head atoms
+    // by atom: (rule, the literal of the rule's support of the atom)
+    std::vector<std::vector<std::pair<uint32_t, Lit> > > supportOf;
+    std::vector<std::vector<uint32_t> > positiveOccurrences;  // by atom: rules
+    bool checkNeeded = false;
+
+    // --- weak constraints: the branch and bound ---------------------------
+    // A weak constraint is violated when the literal of its body is true.
+    struct Weak {
+        Lit lit;
+        unsigned level;  // 0-based: the entry of a COST
+        CostWeight weight;
+    };
+    std::vector<Weak> weak;
+    std::vector<int32_t> firstWeak;  // by literal: the first weak entry on it, -1: none
+    std::vector<int32_t> nextWeak;   // by weak entry: the next on the same literal
+    COST cost;                       // of the facts and the violated weak constraints
+    bool optimising = false;         // a model must be cheaper than the bound
+    bool costsExist = false;
+
+    // clauses waiting to be added once propagation is done
+    struct Pending {
+        std::vector<Lit> lits;
+        bool learned;
+    };
+    std::vector<Pending> pending;
+
+    int decisionLevel() const { return int(levelStart.size()); }
+    uint8_t litValue(Lit l) const {
+        uint8_t v = value[VarOf(l)];
+        if (v == kUnassigned)
+            return kUnassigned;
+        return ((v == kTrue) != ((l & 1u) != 0)) ? kTrue : kFalse;
+    }
+    uint32_t sizeOf(CRef c) const { return arena[c]; }
+    Lit* litsOf(CRef c) { return &arena[c + kHeader]; }
+    bool learnedClause(CRef c) const { return (arena[c + 1] & kLearnedFlag) != 0; }
+    float& clauseActivity(CRef c) { return *reinterpret_cast<float*>(&arena[c + 2]); }
+
+    uint32_t newVar();
+    void addCostOf(Lit l, bool add);
+    bool costExceedsBound(std::vector<Lit>& nogood) const;
+    COST const& bound() const { return *g.bestCost; }
+    bool build();
+    Lit bodyLiteral(GCONJUNCTION const* body, std::unordered_map<std::string, Lit>& bodies);
+    bool addProgramClause(std::vector<Lit> lits);
+    CRef storeClause(std::vector<Lit> const& lits, bool learned, uint32_t lbd);
+    void attach(CRef c);
+    void enqueue(Lit l, CRef reason);
+    CRef propagate();
+    void cancelUntil(int level);
+    void analyse(CRef conflict, int& backLevel, uint32_t& lbd);
+    bool redundant(Lit l, uint32_t levels);
+    uint32_t abstractLevel(uint32_t v) const { return 1u << (unsigned(levelOf[v]) & 31u); }
+    bool resolveConflict(CRef conflict);
+    bool addClauseDuringSearch(std::vector<Lit> lits, bool learned);
+    void learnFrom(std::vector<Lit> const& lits, int backLevel, uint32_t lbd, bool learned);
+    void bumpVar(uint32_t v);
+    void bumpClause(CRef c);
+    void reduceLearned();
+    void compact();
+    void heapInsert(uint32_t v);
+    void heapUp(size_t i);
+    void heapDown(size_t i);
+    uint32_t heapPop();
+    bool heapLess(uint32_t a, uint32_t b) const { return activity[a] > activity[b]; }
+    Lit chooseLiteral();
+    void foundTotalAssignment();
+    std::vector<Lit> choicesNogood() const;
+    bool loopNogoods(GINTERPRET const& model, GATOMSET const* checked, bool checkedFound, bool hcf);
+};
+
+uint32_t Learner::newVar() {
+    uint32_t v = varCount++;
+    value.push_back(kUnassigned);
+    levelOf.push_back(0);
+    reasonOf.push_back(kNoClause);
+    phase.push_back(0);
+    activity.push_back(0);
+    heapIndex.push_back(-1);
+    seen.push_back(0);
+    watches.emplace_back();
+    watches.emplace_back();
+    firstWeak.push_back(-1);
+    firstWeak.push_back(-1);
+    return v;
+}
+
+// The literal that holds exactly when the body holds: the constant true
+// for an empty one, the one literal of a body of one, or the variable of
+// the body (shared by rules and weak constraints with the same body).
+Lit Learner::bodyLiteral(GCONJUNCTION const* body, std::unordered_map<std::string, Lit>& bodies) {
+    if (body == nullptr || body->empty())
+        return trueLit;
+    std::vector<Lit> lits;
+    for (auto const& l : *body)
+        lits.push_back(MakeLit(l.getAtom().index, l.isNegative()));
+    std::sort(lits.begin(), lits.end());
+    lits.erase(std::unique(lits.begin(), lits.end()), lits.end());
+    for (size_t i = 1; i < lits.size(); ++i)
+        if (lits[i] == Negate(lits[i - 1]))
+            return Negate(trueLit);  // never holds
+    if (lits.size() == 1)
+        return lits[0];
+    std::string key(reinterpret_cast<char const*>(lits.data()), lits.size() * sizeof(Lit));
+    auto found = bodies.find(key);
+    if (found != bodies.end())
+        return found->second;
+    Lit b = MakeLit(newVar(), false);
+    bodies.emplace(std::move(key), b);
+    std::vector<Lit> all{b};
+    for (Lit l : lits) {
+        if (!addProgramClause({Negate(b), l}))
+            unsatisfiable = true;
+        all.push_back(Negate(l));
+    }
+    if (!addProgramClause(std::move(all)))
+        unsatisfiable = true;
+    return b;
+}
+
+CRef Learner::storeClause(std::vector<Lit> const& lits, bool learned, uint32_t lbd) {
+    CRef c = CRef(arena.size());
+    arena.push_back(uint32_t(lits.size()));
+    arena.push_back((learned ? kLearnedFlag : 0u) | (lbd << 2));
+    arena.push_back(0);
+    clauseActivity(c) = 0;
+    arena.insert(arena.end(), lits.begin(), lits.end());
+    if (learned) {
+        learnedClauses.push_back(c);
+        learnedWords += kHeader + lits.size();
+    }
+    return c;
+}
+
+void Learner::attach(CRef c) {
+    Lit* l = litsOf(c);
+    watches[l[0]].push_back({c, l[1]});
+    watches[l[1]].push_back({c, l[0]});
+}
+
+void Learner::enqueue(Lit l, CRef reason) {
+    uint32_t v = VarOf(l);
+    VELMOR_CHECK(value[v] == kUnassigned, "a variable is assigned once per branch");
+    value[v] = (l & 1u) ? kFalse : kTrue;
+    levelOf[v] = decisionLevel();
+    reasonOf[v] = reason;
+    trail.push_back(l);
+    if (firstWeak[l] >= 0)
+        addCostOf(l, true);
+}
+
+void Learner::addCostOf(Lit l, bool add) {
+    for (int32_t k = firstWeak[l]; k >= 0; k = nextWeak[size_t(k)]) {
+        Weak const& w = weak[size_t(k)];
+        if (add)
+            cost.weights[w.level] += w.weight;
+        else
+            cost.weights[w.level] -= w.weight;
+    }
+}
+
+// Whether the cost so far reaches the bound (passes it, when every model
+// within the bound is wanted); `nogood` then gets the clause that says so:
+// not all of the violations at the deciding level and above.
+bool Learner::costExceedsBound(std::vector<Lit>& nogood) const {
+    COST const& b = bound();
+    int r = cost.compare(b);
+    if (optimising ? r < 0 : r <= 0)
+        return false;
+    unsigned from = 0;
+    for (unsigned i = cost.levels; i-- > 0;) {
+        CostWeight bi = i < b.levels ? b.weights[i] : 0;
+        if (cost.weights[i] != bi) {
+            from = i;
+            break;
+        }
+    }
+    nogood.clear();
+    for (Weak const& w : weak)
+        if (w.level >= from && litValue(w.lit) == kTrue)
+            nogood.push_back(Negate(w.lit));
+    return true;
+}
+
+// A clause of the program at level 0: false literals dropped, a satisfied
+// or tautological clause left out, a unit one asserted.  False: the
+// program has no model.
+bool Learner::addProgramClause(std::vector<Lit> lits) {
+    std::sort(lits.begin(), lits.end());
+    lits.erase(std::unique(lits.begin(), lits.end()), lits.end());
+    size_t kept = 0;
+    for (size_t i = 0; i < lits.size(); ++i) {
+        if (i + 1 < lits.size() && lits[i + 1] == Negate(lits[i]))
+            return true;
+        uint8_t v = litValue(lits[i]);
+        if (v == kTrue)
+            return true;
+        if (v == kUnassigned)
+            lits[kept++] = lits[i];
+    }
+    lits.resize(kept);
+    if (lits.empty())
+        return false;
+    if (lits.size() == 1) {
+        enqueue(lits[0], kNoClause);
+        return propagate() == kNoClause;
+    }
+    attach(storeClause(lits, false, 0));
+    ++programClauses;
+    programWords += kHeader + lits.size();
+    return true;
+}
+
+// Builds the clauses of the ground program.  False: no model.
+bool Learner::build() {
+    atomCount = GATOMSET::SIZE;
+    for (uint32_t a = 0; a < atomCount; ++a)
+        newVar();
+    trueLit = MakeLit(newVar(), false);
+    enqueue(trueLit, kNoClause);
+    GRULES const& rules = m.rules;
+    supportOf.assign(atomCount, {});
+    positiveOccurrences.assign(atomCount, {});
+    bodyLitOf.assign(rules.size(), kNoLit);
+    headOf.assign(rules.size(), {});
+    std::unordered_map<std::string, Lit> bodies;
+    for (uint32_t r = 0; r < rules.size(); ++r) {
+        GRULE const& rule = rules[r];
+        std::vector<uint32_t>& head = headOf[r];
+        if (rule.head)
+            for (GATOM const& a : *rule.head)
+                head.push_back(a.index);
+        std::sort(head.begin(), head.end());
+        head.erase(std::unique(head.begin(), head.end()), head.end());
+        if (rule.body)
+            for (auto const& l : *rule.body)
+                if (l.isPositive())
+                    positiveOccurrences[l.getAtom().index].push_back(r);
+        Lit body = bodyLiteral(rule.body.get(), bodies);
+        bodyLitOf[r] = body;
+        if (unsatisfiable)
+            return false;
+        std::vector<Lit> clause{Negate(body)};
+        for (uint32_t a : head)
+            clause.push_back(MakeLit(a, false));
+        if (!addProgramClause(clause))
+            return false;
+        for (uint32_t a : head) {
+            Lit support = body;
+            if (head.size() > 1) {
+                // supports a: the body holds and the other head atoms are false
+                support = MakeLit(newVar(), false);
+                std::vector<Lit> define{support, Negate(body)};
+                if (!addProgramClause({Negate(support), body}))
+                    return false;
+                for (uint32_t q : head) {
+                    if (q == a)
+                        continue;
+                    if (!addProgramClause({Negate(support), MakeLit(q, true)}))
+                        return false;
+                    define.push_back(MakeLit(q, false));
+                }
+                if (!addProgramClause(std::move(define)))
+                    return false;
+            }
+            supportOf[a].emplace_back(r, support);
+        }
+    }
+    for (GCONSTRAINT const& c : m.constraints) {
+        std::vector<Lit> clause;
+        for (auto const& l : c)
+            clause.push_back(MakeLit(l.getAtom().index, !l.isNegative()));
+        if (!addProgramClause(std::move(clause)))
+            return false;
+    }
+    for (GWEAKCONSTRAINT const& w : m.weakConstraints) {
+        Lit l = bodyLiteral(&w, bodies);
+        if (unsatisfiable)
+            return false;
+        if (w.getWeight() <= 0 || w.getLevel() < 1 || unsigned(w.getLevel()) > cost.levels)
+            continue;
+        weak.push_back({l, unsigned(w.getLevel() - 1), CostWeight(w.getWeight())});
+        nextWeak.push_back(firstWeak[l]);
+        firstWeak[l] = int32_t(weak.size() - 1);
+        if (litValue(l) == kTrue)
+            cost.weights[unsigned(w.getLevel() - 1)] += CostWeight(w.getWeight());
+    }
+    for (uint32_t a = 0; a < atomCount; ++a) {
+        std::vector<Lit> clause{MakeLit(a, true)};
+        for (auto const& s : supportOf[a])
+            clause.push_back(s.second);
+        if (!addProgramClause(std::move(clause)))
+            return false;
+    }
+    for (uint32_t v = 0; v < varCount; ++v)
+        heapInsert(v);
+    learnedLimit = std::max<size_t>(2000, programClauses / 3);
+    learnedWordLimit = 4 * programWords + (size_t(1) << 20);
+    return true;
+}
+
+CRef Learner::propagate() {
+    while (propagated < trail.size()) {
+        Lit falseLit = Negate(trail[propagated++]);
+        std::vector<Watch>& ws = watches[falseLit];
+        size_t i = 0, j = 0;
+        const size_t n = ws.size();
+        while (i < n) {
+            Watch w = ws[i++];
+            if (litValue(w.blocker) == kTrue) {
+                ws[j++] = w;
+                continue;
+            }
+            CRef c = w.clause;
+            Lit* l = litsOf(c);
+            if (l[0] == falseLit)
+                std::swap(l[0], l[1]);
+            Lit first = l[0];
+            if (first != w.blocker && litValue(first) == kTrue) {
+                ws[j++] = {c, first};
+                continue;
+            }
+            const uint32_t size = sizeOf(c);
+            bool moved = false;
+            for (uint32_t k = 2; k < size; ++k) {
+                if (litValue(l[k]) != kFalse) {
+                    std::swap(l[1], l[k]);
+                    watches[l[1]].push_back({c, first});
+                    moved = true;
+                    break;
+                }
+            }
+            if (moved)
+                continue;
+            ws[j++] = {c, first};
+            if (litValue(first) == kFalse) {
+                while (i < n)
+                    ws[j++] = ws[i++];
+                ws.resize(j);
+                propagated = trail.size();
+                return c;
+            }
+            enqueue(first, c);
+        }
+        ws.resize(j);
+    }
+    return kNoClause;
+}
+
+void Learner::cancelUntil(int level) {
+    if (decisionLevel() <= level)
+        return;
+    size_t start = levelStart[size_t(level)];
+    for (size_t k = trail.size(); k > start; --k) {
+        uint32_t v = VarOf(trail[k - 1]);
+        if (firstWeak[trail[k - 1]] >= 0)
+            addCostOf(trail[k - 1], false);
+        phase[v] = value[v] == kTrue ? 1 : 0;
+        value[v] = kUnassigned;
+        reasonOf[v] = kNoClause;
+        if (heapIndex[v] < 0)
+            heapInsert(v);
+    }
+    trail.resize(start);
+    propagated = start;
+    levelStart.resize(size_t(level));
+}
+
+// --- the heap of variables by activity --------------------------------------
+
+void Learner::heapInsert(uint32_t v) {
+    heapIndex[v] = int32_t(heap.size());
+    heap.push_back(v);
+    heapUp(heap.size() - 1);
+}
+
+void Learner::heapUp(size_t i) {
+    uint32_t v = heap[i];
+    while (i > 0) {
+        size_t parent = (i - 1) / 2;
+        if (!heapLess(v, heap[parent]))
+            break;
+        heap[i] = heap[parent];
+        heapIndex[heap[i]] = int32_t(i);
+        i = parent;
+    }
+    heap[i] = v;
+    heapIndex[v] = int32_t(i);
+}
+
+void Learner::heapDown(size_t i) {
+    uint32_t v = heap[i];
+    for (;;) {
+        size_t child = 2 * i + 1;
+        if (child >= heap.size())
+            break;
+        if (child + 1 < heap.size() && heapLess(heap[child + 1], heap[child]))
+            ++child;
+        if (!heapLess(heap[child], v))
+            break;
+        heap[i] = heap[child];
+        heapIndex[heap[i]] = int32_t(i);
+        i = child;
+    }
+    heap[i] = v;
+    heapIndex[v] = int32_t(i);
+}
+
+uint32_t Learner::heapPop() {
+    uint32_t top = heap[0];
+    heapIndex[top] = -1;
+    uint32_t last = heap.back();
+    heap.pop_back();
+    if (!heap.empty()) {
+        heap[0] = last;
+        heapIndex[last] = 0;
+        heapDown(0);
+    }
+    return top;
+}
+
+void Learner::bumpVar(uint32_t v) {
+    activity[v] += varIncrement;
+    if (activity[v] > 1e100) {
+        for (double& a : activity)
+            a *= 1e-100;
+        varIncrement *= 1e-100;
+    }
+    if (heapIndex[v] >= 0)
+        heapUp(size_t(heapIndex[v]));
+}
+
+void Learner::bumpClause(CRef c) {
+    float& a = clauseActivity(c);
+    a += float(clauseIncrement);
+    if (a > 1e20f) {
+        for (CRef l : learnedClauses)
+            clauseActivity(l) *= 1e-20f;
+        clauseIncrement *= 1e-20;
+    }
+}
+
+Lit Learner::chooseLiteral() {
+    while (!heap.empty()) {
+        uint32_t v = heapPop();
+        if (value[v] == kUnassigned)
+            return MakeLit(v, phase[v] == 0);
+    }
+    return kNoLit;
+}
+
+// --- conflict analysis ----------------------------------------------------------
+
+// Whether `l` (false, in the learned clause's reach) follows from the
+// other literals of the learned clause: every path back through reasons
+// ends in a literal of the clause or of level 0.
+bool Learner::redundant(Lit l, uint32_t levels) {
+    analyseStack.clear();
+    analyseStack.push_back(l);
+    size_t top = analyseToClear.size();
+    while (!analyseStack.empty()) {
+        CRef c = reasonOf[VarOf(analyseStack.back())];
+        analyseStack.pop_back();
+        Lit* lits = litsOf(c);
+        const uint32_t size = sizeOf(c);
+        for (uint32_t k = 1; k < size; ++k) {
+            uint32_t v = VarOf(lits[k]);
+            if (seen[v] || levelOf[v] == 0)
+                continue;
+            if (reasonOf[v] != kNoClause && (abstractLevel(v) & levels) != 0) {
+                seen[v] = 1;
+                analyseStack.push_back(lits[k]);
+                analyseToClear.push_back(lits[k]);
+            } else {
+                for (size_t j = top; j < analyseToClear.size(); ++j)
+                    seen[VarOf(analyseToClear[j])] = 0;
+                analyseToClear.resize(top);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// The first unique implication point of a conflict at the current level:
+// `learnt` gets the learned clause (its asserting literal first, a literal
+// of the back-jump level second), `backLevel` the level it is unit at.
+void Learner::analyse(CRef conflict, int& backLevel, uint32_t& lbd) {
+    learnt.clear();
+    learnt.push_back(kNoLit);
+    int pathCount = 0;
+    Lit p = kNoLit;
+    size_t index = trail.size();
+    CRef c = conflict;
+    const int current = decisionLevel();
+    do {
+        VELMOR_CHECK(c != kNoClause,
+                     "a literal of the conflict's level above its choice is implied");
+        if (learnedClause(c))
+            bumpClause(c);
+        Lit* lits = litsOf(c);
+        const uint32_t size = sizeOf(c);
+        for (uint32_t k = (p == kNoLit ? 0 : 1); k < size; ++k) {
+            Lit q = lits[k];
+            uint32_t v = VarOf(q);
+            if (seen[v] || levelOf[v] == 0)
+                continue;
+            seen[v] = 1;
+            bumpVar(v);
+            if (levelOf[v] >= current)
+                ++pathCount;
+            else
+                learnt.push_back(q);
+        }
+        while (!seen[VarOf(trail[--index])]) {
+        }
+        p = trail[index];
+        c = reasonOf[VarOf(p)];
+        seen[VarOf(p)] = 0;
+        --pathCount;
+    } while (pathCount > 0);
+    learnt[0] = Negate(p);
+
+    // minimisation: drop the literals implied by the others
+    analyseToClear.assign(learnt.begin(), learnt.end());
+    uint32_t levels = 0;
+    for (size_t k = 1; k < learnt.size(); ++k)
+        levels |= abstractLevel(VarOf(learnt[k]));
+    size_t kept = 1;
+    for (size_t k = 1; k < learnt.size(); ++k) {
+        uint32_t v = VarOf(learnt[k]);
+        if (reasonOf[v] == kNoClause || !redundant(learnt[k], levels))
+            learnt[kept++] = learnt[k];
+    }
+    learnt.resize(kept);
+    for (Lit l : analyseToClear)
+        seen[VarOf(l)] = 0;
+
+    backLevel = 0;
+    if (learnt.size() > 1) {
+        size_t best = 1;
+        for (size_t k = 2; k < learnt.size(); ++k)
+            if (levelOf[VarOf(learnt[k])] > levelOf[VarOf(learnt[best])])
+                best = k;
+        std::swap(learnt[1], learnt[best]);
+        backLevel = levelOf[VarOf(learnt[1])];
+    }
+    ++levelStamp;
+    levelSeen.resize(size_t(current) + 1, 0);
+    lbd = 0;
+    for (Lit l : learnt) {
+        int lv = levelOf[VarOf(l)];
+        if (levelSeen[size_t(lv)] != levelStamp) {
+            levelSeen[size_t(lv)] = levelStamp;
+            ++lbd;
+        }
+    }
+}
+
+// Stores a clause whose first literal is to be asserted at `backLevel`
+// (its second, if any, false at that level), jumps back and asserts it.
+void Learner::learnFrom(std::vector<Lit> const& lits, int backLevel, uint32_t lbd, bool learned) {
+    cancelUntil(backLevel);
+    if (lits.size() == 1) {
+        enqueue(lits[0], kNoClause);
+        return;
+    }
+    CRef c = storeClause(lits, learned, lbd);
+    if (learned) {
+        ++g.learnStats.learned;
+        bumpClause(c);
+    }
+    attach(c);
+    enqueue(lits[0], c);
+}
+
+// A conflict: false when it is at level 0 (no model is left).
+bool Learner::resolveConflict(CRef conflict) {
+    ++g.learnStats.conflicts;
+    if (decisionLevel() == 0)
+        return false;
+    int backLevel = 0;
+    uint32_t lbd = 0;
+    analyse(conflict, backLevel, lbd);
+    learnFrom(learnt, backLevel, lbd, true);
+    varIncrement /= 0.95;
+    clauseIncrement /= 0.999;
+    return true;
+}
+
+// Adds a clause in the middle of the search (a loop nogood, a blocking
+// nogood).  A clause all of whose literals are false is a conflict: the
+// search jumps back to its highest level, where it is unit or analysed.
+// False: no model is left.
+bool Learner::addClauseDuringSearch(std::vector<Lit> lits, bool learned) {
+    std::sort(lits.begin(), lits.end());
+    lits.erase(std::unique(lits.begin(), lits.end()), lits.end());
+    size_t kept = 0;
+    for (size_t i = 0; i < lits.size(); ++i) {
+        uint32_t v = VarOf(lits[i]);
+        if (i + 1 < lits.size() && lits[i + 1] == Negate(lits[i]))
+            return true;
+        if (value[v] != kUnassigned && levelOf[v] == 0) {
+            if (litValue(lits[i]) == kTrue)
+                return true;
+            continue;
+        }
+        lits[kept++] = lits[i];
+    }
+    lits.resize(kept);
+    if (lits.empty())
+        return false;
+    // order: unassigned and true literals first, then false ones by
+    // decreasing level
+    auto rank = [&](Lit l) -> int64_t {
+        uint8_t v = litValue(l);
+        if (v != kFalse)
+            return -1;
+        return levelOf[VarOf(l)];
+    };
+    std::sort(lits.begin(), lits.end(), [&](Lit a, Lit b) {
+        int64_t ra = rank(a), rb = rank(b);
+        if ((ra < 0) != (rb < 0))
+            return ra < 0;
+        return ra > rb;
+    });
+    if (litValue(lits[0]) != kFalse) {
+        if (lits.size() == 1) {
+            // a fact: asserted at level 0
+            cancelUntil(0);
+            enqueue(lits[0], kNoClause);
+            return true;
+        }
+        CRef c = storeClause(lits, learned, uint32_t(lits.size()));
+        attach(c);
+        if (litValue(lits[1]) == kFalse && litValue(lits[0]) == kUnassigned)
+            enqueue(lits[0], c);
+        return true;
+    }
+    // every literal false
+    int top = levelOf[VarOf(lits[0])];
+    cancelUntil(top);
+    if (lits.size() == 1 || levelOf[VarOf(lits[1])] < top) {
+        int backLevel = lits.size() == 1 ? 0 : levelOf[VarOf(lits[1])];
+        learnFrom(lits, backLevel, uint32_t(lits.size()), learned);
+        return true;
+    }
+    CRef c = storeClause(lits, learned, uint32_t(lits.size()));
+    attach(c);
+    return resolveConflict(c);
+}
+
+std::vector<Lit> Learner::choicesNogood() const {
+    std::vector<Lit> lits;
+    for (size_t k = 0; k < levelStart.size(); ++k)
+        lits.push_back(Negate(trail[levelStart[k]]));
+    return lits;
+}
+
+// --- deletion of learned nogoods --------------------------------------------
+
+void Learner::reduceLearned() {
+    std::vector<CRef> candidates;
+    std::vector<CRef> keep;
+    for (CRef c : learnedClauses) {
+        Lit first = litsOf(c)[0];
+        bool locked = reasonOf[VarOf(first)] == c && litValue(first) == kTrue;
+        if (locked || sizeOf(c) <= 2)
+            keep.push_back(c);
+        else
+            candidates.push_back(c);
+    }
+    std::sort(candidates.begin(), candidates.end(), [&](CRef a, CRef b) {
+        uint32_t la = arena[a + 1] >> 2, lb = arena[b + 1] >> 2;
+        if (la != lb)
+            return la > lb;
+        return clauseActivity(a) < clauseActivity(b);
+    });
+    size_t drop = candidates.size() / 2;
+    if (learnedWords > learnedWordLimit)
+        drop = candidates.size() - candidates.size() / 4;
+    for (size_t k = 0; k < candidates.size(); ++k) {
+        if (k < drop) {
+            arena[candidates[k] + 1] |= kDeletedFlag;
+            ++g.learnStats.deleted;
+        } else {
+            keep.push_back(candidates[k]);
+        }
+    }
+    learnedClauses.swap(keep);
+    compact();
+    learnedLimit = std::min(learnedLimit + learnedLimit / 10 + 300,
+                            std::max<size_t>(100000, 4 * programClauses));
+    // what cannot go (reasons, binary nogoods) does not call for a
+    // deletion at every choice
+    if (learnedClauses.size() >= learnedLimit)
+        learnedLimit = learnedClauses.size() + learnedLimit / 2;
+    reducedAt = g.learnStats.conflicts;
+}
+
+// Copies the live clauses to a new arena and rebuilds the watch lists
+// from the first two literals of each.
+void Learner::compact() {
+    std::vector<uint32_t> fresh;
+    fresh.reserve(arena.size());
+    for (auto& ws : watches)
+        ws.clear();
+    learnedClauses.clear();
+    learnedWords = 0;
+    for (CRef c = 0; c < arena.size();) {
+        uint32_t size = arena[c];
+        uint32_t flags = arena[c + 1];
+        CRef next = c + kHeader + size;
+        if (!(flags & kDeletedFlag)) {
+            CRef n = CRef(fresh.size());
+            fresh.insert(fresh.end(), arena.begin() + c, arena.begin() + next);
+            arena[c + 2] = n;  // the old copy's activity now names the new place
+            if (flags & kLearnedFlag) {
+                learnedClauses.push_back(n);
+                learnedWords += kHeader + size;
+            }
+        }
+        c = next;
+    }
+    for (Lit l : trail) {
+        CRef& r = reasonOf[VarOf(l)];
+        if (r != kNoClause) {
+            VELMOR_CHECK(!(arena[r + 1] & kDeletedFlag), "a reason is never deleted");
+            r = arena[r + 2];
+        }
+    }
+    arena.swap(fresh);
+    for (CRef c = 0; c < arena.size(); c += kHeader + arena[c])
+        attach(c);
+}
+
+// --- candidates -------------------------------------------------------------------
+
+// The loop nogoods of a candidate the stability check rejected, queued in
+// `pending`.  False: no unfounded set to build them from.
+bool Learner::loopNogoods(GINTERPRET const& model, GATOMSET const* checked, bool checkedFound,
+                          bool hcf) {
+    GRULES const& rules = m.rules;
+    std::vector<uint8_t> inU(atomCount, 0);
+    std::vector<uint32_t> U;
+    if (hcf) {
+        // what the shifted program founds: an atom is founded by a rule
+        // whose body holds with founded positive atoms and whose only true
+        // head atom it is
+        std::vector<uint32_t> missing(rules.size(), UINT32_MAX);
+        std::vector<uint8_t> founded(atomCount, 0);
+        std::vector<uint32_t> queue;
+        auto ruleFounds = [&](uint32_t r) -> uint32_t {
+            uint32_t only = UINT32_MAX;
+            for (uint32_t a : headOf[r]) {
+                if (litValue(MakeLit(a, false)) == kTrue) {
+                    if (only != UINT32_MAX)
+                        return UINT32_MAX;
+                    only = a;
+                }
+            }
+            return only;
+        };
+        for (uint32_t r = 0; r < rules.size(); ++r) {
+            if (litValue(bodyLitOf[r]) != kTrue)
+                continue;
+            uint32_t count = 0;
+            if (rules[r].body)
+                for (auto const& l : *rules[r].body)
+                    if (l.isPositive())
+                        ++count;
+            missing[r] = count;
+            if (count == 0) {
+                uint32_t a = ruleFounds(r);
+                if (a != UINT32_MAX && !founded[a]) {
+                    founded[a] = 1;
+                    queue.push_back(a);
+                }
+            }
+        }
+        for (size_t k = 0; k < queue.size(); ++k) {
+            for (uint32_t r : positiveOccurrences[queue[k]]) {
+                if (missing[r] == UINT32_MAX || missing[r] == 0)
+                    continue;
+                if (--missing[r] == 0) {
+                    uint32_t a = ruleFounds(r);
+                    if (a != UINT32_MAX && !founded[a]) {
+                        founded[a] = 1;
+                        queue.push_back(a);
+                    }
+                }
+            }
+        }
+        for (uint32_t a = 0; a < atomCount; ++a)
+            if (isTrueValue(model.values[a]) && !founded[a] && !supportOf[a].empty()) {
+                inU[a] = 1;
+                U.push_back(a);
+            }
+    } else if (checkedFound && checked) {
+        for (uint32_t a = 0; a < atomCount; ++a)
+            if (checked->contains(a)) {
+                if (!isTrueValue(model.values[a]))
+                    return false;
+                inU[a] = 1;
+                U.push_back(a);
+            }
+    }
+    if (U.empty())
+        return false;
+    // the disjuncts: one false literal per rule that could support U from
+    // outside
+    std::vector<Lit> outside;
+    std::vector<uint8_t> ruleDone(rules.size(), 0);
+    for (uint32_t a : U) {
+        for (auto const& s : supportOf[a]) {
+            uint32_t r = s.first;
+            bool external = true;
+            if (rules[r].body)
+                for (auto const& l : *rules[r].body)
+                    if (l.isPositive() && inU[l.getAtom().index]) {
+                        external = false;
+                        break;
+                    }
+            if (!external)
+                continue;
+            if (hcf) {
+                if (litValue(s.second) != kFalse)
+                    return false;
+                outside.push_back(s.second);
+                continue;
+            }
+            if (ruleDone[r])
+                continue;
+            ruleDone[r] = 1;
+            Lit disjunct = kNoLit;
+            if (litValue(bodyLitOf[r]) == kFalse) {
+                disjunct = bodyLitOf[r];
+            } else {
+                for (uint32_t q : headOf[r])
+                    if (!inU[q] && litValue(MakeLit(q, false)) == kTrue) {
+                        disjunct = MakeLit(q, true);
+                        break;
+                    }
+            }
+            if (disjunct == kNoLit)
+                return false;
+            outside.push_back(disjunct);
+        }
+    }
+    std::sort(outside.begin(), outside.end());
+    outside.erase(std::unique(outside.begin(), outside.end()), outside.end());
+    const size_t most = 32;
+    for (size_t k = 0; k < U.size() && k < most; ++k) {
+        std::vector<Lit> clause{MakeLit(U[k], true)};
+        clause.insert(clause.end(), outside.begin(), outside.end());
+        pending.push_back({std::move(clause), true});
+        ++g.learnStats.loopNogoods;
+    }
+    return true;
+}
+
+// Every variable has a value and no clause is false: a model of the
+// completion.  It is checked, handed to the callbacks and blocked.
+void Learner::foundTotalAssignment() {
+    GINTERPRET model(g.costLevels);
+    model.cost = cost;
+    for (uint32_t a = 0; a < atomCount; ++a)
+        model.values[a] = value[a] == kTrue ? TRUE_FROM_UNDEFINED : FALSE;
+    ++g.candidates;
+    if (checkNeeded) {
+        GATOMSET S;
+        bool any = false;
+        for (uint32_t a = 0; a < atomCount; ++a)
+            if (value[a] == kTrue) {
+                S.add(a);
+                any = true;
+            }
+        if (any) {
+            const bool hcf = (g.flags & MODEL_GENERATOR::FLAG_HCF) != 0;
+            GATOMSET unfounded;
+            bool found = false;
+            ++g.modelChecks;
+            ++g.learnStats.checks;
+            g.modelCheckTimer.start();
+            bool stable = stabilityCheck(m.options.checker, model, m.rules, hcf,
+                                         m.groundGraph.get(), S, &unfounded, &found);
+            g.modelCheckTimer.stop();
+            if (!stable) {
+                if (!loopNogoods(model, &unfounded, found, hcf))
+                    pending.push_back({choicesNogood(), true});
+                return;
+            }
+        }
+    }
+    if (g.checkCallback) {
+        g.callbackTimer.start();
+        bool accepted = g.checkCallback(&g, g.facts, &model);
+        g.callbackTimer.stop();
+        if (!accepted) {
+            ++g.learnStats.blockingNogoods;
+            pending.push_back({choicesNogood(), false});
+            return;
+        }
+    }
+    // as the lookahead search reports a model (foundStableModel)
+    if (!g.optimumKnown)
+        g.bestCost = std::make_unique<COST>(cost);
+    if (!g.bestModel)
+        g.bestModel = std::make_unique<GINTERPRET>(g.costLevels);
+    g.bestModel->values = model.values;
+    g.bestModel->cost = cost;
+    if (g.optimumKnown) {
+        ++g.modelsComputed;
+    } else if (cost.compare(*g.lowerBound) == 0 && cost.levels == g.lowerBound->levels) {
+        // no model is cheaper than the facts' cost: the rest of the search
+        // lists the optimal models
+        g.optimumKnown = true;
+        optimising = false;
+        ++g.modelsComputed;
+    }
+    if (g.modelCallback) {
+        bool call = !g.groundWeakConstraintsExist || g.optimumKnown || g.traceWeakConstraints ||
+                    g.costBoundGiven;
+        g.callbackTimer.start();
+        bool ok =
+            !call ||
+            g.modelCallback(&g, g.facts, g.groundWeakConstraintsExist ? g.bestModel.get() : &model);
+        g.callbackTimer.stop();
+        if (!ok)
+            g.requestStop();
+    }
+    if (g.searchState == SearchState::kStop)
+        return;
+    ++g.learnStats.blockingNogoods;
+    pending.push_back({choicesNogood(), false});
+}
+
+unsigned Luby(unsigned i) {
+    // the i-th term (from 0) of 1 1 2 1 1 2 4 ...
+    unsigned size = 1, seq = 0;
+    while (size < i + 1) {
+        ++seq;
+        size = 2 * size + 1;
+    }
+    while (size - 1 != i) {
+        size = (size - 1) >> 1;
+        --seq;
+        i = i % size;
+    }
+    return 1u << seq;
+}
+
+void Learner::run() {
+    g.searchState = SearchState::kGoOn;
+    // the bound of the branch and bound, as the lookahead search sets it
+    if (!g.optimumKnown) {
+        g.bestCost = std::make_unique<COST>(*g.costBound);
+        if (g.costBoundGiven)
+            g.optimumKnown = true;
+    }
+    if (!g.bestCost)
+        g.bestCost = std::make_unique<COST>(*g.costBound);
+    cost = COST(g.costLevels, 0);
+    if (g.lowerBound->levels == g.costLevels)
+        cost = *g.lowerBound;
+    optimising = !g.optimumKnown;
+    costsExist = g.costLevels != 0;
+    if (!build())
+        return;
+    if (g.flags & MODEL_GENERATOR::FLAG_MODELCHECK) {
+        if (!m.groundGraph)
+            m.buildGroundGraph();
+        checkNeeded = graphIsCyclic(m.groundGraph.get());
+    }
+    std::vector<Lit> boundNogood;
+    unsigned restartIndex = 0;
+    int64_t conflictsUntilRestart = 100 * int64_t(Luby(restartIndex));
+    for (;;) {
+        CRef conflict = propagate();
+        if (conflict != kNoClause) {
+            if (!resolveConflict(conflict))
+                return;
+            --conflictsUntilRestart;
+            continue;
+        }
+        if (!pending.empty()) {
+            Pending p = std::move(pending.back());
+            pending.pop_back();
+            if (!addClauseDuringSearch(std::move(p.lits), p.learned))
+                return;
+            continue;
+        }
+        if (costsExist && costExceedsBound(boundNogood)) {
+            ++g.learnStats.boundNogoods;
+            if (!addClauseDuringSearch(boundNogood, true))
+                return;
+            continue;
+        }
+        if (g.stopSignal != nullptr && g.stopSignal->load(std::memory_order_relaxed) != 0) {
+            g.interrupted = true;
+            g.searchState = SearchState::kStop;
+            return;
+        }
+        if (conflictsUntilRestart <= 0) {
+            ++g.learnStats.restarts;
+            conflictsUntilRestart = 100 * int64_t(Luby(++restartIndex));
+            cancelUntil(0);
+            continue;
+        }
+        if (learnedClauses.size() >= learnedLimit ||
+            (learnedWords > learnedWordLimit && g.learnStats.conflicts > reducedAt + 1000))
+            reduceLearned();
+        Lit choice = chooseLiteral();
+        if (choice == kNoLit) {
+            foundTotalAssignment();
+            if (g.searchState == SearchState::kStop)
+                return;
+            continue;
+        }
+        ++g.learnStats.choices;
+        ++g.choicePoints;
+        levelStart.push_back(trail.size());
+        if (decisionLevel() > g.maxLevel)
+            g.maxLevel = decisionLevel();
+        enqueue(choice, kNoClause);
+    }
+}
+
+}  // namespace
+
+// What the learning search does not build yet, named for the message.
+static char const* UnsupportedFeature(MODEL_GENERATOR::Impl const& m) {
+    if (m.hasAggregates)
+        return "aggregates";
+    return nullptr;
+}
+
+void MODEL_GENERATOR::runLearning() {
+    Impl& m = *impl;
+    if (char const* feature = UnsupportedFeature(m)) {
+        std::cerr << "-search=learn does not support " << feature << " yet." << std::endl;
+        StopRun(1);
+    }
+    totalTimer.start();
+    firstModelTimer.start();
+    {
+        Learner learner(*this, m);
+        learner.run();
+    }
+    if (modelsPrinted == 0)
+        firstModelTimer.stop();
+    totalTimer.stop();
+}
+
+}  // namespace velmor::generator

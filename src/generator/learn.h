@@ -1,0 +1,69 @@
+// The learning search (-search=learn): the same ground program, searched by
+// conflict-driven learning instead of the lookahead search.
+//
+// How it works: the residual rules and constraints become clauses over
+// three kinds of variables: one per ground atom (its number is the atom's
+// index), one per distinct rule body of two or more literals (the body
+// holds exactly when all its literals do), and one per head atom of a
+// disjunctive rule (the rule supports that atom: its body holds and its
+// other head atoms are false).  Each rule gives "body implies a head
+// atom", each constraint "not all of its body", and each atom "true only
+// with a support": the program's completion, shifted for disjunctive
+// heads.  Propagation is unit propagation over watched literals; every
+// assigned variable keeps its level and its reason (the clause that forced
+// it, none for a choice).  A conflict is analysed back to its first unique
+// implication point, the learned nogood is minimised (literals implied by
+// the others are dropped), the search jumps back to the level where it is
+// unit, and asserts it.  Choices take the most active variable (activity
+// grows for the variables of recent conflicts and decays) with its saved
+// phase (false at first); restarts follow the Luby sequence.
+//
+// A total assignment is a model of the completion.  Where the ground graph
+// has a cycle it goes to the stability check the lookahead search uses.  A
+// candidate the check rejects gives loop nogoods that exclude the
+// unfounded set U found: for an atom p of U, "p true while no rule outside
+// U supports U".  For a head-cycle-free program U is what the shifted
+// program leaves unfounded (the rules' support variables are the
+// disjuncts); otherwise it is the check's own unfounded set, and each
+// rule's disjunct is the literal of its support that the candidate
+// falsifies.  Without a usable set the nogood of the candidate's choices
+// excludes the candidate alone.
+//
+// Enumeration blocks each model (and each candidate a front-end's check
+// rejects) by the nogood of its choices: it is false in that model alone
+// (every other literal is implied by the choices), so no answer set is
+// printed twice and none is lost, and learning and restarts stay sound
+// after it, since blocking nogoods are clauses like the program's.  They
+// are kept for the whole run: one clause, no longer than the number of
+// choices, per model printed.
+//
+// Invariants: the literals watched by a clause are its first two; an
+// implied literal is the first of its reason; a clause with a false
+// watched literal has its other watched literal true at a level no higher
+// than the false one's, or is the reason being asserted.  The learned
+// nogoods (learned by conflicts and loop nogoods) live in one flat arena
+// with the program's clauses; when they pass the store's bound (a count
+// and a number of words, both linear in the program's clauses) the worse
+// half by quality (literal block distance, then activity) is deleted, and
+// the arena is compacted.  Aggregates and weak constraints are not built
+// in yet: a run that needs them stops with a message naming them.
+#ifndef VELMOR_GENERATOR_LEARN_H
+#define VELMOR_GENERATOR_LEARN_H
+
+#include <cstdint>
+
+namespace velmor::generator {
+
+// Which search a run makes (-search=): the lookahead search of
+// generate.cpp, or the learning search of learn.cpp.
+enum SearchKind : int { kSearchLookahead = 0, kSearchLearn = 1 };
+
+// The counters of the learning search, reported by -stats.
+struct LearnStatistics {
+    int64_t choices = 0, conflicts = 0, learned = 0, deleted = 0, restarts = 0, checks = 0,
+            loopNogoods = 0, blockingNogoods = 0, boundNogoods = 0;
+};
+
+}  // namespace velmor::generator
+
+#endif
