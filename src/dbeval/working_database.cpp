@@ -709,15 +709,18 @@ void WorkingDatabase::prepare() {
     if (oneRunAtATime)
         holdDatabase();
     {
+        // The names present are read under the lock too: a run beside this
+        // one records a table (under the lock) before it makes it, so every
+        // table of a live run seen here is one of busyTables.
         RegistryLock lock(*this);
         recoverDeadRuns();
+        tablesBefore = db.tableNames();
+        indexesBefore.clear();
+        if (!indexNames.empty() && !query(indexNames, 1, [&](const RowBuffers& row) {
+                indexesBefore.push_back(DBManager::foldCase(row[0]));
+            }))
+            fail("");
     }
-    tablesBefore = db.tableNames();
-    indexesBefore.clear();
-    if (!indexNames.empty() && !query(indexNames, 1, [&](const RowBuffers& row) {
-            indexesBefore.push_back(DBManager::foldCase(row[0]));
-        }))
-        fail("");
     std::sort(indexesBefore.begin(), indexesBefore.end());
     tablesBefore.insert(tablesBefore.end(), indexesBefore.begin(), indexesBefore.end());
     std::sort(tablesBefore.begin(), tablesBefore.end());
@@ -831,9 +834,11 @@ void WorkingDatabase::cleanUp(const std::vector<std::string>& statements,
     for (const std::string& s : drops) {
         bool isDrop = false;
         const std::string name = droppedName(s, isDrop);
-        // A table that was there before the run is the user's; one named
-        // twice goes once.
-        if (!isDrop || existedBefore(name) || !done.insert(name).second)
+        // A table that was there before the run is the user's, one the run
+        // did not record another's (made since under a name the run would
+        // have used, by another run or the user); one named twice goes
+        // once.
+        if (!isDrop || existedBefore(name) || !isRecorded(name) || !done.insert(name).second)
             continue;
         if (listed && std::find(present.begin(), present.end(), name) == present.end())
             continue;

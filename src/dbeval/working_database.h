@@ -37,7 +37,8 @@
 // Invariants:
 //  - From beginUse() to cleanUp(), a CREATE (and the new name of a rename)
 //    is recorded in the registry before it runs; a name present before the
-//    run is never created, and no table present before the run is dropped.
+//    run is never created, no table present before the run is dropped, and
+//    the clean-up drops no table the run has not recorded.
 //  - Every statement's result is checked: a failing run() ends the
 //    evaluation (EvaluationFailed), a failing query() answers false.
 //  - A signal noted by the guard is acted on between statements and rows,
