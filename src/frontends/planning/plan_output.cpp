@@ -117,12 +117,17 @@ bool SecureByOptions(PlanningState& plan, const GINTERPRET* model) {
     return SecureUnder(plan, model, plan.settings.check);
 }
 
-// One whole line of standard input; true when it begins with "y".
-bool AnswerIsYes() {
+// One whole line of standard input; true when it begins with "y". At the
+// end of the input a question that would end the dialogue has its line
+// ended, as a typed answer would (the others are followed by a line end).
+bool AnswerIsYes(bool lastQuestion) {
     std::cout.flush();
     std::string line;
-    if (!std::getline(std::cin, line))
+    if (!std::getline(std::cin, line)) {
+        if (lastQuestion)
+            std::cout << '\n';
         return false;
+    }
     return !line.empty() && line[0] == 'y';
 }
 
@@ -244,13 +249,13 @@ bool PlanCallback(PlanningState& plan, MODEL_GENERATOR* generator, INTERPRET con
         return true;
     if (!SecureMode(plan)) {
         std::cout << "\nCheck whether that plan is secure (y/n)? ";
-        if (AnswerIsYes())
+        if (AnswerIsYes(false))
             std::cout << (SecureUnder(plan, model, plan.settings.check) ? "The plan is secure."
                                                                         : "The plan is NOT secure.")
                       << '\n';
     }
     std::cout << "\nSearch for other plans (y/n)? ";
-    return AnswerIsYes();
+    return AnswerIsYes(true);
 }
 
 void PrintStoppedPlan(PlanningState& plan, MODEL_GENERATOR& generator, bool proven) {
