@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <iostream>
+#include <memory>
 
 #include "analysis/depgraph.h"
 #include "checker/unfounded.h"
@@ -115,7 +116,7 @@ bool ExecuteInnerMCAlgorithm(const TPROGRAM<GRULE>& program, const GINTERPRET& I
     return timedInnerSearch(program, I, S, X, count, selector, domain);
 }
 
-bool IsUnfoundedFree_Monolithic(GDEPGRAPH* graph, const GRULES& rules, const GINTERPRET& I,
+bool IsUnfoundedFree_Monolithic(GDEPGRAPH* graph, const FlatRules& rules, const GINTERPRET& I,
                                 const GATOMSET& S, bool fixpointFirst, unsigned selector) {
     GATOMSET X;
     unsigned count = buildWholeCandidate(I, X);
@@ -215,28 +216,36 @@ bool IsUnfoundedFree_R_early(const GRULES& rules, const GINTERPRET& I, const GAT
     return result;
 }
 
-bool IsStable(const CheckerSettings& settings, const GINTERPRET& I, const GRULES& rules, bool hcf,
-              GDEPGRAPH* graph, const GATOMSET& S, GATOMSET* ufsetOut, bool* ufsetFound) {
+bool IsStable(const CheckerSettings& settings, const GINTERPRET& I, const GRULES& rules,
+              const FlatRules* flat, bool hcf, GDEPGRAPH* graph, const GATOMSET& S,
+              GATOMSET* ufsetOut, bool* ufsetFound) {
     global_ufset = ufsetOut;
     global_ufsetInitialized = ufsetFound;
     if (ufsetFound)
         *ufsetFound = false;
     TIMER t;
     t.start();
+    // the whole-program strategies read the rules in their flat form
+    std::unique_ptr<FlatRules> local;
+    const unsigned mode = settings.modelCheckMode;
+    if (flat == nullptr && (mode == 0 || mode == 9 || (mode == 1 && graph == nullptr))) {
+        local = std::make_unique<FlatRules>(rules);
+        flat = local.get();
+    }
     bool result = true;
-    switch (settings.modelCheckMode) {
+    switch (mode) {
         case 0: {
             unsigned selector = MCM_SATZ;
             if (hcf || (graph != nullptr && graph->isHCF()))
                 selector = MCM_HCF;
-            result = IsUnfoundedFree_Monolithic(graph, rules, I, S, true, selector);
+            result = IsUnfoundedFree_Monolithic(graph, *flat, I, S, true, selector);
             break;
         }
         case 1:
             if (graph == nullptr) {
                 // No graph: the caller declared the program head-cycle free (then
                 // the remainder decides), or, failing that, the search decides.
-                result = IsUnfoundedFree_Monolithic(nullptr, rules, I, S, true,
+                result = IsUnfoundedFree_Monolithic(nullptr, *flat, I, S, true,
                                                     hcf ? MCM_HCF : MCM_SATZ);
             } else {
                 const unsigned n = graph->getNumberOfComponents();
@@ -248,7 +257,7 @@ bool IsStable(const CheckerSettings& settings, const GINTERPRET& I, const GRULES
             result = IsUnfoundedFree_R_early(rules, I, S, MCM_SATZ);
             break;
         case 9:
-            result = IsUnfoundedFree_Monolithic(graph, rules, I, S, false, MCM_SATZ);
+            result = IsUnfoundedFree_Monolithic(graph, *flat, I, S, false, MCM_SATZ);
             break;
         default:
             InternalError("model check");

@@ -39,6 +39,8 @@ class DEPGRAPH;
 
 namespace velmor::checker {
 
+class FlatRules;
+
 // The ground dependency graph (analysis::GROUND_DEPGRAPH), named without
 // its header.
 using GDEPGRAPH = analysis::DEPGRAPH<GATOM, std::vector<GCONSTRAINT>, TPROGRAM<GRULE> >;
@@ -56,8 +58,9 @@ struct CheckerSettings {
 // that meet S).  The out flag, when given, is cleared on entry; when the inner
 // search finds an unfounded set, its atoms are written into the out set (all
 // other flags cleared) and the out flag becomes true.  True when I is stable.
-bool IsStable(const CheckerSettings& settings, const GINTERPRET& I, const GRULES& rules, bool hcf,
-              GDEPGRAPH* graph, const GATOMSET& S, GATOMSET* ufsetOut, bool* ufsetFound);
+bool IsStable(const CheckerSettings& settings, const GINTERPRET& I, const GRULES& rules,
+              const FlatRules* flat, bool hcf, GDEPGRAPH* graph, const GATOMSET& S,
+              GATOMSET* ufsetOut, bool* ufsetFound);
 
 // Writes the three statistics lines of the checker on standard error.
 void ModelCheckerStats();
@@ -67,7 +70,7 @@ void ModelCheckerStats();
 enum MCM_MODE : unsigned { MCM_HCF = 0, MCM_SATZ = 2 };
 
 // The strategies behind IsStable (exposed for tests and benchmarks).
-bool IsUnfoundedFree_Monolithic(GDEPGRAPH* graph, const GRULES& rules, const GINTERPRET& I,
+bool IsUnfoundedFree_Monolithic(GDEPGRAPH* graph, const FlatRules& rules, const GINTERPRET& I,
                                 const GATOMSET& S, bool fixpointFirst, unsigned selector);
 bool IsComponentStable(GDEPGRAPH& graph, const GINTERPRET& I, const GATOMSET& S, unsigned c,
                        MCM_MODE selector);

@@ -10,15 +10,17 @@ namespace {
 // calls.  The per-atom arrays are sized to the ground atoms once and are
 // left all "empty" after every call, so a call costs what it touches.
 struct Scratch {
-    std::vector<int> occHead;       // per atom: first occurrence, -1 for none
-    std::vector<int> occNext;       // per occurrence: next one of the same atom
-    std::vector<unsigned> occRule;  // per occurrence: the waiting rule
-    std::vector<unsigned> touched;  // atoms whose occHead was set
-    std::vector<unsigned> pending;  // per waiting rule: positive body atoms still in X
-    std::vector<unsigned> support;  // per waiting rule: its only true head atom
-    std::vector<unsigned> queue;    // atoms found supported
-    std::vector<int> varNumber;     // per atom: variable number (from 1), 0 for none
-    RecentModels recent;            // unfounded sets the search found lately
+    std::vector<int> occHead;        // per atom: first occurrence, -1 for none
+    std::vector<int> occNext;        // per occurrence: next one of the same atom
+    std::vector<unsigned> occRule;   // per occurrence: the waiting rule
+    std::vector<unsigned> touched;   // atoms whose occHead was set
+    std::vector<unsigned> pending;   // per waiting rule: positive body atoms still in X
+    std::vector<unsigned> support;   // per waiting rule: its only true head atom
+    std::vector<unsigned> queue;     // atoms found supported
+    std::vector<unsigned> waiting;   // flat fixpoint, per rule: as pending, 0 when not waiting
+    std::vector<unsigned> supports;  // flat fixpoint, per rule: as support
+    std::vector<int> varNumber;      // per atom: variable number (from 1), 0 for none
+    RecentModels recent;             // unfounded sets the search found lately
 };
 
 Scratch& scratch() {
@@ -30,9 +32,65 @@ const GRULE& ruleAt(const GRULES& rules, size_t i) { return rules[i]; }
 const GRULE& ruleAt(const TPROGRAM<GRULE>& rules, size_t i) { return *rules.rules[i]; }
 size_t ruleCount(const GRULES& rules) { return rules.size(); }
 size_t ruleCount(const TPROGRAM<GRULE>& rules) { return rules.rules.size(); }
+// one rule read as a program of its own
+const GRULE& ruleAt(const GRULE& rule, size_t) { return rule; }
 
+inline unsigned atomIndex(unsigned a) { return a; }
+inline unsigned atomIndex(const GATOM& a) { return a.index; }
+inline unsigned atomIndex(const TLITERAL<GATOM>& l) { return l.atom.index; }
+
+inline bool trueAt(const TruthValue* values, unsigned a) {
+    const TruthValue v = values[a];
+    return v == MUST_BE_TRUE || v > 3;
+}
+inline bool falseAt(const TruthValue* values, unsigned a) { return values[a] == FALSE; }
+
+template <class T>
+struct Span {
+    const T* first = nullptr;
+    const T* last = nullptr;
+    const T* begin() const { return first; }
+    const T* end() const { return last; }
+    bool empty() const { return first == last; }
+};
+
+// The rules as objects, read through the same calls as FlatRules: a rule
+// without a head has an empty head, the positive body literals are those
+// before the separator.
 template <class RULES>
-void fixpoint(const RULES& rules, const GINTERPRET& I, GATOMSET& X, unsigned& count) {
+struct ObjectRules {
+    const RULES& rules;
+    size_t size() const { return ruleCount(rules); }
+    Span<GATOM> head(size_t i) const {
+        const GRULE& r = ruleAt(rules, i);
+        if (r.head == nullptr)
+            return {};
+        return {r.head->data(), r.head->data() + r.head->size()};
+    }
+    Span<TLITERAL<GATOM> > positive(size_t i) const {
+        const GRULE& r = ruleAt(rules, i);
+        if (r.body == nullptr)
+            return {};
+        return {r.body->data(), r.body->data() + r.body->separator};
+    }
+    Span<TLITERAL<GATOM> > negative(size_t i) const {
+        const GRULE& r = ruleAt(rules, i);
+        if (r.body == nullptr)
+            return {};
+        return {r.body->data() + r.body->separator, r.body->data() + r.body->size()};
+    }
+    bool selfSupporting(size_t i) const {
+        const Span<GATOM> h = head(i);
+        for (const TLITERAL<GATOM>& l : positive(i))
+            for (const GATOM& a : h)
+                if (a == l.atom)
+                    return true;
+        return false;
+    }
+};
+
+template <class VIEW>
+void fixpoint(const VIEW& rules, const GINTERPRET& I, GATOMSET& X, unsigned& count) {
     if (count == 0)
         return;
     Scratch& s = scratch();
@@ -45,48 +103,49 @@ void fixpoint(const RULES& rules, const GINTERPRET& I, GATOMSET& X, unsigned& co
     s.support.clear();
     s.queue.clear();
 
-    const size_t n = ruleCount(rules);
+    const TruthValue* values = I.values.data();
+    uint8_t* inX = X.flags.data();
+    const size_t n = rules.size();
     for (size_t i = 0; i < n; ++i) {
-        const GRULE& r = ruleAt(rules, i);
-        if (r.head == nullptr)
-            continue;
         // The rule can only support h when h is its one true head atom.
         unsigned trueHeads = 0, h = 0;
-        for (const GATOM& a : *r.head) {
-            if (mcIsTrue(I, a)) {
+        for (const auto& a : rules.head(i)) {
+            if (trueAt(values, atomIndex(a))) {
                 ++trueHeads;
-                h = a.index;
+                h = atomIndex(a);
             }
         }
-        if (trueHeads != 1 || !X.flags[h])
+        if (trueHeads != 1 || !inX[h])
             continue;
-        unsigned inX = 0;
+        unsigned waiting = 0;
         bool bodyTrue = true;
-        if (r.body != nullptr) {
-            const GCONJUNCTION& b = *r.body;
-            for (size_t k = b.separator; k < b.size() && bodyTrue; ++k)
-                if (mcIsTrue(I, b[k].atom))
-                    bodyTrue = false;
-            for (size_t k = 0; k < b.separator && bodyTrue; ++k) {
-                if (mcIsFalse(I, b[k].atom))
-                    bodyTrue = false;
-                else if (X.flags[b[k].atom.index])
-                    ++inX;
+        for (const auto& l : rules.negative(i))
+            if (trueAt(values, atomIndex(l))) {
+                bodyTrue = false;
+                break;
             }
+        if (!bodyTrue)
+            continue;
+        for (const auto& l : rules.positive(i)) {
+            const unsigned a = atomIndex(l);
+            if (falseAt(values, a)) {
+                bodyTrue = false;
+                break;
+            }
+            waiting += inX[a];
         }
         if (!bodyTrue)
             continue;
-        if (inX == 0) {
+        if (waiting == 0) {
             s.queue.push_back(h);
             continue;
         }
         const unsigned id = (unsigned)s.pending.size();
-        s.pending.push_back(inX);
+        s.pending.push_back(waiting);
         s.support.push_back(h);
-        const GCONJUNCTION& b = *r.body;
-        for (size_t k = 0; k < b.separator; ++k) {
-            const unsigned a = b[k].atom.index;
-            if (!X.flags[a])
+        for (const auto& l : rules.positive(i)) {
+            const unsigned a = atomIndex(l);
+            if (!inX[a])
                 continue;
             if (s.occHead[a] == -1)
                 s.touched.push_back(a);
@@ -98,9 +157,9 @@ void fixpoint(const RULES& rules, const GINTERPRET& I, GATOMSET& X, unsigned& co
 
     for (size_t q = 0; q < s.queue.size(); ++q) {
         const unsigned h = s.queue[q];
-        if (!X.flags[h])
+        if (!inX[h])
             continue;
-        X.flags[h] = 0;
+        inX[h] = 0;
         --count;
         for (int o = s.occHead[h]; o != -1; o = s.occNext[o]) {
             const unsigned id = s.occRule[o];
@@ -112,50 +171,41 @@ void fixpoint(const RULES& rules, const GINTERPRET& I, GATOMSET& X, unsigned& co
         s.occHead[a] = -1;
 }
 
-bool inHead(const GRULE& rule, const GATOM& a) {
-    for (const GATOM& h : *rule.head)
-        if (h == a)
-            return true;
-    return false;
-}
-
-// Whether the rule constrains the unfounded subsets of X (see
-// constrainsUnfoundedSets), in one walk over the rule that also hands the
+// Whether rule i constrains the unfounded subsets of X (see
+// constrainsUnfoundedSets), in one walk over the rule that hands the
 // positive body atoms in X to onBody and then the true head atoms to
 // onHead, in rule order.  The callbacks may already have been called when
 // the answer is false.
-template <class OnBody, class OnHead>
-bool walkConstrainingRule(const GRULE& rule, const GINTERPRET& I, const GATOMSET& X, OnBody onBody,
-                          OnHead onHead) {
-    if (rule.head == nullptr)
+template <class VIEW, class OnBody, class OnHead>
+bool walkConstrainingRule(const VIEW& rules, size_t i, const GINTERPRET& I, const GATOMSET& X,
+                          OnBody onBody, OnHead onHead) {
+    const auto head = rules.head(i);
+    if (head.empty())
         return false;
-    if (rule.body != nullptr) {
-        const GCONJUNCTION& b = *rule.body;
-        for (size_t k = 0; k < b.size(); ++k) {
-            const TLITERAL<GATOM>& l = b[k];
-            if (l.negative) {
-                if (mcIsTrue(I, l.atom))
-                    return false;  // the body is false
-            } else {
-                if (mcIsFalse(I, l.atom))
-                    return false;  // the body is false
-                if (inHead(rule, l.atom))
-                    return false;  // never supports its head
-                if (X.flags[l.atom.index])
-                    onBody(l.atom.index);
-            }
-        }
-    }
+    const TruthValue* values = I.values.data();
+    const uint8_t* inX = X.flags.data();
+    for (const auto& l : rules.negative(i))
+        if (trueAt(values, atomIndex(l)))
+            return false;  // the body is false
+    for (const auto& l : rules.positive(i))
+        if (falseAt(values, atomIndex(l)))
+            return false;  // the body is false
+    if (rules.selfSupporting(i))
+        return false;  // never supports its head
+    for (const auto& l : rules.positive(i))
+        if (inX[atomIndex(l)])
+            onBody(atomIndex(l));
     // A true head atom outside X satisfies the rule for every subset of X;
     // without a true head atom no head atom can be unfounded.
     bool someTrue = false;
-    for (const GATOM& h : *rule.head) {
-        if (!mcIsTrue(I, h))
+    for (const auto& a : head) {
+        const unsigned h = atomIndex(a);
+        if (!trueAt(values, h))
             continue;
-        if (!X.flags[h.index])
+        if (!inX[h])
             return false;
         someTrue = true;
-        onHead(h.index);
+        onHead(h);
     }
     return someTrue;
 }
@@ -164,7 +214,7 @@ bool walkConstrainingRule(const GRULE& rule, const GINTERPRET& I, const GATOMSET
 
 bool constrainsUnfoundedSets(const GRULE& rule, const GINTERPRET& I, const GATOMSET& X) {
     return walkConstrainingRule(
-        rule, I, X, [](unsigned) {}, [](unsigned) {});
+        ObjectRules<GRULE>{rule}, 0, I, X, [](unsigned) {}, [](unsigned) {});
 }
 
 namespace {
@@ -204,11 +254,78 @@ unsigned transformAll(const RULES& rules, const GINTERPRET& I, const GATOMSET& S
 }  // namespace
 
 void FixpointR(const GRULES& rules, const GINTERPRET& I, GATOMSET& X, unsigned& count) {
-    fixpoint(rules, I, X, count);
+    fixpoint(ObjectRules<GRULES>{rules}, I, X, count);
 }
 
 void FixpointR(const TPROGRAM<GRULE>& rules, const GINTERPRET& I, GATOMSET& X, unsigned& count) {
-    fixpoint(rules, I, X, count);
+    fixpoint(ObjectRules<TPROGRAM<GRULE> >{rules}, I, X, count);
+}
+
+// The same fixpoint over the flat rules: the positive body occurrences are
+// the flat form's own, so the counts are kept per rule (0 for a rule not
+// waiting) and no occurrence list is built.
+void FixpointR(const FlatRules& rules, const GINTERPRET& I, GATOMSET& X, unsigned& count) {
+    if (count == 0)
+        return;
+    Scratch& s = scratch();
+    const size_t n = rules.size();
+    if (s.waiting.size() < n) {
+        s.waiting.resize(n, 0);
+        s.supports.resize(n, 0);
+    }
+    s.touched.clear();
+    s.queue.clear();
+    const TruthValue* values = I.values.data();
+    uint8_t* inX = X.flags.data();
+    unsigned* waiting = s.waiting.data();
+    for (size_t i = 0; i < n; ++i) {
+        unsigned trueHeads = 0, h = 0;
+        for (unsigned a : rules.head(i)) {
+            if (trueAt(values, a)) {
+                ++trueHeads;
+                h = a;
+            }
+        }
+        if (trueHeads != 1 || !inX[h])
+            continue;
+        bool bodyTrue = true;
+        for (unsigned a : rules.negative(i))
+            if (trueAt(values, a)) {
+                bodyTrue = false;
+                break;
+            }
+        if (!bodyTrue)
+            continue;
+        unsigned inside = 0;
+        for (unsigned a : rules.positive(i)) {
+            if (falseAt(values, a)) {
+                bodyTrue = false;
+                break;
+            }
+            inside += inX[a];
+        }
+        if (!bodyTrue)
+            continue;
+        if (inside == 0) {
+            s.queue.push_back(h);
+            continue;
+        }
+        waiting[i] = inside;
+        s.supports[i] = h;
+        s.touched.push_back((unsigned)i);
+    }
+    for (size_t q = 0; q < s.queue.size(); ++q) {
+        const unsigned h = s.queue[q];
+        if (!inX[h])
+            continue;
+        inX[h] = 0;
+        --count;
+        for (unsigned r : rules.positiveOccurrences(h))
+            if (waiting[r] != 0 && --waiting[r] == 0)
+                s.queue.push_back(s.supports[r]);
+    }
+    for (unsigned r : s.touched)
+        waiting[r] = 0;
 }
 
 bool addTransformedRule(const GRULE& rule, const GINTERPRET& I, const GATOMSET& X,
@@ -349,8 +466,8 @@ void numberVariables(const GATOMSET& X, const std::vector<unsigned>* domain,
         s.varNumber[atomOf[k]] = (int)k + 1;
 }
 
-template <class RULES>
-bool searchGuess(const RULES& rules, const GINTERPRET& I, const GATOMSET& S, const GATOMSET& X,
+template <class VIEW>
+bool searchGuess(const VIEW& rules, const GINTERPRET& I, const GATOMSET& S, const GATOMSET& X,
                  GATOMSET* out, const std::vector<unsigned>* domain) {
     static std::vector<unsigned> atomOf;
     static std::vector<int> lits, start;
@@ -365,22 +482,31 @@ bool searchGuess(const RULES& rules, const GINTERPRET& I, const GATOMSET& S, con
     start.push_back((int)lits.size());
     // one clause per constraining rule: if all its true head atoms are in
     // the set, so is one of its positive body atoms in X
-    const size_t n = ruleCount(rules);
+    // written through a cursor into storage grown ahead of each rule (a
+    // clause never holds more literals than its rule has atoms)
+    const size_t n = rules.size();
     const int* varNumber = s.varNumber.data();
+    size_t used = lits.size();
     for (size_t i = 0; i < n; ++i) {
-        const size_t clauseStart = lits.size();
+        const size_t room = (size_t)(rules.head(i).end() - rules.head(i).begin()) +
+                            (size_t)(rules.positive(i).end() - rules.positive(i).begin());
+        if (lits.size() < used + room)
+            lits.resize(2 * (used + room) + 64);
+        int* lit = lits.data();
+        size_t k = used;
         const bool constrains = walkConstrainingRule(
-            ruleAt(rules, i), I, X,
+            rules, i, I, X,
             [&](unsigned a) {
                 if (varNumber[a] != 0)
-                    lits.push_back(varNumber[a]);
+                    lit[k++] = varNumber[a];
             },
-            [&](unsigned a) { lits.push_back(-varNumber[a]); });
-        if (constrains)
-            start.push_back((int)lits.size());
-        else
-            lits.resize(clauseStart);
+            [&](unsigned a) { lit[k++] = -varNumber[a]; });
+        if (constrains) {
+            used = k;
+            start.push_back((int)used);
+        }
     }
+    lits.resize(used);
     static std::vector<char> model;
     const int nbVar = (int)atomOf.size();
     bool sat = s.recent.find(s.varNumber, nbVar, lits, start, model);
@@ -406,10 +532,15 @@ RecentModels& RecentUnfoundedSets() { return scratch().recent; }
 
 bool SearchUnfoundedSet(const GRULES& rules, const GINTERPRET& I, const GATOMSET& S,
                         const GATOMSET& X, GATOMSET* out, const std::vector<unsigned>* domain) {
-    return searchGuess(rules, I, S, X, out, domain);
+    return searchGuess(ObjectRules<GRULES>{rules}, I, S, X, out, domain);
 }
 
 bool SearchUnfoundedSet(const TPROGRAM<GRULE>& rules, const GINTERPRET& I, const GATOMSET& S,
+                        const GATOMSET& X, GATOMSET* out, const std::vector<unsigned>* domain) {
+    return searchGuess(ObjectRules<TPROGRAM<GRULE> >{rules}, I, S, X, out, domain);
+}
+
+bool SearchUnfoundedSet(const FlatRules& rules, const GINTERPRET& I, const GATOMSET& S,
                         const GATOMSET& X, GATOMSET* out, const std::vector<unsigned>* domain) {
     return searchGuess(rules, I, S, X, out, domain);
 }

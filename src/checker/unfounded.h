@@ -29,6 +29,7 @@
 
 #include <vector>
 
+#include "checker/flat_rules.h"
 #include "checker/recent_models.h"
 #include "core/interpret.h"
 #include "core/rule.h"
@@ -44,6 +45,7 @@ inline bool mcIsFalse(const GINTERPRET& I, const GATOM& a) { return I.values[a.i
 // Shrinks X (with `count` members) to the remainder of the fixpoint.
 void FixpointR(const GRULES& rules, const GINTERPRET& I, GATOMSET& X, unsigned& count);
 void FixpointR(const TPROGRAM<GRULE>& rules, const GINTERPRET& I, GATOMSET& X, unsigned& count);
+void FixpointR(const FlatRules& rules, const GINTERPRET& I, GATOMSET& X, unsigned& count);
 
 // Whether the rule places a condition on the unfounded subsets of X: its
 // body is true, no positive body atom is one of its head atoms, it has a
@@ -97,6 +99,9 @@ bool SearchUnfoundedSet(const GRULES& rules, const GINTERPRET& I, const GATOMSET
                         const GATOMSET& X, GATOMSET* out,
                         const std::vector<unsigned>* domain = nullptr);
 bool SearchUnfoundedSet(const TPROGRAM<GRULE>& rules, const GINTERPRET& I, const GATOMSET& S,
+                        const GATOMSET& X, GATOMSET* out,
+                        const std::vector<unsigned>* domain = nullptr);
+bool SearchUnfoundedSet(const FlatRules& rules, const GINTERPRET& I, const GATOMSET& S,
                         const GATOMSET& X, GATOMSET* out,
                         const std::vector<unsigned>* domain = nullptr);
 // The unfounded sets that SearchUnfoundedSet tries before its search

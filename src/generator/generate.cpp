@@ -655,10 +655,17 @@ bool MODEL_GENERATOR::Impl::checkModel(GATOMSET* unfoundedOut, bool* foundOut) {
     if (!groundGraph && (!(g.flags & FLAG_HCF) || options.checker.modelCheckMode == 1))
         buildGroundGraph();
     I->logging = false;
-    bool r = stabilityCheck(options.checker, *I, rules, (g.flags & FLAG_HCF) != 0,
-                            groundGraph.get(), *chosenTrueSet, unfoundedOut, foundOut);
+    bool r =
+        stabilityCheck(options.checker, *I, rules, checkerFlatRules(), (g.flags & FLAG_HCF) != 0,
+                       groundGraph.get(), *chosenTrueSet, unfoundedOut, foundOut);
     I->logging = true;
     return r;
+}
+
+velmor::checker::FlatRules const* MODEL_GENERATOR::Impl::checkerFlatRules() {
+    if (!checkerRules)
+        checkerRules = std::make_unique<velmor::checker::FlatRules>(rules);
+    return checkerRules.get();
 }
 
 void MODEL_GENERATOR::Impl::foundStableModel() {

@@ -38,9 +38,10 @@ void graphComponentNodes(GDEPGRAPH* graph, unsigned c, unsigned const*& begin,
 }
 
 bool stabilityCheck(velmor::checker::CheckerSettings const& settings, GINTERPRET const& I,
-                    GRULES const& rules, bool hcf, GDEPGRAPH* graph, GATOMSET const& examined,
-                    GATOMSET* unfoundedOut, bool* foundOut) {
-    return velmor::checker::IsStable(settings, I, rules, hcf, graph, examined, unfoundedOut,
+                    GRULES const& rules, velmor::checker::FlatRules const* flat, bool hcf,
+                    GDEPGRAPH* graph, GATOMSET const& examined, GATOMSET* unfoundedOut,
+                    bool* foundOut) {
+    return velmor::checker::IsStable(settings, I, rules, flat, hcf, graph, examined, unfoundedOut,
                                      foundOut);
 }
 

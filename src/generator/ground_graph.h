@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "checker/check.h"
+#include "checker/flat_rules.h"
 #include "core/interpret.h"
 #include "core/rule.h"
 
@@ -42,10 +43,12 @@ void graphComponentNodes(GDEPGRAPH* graph, unsigned c, unsigned const*& begin,
                          unsigned const*& end);
 
 // The stability test of a candidate under the checker's settings: true
-// when the examined atoms hold no unfounded set.
+// when the examined atoms hold no unfounded set.  `flat` is the rules'
+// flat form (built once per generator), or null.
 bool stabilityCheck(velmor::checker::CheckerSettings const& settings, GINTERPRET const& I,
-                    GRULES const& rules, bool hcf, GDEPGRAPH* graph, GATOMSET const& examined,
-                    GATOMSET* unfoundedOut, bool* foundOut);
+                    GRULES const& rules, velmor::checker::FlatRules const* flat, bool hcf,
+                    GDEPGRAPH* graph, GATOMSET const& examined, GATOMSET* unfoundedOut,
+                    bool* foundOut);
 
 }  // namespace velmor::generator
 

@@ -970,8 +970,8 @@ void Learner::foundTotalAssignment() {
             ++g.modelChecks;
             ++g.learnStats.checks;
             g.modelCheckTimer.start();
-            bool stable = stabilityCheck(m.options.checker, model, m.rules, hcf,
-                                         m.groundGraph.get(), S, &unfounded, &found);
+            bool stable = stabilityCheck(m.options.checker, model, m.rules, m.checkerFlatRules(),
+                                         hcf, m.groundGraph.get(), S, &unfounded, &found);
             g.modelCheckTimer.stop();
             if (!stable) {
                 if (!loopNogoods(model, &unfounded, found, hcf))

@@ -157,6 +157,10 @@ struct MODEL_GENERATOR::Impl {
     std::vector<int> wcLevel;
 
     GroundGraphPtr groundGraph;
+    // The rules as the stability check reads them; made at the first check
+    // (checkerFlatRules).
+    std::unique_ptr<velmor::checker::FlatRules> checkerRules;
+    velmor::checker::FlatRules const* checkerFlatRules();
     bool gusComponentsExist = false;
     std::vector<unsigned> componentOf;  // per atom; UINT_MAX when not a node
     std::vector<char> gusComponent;     // per component: cyclic and head-cycle free

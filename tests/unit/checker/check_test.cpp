@@ -256,7 +256,7 @@ protected:
         if (withGraph)
             g = std::make_unique<GDEPGRAPH>(rules, none, 0);
         const bool stable =
-            IsStable(CheckerSettings{mode}, I, rules, hcf, g.get(), set(S), &out, &found);
+            IsStable(CheckerSettings{mode}, I, rules, nullptr, hcf, g.get(), set(S), &out, &found);
         return {stable, found, found ? names(out) : ""};
     }
 };
@@ -349,9 +349,11 @@ TEST_F(CheckerModes, OutFlagIsClearedOnEntry) {
     program(1, {"a"});
     GINTERPRET I = interp("a");
     bool found = true;
-    EXPECT_TRUE(IsStable(CheckerSettings(), I, rules, true, nullptr, set("a"), nullptr, &found));
+    EXPECT_TRUE(
+        IsStable(CheckerSettings(), I, rules, nullptr, true, nullptr, set("a"), nullptr, &found));
     EXPECT_FALSE(found);
-    EXPECT_TRUE(IsStable(CheckerSettings(), I, rules, true, nullptr, set("a"), nullptr, nullptr));
+    EXPECT_TRUE(
+        IsStable(CheckerSettings(), I, rules, nullptr, true, nullptr, set("a"), nullptr, nullptr));
 }
 
 TEST_F(CheckerModes, UndefinedAtomsAreUnfounded) {
@@ -373,7 +375,7 @@ TEST(CheckerDeath, UnknownModeIsInternalError) {
     GINTERPRET I(0, FALSE);
     GRULES rules;
     GATOMSET S;
-    EXPECT_EXIT(IsStable(CheckerSettings{2}, I, rules, true, nullptr, S, nullptr, nullptr),
+    EXPECT_EXIT(IsStable(CheckerSettings{2}, I, rules, nullptr, true, nullptr, S, nullptr, nullptr),
                 ::testing::ExitedWithCode(99), "An internal error occurred \\(model check\\)\\.");
 }
 

@@ -87,7 +87,7 @@ MODEL_SETS acceptedModels(const PROP_PROGRAM& p, unsigned mode) {
         bool found = false;
         // alternate between the caller's flag and the graph's own answer
         const bool stable =
-            IsStable(settings, I, rules, (m & 1) ? hcf : false, &graph, S, &out, &found);
+            IsStable(settings, I, rules, nullptr, (m & 1) ? hcf : false, &graph, S, &out, &found);
         if (stable)
             accepted.insert(m);
         if (found) {
