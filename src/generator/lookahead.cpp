@@ -316,45 +316,71 @@ bool MODEL_GENERATOR::Impl::HeuristicPT::createPTs() {
     return walkAgain(false);
 }
 
+// Each pass counts the binary occurrences of the possibly-true literals,
+// then hands those with at least the mean count (from the second level on)
+// to HandlePT, atom by atom, positive literal first.  The second half reads
+// the literals the first half found: while no literal was forced the
+// interpretation is the one the first half saw, so a literal is possibly
+// true exactly when it was then; after a forced literal the rest of the
+// atoms are tested again as they stand.
 bool MODEL_GENERATOR::Impl::HeuristicPT::walkAgain(bool choiceCounted) {
     Impl& m = gen;
     unsigned n = GINTERPRET::SIZE;
     bool const oldPTs = m.options.useOldPTs;
     for (;;) {
         unsigned found = 0, forced = 0, count = 0, sum = 0;
+        pts.clear();
         for (unsigned a = 0; a < n; ++a) {
             if (!m.positiveLookaheadDone[a] && m.isPositivePT(a)) {
                 m.initialiseBinaryClauseOccurrences(a, false);
                 ++count;
                 sum += m.binaryNegativeOccurrences[a] + m.binaryPositiveOccurrences[a];
+                pts.push_back(2 * a);
             }
             if (oldPTs && !m.negativeLookaheadDone[a] && m.isNegativePT(a)) {
                 m.initialiseBinaryClauseOccurrences(a, true);
                 ++count;
                 sum += m.binaryNegativeOccurrences[a] + m.binaryPositiveOccurrences[a];
+                pts.push_back(2 * a + 1);
             }
         }
         unsigned t = 0;
         if (count > 0 && m.g.level > 1)
             t = (sum > 0 && sum < count) ? 1 : sum / count;
-        for (unsigned a = 0; a < n; ++a) {
-            unsigned binaries = m.binaryNegativeOccurrences[a] + m.binaryPositiveOccurrences[a];
-            if (!m.positiveLookaheadDone[a] && binaries >= t && m.isPositivePT(a)) {
-                if (!choiceCounted) {
-                    choiceCounted = true;
-                    ++m.g.choicePoints;
-                }
-                if (!HandlePT(a, false, found, forced))
-                    return false;
+        auto handle = [&](unsigned a, bool negative) {
+            if (!choiceCounted) {
+                choiceCounted = true;
+                ++m.g.choicePoints;
             }
-            if (oldPTs && !m.negativeLookaheadDone[a] && binaries >= t && m.isNegativePT(a)) {
-                if (!choiceCounted) {
-                    choiceCounted = true;
-                    ++m.g.choicePoints;
-                }
-                if (!HandlePT(a, true, found, forced))
+            return HandlePT(a, negative, found, forced);
+        };
+        auto binaries = [&](unsigned a) {
+            return m.binaryNegativeOccurrences[a] + m.binaryPositiveOccurrences[a];
+        };
+        unsigned rest = n;  // the first atom tested again after a forced literal
+        for (unsigned e : pts) {
+            const unsigned a = e / 2;
+            const bool negative = (e & 1) != 0;
+            if ((negative ? m.negativeLookaheadDone : m.positiveLookaheadDone)[a] ||
+                binaries(a) < t)
+                continue;
+            if (!handle(a, negative))
+                return false;
+            if (forced != 0) {
+                if (!negative && oldPTs && !m.negativeLookaheadDone[a] && binaries(a) >= t &&
+                    m.isNegativePT(a) && !handle(a, true))
                     return false;
+                rest = a + 1;
+                break;
             }
+        }
+        for (unsigned a = rest; a < n; ++a) {
+            if (!m.positiveLookaheadDone[a] && binaries(a) >= t && m.isPositivePT(a) &&
+                !handle(a, false))
+                return false;
+            if (oldPTs && !m.negativeLookaheadDone[a] && binaries(a) >= t && m.isNegativePT(a) &&
+                !handle(a, true))
+                return false;
         }
         if (found == 0 && forced != 0)
             continue;

@@ -462,6 +462,9 @@ private:
     bool const considerComplement;  // the generator's considerComplementaryPT
     std::vector<HeuristicItem> cache;
     HeuristicItem candidate;  // the record insertIntoCache compares
+    // walkAgain: the possibly-true literals of a pass, 2 * atom (+ 1 when
+    // negative), in the order of the atoms
+    std::vector<unsigned> pts;
     int cacheSize;
     int itemCount = 0;
 };
