@@ -4,6 +4,8 @@
 # the optimum. Every result printed is whole and an answer of the problem,
 # its cost is its own; in the listing phase they are optimal and printed as
 # the search prints them, before it one result marked not known optimal.
+# Exit code 3: the optimum was proven before the signal came, 4: it was not
+# yet while the listing was asked for (nothing is printed then).
 import re
 import sys
 
@@ -96,10 +98,14 @@ for heading, cost, wrong in found:
 headings = [h for h, _, _ in found]
 if phase == 'listing':
     want = 'optimal results, as the search prints them'
+    if headings == [unproven] and not problems:
+        sys.exit(4)  # still proving: the caller tries later
     if unproven in headings:
         problems.append('printed as not known optimal: %r' % headings)
 else:
     want = 'the best result so far, not known optimal'
+    if headings and unproven not in headings and not problems:
+        sys.exit(3)  # the optimum was proven: the caller tries earlier
     if headings and headings != [unproven]:
         problems.append('printed %r' % headings)
 errors = open(err).read()

@@ -10,6 +10,7 @@
 # exit code is 128 plus the signal.
 set -u
 set -m  # the runs start as jobs of their own, so SIGINT reaches them
+code=0 step=1
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
@@ -36,8 +37,28 @@ whole() {
 
 # run KIND PHASE TICKS SIGNAL OUTPUT ARGUMENTS...: sends SIGNAL when the
 # run has used TICKS of processor time, writing to a file or through a
-# pipe, and checks what it left.
+# pipe, and checks what it left. A run that was in another phase when the
+# signal came (a loaded machine makes the same work take more or less
+# processor time) is tried again, the point moved by STEP ticks.
 run() {
+  local kind=$1 phase=$2 ticks=$3 sig=$4 output=$5
+  shift 5
+  local try
+  for try in 1 2 3 4 5; do
+    once "$kind" "$phase" "$ticks" "$sig" "$output" "$@"
+    case $? in
+      3) ticks=$((ticks - step)) ;;  # the run ended or proved the optimum too early
+      4) ticks=$((ticks + step)) ;;  # still proving the optimum
+      *) break ;;
+    esac
+  done
+  echo "$kind, $phase, SIG$sig, $output: exit $code"
+  cat "$tmp/check"
+}
+
+# once ...: one run of run; its exit code, its check in $tmp/check; returns
+# what the check returns.
+once() {
   local kind=$1 phase=$2 ticks=$3 sig=$4 output=$5 reader= now
   shift 5
   rm -f "$tmp/out" "$tmp/err" "$tmp/fifo"
@@ -54,10 +75,11 @@ run() {
     sleep 0.01
   done
   { kill -"$sig" "$pid"; wait "$pid"; } 2>/dev/null
-  local code=$?
+  code=$?
   [ -n "$reader" ] && wait "$reader"
-  echo "$kind, $phase, SIG$sig, $output: exit $code"
-  python3 phases.py "$kind" "$phase" "SIG$sig" "$tmp/optimum" "$tmp/out" "$tmp/err"
+  [ "$code" = 0 ] && return 3
+  python3 phases.py "$kind" "$phase" "SIG$sig" "$tmp/optimum" "$tmp/out" "$tmp/err" \
+    >"$tmp/check"
 }
 
 # optimise KIND ARGUMENTS...: the runs of one optimisation: while the first
@@ -74,6 +96,7 @@ optimise() {
     echo "$kind: too small to tell the phases apart: $proven and $all ticks"
     return
   fi
+  step=$(((all - proven) / 8 + 1))
   run "$kind" improving $((proven / 4)) INT file "$@"
   run "$kind" proving $((proven * 4 / 5)) TERM pipe "$@"
   run "$kind" listing $(((proven + all) / 2)) INT pipe "$@"
