@@ -458,6 +458,11 @@ static bool ReportGroundVerdict(RunState& run, MODEL_GENERATOR* generator, INTER
 
 bool BraveCallback(RunState& run, MODEL_GENERATOR* generator, INTERPRET const* facts,
                    GINTERPRET const* model) {
+    // under weak constraints the answers are the optimal answer sets only
+    if (generator != nullptr && !generator->optimumKnown)
+        return true;
+    if (run.query.groundOverOptima && !GroundQueryHolds(run.query, facts, model))
+        return true;
     if (run.output.program.queryGround)
         return ReportGroundVerdict(run, generator, facts, model, kBravelyTrue, !OptionSilent,
                                    facts);
@@ -478,6 +483,10 @@ bool BraveCallback(RunState& run, MODEL_GENERATOR* generator, INTERPRET const* f
 
 bool CautiousCallback(RunState& run, MODEL_GENERATOR* generator, INTERPRET const* facts,
                       GINTERPRET const* model) {
+    if (generator != nullptr && !generator->optimumKnown)
+        return true;
+    if (run.query.groundOverOptima && GroundQueryHolds(run.query, facts, model))
+        return true;
     if (run.output.program.queryGround)
         return ReportGroundVerdict(run, generator, facts, model, kCautiouslyFalse, false, facts);
     QueryState& query = run.query;

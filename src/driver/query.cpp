@@ -74,6 +74,19 @@ const std::vector<unsigned>& QueryAnswerAtoms(QueryState& state) {
     return atoms;
 }
 
+bool GroundQueryHolds(QueryState& state, const INTERPRET* facts, const GINTERPRET* model) {
+    const int pred = QueryAnswerPredicate();
+    if (pred < 0)
+        return false;
+    if (facts != nullptr && !facts->positive.getSet(static_cast<unsigned>(pred)).empty())
+        return true;
+    if (model != nullptr)
+        for (unsigned i : QueryAnswerAtoms(state))
+            if (i < model->values.size() && model->values[i] > 3)
+                return true;
+    return false;
+}
+
 bool HandleQuery(QueryState& state, Program& program) {
     const bool reasoning = IsQueryReasoning(OptionFrontend);
     const TCONJUNCTION<TLITERAL<ATOM> >* query = program.query;
@@ -99,7 +112,11 @@ bool HandleQuery(QueryState& state, Program& program) {
             if (t.type == TERM::VARIABLE && static_cast<int>(t.index) > largestVariable)
                 largestVariable = static_cast<int>(t.index);
     }
-    if (OptionFrontend == Frontend::kCautious) {
+    if (reasoning && program.queryGround && !program.weakConstraints.empty()) {
+        // the verdict is over the optimal answer sets: constraints that
+        // decide the query would leave the optima of the others
+        state.groundOverOptima = true;
+    } else if (OptionFrontend == Frontend::kCautious) {
         if (program.queryGround) {
             program.constraints.emplace_back(*query);
             return true;
@@ -110,15 +127,17 @@ bool HandleQuery(QueryState& state, Program& program) {
                       << std::endl;
             return false;
         }
-        for (const TLITERAL<ATOM>& literal : *query) {
-            if (!LiteralIsGround(literal))
-                continue;
-            TCONJUNCTION<TLITERAL<ATOM> > body;
-            body.add(TLITERAL<ATOM>(!literal.negative, literal.atom));
-            program.constraints.emplace_back(std::move(body));
-        }
-        if (program.queryGround)
+        // a non-ground query keeps every answer set: its ground literals
+        // are in the "#query" rule, and an answer set without them is one
+        // without an answer tuple, not the end of all answers
+        if (program.queryGround) {
+            for (const TLITERAL<ATOM>& literal : *query) {
+                TCONJUNCTION<TLITERAL<ATOM> > body;
+                body.add(TLITERAL<ATOM>(!literal.negative, literal.atom));
+                program.constraints.emplace_back(std::move(body));
+            }
             return true;
+        }
     }
     const std::vector<TERM> vars = VariablesUpTo(largestVariable);
     TDISJUNCTION<ATOM> head;

@@ -42,6 +42,11 @@ struct QueryState {
     // A model decided the ground query (its verdict is printed): the end of
     // the run prints none.
     bool answered = false;
+    // A ground query over a program with weak constraints is decided by the
+    // optimal answer sets, each asked whether the propositional "#query"
+    // holds in it (GroundQueryHolds); without weak constraints constraints
+    // keep only the answer sets that decide it.
+    bool groundOverOptima = false;
     // The query as written, kept for the verdicts of object programs: the
     // inheritance rewriting gives its atoms object variables and turns
     // negated atoms into projections, neither of which the user wrote.
@@ -77,6 +82,11 @@ int QueryAnswerPredicate();
 // The indexes of the ground atoms of "#query", increasing; computed once,
 // after grounding (the ground atoms are frozen by then).
 const std::vector<unsigned>& QueryAnswerAtoms(QueryState& state);
+
+// Whether the propositional "#query" of a ground query decided over the
+// optimal answer sets holds in the model (`facts`, decided by grounding,
+// and `model`, either may be null).
+bool GroundQueryHolds(QueryState& state, const INTERPRET* facts, const GINTERPRET* model);
 
 // The verdict of brave or cautious reasoning, printed at the end of a run
 // when no model decided a ground query.

@@ -75,9 +75,9 @@ TEST_F(QueryFixture, NonGroundQueryBecomesAnAnswerRule) {
     SetQuery(false);
     ASSERT_TRUE(HandleQuery(query, program));
     EXPECT_FALSE(program.queryGround);
-    // The ground literal still restricts the models.
-    ASSERT_EQ(program.constraints.size(), 1u);
-    EXPECT_EQ(Text(program.constraints[0]), ":- q.");
+    // The ground literal restricts the answers, not the models: an answer
+    // set without it gives no tuple.
+    EXPECT_TRUE(program.constraints.empty());
     ASSERT_EQ(program.rules.size(), 1u);
     std::ostringstream rule;
     rule << program.rules[0];
