@@ -37,7 +37,11 @@ void AddRule(GRULES& rules, const GATOM& head, const GCONJUNCTION& body) {
 }
 
 // A ground rule of the search program as it reads under the plan: dropped
-// (false), copied unchanged, or reduced to the chosen action.
+// (false), copied unchanged, or reduced to the chosen action. The rule that
+// guesses an action the plan does not do keeps its other head atoms (the
+// action's complement, -a): the action reads as not done, as it does in
+// the search that found the plan, and a rule that relies on it still
+// fires.
 void AddCheckRule(const PlanningState& state, GRULES& out, const GRULE& rule,
                   const GINTERPRET* model, const GATOMSET& plan) {
     if (!rule.hasHead()) {
@@ -60,10 +64,16 @@ void AddCheckRule(const PlanningState& state, GRULES& out, const GRULE& rule,
         out.push_back(rule);
         return;
     }
-    if (!plan.contains(h))
-        return;
     GDISJUNCTION head;
-    head.push_back(h);
+    if (plan.contains(h)) {
+        head.push_back(h);
+    } else {
+        for (const GATOM& other : *rule.head)
+            if (!IsAction(state, other) || plan.contains(other))
+                head.push_back(other);
+        if (head.empty())
+            return;
+    }
     out.emplace_back(&head, rule.body.get());
 }
 
