@@ -5,47 +5,44 @@
 namespace velmor::checker {
 
 FlatRules::FlatRules(const GRULES& rules) {
-    off_.reserve(3 * rules.size() + 1);
-    selfSupport_.reserve(rules.size());
-    off_.push_back(0);
+    atomBounds_.reserve(3 * rules.size() + 1);
+    atomBounds_.push_back(0);
+    uint32_t atoms = 0;  // one more than the greatest atom number
+    auto add = [&](unsigned a) {
+        atoms_.push_back(a);
+        atoms = a + 1 > atoms ? a + 1 : atoms;
+    };
     for (const GRULE& r : rules) {
         if (r.head != nullptr)
             for (const GATOM& h : *r.head)
-                atoms_.push_back(h.index);
-        off_.push_back((unsigned)atoms_.size());
-        bool self = false;
-        if (r.body != nullptr) {
-            const GCONJUNCTION& b = *r.body;
-            for (std::size_t k = 0; k < b.separator; ++k) {
-                VELMOR_CHECK(!b[k].negative, "positive literals come before the separator");
-                atoms_.push_back(b[k].atom.index);
-                if (r.head != nullptr)
-                    for (const GATOM& h : *r.head)
-                        self = self || h == b[k].atom;
-            }
-            off_.push_back((unsigned)atoms_.size());
-            for (std::size_t k = b.separator; k < b.size(); ++k)
-                atoms_.push_back(b[k].atom.index);
-        } else {
-            off_.push_back((unsigned)atoms_.size());
+                add(h.index);
+        atomBounds_.push_back((uint32_t)atoms_.size());
+        const std::size_t n = r.body != nullptr ? r.body->size() : 0;
+        const std::size_t separator = r.body != nullptr ? r.body->separator : 0;
+        for (std::size_t k = 0; k < separator; ++k) {
+            VELMOR_CHECK(!(*r.body)[k].negative, "positive literals come before the separator");
+            add((*r.body)[k].atom.index);
         }
-        off_.push_back((unsigned)atoms_.size());
-        selfSupport_.push_back(self ? 1 : 0);
+        atomBounds_.push_back((uint32_t)atoms_.size());
+        for (std::size_t k = separator; k < n; ++k)
+            add((*r.body)[k].atom.index);
+        atomBounds_.push_back((uint32_t)atoms_.size());
     }
-    unsigned atoms = 0;
-    for (unsigned a : atoms_)
-        atoms = a + 1 > atoms ? a + 1 : atoms;
-    occOff_.assign((std::size_t)atoms + 1, 0);
-    for (std::size_t i = 0; i < size(); ++i)
-        for (unsigned a : positive(i))
-            ++occOff_[a + 1];
-    for (unsigned a = 0; a < atoms; ++a)
-        occOff_[a + 1] += occOff_[a];
-    occRules_.resize(occOff_[atoms]);
-    std::vector<unsigned> fill(occOff_.begin(), occOff_.end() - 1);
-    for (std::size_t i = 0; i < size(); ++i)
-        for (unsigned a : positive(i))
-            occRules_[fill[a]++] = (unsigned)i;
+    rules_ = PartedLists{atoms_.data(), atomBounds_.data(), 3, rules.size()};
+
+    occBounds_.assign((std::size_t)atoms + 1, 0);
+    for (std::size_t i = 0; i < rules.size(); ++i)
+        for (uint32_t a : positive(i))
+            ++occBounds_[a + 1];
+    for (uint32_t a = 0; a < atoms; ++a)
+        occBounds_[a + 1] += occBounds_[a];
+    occ_.resize(occBounds_[atoms]);
+    std::vector<uint32_t> fill(occBounds_.begin(), occBounds_.end() - 1);
+    for (std::size_t i = 0; i < rules.size(); ++i)
+        for (uint32_t a : positive(i))
+            occ_[fill[a]++] = (uint32_t)i;
+    occurrences_ = PartedLists{occ_.data(), occBounds_.data(), 1, atoms};
+    positivePart_ = 0;
 }
 
 }  // namespace velmor::checker

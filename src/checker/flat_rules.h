@@ -1,19 +1,19 @@
 // The ground rules in flat arrays, as the stability check reads them.
 //
-// How it works: every check of a run walks all rules of the program twice
-// (the fixpoint and the guess program, checker/unfounded.h) but reads only
-// atom numbers from them.  FlatRules copies those numbers once, rule by rule
-// into one array: the head atoms, then the positive body atoms, then the
-// negative body atoms, with three offsets per rule.  A rule none of whose
-// positive body atoms is a head atom of its own is marked once, since it is
-// the only kind that can constrain an unfounded set.  The owner (the model
-// generator) builds it once over the rules it checks and hands it to every
-// check; a rule without a head is a rule with an empty head.
+// How it works: every check of a run walks all rules of the program (the
+// fixpoint and the guess program, checker/unfounded.h) but reads only atom
+// numbers from them.  FlatRules reads them from lists of numbers cut into a
+// fixed number of parts per owner (the layout the model generator keeps for
+// its propagation): per rule three parts, its head atoms, its positive body
+// atoms and its negative body atoms; per atom, among its parts, one with
+// the rules that hold the atom in their positive body, once per occurrence.
+// A FlatRules either looks at such lists kept by its caller (the model
+// generator's, nothing copied) or makes its own from the rules.  A rule
+// without a head is a rule with an empty head.
 //
-// Invariants: the rules are not changed while their FlatRules is in use;
-// rule i of the flat form is rule i of the program, its atoms in the
-// program's order.  Beside the rules it keeps, per atom, the rules with the
-// atom in the positive body, for the fixpoint's counting.
+// Invariants: rule i of the flat form is rule i of the program, its atoms in
+// the program's order; the lists looked at are not changed while the
+// FlatRules is in use.
 #ifndef VELMOR_CHECKER_FLAT_RULES_H
 #define VELMOR_CHECKER_FLAT_RULES_H
 
@@ -27,40 +27,66 @@ namespace velmor::checker {
 
 class FlatRules {
 public:
-    explicit FlatRules(const GRULES& rules);
+    // Numbers cut into `parts` parts per owner: part p of owner i is
+    // items[bounds[i * parts + p]] up to items[bounds[i * parts + p + 1]].
+    struct PartedLists {
+        const uint32_t* items = nullptr;
+        const uint32_t* bounds = nullptr;
+        unsigned parts = 1;
+        std::size_t owners = 0;
+    };
 
-    // A range of atom numbers.
+    // A view of the rules (three parts per rule) and of the positive body
+    // occurrences (part `positivePart` of each atom).
+    FlatRules(PartedLists rules, PartedLists occurrences, unsigned positivePart)
+        : rules_(rules), occurrences_(occurrences), positivePart_(positivePart) {}
+    // Its own lists, made from the rules.
+    explicit FlatRules(const GRULES& rules);
+    FlatRules(const FlatRules&) = delete;
+    FlatRules& operator=(const FlatRules&) = delete;
+    // A view of the same lists (valid while this FlatRules lives).
+    FlatRules view() const { return FlatRules(rules_, occurrences_, positivePart_); }
+
+    // A range of atom or rule numbers.
     struct Atoms {
-        const unsigned* first;
-        const unsigned* last;
-        const unsigned* begin() const { return first; }
-        const unsigned* end() const { return last; }
+        const uint32_t* first;
+        const uint32_t* last;
+        const uint32_t* begin() const { return first; }
+        const uint32_t* end() const { return last; }
         bool empty() const { return first == last; }
     };
 
-    std::size_t size() const { return selfSupport_.size(); }
-    Atoms head(std::size_t i) const { return range(3 * i); }
-    Atoms positive(std::size_t i) const { return range(3 * i + 1); }
-    Atoms negative(std::size_t i) const { return range(3 * i + 2); }
+    std::size_t size() const { return rules_.owners; }
+    Atoms head(std::size_t i) const { return part(rules_, i, 0); }
+    Atoms positive(std::size_t i) const { return part(rules_, i, 1); }
+    Atoms negative(std::size_t i) const { return part(rules_, i, 2); }
     // Whether a positive body atom of rule i is one of its head atoms.
-    bool selfSupporting(std::size_t i) const { return selfSupport_[i] != 0; }
-    // The rules with atom a in the positive body, ascending, a rule once per
+    bool selfSupporting(std::size_t i) const {
+        const Atoms h = head(i);
+        for (uint32_t b : positive(i))
+            for (uint32_t a : h)
+                if (a == b)
+                    return true;
+        return false;
+    }
+    // The rules with atom a in the positive body, a rule once per
     // occurrence.
     Atoms positiveOccurrences(unsigned a) const {
-        if ((std::size_t)a + 1 >= occOff_.size())
+        if (a >= occurrences_.owners)
             return Atoms{nullptr, nullptr};
-        return Atoms{occRules_.data() + occOff_[a], occRules_.data() + occOff_[a + 1]};
+        return part(occurrences_, a, positivePart_);
     }
 
 private:
-    Atoms range(std::size_t k) const {
-        return Atoms{atoms_.data() + off_[k], atoms_.data() + off_[k + 1]};
+    static Atoms part(const PartedLists& l, std::size_t owner, unsigned p) {
+        const uint32_t* b = l.bounds + owner * l.parts + p;
+        return Atoms{l.items + b[0], l.items + b[1]};
     }
 
-    std::vector<unsigned> atoms_;
-    std::vector<unsigned> off_;  // 3 per rule and one more: head, positive, negative start
-    std::vector<uint8_t> selfSupport_;
-    std::vector<unsigned> occOff_, occRules_;  // positive body occurrences by atom
+    PartedLists rules_, occurrences_;
+    unsigned positivePart_ = 0;
+    // the lists of a FlatRules made from the rules
+    std::vector<uint32_t> atoms_, atomBounds_, occ_, occBounds_;
 };
 
 }  // namespace velmor::checker

@@ -10,17 +10,16 @@ namespace {
 // calls.  The per-atom arrays are sized to the ground atoms once and are
 // left all "empty" after every call, so a call costs what it touches.
 struct Scratch {
-    std::vector<int> occHead;        // per atom: first occurrence, -1 for none
-    std::vector<int> occNext;        // per occurrence: next one of the same atom
-    std::vector<unsigned> occRule;   // per occurrence: the waiting rule
-    std::vector<unsigned> touched;   // atoms whose occHead was set
-    std::vector<unsigned> pending;   // per waiting rule: positive body atoms still in X
-    std::vector<unsigned> support;   // per waiting rule: its only true head atom
-    std::vector<unsigned> queue;     // atoms found supported
-    std::vector<unsigned> waiting;   // flat fixpoint, per rule: as pending, 0 when not waiting
-    std::vector<unsigned> supports;  // flat fixpoint, per rule: as support
-    std::vector<int> varNumber;      // per atom: variable number (from 1), 0 for none
-    RecentModels recent;             // unfounded sets the search found lately
+    std::vector<int> occHead;       // per atom: first occurrence, -1 for none
+    std::vector<int> occNext;       // per occurrence: next one of the same atom
+    std::vector<unsigned> occRule;  // per occurrence: the waiting rule
+    std::vector<unsigned> touched;  // atoms whose occHead was set
+    std::vector<unsigned> pending;  // per waiting rule: positive body atoms still in X
+    std::vector<unsigned> support;  // per waiting rule: its only true head atom
+    std::vector<unsigned> queue;    // atoms found supported
+    std::vector<unsigned> waiting;  // flat fixpoint, per rule: as pending, 0 when not waiting
+    std::vector<int> varNumber;     // per atom: variable number (from 1), 0 for none
+    RecentModels recent;            // unfounded sets the search found lately
 };
 
 Scratch& scratch() {
@@ -263,21 +262,18 @@ void FixpointR(const TPROGRAM<GRULE>& rules, const GINTERPRET& I, GATOMSET& X, u
 
 // The same fixpoint over the flat rules: the positive body occurrences are
 // the flat form's own, so the counts are kept per rule (0 for a rule not
-// waiting) and no occurrence list is built.
+// waiting, the table only as long as the last rule that waited) and no
+// occurrence list is built; a rule whose count reaches 0 supports its one
+// true head atom, read again from the rule.
 void FixpointR(const FlatRules& rules, const GINTERPRET& I, GATOMSET& X, unsigned& count) {
     if (count == 0)
         return;
     Scratch& s = scratch();
     const size_t n = rules.size();
-    if (s.waiting.size() < n) {
-        s.waiting.resize(n, 0);
-        s.supports.resize(n, 0);
-    }
     s.touched.clear();
     s.queue.clear();
     const TruthValue* values = I.values.data();
     uint8_t* inX = X.flags.data();
-    unsigned* waiting = s.waiting.data();
     for (size_t i = 0; i < n; ++i) {
         unsigned trueHeads = 0, h = 0;
         for (unsigned a : rules.head(i)) {
@@ -310,19 +306,28 @@ void FixpointR(const FlatRules& rules, const GINTERPRET& I, GATOMSET& X, unsigne
             s.queue.push_back(h);
             continue;
         }
-        waiting[i] = inside;
-        s.supports[i] = h;
+        if (s.waiting.size() <= i)
+            s.waiting.resize(i + 1 > 2 * s.waiting.size() ? i + 1 : 2 * s.waiting.size(), 0);
+        s.waiting[i] = inside;
         s.touched.push_back((unsigned)i);
     }
+    unsigned* waiting = s.waiting.data();
+    const size_t waitingSize = s.waiting.size();
     for (size_t q = 0; q < s.queue.size(); ++q) {
         const unsigned h = s.queue[q];
         if (!inX[h])
             continue;
         inX[h] = 0;
         --count;
-        for (unsigned r : rules.positiveOccurrences(h))
-            if (waiting[r] != 0 && --waiting[r] == 0)
-                s.queue.push_back(s.supports[r]);
+        for (unsigned r : rules.positiveOccurrences(h)) {
+            if (r >= waitingSize || waiting[r] == 0 || --waiting[r] != 0)
+                continue;
+            for (unsigned a : rules.head(r))
+                if (trueAt(values, a)) {
+                    s.queue.push_back(a);
+                    break;
+                }
+        }
     }
     for (unsigned r : s.touched)
         waiting[r] = 0;

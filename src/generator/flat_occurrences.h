@@ -149,6 +149,12 @@ public:
         return Parts{items.data(), bounds.data() + size_t(owner) * parts};
     }
 
+    // The storage itself, for readers of the same layout elsewhere.
+    uint32_t const* itemData() const { return items.data(); }
+    uint32_t const* boundData() const { return bounds.data(); }
+    unsigned partsPerOwner() const { return parts; }
+    size_t owners() const { return bounds.empty() ? 0 : (bounds.size() - 1) / parts; }
+
 private:
     unsigned parts;
     std::vector<uint32_t> bounds;  // `parts` per owner, plus the end

@@ -655,17 +655,23 @@ bool MODEL_GENERATOR::Impl::checkModel(GATOMSET* unfoundedOut, bool* foundOut) {
     if (!groundGraph && (!(g.flags & FLAG_HCF) || options.checker.modelCheckMode == 1))
         buildGroundGraph();
     I->logging = false;
-    bool r =
-        stabilityCheck(options.checker, *I, rules, checkerFlatRules(), (g.flags & FLAG_HCF) != 0,
-                       groundGraph.get(), *chosenTrueSet, unfoundedOut, foundOut);
+    const velmor::checker::FlatRules flatRules = checkerFlatRules();
+    bool r = stabilityCheck(options.checker, *I, rules, &flatRules, (g.flags & FLAG_HCF) != 0,
+                            groundGraph.get(), *chosenTrueSet, unfoundedOut, foundOut);
     I->logging = true;
     return r;
 }
 
-velmor::checker::FlatRules const* MODEL_GENERATOR::Impl::checkerFlatRules() {
+velmor::checker::FlatRules MODEL_GENERATOR::Impl::checkerFlatRules() {
+    using velmor::checker::FlatRules;
+    auto lists = [](FlatLists const& l) {
+        return FlatRules::PartedLists{l.itemData(), l.boundData(), l.partsPerOwner(), l.owners()};
+    };
+    if (ruleAtoms.owners() == rules.size() && flat.owners() != 0)
+        return FlatRules(lists(ruleAtoms), lists(flat), FlatOccurrences::kBodyRules);
     if (!checkerRules)
-        checkerRules = std::make_unique<velmor::checker::FlatRules>(rules);
-    return checkerRules.get();
+        checkerRules = std::make_unique<FlatRules>(rules);
+    return checkerRules->view();
 }
 
 void MODEL_GENERATOR::Impl::foundStableModel() {

@@ -970,8 +970,9 @@ void Learner::foundTotalAssignment() {
             ++g.modelChecks;
             ++g.learnStats.checks;
             g.modelCheckTimer.start();
-            bool stable = stabilityCheck(m.options.checker, model, m.rules, m.checkerFlatRules(),
-                                         hcf, m.groundGraph.get(), S, &unfounded, &found);
+            const velmor::checker::FlatRules flatRules = m.checkerFlatRules();
+            bool stable = stabilityCheck(m.options.checker, model, m.rules, &flatRules, hcf,
+                                         m.groundGraph.get(), S, &unfounded, &found);
             g.modelCheckTimer.stop();
             if (!stable) {
                 if (!loopNogoods(model, &unfounded, found, hcf))

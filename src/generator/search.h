@@ -157,10 +157,11 @@ struct MODEL_GENERATOR::Impl {
     std::vector<int> wcLevel;
 
     GroundGraphPtr groundGraph;
-    // The rules as the stability check reads them; made at the first check
-    // (checkerFlatRules).
+    // The rules as the stability check reads them: a view of ruleAtoms and
+    // of the occurrence lists, or where those are not built (a search that
+    // keeps its own), a copy made at the first check.
     std::unique_ptr<velmor::checker::FlatRules> checkerRules;
-    velmor::checker::FlatRules const* checkerFlatRules();
+    velmor::checker::FlatRules checkerFlatRules();
     bool gusComponentsExist = false;
     std::vector<unsigned> componentOf;  // per atom; UINT_MAX when not a node
     std::vector<char> gusComponent;     // per component: cyclic and head-cycle free
