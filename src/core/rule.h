@@ -29,21 +29,32 @@ namespace velmor {
 // ---------------------------------------------------------------------------
 // Rules
 
+// Where a rule was written: its file (as named on the command line, "" for
+// standard input) and the line of its end; no file for rules the system
+// makes itself. Messages about a rule's instances name it.
+struct SourcePlace {
+    const char* file = nullptr;
+    int line = 0;
+};
+
 template <class T, class L>
 class TRULE {
 public:
     std::unique_ptr<TDISJUNCTION<T>> head;
     std::unique_ptr<TCONJUNCTION<L>> body;
+    SourcePlace place;
 
     TRULE() = default;
     TRULE(const TDISJUNCTION<T>* h, const TCONJUNCTION<L>* b) { init(h, b); }
     TRULE(std::unique_ptr<TDISJUNCTION<T>> h, std::unique_ptr<TCONJUNCTION<L>> b)
         : head(std::move(h)), body(std::move(b)) {}
-    TRULE(const TRULE& o) { init(o.head.get(), o.body.get()); }
+    TRULE(const TRULE& o) : place(o.place) { init(o.head.get(), o.body.get()); }
     TRULE(TRULE&& o) noexcept = default;
     TRULE& operator=(const TRULE& o) {
-        if (this != &o)
+        if (this != &o) {
             init(o.head.get(), o.body.get());
+            place = o.place;
+        }
         return *this;
     }
     TRULE& operator=(TRULE&& o) noexcept = default;

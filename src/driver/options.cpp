@@ -300,6 +300,8 @@ const OptionEntry kOptions[] = {
         },
         nullptr),
     Number("-N=", &OptionMaxInteger, 0, kNumberMax, "-N=<N>        Limit integers to [0,<N>]."),
+    Flag("-nomaxintwarning", &StageOptions.grounding.warnAboveMaxint, false,
+         "-nomaxintwarning Don't warn when a sum or product exceeds the integer limit."),
     Flag("-wait", &OptionWait, true,
          "-wait         Before terminating, wait until Return is pressed."),
     Action(

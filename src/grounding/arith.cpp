@@ -47,6 +47,13 @@ void ArithEnumerator::start(int pred, int arity, const Position* args, int64_t m
         exhausted_ = true;
 }
 
+bool ArithEnumerator::resultAboveBound() const {
+    if ((pred_ != PLUS && pred_ != TIMES) || computed_ != 2 || enumCount_ != 0 || exhausted_)
+        return false;
+    const int64_t a = pos_[0].value, b = pos_[1].value;
+    return (pred_ == PLUS ? a + b : a * b) > max_;
+}
+
 // The value of the computed position from the other positions.
 ArithEnumerator::Outcome ArithEnumerator::compute(int64_t& v) const {
     const int64_t a = pos_[0].value;

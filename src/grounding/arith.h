@@ -37,6 +37,10 @@ public:
     // Advances to the next solution; false when there is none left.  After a
     // true result `value(i)` is the value of position i.
     bool next();
+    // Whether the built-in is a sum or product of two known operands whose
+    // result lies above the bound, so that it has no solution only because
+    // of the bound (valid after `start`).
+    bool resultAboveBound() const;
     int64_t value(int i) const { return pos_[i].value; }
     bool isBound(int i) const { return pos_[i].bound; }
 

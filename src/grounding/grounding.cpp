@@ -229,6 +229,7 @@ bool GROUNDING::groundComponents() {
         timer[TIMER_POSTPROCESSING].stop();
     }
 
+    currentRule = nullptr;
     timer[TIMER_CONSTRAINTS].start();
     for (CONSTRAINT& c : constraints) {
         if (ignoreConstraint(c))
@@ -320,6 +321,7 @@ void GROUNDING::InstantiateRule(RULE& rule, bool exit, bool& changed, INTERPRET&
                                 INTERPRET& writeDelta, std::vector<unsigned>& readCounts,
                                 std::vector<unsigned>& writeCounts, unsigned iteration,
                                 unsigned component) {
+    currentRule = &rule;
     Context ctx{
         ItemKind::RULE, exit,        &rule,        rule.body.get(), &changed,
         &readDelta,     &writeDelta, &writeCounts, component,       headsAreNew(rule, exit)};
@@ -775,6 +777,29 @@ bool GROUNDING::MatchComparison(const ATOM& atom, cell& c) {
     }
 }
 
+// A sum or product above the bound has no instance: the atoms that need
+// it are false, which a program written for a wider range may not expect.
+// Said once per run, with the rule and the bound that cut it.
+namespace {
+bool warnedAboveMaxint = false;  // once per run
+}  // namespace
+
+void GROUNDING::WarnAboveMaxint(unsigned pred, int64_t a, int64_t b) const {
+    warnedAboveMaxint = true;
+    const bool sum = pred == unsigned(arith::PLUS);
+    std::cerr << "Warning: ";
+    const SourcePlace place = currentRule != nullptr ? currentRule->place : SourcePlace{};
+    if (place.file != nullptr)
+        std::cerr << (*place.file != '\0' ? std::string(place.file) + ": " : std::string())
+                  << "line " << place.line << ": ";
+    std::cerr << a << (sum ? " + " : " * ") << b << " = " << (sum ? a + b : a * b)
+              << " is above #maxint = " << maxInteger << ", so the "
+              << (currentRule != nullptr ? "rule" : "constraint")
+              << " has no instance with it (said once per run; "
+                 "-nomaxintwarning silences it)."
+              << std::endl;
+}
+
 bool GROUNDING::MatchBuiltin(const ATOM& atom, cell& c) {
     if (isComparisonBuiltin(atom.pred))
         return MatchComparison(atom, c);
@@ -800,6 +825,8 @@ bool GROUNDING::MatchBuiltin(const ATOM& atom, cell& c) {
             }
         }
         c.arith.start(int(atom.pred), arity, pos, maxInteger);
+        if (settings.warnAboveMaxint && !warnedAboveMaxint && c.arith.resultAboveBound())
+            WarnAboveMaxint(atom.pred, c.arith.value(0), c.arith.value(1));
     }
     if (c.secondCounter < 0)
         return false;

@@ -308,7 +308,9 @@ private:
         return trueOf(d).contains(atom, AtomFilter::hashOf(atom));
     }
     void clearDelta(INTERPRET& d);
+    // The rule being instantiated (null for constraints), for messages.
     const RULE* currentRule = nullptr;
+    void WarnAboveMaxint(unsigned pred, int64_t a, int64_t b) const;
 };
 
 // The propositional grounder for variable-free programs: translates every

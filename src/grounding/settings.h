@@ -20,6 +20,9 @@ struct GrounderSettings {
     // The ground program is printed rather than searched (-instantiate): an
     // always violated constraint is printed as a never satisfied one.
     bool instantiateOnly = false;
+    // The first sum or product of known operands above #maxint, which has
+    // no instance, is named on standard error (-nomaxintwarning: not).
+    bool warnAboveMaxint = true;
 };
 
 }  // namespace velmor::grounding

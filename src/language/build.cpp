@@ -186,6 +186,8 @@ ATOM* newNegativeATOM(Program& program, const char* name, const std::vector<TERM
 // Filing statements.
 
 void newRule(RULE_T* rule) {
+    if (!ReadingGeneratedText())
+        rule->place = SourcePlace{ReadingStatus().file, ReadingStatus().line};
     if (rule->body)
         bindTermOfBuiltinEquality(rule->head.get(), rule->body.get());
     if (!isSafe(*rule)) {
