@@ -512,6 +512,107 @@ bool rewriteQuery(const Program& program, RULE_T& queryRuleOut, std::vector<RULE
     return true;
 }
 
+bool HasOddCycleThroughNegation(const std::vector<RULE>& rules) {
+    // the predicate graph: an edge from a body predicate to each head
+    // predicate, marked negative for a negative literal
+    struct Edge {
+        unsigned to;
+        bool negative;
+    };
+    std::unordered_map<unsigned, std::vector<Edge>> out;
+    std::vector<unsigned> nodes;
+    auto node = [&](unsigned pred) -> std::vector<Edge>& {
+        auto found = out.find(pred);
+        if (found == out.end()) {
+            nodes.push_back(pred);
+            found = out.emplace(pred, std::vector<Edge>()).first;
+        }
+        return found->second;
+    };
+    for (const RULE& rule : rules) {
+        if (!rule.head || !rule.body)
+            continue;
+        for (const ATOM& h : *rule.head)
+            node(h.getIndex());
+        for (const TLITERAL<ATOM>& l : *rule.body) {
+            if (l.atom.isBuiltin() || l.atom.isAggregate())
+                continue;
+            for (const ATOM& h : *rule.head)
+                node(l.atom.getIndex()).push_back(Edge{h.getIndex(), l.negative});
+        }
+    }
+    // strongly connected components (Tarjan's, without recursion)
+    std::unordered_map<unsigned, unsigned> index, low, component;
+    std::vector<unsigned> stack;
+    std::unordered_map<unsigned, bool> onStack;
+    unsigned counter = 0, components = 0;
+    for (unsigned start : nodes) {
+        if (index.count(start))
+            continue;
+        std::vector<std::pair<unsigned, size_t>> work{{start, 0}};
+        index[start] = low[start] = counter++;
+        stack.push_back(start);
+        onStack[start] = true;
+        while (!work.empty()) {
+            auto& [v, next] = work.back();
+            const std::vector<Edge>& edges = out[v];
+            if (next < edges.size()) {
+                const unsigned w = edges[next++].to;
+                if (!index.count(w)) {
+                    index[w] = low[w] = counter++;
+                    stack.push_back(w);
+                    onStack[w] = true;
+                    work.emplace_back(w, 0);
+                } else if (onStack[w]) {
+                    low[v] = std::min(low[v], index[w]);
+                }
+                continue;
+            }
+            const unsigned done = v;
+            work.pop_back();
+            if (!work.empty())
+                low[work.back().first] = std::min(low[work.back().first], low[done]);
+            if (low[done] == index[done]) {
+                unsigned w;
+                do {
+                    w = stack.back();
+                    stack.pop_back();
+                    onStack[w] = false;
+                    component[w] = components;
+                } while (w != done);
+                ++components;
+            }
+        }
+    }
+    // within a component a parity of every predicate (the number of
+    // negative edges from the component's first one, modulo 2) exists
+    // exactly when no cycle of it has an odd number of negative edges
+    std::unordered_map<unsigned, bool> parity;
+    for (unsigned start : nodes) {
+        if (parity.count(start))
+            continue;
+        parity[start] = false;
+        std::vector<unsigned> todo{start};
+        while (!todo.empty()) {
+            const unsigned v = todo.back();
+            todo.pop_back();
+            for (const Edge& e : out[v]) {
+                if (component[e.to] != component[v])
+                    continue;
+                const bool p = parity[v] != e.negative;
+                auto found = parity.find(e.to);
+                if (found == parity.end()) {
+                    parity[e.to] = p;
+                    todo.push_back(e.to);
+                } else if (found->second != p) {
+                    return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
 RewritingStatus MagicRewriting(Program& program, const RewritingSettings& settings) {
     if (settings.optimizedMagicSets)
         SubsumptionCheckingRewriting(program.rules);

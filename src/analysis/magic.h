@@ -70,6 +70,15 @@ using ADORNED_PREDICATE = std::pair<NAMES_ITEM, TARGET>;
 extern std::unordered_map<std::string, SOURCE> Sources;
 extern std::vector<ADORNED_PREDICATE> AdPredsAndTargs;
 
+// Whether the predicates of the rules depend on themselves through an odd
+// number of negative body literals (an odd cycle through negation). Such a
+// cycle can leave a program without an answer set in instances the query
+// does not reach, which the rewriting would drop: the driver does not
+// rewrite such programs. Without one (and without constraints) every part
+// the query does not reach keeps an answer set for each answer set of the
+// part it reaches, so dropping it changes no answer.
+bool HasOddCycleThroughNegation(const std::vector<RULE>& rules);
+
 // The whole rewriting of program.rules for program.query; always kDone.
 RewritingStatus MagicRewriting(Program& program, const RewritingSettings& settings);
 

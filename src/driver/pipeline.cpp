@@ -234,6 +234,11 @@ bool MagicSetsApply(const Program& program, const RewritingSettings& settings) {
         std::cerr << "Error: Magic Sets for aggregates are not yet implemented." << std::endl;
         return false;
     }
+    if (analysis::HasOddCycleThroughNegation(program.rules)) {
+        std::cerr << "Error: Magic Sets for odd cycles through negation are not yet implemented."
+                  << std::endl;
+        return false;
+    }
     return true;
 }
 
