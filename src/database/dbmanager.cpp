@@ -9,6 +9,7 @@
 #include <iostream>
 
 #include "database/evaluation_failed.h"
+#include "database/signal_guard.h"
 
 namespace velmor::database {
 
@@ -55,6 +56,11 @@ void DBManager::readDiagnostics(SQLHSTMT statement) {
 void DBManager::report(const char* text, SQLHSTMT statement) {
     ++failures;
     readDiagnostics(statement);
+    // A statement a signal had cancelled: the signal is acted on instead.
+    if (cancelled) {
+        cancelled = false;
+        return;
+    }
     std::cerr << "\n" << text << "\n";
     std::cerr << " DBMessage(" << messageText << ") DBError(" << nativeError << ")\n\n";
 }
@@ -275,7 +281,11 @@ bool DBManager::execute(const std::string& text, SQLHSTMT* statement, bool quiet
         return false;
     }
     ++traffic.statements;
-    retcode = SQLExecDirect(*statement, Text(text.c_str()), SQL_NTS);
+    {
+        RunningStatement running(*statement);
+        retcode = SQLExecDirect(*statement, Text(text.c_str()), SQL_NTS);
+        noteCancel(running.cancelled());
+    }
     if (retcode == SQL_NO_DATA || succeeded(retcode))
         return true;
     // The statement stays with the caller, who may read its diagnostic.
@@ -314,7 +324,11 @@ bool DBManager::executeUpdate(const char* statement) {
     if (!allocate("---WARNING---\n\nError in Allocate Statement Handle", &hstmt))
         return false;
     ++traffic.statements;
-    retcode = SQLExecDirect(hstmt, Text(statement), SQL_NTS);
+    {
+        RunningStatement running(hstmt);
+        retcode = SQLExecDirect(hstmt, Text(statement), SQL_NTS);
+        noteCancel(running.cancelled());
+    }
     const std::string text = std::string("---WARNING---\n\nError in Execute Update: ") + statement;
     const bool failed = verifyError(text.c_str(), hstmt);
     SQLLEN changed = 0;
@@ -621,6 +635,13 @@ bool DBManager::beginTransaction() {
 bool DBManager::commit() {
     if (!transaction)
         return true;
+    // A transaction in which a signal cancelled a statement may be gone
+    // already (SQLite's, PostgreSQL's): its work is undone, not kept.
+    if (cancelledWork) {
+        cancelledWork = false;
+        rollback();
+        return true;
+    }
     retcode = SQLEndTran(SQL_HANDLE_DBC, hdbc, SQL_COMMIT);
     const bool ok = !verifyError("---WARNING---\n\nError in Commit", nullptr);
     if (!ok)
@@ -632,6 +653,7 @@ bool DBManager::commit() {
 }
 
 void DBManager::rollback() {
+    cancelledWork = false;
     if (!transaction)
         return;
     retcode = SQLEndTran(SQL_HANDLE_DBC, hdbc, SQL_ROLLBACK);
@@ -761,7 +783,9 @@ bool DBStatement::send() {
     }
     if (good) {
         ++DBManager::traffic.statements;
+        RunningStatement running(statement);
         db.retcode = SQLExecute(statement);
+        db.noteCancel(running.cancelled());
         good = DBManager::succeeded(db.retcode) || db.retcode == SQL_NO_DATA;
         // A driver may go on after a failing row and tell it only here.
         for (SQLULEN r = 0; good && !grouped && batchLimit > 1 && r < count; ++r)
@@ -796,7 +820,11 @@ DBQuery::~DBQuery() {
 int DBQuery::fetch() {
     if (!good)
         return -1;
-    db.retcode = SQLFetch(statement);
+    {
+        RunningStatement running(statement);
+        db.retcode = SQLFetch(statement);
+        db.noteCancel(running.cancelled());
+    }
     if (db.retcode == SQL_NO_DATA)
         return 0;
     if (!DBManager::succeeded(db.retcode)) {

@@ -218,6 +218,16 @@ private:
     SQLINTEGER nativeError = 0;  // native code of the last diagnostics read
     SQLSMALLINT messageLength = 0;
     SQLCHAR messageText[201] = {0};
+    // The last statement run was cancelled by a signal (signal_guard.h):
+    // its failure is not reported.
+    bool cancelled = false;
+    // A statement of the open transaction was cancelled so: commit() rolls
+    // it back.
+    bool cancelledWork = false;
+    void noteCancel(bool c) {
+        cancelled = c;
+        cancelledWork = cancelledWork || (c && transaction);
+    }
     char identifierQuote = 0;  // 0 until asked of the driver
     unsigned failures = 0;
     bool transaction = false;

@@ -15,8 +15,11 @@
 // default action.
 //
 // Invariants:
-//  - The handler only notes the signal (or ends the process); nothing of
-//    the database is touched from it.
+//  - The handler only notes the signal (or ends the process) and writes to
+//    the guard's pipe; nothing of the database is touched from it. Only the
+//    guard's thread cancels, and only the statement that runs when the
+//    signal comes: the clean-up's statements run after it and are never
+//    cancelled.
 //  - ReleaseSignals restores the handlers that were there before
 //    CatchSignals, and hands back a signal noted after the last look (0
 //    when none), for the caller to end the process by it.
@@ -34,6 +37,22 @@ void ClearPendingSignal();
 // Work that a signal waits for (see the note above).
 void BeginDatabaseWork();
 void EndDatabaseWork();
+// The statement of the handle given is the running statement for the life
+// of the object: a signal noted meanwhile has it cancelled (see above).
+class RunningStatement {
+public:
+    explicit RunningStatement(void* statement);
+    ~RunningStatement();
+    RunningStatement(const RunningStatement&) = delete;
+    RunningStatement& operator=(const RunningStatement&) = delete;
+    // Whether a signal had the statement cancelled.
+    bool cancelled() const;
+
+private:
+    void* statement;
+    void* previous;
+    bool previousBeforeSignal;
+};
 
 // Work in a database for the life of the guard: signals are caught (when
 // nobody catches them yet) and wait for it. Its end hands a signal noted
