@@ -59,6 +59,11 @@ private:
     std::vector<uint8_t> phase;  // saved: 1 true
     std::vector<Lit> trail;
     std::vector<size_t> levelStart;
+    // Enumeration: the levels up to `enumLevel` are never jumped below but
+    // by nextBranch; a flipped level holds the complement of a choice whose
+    // own branch is explored.
+    int enumLevel = 0;
+    std::vector<uint8_t> flippedLevel;  // by level - 1
     size_t propagated = 0;
     bool unsatisfiable = false;
 
@@ -152,8 +157,9 @@ private:
     uint32_t heapPop();
     bool heapLess(uint32_t a, uint32_t b) const { return activity[a] > activity[b]; }
     Lit chooseLiteral();
-    void foundTotalAssignment();
-    std::vector<Lit> choicesNogood() const;
+    bool foundTotalAssignment();
+    void openLevel(Lit l, bool flipped);
+    bool nextBranch(int from);
     bool loopNogoods(GINTERPRET const& model, GATOMSET const* checked, bool checkedFound, bool hcf);
 };
 
@@ -452,6 +458,7 @@ void Learner::cancelUntil(int level) {
     trail.resize(start);
     propagated = start;
     levelStart.resize(size_t(level));
+    flippedLevel.resize(size_t(level));
 }
 
 // --- the heap of variables by activity --------------------------------------
@@ -645,12 +652,40 @@ void Learner::analyse(CRef conflict, int& backLevel, uint32_t& lbd) {
     }
 }
 
+void Learner::openLevel(Lit l, bool flipped) {
+    levelStart.push_back(trail.size());
+    flippedLevel.push_back(flipped ? 1 : 0);
+    if (decisionLevel() > g.maxLevel)
+        g.maxLevel = decisionLevel();
+    enqueue(l, kNoClause);
+}
+
+// The branches below level `from` hold nothing more: the search goes on
+// with the complement of the deepest choice at or below it whose own
+// complement is not explored yet.  False: none is left, the search is
+// complete.
+bool Learner::nextBranch(int from) {
+    int d = std::min(from, decisionLevel());
+    while (d > 0 && flippedLevel[size_t(d - 1)])
+        --d;
+    if (d == 0)
+        return false;
+    Lit choice = trail[levelStart[size_t(d - 1)]];
+    cancelUntil(d - 1);
+    openLevel(Negate(choice), true);
+    enumLevel = d;
+    return true;
+}
+
 // Stores a clause whose first literal is to be asserted at `backLevel`
 // (its second, if any, false at that level), jumps back and asserts it.
+// A clause of one literal asserted above level 0 is its own reason, kept
+// outside the watch lists (the level it holds at is never left but by
+// nextBranch, after which it is simply forgotten).
 void Learner::learnFrom(std::vector<Lit> const& lits, int backLevel, uint32_t lbd, bool learned) {
     cancelUntil(backLevel);
     if (lits.size() == 1) {
-        enqueue(lits[0], kNoClause);
+        enqueue(lits[0], backLevel == 0 ? kNoClause : storeClause(lits, false, 1));
         return;
     }
     CRef c = storeClause(lits, learned, lbd);
@@ -662,24 +697,26 @@ void Learner::learnFrom(std::vector<Lit> const& lits, int backLevel, uint32_t lb
     enqueue(lits[0], c);
 }
 
-// A conflict: false when it is at level 0 (no model is left).
+// A conflict: analysed when it is above the levels enumeration keeps,
+// else the next branch of the enumeration.  False: no model is left.
 bool Learner::resolveConflict(CRef conflict) {
     ++g.learnStats.conflicts;
-    if (decisionLevel() == 0)
-        return false;
+    if (decisionLevel() <= enumLevel)
+        return nextBranch(decisionLevel());
     int backLevel = 0;
     uint32_t lbd = 0;
     analyse(conflict, backLevel, lbd);
-    learnFrom(learnt, backLevel, lbd, true);
+    learnFrom(learnt, std::max(backLevel, enumLevel), lbd, true);
     varIncrement /= 0.95;
     clauseIncrement /= 0.999;
     return true;
 }
 
-// Adds a clause in the middle of the search (a loop nogood, a blocking
+// Adds a clause in the middle of the search (a loop nogood, a bound
 // nogood).  A clause all of whose literals are false is a conflict: the
-// search jumps back to its highest level, where it is unit or analysed.
-// False: no model is left.
+// search jumps back to its highest level, where it is unit or analysed (or,
+// at a level enumeration keeps, takes the next branch and tries the clause
+// again).  False: no model is left.
 bool Learner::addClauseDuringSearch(std::vector<Lit> lits, bool learned) {
     std::sort(lits.begin(), lits.end());
     lits.erase(std::unique(lits.begin(), lits.end()), lits.end());
@@ -714,9 +751,9 @@ bool Learner::addClauseDuringSearch(std::vector<Lit> lits, bool learned) {
     });
     if (litValue(lits[0]) != kFalse) {
         if (lits.size() == 1) {
-            // a fact: asserted at level 0
-            cancelUntil(0);
-            enqueue(lits[0], kNoClause);
+            // a fact: asserted as low as enumeration lets it
+            if (litValue(lits[0]) == kUnassigned || levelOf[VarOf(lits[0])] > enumLevel)
+                learnFrom(lits, enumLevel, 1, false);
             return true;
         }
         CRef c = storeClause(lits, learned, uint32_t(lits.size()));
@@ -727,22 +764,21 @@ bool Learner::addClauseDuringSearch(std::vector<Lit> lits, bool learned) {
     }
     // every literal false
     int top = levelOf[VarOf(lits[0])];
+    if (top <= enumLevel) {
+        if (!nextBranch(top))
+            return false;
+        pending.push_back({std::move(lits), learned});
+        return true;
+    }
     cancelUntil(top);
     if (lits.size() == 1 || levelOf[VarOf(lits[1])] < top) {
         int backLevel = lits.size() == 1 ? 0 : levelOf[VarOf(lits[1])];
-        learnFrom(lits, backLevel, uint32_t(lits.size()), learned);
+        learnFrom(lits, std::max(backLevel, enumLevel), uint32_t(lits.size()), learned);
         return true;
     }
     CRef c = storeClause(lits, learned, uint32_t(lits.size()));
     attach(c);
     return resolveConflict(c);
-}
-
-std::vector<Lit> Learner::choicesNogood() const {
-    std::vector<Lit> lits;
-    for (size_t k = 0; k < levelStart.size(); ++k)
-        lits.push_back(Negate(trail[levelStart[k]]));
-    return lits;
 }
 
 // --- deletion of learned nogoods --------------------------------------------
@@ -819,7 +855,8 @@ void Learner::compact() {
     }
     arena.swap(fresh);
     for (CRef c = 0; c < arena.size(); c += kHeader + arena[c])
-        attach(c);
+        if (arena[c] >= 2)
+            attach(c);
 }
 
 // --- candidates -------------------------------------------------------------------
@@ -948,8 +985,10 @@ bool Learner::loopNogoods(GINTERPRET const& model, GATOMSET const* checked, bool
 }
 
 // Every variable has a value and no clause is false: a model of the
-// completion.  It is checked, handed to the callbacks and blocked.
-void Learner::foundTotalAssignment() {
+// completion.  It is checked and handed to the callbacks; then the search
+// goes on with the next branch (or, while a cheaper model is wanted,
+// with the bound that now excludes this one).  False: the search is over.
+bool Learner::foundTotalAssignment() {
     GINTERPRET model(g.costLevels);
     model.cost = cost;
     for (uint32_t a = 0; a < atomCount; ++a)
@@ -976,8 +1015,8 @@ void Learner::foundTotalAssignment() {
             g.modelCheckTimer.stop();
             if (!stable) {
                 if (!loopNogoods(model, &unfounded, found, hcf))
-                    pending.push_back({choicesNogood(), true});
-                return;
+                    return nextBranch(decisionLevel());
+                return true;
             }
         }
     }
@@ -985,11 +1024,8 @@ void Learner::foundTotalAssignment() {
         g.callbackTimer.start();
         bool accepted = g.checkCallback(&g, g.facts, &model);
         g.callbackTimer.stop();
-        if (!accepted) {
-            ++g.learnStats.blockingNogoods;
-            pending.push_back({choicesNogood(), false});
-            return;
-        }
+        if (!accepted)
+            return nextBranch(decisionLevel());
     }
     // as the lookahead search reports a model (foundStableModel)
     if (!g.optimumKnown)
@@ -1019,9 +1055,8 @@ void Learner::foundTotalAssignment() {
             g.requestStop();
     }
     if (g.searchState == SearchState::kStop)
-        return;
-    ++g.learnStats.blockingNogoods;
-    pending.push_back({choicesNogood(), false});
+        return false;
+    return optimising || nextBranch(decisionLevel());
 }
 
 unsigned Luby(unsigned i) {
@@ -1093,7 +1128,7 @@ void Learner::run() {
         if (conflictsUntilRestart <= 0) {
             ++g.learnStats.restarts;
             conflictsUntilRestart = 100 * int64_t(Luby(++restartIndex));
-            cancelUntil(0);
+            cancelUntil(enumLevel);
             continue;
         }
         if (learnedClauses.size() >= learnedLimit ||
@@ -1101,17 +1136,13 @@ void Learner::run() {
             reduceLearned();
         Lit choice = chooseLiteral();
         if (choice == kNoLit) {
-            foundTotalAssignment();
-            if (g.searchState == SearchState::kStop)
+            if (!foundTotalAssignment())
                 return;
             continue;
         }
         ++g.learnStats.choices;
         ++g.choicePoints;
-        levelStart.push_back(trail.size());
-        if (decisionLevel() > g.maxLevel)
-            g.maxLevel = decisionLevel();
-        enqueue(choice, kNoClause);
+        openLevel(choice, false);
     }
 }
 

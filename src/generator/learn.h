@@ -29,18 +29,29 @@
 // falsifies.  Without a usable set the nogood of the candidate's choices
 // excludes the candidate alone.
 //
-// Enumeration blocks each model (and each candidate a front-end's check
-// rejects) by the nogood of its choices: it is false in that model alone
-// (every other literal is implied by the choices), so no answer set is
-// printed twice and none is lost, and learning and restarts stay sound
-// after it, since blocking nogoods are clauses like the program's.  They
-// are kept for the whole run: one clause, no longer than the number of
-// choices, per model printed.
+// Enumeration backtracks chronologically over the choices (no blocking
+// nogoods, so memory does not grow with the models printed): after a
+// model (or a candidate the check or a front-end rejects, or a branch
+// found empty) the deepest choice whose complement is unexplored is
+// replaced by that complement, as a flipped level, and no back-jump or
+// restart goes below the deepest flipped level after that.  Every
+// assignment below the flipped levels is a new branch, so no answer set is
+// printed twice, and a learned nogood is a consequence of the program
+// alone (a flipped literal counts as a choice in the analysis), so none is
+// lost.  While weak constraints are optimised a model needs no flip: the
+// bound, now its cost, excludes it.
+//
+// Weak constraints: a literal per weak constraint's body, and the cost of
+// the true ones kept as literals are assigned and undone.  A cost that
+// reaches the bound (passes it, when the models within a bound or the
+// optimal ones are listed) gives the bound nogood: not all of the true
+// violations at the level that decides the comparison and above.
 //
 // Invariants: the literals watched by a clause are its first two; an
 // implied literal is the first of its reason; a clause with a false
 // watched literal has its other watched literal true at a level no higher
-// than the false one's, or is the reason being asserted.  The learned
+// than the false one's, or is the reason being asserted; the search level
+// never drops below the deepest flipped level but by nextBranch.  The learned
 // nogoods (learned by conflicts and loop nogoods) live in one flat arena
 // with the program's clauses; when they pass the store's bound (a count
 // and a number of words, both linear in the program's clauses) the worse
@@ -61,7 +72,7 @@ enum SearchKind : int { kSearchLookahead = 0, kSearchLearn = 1 };
 // The counters of the learning search, reported by -stats.
 struct LearnStatistics {
     int64_t choices = 0, conflicts = 0, learned = 0, deleted = 0, restarts = 0, checks = 0,
-            loopNogoods = 0, blockingNogoods = 0, boundNogoods = 0;
+            loopNogoods = 0, boundNogoods = 0;
 };
 
 }  // namespace velmor::generator

@@ -112,7 +112,6 @@ void MODEL_GENERATOR::printStatistics(std::ostream& out) const {
         out << "Learned nogoods           : " << s.learned << '\n';
         out << "Deleted nogoods           : " << s.deleted << '\n';
         out << "Loop nogoods              : " << s.loopNogoods << '\n';
-        out << "Blocking nogoods          : " << s.blockingNogoods << '\n';
         out << "Cost bound nogoods        : " << s.boundNogoods << '\n';
         out << "Restarts                  : " << s.restarts << '\n';
         out << "Stability checks          : " << s.checks << '\n';
