@@ -80,6 +80,7 @@ bool PlanningCheck(RunState& run, MODEL_GENERATOR* generator, INTERPRET const* f
 void ModelsStopped(RunState& run, MODEL_GENERATOR& generator) {
     ReportBestSoFar(run.output, generator);
 }
+void QueryStopped(RunState& run, MODEL_GENERATOR&) { ReportQueryStopped(run); }
 void DiagnosisStopped(RunState&, MODEL_GENERATOR& generator) {
     const BestSoFar best = BestSoFarOf(generator);
     if (best != BestSoFar::kNothing)
@@ -108,7 +109,7 @@ const FrontendRow kRows[] = {
      nullptr,
      BraveCallback,
      nullptr,
-     nullptr},
+     QueryStopped},
     {ServesCautious,
      {nullptr, nullptr},
      nullptr,
@@ -117,7 +118,7 @@ const FrontendRow kRows[] = {
      nullptr,
      CautiousCallback,
      nullptr,
-     nullptr},
+     QueryStopped},
     {ServesDiagnosis,
      {".hyp", ".obs"},
      nullptr,

@@ -202,6 +202,23 @@ void printQueryI(RunState& run, std::ostream& out, const INTERPRET* facts,
     }
 }
 
+void ReportQueryStopped(RunState& run) {
+    if (run.query.answered)
+        return;
+    if (OptionFrontend == Frontend::kBrave && !run.output.program.queryGround &&
+        run.query.answers != nullptr) {
+        run.query.exportDue = false;  // no answer of the run, a part of one
+        printQueryI(run, std::cout, &run.output.ground.decided, run.query.answers.get());
+        std::cout.flush();
+        std::cerr
+            << "The run was interrupted before the answer was complete: the tuples printed are "
+               "answers, others may be missing."
+            << std::endl;
+        return;
+    }
+    std::cerr << "The run was interrupted before a verdict on the query." << std::endl;
+}
+
 void PrintVerdict(RunState& run, std::ostream& out) {
     if (!IsQueryReasoning(OptionFrontend) || run.query.answered)
         return;

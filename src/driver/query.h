@@ -92,6 +92,13 @@ bool GroundQueryHolds(QueryState& state, const INTERPRET* facts, const GINTERPRE
 // when no model decided a ground query.
 void PrintVerdict(RunState& run, std::ostream& out);
 
+// A search a signal stopped: a verdict a model settled is printed already;
+// else brave reasoning over a non-ground query prints the tuples of the
+// answer sets found (each is an answer) and says on standard error that
+// the answer may be incomplete, and every other query says there that the
+// run was interrupted before a verdict.
+void ReportQueryStopped(RunState& run);
+
 }  // namespace velmor::driver
 
 #endif
