@@ -7,9 +7,10 @@
 // are written (`outDirectives`). A record starts with the defaults of the
 // working database, so the mode also works without a directives file; the
 // driver owns one, has readDirectivesFile fill it from each directives file
-// and hands it to the evaluation as a const value. The evaluation works on
-// its own table map built from it (dbeval/table_catalog.h); nothing writes
-// the record after reading. Every map orders its keys byte-wise
+// and hands it to the evaluation as a const value (having moved the USE
+// directives whose rows it read as facts into `usedTables`). The
+// evaluation works on its own table map built from it
+// (dbeval/table_catalog.h); nothing else writes the record after reading. Every map orders its keys byte-wise
 // (hFunction).
 #pragma once
 
@@ -89,6 +90,9 @@ class AuxiliaryDirective {
 public:
     std::map<std::string, Table, hFunction> IDBTables;
     std::map<std::string, Table, hFunction> EDBTables;
+    // The USE directives whose rows the driver read as facts of the program
+    // (dbeval/use_rows.h), moved out of EDBTables.
+    std::map<std::string, Table, hFunction> usedTables;
     std::map<std::string, Function, hFunction> functions;
     std::map<std::string, std::vector<OutputDirective>, hFunction> outDirectives;
     // The working database: the defaults until a USEDB directive names one.

@@ -10,9 +10,15 @@
 // constants, lists, text columns of a user's table). A class that texts
 // reach is columnType, one that only integers reach is INTEGER; a class
 // that nothing reaches holds no row and keeps the type chosen otherwise.
+// The longest constant of the facts and rules widens the text type of the
+// run (columnType) where the dialect's VARCHAR is narrower: every column
+// that a constant can reach takes it whole.
 //
 // Invariant: the agreed types only choose the columns of tables the run
 // makes; a table that exists, or a mapping with columns, is never retyped.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 
@@ -34,6 +40,7 @@ struct Classes {
     std::vector<unsigned> parent;
     std::vector<unsigned> reached;  // 1: an integer, 2: a text
     std::map<std::pair<std::string, unsigned>, unsigned> ids;
+    size_t longest = 0;  // bytes of the longest constant's spelling
 
     unsigned add() {
         parent.push_back(static_cast<unsigned>(parent.size()));
@@ -53,6 +60,11 @@ struct Classes {
         }
     }
     void mark(unsigned x, unsigned what) { reached[find(x)] |= what; }
+    void mark(unsigned x, const TERM& t) {
+        mark(x, valueOf(t));
+        if (t.isConstant())
+            longest = std::max(longest, std::strlen(t.getText()));
+    }
     unsigned position(const std::string& predicate, unsigned k) {
         auto found = ids.emplace(std::make_pair(predicate, k), 0u);
         if (found.second)
@@ -75,7 +87,7 @@ struct Classes {
                 if (!v.second)
                     join(here, v.first->second);
             } else {
-                mark(here, valueOf(t));
+                mark(here, t);
             }
         }
     }
@@ -84,7 +96,7 @@ struct Classes {
             for (const ATOM& a : atoms)
                 if (!a.isAggregate() && a.getParams())
                     for (unsigned k = 0; k < a.getParams()->size(); ++k)
-                        mark(position(a.getPredName(), k + 1), valueOf((*a.getParams())[k]));
+                        mark(position(a.getPredName(), k + 1), (*a.getParams())[k]);
     }
     // A variable that only built-ins and aggregates bind holds a computed
     // value.
@@ -176,6 +188,14 @@ void SqlStatementGenerator::agreeColumnTypes(
                 c.literal(h, vars);
     }
     markUserColumns(c, tables);
+    // A stored text is at most its spelling and the mark of a bare symbol.
+    const std::string varchar = "VARCHAR(";
+    if (columnType == dialect.columnType + dialect.exactCollation &&
+        dialect.columnType.compare(0, varchar.size(), varchar) == 0) {
+        const size_t width = std::strtoul(dialect.columnType.c_str() + varchar.size(), nullptr, 10);
+        if (width != 0 && c.longest + 1 > width)
+            columnType = varchar + std::to_string(c.longest + 1) + ")" + dialect.exactCollation;
+    }
     agreedTypes.clear();
     for (const auto& id : c.ids) {
         const unsigned reached = c.reached[c.find(id.second)];

@@ -310,6 +310,7 @@ void Solver::agreeTypes(const DEPGRAPH<ATOM>& g, const VATOMSET* facts) {
     for (const TCONSTRAINT<TLITERAL<ATOM>>& c : programRead->constraints)
         rules.emplace_back(nullptr, &c);
     generator->agreeColumnTypes(rules, facts);
+    workingTextType = generator->textColumnType();
 }
 
 void Solver::buildDirectiveTables() {

@@ -16,16 +16,12 @@ using database::DBQuery;
 using database::Table;
 
 void Solver::uploadEDB(VATOMSET* facts) {
-    const std::string working = directives->sourceDB.dataSource;
     std::vector<Table> entries;
     for (const auto& entry : tables.EDBTables)
         entries.push_back(entry.second);
-    for (const Table& t : entries) {
-        if (t.sourceDB.dataSource == working)
-            prepareWorkingTable(t);
-        else
-            copyForeignTable(t);
-    }
+    for (const Table& t : entries)
+        prepareWorkingTable(t);
+    fillUsedTables();
     for (const ATOMSET& atoms : *facts)
         if (!atoms.empty())
             uploadFacts(atoms);
@@ -47,77 +43,26 @@ void Solver::prepareWorkingTable(Table t) {
     } else if (r == -1) {
         fail("EXIT: Table " + name + " with different arity.");
     }
-    if (t.sql.empty())
-        return;
-    // The rows of the query go into a table of the run, never into one
-    // that was there before.
-    if (existedBefore(name)) {
-        t.name = freeTableName("v_" + generator->defaultTableName(t.alias));
-        t.keep = false;
-        tables.setEDBTablesValue(t);
-        run(generator->createTable(t.alias, t.name));
-    }
-    run(generator->insertSQL(t.name, t.sql));
 }
 
-void Solver::copyForeignTable(Table t) {
-    // Another data source may be this database under another name.
-    const std::string name = t.name;
-    unsigned n = static_cast<unsigned>(t.attributes.size());
-    connection->commitWork(true);
-    DBManager other;
-    auto connect = [&]() {
-        other.createConnection(t.sourceDB.dataSource.c_str(), t.sourceDB.userName.c_str(),
-                               t.sourceDB.password.c_str());
-    };
-    // A SQLite source steps through its rows rather than being copied into
-    // the client whole, unless it is the working file itself: the stepping
-    // read would hold the file's lock while the copy writes into it.
-    other.stepThroughRows();
-    connect();
-    if (other.connected && other.stepsOutsideTransactions() && connection->sharesFileWith(other)) {
-        other.stepThroughRows(false);
-        connect();
-    }
-    // The failed login is reported, with the data source tried.
-    if (!other.connected)
-        fail("");
-    int r = other.existTable(name.c_str(), n);
-    std::string query;
-    if (!t.attributes.empty() && !t.sql.empty()) {
-        query = t.sql;
-    } else if (r == 1) {
-        if (t.attributes.empty())
-            t.attributes = other.getColumns(name.c_str(), n);
-        query = "SELECT * FROM " + other.quoteIdentifier(other.catalogueName(name));
-    } else if (r == 0) {
-        fail("EXIT: Table " + name + " not exist in db " + t.sourceDB.dataSource);
-    } else {
-        fail("EXIT: Table " + name + " with different arity.");
-    }
-    n = static_cast<unsigned>(t.attributes.size());
-    t.setName(t.sourceDB.dataSource + "_" + name);
-    t.name = freeTableName(generator->runTableName(generator->defaultTableName(t.name)));
-    t.keep = false;
-    tables.setEDBTablesValue(t);
-    makePredicateTable(t.alias, n);
-    const std::string prefix = generator->insertValues(t.name, std::vector<const char*>());
-    const size_t cut = prefix.size() - 2;  // before "()"
-    RowBatch batch(*connection, prefix.substr(0, cut), !generator->dialectForms().multiRowValues);
-    {
-        DBQuery rows(other, query, n);
-        std::vector<const char*> values(n);
-        int fetched;
-        while ((fetched = rows.fetch()) == 1) {
-            checkSignal();
-            for (unsigned k = 0; k < n; ++k)
-                values[k] = rows.isNull(k) ? nullptr : rows[k];
-            batch.add(valuesPart(generator->insertValues(t.name, values), cut));
+void Solver::fillUsedTables() {
+    for (const auto& entry : directives->usedTables) {
+        const Table& t = entry.second;
+        if (t.sourceDB.dataSource != directives->sourceDB.dataSource)
+            continue;
+        unsigned n = static_cast<unsigned>(t.attributes.size());
+        if (connection->existTable(t.name.c_str(), n) != 0)
+            continue;
+        // Without columns the query gives the table its own.
+        if (t.attributes.empty()) {
+            if (!t.sql.empty())
+                run("CREATE TABLE " + generator->sqlName(t.name) + " AS " + t.sql);
+            continue;
         }
-        if (fetched != 0)
-            fail("EXIT: Table " + name + " cannot be read from db " + t.sourceDB.dataSource);
+        run(generator->createTableOf(t));
+        if (!t.sql.empty())
+            run(generator->insertSQL(t.name, t.sql));
     }
-    batch.flush();
 }
 
 void MarkTablePredicatesDefined(const AuxiliaryDirective& directives) {
@@ -201,7 +146,13 @@ void Solver::uploadFacts(const ATOMSET& atoms) {
         t.alias = p;
         t.sourceDB = directives->sourceDB;
         unsigned found = first.getArity();
-        const int r = connection->existTable(t.name.c_str(), found);
+        int r = connection->existTable(t.name.c_str(), found);
+        // The rows of a USE directive are facts of the program: a table of
+        // the predicate's name (the USE'd one itself, say) adds nothing.
+        if (r != 0 && directives->usedTables.count(p)) {
+            t.name = freeTableName("v_" + t.name);
+            r = 0;
+        }
         if (r == -1 || (r == 1 && found != n))
             fail("EXIT: Table with different arity.");
         if (r == 1) {

@@ -3,15 +3,13 @@
 // How it works: once the working database is open and the names of the
 // run's tables are checked, and before any rule runs, the engine fills the
 // tables the rules read (Solver::uploadEDB, dbeval/fact_upload.cpp):
-//  - The tables of USE directives first. One of the working database's own
-//    data source is checked (present, with the arity the directive gives;
-//    its columns are read when the directive gives none, and a missing one
-//    that the directive describes is made); with an AS query its rows go
-//    into it, or into a new table of the run when the table was there
-//    before the run (prepareWorkingTable). One of another data source is
-//    read through a connection of its own (the work is committed first)
-//    and its rows are copied into a new table of the run named after the
-//    data source and the table (copyForeignTable).
+//  - The tables of USE directives first. The driver has read the rows of
+//    nearly all of them as facts of the program (dbeval/use_rows.h): of
+//    those, a missing table of the working database that one describes is
+//    made, and filled with its AS query (fillUsedTables). One that the run
+//    still maps (a table of the working database for a predicate with
+//    rules) is checked: present, with the arity the directive gives; its
+//    columns are read when the directive gives none (prepareWorkingTable).
 //  - Then the facts, one predicate at a time (uploadFacts). The first fact
 //    of a predicate creates its table, with the column types the values
 //    and the rules agree on, or finds one of that name: a table present
@@ -22,7 +20,8 @@
 //    column types allow it (WorkingDatabase::RowInsert), else with the
 //    values as literals in RowBatch statements; the index of a table the
 //    facts created is made once its rows are in (one sort, not one
-//    insertion per row).
+//    insertion per row). A predicate whose facts a USE directive read gets
+//    a table of the run, whatever table of its name is there.
 // MarkTablePredicatesDefined, which the driver calls before the rewriting,
 // makes a predicate that only a USE directive provides a fact predicate.
 //

@@ -231,12 +231,14 @@ private:
     // ground; then the answer read back.
     void readRemainderAndAnswer(bool violated, bool queryViolated, GroundProgram& ground,
                                 DBAnswer& answer);
-    // The upload of a USE directive's table (uploadEDB): one of the
-    // working database is checked (its columns read when the directive
-    // gives none) and filled from its AS query; the rows of one of another
-    // data source are copied into a table of the working database.
+    // The upload of a USE directive's table (uploadEDB): one the run
+    // maps (a table of the working database for a predicate with rules,
+    // which the run refuses) is checked, its columns read when the
+    // directive gives none. Of the directives whose rows the driver read as
+    // facts (dbeval/use_rows.h), a missing table of the working database
+    // that one describes is made, and filled with its AS query.
     void prepareWorkingTable(velmor::database::Table table);
-    void copyForeignTable(velmor::database::Table table);
+    void fillUsedTables();
 
     // --- evaluation in the database (dbeval/dbground.cpp, db_*.cpp) -------
     // Upload: the tables of USE directives and of the facts, in batches

@@ -404,6 +404,8 @@ public:
 
     // --- tables, views, fact rows -----------------------------------------
     std::string createTable(const std::string& predicate, const std::string& tableName);
+    // The table a directive describes, with its columns and their types.
+    std::string createTableOf(const velmor::database::Table& table) const;
     std::string createTable(const std::string& prefix, const std::string& predicate,
                             unsigned arity);
     // The name of the table those two make for a predicate (unquoted).
@@ -430,7 +432,8 @@ public:
     // compare (see column_types.cpp), from the rules and constraints (head,
     // body; a constraint without head) and the facts. Called once, before
     // any table is made; agreedType then gives a position's type (from 1),
-    // "" where nothing reaches it.
+    // "" where nothing reaches it. The text type of every column of the
+    // run is then wide enough for the longest constant of the program.
     void agreeColumnTypes(const std::vector<std::pair<const Head*, const Body*>>& rules,
                           const VATOMSET* facts);
     std::string agreedType(const std::string& predicate, unsigned position) const;

@@ -85,6 +85,10 @@ std::string SqlStatementGenerator::createTable(const std::string& prefix,
     return tableStart(m, prefix == deltaPrefix) + sqlName(name) + " ( " + columns + tableEnd();
 }
 
+std::string SqlStatementGenerator::createTableOf(const Table& t) const {
+    return "CREATE TABLE " + sqlName(t.name) + " ( " + columnList(*this, t.attributes) + tableEnd();
+}
+
 const Table& SqlStatementGenerator::mapUndecided(const std::string& predicate) {
     const std::string u = "u_" + predicate;
     registerWorkPredicate(u);

@@ -125,6 +125,10 @@ void Solver::cleanDB() {
         for (const auto& entry : *map)
             if (entry.second.keep)
                 kept.insert(DBManager::foldCase(entry.second.name));
+    // So does one a USE directive describes that the run made.
+    for (const auto& entry : directives->usedTables)
+        if (entry.second.sourceDB.dataSource == directives->sourceDB.dataSource)
+            kept.insert(DBManager::foldCase(entry.second.name));
     generator->forgetCleanUpStatements();
     connection->cleanUp(drops, kept);
 }

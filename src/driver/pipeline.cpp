@@ -23,6 +23,7 @@
 #include "database/evaluation_failed.h"
 #include "database/odbc.h"
 #include "dbeval/solver.h"
+#include "dbeval/use_rows.h"
 #include "driver/settings.h"
 #include "driver/end_of_run.h"
 #include "driver/frontends.h"
@@ -58,6 +59,7 @@ using database::odbcImport;
 using database::readDirectivesFile;
 using database::type_parser_error;
 using dbeval::MarkTablePredicatesDefined;
+using dbeval::ReadUseTables;
 using dbeval::Solver;
 using dbeval::solver;
 using generator::GeneratorCallbacks;
@@ -691,6 +693,9 @@ int RunStages(int argc, char** argv, const RunSettings& settings, RunState& run,
     CheckParsedProgram(program);
     const FrontendRow& frontend = FrontendRowOf(OptionFrontend);
     ChooseCallbacks(frontend, run, program);
+    // The rows of the USE directives are facts of the program from here on.
+    if (DatabaseSupport && !ReadUseTables(program, directives))
+        StopRun(1);
     AddStrongNegationConstraints(program);
     if (!HandleQuery(run.query, program))
         StopRun(1);

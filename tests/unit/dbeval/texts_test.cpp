@@ -1,5 +1,9 @@
 // The generator's small texts: naming, quoting, splitting, FROM repair,
 // cleanup, DELETE/INSERT/EXCEPT texts, tables, views and fact rows.
+#include <optional>
+#include <string>
+
+#include "dbeval/use_rows.h"
 #include "generator_fixture.h"
 
 using namespace velmor;
@@ -344,3 +348,44 @@ TEST_F(Texts, Classification) {
 }
 
 }  // namespace
+
+// The row-to-term rule of USE tables: each value against the term the
+// program writes for it (the spelling a term prints), or none.
+TEST(UseValueTerm, ReadsEachValueAsTheProgramWritesIt) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"7", "7"},
+        {"007", "7"},
+        {"00", "0"},
+        {"-0", "0"},
+        {"-12", "-12"},
+        {"2147483647", "2147483647"},
+        {"abc", "abc"},
+        {"a_1B", "a_1B"},
+        {"Abc", "\"Abc\""},
+        {"x ", "\"x \""},
+        {" 1", "\" 1\""},
+        {"+1", "\"+1\""},
+        {"1.5", "\"1.5\""},
+        {"it's", "\"it's\""},
+        {"\"it's\"", "\"it's\""},
+        {"\"q\"", "\"q\""},
+        {"q", "q"},
+        {"\"7\"", "\"7\""},
+        {"NULL", "\"NULL\""},
+        {"\xc3\xa9", "\"\xc3\xa9\""},
+        {"-", "\"-\""},
+    };
+    for (const auto& c : cases) {
+        const std::optional<TERM> t = velmor::dbeval::useValueTerm(c.first);
+        ASSERT_TRUE(t.has_value()) << c.first;
+        EXPECT_EQ(t->isInt() ? std::to_string(t->getInt()) : std::string(t->getText()), c.second)
+            << c.first;
+    }
+    for (const char* none :
+         {"", "2147483648", "-99999999999", "a\"b", "\"", "\"\"", "\"a\"b\"", "a\tb",
+          "\x1f"
+          "a"})
+        EXPECT_FALSE(velmor::dbeval::useValueTerm(none).has_value()) << none;
+    // An integer and a text spelling it are one term.
+    EXPECT_EQ(*velmor::dbeval::useValueTerm("3"), TERM(3, 0));
+}

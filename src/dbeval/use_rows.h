@@ -1,0 +1,57 @@
+// The rows of the USE directives' tables, read as facts of the program.
+//
+// How it works: before the strong negation constraints and the rewriting,
+// the driver has ReadUseTables read the rows of every USE directive once,
+// through a connection of their own to the directive's data source: the
+// rows of its AS query when it has one, else those of its table. Every
+// value becomes a term by one rule (useValueTerm, below) and every row an
+// atom of the directive's predicate, which joins the program as one of its
+// own facts (a fact of a predicate that has rules joins as a rule without
+// body, as a fact the program writes does). From there on nothing tells a
+// row from a fact the program writes: the evaluation prints, joins,
+// compares, counts and checks strong negation on them as on program facts,
+// with the column types their values give. The directive moves from the
+// directives' EDBTables to their usedTables: the evaluation only makes a
+// missing table of the working database that the directive describes and
+// fills it with the directive's query, as the directive asks
+// (Solver::fillUsedTables). A USE of a working database's own table
+// without a query, for a predicate that also has rules, stays in
+// EDBTables: the evaluation refuses to work in a table it did not make.
+//
+// The rule, for the text the driver gives for a value (whatever the
+// column's declared or actual type; an INTEGER 7 is the text 7):
+//  - an optional "-" and digits: that integer, by its value (007 is 7,
+//    -0 and 00 are 0);
+//  - a text in double quotes, with no double quote inside: the quoted
+//    constant it spells ("it's" is the program's "it's");
+//  - a plain constant name (a lower-case letter, then letters, digits,
+//    "_"): that constant;
+//  - any other text: the quoted constant of exactly that text (Abc is
+//    "Abc", "x " keeps its blank, 1.5 is "1.5").
+// NULL, the empty text, an integer outside the range of integer terms, and
+// a text with a double quote elsewhere or a control character have no term
+// that the program could write: the run stops before the evaluation (exit
+// 1, nothing written) with a message that names the table, the column and
+// the value.
+//
+// Invariant: two values read as the same term exactly when the program
+// writes them as the same constant; a stop leaves the program unchanged
+// apart from the rows of the directives read before.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "core/program.h"
+#include "database/directives.h"
+
+namespace velmor::dbeval {
+
+// The term a value of a USE table stands for; none where it has none.
+std::optional<TERM> useValueTerm(const std::string& text);
+
+// Reads the rows of the USE directives into the program (see above);
+// false after a failure, its message printed (the driver ends the run).
+bool ReadUseTables(Program& program, velmor::database::AuxiliaryDirective& directives);
+
+}  // namespace velmor::dbeval
