@@ -18,7 +18,6 @@
 // makes; a table that exists, or a mapping with columns, is never retyped.
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <map>
 
@@ -36,11 +35,19 @@ using Variables = std::map<TERM, unsigned>;
 
 unsigned valueOf(const TERM& t) { return t.isInt() ? 1 : 2; }
 
+// The characters of a UTF-8 text (a VARCHAR's width counts them).
+size_t characters(const char* text) {
+    size_t n = 0;
+    for (; *text; ++text)
+        n += (static_cast<unsigned char>(*text) & 0xC0) != 0x80;
+    return n;
+}
+
 struct Classes {
     std::vector<unsigned> parent;
     std::vector<unsigned> reached;  // 1: an integer, 2: a text
     std::map<std::pair<std::string, unsigned>, unsigned> ids;
-    size_t longest = 0;  // bytes of the longest constant's spelling
+    size_t longest = 0;  // characters of the longest constant's spelling
 
     unsigned add() {
         parent.push_back(static_cast<unsigned>(parent.size()));
@@ -63,7 +70,7 @@ struct Classes {
     void mark(unsigned x, const TERM& t) {
         mark(x, valueOf(t));
         if (t.isConstant())
-            longest = std::max(longest, std::strlen(t.getText()));
+            longest = std::max(longest, characters(t.getText()));
     }
     unsigned position(const std::string& predicate, unsigned k) {
         auto found = ids.emplace(std::make_pair(predicate, k), 0u);

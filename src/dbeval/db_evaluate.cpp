@@ -407,16 +407,18 @@ void Solver::instantiateRule(bool recursive, bool constraints) {
                 continue;
             const Table* m = mappingOfTable(tables, s.targetTable);
             const std::string first = m ? m->attributes.front().name : "a1";
+            const std::string type = m ? m->attributes.front().type : generator->textColumnType();
             std::string columns;
             for (size_t c = 0; m && c < m->attributes.size() && c < 3; ++c)
-                columns += (c == 0 ? "(" : ", ") + generator->sqlName(m->attributes[c].name);
+                columns += (c == 0 ? "(" : ", ") +
+                           generator->indexColumn(m->attributes[c].name, m->attributes[c].type);
             for (const std::string& prefix :
                  {generator->deltaPrefix, std::string(), generator->previousDeltaPrefix}) {
                 if ((!all && prefix != generator->deltaPrefix) ||
                     (!generator->isSemiNaive() && !prefix.empty()))
                     continue;
-                std::string index =
-                    generator->createIndex(generator->workTableName(prefix, s.targetTable), first);
+                std::string index = generator->createIndex(
+                    generator->workTableName(prefix, s.targetTable), first, type);
                 if (!columns.empty())
                     index = index.substr(0, index.rfind('(')) + columns + ")";
                 // An index only speeds the rounds up: a failure is a warning.

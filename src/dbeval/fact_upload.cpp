@@ -124,10 +124,11 @@ void Solver::uploadFacts(const ATOMSET& atoms) {
     // Negated fact predicates are looked up row by row: their tables get
     // an index (see SqlStatementGenerator::createIndex), made once the
     // rows are in (one sort, not an insertion per row).
-    std::string indexName, indexColumn;
+    std::string indexName, indexColumn, indexType;
     auto index = [&](const Table& t) {
         indexName = t.name;
         indexColumn = t.attributes.empty() ? std::string("a1") : t.attributes.front().name;
+        indexType = t.attributes.empty() ? std::string() : t.attributes.front().type;
     };
 
     // The rows of the user's table `user` go into a work table of the run,
@@ -184,7 +185,7 @@ void Solver::uploadFacts(const ATOMSET& atoms) {
     }
     insertFacts(entry->second, atoms, propositional, n);
     if (!indexName.empty())
-        run(generator->createIndex(indexName, indexColumn));
+        run(generator->createIndex(indexName, indexColumn, indexType));
 }
 
 void Solver::insertFacts(const Table& target, const ATOMSET& atoms, bool propositional,

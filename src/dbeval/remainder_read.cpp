@@ -175,7 +175,9 @@ std::vector<bool> Solver::columnsWithoutNulls(const GRuleNode& g, const Table& m
     for (size_t c = 0; c < values; ++c) {
         noNulls[c] = counts[c + 1] == counts[0];
         if (noNulls[c] && std::count(columns.begin(), columns.end(), ',') < 2)
-            columns += (columns.empty() ? "" : ", ") + column(c);
+            columns +=
+                (columns.empty() ? "" : ", ") +
+                generator->indexColumn(mapping.attributes[c].name, mapping.attributes[c].type);
     }
     if (!columns.empty() && std::strtoul(counts[0].c_str(), nullptr, 10) > kIndexedGRuleRows) {
         std::string index = generator->createIndex(mapping.name, mapping.attributes.front().name);

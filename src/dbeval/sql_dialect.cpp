@@ -179,6 +179,7 @@ void SqlDialect::adaptTo(const std::string& dbmsName) {
     unloggedWorkTables = rules == &postgres;
     pagedReads = rules == &mysql;
     indexAfterFill = rules != &sqlite;
+    indexKeyChars = rules == &mysql ? 255 : 0;
     takeRegistryLock = rules == &postgres ? kPostgresTakeLock
                        : rules == &mysql  ? kMySqlTakeLock
                                           : "";

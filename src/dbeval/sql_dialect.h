@@ -102,6 +102,10 @@ struct SqlDialect {
     // Not on SQLite, whose page cache keeps a growing index at hand: there
     // the sort after the fill costs more than the upkeep it saves.
     bool indexAfterFill = false;
+    // A text column wider than this many characters is keyed by its first
+    // ones in an index (three such fit MariaDB's key of 3072 bytes of
+    // utf8mb4); 0: every column whole.
+    unsigned indexKeyChars = 0;
     // Runs beside each other in one working database (the server's, not
     // forms): a query that takes the lock of the registry of runs and
     // answers 1, or 0 while another session holds it, and the query that

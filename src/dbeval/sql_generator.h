@@ -416,7 +416,12 @@ public:
     // that plans them as nested scans (SQLite) is quadratic in the rows.
     // Names are unique within the run, so an index that follows a renamed
     // table never clashes with the index of the table made in its place.
-    std::string createIndex(const std::string& tableName, const std::string& firstColumn);
+    // type: the column's SQL type, where a wide text column is keyed by its
+    // first characters (SqlDialect::indexKeyChars).
+    std::string createIndex(const std::string& tableName, const std::string& firstColumn,
+                            const std::string& type = std::string());
+    // A column of an index, as the dialect keys one of that type.
+    std::string indexColumn(const std::string& column, const std::string& type) const;
     std::string createIndex(const std::string& prefix, const std::string& predicate,
                             unsigned arity);
     // Default columns a1..an of columnType, or of types[i] where given (the

@@ -107,8 +107,22 @@ const Table& SqlStatementGenerator::mapUndecided(const std::string& predicate) {
     return tables.IDBTables.find(u)->second;
 }
 
+std::string SqlStatementGenerator::indexColumn(const std::string& column,
+                                               const std::string& type) const {
+    const unsigned most = dialect.indexKeyChars;
+    if (most == 0 || !isCharacterType(type))
+        return sqlName(column);
+    const size_t open = type.find('(');
+    const size_t width =
+        open == std::string::npos ? 0 : std::strtoul(type.c_str() + open + 1, nullptr, 10);
+    if (width <= most)
+        return sqlName(column);
+    return sqlName(column) + "(" + std::to_string(most) + ")";
+}
+
 std::string SqlStatementGenerator::createIndex(const std::string& tableName,
-                                               const std::string& firstColumn) {
+                                               const std::string& firstColumn,
+                                               const std::string& type) {
     if (firstColumn.empty())
         return "";
     std::string base;
@@ -119,7 +133,7 @@ std::string SqlStatementGenerator::createIndex(const std::string& tableName,
     const std::string name =
         runTableName("vix" + std::to_string(++indexCounter)) + "_" + base.substr(0, 40);
     return "CREATE INDEX " + sqlName(name) + " ON " + sqlName(tableName) + " (" +
-           sqlName(firstColumn) + ")";
+           indexColumn(firstColumn, type) + ")";
 }
 
 std::string SqlStatementGenerator::createIndex(const std::string& prefix,
@@ -127,8 +141,8 @@ std::string SqlStatementGenerator::createIndex(const std::string& prefix,
     const Table* m = mappingOf(predicate);
     const std::string name = predicateTable(prefix, predicate);
     if (m && !m->attributes.empty())
-        return createIndex(name, m->attributes.front().name);
-    return createIndex(name, arity > 0 ? "a1" : "");
+        return createIndex(name, m->attributes.front().name, m->attributes.front().type);
+    return createIndex(name, arity > 0 ? "a1" : "", columnType);
 }
 
 std::string SqlStatementGenerator::createDefaultTable(const std::string& tableName, unsigned arity,

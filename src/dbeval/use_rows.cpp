@@ -111,8 +111,7 @@ bool integerColumn(SQLSMALLINT type) {
 // that the evaluation makes and fills with the directive's query gets the
 // query's values in the declared types: a column of another kind, or a
 // text longer than its type, stops the run here, named.
-void readTable(Program& program, const Table& t, const database::SourceDB& source,
-               bool working) {
+void readTable(Program& program, const Table& t, const database::SourceDB& source, bool working) {
     auto stop = [&](const std::string& why) {
         database::FailEvaluation("EXIT: Table " + t.name + why);
     };

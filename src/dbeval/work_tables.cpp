@@ -88,6 +88,12 @@ void Solver::checkWorkTables() {
     for (const std::string& t : work)
         if (existedBefore(t) || connection->busy(t))
             fail(connection->refusal(t));
+    // A USE the run still maps is a table of the working database for a
+    // predicate with rules, which the rules would write: refused here,
+    // before any other directive's table is made.
+    for (const auto& entry : tables.EDBTables)
+        if (existedBefore(entry.second.name))
+            fail(connection->refusal(entry.second.name));
     // The numbered tables and the indexes of the run carry its tag
     // (runTableName): each is checked as it is made (WorkingDatabase::run).
     for (const std::string& t : all) {
