@@ -420,7 +420,7 @@ void Solver::instantiateRule(bool recursive, bool constraints) {
                 std::string index = generator->createIndex(
                     generator->workTableName(prefix, s.targetTable), first, type);
                 if (!columns.empty())
-                    index = index.substr(0, index.rfind('(')) + columns + ")";
+                    index = index.substr(0, index.rfind(" (") + 1) + columns + ")";
                 // An index only speeds the rounds up: a failure is a warning.
                 connection->run(index, WorkingDatabase::kOptional);
             }
