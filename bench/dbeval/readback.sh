@@ -115,7 +115,7 @@ measure() {
   printf '%s %s %s %s %s' "$(printf '%s\n' "${walls[@]}" | median)" \
     "$(( $(printf '%s\n' "${peaks[@]}" | median) / 1024 ))" "$read" "$written" "$(tr -cd '(' <"$tmp/out" | wc -c)"
   if [ "$status" != 0 ] || ! grep -q '^Database:' "$tmp/err"; then
-    echo " (exit $status: $(grep -v '^Database:' "$tmp/err" | head -c 200 | tr '\n' ' '))"
+    echo " (exit $status: $(grep -v '^Database:' "$tmp/err" | tr '\n' ' '))"
   fi
 }
 # No table unpaid_out in the working database nor in the other data source.

@@ -217,7 +217,7 @@ private:
     SQLCHAR sqlState[6] = {0};
     SQLINTEGER nativeError = 0;  // native code of the last diagnostics read
     SQLSMALLINT messageLength = 0;
-    SQLCHAR messageText[201] = {0};
+    SQLCHAR messageText[4096] = {0};  // the whole message of the drivers here
     // The last statement run was cancelled by a signal (signal_guard.h):
     // its failure is not reported.
     bool cancelled = false;

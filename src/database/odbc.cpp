@@ -302,13 +302,19 @@ bool ConvertColumn(DBQuery& query, SQLUSMALLINT number, const Column& col, const
 
 bool RunImport(DBManager& db, const ODBC_IMPORT& import, Program& program) {
     const size_t start = SkipBlanks(import.query);
-    if (Upper(import.query.substr(start, 6)) != "SELECT" || !singleStatement(import.query)) {
+    const bool select = Upper(import.query.substr(start, 6)) == "SELECT";
+    if (!select || !singleStatement(import.query)) {
         std::cerr << "ODBC: error in the writing of SELECT." << std::endl;
+        std::cerr << (select ? "ODBC: the query of #import holds more than one statement."
+                             : "ODBC: the query of #import does not begin with SELECT.")
+                  << std::endl;
         return false;
     }
     DBQuery query(db, import.query, 0, DBQuery::kQuiet);
-    if (!Executed(query))
+    if (!query.ok()) {
+        Report(query, "Select");
         return false;
+    }
     const int count = query.columnCount();
     if (count < 0) {
         Report(query, "getNumberOfColumns");
@@ -321,8 +327,13 @@ bool RunImport(DBManager& db, const ODBC_IMPORT& import, Program& program) {
             std::cerr << "ODBC error in type statement." << std::endl;
             return false;
         }
-        if (conversions.size() != columns.size())
+        if (conversions.size() != columns.size()) {
+            std::cerr << "ODBC: the type list has " << conversions.size()
+                      << (conversions.size() == 1 ? " entry" : " entries") << ", the SELECT "
+                      << columns.size() << (columns.size() == 1 ? " column." : " columns.")
+                      << std::endl;
             return false;
+        }
         for (size_t i = 0; i < columns.size(); ++i)
             columns[i].conversion = conversions[i];
     }

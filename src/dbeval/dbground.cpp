@@ -460,7 +460,13 @@ void Solver::checkFunctionsExist() {
         const bool found = connection->query(
             probe, 0, [](const RowBuffers&) {}, DBQuery::kQuiet);
         if (!found)
-            fatal((kind == BI_LIST ? "Error1: " : "Error0: ") + name + " not exists");
+            fatal((kind == BI_LIST ? "Error1: " : "Error0: ") + name + " not exists\n" +
+                  "The working database has no function " + call + " (called with " +
+                  std::to_string(arguments) + (arguments == 1 ? " argument" : " arguments") +
+                  "), which " + name + " calls" +
+                  (kind == BI_LIST ? ": load the list functions into it (README.md, section "
+                                     "\"Your own database\")."
+                                   : "."));
     }
 }
 
