@@ -1,9 +1,9 @@
 # The randomised test of the magic-set rewritings (tests/magicdiff), on the
-# fixed seeds 1 .. 300 and on 300 seeds from one taken from the checked-out
+# fixed seeds 1 .. 600 and on 600 seeds from one taken from the checked-out
 # commit when the test runs (so each commit sees new programs), in parts
-# of 100 seeds that run side by side:
-#   magicdiff.FIRST          the fixed seeds FIRST .. FIRST+99
-#   magicdiff.commit.FIRST   the commit's seeds FIRST .. FIRST+99, counted
+# of 200 seeds that run side by side:
+#   magicdiff.FIRST          the fixed seeds FIRST .. FIRST+199
+#   magicdiff.commit.FIRST   the commit's seeds FIRST .. FIRST+199, counted
 #                            from the commit's own as 1
 # Every shape of the generator is on.
-velmor_seed_parts(magicdiff ${CMAKE_SOURCE_DIR}/tests/magicdiff/magicdiff.py 300 300 100 10)
+velmor_seed_parts(magicdiff ${CMAKE_SOURCE_DIR}/tests/magicdiff/magicdiff.py 600 600 200 10)

@@ -175,3 +175,26 @@ TEST(MagicRewriting, ConstraintsKeepTheRulesTheyNeed) {
 }
 
 }  // namespace
+
+// The cycles through negation the driver does not rewrite: odd ones only,
+// through one predicate or several, also across a disjunctive head.
+TEST(MagicSets, OddCyclesThroughNegation) {
+    const struct {
+        const char* program;
+        bool odd;
+    } cases[] = {
+        {"p(X) :- e(X). q(X) :- p(X), not r(X). r(X) :- e(X).", false},
+        {"u :- not v. v :- not u.", false},
+        {"u :- not v. v :- not w. w :- not u.", true},
+        {"u :- not u.", true},
+        {"o(X) :- d(X), not o(X), f(X).", true},
+        {"u :- not v. v :- w. w :- not x. x :- u.", false},
+        {"u :- not v. v :- w. w :- x. x :- u.", true},
+        {"a(X) v b(X) :- d(X). a(X) :- d(X), not b(X). b(X) :- a(X).", true},
+        {"a(X) v b(X) :- d(X). c(X) :- a(X), not b(X).", false},
+    };
+    for (const auto& c : cases) {
+        ReadProgram(c.program);
+        EXPECT_EQ(HasOddCycleThroughNegation(ReadParts().rules), c.odd) << c.program;
+    }
+}
