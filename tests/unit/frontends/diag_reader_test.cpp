@@ -48,7 +48,7 @@ const ErrorCase kErrorCases[] = {
     // Stray characters are errors, not skipped: "-p." must not become p.
     {"-p.\n", true, 3, 0, "t.hyp: line 1: syntax error (-).\n", "p"},
     {"p1(-1).\n", true, 3, 0, "t.hyp: line 1: syntax error (-).\n", "p1(1)"},
-    {"p.\rq.\n", true, 3, 0, "t.hyp: line 1: syntax error (\r).\n", "p q"},
+    {"p.\rq.\n", true, 3, 0, "t.hyp: line 1: syntax error (\\r).\n", "p q"},
     {"_p.\n", true, 3, 0, "t.hyp: line 1: syntax error (_).\n", "p"},
     {"p2(\"\").\n", true, 3, 0,
      "t.hyp: line 1: syntax error (\").\nt.hyp: line 1: syntax error (\").\nt.hyp: line 1: syntax error.\n",
