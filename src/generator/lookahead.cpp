@@ -63,6 +63,13 @@ unsigned MODEL_GENERATOR::Impl::binaryOccurrences(unsigned a, bool positiveSide)
     auto constraints = [this](FlatOccurrences::Slice list) {
         unsigned n = 0;
         for (unsigned ci : list) {
+            const uint32_t first = binaryLiterals[2 * ci];
+            if (first != kNotBinary) {
+                // neither literal taken off the queue yet
+                n += popped[first >> 1] == kPoppedNone &&
+                     popped[binaryLiterals[2 * ci + 1] >> 1] == kPoppedNone;
+                continue;
+            }
             ConjunctionState const& st = constraintState[ci];
             n += st.satisfied == 0 && st.open() == 2 ? 1 : 0;
         }

@@ -174,6 +174,8 @@ void MODEL_GENERATOR::Impl::freeLinearDataStructures() {
     aggregateElement.clear();
     ruleState.clear();
     constraintState.clear();
+    binaryLiterals.clear();
+    popped.clear();
     weakState.clear();
 }
 
@@ -323,6 +325,22 @@ bool initialiseConjunction(C const& c, ConjunctionState& st, GINTERPRET const& i
 }  // namespace
 
 bool MODEL_GENERATOR::Impl::initialiseConstraints(GINTERPRET const& interp) {
+    binaryLiterals.assign(2 * constraints.size(), kNotBinary);
+    bool anyBinary = false;
+    for (size_t ci = 0; ci < constraints.size(); ++ci) {
+        GCONSTRAINT const& c = constraints[ci];
+        if (c.size() != 2 || c[0].atom.index == c[1].atom.index)
+            continue;
+        for (size_t k = 0; k < 2; ++k)
+            binaryLiterals[2 * ci + k] = 2 * c[k].atom.index + (k < c.separator ? 0u : 1u);
+        anyBinary = true;
+    }
+    popped.clear();
+    if (anyBinary) {
+        popped.resize(GATOMSET::SIZE);
+        for (unsigned a = 0; a < GATOMSET::SIZE; ++a)
+            popped[a] = poppedClass(interp.values[a]);
+    }
     for (GCONSTRAINT& c : constraints) {
         uint32_t ci = uint32_t(&c - constraints.data());
         bool violated = initialiseConjunction(c, cs(c), interp, [&](unsigned a, bool positive) {

@@ -473,8 +473,17 @@ enum : unsigned { kPositive = 0, kNegative = 1 };
     if (!slice.empty()) {
         flagUndoStack.prepare(g.level, size_t(slice.end() - slice.begin()));
         ConjunctionState* state = constraintState.data();
+        uint32_t const* binary = binaryLiterals.data();
+        const uint32_t own = 2 * a + sign;
         int satisfied = 0;
         for (unsigned ci : slice) {
+            const uint32_t first = binary[2 * ci];
+            if (first != kNotBinary) {
+                // satisfied before unless the partner failed already
+                const uint32_t partner = first == own ? binary[2 * ci + 1] : first;
+                satisfied += !poppedFailed(partner);
+                continue;
+            }
             uint16_t& flag = state[ci].satisfied;
             uint16_t old = flag;
             flagUndoStack.saveIf(&flag, old, old == 0);
@@ -520,9 +529,29 @@ enum : unsigned { kPositive = 0, kNegative = 1 };
 // The literal (a, sign) of open constraints and weak constraints became true.
 [[gnu::always_inline]] inline bool MODEL_GENERATOR::Impl::literalHoldsInConstraints(unsigned a,
                                                                                     unsigned sign) {
-    for (unsigned ci : flat.constraints(a, sign))
-        if (constraintState[ci].satisfied == 0 && !constraintCount(ci, sign))
+    const uint32_t own = 2 * a + sign;
+    for (unsigned ci : flat.constraints(a, sign)) {
+        const uint32_t first = binaryLiterals[2 * ci];
+        if (first == kNotBinary) {
+            if (constraintState[ci].satisfied == 0 && !constraintCount(ci, sign))
+                return false;
+            continue;
+        }
+        // the counter would count down to the partner alone: its complement
+        // is forced while it is undefined; it holding already is a conflict
+        const uint32_t partner = first == own ? binaryLiterals[2 * ci + 1] : first;
+        if (poppedFailed(partner))
+            continue;
+        if (poppedHolds(partner))
             return false;
+        const unsigned b = partner >> 1;
+        if (value(b) == V_UNDEF) {
+            if (partner & 1)
+                Propagate_Derive_MustBeTrue(b);
+            else
+                Propagate_Derive_False(b);
+        }
+    }
     for (unsigned wi : flat.weakConstraints(a, sign))
         if (weakState[wi].satisfied == 0 && !weakCount(wi, sign))
             return false;
@@ -538,6 +567,7 @@ enum : unsigned { kPositive = 0, kNegative = 1 };
 }
 
 bool MODEL_GENERATOR::Impl::PropagateNegative(unsigned a) {
+    notePopped(a, kPoppedFalse);
     if (aggregateAtom[a]) {
         if (!aggregateFalseInference(a))
             return false;
@@ -564,6 +594,7 @@ bool MODEL_GENERATOR::Impl::PropagateNegative(unsigned a) {
 }
 
 bool MODEL_GENERATOR::Impl::PropagateMustBeTrue(unsigned a) {
+    notePopped(a, kPoppedTrue);
     if (aggregateAtom[a]) {
         if (!aggregateMustBeTrueInference(a))
             return false;
@@ -609,6 +640,7 @@ bool MODEL_GENERATOR::Impl::PropagatePositiveFromMustBeTrue(unsigned a) {
 }
 
 bool MODEL_GENERATOR::Impl::PropagatePositiveFromUndefined(unsigned a) {
+    notePopped(a, kPoppedTrue);
     if (aggregateElement[a] && !PropagateInAggregate(a, true))
         return false;
     if (!literalFailsInRules(a, kNegative))

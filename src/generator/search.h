@@ -142,6 +142,54 @@ struct MODEL_GENERATOR::Impl {
     std::vector<char> aggregateElement;
     std::vector<RuleState> ruleState;
     std::vector<ConjunctionState> constraintState, weakState;
+    // Constraints of two literals over two atoms keep no state of their
+    // own: the state follows from what the queue did with the two atoms.
+    // popped[a] is kPoppedNone until the propagation took a value of a off
+    // the queue, then kPoppedFalse (PropagateNegative ran) or kPoppedTrue
+    // (PropagateMustBeTrue or PropagatePositiveFromUndefined ran), saved on
+    // flagUndoStack; at the start of a run it is read from the values the
+    // other constraints' counters are. A literal of such a constraint has
+    // failed exactly when its constraint's flag would be set, and it holds
+    // with the constraint unsatisfied exactly when its counter would have
+    // been counted down, so the two are read, never written.
+    // binaryLiterals holds per constraint its two literals (2 * atom +
+    // sign) or kNotBinary twice; popped is empty without such constraints.
+    static constexpr uint32_t kNotBinary = UINT32_MAX;
+    enum : uint16_t { kPoppedNone = 0, kPoppedFalse = 1, kPoppedTrue = 2 };
+    std::vector<uint32_t> binaryLiterals;
+    std::vector<uint16_t> popped;
+    static uint16_t poppedClass(uint8_t v) {
+        return v == V_UNDEF ? kPoppedNone : v == V_FALSE ? kPoppedFalse : kPoppedTrue;
+    }
+    // The literal 2 * atom + sign has failed (its atom's value was taken
+    // off the queue and makes it false) / holds in the same sense.
+    bool poppedFailed(uint32_t lit) const {
+        return popped[lit >> 1] == ((lit & 1) ? kPoppedTrue : kPoppedFalse);
+    }
+    bool poppedHolds(uint32_t lit) const {
+        return popped[lit >> 1] == ((lit & 1) ? kPoppedFalse : kPoppedTrue);
+    }
+    // The state of constraint ci, read from popped for a constraint of two
+    // literals (what its counters would hold).
+    ConjunctionState constraintStateOf(unsigned ci) const {
+        const uint32_t first = binaryLiterals.empty() ? kNotBinary : binaryLiterals[2 * ci];
+        if (first == kNotBinary)
+            return constraintState[ci];
+        ConjunctionState st;
+        const uint32_t lits[2] = {first, binaryLiterals[2 * ci + 1]};
+        for (uint32_t l : lits)
+            st.satisfied |= poppedFailed(l) ? 1 : 0;
+        if (st.satisfied == 0)
+            for (uint32_t l : lits)
+                st.undefBody[l & 1] += poppedHolds(l) ? 0 : 1;
+        return st;
+    }
+    void notePopped(unsigned a, uint16_t c) {
+        if (popped.empty())
+            return;
+        save(popped[a]);
+        popped[a] = c;
+    }
     std::vector<unsigned> potentiallySupportingRules;
     std::vector<std::vector<AggregateOccurrence> > aggregateOccurrences;
     std::vector<std::vector<unsigned> > aggregateAtomsOfFunction;

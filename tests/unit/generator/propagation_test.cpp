@@ -260,12 +260,19 @@ TEST_P(FlatCounters, AgreeWithARecountAndUndoToTheStart) {
     }
 
     std::vector<RuleState> startRules = m.ruleState;
-    std::vector<ConjunctionState> startConstraints = m.constraintState, startWeak = m.weakState;
+    // constraints of two literals keep their state in the atoms' records
+    auto constraintStates = [&] {
+        std::vector<ConjunctionState> states;
+        for (size_t i = 0; i < p.constraints.size(); ++i)
+            states.push_back(m.constraintStateOf(unsigned(i)));
+        return states;
+    };
+    std::vector<ConjunctionState> startConstraints = constraintStates(), startWeak = m.weakState;
     auto recount = [&](std::string const& where) {
         for (size_t i = 0; i < p.rules.size(); ++i)
             expectRuleRecount(p.rules[i], m.ruleState[i], I, where + ", rule " + std::to_string(i));
         for (size_t i = 0; i < p.constraints.size(); ++i)
-            expectConjunctionRecount(p.constraints[i], m.constraintState[i], I,
+            expectConjunctionRecount(p.constraints[i], m.constraintStateOf(unsigned(i)), I,
                                      where + ", constraint " + std::to_string(i));
         for (size_t i = 0; i < p.weakConstraints.size(); ++i)
             expectConjunctionRecount(p.weakConstraints[i], m.weakState[i], I,
@@ -312,7 +319,7 @@ TEST_P(FlatCounters, AgreeWithARecountAndUndoToTheStart) {
                     return false;
             return x.size() == y.size();
         };
-        EXPECT_TRUE(same(m.constraintState, startConstraints)) << where << " after undo";
+        EXPECT_TRUE(same(constraintStates(), startConstraints)) << where << " after undo";
         EXPECT_TRUE(same(m.weakState, startWeak)) << where << " after undo";
     }
 }
