@@ -244,13 +244,34 @@ bool MagicSetsApply(const Program& program, const RewritingSettings& settings) {
     return true;
 }
 
+// Whether the strongly negated predicate -p and p are both defined: then
+// createConstraint makes the constraint that they never share an atom.
+bool BothSidesDefined(unsigned negated) {
+    const char* name = ATOM::Predicates.getName(negated);
+    const std::pair<unsigned, bool> positive =
+        ATOM::Predicates.find(name[0] == '-' ? name + 1 : name);
+    return ATOM::Predicates.kindOf(negated) != PREDICATE_NAMES::PRED_UNDEF && positive.second &&
+           ATOM::Predicates.kindOf(positive.first) != PREDICATE_NAMES::PRED_UNDEF;
+}
+
 // The end of reading, once the objects are rewritten: the reading time
 // stops and the facts of #import join the program (with database support
-// Rewrite then marks the predicates of database tables defined).
+// Rewrite then marks the predicates of database tables defined). A
+// predicate that only the import defines gets its constraint of strong
+// negation now, as one the program defines got it after the reading.
 RewritingStatus ImportFacts(Program& program, const RewritingSettings&) {
     timer[TIMER_PARSING].stop();
-    if (!ODBC_Imports.empty() && !odbcImport(program))
+    if (ODBC_Imports.empty())
+        return RewritingStatus::kDone;
+    std::vector<unsigned> pending;
+    for (unsigned negated : program.negativeAtoms)
+        if (!BothSidesDefined(negated))
+            pending.push_back(negated);
+    if (!odbcImport(program))
         return RewritingStatus::kFailed;
+    for (unsigned negated : pending)
+        if (BothSidesDefined(negated))
+            createConstraint(program, negated);
     return RewritingStatus::kDone;
 }
 
