@@ -1,5 +1,7 @@
 #include "database/dbmanager.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -252,6 +254,28 @@ bool DBManager::createConnection(const char* source, const char* user, const cha
     std::cerr << " DBMessage(" << messageText << ") DBError(" << nativeError << ")\n"
               << triedLogin() << "\n\n";
     return false;
+}
+
+namespace {
+// The file of an SQLite connection's main database ("" for none).
+std::string MainFile(DBManager& db) {
+    if (!db.connected || db.dbmsName().find("SQLite") == std::string::npos)
+        return "";
+    DBQuery list(db, "PRAGMA database_list", 3, DBQuery::kQuiet);
+    std::string file;
+    while (list.fetch() == 1)
+        if (std::string(list[1]) == "main")
+            file = list[2];
+    return file;
+}
+}  // namespace
+
+bool DBManager::sameFileAs(DBManager& other) {
+    const std::string mine = MainFile(*this), theirs = MainFile(other);
+    struct stat a {};
+    struct stat b {};
+    return !mine.empty() && !theirs.empty() && stat(mine.c_str(), &a) == 0 &&
+           stat(theirs.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 std::string DBManager::triedLogin() const {

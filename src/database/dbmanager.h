@@ -169,6 +169,10 @@ public:
     // The connected database's product name (SQL_DBMS_NAME), for example
     // "PostgreSQL", "MariaDB", "MySQL" or "SQLite"; empty when unconnected.
     std::string dbmsName();
+    // Whether both connections work in one database file (SQLite: the same
+    // file, under two data sources or users); false where either is no
+    // file or cannot tell.
+    bool sameFileAs(DBManager& other);
 
     // Ends autocommit when the driver offers transactions; false when it
     // offers none (the statements then commit one by one) or on failure.

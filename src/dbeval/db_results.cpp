@@ -146,6 +146,8 @@ public:
     const SourceDB source;
     std::vector<OutputWrite> writes;
 
+    bool sameFileAs(OutputSink& other) { return db.sameFileAs(other.db); }
+
     bool connect() {
         if (db.createConnection(source.dataSource.c_str(), source.userName.c_str(),
                                 source.password.c_str()))
@@ -771,6 +773,20 @@ bool Solver::writeOutputTables(const DBAnswer& answer) {
     for (auto& s : sinks)
         if (!s->connect() || !s->namesFit())
             return false;
+    // Two data sources (or users) of one SQLite file share a connection:
+    // two would wait for each other's transaction.
+    for (size_t k = 1; k < sinks.size();) {
+        size_t j = 0;
+        while (j < k && !sinks[j]->sameFileAs(*sinks[k]))
+            ++j;
+        if (j == k) {
+            ++k;
+            continue;
+        }
+        for (OutputWrite& w : sinks[k]->writes)
+            sinks[j]->writes.push_back(w);
+        sinks.erase(sinks.begin() + static_cast<std::ptrdiff_t>(k));
+    }
     for (auto& s : sinks)
         if (!s->prepare(workingTextType))
             return false;
