@@ -1,7 +1,7 @@
 # The differential test of the two searches (tests/searchdiff), on the
 # fixed seeds 1 .. 400 and on 200 seeds from one taken from the checked-out
 # commit when the test runs (so each commit sees new programs), in parts
-# of 100 seeds that run side by side; each seed gives three programs:
+# of 100 seeds that run side by side; each seed gives four programs:
 #   searchdiff.FIRST          the fixed seeds FIRST .. FIRST+99
 #   searchdiff.commit.FIRST   the commit's seeds FIRST .. FIRST+99, counted
 #                             from the commit's own as 1

@@ -6,13 +6,15 @@ query) on every program, each answer set once.
     searchdiff.py VELMOR [--seed S | --seed-from TEXT] [--count N]
                   [--program FILE...]
 
-Each seed gives three programs: one of tests/dbdiff/gen.py (every feature
+Each seed gives four programs: one of tests/dbdiff/gen.py (every feature
 on; its "% reasoning:" line is kept), a propositional one of
 `propositional(seed)` below (disjunctive heads, head cycles, default and
-strong negation, constraints, facts; often without an answer set) and a
+strong negation, constraints, facts, weak constraints on several levels,
+a ground query under -brave or -cautious; often without an answer set), a
 larger one of `conflicts(seed)` (random constraints over choices near the
 ratio where models run out, and positive loops fed by the choices), on
-which the learning search meets conflicts, restarts and loop nogoods.  On each
+which the learning search meets conflicts, restarts and loop nogoods, and
+`pigeons(seed)`, where it deletes learned nogoods and compacts its store.  On each
 program the two searches run with -n=0, and the learning search also with
 -n=K (K answer sets, distinct, among all of them) and with -filter= of one
 predicate (the same lines, counted with their repetitions).  A program the
@@ -64,6 +66,11 @@ def propositional(seed):
         for _ in range(r.randint(1, 5)):
             body = [("not " if r.random() < 0.3 else "") + r.choice(pool) for _ in range(r.randint(1, 2))]
             lines.append(":~ %s. [%d:%d]" % (", ".join(body), r.randint(1, 3), r.randint(1, 3)))
+    if r.random() < 0.2:
+        # a ground query, asked bravely or cautiously
+        query = ", ".join(("not " if r.random() < 0.3 else "") + r.choice(pool) for _ in range(r.randint(1, 2)))
+        lines.insert(0, "%% reasoning: %s" % r.choice(["-brave", "-cautious"]))
+        lines.append(query + "?")
     return "\n".join(lines) + "\n"
 
 
@@ -120,6 +127,27 @@ def conflicts(seed):
             lines.append("b%d v b%d :- %s." % (i, r.randrange(k), lit()))
     for _ in range(r.randint(0, 3)):
         lines.append(":- %sb%d, %s." % ("not " if r.random() < 0.5 else "", r.randrange(k), lit()))
+    return "\n".join(lines) + "\n"
+
+
+def pigeons(seed):
+    """Pigeons into holes, each pigeon in one hole, no two in one: with as
+    many pigeons as holes (up to 6) every permutation is an answer set, with
+    one more (up to 8 holes) none is, and the learning search meets
+    thousands of conflicts, deletes learned nogoods and compacts its store.
+    Some pigeons are kept out of some holes."""
+    r = random.Random(seed)
+    if r.random() < 0.5:
+        holes = r.randint(3, 6)
+        count = holes
+    else:
+        holes = r.randint(5, 8)
+        count = holes + 1
+    lines = ["pigeon(%d)." % i for i in range(1, count + 1)]
+    lines.append(" v ".join("in(P,%d)" % h for h in range(1, holes + 1)) + " :- pigeon(P).")
+    lines.append(":- in(P,H), in(Q,H), P < Q.")
+    for _ in range(r.randint(0, holes // 2)):
+        lines.append(":- in(%d,%d)." % (r.randint(1, count), r.randint(1, holes)))
     return "\n".join(lines) + "\n"
 
 
@@ -204,7 +232,7 @@ def check(velmor, text, work, brute, rnd):
             problems.append("different answers" + v)
         if not reasoning and len(model_lines(learn[1])) != len(ln[0]):
             problems.append("learn prints an answer set twice")
-        if brute and not (la[0] == ln[0] == set() and grounding_decided(velmor, work)):
+        if brute and not reasoning and not (la[0] == ln[0] == set() and grounding_decided(velmor, work)):
             try:
                 with open(os.path.join(work, "plain.dl"), "w") as f:
                     f.write("".join(l + "\n" for l in text.splitlines() if not l.startswith(":~")))
@@ -264,6 +292,7 @@ def main():
             programs.append((("gen", s), gen.without_databases(gen.program(s, set())), False))
             programs.append((("propositional", s), propositional(s), True))
             programs.append((("conflicts", s), conflicts(s), False))
+            programs.append((("pigeons", s), pigeons(s), False))
     counts = {"agreed": 0, "unsupported": 0, "mismatch": 0, "skipped": 0}
     me = os.path.abspath(__file__)
     with tempfile.TemporaryDirectory() as work:
