@@ -23,6 +23,7 @@
 // or none. The clean-up of the working database is in
 // dbeval/work_tables.cpp.
 #include <algorithm>
+#include <cstdlib>
 #include <cctype>
 #include <iostream>
 #include <map>
@@ -172,10 +173,20 @@ public:
     // Checks every target table and creates the missing ones. A column of
     // the run's own text type (workingText) gets the target product's:
     // the working database's may carry words (a character set, a
-    // collation) that another product refuses.
+    // collation) that another product refuses, as wide as the run's (which
+    // the longest constant of the program widens).
     bool prepare(const std::string& workingText) {
         const SqlDialect target = SqlDialect::forProduct(db.dbmsName());
-        const std::string targetText = target.columnType + target.exactCollation;
+        auto widthOf = [](const std::string& type) -> size_t {
+            const std::string varchar = "VARCHAR(";
+            return type.compare(0, varchar.size(), varchar) == 0
+                       ? std::strtoul(type.c_str() + varchar.size(), nullptr, 10)
+                       : 0;
+        };
+        std::string targetText = target.columnType + target.exactCollation;
+        const size_t wide = widthOf(workingText), narrow = widthOf(target.columnType);
+        if (narrow != 0 && wide > narrow)
+            targetText = "VARCHAR(" + std::to_string(wide) + ")" + target.exactCollation;
         auto typeOf = [&](const std::string& type) {
             return type == workingText ? targetText : type;
         };
