@@ -337,9 +337,10 @@ bool MODEL_GENERATOR::Impl::initialiseConstraints(GINTERPRET const& interp) {
     }
     popped.clear();
     if (anyBinary) {
-        popped.resize(GATOMSET::SIZE);
-        for (unsigned a = 0; a < GATOMSET::SIZE; ++a)
-            popped[a] = poppedClass(interp.values[a]);
+        popped.assign(GATOMSET::SIZE, kNotTracked);
+        for (uint32_t lit : binaryLiterals)
+            if (lit != kNotBinary)
+                popped[lit >> 1] = poppedClass(interp.values[lit >> 1]);
     }
     for (GCONSTRAINT& c : constraints) {
         uint32_t ci = uint32_t(&c - constraints.data());

@@ -155,7 +155,8 @@ struct MODEL_GENERATOR::Impl {
     // binaryLiterals holds per constraint its two literals (2 * atom +
     // sign) or kNotBinary twice; popped is empty without such constraints.
     static constexpr uint32_t kNotBinary = UINT32_MAX;
-    enum : uint16_t { kPoppedNone = 0, kPoppedFalse = 1, kPoppedTrue = 2 };
+    // kNotTracked: the atom is in no such constraint (nothing is recorded)
+    enum : uint16_t { kPoppedNone = 0, kPoppedFalse = 1, kPoppedTrue = 2, kNotTracked = 3 };
     std::vector<uint32_t> binaryLiterals;
     std::vector<uint16_t> popped;
     static uint16_t poppedClass(uint8_t v) {
@@ -185,7 +186,7 @@ struct MODEL_GENERATOR::Impl {
         return st;
     }
     void notePopped(unsigned a, uint16_t c) {
-        if (popped.empty())
+        if (popped.empty() || popped[a] == kNotTracked)
             return;
         save(popped[a]);
         popped[a] = c;
