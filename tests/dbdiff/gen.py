@@ -30,6 +30,14 @@ a program holds.
 
 Every feature of FEATURES can be switched off with --without; programs of
 the same seed with different switches are different programs.
+
+The number of answer sets stays bounded: each shape of undecided atoms over
+n domain values multiplies it by at most 2**n (a disjunction, an even loop)
+or 3**n (a negative loop under a guard), and a program whose product passes
+MAX_ANSWER_SETS is drawn again from its seed with the values of each such
+shape cut to what the bound leaves (a shape with no room left is not
+added), so that no run prints hundreds of thousands of answer sets.
+Programs within the bound are the ones the seed always gave.
 """
 import argparse
 import json
@@ -126,6 +134,8 @@ IMPORT_TYPES = ["CONST", "Q_CONST", "U_INT", "UR_INT", "UT_INT"]
 IMPORT_PARTNERS = ["a", "b", '"a"', '"b"', "\"it's\"", '"NULL"', '"null"', "null", "12", "3", "4", "7", "0",
                    '"12"', '"x\\y"', '"c d"', "c"]
 DSN = "velmor_case"  # the working database of dbdiff.py, which also holds the tables of #import and #export
+# The bound on the product of the undecided shapes' factors (see above).
+MAX_ANSWER_SETS = 1024
 CMP = ["==", "!=", "<", "<=", ">", ">="]  # "=" is only the arithmetic and aggregate assignment
 
 
@@ -148,8 +158,10 @@ class Pred:
 
 
 class Gen:
-    def __init__(self, seed, without):
+    def __init__(self, seed, without, bounded=False):
         self.on = {f: f not in without for f in FEATURES}
+        self.bounded = bounded    # cut the undecided shapes to MAX_ANSWER_SETS
+        self.answer_sets = 1      # the product of their factors so far
         self.seed = seed
         self.rnd = random.Random("velmor-dbdiff/%d/%s" % (seed, ",".join(sorted(without))))
         self.maxint = self.rnd.choice([3, 4, 5, 6, 12])
@@ -222,6 +234,22 @@ class Gen:
             if args not in seen:
                 seen.add(args)
                 self.lines.append(p.name + ("(" + ",".join(args) + ")." if args else "."))
+        return len(seen)
+
+    # -- the bound on the number of answer sets --------------------------------
+    def room(self, factor):
+        """How many domain values (0 to 3) a shape multiplying the answer
+        sets by factor per value may take: 3 unless the program is drawn
+        bounded."""
+        if not self.bounded:
+            return 3
+        n = 0
+        while n < 3 and self.answer_sets * factor ** (n + 1) <= MAX_ANSWER_SETS:
+            n += 1
+        return n
+
+    def count(self, factor, n):
+        self.answer_sets *= factor ** n
 
     # -- rule bodies ---------------------------------------------------------
     def fresh(self, body):
@@ -441,16 +469,22 @@ class Gen:
         else:
             self.lines.append("%s :- %s." % (atom, atom))
 
-    def small(self, lower):
-        """A lower predicate with few atoms for the undecided rules' bodies,
-        so the number of answer sets stays small."""
+    def small(self, lower, factor):
+        """A lower predicate with few atoms (at most room(factor)) for the
+        undecided rules' bodies, so the number of answer sets stays small;
+        None when the bound leaves no room."""
+        most = self.room(factor)
+        if most == 0:
+            return None
         p = Pred(self.name(), [self.kind()], 0)
-        self.facts(p, self.rnd.randint(1, 3))
+        self.count(factor, self.facts(p, min(self.rnd.randint(1, 3), most)))
         self.all.append(p)
         return p
 
     def disjunction(self, level, lower):
-        d = self.small(lower)
+        d = self.small(lower, 2)
+        if d is None:
+            return
         a, b = Pred(self.name(), list(d.kinds), level), Pred(self.name(), list(d.kinds), level)
         a.undecided = b.undecided = True
         self.lines.append("%s(X) v %s(X) :- %s(X)." % (a.name, b.name, d.name))
@@ -475,7 +509,9 @@ class Gen:
             self.lines.append("%s :- not %s, %s(X)." % (q.name, q.name, a.name))  # odd loop
 
     def unstratified(self, level, lower):
-        d = self.small(lower)
+        d = self.small(lower, 2)
+        if d is None:
+            return
         a, b = Pred(self.name(), list(d.kinds), level), Pred(self.name(), list(d.kinds), level)
         self.lines.append("%s(X) :- %s(X), not %s(X)." % (a.name, d.name, b.name))
         self.lines.append("%s(X) :- %s(X), not %s(X)." % (b.name, d.name, a.name))
@@ -488,7 +524,13 @@ class Gen:
         from such a predicate; returns it and the variable text ("" or
         "(X)") of its atoms."""
         ground = self.rnd.random() < 0.5
-        d = None if ground else self.small(lower)
+        if ground:
+            if self.room(3) == 0:
+                return None, ""
+            self.count(3, 1)
+        d = None if ground else self.small(lower, 3)
+        if not ground and d is None:
+            return None, ""
         kinds = [] if ground else list(d.kinds)
         x = "" if ground else "(X)"
         g, o = Pred(self.name(), kinds, level), Pred(self.name(), kinds, level)
@@ -514,6 +556,8 @@ class Gen:
         picks a side) or odd (no model holds the guard), e.g.
         b :- a, not r.  r :- a, not b."""
         g, x = self.guard(level, lower)
+        if g is None:
+            return
         n = self.rnd.choice([2, 3])
         odd = self.rnd.random() < 0.4
         self.shapes.add("negloop")
@@ -786,17 +830,26 @@ class Gen:
             self.directives.append("OUTPUT %s%s AS dd_out%d IN velmor_case:USER:PASSWORD." % (mode, p.name, i + 1))
 
 
+def bounded(seed, without):
+    """The generator that draws the program of a seed: the plain one, or,
+    where its program passes MAX_ANSWER_SETS, the bounded one."""
+    g = Gen(seed, set(without))
+    text = g.program()
+    if g.answer_sets <= MAX_ANSWER_SETS:
+        return g, text
+    g = Gen(seed, set(without), bounded=True)
+    return g, g.program()
+
+
 def program(seed, without=()):
-    return Gen(seed, set(without)).program()
+    return bounded(seed, without)[1]
 
 
 def shapes(seed, without=()):
     """The shapes of the later features (negative loops under a guard,
     #import types, #export, dead rules, ...) in the program of a seed: a
     hint for sorting mismatches, not part of the program."""
-    g = Gen(seed, set(without))
-    g.program()
-    return sorted(g.shapes)
+    return sorted(bounded(seed, without)[0].shapes)
 
 
 def without_databases(text):

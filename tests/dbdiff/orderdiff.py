@@ -13,8 +13,9 @@ its "% reasoning:" line is kept.  -OGo0 may refuse a body whose comparison
 comes before the literals binding it ("Could not compensate due to -OGo0 -
 giving up."): that is its definition, counted, not a finding; any other
 refusal by one run that another does not share is.  A run that passes the
-time limit by default is left out; a variant that passes it where the
-default did not is a finding.  Where the answer sets differ, oracle.py judges
+time limit (the default one or a variant) is a finding: a grounder slowed
+down on one shape fails here rather than dropping the program; gen.py
+bounds the number of answer sets, so no sound run comes near it.  Where the answer sets differ, oracle.py judges
 them by brute force.  Exit code 0 when every program agreed, 1 otherwise.
 """
 import argparse
@@ -50,7 +51,7 @@ def check(velmor, text, work):
     reasoning = dbdiff.header(text, "reasoning")
     base = run(velmor, ["-silent"] + reasoning + ["prog.dl"], work)
     if base is None:
-        return None, 0
+        return "\n".join(["--- program", text.rstrip(), "--- default order: no end within %d s" % TIMEOUT]), 0
     problems, refused = [], 0
     for variant in VARIANTS[1:]:
         other = run(velmor, ["-silent"] + variant + reasoning + ["prog.dl"], work)
