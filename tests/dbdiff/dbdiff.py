@@ -23,6 +23,16 @@ the run, a table of the user's made beforehand must hold its row, and no
 file may be left in the working folder.  After a run that left the database
 changed, the database is made again, so every program starts on a clean
 one.  Exit code 0 when every program agreed, 1 otherwise.
+
+A program's "% use:" lines (gen.py's feature use) name predicates whose
+facts the database run reads from tables, the main way facts reach
+-DBSupport: for that run only the facts go from the program into a table
+made before it, of the working database, of the second data source
+velmor_case2 (a database of its own, which this script makes and drops)
+or a bigger table that the query of the USE directive selects them from,
+and the run gets the USE directive.  The table read must hold the rows it
+was made with after the run; the table a query fills, which the directive
+keeps, may be new after it.
 """
 import argparse
 import hashlib
@@ -140,6 +150,36 @@ def made_tables(text):
     return [json.loads(t) for t in header(text, "table")]
 
 
+def uses(text):
+    """The predicates whose facts the database run reads from the table of
+    a USE directive (gen.py's "% use:" lines)."""
+    return [json.loads(u) for u in header(text, "use")]
+
+
+def without_used_facts(text):
+    """The program of the database run: the facts its USE tables give
+    ("drop") left out (as empty lines, so every other line keeps its
+    number)."""
+    drop = {l for u in uses(text) for l in u["drop"]}
+    return "".join(("" if l in drop else l) + "\n" for l in text.splitlines())
+
+
+def row_terms(rows):
+    """The terms rows of a user's table stand for (gen.row_term), a row
+    with a value that stands for none as its texts."""
+    out = set()
+    for r in rows:
+        t = tuple(gen.row_term(None if v == "NULL" else int(v) if re.fullmatch(r"-?[0-9]+", str(v)) else v)
+                  for v in r)
+        out.add(t if None not in t else tuple(map(str, r)))
+    return out
+
+
+def row_texts(rows):
+    """Rows as velmor_dbtool prints them (NULL as the text NULL), sorted."""
+    return sorted(tuple("NULL" if v is None else str(v) for v in r) for r in rows)
+
+
 def without_query(text):
     """The program without its query, whose answer sets are the same."""
     return "".join(l + "\n" for l in text.splitlines() if not l.rstrip().endswith("?"))
@@ -157,10 +197,16 @@ class Runner:
         self.server = os.environ.get("DBDIFF_SERVER", "")
         self.database = env("DATABASE")
         self.sqlite_file = os.environ.get("DBDIFF_SQLITE_FILE", "")
+        # the second data source velmor_case2, which USE directives read
+        # tables of ("source": "second")
+        self.database2 = os.environ.get("DBDIFF_DATABASE2", self.database + "_2")
+        self.sqlite_file2 = os.environ.get("DBDIFF_SQLITE_FILE2", "")
         self.refused = 0  # programs memory refused: they test nothing
         self.name_refusals = 0  # DBOUTPUT of a name longer than the backend keeps, refused as it must be
+        self.stopped = 0  # stops on a USE table, as they must (use_stops)
         self.usedb = "USEDB velmor_case:%s:%s LIKE %s.\n" % (self.user, self.password, env("DIALECT"))
         self.fresh_database()
+        self.fresh_second()
 
     def sql(self, dsn, statements):
         path = os.path.join(self.work, "..", "dbdiff.sql")
@@ -184,12 +230,27 @@ class Runner:
             sys.exit("dbdiff: cannot create the user's table:\n" + out)
         self.before = self.tables()
 
+    def fresh_second(self):
+        if self.server:
+            code, out = self.sql(self.server, ["DROP DATABASE IF EXISTS " + self.database2,
+                                               "CREATE DATABASE " + self.database2])
+            if code:
+                sys.exit("dbdiff: cannot create the database %s:\n%s" % (self.database2, out))
+        elif self.sqlite_file2 and os.path.exists(self.sqlite_file2):
+            os.remove(self.sqlite_file2)
+        self.before2 = self.tables2()
+
     def drop_database(self):
         if self.server:
-            self.sql(self.server, ["DROP DATABASE IF EXISTS " + self.database])
+            self.sql(self.server, ["DROP DATABASE IF EXISTS " + self.database,
+                                   "DROP DATABASE IF EXISTS " + self.database2])
 
     def tables(self):
         return self.sql("velmor_case", [self.list, "SELECT a1 FROM " + USER_TABLE])[1]
+
+    def tables2(self):
+        """The tables of the second data source."""
+        return self.sql("velmor_case2", [self.list])[1]
 
     def literal(self, value):
         """A value of a made table as an SQL literal (MariaDB reads a
@@ -201,22 +262,119 @@ class Runner:
         text = value.replace("'", "''")
         return "'%s'" % (text.replace("\\", "\\\\") if env("BACKEND") == "maria" else text)
 
-    def setup(self, text):
-        """The statements that bring the working database to the state a
-        program's runs start from: its made tables with their rows, and no
-        table its #export directives write; empty without either."""
-        made = made_tables(text)
-        names = [t["name"] for t in made] + [e[1] for e in exports(text)]
-        stmts = ["DROP TABLE IF EXISTS " + n for n in dict.fromkeys(names)]
-        for t in made:
-            stmts.append("CREATE TABLE %s (%s)" % (t["name"], ", ".join("%s %s" % tuple(c) for c in t["columns"])))
-            stmts += ["INSERT INTO %s VALUES (%s)" % (t["name"], ", ".join(map(self.literal, r))) for r in t["rows"]]
+    def setup(self, text, second=False):
+        """The statements that bring the working database (with second, the
+        second data source) to the state a program's runs start from: its
+        made tables and the tables its USE directives read, with their
+        rows, and no table its #export directives or the USE directives of
+        a query write; empty without any."""
+        made = [] if second else [(t["name"], t["columns"], t["rows"]) for t in made_tables(text)]
+        gone = [] if second else [e[1] for e in exports(text)]
+        for u in uses(text):
+            columns = [["a%d" % (i + 1), self.column_kind(t)] for i, t in enumerate(u["columns"])]
+            if (u["source"] == "second") == second and u["source"] != "query":
+                made.append((u["table"], columns, u["rows"]))
+            elif u["source"] == "query" and not second:
+                gone.append(u["table"])
+                made.append((u["from"], [["k", "INTEGER"]] + columns, [[1] + r for r in u["rows"]] + u["others"]))
+        stmts = ["DROP TABLE IF EXISTS " + n for n in dict.fromkeys([m[0] for m in made] + gone)]
+        for name, columns, rows in made:
+            stmts.append("CREATE TABLE %s (%s)" % (name, ", ".join(("%s %s" % tuple(c)).strip() for c in columns)))
+            stmts += ["INSERT INTO %s VALUES (%s)" % (name, ", ".join(
+                self.literal(v if k != "TEXT" or not isinstance(v, int) else str(v)) for v, (_, k) in zip(r, columns)))
+                for r in rows]
         return stmts
 
-    def prepare(self, stmts):
-        code, out = self.sql("velmor_case", stmts)
+    def column_kind(self, kind):
+        """A column kind of gen.py's "% use:" lines on this backend: "" (a
+        column without a declared type) is SQLite's own, TEXT on the
+        servers."""
+        return kind if kind or env("BACKEND") == "sqlite" else "TEXT"
+
+    def prepare(self, stmts, dsn="velmor_case"):
+        code, out = self.sql(dsn, stmts)
         if code:
             sys.exit("dbdiff: cannot make the program's tables:\n" + out)
+
+    def use_directives(self, text):
+        """The USE directives of the database run: the used predicate's
+        table in the working database, in the second data source, or filled
+        by a query from a bigger table; without a type list where the line
+        declares none."""
+        out = []
+        for u in uses(text):
+            cols = ", ".join("a%d" % (i + 1) for i in range(len(u["columns"])))
+            mapto = "MAPTO %s" % u["pred"]
+            if u["declared"] is not None:
+                mapto += " (%s)" % ", ".join(u["declared"])
+            if u["source"] == "second":
+                where = "FROM velmor_case2:%s:%s " % (self.user, self.password)
+            elif u["source"] == "query":
+                where = 'AS ("SELECT %s FROM %s WHERE %s") ' % (cols, u["from"], u["where"])
+            else:
+                where = ""
+            # (an attribute list asks for a type list as long)
+            attrs = "(%s) " % cols if u["declared"] is not None else ""
+            out.append("USE %s %s%s%s.\n" % (u["table"], attrs, where, mapto))
+        return "".join(out)
+
+    def use_problems(self, text, answered, models=()):
+        """After the database run every table a USE directive read holds
+        the rows it was made with, and (after an answer) the table a query
+        filled holds the terms of the rows the query selects and maybe the
+        program's own facts of the predicate (the run writes them there, as
+        the table is the predicate's for the run and kept after it) and
+        the atoms its rules derive in an answer set printed (models)."""
+        problems = []
+        lines = set(text.splitlines())
+        for u in uses(text):
+            rows = u["rows"]
+            read, dsn, made = u["table"], "velmor_case", rows
+            if u["source"] == "second":
+                dsn = "velmor_case2"
+            elif u["source"] == "query":
+                read, made = u["from"], [[1] + r for r in rows] + u["others"]
+                own = {tuple(_args(l[len(u["pred"]) + 1:-2])) for l in lines
+                       if l.startswith(u["pred"] + "(") and l.endswith(").") and ":-" not in l and l not in u["drop"]}
+                got = row_terms(self.table_rows(u["table"]) or [])
+                derived = {tuple(_args(a[len(u["pred"]) + 1:-1])) for m in models for a in m
+                           if a.startswith(u["pred"] + "(")}
+                if answered and not row_terms(rows) <= got <= row_terms(rows) | own | derived:
+                    problems.append("the USE table %s holds other rows than its query selects" % u["table"])
+            if self.table_rows(read, dsn) != row_texts(made):
+                problems.append("the table %s that a USE directive read was changed" % read)
+        return problems
+
+    def use_stops(self, text, optional=False):
+        """The ways the database run must stop on the program's USE tables,
+        each as the words its message must hold: a row with a value that
+        stands for no term ("stop": the table, the column and the value),
+        a predicate with rules whose table is the user's in the working
+        database ("refused": the table), a declared type that the table a
+        query fills cannot take ("checks": a number over a text column of
+        the query or a text over a number, a text longer than a declared
+        VARCHAR(n)).  With optional, the ways it may stop (SQLite's column
+        without a type may be described as either)."""
+        out = []
+        for u in uses(text):
+            for c in u.get("checks", []):
+                if c["optional"] == optional:
+                    out.append((u["table"], c["column"], ("is longer than the declared type %s" if c.get("longer")
+                                                          else "the declared type %s is not the query's") % c["declared"]))
+        if optional:
+            return out
+        for u in uses(text):
+            if u.get("refused"):
+                out.append(("already holds a table named " + u["table"],))
+            if u.get("stop"):
+                v = u["stop"]["value"]
+                out.append((u["table"], u["stop"]["column"],
+                            "the value %s has no term" % ("NULL" if v is None else "'%s'" % v)))
+        return out
+
+    def use_kept(self, text):
+        """The tables the USE directives of a query make and keep."""
+        return {u["table"] for u in uses(text) if u["source"] == "query"}
 
     def credentials(self, text):
         """The program with the data source's user and password in its
@@ -237,9 +395,10 @@ class Runner:
     def directives(self, text):
         return [d.replace("USER", self.user).replace("PASSWORD", self.password) for d in header(text, "directive")]
 
-    def table_rows(self, table):
-        code, out = self.sql("velmor_case", ["SELECT * FROM " + table])
-        return None if code else sorted(tuple(r.split("|")) for r in out.splitlines() if r)
+    def table_rows(self, table, dsn="velmor_case"):
+        code, out = self.sql(dsn, ["SELECT * FROM " + table])
+        # (a row of one empty text is an empty line)
+        return None if code else sorted(tuple(r.split("|")) for r in out.splitlines())
 
     def output_problems(self, text, stdout):
         """The tables of the directives hold the answer the database run
@@ -358,7 +517,8 @@ class Runner:
         has its atoms in the table of its name, a propositional one the
         row "true"; without an answer set no table is new."""
         if none:
-            return ["DBOUTPUT wrote tables without an answer set"] if self.tables() != self.run_before else []
+            return ["DBOUTPUT wrote tables without an answer set"] if not self.tables_agree(
+                self.run_before, self.tables(), self.run_kept) else []
         if first is None:
             return []  # the answers to a non-ground query: no answer set printed
         problems = []
@@ -393,21 +553,22 @@ class Runner:
         plain = name[2:] if name.startswith("v_") and dboutput_table(name[2:]) == name else name
         written = re.search(r"(?<![-\w])%s\b" % plain, text) is not None or (
             name.startswith("tn") and re.search(r"-%s\b" % name[2:], text) is not None)
-        return written and self.tables() == before
+        return written and self.tables_agree(before, self.tables(), self.use_kept(text))
 
     def quoted(self, name):
         return "`%s`" % name if env("BACKEND") == "maria" else '"%s"' % name
 
     def allowed_tables(self, text):
-        """Tables a run may leave: the query's and the outputs' tables, any
-        table with DBOUTPUT into the working database."""
+        """Tables a run may leave: the query's and the outputs' tables, the
+        tables the USE directives of a query fill, any table with DBOUTPUT
+        into the working database."""
         names = set()
         for d in header(text, "directive"):
             w = d.rstrip(".").split()
             if w[0] == "DBOUTPUT":
                 return None
             names.add(w[w.index("AS") + 1 if "AS" in w else 1].lower())
-        return names | {table.lower() for _, table, _ in exports(text)}
+        return names | {table.lower() for _, table, _ in exports(text)} | self.use_kept(text)
 
     def tables_agree(self, before, after, allowed):
         if after == before:
@@ -421,27 +582,41 @@ class Runner:
     def check(self, text):
         """None when the program agrees, else the description of the
         mismatch (a dict)."""
-        with open(os.path.join(self.work, "prog.dl"), "w") as f:
+        program = os.path.join(self.work, "prog.dl")
+        with open(program, "w") as f:
             f.write(self.credentials(text))
         with open(os.path.join(self.work, "prog.typ"), "w") as f:
-            f.write(self.usedb + "".join(d + "\n" for d in self.directives(text)))
+            f.write(self.usedb + self.use_directives(text) + "".join(d + "\n" for d in self.directives(text)))
         reasoning = header(text, "reasoning")
         options = reasoning + [o for line in header(text, "options") for o in line.split()]
-        setup = self.setup(text)
-        before = self.before
+        setup, setup2 = self.setup(text), self.setup(text, second=True)
+        before, before2 = self.before, self.before2
         if setup:
             self.prepare(setup)
             before = self.tables()
+        if setup2:
+            self.prepare(setup2, "velmor_case2")
+            before2 = self.tables2()
         self.run_before = before  # the tables a run starts from: the clean ones and the program's
+        self.run_kept = self.use_kept(text)
         mcode, mout, merr = self.velmor_run(["-silent"] + options + ["prog.dl"])
         mrows = self.export_rows(text)
         if setup:
             self.prepare(setup)  # the memory run's exports and imports gone, as before it
         args = ["-silent", "-DBSupport"] + (["-Naive"] if self.mode == "naive" else []) + options + \
             ["prog.typ", "prog.dl"]
+        if uses(text):
+            # the facts the USE tables give are the tables' rows in this run
+            with open(program, "w") as f:
+                f.write(self.credentials(without_used_facts(text)))
         dcode, dout, derr = self.velmor_run(args)
+        if uses(text):
+            with open(program, "w") as f:
+                f.write(self.credentials(text))
         drows = self.export_rows(text)
-        problems = []
+        problems = self.use_problems(text, dcode == 0, answers(dout)[0])
+        if setup2 and self.tables2() != before2:
+            problems.append("tables of the second data source after the run differ")
         if mcode == "timeout":
             # the generator wrote a program too hard in memory: not a finding,
             # but the next program must still start on a clean database
@@ -453,7 +628,26 @@ class Runner:
             self.name_refusals += 1
             self.clean(text)
             return None
-        if (mcode == 0) != (dcode == 0):
+        expected = self.use_stops(text)
+        if mcode != 0 and dcode != 0 and all(l in merr.splitlines() for l in derr.splitlines()):
+            expected = []  # both refused the program before reading a table
+        maybe = self.use_stops(text, optional=True)
+        if not expected and maybe and dcode == 1 and any(all(w in derr for w in e) for e in maybe):
+            expected = maybe
+        elif expected:
+            expected += maybe
+        if expected:
+            # a value of a USE table that stands for no term, or a USE of a
+            # predicate with rules in the working database: the run stops,
+            # whatever memory answers
+            if dcode == 1 and not answers(dout)[0] and any(all(w in derr for w in e) for e in expected) \
+                    and not problems and self.tables_agree(before, self.tables(), set()):
+                self.stopped += 1
+                self.clean(text)
+                return None
+            problems.append("the database run did not stop naming %s" % " or ".join(
+                "/".join(e) for e in expected))
+        if not expected and (mcode == 0) != (dcode == 0):
             problems.append("exit code %s in memory, %s in the database" % (mcode, dcode))
         verdict = None
         if mcode == 0 and dcode == 0:
@@ -490,13 +684,18 @@ class Runner:
     def clean(self, text, after=None):
         """Back to the clean database for the next program: the program's
         made and exported tables dropped, the database made again when
-        anything else is left."""
+        anything else is left; the same for the second data source."""
         setup = [s for s in self.setup(text) if s.startswith("DROP")]
         if setup:
             self.prepare(setup)
             after = None
         if (after if after is not None else self.tables()) != self.before:
             self.fresh_database()
+        setup2 = [s for s in self.setup(text, second=True) if s.startswith("DROP")]
+        if setup2:
+            self.prepare(setup2, "velmor_case2")
+            if self.tables2() != self.before2:
+                self.fresh_second()
 
 
 # The longest table name each backend keeps (MariaDB's driver claims 256,
@@ -529,7 +728,9 @@ def reduce(runner, text, want):
     while changed:
         changed = False
         for i in range(len(lines) - 1, -1, -1):
-            if lines[i].startswith("#maxint"):
+            # (the facts of a predicate a USE table gives go with its rows)
+            if lines[i].startswith(("#maxint", "% use:")) or any(
+                    lines[i].startswith(u["pred"] + "(") and ":-" not in lines[i] for u in uses(text)):
                 continue
             trial = lines[:i] + lines[i + 1:]
             if not any(":-" in l for l in trial):
@@ -634,8 +835,8 @@ def main():
         runner.drop_database()
     seeds = "" if a.program else ", seeds %d..%d" % (a.seed, a.seed + a.count - 1)
     print("dbdiff %s %s: %d programs%s, %d mismatches, %d refused in memory, "
-          "%d names too long for DBOUTPUT%s" % (
-        backend, mode, len(programs), seeds, bad, runner.refused, runner.name_refusals,
+          "%d names too long for DBOUTPUT, %d stops on USE tables%s" % (
+        backend, mode, len(programs), seeds, bad, runner.refused, runner.name_refusals, runner.stopped,
         (" (without %s)" % ",".join(without)) if without else ""))
     return 1 if bad else 0
 

@@ -24,9 +24,11 @@ Later shapes come on top: negative loops of two or three rules that
 share an undecided guard (negloop), #import from a table that the program's
 "% table:" line makes (import), #export into new or made tables (export),
 constraints over undecided atoms (constraints), names of 50 to 70
-characters (longnames) and rules that can never fire holding aggregates
-memory refuses in a rule that fires (deadrules); shapes(seed) names those
-a program holds.
+characters (longnames), rules that can never fire holding aggregates
+memory refuses in a rule that fires (deadrules) and tables that the
+database run reads through USE directives, which the program's "% use:"
+lines describe, the program holding the facts their rows stand for (use);
+shapes(seed) names those a program holds.
 
 Every feature of FEATURES can be switched off with --without; programs of
 the same seed with different switches are different programs.
@@ -43,6 +45,7 @@ import argparse
 import json
 import os
 import random
+import re
 import sys
 
 # name: what a program gets with the feature on.
@@ -89,6 +92,12 @@ FEATURES = {
     "longnames":    "predicate names of 50 to 70 characters",
     "deadrules":    "rules that can never fire, holding aggregates over symbols or over "
                     "undecided predicates",
+    "use":          "tables read by USE directives (of the working database, of a second data "
+                    "source, or selected by a query from a bigger table; INTEGER, VARCHAR, TEXT "
+                    "and typeless columns; the columns' types, others or none declared): the "
+                    "facts of fact predicates, and tables of hostile values (case and blank "
+                    "twins, non-ASCII letters, quotes, numbers as texts, texts in double quotes "
+                    "or longer than 255, NULL, empty texts) probed by rules",
 }
 
 # Words reserved by PostgreSQL, MariaDB or SQLite that are plain names in
@@ -133,6 +142,34 @@ IMPORT_TYPES = ["CONST", "Q_CONST", "U_INT", "UR_INT", "UT_INT"]
 # predicates joined with an imported one hold some of them.
 IMPORT_PARTNERS = ["a", "b", '"a"', '"b"', "\"it's\"", '"NULL"', '"null"', "null", "12", "3", "4", "7", "0",
                    '"12"', '"x\\y"', '"c d"', "c"]
+# Feature "use": where a used predicate's table lives (a table of the
+# working database, one of the second data source velmor_case2, or the rows
+# a query selects from a bigger table of the working database).
+USE_SOURCES = ["working", "second", "query"]
+# The column kinds of a used predicate's table: "" is a column without a
+# declared type (SQLite's typeless column; TEXT on the servers, which have
+# none). A text longer than 255 characters goes only where it fits.
+USE_TEXT_COLUMNS = ["VARCHAR(255)", "TEXT", "", "VARCHAR(1000)"]
+WIDE_COLUMNS = ("TEXT", "", "VARCHAR(1000)")
+# Extra facts of a used predicate: quotes, blanks and backslashes, each
+# read back from a text column as this quoted constant.
+USE_TEXTS = ['"it\'s"', '"x\\y"', '"b c"', '" it\'s \\ "', '"c\\"', '"a\'\'b"', '"\'"', '" "', '" a"',
+             '"a "', '"\\\\"', '"x, y"']
+# The texts of a table whose values no program fact gave (the predicate of
+# a hostile table): letter-case and trailing-blank twins, non-ASCII letters,
+# quotes, numbers spelled with zeros and signs, texts in double quotes, a
+# backslash; each means the term row_term gives.
+HOSTILE_TEXTS = ["abc", "Abc", "ABC", "x", "x ", "x  ", " x", "É", "é", "straße", "it's", "a''b", "'",
+                 "00", "-0", "007", "01", "0", "7", "+7", "1.5", " 4", "4 ", "12abc", '"it\'s"', '"a b"',
+                 '"x,y"', '"1.5"', '"Abc"', '"é"', '"(1)"', '"q"', '"a"', '"7"', "q", "a b", "x,y", "(1)",
+                 "x\\y", "NULL", "null", "Null", "--"]
+LONG_TEXTS = ["L" * 267, "l" * 300, "Ü" * 130, "a " * 140]
+# Values that stand for no term (row_term): a USE table holding one makes
+# the database run stop, naming the table, the column and the value.
+NO_TERM = [None, "", 'a"b', '"', '""', "99999999999", '"a"b"']
+# The WHERE conditions of a "query" source and the values of k in the rows
+# they leave out (the predicate's own rows have k = 1).
+USE_FILTERS = {"k = 1": [0, 2], "k > 0": [0, -1, None], "k IS NOT NULL": [None], "k <> 0": [0, None]}
 DSN = "velmor_case"  # the working database of dbdiff.py, which also holds the tables of #import and #export
 # The bound on the product of the undecided shapes' factors (see above).
 MAX_ANSWER_SETS = 1024
@@ -143,6 +180,70 @@ def unquote(c):
     """The text of a constant as a table holds it: a quoted one without
     its quotes."""
     return c[1:-1] if c.startswith('"') else c
+
+
+def plain_name(t):
+    """A text spelled like a symbol of the language (ASCII only: a byte
+    outside it is no letter)."""
+    return re.fullmatch(r"[a-z][A-Za-z0-9_]*", t) is not None
+
+
+def row_term(value):
+    """The term a value of a user's table stands for under -DBSupport, as
+    the program spells it, or None where it stands for none (the run must
+    then stop, naming the table, the column and the value).  One rule for
+    every column kind and declared type, on the value's text (an INTEGER 7
+    is the text 7): NULL and the empty text stand for none; a text spelled
+    like an integer (an optional "-", then digits) is that integer (007 is
+    7, -0 is 0), none beyond 32 bits; one spelled like a symbol is that
+    symbol; one in double quotes with no double quote inside is that
+    quoted constant ("q" is the quoted "q", apart from the symbol q); any
+    other text is the quoted constant of its bytes ("Abc", "x ", "É",
+    "it's", "1.5"), but one with a double quote elsewhere or a control
+    character stands for none."""
+    if value is None:
+        return None
+    text = str(value)
+    if re.fullmatch(r"-?[0-9]+", text):
+        return str(int(text)) if abs(int(text)) <= 2147483647 else None
+    if plain_name(text):
+        return text
+    if len(text) > 2 and text[0] == text[-1] == '"' and '"' not in text[1:-1]:
+        return text
+    if text and '"' not in text and not any(ord(ch) < 0x20 for ch in text):
+        return '"%s"' % text
+    return None
+
+
+def stored_forms(c, column):
+    """The values of a column of the kind column that stand for the
+    program's constant c (row_term gives c back for each)."""
+    if column == "INTEGER":
+        return [int(c)]
+    if re.fullmatch(r"[0-9]+", c):
+        n = int(c)
+        forms = [c, "0" + c, "00" + c] + (["-0", "00"] if n == 0 else [])
+        return forms + ([n] if column == "" else [])
+    if not c.startswith('"'):
+        return [c]
+    t = c[1:-1]
+    forms = [t] if row_term(t) == c else []
+    return forms + (['"%s"' % t] if row_term('"%s"' % t) == c else [])
+
+
+def reads_back(c):
+    """Whether some value of a text column reads back as constant c."""
+    return bool(stored_forms(c, "VARCHAR(255)"))
+
+
+def twins(texts):
+    """Whether two of these texts differ only in letter case or trailing
+    blanks (a and "A", null and "NULL", a and "a "): texts that a column of
+    MariaDB's default collation compares as equal."""
+    seen = {}
+    for t in texts:
+        seen.setdefault(t.lower().rstrip(" "), set()).add(t)
+    return any(len(v) > 1 for v in seen.values())
 
 
 class Pred:
@@ -172,6 +273,8 @@ class Gen:
         self.tables = []          # tables made before the runs, as JSON (see table())
         self.shapes = set()       # the shapes of the later features the program holds
         self.n_tables = 0
+        self.fact_args = {}       # predicate name: the argument tuples of its facts, in order
+        self.uses = []            # the "% use:" lines, as JSON (see use())
         self.reasoning = None     # -brave or -cautious with a query
 
     def chance(self, feature, p):
@@ -233,8 +336,12 @@ class Gen:
             args = tuple(self.constant(k) for k in p.kinds)
             if args not in seen:
                 seen.add(args)
-                self.lines.append(p.name + ("(" + ",".join(args) + ")." if args else "."))
+                self.fact(p.name, args)
         return len(seen)
+
+    def fact(self, name, args):
+        self.fact_args.setdefault(name, []).append(tuple(args))
+        self.lines.append(name + ("(" + ",".join(args) + ")." if args else "."))
 
     # -- the bound on the number of answer sets --------------------------------
     def room(self, factor):
@@ -604,11 +711,13 @@ class Gen:
             self.query()
         if self.chance("output", 0.15):
             self.output()
+        self.use()
         text = "\n".join(self.lines) + "\n"
         if self.uses_maxint:
             text = "#maxint=%d.\n" % self.maxint + text
         head = ["%% reasoning: %s" % self.reasoning] if self.reasoning else []
         head += ["%% table: %s" % t for t in self.tables]
+        head += ["%% use: %s" % u for u in self.uses]
         head += ["%% directive: %s" % d for d in self.directives]
         head += ["%% options: %s" % o for o in self.options()]
         return "".join(l + "\n" for l in head) + text
@@ -754,7 +863,7 @@ class Gen:
         may give: a symbol spelled 12 is not the integer 12, nor "12"."""
         p = Pred(self.name(), ["any"], 0)
         for c in self.rnd.sample(IMPORT_PARTNERS, self.rnd.randint(2, 6)):
-            self.lines.append("%s(%s)." % (p.name, c))
+            self.fact(p.name, (c,))
         j = Pred(self.name(), ["any"], 1)
         pos = self.rnd.randrange(h.arity)
         args = ["X" if i == pos else "Y%d" % i for i in range(h.arity)]
@@ -793,6 +902,276 @@ class Gen:
                     cond = ', "REPLACE"'  # of a table that does not exist yet: it has no rows
             self.lines.append('#export(%s, "USER", "PASSWORD", %s, %s%s).' % (DSN, p.name, table, cond))
             self.shapes.add("export")
+
+    # -- USE directives ------------------------------------------------------
+    def use(self):
+        """Feature "use": in about a third of the programs one or two
+        predicates that have facts and no rules move into tables read by
+        USE directives, and in about a third a predicate of its own is a
+        table of hostile values that rules probe (hostile_table).  Each
+        gets a "% use:" line {"pred", "table", "source", "columns",
+        "declared", "rows", "drop"} (with the source "query" also "from",
+        "where" and "others"; "stop" where a row stands for no term,
+        "refused" where the run must refuse the USE).  The program keeps
+        the facts the rows stand for (row_term), so the run in memory reads
+        them; for the database run dbdiff.py makes the table with "rows"
+        (kinds "columns"; "" a column without a declared type), takes the
+        lines "drop" out of the program and writes the USE directive with
+        the type list "declared" (none where it is null).  A fact left in
+        the program has no row or a row as well; a row may stand twice,
+        or be stored in another form of the same term (007 for 7, "q" in
+        double quotes for the quoted "q", 7 as the text 7).  A "query"
+        source selects the rows with the condition "where" from the table
+        "from", whose column k comes before the predicate's: the
+        predicate's rows have k = 1, the rows "others" (k first) are left
+        out by the condition.  A random generator of its own draws all
+        this, so the rest of the program is drawn as without the
+        feature."""
+        rnd = random.Random("velmor-dbdiff-use/%d" % self.seed)
+        if not self.on["use"]:
+            return
+        if rnd.random() < 0.35:
+            self.moved_facts(rnd)
+        if rnd.random() < 0.35:
+            self.hostile_table(rnd)
+
+    def moved_facts(self, rnd):
+        ruled = set()
+        for line in self.lines:
+            if ":-" in line and not line.startswith(":-"):
+                ruled.update(a.strip().split("(")[0] for a in line.split(":-")[0].split(" v "))
+        by_name = {p.name: p for p in self.all}
+        # (an integer above #maxint, as the partners of an import hold, makes
+        # memory refuse the program, which a table of the fact would not)
+        cands = [by_name[n] for n, facts in self.fact_args.items()
+                 if n in by_name and n not in ruled and not n.startswith("-") and by_name[n].arity
+                 and all(reads_back(c) and not (re.fullmatch(r"-?[0-9]+", c) and int(c) > self.maxint)
+                         for args in facts for c in args)]
+        for p in rnd.sample(cands, min(len(cands), rnd.randint(1, 2))):
+            facts = self.fact_args[p.name]
+            for _ in range(rnd.choice([0, 0, 1, 2])):
+                args = []
+                for k in p.kinds:
+                    if k == "int" or (k == "any" and rnd.random() < 0.5):
+                        args.append(str(rnd.randint(0, min(self.maxint, 4))))
+                    else:
+                        args.append(rnd.choice(USE_TEXTS if self.on["quoted"] and rnd.random() < 0.6 else SYMBOLS))
+                if tuple(args) not in facts:
+                    self.fact(p.name, args)
+            columns = []
+            for i in range(p.arity):
+                if all(re.fullmatch(r"[0-9]+", a[i]) for a in facts) and rnd.random() < 0.6:
+                    columns.append("INTEGER")
+                else:
+                    columns.append(rnd.choice(USE_TEXT_COLUMNS))
+            lines = ["%s(%s)." % (p.name, ",".join(a)) for a in facts]
+            kept = rnd.sample(lines, min(len(lines) - 1, rnd.choice([0, 0, 0, 1, 2])))
+            both = [l for l in kept if rnd.random() < 0.4]
+            rows = []
+            for a, line in zip(facts, lines):
+                if line in kept and line not in both:
+                    continue
+                for _ in range(rnd.choice([1, 1, 1, 2])):
+                    rows.append([rnd.choice(stored_forms(c, col)) for c, col in zip(a, columns)])
+            self.add_use(rnd, p.name, columns, rows, [l for l in lines if l not in kept])
+            if "-" + p.name in by_name:
+                self.shapes.add("use strongneg")  # the used predicate's strong negation is in the program
+            ints = [i for i, t in enumerate(columns) if t == "INTEGER"]
+            for line in self.lines:
+                for m in re.finditer(r"(?<![\w-])%s\(([^()]*)\)" % re.escape(p.name), line.split(":-", 1)[-1]):
+                    args = m.group(1).split(",")
+                    if ":-" in line and len(args) == p.arity and any(
+                            not re.fullmatch(r"-?[0-9]+|[A-Z]\w*", args[i].strip()) for i in ints):
+                        self.shapes.add("use symbol in an INTEGER column")
+
+    def add_use(self, rnd, pred, columns, rows, drop, has_rules=False):
+        """The "% use:" line of pred's table (see use())."""
+        n = len(self.uses) + 1
+        declared = [c if c else "VARCHAR(1000)" for c in columns]
+        if rnd.random() < 0.25:
+            # a declared type that is not the column's does not change the
+            # reading
+            declared = [rnd.choice(["INTEGER", "VARCHAR(255)", "TEXT", "VARCHAR(20)"]) if rnd.random() < 0.6
+                        else d for d in declared]
+            if declared != [c if c else "VARCHAR(1000)" for c in columns]:
+                self.shapes.add("use other types")
+        if rnd.random() < 0.2:
+            declared = None
+            self.shapes.add("use without types")
+        use = {"pred": pred, "table": "dd_use%d" % n, "source": rnd.choice(USE_SOURCES), "columns": columns,
+               "declared": declared, "rows": rows, "drop": drop}
+        if use["source"] == "query":
+            use["from"] = "dd_usesrc%d" % n
+            use["where"] = rnd.choice(sorted(USE_FILTERS))
+            texts = [unquote(c) for c in SYMBOLS + USE_TEXTS] + ["zz"] + HOSTILE_TEXTS
+            use["others"] = []
+            for _ in range(rnd.randint(1, 3)):
+                k = rnd.choice(USE_FILTERS[use["where"]])
+                if rows and rnd.random() < 0.5:  # a row of the predicate's, left out by its k
+                    row = list(rnd.choice(rows))
+                else:
+                    row = [rnd.choice([None] + (list(range(-1, 6)) if t == "INTEGER" else texts)) for t in columns]
+                use["others"].append([k] + row)
+        if has_rules and use["source"] == "working":
+            # the run will not write into a table of the user's
+            use["refused"] = True
+        bad = [(i, r[i]) for r in rows for i in range(len(columns)) if row_term(r[i]) is None]
+        if bad:
+            use["stop"] = {"column": "a%d" % (bad[0][0] + 1), "value": bad[0][1]}
+        if use["source"] == "query" and declared is not None:
+            # The run makes the table a query fills with the declared types:
+            # a number declared over a text column of the query, or a text
+            # over a number, stops it, and so does a text longer than a
+            # declared VARCHAR(n). (SQLite's column without a type may be
+            # described either way: a stop "optional".)
+            checks = []
+            for i, (col, decl) in enumerate(zip(columns, declared)):
+                column = "a%d" % (i + 1)
+                if col == "" or (decl == "INTEGER") != (col == "INTEGER"):
+                    checks.append({"column": column, "declared": decl, "optional": col == ""})
+                m = re.fullmatch(r"VARCHAR\((\d+)\)", decl)
+                if m and any(r[i] is not None and not isinstance(r[i], int) and len(r[i]) > int(m.group(1))
+                             for r in rows):
+                    checks.append({"column": column, "declared": decl, "longer": True, "optional": False})
+            if checks:
+                use["checks"] = checks
+                self.shapes.add("use declared type stop")
+        self.uses.append(json.dumps(use))
+        self.shapes.add("use " + use["source"])
+        for i in range(len(columns)):
+            texts = {row_term(r[i]) for r in rows if not isinstance(r[i], int)} - {None}
+            if twins({unquote(t) for t in texts}):
+                self.shapes.add("use twins")
+        return use
+
+    def hostile_table(self, rnd):
+        """A predicate of its own, one or two columns of any kind holding
+        hostile values (HOSTILE_TEXTS, LONG_TEXTS, numbers as texts, in a
+        column without a type also integers), with rules that probe it: a
+        term in a body atom and in a negated one (of another sort than the
+        column, a case or blank twin), a comparison, a count, a join with a
+        program fact, a copy into a derived predicate, strong negation of
+        its atoms, and sometimes rules of its own (the table then holds
+        only the facts)."""
+        name = self.fresh_name(rnd, "ut")
+        arity = rnd.choice([1, 1, 2])
+        columns = [rnd.choice(["INTEGER"] + USE_TEXT_COLUMNS) for _ in range(arity)]
+        small = list(range(0, min(self.maxint, 7) + 1))
+
+        def value(col):
+            if col == "INTEGER":
+                return rnd.choice(small)
+            if stop:
+                return rnd.choice([None] if col == "INTEGER" else NO_TERM)
+            pool = [t for t in HOSTILE_TEXTS if row_term(t) is not None and self.fits(row_term(t))]
+            if col in WIDE_COLUMNS and rnd.random() < 0.15:
+                pool = LONG_TEXTS
+            v = rnd.choice(pool)
+            return rnd.choice(small) if col == "" and rnd.random() < 0.3 else v
+
+        stop = False
+        rows = [[value(c) for c in columns] for _ in range(rnd.randint(1, 6))]
+        if rnd.random() < 0.12:
+            # a value with no term, which the run must stop on
+            stop = True
+            i = rnd.randrange(arity)
+            rnd.choice(rows)[i] = value(columns[i])
+            self.shapes.add("use no term")
+        terms = []
+        for r in rows:
+            t = tuple(row_term(v) for v in r)
+            if None not in t and t not in terms:
+                terms.append(t)
+        facts = ["%s(%s)." % (name, ",".join(t)) for t in terms]
+        self.lines += facts
+        # terms to probe with: the rows' own, their twins, symbols for
+        # integer columns, integers for text columns
+        probes = [set() for _ in columns]
+        for t in terms:
+            for i, c in enumerate(t):
+                probes[i].add(c)
+                u = unquote(c)
+                for twin in (u.upper(), u.lower(), u.capitalize(), u + " ", u.rstrip(" ")):
+                    term = row_term(twin)
+                    if term is not None and self.fits(term):
+                        probes[i].add(term)
+        for i in range(arity):
+            probes[i] |= {"a", '"a"', "7", "0", "never", '"Abc"'}
+            probes[i] = sorted(p for p in probes[i] if self.fits(p))
+        var = ["X%d" % i for i in range(arity)]
+        atom = "%s(%s)" % (name, ",".join(var))
+
+        def ground(i):
+            return "%s(%s)" % (name, ",".join(rnd.choice(probes[i]) if j == i else var[j] for j in range(arity)))
+
+        def full():
+            return "%s(%s)" % (name, ",".join(rnd.choice(probes[j]) for j in range(arity)))
+
+        helper = self.fresh_name(rnd, "uh")
+        for _ in range(rnd.randint(2, 5)):
+            i = rnd.randrange(arity)
+            h = self.fresh_name(rnd, "uq")
+            x = rnd.random()
+            if x < 0.2:
+                self.lines.append("%s :- %s." % (h, ground(i)))
+            elif x < 0.3:
+                self.lines.append("%s :- not %s." % (h, full()))
+            elif x < 0.45:
+                op = rnd.choice(["==", "!="])
+                self.lines.append("%s(%s) :- %s, %s %s %s." % (h, var[i], atom, var[i], op, rnd.choice(probes[i])))
+            elif x < 0.55:
+                self.lines.append("%s(N) :- N = #count{%s : %s}." % (h, ",".join(var), atom))
+            elif x < 0.65:
+                self.lines.append("%s(%s) :- %s." % (h, ",".join(var), atom))
+            elif x < 0.8:
+                for c in rnd.sample(probes[i], min(len(probes[i]), 3)):
+                    self.lines.append("%s(%s)." % (helper, c))
+                self.lines.append("%s(%s) :- %s, %s(%s)." % (h, var[i], atom, helper, var[i]))
+            elif x < 0.9 and self.on["strongneg"]:
+                # strong negation of the table's atoms: a fact of -p, or -p
+                # derived from a fact of another predicate
+                self.shapes.add("use strongneg")
+                if rnd.random() < 0.5:
+                    self.lines.append("-%s." % full())
+                else:
+                    for c in rnd.sample(probes[0], min(len(probes[0]), 2)):
+                        self.lines.append("%s(%s)." % (helper, c))
+                    self.lines.append("-%s(%s) :- %s(%s)%s." % (
+                        name, ",".join(var), helper, var[0],
+                        "".join(", %s(%s)" % (helper, v) for v in var[1:])))
+            else:
+                self.lines.append(":- %s." % ground(i))
+        has_rules = False
+        # a rule of the table's predicate, from terms of the columns' sort
+        # (an INTEGER column holds no symbol, a text column no integer)
+        sorts = {"INTEGER" if k == "INTEGER" else "text" for k in columns if k}
+        pool = [c for c in probes[0] if sorts <= {"INTEGER" if re.fullmatch(r"[0-9]+", c) else "text"}]
+        if self.on["factrules"] and pool and rnd.random() < 0.2:
+            src = self.fresh_name(rnd, "us")
+            for c in rnd.sample(pool, min(len(pool), 2)):
+                self.lines.append("%s(%s)." % (src, c))
+            self.lines.append("%s(%s) :- %s(%s)%s." % (name, ",".join(var), src, var[0],
+                                                       "".join(", %s(%s)" % (src, v) for v in var[1:])))
+            has_rules = True
+            self.shapes.add("use with rules")
+        self.add_use(rnd, name, columns, rows, facts, has_rules)
+        self.shapes.add("use hostile")
+        if "INTEGER" in columns:
+            self.shapes.add("use symbol in an INTEGER column")
+
+    def fits(self, term):
+        """Whether the program may write the term (an integer within
+        #maxint; no negative integer is a constant of the language)."""
+        if re.fullmatch(r"-?[0-9]+", term):
+            return 0 <= int(term) <= self.maxint
+        return True
+
+    def fresh_name(self, rnd, stem):
+        n = 1
+        while "%s%d" % (stem, n) in self.used:
+            n += 1
+        self.used.add("%s%d" % (stem, n))
+        return "%s%d" % (stem, n)
 
     def options(self):
         """The command-line options of the program: its own random

@@ -26,10 +26,13 @@ trap 'rm -rf "$tmp"' EXIT
 # ranges, backends or modes never share one.
 seed=0
 for ((i = 1; i <= $#; i++)); do [ "${!i}" = --seed ] && { j=$((i + 1)); seed=${!j}; }; done
+# (the data source velmor_case2 names a second database, ..._2, which
+# dbdiff.py makes and drops: the USE directives read tables of it)
 dbcase_config "$tmp" "$sqlite" "velmor_dd_${mode}_${seed}_$$"
 command="$here/run_dbdiff.sh $velmor $dbtool $sqlite $backend $mode"
 [ -n "$server" ] && command="scripts/dbservers.sh run -- env VELMOR_DB_REQUIRED=1 $command"
 export DBDIFF_COMMAND=$command DBDIFF_VELMOR=$velmor DBDIFF_DBTOOL=$dbtool DBDIFF_BACKEND=$backend DBDIFF_MODE=$mode \
   DBDIFF_USER=$user DBDIFF_DIALECT=$dialect DBDIFF_LIST=$list DBDIFF_SERVER=$server \
-  DBDIFF_DATABASE=$dbcase_database DBDIFF_SQLITE_FILE=$tmp/case.db DBDIFF_TMP=$tmp
+  DBDIFF_DATABASE=$dbcase_database DBDIFF_SQLITE_FILE=$tmp/case.db DBDIFF_DATABASE2=${dbcase_database}_2 \
+  DBDIFF_SQLITE_FILE2=$tmp/case2.db DBDIFF_TMP=$tmp
 python3 "$here/dbdiff.py" "$@"
