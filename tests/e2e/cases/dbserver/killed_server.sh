@@ -27,7 +27,17 @@ printf 'USEDB velmor_maria:velmordb:%s LIKE MYSQL.\n' "$password" >"$dir/w.typ"
 } >"$dir/closure.dl"
 (ulimit -v 4000000; cd "$dir" && exec timeout 120 "$VELMOR" -silent -DBSupport w.typ closure.dl >"$dir/out" 2>"$dir/err") &
 run=$!
-sleep 3
+# The server is stopped once the run is evaluating: its table of path exists
+# and holds rows (at most a minute; the run's own progress, not a fixed wait).
+rows() {
+  mariadb --no-defaults --socket="$dir/maria/sock" -u root -N -B velmor \
+    -e "SELECT COUNT(*) FROM path" 2>/dev/null
+}
+for ((k = 0; k < 600; ++k)); do
+  n=$(rows) && [ -n "$n" ] && [ "$n" -gt 0 ] && break
+  kill -0 "$run" 2>/dev/null || break
+  sleep 0.1
+done
 pid=$(head -n1 "$dir/maria.pid" | tr -dc '0-9')
 kill -TERM "$pid"
 wait "$run"
