@@ -15,8 +15,9 @@
 // working database was cleaned up; with ground rules left the driver hands
 // the atoms of the first model it prints (or the query answers it prints)
 // to writeOutputs, which adds them to the decided atoms before the same
-// writer runs. Every target data source gets one connection; the run
-// checks every target table and creates the missing ones before it writes
+// writer runs. Every target data source gets one connection (data sources
+// or users that reach one SQLite file share one); the run checks every
+// target table and creates the missing ones before it writes
 // a row, then writes all rows in one transaction per connection and
 // commits them together. Any failure rolls the writes back, drops the
 // tables the writes created, and ends the run with exit code 1: all rows
