@@ -164,8 +164,12 @@ start_mariadb() {
     sleep 1
   done
   port=$(free_port)
+  # The server's temporary files (a large sort or DISTINCT spills there)
+  # stay in its own folder: one in the shared /tmp was seen removed under a
+  # running statement, which then failed.
+  mkdir -p "$dir/maria/tmp"
   "$server" --no-defaults --user=root --datadir="$dir/maria/data" --socket="$dir/maria/sock" --port="$port" \
-    --bind-address=127.0.0.1 --pid-file="$dir/maria.pid" --log-error="$dir/maria/server.log" --skip-name-resolve \
+    --tmpdir="$dir/maria/tmp" --bind-address=127.0.0.1 --pid-file="$dir/maria.pid" --log-error="$dir/maria/server.log" --skip-name-resolve \
     --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci $maria_unsynced >/dev/null 2>&1 &
   for i in $(seq 1 300); do
     mariadb-admin --no-defaults --socket="$dir/maria/sock" -u root ping >/dev/null 2>&1 && break
