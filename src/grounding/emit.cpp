@@ -170,11 +170,10 @@ void GROUNDING::fillGConjunction(GCONJUNCTION& out, const CONJUNCTION& body,
             out.addUnique(GLITERAL(false, GATOM(g)));
             continue;
         }
-        if (!solved[p]) {
+        // A negated atom stays while it may still hold: its predicate is
+        // not solved, or the atom is undefined (so far or in the delta).
+        if (!solved[p] || inSet(decided.undefined, g) || (delta && inSet(delta->undefined, g)))
             out.addUnique(GLITERAL(true, GATOM(g)));
-        } else if (inSet(decided.undefined, g) || (delta && inSet(delta->undefined, g))) {
-            out.addUnique(GLITERAL(true, GATOM(g)));
-        }
     }
 }
 

@@ -57,8 +57,10 @@ public:
     // Over the facts and the atoms decided so far (read when a predicate's
     // statistics are first asked for).
     DBDICTIONARY(const VATOMSET& facts, const INTERPRET& decided);
-    DBDICTIONARY(const DBDICTIONARY&) : count(0) {}
-    DBDICTIONARY& operator=(const DBDICTIONARY&) { return *this; }
+    // One per grounder, held by `dictionary`: a copy would share the
+    // statistics' sources but not their cache, so there is none.
+    DBDICTIONARY(const DBDICTIONARY&) = delete;
+    DBDICTIONARY& operator=(const DBDICTIONARY&) = delete;
 
     // The selectivity of argument `arg` of the atom's predicate, computed
     // first when not cached (EDB facts or the atoms of a solved predicate in
