@@ -24,6 +24,8 @@ groups=(
   "clang libclang-rt-dev"
   "the format check of scripts/test.sh (scripts/format.sh)"
   "clang-format"
+  "the coverage report (scripts/coverage.sh)"
+  "gcovr"
 )
 only=${1:-all}
 case $only in
