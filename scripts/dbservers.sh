@@ -128,10 +128,20 @@ start_postgres() {
   chown postgres "$pwfile"
   runuser -u postgres -- "$bin/initdb" -D "$dir/pg/data" -U postgres --auth-local=trust --auth-host=scram-sha-256 \
     -E UTF8 --locale=C.UTF-8 --no-sync >"$dir/pg/initdb.log" 2>&1 || { cat "$dir/pg/initdb.log" >&2; die "initdb failed"; }
-  port=$(free_port)
-  runuser -u postgres -- "$bin/pg_ctl" -D "$dir/pg/data" -l "$dir/pg/server.log" -w \
-    -o "-c listen_addresses=127.0.0.1 -c port=$port -c unix_socket_directories=$dir/pg/sock $pg_unsynced" start >/dev/null \
-    || { cat "$dir/pg/server.log" >&2; die "PostgreSQL did not start"; }
+  # A free port can be taken by another server starting at the same time
+  # before this one binds it: then another port is tried.
+  local tries
+  for tries in 1 2 3 4 5; do
+    port=$(free_port)
+    rm -f "$dir/pg/server.log"
+    runuser -u postgres -- "$bin/pg_ctl" -D "$dir/pg/data" -l "$dir/pg/server.log" -w \
+      -o "-c listen_addresses=127.0.0.1 -c port=$port -c unix_socket_directories=$dir/pg/sock $pg_unsynced" start >/dev/null 2>&1 \
+      && break
+    if [ "$tries" = 5 ] || ! grep -q "Address already in use" "$dir/pg/server.log" 2>/dev/null; then
+      cat "$dir/pg/server.log" >&2
+      die "PostgreSQL did not start"
+    fi
+  done
   head -n1 "$dir/pg/data/postmaster.pid" >"$dir/pg.pid"
   # The password goes in through a psql variable read from a file, so it
   # appears on no command line.
@@ -163,17 +173,27 @@ start_mariadb() {
     [ "$tries" = 3 ] && { cat "$dir/maria/install.log" >&2; die "mariadb-install-db failed"; }
     sleep 1
   done
-  port=$(free_port)
   # The server's temporary files (a large sort or DISTINCT spills there)
   # stay in its own folder: one in the shared /tmp was seen removed under a
   # running statement, which then failed.
   mkdir -p "$dir/maria/tmp"
-  "$server" --no-defaults --user=root --datadir="$dir/maria/data" --socket="$dir/maria/sock" --port="$port" \
-    --tmpdir="$dir/maria/tmp" --bind-address=127.0.0.1 --pid-file="$dir/maria.pid" --log-error="$dir/maria/server.log" --skip-name-resolve \
-    --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci $maria_unsynced >/dev/null 2>&1 &
-  for i in $(seq 1 300); do
-    mariadb-admin --no-defaults --socket="$dir/maria/sock" -u root ping >/dev/null 2>&1 && break
-    sleep 0.1
+  # A free port can be taken by another server starting at the same time
+  # before this one binds it: the server then ends, and another port is
+  # tried.
+  local server_pid
+  for tries in 1 2 3 4 5; do
+    port=$(free_port)
+    rm -f "$dir/maria/server.log"
+    "$server" --no-defaults --user=root --datadir="$dir/maria/data" --socket="$dir/maria/sock" --port="$port" \
+      --tmpdir="$dir/maria/tmp" --bind-address=127.0.0.1 --pid-file="$dir/maria.pid" --log-error="$dir/maria/server.log" --skip-name-resolve \
+      --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci $maria_unsynced >/dev/null 2>&1 &
+    server_pid=$!
+    for i in $(seq 1 300); do
+      mariadb-admin --no-defaults --socket="$dir/maria/sock" -u root ping >/dev/null 2>&1 && break 2
+      kill -0 "$server_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    grep -q "Address already in use" "$dir/maria/server.log" 2>/dev/null || break
   done
   mariadb-admin --no-defaults --socket="$dir/maria/sock" -u root ping >/dev/null 2>&1 \
     || { cat "$dir/maria/server.log" >&2; die "MariaDB did not start"; }
