@@ -714,7 +714,15 @@ def dboutput_table(pred):
 
 
 def unquote_sql(v):
-    return v[1:-1].replace("''", "'") if v.startswith("'") else v
+    """The text of an SQL literal as the backend reads it: MariaDB takes a
+    backslash as an escape ('x\\y' is the text xy, '\\\\' one backslash)."""
+    if not v.startswith("'"):
+        return v
+    text = v[1:-1].replace("''", "'")
+    if env("BACKEND") == "maria":
+        text = re.sub(r"\\(.)", lambda m: {"n": "\n", "t": "\t", "0": "\0", "Z": "\x1a"}.get(m.group(1), m.group(1)),
+                      text)
+    return text
 
 
 def shape(mismatch):
