@@ -55,6 +55,14 @@ public:
     bool keep = false;
     std::vector<TableAttribute> attributes;
     SourceDB sourceDB;
+    // A USE table whose rows the evaluation writes into a table of the run
+    // (dbeval/use_rows.h): per column, the kinds of its values (1: an
+    // integer, 2: a constant, or both), the characters of the longest
+    // constant's spelling, and the number of rows.
+    bool streamed = false;
+    std::vector<unsigned> valueKinds;
+    size_t longestValue = 0;
+    size_t rowCount = 0;
 
     // The table name of a predicate: "tn" + rest for "-p", "query_results"
     // for names beginning with "#query", else the name itself.

@@ -182,10 +182,16 @@ void markUserColumns(Classes& c, const TableCatalog& catalog) {
 }  // namespace
 
 void SqlStatementGenerator::agreeColumnTypes(
-    const std::vector<std::pair<const Head*, const Body*>>& rules, const VATOMSET* facts) {
+    const std::vector<std::pair<const Head*, const Body*>>& rules, const VATOMSET* facts,
+    const std::vector<velmor::database::Table>& streamed) {
     Classes c;
     if (facts)
         c.facts(*facts);
+    for (const velmor::database::Table& t : streamed) {
+        for (unsigned k = 0; k < t.valueKinds.size(); ++k)
+            c.mark(c.position(t.alias, k + 1), t.valueKinds[k]);
+        c.longest = std::max(c.longest, t.longestValue);
+    }
     for (const auto& rule : rules) {
         Variables vars;
         if (rule.second)

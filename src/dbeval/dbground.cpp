@@ -309,7 +309,11 @@ void Solver::agreeTypes(const DEPGRAPH<ATOM>& g, const VATOMSET* facts) {
             rules.emplace_back(rule->head.get(), rule->body.get());
     for (const TCONSTRAINT<TLITERAL<ATOM>>& c : programRead->constraints)
         rules.emplace_back(nullptr, &c);
-    generator->agreeColumnTypes(rules, facts);
+    std::vector<velmor::database::Table> streamed;
+    for (const auto& entry : directives->usedTables)
+        if (entry.second.streamed)
+            streamed.push_back(entry.second);
+    generator->agreeColumnTypes(rules, facts, streamed);
     workingTextType = generator->textColumnType();
 }
 

@@ -7,6 +7,7 @@
 
 #include "core/state.h"
 #include "dbeval/solver.h"
+#include "dbeval/use_rows.h"
 
 namespace velmor::dbeval {
 
@@ -22,6 +23,9 @@ void Solver::uploadEDB(VATOMSET* facts) {
     for (const Table& t : entries)
         prepareWorkingTable(t);
     fillUsedTables();
+    for (const auto& entry : directives->usedTables)
+        if (entry.second.streamed)
+            uploadUseRows(entry.second, *facts);
     for (const ATOMSET& atoms : *facts)
         if (!atoms.empty())
             uploadFacts(atoms);
@@ -63,6 +67,72 @@ void Solver::fillUsedTables() {
         if (!t.sql.empty())
             run(generator->insertSQL(t.name, t.sql));
     }
+}
+
+void Solver::uploadUseRows(const Table& used, const VATOMSET& facts) {
+    const std::string& p = used.alias;
+    const unsigned n = static_cast<unsigned>(used.valueKinds.size());
+    // The program's own facts of the predicate share the table's types.
+    std::vector<const std::vector<TERM>*> own;
+    for (const ATOMSET& atoms : facts)
+        if (!atoms.empty() && atoms.begin()->getPredName() == p)
+            for (const ATOM& a : atoms)
+                own.push_back(a.getParams());
+    std::vector<std::string> types = generator->valueColumnTypes(n, own);
+    for (unsigned k = 0; k < n; ++k) {
+        if (used.valueKinds[k] & 2u)
+            types[k] = generator->textColumnType();
+        else if (own.empty())
+            types[k] = "INTEGER";
+        if (std::string agreed = generator->agreedType(p, k + 1); !agreed.empty())
+            types[k] = agreed;
+    }
+    Table t;
+    t.name = generator->defaultTableName(p);
+    t.alias = p;
+    t.sourceDB = directives->sourceDB;
+    unsigned found = n;
+    if (connection->existTable(t.name.c_str(), found) != 0)
+        t.name = freeTableName("v_" + t.name);
+    run(generator->createDefaultTable(t.name, n, t.attributes, &types));
+    tables.setEDBTablesValue(t);
+
+    // Bound where every column is numeric or text and no text goes into a
+    // numeric one (as boundTypes decides for facts), else as literals.
+    const std::string prefix = generator->insertValues(t.name, nullptr);
+    const std::string head = prefix.substr(0, prefix.size() - 2);
+    std::vector<SQLSMALLINT> bound(n, SQL_VARCHAR);
+    bool bind = generator->dialectForms().multiRowValues && t.attributes.size() == n;
+    for (unsigned k = 0; k < n && bind; ++k) {
+        const std::string& type = t.attributes[k].type;
+        if (SqlStatementGenerator::isNumericType(type))
+            bound[k] = SQL_BIGINT, bind = !(used.valueKinds[k] & 2u);
+        else
+            bind = SqlStatementGenerator::isCharacterType(type);
+    }
+    if (bind) {
+        WorkingDatabase::RowInsert rows(*connection, head, std::move(bound), used.rowCount);
+        ReadStreamedRows(used,
+                         [&](const std::vector<std::string>& texts, const std::vector<bool>&) {
+                             for (unsigned k = 0; k < n; ++k)
+                                 rows.text(k, texts[k]);
+                             rows.endRow();
+                         });
+    } else {
+        RowBatch batch(*connection, head, !generator->dialectForms().multiRowValues);
+        std::string row;
+        ReadStreamedRows(used, [&](const std::vector<std::string>& texts,
+                                   const std::vector<bool>& integers) {
+            row = "(";
+            for (unsigned k = 0; k < n; ++k)
+                row += (k ? ", " : "") + (integers[k] ? texts[k] : generator->sqlString(texts[k]));
+            batch.add(row + ")");
+        });
+        batch.flush();
+    }
+    run(generator->createIndex(t.name,
+                               t.attributes.empty() ? std::string("a1") : t.attributes.front().name,
+                               t.attributes.empty() ? std::string() : t.attributes.front().type));
 }
 
 void MarkTablePredicatesDefined(const AuxiliaryDirective& directives) {

@@ -10,6 +10,10 @@
 //    still maps (a table of the working database for a predicate with
 //    rules) is checked: present, with the arity the directive gives; its
 //    columns are read when the directive gives none (prepareWorkingTable).
+//  - The rows of the streamed USE directives: a table of the run per
+//    predicate, with the types the rows' kinds and the rules agree on,
+//    written from the driver's file of converted rows (uploadUseRows), its
+//    index made once they are in.
 //  - Then the facts, one predicate at a time (uploadFacts). The first fact
 //    of a predicate creates its table, with the column types the values
 //    and the rules agree on, or finds one of that name: a table present

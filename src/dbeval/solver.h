@@ -239,6 +239,9 @@ private:
     // that one describes is made, and filled with its AS query.
     void prepareWorkingTable(velmor::database::Table table);
     void fillUsedTables();
+    // The rows of a streamed directive into a table of the run for its
+    // predicate, which the program's facts of the predicate then join.
+    void uploadUseRows(const velmor::database::Table& used, const VATOMSET& facts);
 
     // --- evaluation in the database (dbeval/dbground.cpp, db_*.cpp) -------
     // Upload: the tables of USE directives and of the facts, in batches

@@ -439,8 +439,11 @@ public:
     // any table is made; agreedType then gives a position's type (from 1),
     // "" where nothing reaches it. The text type of every column of the
     // run is then wide enough for the longest constant of the program.
+    // streamed: the USE directives whose rows the run writes into its
+    // tables, with their values' kinds and longest constant.
     void agreeColumnTypes(const std::vector<std::pair<const Head*, const Body*>>& rules,
-                          const VATOMSET* facts);
+                          const VATOMSET* facts,
+                          const std::vector<velmor::database::Table>& streamed = {});
     std::string agreedType(const std::string& predicate, unsigned position) const;
     // The agreed types of a predicate's positions 1..arity ("" unknown).
     std::vector<std::string> agreedTypesOf(const std::string& predicate, unsigned arity) const;

@@ -2,15 +2,20 @@
 // dbeval/use_rows.h).
 #include "dbeval/use_rows.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <map>
 #include <vector>
 
 #include "core/state.h"
 #include "database/dbmanager.h"
 #include "database/evaluation_failed.h"
+#include "dbeval/column_text.h"
 #include "dbeval/sql_generator.h"
 
 namespace velmor::dbeval {
@@ -34,7 +39,7 @@ bool plainName(const std::string& v) {
 
 // An optional "-" and at least one digit: the integer, when it is one of
 // the integer terms.
-std::optional<TERM> integerTerm(const std::string& v, bool& spelled) {
+std::optional<int> integerValue(const std::string& v, bool& spelled) {
     size_t i = (!v.empty() && v[0] == '-') ? 1 : 0;
     spelled = i < v.size();
     long long magnitude = 0;
@@ -47,7 +52,48 @@ std::optional<TERM> integerTerm(const std::string& v, bool& spelled) {
     if (!spelled || magnitude > INT_MAX)
         return std::nullopt;
     const int value = static_cast<int>(magnitude);
-    return TERM(i ? -value : value, 0);
+    return i ? -value : value;
+}
+
+// A value's reading (see useValueTerm): an integer, or the spelling of a
+// constant; false where it has no term.
+bool readValue(const std::string& v, bool& integer, int& number, std::string& spelling) {
+    std::optional<int> value = integerValue(v, integer);
+    if (integer) {
+        number = value.value_or(0);
+        return value.has_value();
+    }
+    if (v.empty())
+        return false;
+    for (char c : v)
+        if (static_cast<unsigned char>(c) < 0x20)
+            return false;
+    const size_t quote = v.find('"');
+    if (quote == std::string::npos) {
+        spelling = plainName(v) ? v : "\"" + v + "\"";
+        return true;
+    }
+    if (v.size() >= 3 && quote == 0 && v.find('"', 1) == v.size() - 1) {
+        spelling = v;
+        return true;
+    }
+    return false;
+}
+
+// The rows of the streamed directives, by predicate: a file of the
+// run's own (removed when closed) that holds, per value, its kind ('i' an
+// integer, 'c' a constant), its length and its text (the decimal integer,
+// the constant's stored text).
+std::map<std::string, std::FILE*>& spools() {
+    static std::map<std::string, std::FILE*> files;
+    return files;
+}
+
+void spoolValue(std::FILE* f, char kind, const std::string& text) {
+    const uint32_t length = static_cast<uint32_t>(text.size());
+    if (std::fputc(kind, f) == EOF || std::fwrite(&length, sizeof length, 1, f) != 1 ||
+        (length != 0 && std::fwrite(text.data(), 1, length, f) != length))
+        database::FailEvaluation("EXIT: The rows of a USE table cannot be kept for the run.");
 }
 
 // The message of a value without a term.
@@ -111,7 +157,10 @@ bool integerColumn(SQLSMALLINT type) {
 // that the evaluation makes and fills with the directive's query gets the
 // query's values in the declared types: a column of another kind, or a
 // text longer than its type, stops the run here, named.
-void readTable(Program& program, const Table& t, const database::SourceDB& source, bool working) {
+// spool: the directive whose rows go to file (then the evaluation writes
+// them into a table of the run) rather than into the program.
+void readTable(Program& program, const Table& t, const database::SourceDB& source, bool working,
+               Table* spool, std::FILE* file) {
     auto stop = [&](const std::string& why) {
         database::FailEvaluation("EXIT: Table " + t.name + why);
     };
@@ -163,7 +212,12 @@ void readTable(Program& program, const Table& t, const database::SourceDB& sourc
         widths[k] = declaredWidth(declared);
     }
     std::vector<TERM> terms(n);
-    std::string value;
+    std::string value, spelling;
+    if (spool) {
+        spool->valueKinds.assign(n, 0);
+        spool->longestValue = 0;
+        spool->rowCount = 0;
+    }
     int fetched;
     while ((fetched = rows.fetch()) == 1) {
         for (unsigned k = 0; k < n; ++k) {
@@ -172,15 +226,30 @@ void readTable(Program& program, const Table& t, const database::SourceDB& sourc
                 stop(" cannot be read from db " + t.sourceDB.dataSource);
             if (null)
                 noTerm(t, columns[k], nullptr);
-            const std::optional<TERM> term = useValueTerm(value);
-            if (!term || value.find('\0') != std::string::npos)
+            bool integer = false;
+            int number = 0;
+            if (!readValue(value, integer, number, spelling) ||
+                value.find('\0') != std::string::npos)
                 noTerm(t, columns[k], value.c_str());
             if (widths[k] != 0 && characters(value) > widths[k])
                 stop(", column " + columns[k] + ": the value '" + value +
                      "' is longer than the declared type " + t.attributes[k].type + ".");
-            terms[k] = *term;
+            if (!spool) {
+                terms[k] = integer ? TERM(number, 0) : TERM(spelling.c_str());
+                continue;
+            }
+            spool->valueKinds[k] |= integer ? 1u : 2u;
+            if (integer) {
+                spoolValue(file, 'i', std::to_string(number));
+            } else {
+                spool->longestValue = std::max(spool->longestValue, characters(spelling));
+                spoolValue(file, 'c', column_text::storedConstant(spelling));
+            }
         }
-        addFact(program, t.alias, terms);
+        if (spool)
+            ++spool->rowCount;
+        else
+            addFact(program, t.alias, terms);
     }
     if (fetched != 0)
         stop(" cannot be read from db " + t.sourceDB.dataSource);
@@ -190,20 +259,39 @@ void readTable(Program& program, const Table& t, const database::SourceDB& sourc
 
 std::optional<TERM> useValueTerm(const std::string& v) {
     bool integer = false;
-    std::optional<TERM> number = integerTerm(v, integer);
-    if (integer)
-        return number;
-    if (v.empty())
+    int number = 0;
+    std::string spelling;
+    if (!readValue(v, integer, number, spelling))
         return std::nullopt;
-    for (char c : v)
-        if (static_cast<unsigned char>(c) < 0x20)
-            return std::nullopt;
-    const size_t quote = v.find('"');
-    if (quote == std::string::npos)
-        return TERM((plainName(v) ? v : "\"" + v + "\"").c_str());
-    if (v.size() >= 3 && quote == 0 && v.find('"', 1) == v.size() - 1)
-        return TERM(v.c_str());
-    return std::nullopt;
+    return integer ? TERM(number, 0) : TERM(spelling.c_str());
+}
+
+void ReadStreamedRows(
+    const Table& t,
+    const std::function<void(const std::vector<std::string>&, const std::vector<bool>&)>& each) {
+    auto found = spools().find(t.alias);
+    if (found == spools().end())
+        return;
+    std::FILE* f = found->second;
+    const size_t n = t.valueKinds.size();
+    std::vector<std::string> texts(n);
+    std::vector<bool> integers(n);
+    std::rewind(f);
+    for (size_t row = 0; row < t.rowCount; ++row) {
+        for (size_t k = 0; k < n; ++k) {
+            const int kind = std::fgetc(f);
+            uint32_t length = 0;
+            if (kind == EOF || std::fread(&length, sizeof length, 1, f) != 1)
+                database::FailEvaluation("EXIT: Table " + t.name + " cannot be read back.");
+            texts[k].resize(length);
+            if (length != 0 && std::fread(&texts[k][0], 1, length, f) != length)
+                database::FailEvaluation("EXIT: Table " + t.name + " cannot be read back.");
+            integers[k] = kind == 'i';
+        }
+        each(texts, integers);
+    }
+    std::fclose(f);
+    spools().erase(found);
 }
 
 bool ReadUseTables(Program& program, AuxiliaryDirective& directives) {
@@ -217,11 +305,25 @@ bool ReadUseTables(Program& program, AuxiliaryDirective& directives) {
                 ++it;
                 continue;
             }
-            readTable(program, t, own ? working : t.sourceDB, own);
+            // The rows of a predicate without rules that the program
+            // names go to the evaluation's table of the predicate, not
+            // into the program.
             const auto found = ATOM::Predicates.lookup(t.alias.c_str());
+            Table used = t;
+            std::FILE* file = found.second && !hasRules(t.alias) ? std::tmpfile() : nullptr;
+            used.streamed = file != nullptr;
+            if (file)
+                spools()[t.alias] = file;
+            readTable(program, t, own ? working : t.sourceDB, own, file ? &used : nullptr, file);
             if (found.second && ATOM::Predicates.kinds[found.first] == PREDICATE_NAMES::PRED_UNDEF)
                 ATOM::Predicates.kinds[found.first] = PREDICATE_NAMES::PRED_EDB;
-            directives.usedTables[it->first] = t;
+            // Without rows there is nothing to write.
+            if (file && used.rowCount == 0) {
+                std::fclose(file);
+                spools().erase(t.alias);
+                used.streamed = false;
+            }
+            directives.usedTables[it->first] = used;
             it = directives.EDBTables.erase(it);
         }
     } catch (const EvaluationFailed&) {

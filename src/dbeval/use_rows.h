@@ -5,18 +5,26 @@
 // through a connection of their own to the directive's data source: the
 // rows of its AS query when it has one, else those of its table. Every
 // value becomes a term by one rule (useValueTerm, below) and every row an
-// atom of the directive's predicate, which joins the program as one of its
-// own facts (a fact of a predicate that has rules joins as a rule without
-// body, as a fact the program writes does). From there on nothing tells a
-// row from a fact the program writes: the evaluation prints, joins,
-// compares, counts and checks strong negation on them as on program facts,
-// with the column types their values give. The directive moves from the
-// directives' EDBTables to their usedTables: the evaluation only makes a
-// missing table of the working database that the directive describes and
-// fills it with the directive's query, as the directive asks
-// (Solver::fillUsedTables). A USE of a working database's own table
-// without a query, for a predicate that also has rules, stays in
-// EDBTables: the evaluation refuses to work in a table it did not make.
+// atom of the directive's predicate. For a predicate that has rules the
+// atom joins the program as a rule without body, as a fact the program
+// writes does. For any other predicate the program names, the rows are
+// not kept in the program: they go, converted, to a file of the run's own
+// (removed when closed), with the kinds of each column's values and the
+// longest constant (Table::streamed and its counts); the evaluation agrees
+// the column types with those kinds as with facts, makes a table of the run
+// for the predicate and writes the rows there once (ReadStreamedRows,
+// Solver::uploadUseRows), the program's own facts of the predicate
+// joining them. So the client holds a row at a time, whatever the size of
+// the table. From there on nothing tells a row from a fact the program
+// writes: the evaluation prints, joins, compares, counts and checks strong
+// negation on them as on program facts, with the column types their
+// values give. The directive moves from the directives' EDBTables to
+// their usedTables: the evaluation only makes a missing table of the
+// working database that the directive describes and fills it with the
+// directive's query, as the directive asks (Solver::fillUsedTables). A
+// USE of a working database's own table without a query, for a predicate
+// that also has rules, stays in EDBTables: the evaluation refuses to work
+// in a table it did not make.
 //
 // The rule, for the text the driver gives for a value (whatever the
 // column's declared or actual type; an INTEGER 7 is the text 7):
@@ -39,8 +47,10 @@
 // apart from the rows of the directives read before.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/program.h"
 #include "database/directives.h"
@@ -53,5 +63,13 @@ std::optional<TERM> useValueTerm(const std::string& text);
 // Reads the rows of the USE directives into the program (see above);
 // false after a failure, its message printed (the driver ends the run).
 bool ReadUseTables(Program& program, velmor::database::AuxiliaryDirective& directives);
+
+// The rows of a streamed directive (Table::streamed), once, in the order
+// read: per row the text of each value and whether it is an integer (the
+// decimal integer, else the constant's stored text). A failure leaves by
+// EvaluationFailed.
+void ReadStreamedRows(
+    const velmor::database::Table& table,
+    const std::function<void(const std::vector<std::string>&, const std::vector<bool>&)>& each);
 
 }  // namespace velmor::dbeval
