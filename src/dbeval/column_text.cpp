@@ -9,15 +9,6 @@ namespace column_text {
 
 namespace {
 
-bool plainName(const std::string& v) {
-    if (v.empty() || !std::islower(static_cast<unsigned char>(v[0])))
-        return false;
-    for (char c : v)
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_')
-            return false;
-    return true;
-}
-
 // The text of a list value as the list functions write it: "[" ... "]"
 // with balanced brackets, e.g. "[a,[b,c]]" or "[]".
 bool listText(const std::string& v) {
@@ -34,6 +25,15 @@ bool listText(const std::string& v) {
 
 }  // namespace
 
+bool constantName(const std::string& v) {
+    if (v.empty() || !std::islower(static_cast<unsigned char>(v[0])))
+        return false;
+    for (char c : v)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_')
+            return false;
+    return true;
+}
+
 bool integerText(const std::string& v) {
     size_t i = (!v.empty() && v[0] == '-') ? 1 : 0;
     if (i >= v.size())
@@ -47,7 +47,7 @@ bool integerText(const std::string& v) {
 std::string constantSpelling(const std::string& value) {
     if (marked(value))
         return value.substr(1);
-    if (plainName(value) || integerText(value) || listText(value) || value.empty() ||
+    if (constantName(value) || integerText(value) || listText(value) || value.empty() ||
         value.find('"') != std::string::npos)
         return value;
     return "\"" + value + "\"";

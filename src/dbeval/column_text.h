@@ -57,6 +57,10 @@ std::string storedConstant(const std::string& spelling);
 // Whether the text is an integer in decimal: an optional "-", then digits.
 bool integerText(const std::string& text);
 
+// Whether the text is a plain constant name: a lower-case ASCII letter,
+// then ASCII letters, digits and "_".
+bool constantName(const std::string& text);
+
 }  // namespace column_text
 
 }  // namespace velmor::dbeval

@@ -28,15 +28,6 @@ using database::Table;
 
 namespace {
 
-bool plainName(const std::string& v) {
-    if (v.empty() || !std::islower(static_cast<unsigned char>(v[0])))
-        return false;
-    for (char c : v)
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_')
-            return false;
-    return true;
-}
-
 // An optional "-" and at least one digit: the integer, when it is one of
 // the integer terms.
 std::optional<int> integerValue(const std::string& v, bool& spelled) {
@@ -70,7 +61,7 @@ bool readValue(const std::string& v, bool& integer, int& number, std::string& sp
             return false;
     const size_t quote = v.find('"');
     if (quote == std::string::npos) {
-        spelling = plainName(v) ? v : "\"" + v + "\"";
+        spelling = column_text::constantName(v) ? v : "\"" + v + "\"";
         return true;
     }
     if (v.size() >= 3 && quote == 0 && v.find('"', 1) == v.size() - 1) {
