@@ -1,6 +1,9 @@
 #include "checker/unfounded.h"
 
+#include <algorithm>
+
 #include "checker/satz.h"
+#include "core/check.h"
 
 namespace velmor::checker {
 
@@ -20,6 +23,13 @@ struct Scratch {
     std::vector<unsigned> waiting;  // flat fixpoint, per rule: as pending, 0 when not waiting
     std::vector<int> varNumber;     // per atom: variable number (from 1), 0 for none
     RecentModels recent;            // unfounded sets the search found lately
+
+    // Between two fixpoints no atom has an occurrence and no rule waits:
+    // each call resets only the entries it set.
+    bool clean() const {
+        return std::all_of(occHead.begin(), occHead.end(), [](int o) { return o == -1; }) &&
+               std::all_of(waiting.begin(), waiting.end(), [](unsigned w) { return w == 0; });
+    }
 };
 
 Scratch& scratch() {
@@ -168,6 +178,8 @@ void fixpoint(const VIEW& rules, const GINTERPRET& I, GATOMSET& X, unsigned& cou
     }
     for (unsigned a : s.touched)
         s.occHead[a] = -1;
+    VELMOR_CHECK(s.clean(), "the fixpoint leaves its scratch tables clean");
+    VELMOR_CHECK(count == X.count(), "a candidate set's count is its number of members");
 }
 
 // Whether rule i constrains the unfounded subsets of X (see
@@ -331,6 +343,8 @@ void FixpointR(const FlatRules& rules, const GINTERPRET& I, GATOMSET& X, unsigne
     }
     for (unsigned r : s.touched)
         waiting[r] = 0;
+    VELMOR_CHECK(s.clean(), "the fixpoint leaves its scratch tables clean");
+    VELMOR_CHECK(count == X.count(), "a candidate set's count is its number of members");
 }
 
 bool addTransformedRule(const GRULE& rule, const GINTERPRET& I, const GATOMSET& X,

@@ -10,7 +10,9 @@
 // driver's pipeline, which hands it to each stage that works on it.
 //
 // Invariants: every atom in the residual program is a ground atom of the
-// interning table; an atom that is in neither part of `decided` is false.
+// interning table; the undefined part of `decided` is exactly the set of
+// head atoms of the residual rules; an atom that is in neither part of
+// `decided` is false.
 // While a model generator runs over the program it has exclusive use of it
 // (the generator keeps its counters inside the rules and constraints).
 #pragma once
@@ -35,10 +37,10 @@ struct GroundProgram {
     // True when grounding decided every atom: no residual rule is left.
     bool solved() const { return rules.empty(); }
 
-    // The first invariant: every atom of the residual program is interned.
-    // (The propositional grounder leaves `decided` empty, so the heads of
-    // its residual rules are not in the undefined part.) Linear in the
-    // program; called through VELMOR_CHECK.
+    // The invariants that can be checked: every atom of the residual program
+    // is interned, and the undefined part of `decided` holds exactly the
+    // head atoms of the residual rules. Linear in the program; called
+    // through VELMOR_CHECK.
     bool holds() const;
 };
 

@@ -269,11 +269,10 @@ public:
             ground.constraints.emplace_back(std::move(body));
             return;
         }
+        // As after memory's grounder, the undefined atoms are the heads of
+        // the residual rules (an aggregate literal of a body is not one).
         for (const GATOM& h : head)
             markUndefined(h);
-        for (auto it = body.pos_begin(); it != body.pos_end(); ++it)
-            if (it->atom.isAggregate())
-                markUndefined(it->atom);
         ground.rules.emplace_back(&head, body.empty() ? nullptr : &body);
     }
 

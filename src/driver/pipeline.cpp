@@ -471,7 +471,7 @@ Grounded Ground(const RunSettings& settings, RunState& run, Program& program,
         result = GroundByComponents(settings, run, program, directives, ground);
     timer[TIMER_INSTANTIATION].stop();
     VELMOR_CHECK(result != Grounded::kYes || ground.holds(),
-                 "every atom in the residual program is a ground atom of the interning table");
+                 "the residual program is interned and its heads are the undefined atoms");
     return result;
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/aggregate.h"
+#include "core/check.h"
 #include "core/end_of_run.h"
 #include "core/internal_error.h"
 #include "grounding/arith.h"
@@ -300,6 +301,15 @@ void OrderedBody::finishOrdering() {
     else if (reorder == 2)
         AdvancedReordering();
     bindersFirst();
+    VELMOR_CHECK(current == 0 && permutationHolds(),
+                 "order and position are inverse permutations, the walk at its start");
+}
+
+bool OrderedBody::permutationHolds() const {
+    for (unsigned i = 0; i < size; ++i)
+        if (position[i] >= size || order[position[i]] != &(*body)[i])
+            return false;
+    return true;
 }
 
 bool OrderedBody::isRecursivePred(const LITERAL& lit) const {

@@ -136,6 +136,7 @@ private:
                            uint32_t litSize);
     void finishOrdering();
     void bindersFirst();
+    bool permutationHolds() const;
 
     const CONJUNCTION* body;
     std::vector<const LITERAL*> order;

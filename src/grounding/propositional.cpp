@@ -46,6 +46,10 @@ bool GroundPropositionalInput(const std::vector<RULE>& rules,
             if (!body.empty())
                 gr.body = std::make_unique<GCONJUNCTION>(std::move(body));
         }
+        // Nothing is decided here beyond the EDB literals: every head atom
+        // of a residual rule is undefined, as after the general grounder.
+        for (const GATOM& h : *gr.head)
+            ground.decided.addUndefined(h.getTheRealOne());
         groundRules.push_back(std::move(gr));
     }
     for (const CONSTRAINT& c : constraints) {

@@ -29,6 +29,7 @@
 
 #include "core/atom.h"
 #include "core/atomset.h"
+#include "core/check.h"
 #include "grounding/atom_filter.h"
 #include "grounding/atom_index.h"
 #include "grounding/atom_key.h"
@@ -59,6 +60,8 @@ public:
                 p.runs.push_back(p.order.size());
                 p.arenaInOrder = false;
             }
+        } else {
+            VELMOR_CHECK(*p.order.back() < *x, "a round adds a predicate's atoms in atom order");
         }
         p.order.push_back(x);
         return *x;
