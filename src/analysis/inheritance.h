@@ -40,21 +40,6 @@ namespace velmor::analysis {
 // Rewrites program.objects into the program; always kDone.
 RewritingStatus InheritanceRewriting(Program& program, const RewritingSettings& settings);
 
-// The steps of the rewriting; they work on the program of the rewriting in
-// progress.
-
-void generateOIDPrecedence(const OID& o, const std::vector<unsigned>* parents,
-                           const std::vector<OID>& objects);
-void generateDefeasibility(const OID& o);
-void InheritanceRewritingRules(const OID& o);
-void addOIDParam(ATOM& atom, const TERM& id);
-void addOIDParamInRule(const OID& o, TRULE<ATOM, TLITERAL<ATOM>>& rule);
-void addOIDParamInBody(TCONJUNCTION<TLITERAL<ATOM>>* body, unsigned firstFreshVariable);
-void generateObjectProjectionRule(const ATOM& atom);
-void addHeadParamsWithoutOIDs(std::vector<TERM>* out, const TDISJUNCTION<ATOM>& head);
-void addOverrideToDefeasibleRule(const OID& o, TRULE<ATOM, TLITERAL<ATOM>>& rule, const char* name);
-void addOverrideRule(const OID& o, TRULE<ATOM, TLITERAL<ATOM>>& rule, const char* name);
-
 }  // namespace velmor::analysis
 
 #endif

@@ -2,13 +2,15 @@
 
 #include <cstring>
 #include <deque>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
+#include "analysis/adornment.h"
 #include "analysis/subsumption.h"
 
 namespace velmor::analysis {
-
-std::unordered_map<std::string, SOURCE> Sources(100);
-std::vector<ADORNED_PREDICATE> AdPredsAndTargs;
 
 namespace {
 
@@ -28,28 +30,80 @@ bool isUndefEdbOrBuiltin(const ATOM& a) {
 
 const RULE_T& ruleOf(ADORNMENT_GENERATOR g) { return *static_cast<const RULE_T*>(g); }
 
-// State of one run of the rewriting; outside a run, no program and the
-// plain variant.
-struct MagicRun {
-    Program* program = nullptr;
-    bool optimized = false;
-    RULE_LIST* magicList = nullptr;
-    RULE_LIST* modifiedList = nullptr;
+// The first place that produced an adorned predicate.
+struct SOURCE {
+    AG_TYPE type;
+    ADORNMENT_GENERATOR generator;
+    unsigned position;
+    bool settled;
 };
-MagicRun run;
 
-bool optimized() { return run.optimized; }
+// What processing a worklist entry means.
+enum TARGET : int {
+    TARGET_ALL = 0,             // every rule at every head atom of the predicate
+    TARGET_ALL_BUT_SOURCE = 1,  // the same except the head position recorded in the source
+    TARGET_SOURCE = 2           // only the recorded source rule, at its recorded position
+};
 
-// The constraints adorned like queries; their addresses are generators.
-std::deque<RULE_T> constraintRules;
-unsigned constraintPredicate = ~0u;
+using ADORNED_PREDICATE = std::pair<NAMES_ITEM, TARGET>;
 
-bool isConstraintRule(const RULE_T& r) {
+// One rewriting of one program: its tables live as long as the call to
+// MagicRewriting, so nothing of an earlier rewriting is looked at again.
+class MagicRewriter {
+public:
+    MagicRewriter(Program& p, bool optimize) : program(p), optimized(optimize) {}
+    // False when the query gives nothing to rewrite: the rules stay.
+    bool rewrite();
+
+private:
+    Program& program;
+    const bool optimized;
+    // Keyed by the stored name of an adorned predicate (or of a predicate
+    // without arguments).
+    std::unordered_map<std::string, SOURCE> sources{100};
+    std::vector<ADORNED_PREDICATE> worklist;  // last in, first out
+    RULE_LIST magicRules, modifiedRules;
+    // The constraints adorned like queries; their addresses are generators.
+    std::deque<RULE_T> constraintRules;
+    unsigned constraintPredicate = ~0u;
+
+    bool isConstraintRule(const RULE_T& r) const;
+    ADORNED_PREDICATE* pendingEntry(const NAMES_ITEM& item);
+    void emit(RULE_T&& rule, RULE_LIST& list) const;
+    bool redundancy(const TDISJUNCTION<ATOM>& head, const ATOM& atom, const NAMES_ITEM& name);
+    bool generateRedundancy(ADORNMENT_GENERATOR generator, AG_TYPE type, const ADORNED_PREDICATE& e,
+                            unsigned position) const;
+    RULE_T adornAndFile(const RULE_T& rule, const NAMES_ITEM& adornedName, AG_TYPE type,
+                        ADORNMENT_GENERATOR generator);
+    RULE_T adorn(const ADORNED_PREDICATE& e, ADORNMENT_GENERATOR generator, AG_TYPE type,
+                 const ATOM& headAtom, bool& redundant);
+    bool adornSource(const ADORNED_PREDICATE& e, const SOURCE& s, bool& redundant, RULE_T& out);
+    void emitAdorned(RULE_T& r, const TDISJUNCTION<ATOM>& ruleHead, bool redundant);
+    void processWorklist();
+    void adornConstraints(RULE_LIST& seeds);
+    std::vector<NAMES_ITEM> getPredicates() const;
+    // Records the predicate of an adorned literal (its index) in the
+    // sources and in the worklist.
+    void insertPredicate(unsigned pred, unsigned position, AG_TYPE type,
+                         ADORNMENT_GENERATOR generator);
+    std::vector<RULE_T> generate(RULE_T& adornedRule) const;
+    std::vector<RULE_T> buildMagicQueryRules(RULE_T& queryRule) const;
+    bool rewriteQuery(RULE_T& queryRule, RULE_LIST& seeds);
+};
+
+bool sameTerms(const std::vector<TERM>* a, const std::vector<TERM>* b);
+// A rule adorned for one head atom: the other head atoms move into the
+// body as negative literals, and back into the head after the adornment.
+RULE_T shiftHead(const ATOM& atom, const RULE_T& rule);
+RULE_T modify(RULE_T& adornedRule, const TDISJUNCTION<ATOM>& ruleHead);
+BODY_T reorderBody(const BODY_T& body);
+
+bool MagicRewriter::isConstraintRule(const RULE_T& r) const {
     return r.head && !r.head->empty() && (*r.head)[0].pred == constraintPredicate;
 }
 
-ADORNED_PREDICATE* pendingEntry(const NAMES_ITEM& item) {
-    for (ADORNED_PREDICATE& e : AdPredsAndTargs)
+ADORNED_PREDICATE* MagicRewriter::pendingEntry(const NAMES_ITEM& item) {
+    for (ADORNED_PREDICATE& e : worklist)
         if (e.first.magic == item.magic && std::strcmp(e.first.name, item.name) == 0)
             return &e;
     return nullptr;
@@ -95,37 +149,38 @@ char letterAt(const LITERAL_T& l, const TERM& v) {
     return 'f';
 }
 
-void emit(RULE_T&& rule, RULE_LIST& list) {
-    if (optimized() && subsumption(rule, list, 0, list.size()))
+void MagicRewriter::emit(RULE_T&& rule, RULE_LIST& list) const {
+    if (optimized && subsumption(rule, list, 0, list.size()))
         return;
     list.push_back(std::move(rule));
 }
 
-bool redundancy(const TDISJUNCTION<ATOM>& head, const ATOM& atom, const NAMES_ITEM& name) {
+bool MagicRewriter::redundancy(const TDISJUNCTION<ATOM>& head, const ATOM& atom,
+                               const NAMES_ITEM& name) {
     const std::string adornment = getAdornment(name.name);
     for (const ATOM& h : head) {
         if (h == atom || !hasArgs(h) || !sameTerms(h.getParams(), atom.getParams()))
             continue;
         const ATOM adorned = buildAdornedAtom(h, adornment);
         const NAMES_ITEM& item = ATOM::Predicates.getItem(adorned.pred);
-        if (Sources.count(item.name))
+        if (sources.count(item.name))
             return pendingEntry(item) == nullptr;
     }
     return false;
 }
 
-bool generateRedundancy(ADORNMENT_GENERATOR generator, AG_TYPE type, const ADORNED_PREDICATE& e,
-                        unsigned position) {
+bool MagicRewriter::generateRedundancy(ADORNMENT_GENERATOR generator, AG_TYPE type,
+                                       const ADORNED_PREDICATE& e, unsigned position) const {
     if (type == AG_RULE || e.second != TARGET_ALL_BUT_SOURCE)
         return false;
-    const SOURCE& s = Sources.at(e.first.name);
+    const SOURCE& s = sources.at(e.first.name);
     return s.type == type && s.generator == generator && s.position == position;
 }
 
 // adornRule, then every rule-defined literal it placed goes to the sources
 // and the worklist, in placement order.
-RULE_T adornAndFile(const RULE_T& rule, const NAMES_ITEM& adornedName, AG_TYPE type,
-                    ADORNMENT_GENERATOR generator) {
+RULE_T MagicRewriter::adornAndFile(const RULE_T& rule, const NAMES_ITEM& adornedName, AG_TYPE type,
+                                   ADORNMENT_GENERATOR generator) {
     ADORNED_CALLS calls;
     RULE_T adorned = adornRule(rule, adornedName, type, generator, calls);
     for (const ADORNED_CALL& c : calls)
@@ -133,18 +188,19 @@ RULE_T adornAndFile(const RULE_T& rule, const NAMES_ITEM& adornedName, AG_TYPE t
     return adorned;
 }
 
-RULE_T adorn(const ADORNED_PREDICATE& e, ADORNMENT_GENERATOR generator, AG_TYPE type,
-             const ATOM& headAtom, bool& redundant) {
+RULE_T MagicRewriter::adorn(const ADORNED_PREDICATE& e, ADORNMENT_GENERATOR generator, AG_TYPE type,
+                            const ATOM& headAtom, bool& redundant) {
     const RULE_T& rule = ruleOf(generator);
     const RULE_T shifted = shiftHead(headAtom, rule);
     RULE_T r = adornAndFile(shifted, e.first, type, generator);
-    if (optimized())
+    if (optimized)
         redundant = redundancy(*rule.head, headAtom, e.first);
     return r;
 }
 
 // The adorned rule of a TARGET 2 entry; false when there is none.
-bool adornSource(const ADORNED_PREDICATE& e, const SOURCE& s, bool& redundant, RULE_T& out) {
+bool MagicRewriter::adornSource(const ADORNED_PREDICATE& e, const SOURCE& s, bool& redundant,
+                                RULE_T& out) {
     ATOM atom;
     if (!getAtomByPos(s.generator, s.position, atom))
         return false;
@@ -153,24 +209,24 @@ bool adornSource(const ADORNED_PREDICATE& e, const SOURCE& s, bool& redundant, R
     if (!predIsInHead(e.first, shifted.head.get()))
         return false;
     out = adornAndFile(shifted, e.first, s.type, s.generator);
-    if (optimized())
+    if (optimized)
         redundant = redundancy(*rule.head, atom, e.first);
     return true;
 }
 
-void emitAdorned(RULE_T& r, const TDISJUNCTION<ATOM>& ruleHead, bool redundant) {
+void MagicRewriter::emitAdorned(RULE_T& r, const TDISJUNCTION<ATOM>& ruleHead, bool redundant) {
     for (RULE_T& m : generate(r))
-        emit(std::move(m), *run.magicList);
+        emit(std::move(m), magicRules);
     if (!redundant)
-        emit(modify(r, ruleHead), *run.modifiedList);
+        emit(modify(r, ruleHead), modifiedRules);
 }
 
-void processWorklist() {
-    while (!AdPredsAndTargs.empty()) {
-        const ADORNED_PREDICATE e = AdPredsAndTargs.back();
-        AdPredsAndTargs.pop_back();
+void MagicRewriter::processWorklist() {
+    while (!worklist.empty()) {
+        const ADORNED_PREDICATE e = worklist.back();
+        worklist.pop_back();
         if (e.second == TARGET_SOURCE) {
-            const SOURCE s = Sources.at(e.first.name);
+            const SOURCE s = sources.at(e.first.name);
             bool redundant = false;
             RULE_T r;
             if (adornSource(e, s, redundant, r))
@@ -178,7 +234,7 @@ void processWorklist() {
             continue;
         }
         const std::string u = getUnadornedName(e.first);
-        const RULE_LIST& rules = run.program->rules;
+        const RULE_LIST& rules = program.rules;
         for (size_t i = 0; i < rules.size(); ++i) {
             const RULE_T& R = rules[i];
             if (!R.head)
@@ -219,7 +275,7 @@ bool coveredByQuery(const TCONSTRAINT<LITERAL_T>& c, const BODY_T* query) {
 
 // Adorns the body of every other constraint like a query body, so that the
 // atoms the constraint can see are still derived; returns the seeds.
-void adornConstraints(const Program& program, RULE_LIST& seeds) {
+void MagicRewriter::adornConstraints(RULE_LIST& seeds) {
     for (const TCONSTRAINT<LITERAL_T>& c : program.constraints) {
         if (coveredByQuery(c, program.query))
             continue;
@@ -250,15 +306,13 @@ void addReorderedRules(const RULE_LIST& rules, RULE_LIST& out) {
     }
 }
 
-std::vector<NAMES_ITEM> getPredicates() {
+std::vector<NAMES_ITEM> MagicRewriter::getPredicates() const {
     std::vector<NAMES_ITEM> names;
-    names.reserve(Sources.size());
-    for (const auto& s : Sources)
+    names.reserve(sources.size());
+    for (const auto& s : sources)
         names.emplace_back(s.first.c_str(), false);
     return names;
 }
-
-}  // namespace
 
 bool queryRule(const RULE_T& rule) {
     return rule.head && !rule.head->empty() &&
@@ -277,14 +331,14 @@ bool sameTerms(const std::vector<TERM>* a, const std::vector<TERM>* b) {
     return true;
 }
 
-void insertPredicate(unsigned pred, unsigned position, AG_TYPE type,
-                     ADORNMENT_GENERATOR generator) {
+void MagicRewriter::insertPredicate(unsigned pred, unsigned position, AG_TYPE type,
+                                    ADORNMENT_GENERATOR generator) {
     const NAMES_ITEM& item = ATOM::Predicates.getItem(pred);
-    auto s = Sources.find(item.name);
-    if (s == Sources.end()) {
-        AdPredsAndTargs.emplace_back(
-            item, type == AG_DISJUNCTIVE_RULE ? TARGET_ALL_BUT_SOURCE : TARGET_ALL);
-        Sources.emplace(item.name, SOURCE{type, generator, position, type != AG_DISJUNCTIVE_RULE});
+    auto s = sources.find(item.name);
+    if (s == sources.end()) {
+        worklist.emplace_back(item,
+                              type == AG_DISJUNCTIVE_RULE ? TARGET_ALL_BUT_SOURCE : TARGET_ALL);
+        sources.emplace(item.name, SOURCE{type, generator, position, type != AG_DISJUNCTIVE_RULE});
         return;
     }
     SOURCE& source = s->second;
@@ -303,7 +357,7 @@ void insertPredicate(unsigned pred, unsigned position, AG_TYPE type,
         return;
     if (predIsInHead(item, ruleOf(source.generator).head.get())) {
         source.settled = true;
-        AdPredsAndTargs.emplace_back(item, TARGET_SOURCE);
+        worklist.emplace_back(item, TARGET_SOURCE);
     }
 }
 
@@ -342,7 +396,7 @@ void shiftBackHead(RULE_T& rule, const TDISJUNCTION<ATOM>& ruleHead) {
     *rule.body = std::move(body);
 }
 
-std::vector<RULE_T> generate(RULE_T& adornedRule) {
+std::vector<RULE_T> MagicRewriter::generate(RULE_T& adornedRule) const {
     std::vector<RULE_T> result;
     if (!adornedRule.hasHead() || !adornedRule.body)
         return result;
@@ -399,7 +453,7 @@ std::vector<RULE_T> generate(RULE_T& adornedRule) {
         TDISJUNCTION<ATOM> head;
         head.push_back(std::move(m));
         RULE_T rule(&head, C.empty() ? nullptr : &C);
-        if (optimized() && subsumption(rule, result, 0, result.size()))
+        if (optimized && subsumption(rule, result, 0, result.size()))
             continue;
         result.push_back(std::move(rule));
     }
@@ -453,7 +507,7 @@ std::vector<RULE_T> stripOffAdornments(const std::vector<NAMES_ITEM>& names,
     return out;
 }
 
-std::vector<RULE_T> buildMagicQueryRules(RULE_T& q) {
+std::vector<RULE_T> MagicRewriter::buildMagicQueryRules(RULE_T& q) const {
     std::vector<RULE_T> seeds;
     if (!q.body)
         return seeds;
@@ -476,7 +530,7 @@ std::vector<RULE_T> buildMagicQueryRules(RULE_T& q) {
     return seeds;
 }
 
-bool rewriteQuery(const Program& program, RULE_T& queryRuleOut, std::vector<RULE_T>& seeds) {
+bool MagicRewriter::rewriteQuery(RULE_T& queryRuleOut, RULE_LIST& seeds) {
     const BODY_T* const query = program.query;
     if (!program.queryGround) {
         for (size_t i = program.rules.size(); i-- > 0;) {
@@ -497,10 +551,10 @@ bool rewriteQuery(const Program& program, RULE_T& queryRuleOut, std::vector<RULE
             if (kindOf(l.atom) == PREDICATE_NAMES::PRED_IDB && hasArgs(l.atom)) {
                 const LITERAL_T a(adornQueryAtom(l.atom));
                 body.push_back(a);
-                if (!Sources.count(ATOM::Predicates.getName(a.atom.pred)))
+                if (!sources.count(ATOM::Predicates.getName(a.atom.pred)))
                     insertPredicate(a.atom.pred, unsigned(i), AG_QUERY, query);
             } else if (!hasArgs(l.atom) && !l.atom.isAggregate()) {
-                if (!Sources.count(l.atom.getPredName())) {
+                if (!sources.count(l.atom.getPredName())) {
                     body.push_back(l);
                     insertPredicate(l.atom.pred, unsigned(i), AG_QUERY, query);
                 }
@@ -511,6 +565,30 @@ bool rewriteQuery(const Program& program, RULE_T& queryRuleOut, std::vector<RULE
     seeds = buildMagicQueryRules(queryRuleOut);
     return true;
 }
+
+bool MagicRewriter::rewrite() {
+    RULE_T adornedQuery;
+    RULE_LIST seeds;
+    if (!rewriteQuery(adornedQuery, seeds))
+        return false;
+    adornConstraints(seeds);
+    processWorklist();
+
+    for (RULE_T& s : seeds)
+        magicRules.push_back(std::move(s));
+    RULE_LIST& rules = program.rules;
+    rules.clear();
+    addReorderedRules(modifiedRules, rules);
+    rules.insert(rules.begin(), std::make_move_iterator(magicRules.begin()),
+                 std::make_move_iterator(magicRules.end()));
+    if (!program.queryGround)
+        rules.push_back(std::move(adornedQuery));
+    std::vector<RULE_T> stripped = stripOffAdornments(getPredicates(), rules);
+    rules.swap(stripped);
+    return true;
+}
+
+}  // namespace
 
 bool HasOddCycleThroughNegation(const std::vector<RULE>& rules) {
     // the predicate graph: an edge from a body predicate to each head
@@ -616,34 +694,9 @@ bool HasOddCycleThroughNegation(const std::vector<RULE>& rules) {
 RewritingStatus MagicRewriting(Program& program, const RewritingSettings& settings) {
     if (settings.optimizedMagicSets)
         SubsumptionCheckingRewriting(program.rules);
-    // Nothing of an earlier rewriting is looked at again.
-    Sources.clear();
-    AdPredsAndTargs.clear();
-    RULE_T adornedQuery;
-    RULE_LIST seeds, magicRules, modifiedRules;
-    run = MagicRun{&program, settings.optimizedMagicSets, &magicRules, &modifiedRules};
-    if (!rewriteQuery(program, adornedQuery, seeds)) {
-        run = MagicRun{};
-        return RewritingStatus::kDone;
-    }
-    adornConstraints(program, seeds);
-    processWorklist();
-
-    for (RULE_T& s : seeds)
-        magicRules.push_back(std::move(s));
-    RULE_LIST& rules = program.rules;
-    rules.clear();
-    addReorderedRules(modifiedRules, rules);
-    rules.insert(rules.begin(), std::make_move_iterator(magicRules.begin()),
-                 std::make_move_iterator(magicRules.end()));
-    if (!program.queryGround)
-        rules.push_back(std::move(adornedQuery));
-    std::vector<RULE_T> stripped = stripOffAdornments(getPredicates(), rules);
-    rules.swap(stripped);
-    constraintRules.clear();
-    run = MagicRun{};
-    if (settings.optimizedMagicSets)
-        SubsumptionCheckingRewriting(rules);
+    if (MagicRewriter(program, settings.optimizedMagicSets).rewrite() &&
+        settings.optimizedMagicSets)
+        SubsumptionCheckingRewriting(program.rules);
     return RewritingStatus::kDone;
 }
 

@@ -37,38 +37,12 @@
 #ifndef VELMOR_ANALYSIS_MAGIC_H
 #define VELMOR_ANALYSIS_MAGIC_H
 
-#include <string>
-#include <unordered_map>
-#include <utility>
 #include <vector>
 
-#include "analysis/adornment.h"
 #include "analysis/rewriting.h"
 #include "core/rule.h"
 
 namespace velmor::analysis {
-
-// The first place that produced an adorned predicate.
-struct SOURCE {
-    AG_TYPE type;
-    ADORNMENT_GENERATOR generator;
-    unsigned position;
-    bool settled;
-};
-
-// What processing a worklist entry means.
-enum TARGET : int {
-    TARGET_ALL = 0,             // every rule at every head atom of the predicate
-    TARGET_ALL_BUT_SOURCE = 1,  // the same except the head position recorded in the source
-    TARGET_SOURCE = 2           // only the recorded source rule, at its recorded position
-};
-
-using ADORNED_PREDICATE = std::pair<NAMES_ITEM, TARGET>;
-
-// Keyed by the stored name of an adorned predicate (or of a predicate
-// without arguments).
-extern std::unordered_map<std::string, SOURCE> Sources;
-extern std::vector<ADORNED_PREDICATE> AdPredsAndTargs;
 
 // Whether the predicates of the rules depend on themselves through an odd
 // number of negative body literals (an odd cycle through negation). Such a
@@ -81,25 +55,6 @@ bool HasOddCycleThroughNegation(const std::vector<RULE>& rules);
 
 // The whole rewriting of program.rules for program.query; always kDone.
 RewritingStatus MagicRewriting(Program& program, const RewritingSettings& settings);
-
-// Records the predicate of an adorned literal (its index) in Sources and in
-// the worklist.
-void insertPredicate(unsigned pred, unsigned position, AG_TYPE type, ADORNMENT_GENERATOR generator);
-
-bool rewriteQuery(const Program& program, TRULE<ATOM, TLITERAL<ATOM>>& queryRule,
-                  std::vector<TRULE<ATOM, TLITERAL<ATOM>>>& queryRules);
-std::vector<TRULE<ATOM, TLITERAL<ATOM>>> buildMagicQueryRules(
-    TRULE<ATOM, TLITERAL<ATOM>>& queryRule);
-TRULE<ATOM, TLITERAL<ATOM>> shiftHead(const ATOM& atom, const TRULE<ATOM, TLITERAL<ATOM>>& rule);
-void shiftBackHead(TRULE<ATOM, TLITERAL<ATOM>>& rule, const TDISJUNCTION<ATOM>& ruleHead);
-std::vector<TRULE<ATOM, TLITERAL<ATOM>>> generate(TRULE<ATOM, TLITERAL<ATOM>>& adornedRule);
-TRULE<ATOM, TLITERAL<ATOM>> modify(TRULE<ATOM, TLITERAL<ATOM>>& adornedRule,
-                                   const TDISJUNCTION<ATOM>& ruleHead);
-std::vector<TRULE<ATOM, TLITERAL<ATOM>>> stripOffAdornments(
-    const std::vector<NAMES_ITEM>& names, std::vector<TRULE<ATOM, TLITERAL<ATOM>>>& rules);
-TCONJUNCTION<TLITERAL<ATOM>> reorderBody(const TCONJUNCTION<TLITERAL<ATOM>>& body);
-bool queryRule(const TRULE<ATOM, TLITERAL<ATOM>>& rule);
-bool sameTerms(const std::vector<TERM>* a, const std::vector<TERM>* b);
 
 }  // namespace velmor::analysis
 
