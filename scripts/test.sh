@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every unit and end-to-end test;
-# then the hardened pass (sanitizer build and fuzz runs). Each step prints
-# the seconds it took.
+# Installs what is missing, checks the format, builds, and runs every unit
+# and end-to-end test and the static analysers; then the hardened pass
+# (sanitizer build and fuzz runs). Each step prints the seconds it took.
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -41,7 +41,13 @@ mkdir -p build-sanitize
 hardened_log=build-sanitize/hardened-build.log
 nice -n 15 scripts/test-hardened.sh --build-only >"$hardened_log" 2>&1 &
 hardened_build=$!
-trap 'kill "$hardened_build" 2>/dev/null || true' EXIT
+# The static analysers (scripts/analyse.sh: clang-tidy and cppcheck over the
+# compile database the build wrote) take the idle processors the same way,
+# before the hardened build; their findings go to a log shown at the end.
+analysis_log=build/analysis.log
+nice -n 10 scripts/analyse.sh >"$analysis_log" 2>&1 &
+analysis=$!
+trap 'kill "$hardened_build" "$analysis" 2>/dev/null || true' EXIT
 
 step tests with_databases ctest --test-dir build --output-on-failure -j"$(nproc)"
 
@@ -49,6 +55,12 @@ wait_hardened_build() {
   wait "$hardened_build" || { tail -n 80 "$hardened_log"; echo "the hardened build failed (see $hardened_log)"; return 1; }
 }
 step "hardened build (rest)" wait_hardened_build
+
+wait_analysis() {
+  wait "$analysis" || { cat "$analysis_log"; echo "the static analysers report findings (see $analysis_log)"; return 1; }
+  grep '^analyse:' "$analysis_log"
+}
+step "static analysis (rest)" wait_analysis
 
 # --- hardened pass: sanitizer build and fuzz targets (scripts/test-hardened.sh)
 step "hardened tests" scripts/test-hardened.sh --run-only

@@ -18,7 +18,7 @@
  * The wrapper adds two clock reads per call; it does not change what the
  * program sends.  One thread is assumed (the program uses one connection).
  */
-#define _GNU_SOURCE
+#define _GNU_SOURCE  // NOLINT(bugprone-reserved-identifier): asks glibc for RTLD_NEXT
 #include <dlfcn.h>
 #include <sql.h>
 #include <sqlext.h>

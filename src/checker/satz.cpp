@@ -330,7 +330,8 @@ void Engine::backtracking() {
         for (int i = saved_managedclause_stack[v]; i < MANAGEDCLAUSE_STACK.fill; ++i)
             ++clause_length[MANAGEDCLAUSE_STACK.d[i]];
         MANAGEDCLAUSE_STACK.fill = saved_managedclause_stack[v];
-        const int val = var_rest_value[v];
+        // a truth value (TRUE_V, FALSE_V), not a character
+        const int val = var_rest_value[v];  // NOLINT(bugprone-signed-char-misuse)
         if (assignPermanent(v, val, NONE) == -1) {
             // the second value is dead as well: keep unwinding
             UNITCLAUSE_STACK.fill = 0;
@@ -348,13 +349,11 @@ void Engine::dpl() {
         if (UNITCLAUSE_STACK.fill == 0) {
             const int before = VARIABLE_STACK.fill;
             const int r = choose_and_instantiate_variable_in_clause();
-            if (r == -1) {
+            // A conflict, or nothing left to assign while a clause is
+            // unsatisfied: a dead end, not a reason to go round again.
+            if (r == -1 ||
+                (r == 0 && VARIABLE_STACK.fill == before && CLAUSE_STACK.fill < NB_CLAUSE))
                 backtracking();
-            } else if (r == 0 && VARIABLE_STACK.fill == before && CLAUSE_STACK.fill < NB_CLAUSE) {
-                // Nothing left to assign, yet a clause is unsatisfied: a dead
-                // end, not a reason to go round again.
-                backtracking();
-            }
         }
         if (unitclause_process() == -1)
             backtracking();

@@ -286,7 +286,7 @@ void MAXFUNCTION::updateBounds(const TERM& v, bool becameTrue) {
 MINFUNCTION::MINFUNCTION(unsigned k, const std::vector<TERM>& vars,
                          const TCONJUNCTION<TLITERAL<ATOM>>& conj)
     : AGGREGATEFUNCTION(k, vars, conj) {
-    initBounds();
+    MINFUNCTION::initBounds();
 }
 void MINFUNCTION::copyExtraFrom(const AGGREGATEFUNCTION& o) {
     if (auto m = dynamic_cast<const MINFUNCTION*>(&o)) {

@@ -193,9 +193,11 @@ public:
 
     TIMESFUNCTION(unsigned k, const std::vector<TERM>& vars,
                   const TCONJUNCTION<TLITERAL<ATOM>>& conj);
-    TIMESFUNCTION(const AGGREGATEFUNCTION& o) : AGGREGATEFUNCTION(o) { copyExtraFrom(o); }
+    TIMESFUNCTION(const AGGREGATEFUNCTION& o) : AGGREGATEFUNCTION(o) {
+        TIMESFUNCTION::copyExtraFrom(o);
+    }
     TIMESFUNCTION(const AGGREGATEFUNCTION& o, const TERM* s) : AGGREGATEFUNCTION(o, s) {
-        copyExtraFrom(o);
+        TIMESFUNCTION::copyExtraFrom(o);
     }
     void initBounds() override;
     void updateBounds(const TERM& value) override;
@@ -213,9 +215,11 @@ public:
 
     MAXFUNCTION(unsigned k, const std::vector<TERM>& vars,
                 const TCONJUNCTION<TLITERAL<ATOM>>& conj);
-    MAXFUNCTION(const AGGREGATEFUNCTION& o) : AGGREGATEFUNCTION(o) { copyExtraFrom(o); }
+    MAXFUNCTION(const AGGREGATEFUNCTION& o) : AGGREGATEFUNCTION(o) {
+        MAXFUNCTION::copyExtraFrom(o);
+    }
     MAXFUNCTION(const AGGREGATEFUNCTION& o, const TERM* s) : AGGREGATEFUNCTION(o, s) {
-        copyExtraFrom(o);
+        MAXFUNCTION::copyExtraFrom(o);
     }
     void initBounds() override;
     void updateBounds(const TERM& value) override;
@@ -235,9 +239,11 @@ public:
 
     MINFUNCTION(unsigned k, const std::vector<TERM>& vars,
                 const TCONJUNCTION<TLITERAL<ATOM>>& conj);
-    MINFUNCTION(const AGGREGATEFUNCTION& o) : AGGREGATEFUNCTION(o) { copyExtraFrom(o); }
+    MINFUNCTION(const AGGREGATEFUNCTION& o) : AGGREGATEFUNCTION(o) {
+        MINFUNCTION::copyExtraFrom(o);
+    }
     MINFUNCTION(const AGGREGATEFUNCTION& o, const TERM* s) : AGGREGATEFUNCTION(o, s) {
-        copyExtraFrom(o);
+        MINFUNCTION::copyExtraFrom(o);
     }
     void initBounds() override;
     void updateBounds(const TERM& value) override;

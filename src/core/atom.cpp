@@ -118,7 +118,9 @@ ATOM& ATOM::operator=(ATOM&& other) noexcept {
         return *this;
     release();
     pred = other.pred;
-    params = other.params;
+    // params and aggregate share their storage: this takes either pointer
+    // (the analyser follows an aggregate copied in as lost here)
+    params = other.params;  // NOLINT(clang-analyzer-cplusplus.NewDeleteLeaks)
     aggr = other.aggr;
     other.params = nullptr;
     other.aggr = false;

@@ -27,7 +27,9 @@ public:
 
     TCONJUNCTION() = default;
     TCONJUNCTION(const TCONJUNCTION& o) : base(o) { compute_separator(); }
-    TCONJUNCTION(TCONJUNCTION&& o) noexcept : base(std::move(o)), separator(o.separator) {
+    // The moves take the vector part of o (a cast to it, not std::move of
+    // the whole: o's separator is read after it) and then its separator.
+    TCONJUNCTION(TCONJUNCTION&& o) noexcept : base(static_cast<base&&>(o)), separator(o.separator) {
         o.separator = 0;
     }
     TCONJUNCTION& operator=(const TCONJUNCTION& o) {
@@ -38,7 +40,7 @@ public:
         return *this;
     }
     TCONJUNCTION& operator=(TCONJUNCTION&& o) noexcept {
-        base::operator=(std::move(o));
+        base::operator=(static_cast<base&&>(o));
         separator = o.separator;
         o.separator = 0;
         return *this;

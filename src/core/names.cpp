@@ -9,8 +9,8 @@ namespace {
 char* duplicate(const char* prefix, const char* text) {
     size_t p = prefix ? std::strlen(prefix) : 0, n = std::strlen(text);
     char* s = new char[p + n + 1];
-    if (p)
-        std::memcpy(s, prefix, p);
+    if (p)                          // the terminator comes with the text
+        std::memcpy(s, prefix, p);  // NOLINT(bugprone-not-null-terminated-result)
     std::memcpy(s + p, text, n + 1);
     return s;
 }

@@ -382,8 +382,7 @@ bool DBManager::lookUpProcedure(const std::string& name, const char* text) {
     SQLHSTMT hstmt = nullptr;
     if (!allocate("---WARNING---\n\nError In Allocate Statement Handle", &hstmt))
         return false;
-    std::string procedure = name;
-    retcode = SQLProcedures(hstmt, nullptr, 0, nullptr, 0, Text(procedure.c_str()), SQL_NTS);
+    retcode = SQLProcedures(hstmt, nullptr, 0, nullptr, 0, Text(name.c_str()), SQL_NTS);
     const bool ok = !verifyError(text, hstmt);
     SQLFreeHandle(SQL_HANDLE_STMT, hstmt);
     return ok;

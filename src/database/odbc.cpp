@@ -516,6 +516,7 @@ const char* WriteAtoms(DBManager& db, const ODBC_EXPORT& e, const ExportAtoms& a
         for (unsigned i = 0; i < arity; ++i)
             insert += i + 1 < arity ? "?, " : "?)";
         std::vector<SQLSMALLINT> parameters;
+        parameters.reserve(columnTypes.size());
         for (SQLSMALLINT type : columnTypes)
             parameters.push_back(NumericColumn(type) ? SQL_BIGINT : DBManager::parameterType(type));
         DBStatement rows(db, insert, parameters, "ODBC error (Insert)");

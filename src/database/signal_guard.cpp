@@ -93,7 +93,7 @@ void StartCanceller() {
     pthread_t thread;
     if (pthread_attr_init(&attributes) != 0)
         return;
-    pthread_attr_setstacksize(&attributes, 256 * 1024);
+    pthread_attr_setstacksize(&attributes, std::size_t{256} * 1024);
     pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
     if (pthread_create(&thread, &attributes, CancelOnSignals, nullptr) != 0) {
         close(gWake[0]);

@@ -419,8 +419,10 @@ void Solver::instantiateRule(bool recursive, bool constraints) {
                     continue;
                 std::string index = generator->createIndex(
                     generator->workTableName(prefix, s.targetTable), first, type);
-                if (!columns.empty())
-                    index = index.substr(0, index.rfind(" (") + 1) + columns + ")";
+                if (!columns.empty()) {
+                    index.erase(index.rfind(" (") + 1);
+                    index += columns + ")";
+                }
                 // An index only speeds the rounds up: a failure is a warning.
                 connection->run(index, WorkingDatabase::kOptional);
             }

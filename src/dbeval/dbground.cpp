@@ -92,11 +92,11 @@ std::string Solver::freeTableName(const std::string& base) const {
                     return true;
         return false;
     };
-    const std::string whole = SqlStatementGenerator::fitName(base);
+    std::string whole = SqlStatementGenerator::fitName(base);
     if (!used(whole))
         return whole;
     for (unsigned k = 1;; ++k) {
-        const std::string numbered = SqlStatementGenerator::fitName(base + "_" + std::to_string(k));
+        std::string numbered = SqlStatementGenerator::fitName(base + "_" + std::to_string(k));
         if (!used(numbered))
             return numbered;
     }

@@ -51,7 +51,7 @@
 namespace velmor::dbeval {
 
 // Statements longer than this are split, so no driver meets a huge text.
-constexpr size_t kBatchText = 256 * 1024;
+constexpr size_t kBatchText = size_t{256} * 1024;
 constexpr size_t kBatchRows = 1000;
 
 // Collects rows of one table into multi-row INSERT statements; the last

@@ -181,7 +181,8 @@ std::vector<bool> Solver::columnsWithoutNulls(const GRuleNode& g, const Table& m
     }
     if (!columns.empty() && std::strtoul(counts[0].c_str(), nullptr, 10) > kIndexedGRuleRows) {
         std::string index = generator->createIndex(mapping.name, mapping.attributes.front().name);
-        index = index.substr(0, index.rfind(" (") + 1) + "(" + columns + ")";
+        index.erase(index.rfind(" (") + 1);
+        index += "(" + columns + ")";
         // An index only speeds the clean-up up: a failure is a warning.
         connection->run(index, WorkingDatabase::kOptional);
     }

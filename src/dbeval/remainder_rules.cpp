@@ -172,16 +172,16 @@ void UnsolvedRule::decidedStatements(StmSQL* statement, unsigned aggregates, uns
             if (solver.connection->existTable(name.c_str(), arity) == 0)
                 solver.makePredicateTable(h.getPredName(), h.getArity());
         }
-    if (disjunctive) {
-        prepareHeads(statement);
-    } else if (!unstratified && aggregates == 0) {
+    // a disjunctive rule prepares its heads, and so does any other rule but a
+    // constraint that neither of the statements first made fills
+    if (!disjunctive && !unstratified && aggregates == 0) {
         solver.makeSqlStatement(ruleOf(head.front(), decidedBody()), recursive, constraint);
-    } else if (!constraint && unstratified && recursive && negative > 0) {
+    } else if (!disjunctive && !constraint && unstratified && recursive && negative > 0) {
         StmSQL s = solver.generator->createStatement(ruleOf(head.front(), decidedBody()), true);
         s.stmt.clear();
         solver.prepareStatement(s);
         solver.recursiveStatements.push_back(std::move(s));
-    } else if (!constraint) {
+    } else if (disjunctive || !constraint) {
         prepareHeads(statement);
     }
 }

@@ -185,7 +185,7 @@ std::string SqlStatementGenerator::rowsWithout(const Rule& rule, const std::stri
     whereText.clear();
     resolvePositiveBodyAtom(rest);
     const std::string from = createFromStatement(rest, 0);
-    const std::string rows = from.empty() ? std::string() : from + whereText;
+    std::string rows = from.empty() ? std::string() : from + whereText;
     whereText = saved;
     return rows;
 }

@@ -56,7 +56,8 @@ T_BUILTIN SqlStatementGenerator::isBuiltIn(const std::string& name) const {
     return BI_NONE;
 }
 
-bool BuiltinReplacement::updateReplacement(std::string text, std::string replacement) {
+bool BuiltinReplacement::updateReplacement(const std::string& text,
+                                           const std::string& replacement) {
     bool changed = false;
     for (auto& entry : *this) {
         if (entry.second == text) {
@@ -77,7 +78,7 @@ bool BuiltinReplacement::updateReplacement(std::string text, std::string replace
 }
 
 bool SqlStatementGenerator::finalizeStatement(std::string* text,
-                                              BuiltinReplacement replacements) const {
+                                              const BuiltinReplacement& replacements) const {
     if (!contains(*text, "externalBuiltInAlias"))
         return false;
     bool any = false;
@@ -162,7 +163,7 @@ bool SqlStatementGenerator::testEqual(const Rule& rule, size_t literal) const {
     return equality;
 }
 
-BuiltinReplacement SqlStatementGenerator::resolveBuiltInAtom(Rule rule) {
+BuiltinReplacement SqlStatementGenerator::resolveBuiltInAtom(const Rule& rule) {
     BuiltinReplacement replacements;
     arithmeticPlaceholders.clear();
     const Body& body = *rule.body;
@@ -229,9 +230,10 @@ BuiltinReplacement SqlStatementGenerator::resolveBuiltInAtom(Rule rule) {
     return replacements;
 }
 
-void SqlStatementGenerator::makeBuiltIn(Literal literal, T_BUILTIN kind, std::vector<std::string> a,
-                                        std::string binding, BuiltinReplacement& replacements,
-                                        bool equality, std::string sorts) {
+void SqlStatementGenerator::makeBuiltIn(const Literal& literal, T_BUILTIN kind,
+                                        std::vector<std::string> a, std::string binding,
+                                        BuiltinReplacement& replacements, bool equality,
+                                        std::string sorts) {
     const BuiltinOperands o =
         operandsOf(kind, std::move(a), std::move(binding), std::move(sorts), replacements);
     auto hold = [this](const std::string& condition) {

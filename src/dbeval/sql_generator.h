@@ -137,7 +137,7 @@ class BuiltinReplacement : public std::map<std::string, std::string, hFunction> 
 public:
     // In every recorded expression equal to `text` its key is replaced by
     // `replacement`; in every other one `text` is. True when any changed.
-    bool updateReplacement(std::string text, std::string replacement);
+    bool updateReplacement(const std::string& text, const std::string& replacement);
 };
 
 // What a run fixes once, before its first statement (setUp).
@@ -452,7 +452,7 @@ public:
     // originColumns terms take the types of the columns that hold them in
     // that rule, the rest (the row's flags, their text and their count)
     // keep the types of their own values.
-    void checkIDBType(Rule rule, bool alsoNegatedIDB, const Rule* origin = nullptr,
+    void checkIDBType(const Rule& rule, bool alsoNegatedIDB, const Rule* origin = nullptr,
                       unsigned originColumns = 0);
     std::string insertValues(const std::string& table, const std::vector<TERM>* arguments) const;
     // The values as quoted texts, a null pointer as NULL.
@@ -460,7 +460,7 @@ public:
                              const std::vector<const char*>& values) const;
 
     // --- table mapping ------------------------------------------------------
-    void defineMapping(Rule rule, bool alsoNegatedIDB);
+    void defineMapping(const Rule& rule, bool alsoNegatedIDB);
     std::vector<TableAttribute> searchAttributes(const ATOM& head, const Rule& rule);
 
     // --- rule to statement --------------------------------------------------
@@ -519,8 +519,8 @@ private:
         std::string rawAlias;
         std::string name;
     };
-    std::string resolveNegativeBodyAtom(Rule& rule, std::vector<std::string> fromTexts,
-                                        BuiltinReplacement replacements, std::string* query);
+    std::string resolveNegativeBodyAtom(Rule& rule, const std::vector<std::string>& fromTexts,
+                                        const BuiltinReplacement& replacements, std::string* query);
     // The conditions that tie the negated literal's columns to the body.
     std::string negatedCondition(const Body& body, const NegatedTable& table,
                                  const BuiltinReplacement& replacements, std::string& query);
@@ -553,11 +553,11 @@ private:
     void makeBodyViews(const Body& body, SqlCatalog* db);
 
     // --- built-ins ------------------------------------------------------------
-    BuiltinReplacement resolveBuiltInAtom(Rule rule);
+    BuiltinReplacement resolveBuiltInAtom(const Rule& rule);
     // sorts: per argument 'i' (an integer), 's' (a symbol) or 't' (a text
     // column, which may hold either: an integer as its decimal text);
     // missing entries are 'i'.
-    void makeBuiltIn(Literal literal, T_BUILTIN kind, std::vector<std::string> arguments,
+    void makeBuiltIn(const Literal& literal, T_BUILTIN kind, std::vector<std::string> arguments,
                      std::string binding, BuiltinReplacement& replacements, bool equality,
                      std::string sorts = {});
     // x op y (op "<", "<=", ">" or ">=") in the language's order of terms
@@ -617,7 +617,7 @@ private:
     // condition (pending: one already due).
     void bindCallResult(const std::string& r, const std::string& call, bool equality,
                         std::string pending, BuiltinReplacement& replacements);
-    bool finalizeStatement(std::string* text, BuiltinReplacement replacements) const;
+    bool finalizeStatement(std::string* text, const BuiltinReplacement& replacements) const;
     int searchElement(const Rule& rule, const TERM& term, unsigned i, unsigned j, std::string& out,
                       T_BUILTIN kind, std::string* type = nullptr) const;
     bool testEqual(const Rule& rule, size_t literal) const;

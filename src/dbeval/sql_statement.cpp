@@ -568,10 +568,9 @@ bool SqlStatementGenerator::negationNeedsBody(const Rule& rule) const {
     return false;
 }
 
-std::string SqlStatementGenerator::resolveNegativeBodyAtom(Rule& rule,
-                                                           std::vector<std::string> fromTexts,
-                                                           BuiltinReplacement replacements,
-                                                           std::string* query) {
+std::string SqlStatementGenerator::resolveNegativeBodyAtom(
+    Rule& rule, const std::vector<std::string>& fromTexts, const BuiltinReplacement& replacements,
+    std::string* query) {
     std::string result;
     const Body& body = *rule.body;
     unsigned j = 0;

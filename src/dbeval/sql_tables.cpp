@@ -215,7 +215,7 @@ std::string SqlStatementGenerator::originType(const TERM& t) const {
     return "";
 }
 
-void SqlStatementGenerator::checkIDBType(Rule rule, bool alsoNegatedIDB, const Rule* origin,
+void SqlStatementGenerator::checkIDBType(const Rule& rule, bool alsoNegatedIDB, const Rule* origin,
                                          unsigned columns) {
     struct Origin {
         const Rule*& slot;
@@ -377,7 +377,7 @@ void mapNegated(Generator& g, SqlCatalog* db, const ATOM& a, bool alsoNegatedIDB
 
 }  // namespace
 
-void SqlStatementGenerator::defineMapping(Rule rule, bool alsoNegatedIDB) {
+void SqlStatementGenerator::defineMapping(const Rule& rule, bool alsoNegatedIDB) {
     if (!rule.hasBody())
         return;
     SqlCatalog* db = catalogue();

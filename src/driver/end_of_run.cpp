@@ -21,7 +21,7 @@ namespace {
 // Memory set aside at the start of the run and given back when memory runs
 // out, so that the end of the run has room for its few allocations. Never
 // freed otherwise: it is the reserve of the whole process.
-constexpr std::size_t kReserveBytes = 256 * 1024;
+constexpr std::size_t kReserveBytes = std::size_t{256} * 1024;
 char* gReserve = nullptr;
 
 void WaitForReturn() {

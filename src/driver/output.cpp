@@ -255,7 +255,8 @@ bool ATOMSET::printFilter::putPlainAtom(const char* name, size_t nameLength, con
             }
             char* at = &buffer[used];
             *at = sign;
-            std::memcpy(at + 1, text, n);
+            // the buffer holds characters, not a C string: no terminator
+            std::memcpy(at + 1, text, n);  // NOLINT(bugprone-not-null-terminated-result)
             used += n + 1;
         } else {
             // a sign and at most eleven characters of a 32-bit integer

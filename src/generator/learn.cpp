@@ -1069,7 +1069,9 @@ unsigned Luby(unsigned i) {
     while (size - 1 != i) {
         size = (size - 1) >> 1;
         --seq;
-        i = i % size;
+        // size is 1 at the least: it was 2^k - 1 > i + 1 (i counts restarts
+        // and stays below UINT_MAX, so i + 1 does not wrap to 0)
+        i = i % size;  // NOLINT(clang-analyzer-core.DivideZero)
     }
     return 1u << seq;
 }

@@ -63,7 +63,7 @@ unsigned MODEL_GENERATOR::Impl::binaryOccurrences(unsigned a, bool positiveSide)
     auto constraints = [this](FlatOccurrences::Slice list) {
         unsigned n = 0;
         for (unsigned ci : list) {
-            const uint32_t first = binaryLiterals[2 * ci];
+            const uint32_t first = binaryLiterals[2 * std::size_t{ci}];
             if (first != kNotBinary) {
                 // neither literal taken off the queue yet
                 n += popped[first >> 1] == kPoppedNone &&

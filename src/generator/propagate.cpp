@@ -477,7 +477,7 @@ enum : unsigned { kPositive = 0, kNegative = 1 };
         const uint32_t own = 2 * a + sign;
         int satisfied = 0;
         for (unsigned ci : slice) {
-            const uint32_t first = binary[2 * ci];
+            const uint32_t first = binary[2 * std::size_t{ci}];
             if (first != kNotBinary) {
                 // satisfied before unless the partner failed already
                 const uint32_t partner = first == own ? binary[2 * ci + 1] : first;
@@ -531,7 +531,7 @@ enum : unsigned { kPositive = 0, kNegative = 1 };
                                                                                     unsigned sign) {
     const uint32_t own = 2 * a + sign;
     for (unsigned ci : flat.constraints(a, sign)) {
-        const uint32_t first = binaryLiterals[2 * ci];
+        const uint32_t first = binaryLiterals[2 * std::size_t{ci}];
         if (first == kNotBinary) {
             if (constraintState[ci].satisfied == 0 && !constraintCount(ci, sign))
                 return false;

@@ -173,11 +173,12 @@ struct MODEL_GENERATOR::Impl {
     // The state of constraint ci, read from popped for a constraint of two
     // literals (what its counters would hold).
     ConjunctionState constraintStateOf(unsigned ci) const {
-        const uint32_t first = binaryLiterals.empty() ? kNotBinary : binaryLiterals[2 * ci];
+        const uint32_t first =
+            binaryLiterals.empty() ? kNotBinary : binaryLiterals[2 * std::size_t{ci}];
         if (first == kNotBinary)
             return constraintState[ci];
         ConjunctionState st;
-        const uint32_t lits[2] = {first, binaryLiterals[2 * ci + 1]};
+        const uint32_t lits[2] = {first, binaryLiterals[2 * std::size_t{ci} + 1]};
         for (uint32_t l : lits)
             st.satisfied |= poppedFailed(l) ? 1 : 0;
         if (st.satisfied == 0)

@@ -132,7 +132,7 @@ private:
     }
     // The invariant: one start per open level, the newest at or below top.
     bool levelsHold() const {
-        return starts.size() == size_t(recordedLevel + 1) &&
+        return starts.size() == size_t(recordedLevel) + 1 &&
                (starts.empty() || starts.back() <= top) && top <= elements.size();
     }
 

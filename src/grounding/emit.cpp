@@ -389,8 +389,10 @@ void GROUNDING::UpdateI(INTERPRET& delta, std::vector<unsigned>& counts) {
             auto node = from.extract(from.begin());
             ++atomCount[p];
             counts[p] = 0;
+            // a node handle that was not inserted stays full (and one that
+            // was is empty), so node is read after the move on purpose
             auto at = to.insert(hint, std::move(node));
-            if (!node)
+            if (!node)  // NOLINT(bugprone-use-after-move)
                 indexes.added(decided.undefined, *at);
             // past the last node the next place is the end (no climb to the root)
             hint = at == std::prev(to.end()) ? to.end() : std::next(at);

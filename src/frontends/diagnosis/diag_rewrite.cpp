@@ -19,7 +19,7 @@ TERM HypothesisNumber(unsigned k) {
     return TERM(text);
 }
 
-ATOM ReservedAtom(const char* name, std::vector<TERM> args) {
+ATOM ReservedAtom(const char* name, const std::vector<TERM>& args) {
     return ATOM(name, &args, PREDICATE_NAMES::PRED_IDB);
 }
 

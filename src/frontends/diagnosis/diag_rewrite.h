@@ -77,7 +77,7 @@ extern bool diagSubsetCheck;
 // The symbolic constant of hypothesis number k.
 TERM HypothesisNumber(unsigned k);
 // An atom of a reserved predicate (made rule-defined).
-ATOM ReservedAtom(const char* name, std::vector<TERM> args);
+ATOM ReservedAtom(const char* name, const std::vector<TERM>& args);
 // Ends the run: the message on standard error, exit code 1.
 [[noreturn]] void DiagnosisError(const char* message);
 

@@ -208,7 +208,7 @@ bool printPlan(PlanningState& plan, const INTERPRET* facts, const GINTERPRET* mo
             out << "; ";
         PrintStep(plan, out, steps[i], stepCosts);
     }
-    if (withCost) {
+    if (withCost && model != nullptr) {  // a cost is printed with a model only
         out << "  COST: ";
         const COST& cost = model->cost;
         if (plan.costLevelsUsed) {

@@ -434,7 +434,7 @@ std::string Translator::infer_correlation_from_attribute(const std::string& a) {
     }
     const std::string& ri = relations[i];
     auto range = reverse.equal_range(ri);
-    const std::string c1 = range.first->second;
+    std::string c1 = range.first->second;
     std::vector<std::string> lines;
     const bool marked = reverse.count(ri) > 1;
     if (marked) {
