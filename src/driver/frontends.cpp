@@ -23,11 +23,12 @@ bool ServesSql(Frontend f) { return f == Frontend::kSql; }
 
 // Each reader files into the program through the pointers of the parse
 // under way, which its scope sets (language/parser.h).
-void ReadDiagnosis(RunState&, const char* name, FILE* file, Program& program, ReadStatus& status) {
+void ReadDiagnosis(RunState& run, const char* name, FILE* file, Program& program,
+                   ReadStatus& status) {
     language::ParseScope scope(program, status);
-    diagnosis::diagParseLiterals = EndsWith(name, ".obs");
+    run.diagnosis.readingObservations = EndsWith(name, ".obs");
     diagyyin = file;
-    diagyyparse();
+    diagyyparse(run.diagnosis);
 }
 
 void ReadSql(RunState&, const char*, FILE* file, Program& program, ReadStatus& status) {
@@ -42,19 +43,19 @@ void ReadPlanning(RunState& run, const char*, FILE* file, Program& program, Read
     planyyparse(run.planning);
 }
 
-void CreateDiagnosisProgram(RunState&, Program& program) {
-    diagnosis::CreateDiagnosis(program, diagnosis::diagH, diagnosis::diagO);
+void CreateDiagnosisProgram(RunState& run, Program& program) {
+    diagnosis::CreateDiagnosis(run.diagnosis, program);
 }
-void DiagnosisAfterGrounding(RunState&, GroundProgram& ground) {
-    diagnosis::AfterGrounding(ground);
+void DiagnosisAfterGrounding(RunState& run, GroundProgram& ground) {
+    diagnosis::AfterGrounding(run.diagnosis, ground);
 }
-bool DiagnosisModel(RunState&, MODEL_GENERATOR* generator, INTERPRET const* facts,
+bool DiagnosisModel(RunState& run, MODEL_GENERATOR* generator, INTERPRET const* facts,
                     GINTERPRET const* model) {
-    return diagnosis::DiagCallback(generator, facts, model);
+    return diagnosis::DiagCallback(run.diagnosis, generator, facts, model);
 }
-bool DiagnosisCheck(RunState&, MODEL_GENERATOR* generator, INTERPRET const* facts,
+bool DiagnosisCheck(RunState& run, MODEL_GENERATOR* generator, INTERPRET const* facts,
                     GINTERPRET const* model) {
-    return diagnosis::DiagCallbackCheck(generator, facts, model);
+    return diagnosis::DiagCallbackCheck(run.diagnosis, generator, facts, model);
 }
 
 bool SqlModel(RunState&, MODEL_GENERATOR* generator, INTERPRET const* facts,
@@ -81,10 +82,10 @@ void ModelsStopped(RunState& run, MODEL_GENERATOR& generator) {
     ReportBestSoFar(run.output, generator);
 }
 void QueryStopped(RunState& run, MODEL_GENERATOR&) { ReportQueryStopped(run); }
-void DiagnosisStopped(RunState&, MODEL_GENERATOR& generator) {
+void DiagnosisStopped(RunState& run, MODEL_GENERATOR& generator) {
     const BestSoFar best = BestSoFarOf(generator);
     if (best != BestSoFar::kNothing)
-        diagnosis::PrintStoppedDiagnosis(generator, best == BestSoFar::kProven);
+        diagnosis::PrintStoppedDiagnosis(run.diagnosis, generator, best == BestSoFar::kProven);
 }
 void PlanningStopped(RunState& run, MODEL_GENERATOR& generator) {
     const BestSoFar best = BestSoFarOf(generator);

@@ -709,7 +709,7 @@ int RunStages(int argc, char** argv, const RunSettings& settings, RunState& run,
     program.maxInteger = OptionMaxInteger;
     PrintGroundAtomsAsIndexes(OptionPrintSATlike);
     SetReaderSettings(ReaderSettingsFromOptions(settings));
-    ConfigureFrontends(run.planning);
+    ConfigureFrontends(run.diagnosis, run.planning);
     ReadInputs(argc, argv, settings, run, program, directives);
     CheckParsedProgram(program);
     const FrontendRow& frontend = FrontendRowOf(OptionFrontend);

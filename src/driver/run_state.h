@@ -27,6 +27,7 @@
 #include "driver/end_of_run.h"
 #include "driver/output.h"
 #include "driver/query.h"
+#include "frontends/diagnosis/diag.h"
 #include "frontends/planning/plan_records.h"
 #include "generator/generate.h"
 
@@ -40,7 +41,9 @@ struct RunState {
     OutputState output;
     QueryState query;
     EndState end;
-    // The planning front-end's state (frontends/planning/plan_records.h).
+    // The diagnosis and the planning front-ends' states
+    // (frontends/diagnosis/diag.h, frontends/planning/plan_records.h).
+    diagnosis::DiagnosisState diagnosis;
     planning::PlanningState planning;
     // The model and check callbacks of the search, bound to this state; the
     // model callback watches the output (pipeline.cpp).

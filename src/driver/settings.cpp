@@ -4,7 +4,7 @@
 
 #include "driver/option_values.h"
 #include "driver/option_variables.h"
-#include "frontends/diagnosis/diag_settings.h"
+#include "frontends/diagnosis/diag.h"
 
 namespace velmor::driver {
 
@@ -33,13 +33,13 @@ diagnosis::Family FamilyOf(Frontend frontend) {
 
 }  // namespace
 
-void ConfigureFrontends(planning::PlanningState& planning) {
+void ConfigureFrontends(diagnosis::DiagnosisState& diagnosis, planning::PlanningState& planning) {
     diagnosis::DiagnosisSettings diag;
     diag.family = FamilyOf(OptionFrontend);
     diag.variant = FDiag;
     diag.silent = OptionSilent;
     diag.search = SearchOptionsFromOptions();
-    diagnosis::Configure(diag);
+    diagnosis.settings = std::move(diag);
 
     planning::PlanningSettings plan = StageOptions.planning;
     plan.languageC = OptionFrontend == Frontend::kPlanningC;

@@ -24,6 +24,10 @@
 #include "grounding/settings.h"
 #include "language/settings.h"
 
+namespace velmor::diagnosis {
+struct DiagnosisState;
+}
+
 namespace velmor::driver {
 
 using analysis::RewritingSettings;
@@ -34,9 +38,9 @@ using language::ReaderSettings;
 // Of the rule reader, handed in once before the first input is read.
 ReaderSettings ReaderSettingsFromOptions(const RunSettings& settings);
 
-// Hands the diagnosis front-end its settings and puts the planning
-// front-end's into its state record; the SQL front-end takes none.
-void ConfigureFrontends(planning::PlanningState& planning);
+// Puts the diagnosis and the planning front-ends' settings into their
+// state records; the SQL front-end takes none.
+void ConfigureFrontends(diagnosis::DiagnosisState& diagnosis, planning::PlanningState& planning);
 
 // Of the rewriting stage.
 RewritingSettings RewritingSettingsFromOptions();

@@ -35,13 +35,12 @@ const char* const kTheory =
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ResetProgram("fuzz.dl");
-    diagH.clear();
-    diagO.clear();
     const unsigned pick = size > 0 ? data[0] : 0;
     DiagnosisSettings settings;
     settings.family = kFamily[(pick >> 1) & 7];
     settings.variant = kVariant[(pick >> 1) & 7];
-    Configure(settings);
+    DiagnosisState diag;
+    diag.settings = settings;
     std::string text(reinterpret_cast<const char*>(data), size);
     if (!text.empty())
         text.erase(0, 1);
@@ -53,13 +52,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         TestStatus().line = 1;
         f = fmemopen(const_cast<char*>(text.data()), text.size() ? text.size() : 1, "r");
         if (f) {
-            diagParseLiterals = (pick & 1) != 0;
+            diag.readingObservations = (pick & 1) != 0;
             diagyyin = f;
             velmor::language::ParseScope scope(TestProgram(), TestStatus());
-            diagyyparse();
+            diagyyparse(diag);
         }
         if (TestStatus().errors == 0 && settings.family != Family::kNone)
-            CreateDiagnosis(TestProgram(), diagH, diagO);
+            CreateDiagnosis(diag, TestProgram());
     } catch (const RunStopped& stop) {
         if (stop.code != 1)
             std::abort();  // a scanner's fatal error (2)

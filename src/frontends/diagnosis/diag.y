@@ -23,11 +23,15 @@
 }
 
 %define api.prefix {diagyy}
+%parse-param {velmor::diagnosis::DiagnosisState& diag}
 
 %code requires {
 #include <string>
 #include <vector>
 #include "core/atom.h"
+namespace velmor::diagnosis {
+struct DiagnosisState;
+}
 #include "core/literal.h"
 #include "core/term.h"
 using velmor::ATOM;
@@ -109,8 +113,8 @@ separator
 
 entries
     : %empty
-    | entries literal "."                       { velmor::diagnosis::StoreEntry($2, nullptr, $3); }
-    | entries literal "." "[" NUMBER "]"        { velmor::diagnosis::StoreEntry($2, $5, $3); delete $5; }
+    | entries literal "."                       { velmor::diagnosis::StoreEntry(diag, $2, nullptr, $3); }
+    | entries literal "." "[" NUMBER "]"        { velmor::diagnosis::StoreEntry(diag, $2, $5, $3); delete $5; }
     ;
 
 literal
@@ -141,7 +145,7 @@ term
 
 #undef diagyyparse
 
-int diagyyparse() {
+int diagyyparse(velmor::diagnosis::DiagnosisState& diag) {
     diagyyrestart(diagyyin);
-    return diagyyparse_generated();
+    return diagyyparse_generated(diag);
 }

@@ -2,7 +2,7 @@
 //
 // How it works: the copies of the rewriting try every candidate D without
 // one hypothesis at a time.  Where that does not decide subset-minimality
-// (diagSubsetCheck), AfterGrounding keeps a copy of the residual ground
+// (the state's subsetCheck), AfterGrounding keeps a copy of the residual ground
 // program, taken before the search starts, and its _sol atoms.  For each
 // candidate D the search finds, DiagCallbackCheck searches that copy with
 // two constraints more: no hypothesis outside D is chosen (:- _sol(k).)
@@ -29,14 +29,6 @@ using generator::GeneratorSettings;
 
 namespace {
 
-struct SubsetCheck {
-    GroundProgram residual;
-    std::vector<GATOM> sol;
-};
-
-// Lives to the end of the run, like the ground program it copies.
-SubsetCheck* subsetCheck = nullptr;
-
 bool IsSol(const GATOM& atom) { return std::strcmp(atom.getTheRealOne().getPredName(), SOL) == 0; }
 
 GCONSTRAINT Forbid(const std::vector<GATOM>& atoms) {
@@ -48,27 +40,29 @@ GCONSTRAINT Forbid(const std::vector<GATOM>& atoms) {
 
 }  // namespace
 
-void AfterGrounding(GroundProgram& ground) {
-    if (!diagSubsetCheck)
+void AfterGrounding(DiagnosisState& diag, GroundProgram& ground) {
+    if (!diag.subsetCheck)
         return;
-    if (subsetCheck == nullptr)
-        subsetCheck = new SubsetCheck();
-    subsetCheck->residual.rules = ground.rules;
-    subsetCheck->residual.constraints = ground.constraints;
-    subsetCheck->sol.clear();
+    SubsetCheck& check = diag.check;
+    check.kept = true;
+    check.residual.rules = ground.rules;
+    check.residual.constraints = ground.constraints;
+    check.sol.clear();
     for (const GRULE& rule : ground.rules)
         if (rule.head != nullptr)
             for (const GATOM& a : *rule.head)
                 if (IsSol(a))
-                    subsetCheck->sol.push_back(a);
+                    check.sol.push_back(a);
 }
 
-bool DiagCallbackCheck(MODEL_GENERATOR*, INTERPRET const*, GINTERPRET const* model) {
-    if (!diagSubsetCheck || subsetCheck == nullptr || model == nullptr)
+bool DiagCallbackCheck(const DiagnosisState& diag, MODEL_GENERATOR*, INTERPRET const*,
+                       GINTERPRET const* model) {
+    const SubsetCheck& check = diag.check;
+    if (!diag.subsetCheck || !check.kept || model == nullptr)
         return true;
     std::vector<GATOM> chosen;
     GroundProgram below;
-    for (const GATOM& a : subsetCheck->sol) {
+    for (const GATOM& a : check.sol) {
         if (model->isTrue(a))
             chosen.push_back(a);
         else
@@ -77,14 +71,14 @@ bool DiagCallbackCheck(MODEL_GENERATOR*, INTERPRET const*, GINTERPRET const* mod
     if (chosen.empty())
         return true;
     below.constraints.push_back(Forbid(chosen));
-    below.rules = subsetCheck->residual.rules;
-    below.constraints.insert(below.constraints.end(), subsetCheck->residual.constraints.begin(),
-                             subsetCheck->residual.constraints.end());
+    below.rules = check.residual.rules;
+    below.constraints.insert(below.constraints.end(), check.residual.constraints.begin(),
+                             check.residual.constraints.end());
     GeneratorSettings settings;
     settings.flags = MODEL_GENERATOR::FLAG_MODELCHECK | MODEL_GENERATOR::FLAG_GUS;
     settings.hasAggregates = AGGREGATEATOM::aggregateFunctionsCount != 0;
     settings.aggregateFunctionCount = AGGREGATEATOM::aggregateFunctionsCount;
-    settings.options = Settings().search;
+    settings.options = diag.settings.search;
     return !generator::HasAnswerSet(below, std::move(settings));
 }
 

@@ -321,8 +321,7 @@ bool MovesWithItsHead(const TRULE<ATOM, Literal>& rule, bool reiter) {
 }
 
 bool SingleRemovalsDecide(const Program& program, std::size_t theoryRules,
-                          std::size_t theoryConstraints) {
-    const bool reiter = Settings().family == Family::kReiter;
+                          std::size_t theoryConstraints, bool reiter) {
     for (std::size_t i = 0; i < theoryRules; ++i)
         if (!MovesWithItsHead(program.rules[i], reiter))
             return false;
@@ -339,8 +338,9 @@ bool SingleRemovalsDecide(const Program& program, std::size_t theoryRules,
 
 }  // namespace
 
-void CreateMinDiagnosis(Program& program, std::size_t theoryRules, const DiagHypotheses& hypotheses,
-                        const DiagObservations& observations, std::size_t theoryConstraints) {
+void CreateMinDiagnosis(DiagnosisState& diag, Program& program, std::size_t theoryRules,
+                        std::size_t theoryConstraints) {
+    const DiagObservations& observations = diag.observations;
     const DiagRules& rules = program.rules;
     bool disjunctive = false, negative = false;
     for (std::size_t i = 0; i < theoryRules && !(disjunctive && negative); ++i) {
@@ -357,18 +357,21 @@ void CreateMinDiagnosis(Program& program, std::size_t theoryRules, const DiagHyp
         DiagnosisError(
             "Minimal diagnostic reasoning not yet implemented for theories with negation or negative "
             "observations.");
-    RewritePos(program, theoryRules, hypotheses, observations, theoryConstraints);
+    RewritePos(diag, program, theoryRules, theoryConstraints);
 }
 
-void RewritePos(Program& program, std::size_t theoryRules, const DiagHypotheses& hypotheses,
-                const DiagObservations& observations, std::size_t theoryConstraints) {
-    diagSubsetCheck = !SingleRemovalsDecide(program, theoryRules, theoryConstraints);
+void RewritePos(DiagnosisState& diag, Program& program, std::size_t theoryRules,
+                std::size_t theoryConstraints) {
+    const DiagHypotheses& hypotheses = diag.hypotheses;
+    const DiagObservations& observations = diag.observations;
+    const bool reiter = diag.settings.family == Family::kReiter;
+    diag.subsetCheck = !SingleRemovalsDecide(program, theoryRules, theoryConstraints, reiter);
     DiagRules& rules = program.rules;
     DiagConstraints& constraints = program.constraints;
     CopyTheoryRules(rules, theoryRules);
     AddChainRules(rules);
     Constraint2(hypotheses, constraints);
-    if (Settings().family == Family::kReiter)
+    if (reiter)
         CreateNewRule3a(rules, observations);
     else
         CreateNewRule3(rules, observations);
@@ -376,7 +379,7 @@ void RewritePos(Program& program, std::size_t theoryRules, const DiagHypotheses&
     // atom and its strong negation, is no diagnosis.
     RewriteConstraints(rules, constraints, theoryConstraints);
     RewriteStrongNegation(rules, program.negativeAtoms);
-    if (Settings().family == Family::kReiter)
+    if (reiter)
         MinimalityReiterConstraints(rules, hypotheses);
     AddHyp_AddSucc(rules, hypotheses);
     RewriteRules(rules, hypotheses);

@@ -15,25 +15,26 @@ namespace velmor::diagnosis {
 namespace {
 
 // Prints hypothesis k, read from the text of the _sol atom's argument.
-void PrintChosenHypothesis(const ATOM& sol) {
+void PrintChosenHypothesis(const DiagHypotheses& hypotheses, const ATOM& sol) {
     if (sol.getArity() != 1 || !sol.getParam(0).isConstant())
         return;
     const unsigned long k = std::strtoul(sol.getParam(0).getText(), nullptr, 10);
-    if (k >= 1 && k <= diagH.size())
-        std::cout << ' ' << diagH[k - 1];
+    if (k >= 1 && k <= hypotheses.size())
+        std::cout << ' ' << hypotheses[k - 1];
 }
 
 // The search stops once the number of models asked for has been printed.
 void CountDiagnosis(MODEL_GENERATOR& generator) { generator.countPrintedModel(); }
 
 // One diagnosis line after `heading`, and the empty line unless -silent.
-void PrintDiagnosis(INTERPRET const* facts, GINTERPRET const* model, const char* heading) {
+void PrintDiagnosis(const DiagnosisState& diag, INTERPRET const* facts, GINTERPRET const* model,
+                    const char* heading) {
     std::cout << heading;
     const std::pair<unsigned, bool> sol = ATOM::Predicates.find(SOL);
     if (sol.second) {
         if (facts != nullptr && sol.first < facts->positive.size())
             for (const ATOM& atom : facts->positive[sol.first])
-                PrintChosenHypothesis(atom);
+                PrintChosenHypothesis(diag.hypotheses, atom);
         if (model != nullptr) {
             const unsigned size =
                 std::min<unsigned>(GINTERPRET::SIZE, static_cast<unsigned>(model->values.size()));
@@ -42,29 +43,30 @@ void PrintDiagnosis(INTERPRET const* facts, GINTERPRET const* model, const char*
                     continue;
                 const ATOM& atom = GATOM::fromIndex(i).getTheRealOne();
                 if (atom.pred == sol.first)
-                    PrintChosenHypothesis(atom);
+                    PrintChosenHypothesis(diag.hypotheses, atom);
             }
         }
     }
     std::cout << '\n';
-    if (!Settings().silent)
+    if (!diag.settings.silent)
         std::cout << '\n';
 }
 
 }  // namespace
 
-bool DiagCallback(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model) {
-    PrintDiagnosis(facts, model, "Diagnosis:");
+bool DiagCallback(const DiagnosisState& diag, MODEL_GENERATOR* generator, INTERPRET const* facts,
+                  GINTERPRET const* model) {
+    PrintDiagnosis(diag, facts, model, "Diagnosis:");
     if (generator != nullptr)
         CountDiagnosis(*generator);
     return true;
 }
 
-void PrintStoppedDiagnosis(MODEL_GENERATOR& generator, bool proven) {
+void PrintStoppedDiagnosis(const DiagnosisState& diag, MODEL_GENERATOR& generator, bool proven) {
     if (proven)
-        DiagCallback(&generator, generator.facts, generator.bestModel.get());
+        DiagCallback(diag, &generator, generator.facts, generator.bestModel.get());
     else
-        PrintDiagnosis(generator.facts, generator.bestModel.get(),
+        PrintDiagnosis(diag, generator.facts, generator.bestModel.get(),
                        "Diagnosis [maybe not optimal]:");
 }
 

@@ -15,6 +15,8 @@ void diagyyerror(const char* message) {
     velmor::language::CountReadError();
 }
 
+void diagyyerror(velmor::diagnosis::DiagnosisState&, const char* message) { diagyyerror(message); }
+
 namespace velmor::diagnosis {
 
 void setAtomIDB(ATOM& atom) {
@@ -23,30 +25,31 @@ void setAtomIDB(ATOM& atom) {
 
 namespace {
 
-bool MinimalCostSelected() {
-    return Settings().family == Family::kAbductive && Settings().variant == 3;
+bool MinimalCostSelected(const DiagnosisSettings& settings) {
+    return settings.family == Family::kAbductive && settings.variant == 3;
 }
 
-void StoreObservation(TLITERAL<ATOM>&& literal, const std::string* weight) {
+void StoreObservation(DiagnosisState& diag, TLITERAL<ATOM>&& literal, const std::string* weight) {
     if (weight != nullptr) {
         ReaderError("Weights are not allowed in observations");
         return;
     }
-    diagO.push_back(std::move(literal));
+    diag.observations.push_back(std::move(literal));
 }
 
 // The weight of a hypothesis entry, or false after reporting why it cannot
 // be taken.
-bool HypothesisWeight(const std::string* weight, unsigned& value) {
+bool HypothesisWeight(const DiagnosisSettings& settings, const std::string* weight,
+                      unsigned& value) {
     value = 0;
     if (weight == nullptr) {
-        if (!MinimalCostSelected())
+        if (!MinimalCostSelected(settings))
             return true;
         ReaderError("-FDmincost selected but unweighted hypothesis encountered.");
         return false;
     }
-    if (!MinimalCostSelected()) {
-        if (const char* option = SelectedDiagnosisOption())
+    if (!MinimalCostSelected(settings)) {
+        if (const char* option = SelectedDiagnosisOption(settings))
             ReaderError(
                 std::string(option) +
                 " selected but weighted hypothesis encountered; only -FDmincost takes weights");
@@ -73,31 +76,32 @@ void ReaderError(const std::string& message) {
     velmor::language::CountReadError();
 }
 
-const char* SelectedDiagnosisOption() {
+const char* SelectedDiagnosisOption(const DiagnosisSettings& settings) {
     static const char* const abductive[] = {"-FD", "-FDmin", "-FDsingle", "-FDmincost"};
     static const char* const reiter[] = {"-FR", "-FRmin", "-FRsingle"};
-    const int variant = Settings().variant;
-    if (Settings().family == Family::kAbductive && variant >= 0 && variant <= 3)
+    const int variant = settings.variant;
+    if (settings.family == Family::kAbductive && variant >= 0 && variant <= 3)
         return abductive[variant];
-    if (Settings().family == Family::kReiter && variant >= 0 && variant <= 2)
+    if (settings.family == Family::kReiter && variant >= 0 && variant <= 2)
         return reiter[variant];
     return nullptr;
 }
 
-void StoreEntry(TLITERAL<ATOM>* literal, const std::string* weight, int line) {
+void StoreEntry(DiagnosisState& diag, TLITERAL<ATOM>* literal, const std::string* weight,
+                int line) {
     // The parser has read one token past the entry; its messages name the
     // entry's own line.
     const std::unique_ptr<TLITERAL<ATOM> > owned(literal);
     int& reading = velmor::language::ReadingStatus().line;
     const int current = reading;
     reading = line;
-    if (diagParseLiterals) {
-        StoreObservation(std::move(*literal), weight);
+    if (diag.readingObservations) {
+        StoreObservation(diag, std::move(*literal), weight);
     } else {
         unsigned value = 0;
         // A negation in a hypotheses file is dropped: "not a." is the hypothesis a.
-        if (HypothesisWeight(weight, value))
-            diagH.emplace_back(literal->atom, value);
+        if (HypothesisWeight(diag.settings, weight, value))
+            diag.hypotheses.emplace_back(literal->atom, value);
     }
     reading = current;
 }

@@ -2,8 +2,8 @@
 //
 // How it works: one flex scanner (diag_scanner.l, prefix diagyy) and one
 // bison grammar (diag.y, prefix diagyy) read both kinds of file; the
-// driver's flag diagParseLiterals tells StoreEntry whether a finished entry
-// is a hypothesis (appended to diagH) or an observation (appended to diagO).
+// state's flag readingObservations tells StoreEntry whether a finished
+// entry is a hypothesis or an observation, and where it is appended.
 // Every atom read also makes its predicate rule-defined (setAtomIDB), so the
 // rewritten program may derive it.
 //
@@ -25,10 +25,13 @@
 
 #include "core/atom.h"
 #include "core/literal.h"
+#include "frontends/diagnosis/diag.h"
 
 int diagyylex();
 // Reports a syntax error of the grammar (counted).
 void diagyyerror(const char* message);
+// The same, as the grammar calls it (with its parse parameter).
+void diagyyerror(velmor::diagnosis::DiagnosisState& diag, const char* message);
 // Drops whatever the scanner holds and starts it on `file`.
 void diagyyrestart(FILE* file);
 
@@ -47,10 +50,10 @@ void ReaderError(const std::string& message);
 // Files one entry: `weight` is the digit text of its weight, null for none;
 // `line` the line of its full stop, named by its messages.  Takes ownership
 // of the literal.
-void StoreEntry(TLITERAL<ATOM>* literal, const std::string* weight, int line);
-// The option that selected the current diagnosis variant ("-FDmin", ...),
-// or null when no diagnosis front-end is selected.
-const char* SelectedDiagnosisOption();
+void StoreEntry(DiagnosisState& diag, TLITERAL<ATOM>* literal, const std::string* weight, int line);
+// The option that selected the diagnosis variant ("-FDmin", ...), or null
+// when no diagnosis front-end is selected.
+const char* SelectedDiagnosisOption(const DiagnosisSettings& settings);
 
 }  // namespace velmor::diagnosis
 

@@ -48,13 +48,13 @@ bool IsAb(const ATOM& atom) { return std::strcmp(atom.getPredName(), AB) == 0; }
 
 // The Reiter family's checks, in order; the first offending item ends the run.
 void CheckReiterTheory(const Program& program, std::size_t theoryRules,
-                       const DiagHypotheses& hypotheses, std::size_t theoryConstraints) {
+                       const DiagHypotheses& hypotheses, std::size_t theoryConstraints,
+                       bool minimal) {
     const DiagRules& rules = program.rules;
     for (const WEIGHTEDATOM& h : hypotheses)
         if (!IsAb(h.atom))
             DiagnosisError(
                 "Cannot perform Reiter diagnostic reasoning for hypotheses with predicate different from \"ab\".");
-    const bool minimal = Settings().variant == 1;
     for (std::size_t i = 0; i < theoryRules; ++i) {
         const TRULE<ATOM, TLITERAL<ATOM> >& rule = rules[i];
         if (minimal && rule.isDisjunctive())
@@ -151,39 +151,41 @@ void CreateGeneralConstraints(Program& program, const DiagObservations& observat
     }
 }
 
-void CreateDiagnosis(Program& program, const std::vector<WEIGHTEDATOM>& hypotheses,
-                     const std::vector<TLITERAL<ATOM> >& observations) {
-    diagSubsetCheck = false;
+void CreateDiagnosis(DiagnosisState& diag, Program& program) {
+    const std::vector<WEIGHTEDATOM>& hypotheses = diag.hypotheses;
+    const std::vector<TLITERAL<ATOM> >& observations = diag.observations;
+    const DiagnosisSettings& settings = diag.settings;
+    diag.subsetCheck = false;
     const std::size_t theoryRules = program.rules.size();
     const std::size_t theoryConstraints = program.constraints.size();
     if (program.query != nullptr)
         DiagnosisError("Cannot perform diagnostic reasoning in the presence of a query.");
-    if (Settings().family == Family::kAbductive) {
+    if (settings.family == Family::kAbductive) {
         CreateGeneralRule(program, hypotheses);
         CreateGeneralConstraints(program, observations);
-        if (Settings().variant == 2) {
+        if (settings.variant == 2) {
             CreateSingleErrorGuess(program, hypotheses);
             return;
         }
         CreateGeneralGuess(program, hypotheses);
-        if (Settings().variant == 3) {
+        if (settings.variant == 3) {
             CreateWeakConstraints(program, hypotheses);
-        } else if (Settings().variant == 1) {
-            CreateMinDiagnosis(program, theoryRules, hypotheses, observations, theoryConstraints);
+        } else if (settings.variant == 1) {
+            CreateMinDiagnosis(diag, program, theoryRules, theoryConstraints);
         }
         return;
     }
-    CheckReiterTheory(program, theoryRules, hypotheses, theoryConstraints);
+    CheckReiterTheory(program, theoryRules, hypotheses, theoryConstraints, settings.variant == 1);
     AddReiterObservations(program, observations);
     CreateGeneralRule(program, hypotheses);
     CreateReiterConstraints(program, hypotheses);
-    if (Settings().variant == 2) {
+    if (settings.variant == 2) {
         CreateSingleErrorGuess(program, hypotheses);
         return;
     }
     CreateGeneralGuess(program, hypotheses);
-    if (Settings().variant == 1)
-        RewritePos(program, theoryRules, hypotheses, observations, theoryConstraints);
+    if (settings.variant == 1)
+        RewritePos(diag, program, theoryRules, theoryConstraints);
 }
 
 }  // namespace velmor::diagnosis

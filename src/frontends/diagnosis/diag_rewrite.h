@@ -33,6 +33,7 @@
 #include "core/program.h"
 #include "core/rule.h"
 #include "core/weighted_atom.h"
+#include "frontends/diagnosis/diag.h"
 
 namespace velmor::diagnosis {
 
@@ -64,15 +65,12 @@ void CreateGeneralConstraints(Program& program, const DiagObservations& observat
 // theory and calls RewritePos; the Reiter family calls RewritePos directly.
 // The first `theoryRules` rules and `theoryConstraints` constraints of the
 // program are the theory.
-void CreateMinDiagnosis(Program& program, std::size_t theoryRules, const DiagHypotheses& hypotheses,
-                        const DiagObservations& observations, std::size_t theoryConstraints);
-void RewritePos(Program& program, std::size_t theoryRules, const DiagHypotheses& hypotheses,
-                const DiagObservations& observations, std::size_t theoryConstraints);
-
-// Set by RewritePos when copies that drop one hypothesis each do not decide
-// subset-minimality: the search then checks each candidate for a smaller
-// diagnosis (DiagCallbackCheck, diag.h).  Cleared by CreateDiagnosis.
-extern bool diagSubsetCheck;
+// Both read the hypotheses, the observations and the settings of `diag`,
+// and RewritePos sets its subsetCheck flag.
+void CreateMinDiagnosis(DiagnosisState& diag, Program& program, std::size_t theoryRules,
+                        std::size_t theoryConstraints);
+void RewritePos(DiagnosisState& diag, Program& program, std::size_t theoryRules,
+                std::size_t theoryConstraints);
 
 // The symbolic constant of hypothesis number k.
 TERM HypothesisNumber(unsigned k);

@@ -1,9 +1,9 @@
 // Settings of the diagnosis front-end.
 //
 // How it works: the driver fills one DiagnosisSettings from the command
-// line and hands it to Configure before any file is read; the reader (which
-// checks the weights of hypotheses), the rewriting and the output read the
-// copy kept here.  Hypotheses and observations files are read with no
+// line and puts it into the front-end's state (diag.h) before any file is
+// read; the reader (which checks the weights of hypotheses), the rewriting
+// and the output read it there.  Hypotheses and observations files are read with no
 // diagnosis family selected too.
 #ifndef VELMOR_FRONTENDS_DIAGNOSIS_DIAG_SETTINGS_H
 #define VELMOR_FRONTENDS_DIAGNOSIS_DIAG_SETTINGS_H
@@ -25,11 +25,6 @@ struct DiagnosisSettings {
     // a candidate of the subset-minimal variants for a smaller diagnosis.
     velmor::generator::SearchOptions search;
 };
-
-// Takes the settings of this run; called once, before reading.
-void Configure(const DiagnosisSettings& settings);
-// The settings of this run.
-const DiagnosisSettings& Settings();
 
 }  // namespace velmor::diagnosis
 

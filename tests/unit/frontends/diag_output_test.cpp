@@ -14,7 +14,7 @@ using velmor::diagnosis::ReservedAtom;
 
 std::string Print(INTERPRET const* facts, GINTERPRET const* model) {
     testing::internal::CaptureStdout();
-    EXPECT_TRUE(DiagCallback(nullptr, facts, model));
+    EXPECT_TRUE(DiagCallback(TestDiagnosis(), nullptr, facts, model));
     return testing::internal::GetCapturedStdout();
 }
 
@@ -35,9 +35,7 @@ TEST(DiagOutput, PrintsTheChosenHypotheses) {
     model.values[three.index] = TRUE_FROM_UNDEFINED;
 
     EXPECT_EQ(Print(&facts, &model), "Diagnosis: b(c) d\n\n");
-    DiagnosisSettings silent = Settings();
-    silent.silent = true;
-    Configure(silent);
+    TestDiagnosis().settings.silent = true;
     EXPECT_EQ(Print(&facts, nullptr), "Diagnosis: b(c)\n");
     GINTERPRET::SIZE = saved;
     (void)one;

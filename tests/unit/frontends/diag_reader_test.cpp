@@ -20,7 +20,8 @@ TEST(DiagReader, StoresEntriesInFileOrder) {
     EXPECT_EQ(r.errors, 0);
     EXPECT_EQ(Hypotheses(), "a:0 Hyp(Cap,7):0");
     EXPECT_EQ(TestProgram().maxIntegerSeen, 7);
-    EXPECT_EQ(ATOM::Predicates.kinds[diagH[1].atom.getIndex()], PREDICATE_NAMES::PRED_IDB);
+    EXPECT_EQ(ATOM::Predicates.kinds[TestDiagnosis().hypotheses[1].atom.getIndex()],
+              PREDICATE_NAMES::PRED_IDB);
 }
 
 TEST(DiagReader, EmptyAndCommentOnlyFilesAddNothing) {
@@ -30,7 +31,7 @@ TEST(DiagReader, EmptyAndCommentOnlyFilesAddNothing) {
         EXPECT_EQ(r.result, 0);
         EXPECT_EQ(r.errors, 0);
         EXPECT_EQ(r.messages, "");
-        EXPECT_TRUE(diagH.empty());
+        EXPECT_TRUE(TestDiagnosis().hypotheses.empty());
     }
 }
 

@@ -22,7 +22,7 @@ std::string Rewrite(int frontend, int variant, const std::string& theory,
     const std::size_t rules = TestProgram().rules.size(),
                       constraints = TestProgram().constraints.size(),
                       weak = TestProgram().weakConstraints.size();
-    CreateDiagnosis(TestProgram(), diagH, diagO);
+    CreateDiagnosis(TestDiagnosis(), TestProgram());
     return ProgramFrom(rules, constraints, weak);
 }
 
@@ -137,10 +137,16 @@ const SubsetCheckCase kSubsetChecks[] = {
 TEST(DiagRewrite, SubsetCheckOnlyWhereSingleRemovalsMayMissASmallerDiagnosis) {
     for (const SubsetCheckCase& c : kSubsetChecks) {
         Rewrite(c.frontend, 1, c.theory, c.hypotheses, c.observations);
-        EXPECT_EQ(diagSubsetCheck, c.needed) << c.theory;
+        EXPECT_EQ(TestDiagnosis().subsetCheck, c.needed) << c.theory;
     }
-    Rewrite(3, 0, "o :- a. :- a, not b.", "a. b.", "o.");
-    EXPECT_FALSE(diagSubsetCheck) << "-FD keeps no flag of an earlier rewriting";
+    // A flag an earlier rewriting left is cleared.
+    ResetDiagnosis(3, 0);
+    ReadTheory("o :- a. :- a, not b.");
+    ReadDiagFile("a. b.", false);
+    ReadDiagFile("o.", true, "t.obs");
+    TestDiagnosis().subsetCheck = true;
+    CreateDiagnosis(TestDiagnosis(), TestProgram());
+    EXPECT_FALSE(TestDiagnosis().subsetCheck) << "-FD keeps no flag of an earlier rewriting";
 }
 
 struct RefusedCase {

@@ -19,6 +19,12 @@
 using namespace velmor::diagnosis;
 using namespace velmor;
 
+// The front-end's state of the cases, as the driver's run state holds one.
+inline DiagnosisState& TestDiagnosis() {
+    static DiagnosisState state;
+    return state;
+}
+
 // Starts a case: empty program, no hypotheses or observations, the given
 // diagnosis variant (frontend 0 for none).  The predicate table is rebuilt
 // with the built-ins only, so that cases may use one name with different
@@ -26,14 +32,13 @@ using namespace velmor;
 inline void ResetDiagnosis(int frontend = 3, int variant = 0) {
     ResetProgram("t.dl");
     ForgetPredicateNames();
-    diagH.clear();
-    diagO.clear();
+    TestDiagnosis() = DiagnosisState();
     DiagnosisSettings settings;
     settings.family = frontend == 3   ? Family::kAbductive
                       : frontend == 4 ? Family::kReiter
                                       : Family::kNone;
     settings.variant = variant;
-    Configure(settings);
+    TestDiagnosis().settings = settings;
 }
 
 struct DiagReadResult {
@@ -54,14 +59,14 @@ inline DiagReadResult ReadDiagFile(const std::string& text, bool observations,
     std::rewind(file);
     TestStatus().file = name;
     TestStatus().line = 1;
-    diagParseLiterals = observations;
+    TestDiagnosis().readingObservations = observations;
     diagyyin = file;
     if (gCaptureDiagMessages)
         testing::internal::CaptureStderr();
     DiagReadResult r;
     {
         velmor::language::ParseScope scope(TestProgram(), TestStatus());
-        r.result = diagyyparse();
+        r.result = diagyyparse(TestDiagnosis());
     }
     if (gCaptureDiagMessages)
         r.messages = testing::internal::GetCapturedStderr();
@@ -73,14 +78,14 @@ inline DiagReadResult ReadDiagFile(const std::string& text, bool observations,
 // "atom:weight" per hypothesis, blank-separated.
 inline std::string Hypotheses() {
     std::ostringstream out;
-    for (const WEIGHTEDATOM& h : diagH)
+    for (const WEIGHTEDATOM& h : TestDiagnosis().hypotheses)
         out << (out.tellp() > 0 ? " " : "") << h.atom << ':' << h.weight;
     return out.str();
 }
 
 inline std::string Observations() {
     std::ostringstream out;
-    print_list(out, diagO, " ");
+    print_list(out, TestDiagnosis().observations, " ");
     return out.str();
 }
 
