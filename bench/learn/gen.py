@@ -30,8 +30,9 @@ Families (deterministic for a family, size and seed):
 The planning families print the plan length in their first line.  Time runs
 0..L by next(T0,T) facts (the language has no subtraction); every step picks
 one action by a disjunction, and constraints forbid what the action's
-preconditions forbid.  bench/learn/check.py FAMILY SIZE checks an answer set
-printed for an instance against the rules of the puzzle.
+preconditions forbid.  bench/learn/check.py FAMILY INSTANCE checks the answer
+sets printed for an instance against the rules of the puzzle;
+bench/learn/selfcheck.sh runs both searches on small sizes through it.
 """
 import argparse
 import random
