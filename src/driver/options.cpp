@@ -428,7 +428,7 @@ const OptionEntry kOptions[] = {
     Flag("-OPf-", &StageOptions.search.partialChecksForwards, false, nullptr),
     Choice(
         "-search=lookahead", &StageOptions.search.searchKind, generator::kSearchLookahead,
-        "-search=(lookahead|learn)\n              The search: by lookahead, or learning from its\n              conflicts (no aggregates yet)."),
+        "-search=(lookahead|learn)\n              The search: by lookahead, or learning from its\n              conflicts."),
     Choice("-search=learn", &StageOptions.search.searchKind, generator::kSearchLearn, nullptr),
     DefaultsOfSection(),
 

@@ -31,9 +31,8 @@ AGGREGATEFUNCTION& MODEL_GENERATOR::Impl::functionOf(unsigned f) const {
     return *AGGREGATEATOM::i2hAggregateFunctionTable[f]->first.ptr;
 }
 
-void MODEL_GENERATOR::Impl::cacheAggregateAtom(unsigned a) {
-    AGGREGATEATOM const& ag = GATOM::fromIndex(a).getTheRealOne().getAggregate();
-    AggregateAtomInfo& info = aggregateInfo[a];
+AggregateAtomInfo aggregateAtomInfo(AGGREGATEATOM const& ag) {
+    AggregateAtomInfo info;
     info.function = ag.funcIndex;
     info.lowerGuard = ag.lower.type == TERM::INTEGER ? ag.lower.getInt() : 0;
     info.upperGuard = ag.upper.type == TERM::INTEGER ? ag.upper.getInt() : INT_MAX;
@@ -43,6 +42,11 @@ void MODEL_GENERATOR::Impl::cacheAggregateAtom(unsigned a) {
         info.upperGuard = INT64_MAX;
     info.least = info.lowerGuard + (info.lowerInclusive ? 0 : 1);
     info.most = info.upperGuard - (info.upperInclusive ? 0 : 1);
+    return info;
+}
+
+void MODEL_GENERATOR::Impl::cacheAggregateAtom(unsigned a) {
+    aggregateInfo[a] = aggregateAtomInfo(GATOM::fromIndex(a).getTheRealOne().getAggregate());
 }
 
 MODEL_GENERATOR::Impl::AggregateSetRef MODEL_GENERATOR::Impl::setOf(unsigned f) {

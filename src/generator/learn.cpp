@@ -31,10 +31,14 @@ inline uint32_t VarOf(Lit l) { return l >> 1; }
 enum : uint8_t { kUnassigned = 0, kTrue = 1, kFalse = 2 };
 
 // A clause in the arena: its size, its flags (bit 0 learned, bit 1
-// deleted, the literal block distance from bit 2 on), its activity, then
-// its literals.
+// deleted, bit 2 transient, the literal block distance from bit 3 on), its
+// activity, then its literals.  A transient clause is the reason of
+// literals an aggregate implied (its first literal a placeholder, never
+// read) or the conflict an aggregate found; it is watched by no literal,
+// and dropped by the next compaction once no assigned literal names it.
 constexpr uint32_t kHeader = 3;
-constexpr uint32_t kLearnedFlag = 1, kDeletedFlag = 2;
+constexpr uint32_t kLearnedFlag = 1, kDeletedFlag = 2, kTransientFlag = 4;
+constexpr unsigned kLbdShift = 3;
 
 struct Watch {
     CRef clause;
@@ -110,6 +114,49 @@ private:
     bool optimising = false;         // a model must be cheaper than the bound
     bool costsExist = false;
 
+    // --- aggregates ------------------------------------------------------
+    // A #count or #sum is linear: its value is `constant` plus the weight
+    // of each element literal that is true (an element of negative value
+    // contributes through its complement), and `lo` and `hi` (the value
+    // with every open element literal false, true) follow the assignment
+    // as literals are assigned and undone.  A #times keeps its factors and
+    // computes its bounds when it is checked.  #max and #min are clauses.
+    struct AggregateGuard {
+        Lit atom;
+        int64_t least, most;  // the values within the guards
+    };
+    struct AggregateElement {
+        Lit lit;
+        int64_t weight;  // linear: what its truth adds; #times: the factor
+    };
+    struct Aggregate {
+        bool product = false;
+        // #times: a factor below zero (its bounds are read once every
+        // factor is known)
+        bool negative = false;
+        // linear: the value with every element literal false; #times: the
+        // product of the factors grounding found true
+        int64_t constant = 0;
+        int64_t lo = 0, hi = 0;
+        uint32_t open = 0;                       // linear: element literals without a value
+        std::vector<AggregateElement> elements;  // linear: by decreasing weight
+        std::vector<AggregateGuard> guards;
+    };
+    struct AggregateMove {
+        uint32_t aggregate;
+        int64_t weight;  // > 0: raises lo; < 0: lowers hi by its magnitude
+    };
+    std::vector<Aggregate> aggregates;
+    std::vector<uint8_t> aggregateAtom;  // by atom
+    // by literal (first index), the moves its truth makes; by variable, the
+    // aggregates to check when it is propagated
+    std::vector<uint32_t> moveStart, checkStart;
+    std::vector<AggregateMove> moves;
+    std::vector<uint32_t> checks;
+    bool aggregatesReady = false;
+    size_t transientWords = 0, transientLimit = 0;
+    std::vector<Lit> reasonLits;
+
     // clauses waiting to be added once propagation is done
     struct Pending {
         std::vector<Lit> lits;
@@ -161,6 +208,18 @@ private:
     void openLevel(Lit l, bool flipped);
     bool nextBranch(int from);
     bool loopNogoods(GINTERPRET const& model, GATOMSET const* checked, bool checkedFound, bool hcf);
+    bool buildAggregates();
+    bool buildExtreme(AGGREGATEFUNCTION const& fn, Lit g, AggregateAtomInfo const& info);
+    bool finishAggregates();
+    void moveBounds(Lit l, bool undo);
+    CRef checkAggregate(Aggregate& ag);
+    // out of line, so that the loop over the watches stays as it was
+    [[gnu::noinline]] CRef checkAggregatesOf(uint32_t v);
+    void elementsOf(Aggregate const& ag, bool trueOnes, bool falseOnes);
+    CRef transientClause(Lit first, std::vector<Lit> const& lits);
+    CRef conflictOf(Lit l);
+    bool imply(Lit l, CRef& reason, Lit g, bool trueOnes, bool falseOnes, Aggregate const& ag);
+    bool aggregatesHold() const;
 };
 
 uint32_t Learner::newVar() {
@@ -215,7 +274,7 @@ Lit Learner::bodyLiteral(GCONJUNCTION const* body, std::unordered_map<std::strin
 CRef Learner::storeClause(std::vector<Lit> const& lits, bool learned, uint32_t lbd) {
     CRef c = CRef(arena.size());
     arena.push_back(uint32_t(lits.size()));
-    arena.push_back((learned ? kLearnedFlag : 0u) | (lbd << 2));
+    arena.push_back((learned ? kLearnedFlag : 0u) | (lbd << kLbdShift));
     arena.push_back(0);
     clauseActivity(c) = 0;
     arena.insert(arena.end(), lits.begin(), lits.end());
@@ -241,6 +300,8 @@ void Learner::enqueue(Lit l, CRef reason) {
     trail.push_back(l);
     if (firstWeak[l] >= 0)
         addCostOf(l, true);
+    if (aggregatesReady && moveStart[l] != moveStart[l + 1])
+        moveBounds(l, false);
 }
 
 void Learner::addCostOf(Lit l, bool add) {
@@ -313,6 +374,10 @@ bool Learner::build() {
     trueLit = MakeLit(newVar(), false);
     enqueue(trueLit, kNoClause);
     GRULES const& rules = m.rules;
+    aggregateAtom.assign(atomCount, 0);
+    if (m.hasAggregates || AGGREGATEATOM::aggregateFunctionsCount > 0)
+        for (uint32_t a = 0; a < atomCount && a < GATOM::i2hTable.size(); ++a)
+            aggregateAtom[a] = GATOM::fromIndex(a).isAggregate() ? 1 : 0;
     supportOf.assign(atomCount, {});
     positiveOccurrences.assign(atomCount, {});
     bodyLitOf.assign(rules.size(), kNoLit);
@@ -328,7 +393,7 @@ bool Learner::build() {
         head.erase(std::unique(head.begin(), head.end()), head.end());
         if (rule.body)
             for (auto const& l : *rule.body)
-                if (l.isPositive())
+                if (l.isPositive() && !aggregateAtom[l.getAtom().index])
                     positiveOccurrences[l.getAtom().index].push_back(r);
         Lit body = bodyLiteral(rule.body.get(), bodies);
         bodyLitOf[r] = body;
@@ -379,23 +444,38 @@ bool Learner::build() {
         if (litValue(l) == kTrue)
             cost.weights[unsigned(w.getLevel() - 1)] += CostWeight(w.getWeight());
     }
+    // an aggregate atom holds by its elements, not by a rule
+    if (!buildAggregates())
+        return false;
     for (uint32_t a = 0; a < atomCount; ++a) {
+        if (aggregateAtom[a])
+            continue;
         std::vector<Lit> clause{MakeLit(a, true)};
         for (auto const& s : supportOf[a])
             clause.push_back(s.second);
         if (!addProgramClause(std::move(clause)))
             return false;
     }
+    if (!finishAggregates())
+        return false;
     for (uint32_t v = 0; v < varCount; ++v)
         heapInsert(v);
     learnedLimit = std::max<size_t>(2000, programClauses / 3);
     learnedWordLimit = 4 * programWords + (size_t(1) << 20);
+    transientLimit = learnedWordLimit;
     return true;
 }
 
 CRef Learner::propagate() {
     while (propagated < trail.size()) {
         Lit falseLit = Negate(trail[propagated++]);
+        if (aggregatesReady) {
+            CRef c = checkAggregatesOf(VarOf(falseLit));
+            if (c != kNoClause) {
+                propagated = trail.size();
+                return c;
+            }
+        }
         std::vector<Watch>& ws = watches[falseLit];
         size_t i = 0, j = 0;
         const size_t n = ws.size();
@@ -449,6 +529,8 @@ void Learner::cancelUntil(int level) {
         uint32_t v = VarOf(trail[k - 1]);
         if (firstWeak[trail[k - 1]] >= 0)
             addCostOf(trail[k - 1], false);
+        if (aggregatesReady && moveStart[trail[k - 1]] != moveStart[trail[k - 1] + 1])
+            moveBounds(trail[k - 1], true);
         phase[v] = value[v] == kTrue ? 1 : 0;
         value[v] = kUnassigned;
         reasonOf[v] = kNoClause;
@@ -701,6 +783,13 @@ void Learner::learnFrom(std::vector<Lit> const& lits, int backLevel, uint32_t lb
 // else the next branch of the enumeration.  False: no model is left.
 bool Learner::resolveConflict(CRef conflict) {
     ++g.learnStats.conflicts;
+    if (arena[conflict + 1] & kTransientFlag) {
+        // an aggregate's conflict may lie below the level it was found at
+        int top = 0;
+        for (uint32_t k = 0; k < sizeOf(conflict); ++k)
+            top = std::max(top, levelOf[VarOf(litsOf(conflict)[k])]);
+        cancelUntil(std::max(top, enumLevel));
+    }
     if (decisionLevel() <= enumLevel)
         return nextBranch(decisionLevel());
     int backLevel = 0;
@@ -795,7 +884,7 @@ void Learner::reduceLearned() {
             candidates.push_back(c);
     }
     std::sort(candidates.begin(), candidates.end(), [&](CRef a, CRef b) {
-        uint32_t la = arena[a + 1] >> 2, lb = arena[b + 1] >> 2;
+        uint32_t la = arena[a + 1] >> kLbdShift, lb = arena[b + 1] >> kLbdShift;
         if (la != lb)
             return la > lb;
         return clauseActivity(a) < clauseActivity(b);
@@ -825,6 +914,16 @@ void Learner::reduceLearned() {
 // Copies the live clauses to a new arena and rebuilds the watch lists
 // from the first two literals of each.
 void Learner::compact() {
+    // the transient clauses live while an assigned literal names them
+    for (CRef c = 0; c < arena.size(); c += kHeader + arena[c])
+        if (arena[c + 1] & kTransientFlag)
+            arena[c + 1] |= kDeletedFlag;
+    for (Lit l : trail) {
+        CRef r = reasonOf[VarOf(l)];
+        if (r != kNoClause && (arena[r + 1] & kTransientFlag))
+            arena[r + 1] &= ~kDeletedFlag;
+    }
+    transientWords = 0;
     std::vector<uint32_t> fresh;
     fresh.reserve(arena.size());
     for (auto& ws : watches)
@@ -843,6 +942,8 @@ void Learner::compact() {
                 learnedClauses.push_back(n);
                 learnedWords += kHeader + size;
             }
+            if (flags & kTransientFlag)
+                transientWords += kHeader + size;
         }
         c = next;
     }
@@ -855,8 +956,394 @@ void Learner::compact() {
     }
     arena.swap(fresh);
     for (CRef c = 0; c < arena.size(); c += kHeader + arena[c])
-        if (arena[c] >= 2)
+        if (arena[c] >= 2 && !(arena[c + 1] & kTransientFlag))
             attach(c);
+}
+
+// --- aggregates ---------------------------------------------------------------
+
+// The aggregate atoms of the program and their elements: #count and #sum
+// as linear aggregates, #times as products (both checked by
+// checkAggregate), #max and #min as clauses.  False: no model.
+bool Learner::buildAggregates() {
+    std::unordered_map<unsigned, uint32_t> byFunction;
+    for (uint32_t a = 0; a < atomCount; ++a) {
+        if (!aggregateAtom[a])
+            continue;
+        AGGREGATEATOM const& atom = GATOM::fromIndex(a).getTheRealOne().getAggregate();
+        AggregateAtomInfo const info = aggregateAtomInfo(atom);
+        AGGREGATEFUNCTION const& fn = m.functionOf(info.function);
+        Lit g = MakeLit(a, false);
+        for (AGGREGATEELEMENT const& e : fn.getGroundSet())
+            if (!fn.takesValue(e.first.empty() ? TERM() : e.first[0])) {
+                AGGREGATEFUNCTION::printIntegerError();
+                StopRun(1);
+            }
+        if (fn.kind == AGGR_MAX || fn.kind == AGGR_MIN) {
+            if (!buildExtreme(fn, g, info))
+                return false;
+            continue;
+        }
+        auto found = byFunction.find(info.function);
+        if (found == byFunction.end()) {
+            found = byFunction.emplace(info.function, uint32_t(aggregates.size())).first;
+            aggregates.emplace_back();
+            Aggregate& ag = aggregates.back();
+            ag.product = fn.kind == AGGR_TIMES;
+            if (ag.product) {
+                ag.constant = static_cast<TIMESFUNCTION const&>(fn).trueProduct;
+                ag.negative = ag.constant < 0;
+            } else {
+                ag.constant = fn.lower;
+            }
+            for (AGGREGATEELEMENT const& e : fn.getGroundSet()) {
+                Lit l = MakeLit(e.second.index, false);
+                if (fn.kind == AGGR_COUNT) {
+                    if (!e.first.empty())
+                        ag.elements.push_back({l, 1});
+                    continue;
+                }
+                int64_t v = e.first[0].getInt();
+                if (ag.product) {
+                    ag.negative = ag.negative || v < 0;
+                    ag.elements.push_back({l, v});
+                } else if (v > 0) {
+                    ag.elements.push_back({l, v});
+                } else if (v < 0) {
+                    // true adds v: its complement adds -v to a constant lowered by it
+                    ag.constant += v;
+                    ag.elements.push_back({Negate(l), -v});
+                }
+            }
+            if (!ag.product)
+                std::stable_sort(ag.elements.begin(), ag.elements.end(),
+                                 [](AggregateElement const& x, AggregateElement const& y) {
+                                     return x.weight > y.weight;
+                                 });
+        }
+        aggregates[found->second].guards.push_back({g, info.least, info.most});
+    }
+    return true;
+}
+
+// A #max or #min atom g as clauses.  For #max (the value is the greatest of
+// the grounder's true elements, `base`, and the true elements): g holds
+// exactly when no element above the guards is true (the variable b says
+// so) and the value reaches the lower guard (`base` does, or a true element
+// at or above it).  #min is the mirror image.
+bool Learner::buildExtreme(AGGREGATEFUNCTION const& fn, Lit g, AggregateAtomInfo const& info) {
+    const bool max = fn.kind == AGGR_MAX;
+    const int64_t base = max ? static_cast<MAXFUNCTION const&>(fn).trueExtreme
+                             : static_cast<MINFUNCTION const&>(fn).trueExtreme;
+    // for #max: `beyond` the elements above the guards, `reaching` those at
+    // or above the lower guard; for #min below the guards and at or below
+    // the upper one
+    auto beyondGuards = [&](int64_t v) { return max ? v > info.most : v < info.least; };
+    auto reaches = [&](int64_t v) { return max ? v >= info.least : v <= info.most; };
+    if (beyondGuards(base))
+        return addProgramClause({Negate(g)});
+    std::vector<Lit> beyond, reaching;
+    for (AGGREGATEELEMENT const& e : fn.getGroundSet()) {
+        int64_t v = e.first[0].getInt();
+        Lit l = MakeLit(e.second.index, false);
+        if (beyondGuards(v))
+            beyond.push_back(l);
+        else if (reaches(v))
+            reaching.push_back(l);
+    }
+    const bool baseReaches = reaches(base);
+    for (Lit l : beyond)
+        if (!addProgramClause({Negate(g), Negate(l)}))
+            return false;
+    if (!baseReaches) {
+        std::vector<Lit> clause{Negate(g)};
+        clause.insert(clause.end(), reaching.begin(), reaching.end());
+        if (!addProgramClause(std::move(clause)))
+            return false;
+    }
+    // b: no element beyond the guards is true (the constant true when none is)
+    Lit b = trueLit;
+    if (!beyond.empty()) {
+        b = MakeLit(newVar(), false);
+        std::vector<Lit> define{b};
+        for (Lit l : beyond) {
+            if (!addProgramClause({Negate(b), Negate(l)}))
+                return false;
+            define.push_back(l);
+        }
+        if (!addProgramClause(std::move(define)))
+            return false;
+    }
+    if (baseReaches)
+        return addProgramClause({g, Negate(b)});
+    for (Lit l : reaching)
+        if (!addProgramClause({g, Negate(l), Negate(b)}))
+            return false;
+    return true;
+}
+
+// The lists by literal and by variable, the bounds of the assignment so
+// far, and a first check of every aggregate.  False: no model.
+bool Learner::finishAggregates() {
+    if (aggregates.empty())
+        return true;
+    std::vector<uint32_t> moveCount(2 * size_t(varCount) + 1, 0),
+        checkCount(size_t(varCount) + 1, 0);
+    for (Aggregate const& ag : aggregates) {
+        for (AggregateElement const& e : ag.elements) {
+            ++checkCount[VarOf(e.lit)];
+            if (!ag.product) {
+                ++moveCount[e.lit];
+                ++moveCount[Negate(e.lit)];
+            }
+        }
+        for (AggregateGuard const& gd : ag.guards)
+            ++checkCount[VarOf(gd.atom)];
+    }
+    moveStart.assign(moveCount.size(), 0);
+    checkStart.assign(checkCount.size(), 0);
+    for (size_t k = 1; k < moveCount.size(); ++k)
+        moveStart[k] = moveStart[k - 1] + moveCount[k - 1];
+    for (size_t k = 1; k < checkCount.size(); ++k)
+        checkStart[k] = checkStart[k - 1] + checkCount[k - 1];
+    moves.resize(moveStart.back());
+    checks.resize(checkStart.back());
+    std::vector<uint32_t> moveAt(moveStart), checkAt(checkStart);
+    for (uint32_t a = 0; a < aggregates.size(); ++a) {
+        Aggregate& ag = aggregates[a];
+        ag.lo = ag.hi = ag.constant;
+        ag.open = 0;
+        for (AggregateElement const& e : ag.elements) {
+            checks[checkAt[VarOf(e.lit)]++] = a;
+            if (ag.product)
+                continue;
+            moves[moveAt[e.lit]++] = {a, e.weight};
+            moves[moveAt[Negate(e.lit)]++] = {a, -e.weight};
+            uint8_t v = litValue(e.lit);
+            if (v == kTrue)
+                ag.lo += e.weight;
+            if (v != kFalse)
+                ag.hi += e.weight;
+            if (v == kUnassigned)
+                ++ag.open;
+        }
+        for (AggregateGuard const& gd : ag.guards)
+            checks[checkAt[VarOf(gd.atom)]++] = a;
+    }
+    aggregatesReady = true;
+    for (Aggregate& ag : aggregates)
+        if (checkAggregate(ag) != kNoClause)
+            return false;
+    return propagate() == kNoClause;
+}
+
+// The bounds of the linear aggregates as l becomes true (or is undone).
+void Learner::moveBounds(Lit l, bool undo) {
+    for (uint32_t k = moveStart[l]; k < moveStart[l + 1]; ++k) {
+        AggregateMove const& mv = moves[k];
+        Aggregate& ag = aggregates[mv.aggregate];
+        ag.open += undo ? 1 : -1;
+        if (mv.weight > 0)
+            ag.lo += undo ? -mv.weight : mv.weight;
+        else
+            ag.hi += undo ? -mv.weight : mv.weight;
+    }
+}
+
+// `reasonLits` gets the element literals that hold a linear aggregate's
+// lower bound (the true ones, negated) and its upper bound (the false
+// ones); for a #times every assigned element literal, as it is false.
+void Learner::elementsOf(Aggregate const& ag, bool trueOnes, bool falseOnes) {
+    reasonLits.clear();
+    for (AggregateElement const& e : ag.elements) {
+        uint8_t v = litValue(e.lit);
+        if (v == kTrue && (trueOnes || ag.product))
+            reasonLits.push_back(Negate(e.lit));
+        else if (v == kFalse && (falseOnes || ag.product))
+            reasonLits.push_back(e.lit);
+    }
+}
+
+CRef Learner::transientClause(Lit first, std::vector<Lit> const& lits) {
+    CRef c = CRef(arena.size());
+    arena.push_back(uint32_t(lits.size() + 1));
+    arena.push_back(kTransientFlag);
+    arena.push_back(0);
+    arena.push_back(first);
+    arena.insert(arena.end(), lits.begin(), lits.end());
+    transientWords += kHeader + 1 + lits.size();
+    return c;
+}
+
+// The conflict of l, false, with the element literals in `reasonLits`.
+CRef Learner::conflictOf(Lit l) { return transientClause(l, reasonLits); }
+
+// Asserts l (unless it has a value) for the aggregate atom g's literal in
+// the reason (true: g, false: its complement) and the element literals the
+// flags name, made into a reason the first time it is needed.  True: l was
+// asserted.
+bool Learner::imply(Lit l, CRef& reason, Lit gFalse, bool trueOnes, bool falseOnes,
+                    Aggregate const& ag) {
+    if (litValue(l) != kUnassigned)
+        return false;
+    if (reason == kNoClause) {
+        elementsOf(ag, trueOnes, falseOnes);
+        if (gFalse != kNoLit)
+            reasonLits.push_back(gFalse);
+        reason = transientClause(kNoLit, reasonLits);
+    }
+    enqueue(l, reason);
+    return true;
+}
+
+// The guards of an aggregate against its bounds: an aggregate atom whose
+// guards exclude every value left is false, one whose guards hold every
+// value left is true, and the elements a true or false aggregate atom
+// cannot have otherwise are assigned.  Each assignment has as its reason
+// the element literals that set the bounds it reads (and the aggregate
+// atom).  The conflict found, if any.
+CRef Learner::checkAggregate(Aggregate& ag) {
+    int64_t lo = ag.lo, hi = ag.hi;
+    bool zeroTrue = false, zeroOpen = false, open = false;
+    int64_t trueProduct = 0, openProduct = 0;
+    if (ag.product) {
+        // factors of at least zero: a true 0 holds the product at 0, an open
+        // one lets it be 0; the other factors only raise it
+        zeroTrue = ag.constant == 0;
+        trueProduct = openProduct = ag.constant;
+        for (AggregateElement const& e : ag.elements) {
+            uint8_t v = litValue(e.lit);
+            if (v == kFalse)
+                continue;
+            open = open || v == kUnassigned;
+            if (e.weight == 0) {
+                (v == kTrue ? zeroTrue : zeroOpen) = true;
+                continue;
+            }
+            if (v == kTrue)
+                trueProduct = saturatingProduct(trueProduct, e.weight);
+            openProduct = saturatingProduct(openProduct, e.weight);
+        }
+        if (ag.negative && open)
+            return kNoClause;  // no bounds to read until every factor is known
+        lo = zeroTrue || zeroOpen ? 0 : trueProduct;
+        hi = zeroTrue ? 0 : openProduct;
+        if (ag.negative)
+            lo = hi = zeroTrue ? 0 : trueProduct;
+    }
+    for (AggregateGuard const& gd : ag.guards) {
+        const Lit g = gd.atom;
+        uint8_t gv = litValue(g);
+        CRef reason = kNoClause;
+        if (hi < gd.least || lo > gd.most) {
+            if (gv == kFalse)
+                continue;
+            // out of the guards by the false elements (hi) or the true ones (lo)
+            const bool low = hi < gd.least;
+            if (gv == kTrue) {
+                elementsOf(ag, !low, low);
+                return conflictOf(Negate(g));
+            }
+            imply(Negate(g), reason, kNoLit, !low, low, ag);
+            continue;
+        }
+        if (lo >= gd.least && hi <= gd.most) {
+            if (gv == kTrue)
+                continue;
+            if (gv == kFalse) {
+                elementsOf(ag, true, true);
+                return conflictOf(g);
+            }
+            imply(g, reason, kNoLit, true, true, ag);
+            continue;
+        }
+        if (ag.product) {
+            if (gv != kTrue || ag.negative || !open || zeroTrue)
+                continue;
+            // a true #times: a factor 0 is false when the lower guard is
+            // above 0; a factor that would pass the upper guard is false;
+            // one the lower guard cannot do without is true (the products
+            // read are those of the check's start, which only widen the
+            // bounds)
+            for (AggregateElement const& e : ag.elements) {
+                if (litValue(e.lit) != kUnassigned)
+                    continue;
+                if (e.weight == 0) {
+                    if (gd.least >= 1)
+                        imply(Negate(e.lit), reason, Negate(g), true, true, ag);
+                } else if (!zeroOpen && saturatingProduct(trueProduct, e.weight) > gd.most) {
+                    imply(Negate(e.lit), reason, Negate(g), true, true, ag);
+                } else if (openProduct < kAggregateSaturation &&
+                           openProduct / e.weight < gd.least) {
+                    imply(e.lit, reason, Negate(g), true, true, ag);
+                }
+            }
+            continue;
+        }
+        if (gv == kUnassigned || ag.open == 0)
+            continue;
+        if (gv == kTrue) {
+            // an open element whose truth would pass the upper guard is
+            // false; one the lower guard cannot do without is true
+            for (AggregateElement const& e : ag.elements) {
+                if (lo + e.weight <= gd.most)
+                    break;
+                imply(Negate(e.lit), reason, Negate(g), true, false, ag);
+            }
+            reason = kNoClause;
+            hi = ag.hi;
+            for (AggregateElement const& e : ag.elements) {
+                if (hi - e.weight >= gd.least)
+                    break;
+                imply(e.lit, reason, Negate(g), false, true, ag);
+            }
+        } else if (lo >= gd.least) {
+            // false while the value reaches the lower guard: it passes the
+            // upper one, so an element it cannot do without is true
+            for (AggregateElement const& e : ag.elements) {
+                if (hi - e.weight > gd.most)
+                    break;
+                imply(e.lit, reason, g, true, true, ag);
+            }
+        } else if (hi <= gd.most) {
+            // false below the upper guard: the value stays below the lower
+            // one, so an element that would reach it is false
+            for (AggregateElement const& e : ag.elements) {
+                if (lo + e.weight < gd.least)
+                    break;
+                imply(Negate(e.lit), reason, g, true, true, ag);
+            }
+        }
+        lo = ag.lo;
+        hi = ag.hi;
+    }
+    return kNoClause;
+}
+
+// The checks of the aggregates of variable v, up to the first conflict.
+CRef Learner::checkAggregatesOf(uint32_t v) {
+    for (uint32_t k = checkStart[v]; k < checkStart[v + 1]; ++k) {
+        CRef c = checkAggregate(aggregates[checks[k]]);
+        if (c != kNoClause)
+            return c;
+    }
+    return kNoClause;
+}
+
+// Whether, every element having its value, each #count, #sum and #times
+// atom is true exactly when its value, counted afresh, lies within its
+// guards.
+bool Learner::aggregatesHold() const {
+    for (Aggregate const& ag : aggregates) {
+        int64_t v = ag.constant;
+        for (AggregateElement const& e : ag.elements)
+            if (litValue(e.lit) == kTrue)
+                v = ag.product ? saturatingProduct(v, e.weight) : v + e.weight;
+        for (AggregateGuard const& gd : ag.guards)
+            if ((litValue(gd.atom) == kTrue) != (v >= gd.least && v <= gd.most))
+                return false;
+    }
+    return true;
 }
 
 // --- candidates -------------------------------------------------------------------
@@ -892,7 +1379,7 @@ bool Learner::loopNogoods(GINTERPRET const& model, GATOMSET const* checked, bool
             uint32_t count = 0;
             if (rules[r].body)
                 for (auto const& l : *rules[r].body)
-                    if (l.isPositive())
+                    if (l.isPositive() && !aggregateAtom[l.getAtom().index])
                         ++count;
             missing[r] = count;
             if (count == 0) {
@@ -989,6 +1476,8 @@ bool Learner::loopNogoods(GINTERPRET const& model, GATOMSET const* checked, bool
 // goes on with the next branch (or, while a cheaper model is wanted,
 // with the bound that now excludes this one).  False: the search is over.
 bool Learner::foundTotalAssignment() {
+    VELMOR_CHECK(aggregatesHold(),
+                 "a total assignment gives every aggregate atom the value of its elements");
     GINTERPRET model(g.costLevels);
     model.cost = cost;
     for (uint32_t a = 0; a < atomCount; ++a)
@@ -1136,6 +1625,10 @@ void Learner::run() {
         if (learnedClauses.size() >= learnedLimit ||
             (learnedWords > learnedWordLimit && g.learnStats.conflicts > reducedAt + 1000))
             reduceLearned();
+        else if (transientWords > transientLimit) {
+            compact();
+            transientLimit = std::max(learnedWordLimit, 2 * transientWords);
+        }
         Lit choice = chooseLiteral();
         if (choice == kNoLit) {
             if (!foundTotalAssignment())
@@ -1150,10 +1643,22 @@ void Learner::run() {
 
 }  // namespace
 
-// What the learning search does not build yet, named for the message.
+// What the learning search does not build yet, named for the message: an
+// aggregate of a kind it does not evaluate (#avg, read by the database
+// mode).
 static char const* UnsupportedFeature(MODEL_GENERATOR::Impl const& m) {
-    if (m.hasAggregates)
-        return "aggregates";
+    if (!m.hasAggregates && AGGREGATEATOM::aggregateFunctionsCount == 0)
+        return nullptr;
+    for (size_t a = 0; a < GATOMSET::SIZE && a < GATOM::i2hTable.size(); ++a) {
+        if (!GATOM::fromIndex(unsigned(a)).isAggregate())
+            continue;
+        AGGREGATEATOM const& ag = GATOM::fromIndex(unsigned(a)).getTheRealOne().getAggregate();
+        unsigned kind = ag.getKind();
+        bool evaluated = kind == AGGR_COUNT || kind == AGGR_SUM || kind == AGGR_TIMES ||
+                         kind == AGGR_MAX || kind == AGGR_MIN;
+        if (!evaluated || !ag.hasFunction() || m.functionOf(ag.funcIndex).kind != kind)
+            return kind == AGGR_AVG ? "#avg aggregates" : "aggregates of this kind";
+    }
     return nullptr;
 }
 

@@ -18,6 +18,27 @@
 // grows for the variables of recent conflicts and decays) with its saved
 // phase (false at first); restarts follow the Luby sequence.
 //
+// Aggregates: an aggregate atom is a variable with no support clause; its
+// elements decide it.  A #max or #min atom is clauses (it holds exactly
+// when no true element lies beyond the guards, through one variable that
+// says so, and a true element or the elements grounding found true reach
+// the other guard).  A #count or #sum is linear: its value is a constant
+// plus the weights of its true element literals (an element of negative
+// value counts through its complement), and its bounds follow the
+// assignment as literals are assigned and undone.  A #times computes its
+// bounds from its factors when it is checked.  The check of an aggregate
+// (when a literal of its elements or atoms is propagated) makes an atom
+// whose guards exclude every value left false, one whose guards hold them
+// all true, and assigns the elements a true (for #count and #sum also a
+// false) atom cannot have otherwise: the bounds tests of the lookahead
+// search, stronger where its guards are two.  Each such assignment keeps
+// a reason: the aggregate atom and the element literals that set the
+// bound it reads (for a #times every assigned element), in a transient
+// clause that no literal watches and that the next compaction drops once
+// nothing assigned names it.  As in the stability check, an aggregate atom
+// is never in an unfounded set and never counts as a positive body atom of
+// a loop; the grounder keeps aggregates out of the components they feed.
+//
 // A total assignment is a model of the completion.  Where the ground graph
 // has a cycle it goes to the stability check the lookahead search uses.  A
 // candidate the check rejects gives loop nogoods that exclude the
@@ -48,7 +69,11 @@
 // violations at the level that decides the comparison and above.
 //
 // Invariants: the literals watched by a clause are its first two; an
-// implied literal is the first of its reason; a clause with a false
+// implied literal is the first of its reason (of a transient reason, the
+// placeholder stands for each literal it implies; the others are false
+// and assigned before them); a linear aggregate's bounds are its constant
+// plus the weights of its element literals that are true, that are not
+// false, over every literal enqueued so far; a clause with a false
 // watched literal has its other watched literal true at a level no higher
 // than the false one's, or is the reason being asserted; the search level
 // never drops below the deepest flipped level but by nextBranch.  The learned
@@ -56,8 +81,9 @@
 // with the program's clauses; when they pass the store's bound (a count
 // and a number of words, both linear in the program's clauses) the worse
 // half by quality (literal block distance, then activity) is deleted, and
-// the arena is compacted.  Aggregates and weak constraints are not built
-// in yet: a run that needs them stops with a message naming them.
+// the arena is compacted.  An aggregate evaluated by the database alone
+// (#avg) is not built in: a run that holds one stops with a message
+// naming it.
 #ifndef VELMOR_GENERATOR_LEARN_H
 #define VELMOR_GENERATOR_LEARN_H
 

@@ -68,6 +68,10 @@ struct AggregateAtomInfo {
     int64_t least = 0, most = 0;
 };
 
+// The guards and the function of a ground aggregate atom, as both searches
+// read them.
+AggregateAtomInfo aggregateAtomInfo(AGGREGATEATOM const& ag);
+
 // An aggregate atom of a function and the range of values its guards
 // admit.
 struct AggregateGuard {
