@@ -137,7 +137,11 @@ class Aggregate:
 def literal(text):
     text = text.strip()
     if text.startswith("not "):
-        return (False, text[4:].strip())
+        # a negated literal is an atom or an aggregate, read as such
+        positive, x = literal(text[4:])
+        if not positive:
+            raise Unknown("literal " + text)
+        return (False, x)
     if "<=" in text and "#" in text:
         try:
             return (True, Aggregate(text))

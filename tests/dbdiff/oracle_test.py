@@ -21,6 +21,9 @@ CASES = [
     ("e(1). e(2). p(X) v q(X) :- e(X). :- p(1), q(2). ok :- #count{X : p(X)} >= 1.",
      [{"e(1)", "e(2)", "q(1)", "q(2)"}, {"e(1)", "e(2)", "p(1)", "p(2)", "ok"},
       {"e(1)", "e(2)", "q(1)", "p(2)", "ok"}]),
+    # a negated aggregate is evaluated as the aggregate, then negated
+    ("p(1) v q(1). p(2) v q(2). :- not 1 <= #count{X : p(X)} <= 1.",
+     [{"p(1)", "q(2)"}, {"q(1)", "p(2)"}]),
     # an odd cycle through negation has no answer set
     ("a :- not b. b :- not c. c :- not a.", []),
     # strong negation: p and -p never together
