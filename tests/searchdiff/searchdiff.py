@@ -6,7 +6,7 @@ query) on every program, each answer set once.
     searchdiff.py VELMOR [--seed S | --seed-from TEXT] [--count N]
                   [--program FILE...]
 
-Each seed gives four programs: one of tests/dbdiff/gen.py (every feature
+Each seed gives five programs: one of tests/dbdiff/gen.py (every feature
 on; its "% reasoning:" line is kept), a propositional one of
 `propositional(seed)` below (disjunctive heads, head cycles, default and
 strong negation, constraints, facts, weak constraints on several levels,
@@ -14,7 +14,11 @@ a ground query under -brave or -cautious; often without an answer set), a
 larger one of `conflicts(seed)` (random constraints over choices near the
 ratio where models run out, and positive loops fed by the choices), on
 which the learning search meets conflicts, restarts and loop nogoods, and
-`pigeons(seed)`, where it deletes learned nogoods and compacts its store.  On each
+`pigeons(seed)`, where it deletes learned nogoods and compacts its store,
+and `aggregates(seed)`: aggregates of every kind over chosen items, with
+guards and negation, in constraints, weak constraints, rules and a loop.
+Four propositional programs in ten also hold aggregates of every kind
+over atoms of their own, so the brute force judges those too.  On each
 program the two searches run with -n=0, and the learning search also with
 -n=K (K answer sets, distinct, among all of them) and with -filter= of one
 predicate (the same lines, counted with their repetitions).  A program the
@@ -66,11 +70,102 @@ def propositional(seed):
         for _ in range(r.randint(1, 5)):
             body = [("not " if r.random() < 0.3 else "") + r.choice(pool) for _ in range(r.randint(1, 2))]
             lines.append(":~ %s. [%d:%d]" % (", ".join(body), r.randint(1, 3), r.randint(1, 3)))
+    if random.Random("aggregates %d" % seed).random() < 0.4:
+        lines += element_aggregates(random.Random("elements %d" % seed), pool)
     if r.random() < 0.2:
         # a ground query, asked bravely or cautiously
         query = ", ".join(("not " if r.random() < 0.3 else "") + r.choice(pool) for _ in range(r.randint(1, 2)))
         lines.insert(0, "%% reasoning: %s" % r.choice(["-brave", "-cautious"]))
         lines.append(query + "?")
+    return "\n".join(lines) + "\n"
+
+
+AGGREGATE_KINDS = ["#count", "#sum", "#times", "#min", "#max"]
+
+
+def aggregate_literal(r, fn, inner, most):
+    """An aggregate literal of kind fn over the set `inner`: one guard on
+    either side or two, or an equality, up to `most`; negated at times."""
+    a, b = sorted(r.randint(0, most) for _ in range(2))
+    form = r.randrange(4)
+    if form == 0:
+        text = "%d %s %s{%s}" % (a, r.choice(["<", "<="]), fn, inner)
+    elif form == 1:
+        text = "%s{%s} %s %d" % (fn, inner, r.choice(["<", "<=", ">", ">=", "="]), b)
+    else:
+        text = "%d %s %s{%s} %s %d" % (a, r.choice(["<", "<="]), fn, inner, r.choice(["<", "<="]), b + 1)
+    return ("not " if r.random() < 0.3 else "") + text
+
+
+def element_aggregates(r, pool):
+    """Aggregates of every kind over the atoms e(V) of a few values, each
+    chosen or derived from another (a positive loop of e atoms at times);
+    in rule bodies with heads from `pool` (which no e atom depends on, so
+    the aggregates stay stratified) and in constraints.  No e atom is a
+    fact: the printed instantiation leaves out the elements grounding
+    found true, which the brute force reads (aggregates(seed) has them)."""
+    values = sorted(r.sample(range(0, 5), r.randint(2, 4)))
+    lines = []
+    for v in values:
+        k = r.random()
+        if k < 0.15 and v != values[0]:
+            lines.append("e(%d) :- e(%d)." % (v, r.choice([w for w in values if w != v])))
+        else:
+            lines.append("e(%d) v ne(%d)." % (v, v))
+    for _ in range(r.randint(1, 3)):
+        fn = r.choice(AGGREGATE_KINDS)
+        agg = aggregate_literal(r, fn, "X : e(X)", {"#count": 4, "#sum": 10, "#times": 24}.get(fn, 4))
+        extra = [("not " if r.random() < 0.4 else "") + r.choice(pool) for _ in range(r.choice([0, 0, 1]))]
+        body = ", ".join([agg] + extra)
+        if r.random() < 0.65:
+            lines.append("%s :- %s." % (r.choice(pool), body))
+        else:
+            lines.append(":- %s." % body)
+    return lines
+
+
+def aggregates(seed):
+    """A larger program of aggregates: items chosen or not, each with a
+    value; aggregates of every kind over the chosen items (by item, by
+    value, or by value and item) in constraints, in rules whose heads the
+    constraints, weak constraints and a positive loop read, negated at
+    times; guards near the values the choices reach, so that the
+    aggregates decide the search."""
+    r = random.Random("aggregates %d" % seed)
+    n = r.randint(4, 9) if r.random() < 0.6 else r.randint(10, 18)
+    lines = ["item(%d). val(%d,%d)." % (i, i, r.choice([0, 1, 1, 2, 2, 3, 4, 5])) for i in range(n)]
+    lines.append("x(I) v nx(I) :- item(I), not fixed(I).")
+    for i in r.sample(range(n), r.choice([0, 0, 1, 2])):
+        # an item grounding finds chosen: its element is in no set, its value in the bounds
+        lines.append("fixed(%d). x(%d)." % (i, i))
+    heads = []
+    for k in range(r.randint(2, 6)):
+        fn = r.choice(AGGREGATE_KINDS)
+        inner = r.choice(["V,I : x(I), val(I,V)", "V : x(I), val(I,V)"]) if fn != "#count" else \
+            r.choice(["I : x(I)", "V : x(I), val(I,V)", "I : nx(I)"])
+        most = {"#count": n, "#sum": 2 * n, "#times": 30}.get(fn, 5)
+        agg = aggregate_literal(r, fn, inner, most)
+        where = r.random()
+        if where < 0.35:
+            lines.append(":- %s." % agg)
+        elif where < 0.8:
+            h = "g%d" % k
+            heads.append(h)
+            lines.append("%s :- %s%s." % (h, agg, ", x(%d)" % r.randrange(n) if r.random() < 0.3 else ""))
+        else:
+            lines.append(":~ %s. [%d:%d]" % (agg, r.randint(1, 3), r.randint(1, 2)))
+    for h in heads:
+        k = r.random()
+        if k < 0.3:
+            lines.append(":- %s%s." % (r.choice(["", "not "]), h))
+        elif k < 0.5:
+            lines.append(":~ %s. [%d:%d]" % (h, r.randint(1, 3), r.randint(1, 2)))
+    if heads and r.random() < 0.5:
+        # a positive loop that an aggregate's head feeds
+        lines.append("b0 :- b1, x(%d)." % r.randrange(n))
+        lines.append("b1 :- b0.")
+        lines.append("b1 :- %s." % r.choice(heads))
+        lines.append(":- %sb0." % r.choice(["", "not "]))
     return "\n".join(lines) + "\n"
 
 
@@ -293,6 +388,7 @@ def main():
             programs.append((("propositional", s), propositional(s), True))
             programs.append((("conflicts", s), conflicts(s), False))
             programs.append((("pigeons", s), pigeons(s), False))
+            programs.append((("aggregates", s), aggregates(s), False))
     counts = {"agreed": 0, "unsupported": 0, "mismatch": 0, "skipped": 0}
     me = os.path.abspath(__file__)
     with tempfile.TemporaryDirectory() as work:
