@@ -13,8 +13,6 @@ namespace velmor::checker {
 
 using analysis::DEPGRAPH_NODES;
 
-GATOMSET* global_ufset = nullptr;
-bool* global_ufsetInitialized = nullptr;
 unsigned global_max_rwiplus = 0;
 double global_worst_time = 0;
 double global_worst_inner_time = 0;
@@ -81,10 +79,10 @@ void noteInnerTime(TIMER& t) {
 // then the disjunctive fact alone, satisfiable exactly when X meets S.
 template <class RULES>
 bool searchUnfoundedFree(const RULES& rules, const GINTERPRET& I, const GATOMSET& S,
-                         const GATOMSET& X, const std::vector<unsigned>* domain) {
-    if (SearchUnfoundedSet(rules, I, S, X, global_ufset, domain)) {
-        if (global_ufsetInitialized)
-            *global_ufsetInitialized = true;
+                         const GATOMSET& X, const std::vector<unsigned>* domain, UnfoundedOut out) {
+    if (SearchUnfoundedSet(rules, I, S, X, out.set, domain)) {
+        if (out.found)
+            *out.found = true;
         return false;
     }
     return true;
@@ -94,7 +92,8 @@ bool searchUnfoundedFree(const RULES& rules, const GINTERPRET& I, const GATOMSET
 // checker's statistics; an empty X is stable without a search.
 template <class RULES>
 bool timedInnerSearch(const RULES& rules, const GINTERPRET& I, const GATOMSET& S, const GATOMSET& X,
-                      unsigned count, unsigned selector, const std::vector<unsigned>* domain) {
+                      unsigned count, unsigned selector, const std::vector<unsigned>* domain,
+                      UnfoundedOut out) {
     noteInnerSize(count);
     TIMER t;
     t.start();
@@ -102,7 +101,7 @@ bool timedInnerSearch(const RULES& rules, const GINTERPRET& I, const GATOMSET& S
     if (count != 0) {
         if (selector != MCM_SATZ)
             InternalError("model check");
-        result = searchUnfoundedFree(rules, I, S, X, domain);
+        result = searchUnfoundedFree(rules, I, S, X, domain, out);
     }
     noteInnerTime(t);
     return result;
@@ -112,12 +111,13 @@ bool timedInnerSearch(const RULES& rules, const GINTERPRET& I, const GATOMSET& S
 
 bool ExecuteInnerMCAlgorithm(const TPROGRAM<GRULE>& program, const GINTERPRET& I, const GATOMSET& S,
                              const GATOMSET& X, unsigned count, unsigned selector,
-                             const std::vector<unsigned>* domain) {
-    return timedInnerSearch(program, I, S, X, count, selector, domain);
+                             const std::vector<unsigned>* domain, UnfoundedOut out) {
+    return timedInnerSearch(program, I, S, X, count, selector, domain, out);
 }
 
 bool IsUnfoundedFree_Monolithic(GDEPGRAPH* graph, const FlatRules& rules, const GINTERPRET& I,
-                                const GATOMSET& S, bool fixpointFirst, unsigned selector) {
+                                const GATOMSET& S, bool fixpointFirst, unsigned selector,
+                                UnfoundedOut out) {
     GATOMSET X;
     unsigned count = buildWholeCandidate(I, X);
     if (fixpointFirst) {
@@ -130,11 +130,11 @@ bool IsUnfoundedFree_Monolithic(GDEPGRAPH* graph, const FlatRules& rules, const 
         if (graph != nullptr && graph->isHCF())
             return false;
     }
-    return timedInnerSearch(rules, I, S, X, count, selector, nullptr);
+    return timedInnerSearch(rules, I, S, X, count, selector, nullptr, out);
 }
 
 bool IsComponentStable(GDEPGRAPH& graph, const GINTERPRET& I, const GATOMSET& S, unsigned c,
-                       MCM_MODE selector) {
+                       MCM_MODE selector, UnfoundedOut out) {
     const DEPGRAPH_NODES nodes = graph.getComponent(c);
     GATOMSET& X = componentScratch();
     const std::vector<uint8_t>& agg = aggregateFlags(I.values.size());
@@ -154,7 +154,7 @@ bool IsComponentStable(GDEPGRAPH& graph, const GINTERPRET& I, const GATOMSET& S,
         result = false;
     } else {
         const std::vector<unsigned> domain(nodes.begin(), nodes.end());
-        result = ExecuteInnerMCAlgorithm(program, I, S, X, count, selector, &domain);
+        result = ExecuteInnerMCAlgorithm(program, I, S, X, count, selector, &domain, out);
     }
     for (unsigned a : nodes)
         if (a < X.flags.size())
@@ -163,7 +163,7 @@ bool IsComponentStable(GDEPGRAPH& graph, const GINTERPRET& I, const GATOMSET& S,
 }
 
 bool IsUnfoundedFree_R_early(const GRULES& rules, const GINTERPRET& I, const GATOMSET& S,
-                             unsigned selector) {
+                             unsigned selector, UnfoundedOut out) {
     GATOMSET X;
     unsigned count = buildWholeCandidate(I, X);
     FixpointR(rules, I, X, count);
@@ -204,7 +204,7 @@ bool IsUnfoundedFree_R_early(const GRULES& rules, const GINTERPRET& I, const GAT
                 result = false;
         } else {
             const std::vector<unsigned> domain(nodes.begin(), nodes.end());
-            result = ExecuteInnerMCAlgorithm(program, I, S, Y, size, selector, &domain);
+            result = ExecuteInnerMCAlgorithm(program, I, S, Y, size, selector, &domain, out);
         }
         for (unsigned a : nodes)
             if (a < Y.flags.size())
@@ -219,8 +219,7 @@ bool IsUnfoundedFree_R_early(const GRULES& rules, const GINTERPRET& I, const GAT
 bool IsStable(const CheckerSettings& settings, const GINTERPRET& I, const GRULES& rules,
               const FlatRules* flat, bool hcf, GDEPGRAPH* graph, const GATOMSET& S,
               GATOMSET* ufsetOut, bool* ufsetFound) {
-    global_ufset = ufsetOut;
-    global_ufsetInitialized = ufsetFound;
+    const UnfoundedOut out{ufsetOut, ufsetFound};
     if (ufsetFound)
         *ufsetFound = false;
     TIMER t;
@@ -238,7 +237,7 @@ bool IsStable(const CheckerSettings& settings, const GINTERPRET& I, const GRULES
             unsigned selector = MCM_SATZ;
             if (hcf || (graph != nullptr && graph->isHCF()))
                 selector = MCM_HCF;
-            result = IsUnfoundedFree_Monolithic(graph, *flat, I, S, true, selector);
+            result = IsUnfoundedFree_Monolithic(graph, *flat, I, S, true, selector, out);
             break;
         }
         case 1:
@@ -246,18 +245,18 @@ bool IsStable(const CheckerSettings& settings, const GINTERPRET& I, const GRULES
                 // No graph: the caller declared the program head-cycle free (then
                 // the remainder decides), or, failing that, the search decides.
                 result = IsUnfoundedFree_Monolithic(nullptr, *flat, I, S, true,
-                                                    hcf ? MCM_HCF : MCM_SATZ);
+                                                    hcf ? MCM_HCF : MCM_SATZ, out);
             } else {
                 const unsigned n = graph->getNumberOfComponents();
                 for (unsigned c = 0; c < n && result; ++c)
-                    result = IsComponentStable(*graph, I, S, c, MCM_SATZ);
+                    result = IsComponentStable(*graph, I, S, c, MCM_SATZ, out);
             }
             break;
         case 5:
-            result = IsUnfoundedFree_R_early(rules, I, S, MCM_SATZ);
+            result = IsUnfoundedFree_R_early(rules, I, S, MCM_SATZ, out);
             break;
         case 9:
-            result = IsUnfoundedFree_Monolithic(graph, *flat, I, S, false, MCM_SATZ);
+            result = IsUnfoundedFree_Monolithic(graph, *flat, I, S, false, MCM_SATZ, out);
             break;
         default:
             InternalError("model check");

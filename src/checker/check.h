@@ -69,23 +69,31 @@ void ModelCheckerStats();
 // remainder decides; 2 the satisfiability search.
 enum MCM_MODE : unsigned { MCM_HCF = 0, MCM_SATZ = 2 };
 
+// Where an inner search writes the unfounded set it finds, as IsStable's
+// out set and flag say; either may be null.
+struct UnfoundedOut {
+    GATOMSET* set = nullptr;
+    bool* found = nullptr;
+};
+
 // The strategies behind IsStable (exposed for tests and benchmarks).
 bool IsUnfoundedFree_Monolithic(GDEPGRAPH* graph, const FlatRules& rules, const GINTERPRET& I,
-                                const GATOMSET& S, bool fixpointFirst, unsigned selector);
+                                const GATOMSET& S, bool fixpointFirst, unsigned selector,
+                                UnfoundedOut out = {});
 bool IsComponentStable(GDEPGRAPH& graph, const GINTERPRET& I, const GATOMSET& S, unsigned c,
-                       MCM_MODE selector);
+                       MCM_MODE selector, UnfoundedOut out = {});
 bool IsUnfoundedFree_R_early(const GRULES& rules, const GINTERPRET& I, const GATOMSET& S,
-                             unsigned selector);
+                             unsigned selector, UnfoundedOut out = {});
 // The inner test over the rules of one program part: true when X (with
 // `count` members) holds no unfounded set meeting S.  `domain`, when given,
 // lists in ascending order a superset of the members of X.
 bool ExecuteInnerMCAlgorithm(const TPROGRAM<GRULE>& program, const GINTERPRET& I, const GATOMSET& S,
                              const GATOMSET& X, unsigned count, unsigned selector,
-                             const std::vector<unsigned>* domain = nullptr);
+                             const std::vector<unsigned>* domain = nullptr, UnfoundedOut out = {});
 
-// Statistics and out pointers of the checker.
-extern GATOMSET* global_ufset;
-extern bool* global_ufsetInitialized;
+// The statistics of the checker. They add up over every check of the run,
+// the front-ends' nested searches included, and -stats prints them at its
+// end (ModelCheckerStats), so they are the process's, not one search's.
 extern unsigned global_max_rwiplus;
 extern double global_worst_time;
 extern double global_worst_inner_time;
