@@ -204,6 +204,7 @@ class Runner:
         self.refused = 0  # programs memory refused: they test nothing
         self.name_refusals = 0  # DBOUTPUT of a name longer than the backend keeps, refused as it must be
         self.stopped = 0  # stops on a USE table, as they must (use_stops)
+        self.slow = 0  # programs memory did not finish within TIMEOUT: not compared
         self.usedb = "USEDB velmor_case:%s:%s LIKE %s.\n" % (self.user, self.password, env("DIALECT"))
         self.fresh_database()
         self.fresh_second()
@@ -619,7 +620,9 @@ class Runner:
             problems.append("tables of the second data source after the run differ")
         if mcode == "timeout":
             # the generator wrote a program too hard in memory: not a finding,
-            # but the next program must still start on a clean database
+            # but the next program must still start on a clean database; it
+            # is counted, so a campaign can run it again alone
+            self.slow += 1
             self.clean(text)
             return None
         if mcode != 0:
@@ -816,7 +819,11 @@ def main():
     try:
         cmd = os.environ.get("DBDIFF_COMMAND", "run_dbdiff.sh ...")
         for name, text in programs:
+            slow = runner.slow
             m = runner.check(text)
+            if runner.slow > slow:
+                print("%s: no end within %d s in memory, not compared" % (
+                    "seed %d" % name if isinstance(name, int) else name, TIMEOUT), flush=True)
             if m is None:
                 continue
             bad += 1
@@ -843,8 +850,8 @@ def main():
         runner.drop_database()
     seeds = "" if a.program else ", seeds %d..%d" % (a.seed, a.seed + a.count - 1)
     print("dbdiff %s %s: %d programs%s, %d mismatches, %d refused in memory, "
-          "%d names too long for DBOUTPUT, %d stops on USE tables%s" % (
-        backend, mode, len(programs), seeds, bad, runner.refused, runner.name_refusals, runner.stopped,
+          "%d names too long for DBOUTPUT, %d stops on USE tables, %d past the time limit in memory%s" % (
+        backend, mode, len(programs), seeds, bad, runner.refused, runner.name_refusals, runner.stopped, runner.slow,
         (" (without %s)" % ",".join(without)) if without else ""))
     return 1 if bad else 0
 
