@@ -236,7 +236,8 @@ const char* DBManager::incrementalKeys() {
     return nullptr;
 }
 
-bool DBManager::createConnection(const char* source, const char* user, const char* password) {
+bool DBManager::createConnection(const char* source, const char* user, const char* password,
+                                 const std::string& place) {
     const char* step = "";
     if (connect(source, user, password, &step))
         return true;
@@ -252,7 +253,7 @@ bool DBManager::createConnection(const char* source, const char* user, const cha
             what = t.second;
     std::cerr << "\n---ERROR---\n\n" << what << "\n";
     std::cerr << " DBMessage(" << messageText << ") DBError(" << nativeError << ")\n"
-              << triedLogin() << "\n\n";
+              << triedLogin(place) << "\n\n";
     return false;
 }
 
@@ -278,8 +279,9 @@ bool DBManager::sameFileAs(DBManager& other) {
            stat(theirs.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-std::string DBManager::triedLogin() const {
-    return "The data source tried: " + dataSource + ", user " + loginUser + ".";
+std::string DBManager::triedLogin(const std::string& place) const {
+    return "The data source tried: " + dataSource + ", user " + loginUser + "." +
+           (place.empty() ? std::string() : " At " + place + ".");
 }
 
 bool DBManager::allocate(const char* text, SQLHSTMT* statement) {

@@ -124,10 +124,18 @@ public:
     // Keeps rc as the last return code and reads the diagnostic of the
     // statement (or of the connection) into diagnostic().
     void diagnose(SQLRETURN rc, SQLHSTMT statement);
-    // Connects, reporting a failure in the "---ERROR---" form.
-    bool createConnection(const char* dataSource, const char* user, const char* password);
-    // "The data source tried: S, user U." (the last login asked for).
-    std::string triedLogin() const;
+    // Connects, reporting a failure in the "---ERROR---" form; place is
+    // where the directive naming the data source was read ("FILE: line
+    // N", or "" when none named it).
+    bool createConnection(const char* dataSource, const char* user, const char* password,
+                          const std::string& place = std::string());
+    bool createConnection(const SourceDB& source) {
+        return createConnection(source.dataSource.c_str(), source.userName.c_str(),
+                                source.password.c_str(), source.place);
+    }
+    // "The data source tried: S, user U." (the last login asked for), then
+    // " At PLACE." where a directive's place is given.
+    std::string triedLogin(const std::string& place = std::string()) const;
     // Connects without printing: on failure false, with the failed step in
     // *step and the driver's diagnostic in messageText.
     bool connect(const char* dataSource, const char* user, const char* password, const char** step);

@@ -48,6 +48,10 @@ int& directivesLine() { return gStatus != nullptr ? gStatus->line : gNoLine; }
 
 const std::string& directivesFileName() { return gFileName; }
 
+std::string directivesPlace(int line) {
+    return (gFileName.empty() ? std::string() : gFileName + ": ") + "line " + std::to_string(line);
+}
+
 int typeyyerror(const char* message) {
     if (!gFileName.empty())
         std::cerr << gFileName << ": ";

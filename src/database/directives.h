@@ -35,6 +35,10 @@ struct SourceDB {
     std::string dataSource;
     std::string userName;
     std::string password;
+    // Where the directive that names the data source was read, "FILE: line
+    // N" (the line of its USEDB, FROM, IN or DBOUTPUT); "" for the
+    // defaults. A failed connection to it names the place.
+    std::string place;
 };
 
 struct TableAttribute {
@@ -104,7 +108,7 @@ public:
     std::map<std::string, Function, hFunction> functions;
     std::map<std::string, std::vector<OutputDirective>, hFunction> outDirectives;
     // The working database: the defaults until a USEDB directive names one.
-    SourceDB sourceDB{DefaultDataSource, DefaultUserName, DefaultPassword};
+    SourceDB sourceDB{DefaultDataSource, DefaultUserName, DefaultPassword, ""};
     std::string dialect = DefaultDialect;
     // A LIKE clause named the dialect; without one the evaluation takes the
     // forms of the connected database.
@@ -135,6 +139,9 @@ AuxiliaryDirective& directivesBeingRead();
 int& directivesLine();
 // The name of the directives file being read; empty before the first.
 const std::string& directivesFileName();
+// "FILE: line N" of line N of the directives file being read ("line N"
+// before the first file).
+std::string directivesPlace(int line);
 
 // Reports one message of the directives file on standard error, with the
 // file name and line; does not count.

@@ -37,8 +37,9 @@ std::vector<ODBC_EXPORT>& odbcExports() {
 }
 
 void odbcAddImport(const char* dataSource, const char* user, const char* password,
-                   const char* query, const char* predicate, const char* typeList) {
-    ODBC_IMPORT rec{dataSource, user, password, query, predicate, typeList ? typeList : ""};
+                   const char* query, const char* predicate, const char* typeList,
+                   const std::string& place) {
+    ODBC_IMPORT rec{dataSource, user, password, query, predicate, typeList ? typeList : "", place};
     auto& list = ODBC_Imports;
     auto pos = list.begin();
     while (pos != list.end() && pos->dataSource != rec.dataSource)
@@ -54,16 +55,17 @@ void PrintDiagnostic(const DBManager& db) {
               << std::endl;
 }
 
-// Connects db; a failure is reported with the step that failed and the
-// driver's diagnostic (never the password).
+// Connects db; a failure is reported with the step that failed, the
+// driver's diagnostic (never the password) and the data source tried, with
+// the place of the directive that named it.
 bool Connect(DBManager& db, const std::string& dataSource, const std::string& user,
-             const std::string& password) {
+             const std::string& password, const std::string& place) {
     const char* step = "";
     if (db.connect(dataSource.c_str(), user.c_str(), password.c_str(), &step))
         return true;
     std::cerr << "ODBC error (" << step << ", " << db.lastReturn() << ")" << std::endl;
     std::cerr << " DBMessage(" << db.diagnostic() << ") DBError(" << db.diagnosticCode() << ")\n"
-              << db.triedLogin() << "\n\n"
+              << db.triedLogin(place) << "\n\n"
               << std::endl;
     return false;
 }
@@ -574,7 +576,7 @@ bool RunExport(const ODBC_EXPORT& e, const ExportSettings& settings, const VATOM
         }
     }
     DBManager db;
-    if (!Connect(db, e.dataSource, e.user, e.password)) {
+    if (!Connect(db, e.dataSource, e.user, e.password, e.place)) {
         std::cerr << "Error during ODBC connect." << std::endl;
         return false;
     }
@@ -658,7 +660,7 @@ bool odbcImport(Program& program) {
         // own.
         if (previous == nullptr || previous->dataSource != import.dataSource ||
             previous->user != import.user || previous->password != import.password) {
-            if (!Connect(db, import.dataSource, import.user, import.password)) {
+            if (!Connect(db, import.dataSource, import.user, import.password, import.place)) {
                 std::cerr << "Error during ODBC connect." << std::endl;
                 db.close();
                 return false;

@@ -36,7 +36,8 @@ class GINTERPRET;
 namespace velmor::database {
 
 // One "#import": data source, user, password, SELECT text, predicate, type
-// list (the type names joined by ", ", or empty).
+// list (the type names joined by ", ", or empty), and where it was read
+// ("FILE: line N", "" for generated text).
 struct ODBC_IMPORT {
     std::string dataSource;
     std::string user;
@@ -44,10 +45,12 @@ struct ODBC_IMPORT {
     std::string query;
     std::string predicate;
     std::string typeList;
+    std::string place;
 };
 
 // One "#export": data source, user, password, table, predicate, delete
-// condition (empty when none was given).
+// condition (empty when none was given), and where it was read (as for
+// an import).
 struct ODBC_EXPORT {
     std::string dataSource;
     std::string user;
@@ -55,6 +58,7 @@ struct ODBC_EXPORT {
     std::string table;
     std::string predicate;
     std::string deleteCondition;
+    std::string place;
 };
 
 std::vector<ODBC_IMPORT>& odbcImports();
@@ -65,7 +69,8 @@ inline std::vector<ODBC_EXPORT>& ODBC_Exports = odbcExports();
 // Stores a new import record before the first record of the same data
 // source (byte-wise comparison), else at the end.
 void odbcAddImport(const char* dataSource, const char* user, const char* password,
-                   const char* query, const char* predicate, const char* typeList);
+                   const char* query, const char* predicate, const char* typeList,
+                   const std::string& place);
 
 // Runs all imports, adding their rows to the program's facts (or, for a
 // rule-defined predicate, to its rules); a failure prints "Error during ODBC connect." or

@@ -42,6 +42,7 @@ using velmor::database::TableAttribute;
 using velmor::database::directivesBeingRead;
 using velmor::database::directivesFileName;
 using velmor::database::directivesLine;
+using velmor::database::directivesPlace;
 using velmor::database::outConsistency;
 using velmor::database::typeConsistency;
 using velmor::database::type_parser_error;
@@ -87,8 +88,10 @@ std::string Take(std::string *text) {
     return value;
 }
 
-SourceDB *Source(std::string *source, std::string *user, std::string *password) {
-    return new SourceDB{Unquoted(Take(source)), Unquoted(Take(user)), Unquoted(Take(password))};
+// The data source of a directive whose keyword was read on line.
+SourceDB *Source(std::string *source, std::string *user, std::string *password, int line) {
+    return new SourceDB{Unquoted(Take(source)), Unquoted(Take(user)), Unquoted(Take(password)),
+                        directivesPlace(line)};
 }
 
 void EndTableDirective() {
@@ -151,10 +154,13 @@ void StoreOutput(OutputDirective directive, const char *rejection) {
     std::string *text;
     SourceDB *source;
     bool flag;
+    int line;
 }
 
-%token USEDB USEFUNCTION USE CREATE VIEW QUERY AS FROM MAPTO KEEP_AFTER_EXECUTION
-%token OUTPUT DBOUTPUT APPEND OVERWRITE IN LIKE POSTGRES ORACLE DB2 SQLSERVER MYSQL
+/* The keywords that name a data source carry their line. */
+%token <line> USEDB FROM DBOUTPUT IN
+%token USEFUNCTION USE CREATE VIEW QUERY AS MAPTO KEEP_AFTER_EXECUTION
+%token OUTPUT APPEND OVERWRITE IN LIKE POSTGRES ORACLE DB2 SQLSERVER MYSQL
 %token PRIMARY KEY BAD_CHARACTER
 %token <text> STRING HASHID
 
@@ -186,7 +192,7 @@ directives
 usedb
     : USEDB STRING ':' STRING ':' STRING likeclause '.'
         {
-            SourceDB *source = Source($2, $4, $6);
+            SourceDB *source = Source($2, $4, $6, $1);
             AuxiliaryDirective &into = Into();
             into.sourceDB = *source;
             delete source;
@@ -302,7 +308,7 @@ from
         }
     | FROM STRING ':' STRING ':' STRING
         {
-            $$ = Source($2, $4, $6);
+            $$ = Source($2, $4, $6, $1);
             keepEDB = $$->dataSource == Into().sourceDB.dataSource;
         }
     ;
@@ -346,7 +352,7 @@ dboutput
         {
             OutputDirective d;
             d.predName = "#ALL#";
-            SourceDB *source = Source($2, $4, $6);
+            SourceDB *source = Source($2, $4, $6, $1);
             d.sourceDB = *source;
             delete source;
             d.overwrite = true;
@@ -383,7 +389,7 @@ outas
     ;
 
 in
-    : IN STRING ':' STRING ':' STRING   { $$ = Source($2, $4, $6); }
+    : IN STRING ':' STRING ':' STRING   { $$ = Source($2, $4, $6, $1); }
     ;
 
 %%

@@ -151,8 +151,7 @@ public:
     bool sameFileAs(OutputSink& other) { return db.sameFileAs(other.db); }
 
     bool connect() {
-        if (db.createConnection(source.dataSource.c_str(), source.userName.c_str(),
-                                source.password.c_str()))
+        if (db.createConnection(source))
             return true;
         std::cerr << "CONNECTION ERROR ON DB: " << source.dataSource << std::endl;
         return false;

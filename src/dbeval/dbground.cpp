@@ -274,7 +274,7 @@ void Solver::takeQueryTable() {
 void Solver::openWorkingDatabase() {
     const SourceDB& source = directives->sourceDB;
     if (!connection->createConnection(source.dataSource.c_str(), source.userName.c_str(),
-                                      source.password.c_str()))
+                                      source.password.c_str(), source.place))
         fatal("ERROR in DB Connection");
     connection->beginUse();
 

@@ -500,9 +500,7 @@ void forEachGRuleRow(Solver& solver, Visit visit) {
 Solver::PredicateSet Solver::addGRulesToGroundIDB(GroundProgram& ground) {
     PredicateSet solved;
     DBManager second;
-    if (!second.createConnection(directives->sourceDB.dataSource.c_str(),
-                                 directives->sourceDB.userName.c_str(),
-                                 directives->sourceDB.password.c_str())) {
+    if (!second.createConnection(directives->sourceDB)) {
         fail("ERROR in DB Connection");
     }
     RowReader reader(*this, second, ground, settings.rewriting);

@@ -157,8 +157,7 @@ void readTable(Program& program, const Table& t, const database::SourceDB& sourc
     };
     DBManager db;
     db.stepThroughRows();
-    db.createConnection(source.dataSource.c_str(), source.userName.c_str(),
-                        source.password.c_str());
+    db.createConnection(source);
     // The failed login is reported, with the data source tried.
     if (!db.connected)
         database::FailEvaluation("");

@@ -231,9 +231,9 @@ void WorkingDatabase::resumeWork() {
 // --- the connection and the doors ---------------------------------------------
 
 bool WorkingDatabase::createConnection(const char* dataSource, const char* user,
-                                       const char* password) {
+                                       const char* password, const std::string& place) {
     db.stepThroughRows();
-    return db.createConnection(dataSource, user, password);
+    return db.createConnection(dataSource, user, password, place);
 }
 
 std::string WorkingDatabase::clashMessage(const std::string& table) {

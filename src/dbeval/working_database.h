@@ -121,7 +121,10 @@ public:
     WorkingDatabase& operator=(const WorkingDatabase&) = delete;
 
     // --- the connection and the catalogue ---------------------------------
-    bool createConnection(const char* dataSource, const char* user, const char* password);
+    // place: where the directive naming the data source was read (see
+    // DBManager::createConnection).
+    bool createConnection(const char* dataSource, const char* user, const char* password,
+                          const std::string& place = std::string());
     bool isConnected() const { return db.connected; }
     // Disconnects (after the clean-up, or when the engine goes).
     void close() { db.close(); }

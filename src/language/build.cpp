@@ -145,11 +145,15 @@ namespace velmor {
 namespace language {
 
 std::string ReadPositionText() {
+    return ReadingGeneratedText() ? std::string() : ReadPlaceText(gParse.status->line);
+}
+
+std::string ReadPlaceText(unsigned line) {
     if (ReadingGeneratedText())
         return {};
-    const ReadStatus& status = *gParse.status;
-    std::string where = *status.file != '\0' ? std::string(status.file) + ": " : std::string();
-    return where + "line " + std::to_string(status.line);
+    const char* file = gParse.status->file;
+    return (*file != '\0' ? std::string(file) + ": " : std::string()) + "line " +
+           std::to_string(line);
 }
 
 // ---------------------------------------------------------------------------
@@ -614,7 +618,7 @@ bool Unquote(char* text) {
 }  // namespace
 
 void ImportDirective(const char* source, char* user, char* password, char* select,
-                     const char* predicate, const char* types) {
+                     const char* predicate, const char* types, unsigned line) {
     if (!Unquote(user))
         return Error("user string must be enclosed by double quotes");
     if (!Unquote(password))
@@ -622,7 +626,7 @@ void ImportDirective(const char* source, char* user, char* password, char* selec
     if (!Unquote(select))
         return Error("select string must be enclosed by double quotes");
 #ifdef VELMOR_HAVE_ODBC_RECORDS
-    odbcAddImport(source, user, password, select, predicate, types);
+    odbcAddImport(source, user, password, select, predicate, types, ReadPlaceText(line));
 #endif
 }
 
@@ -633,7 +637,7 @@ char* ImportTypes(const char* keyword, char* types) {
 }
 
 void ExportDirective(const char* source, char* user, char* password, const char* predicate,
-                     const char* table, char* condition) {
+                     const char* table, char* condition, unsigned line) {
     if (!Unquote(user))
         return Error("user string must be enclosed by double quotes");
     if (!Unquote(password))
@@ -641,7 +645,8 @@ void ExportDirective(const char* source, char* user, char* password, const char*
     if (*condition && !Unquote(condition))
         return Error("delete condition must be enclosed oby double quotes");
 #ifdef VELMOR_HAVE_ODBC_RECORDS
-    ODBC_Exports.push_back(ODBC_EXPORT{source, user, password, table, predicate, condition});
+    ODBC_Exports.push_back(
+        ODBC_EXPORT{source, user, password, table, predicate, condition, ReadPlaceText(line)});
 #endif
 }
 

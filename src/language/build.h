@@ -101,11 +101,13 @@ void PromoteToIDB(Program& program, unsigned pred);
 void OpenObject(const char* name, std::vector<unsigned>* parents);
 void CloseObject();
 
+// The #import and #export directives; line is the line their keyword was
+// read on, which a failed connection names.
 void ImportDirective(const char* source, char* user, char* password, char* select,
-                     const char* predicate, const char* types);
+                     const char* predicate, const char* types, unsigned line);
 char* ImportTypes(const char* keyword, char* types);
 void ExportDirective(const char* source, char* user, char* password, const char* predicate,
-                     const char* table, char* condition);
+                     const char* table, char* condition, unsigned line);
 
 // Statement boundaries: EndOfStatement after a statement was read,
 // AbandonStatement after error recovery dropped one.

@@ -109,7 +109,8 @@ static const char* ParserMessage(const char* msg) {
 %token TOK_INT 288 TOK_SUCC 289
 %token TOK_ANY 290 TOK_AVG 291 TOK_COUNT 292 TOK_MAX 293 TOK_MIN 294 TOK_SUM 295 TOK_TIMES 296
 %token TOK_NOT 297 TOK_MINUS 298 TOK_MAXINT 299 TOK_QUERY 300
-%token TOK_IMPORT 301 TOK_EXPORT 302
+/* #import and #export carry the line they were read on */
+%token <num> TOK_IMPORT 301 TOK_EXPORT 302
 
 %type <text> identifier object_name import_types type_list export_condition
 %type <num> integer comparison arith_op aggregate_function
@@ -397,7 +398,7 @@ directive
 import_directive
     : TOK_IMPORT TOK_LPAREN TOK_ID TOK_COMMA TOK_ID TOK_COMMA TOK_ID TOK_COMMA TOK_ID TOK_COMMA TOK_ID
       import_types TOK_RPAREN TOK_DOT
-                                        { ImportDirective($3, $5, $7, $9, $11, $12); }
+                                        { ImportDirective($3, $5, $7, $9, $11, $12, $1); }
     ;
 
 import_types
@@ -415,7 +416,7 @@ type_list
 export_directive
     : TOK_EXPORT TOK_LPAREN TOK_ID TOK_COMMA TOK_ID TOK_COMMA TOK_ID TOK_COMMA TOK_ID TOK_COMMA TOK_ID
       export_condition TOK_RPAREN TOK_DOT
-                                        { ExportDirective($3, $5, $7, $9, $11, $12); }
+                                        { ExportDirective($3, $5, $7, $9, $11, $12, $1); }
     ;
 
 export_condition

@@ -45,6 +45,9 @@ inline ParseTarget gParse;
 // "FILE: line N" of the parse under way, "" for generated text (the
 // program model's messages reach it through gReadPosition).
 std::string ReadPositionText();
+// "FILE: line N" of another line of the file being read ("line N" on
+// standard input), "" for generated text.
+std::string ReadPlaceText(unsigned line);
 
 // Sets the parse under way for its lifetime and restores the one before
 // (generated text may be read while a front-end's hook runs).

@@ -235,7 +235,7 @@ protected:
         if (!db().createConnection(b.dataSource.c_str(), b.user.c_str(), b.password.c_str()))
             return "no connection to " + b.name + "\n";
         solver.tables = TableCatalog();
-        directives.sourceDB = {b.dataSource, b.user, b.password};
+        directives.sourceDB = {b.dataSource, b.user, b.password, ""};
         Peer::useDirectives(directives);
         SqlStatementGenerator& gen = *solver.generator;
         gen.setUp({SqlDialect::named(GetParam() == "postgres" ? "POSTGRES" : "MYSQL"), true,

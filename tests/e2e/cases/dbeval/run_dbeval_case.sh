@@ -86,7 +86,8 @@ args=(-silent -DBSupport)
 argsfile=$(pick args)
 [ -n "$argsfile" ] && eval "args+=($(cat "$argsfile"))"
 typ=$(pick typ)
-if [ -n "$typ" ]; then fill "$typ" "$tmp/$name.typ"; args+=("$tmp/$name.typ"); fi
+# (by its name in the working folder: messages name the file as given)
+if [ -n "$typ" ]; then fill "$typ" "$tmp/$name.typ"; args+=("$name.typ"); fi
 fill "$(pick dl)" "$tmp/$name.dl"
 workdir=$(pick workdir)
 kept=()
