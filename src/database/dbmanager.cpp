@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -153,9 +154,19 @@ bool FitsConnectionString(const char* value) {
 // rows of a query through a cursor, many rows at a time, instead of the
 // whole result into the client before the first row.
 constexpr const char kFetchInBatches[] = "UseDeclareFetch=1;Fetch=10000;";
-// The key for SQLite's driver (0.9998): a query outside a transaction steps
-// through its rows instead of copying the whole result first.
-constexpr const char kStepThroughRows[] = "StepAPI=1;";
+// The keys for SQLite's driver (0.9998): a query outside a transaction
+// steps through its rows instead of copying the whole result first; and a
+// wait for a lock that another connection holds gives up after a short
+// step (see RunsAgain), where the data source's own wait lasts 100 s: the
+// driver's SQLCancel does not end its wait, so a signal during a long one
+// would be acted on only at its end.
+constexpr const char kStepThroughRows[] = "StepAPI=1;Timeout=250;";
+// The whole wait for a lock that a statement of such a connection waits
+// in steps: the driver's own default.
+constexpr std::chrono::seconds kLockWait(100);
+// SQLite's code of a statement refused while another connection holds
+// the database locked (SQLITE_BUSY), the driver's native error.
+constexpr SQLINTEGER kSqliteBusy = 5;
 
 std::string ConnectionString(const char* source, const char* user, const char* password,
                              const char* keys) {
@@ -284,6 +295,26 @@ std::string DBManager::triedLogin(const std::string& place) const {
            (place.empty() ? std::string() : " At " + place + ".");
 }
 
+bool DBManager::runsAgain(SQLHSTMT statement, std::chrono::steady_clock::time_point since) {
+    if (!stepping || !Failed(retcode))
+        return false;
+    SQLCHAR state[6] = {0};
+    SQLINTEGER native = 0;
+    SQLSMALLINT length = 0;
+    SQLCHAR text[256] = {0};
+    if (!succeeded(SQLGetDiagRec(SQL_HANDLE_STMT, statement, 1, state, &native, text,
+                                 sizeof text - 1, &length)) ||
+        native != kSqliteBusy)
+        return false;
+    // A signal ends the wait: the statement counts as cancelled by it,
+    // and the signal is acted on instead of the failure.
+    if (PendingSignal() != 0) {
+        noteCancel(true);
+        return false;
+    }
+    return std::chrono::steady_clock::now() - since < kLockWait;
+}
+
 bool DBManager::allocate(const char* text, SQLHSTMT* statement) {
     retcode = SQLAllocHandle(SQL_HANDLE_STMT, hdbc, statement);
     if (!succeeded(retcode)) {
@@ -307,11 +338,12 @@ bool DBManager::execute(const std::string& text, SQLHSTMT* statement, bool quiet
         return false;
     }
     ++traffic.statements;
-    {
+    const auto since = std::chrono::steady_clock::now();
+    do {
         RunningStatement running(*statement);
         retcode = SQLExecDirect(*statement, Text(text.c_str()), SQL_NTS);
         noteCancel(running.cancelled());
-    }
+    } while (runsAgain(*statement, since));
     if (retcode == SQL_NO_DATA || succeeded(retcode))
         return true;
     // The statement stays with the caller, who may read its diagnostic.
@@ -350,11 +382,12 @@ bool DBManager::executeUpdate(const char* statement) {
     if (!allocate("---WARNING---\n\nError in Allocate Statement Handle", &hstmt))
         return false;
     ++traffic.statements;
-    {
+    const auto since = std::chrono::steady_clock::now();
+    do {
         RunningStatement running(hstmt);
         retcode = SQLExecDirect(hstmt, Text(statement), SQL_NTS);
         noteCancel(running.cancelled());
-    }
+    } while (runsAgain(hstmt, since));
     const std::string text = std::string("---WARNING---\n\nError in Execute Update: ") + statement;
     const bool failed = verifyError(text.c_str(), hstmt);
     SQLLEN changed = 0;
@@ -808,9 +841,21 @@ bool DBStatement::send() {
     }
     if (good) {
         ++DBManager::traffic.statements;
-        RunningStatement running(statement);
-        db.retcode = SQLExecute(statement);
-        db.noteCancel(running.cancelled());
+        const auto since = std::chrono::steady_clock::now();
+        // Rows sent one by one (an array of parameters) run again only
+        // when none of them was written.
+        auto noneWritten = [&] {
+            for (SQLULEN r = 0; !grouped && batchLimit > 1 && r < count; ++r)
+                if (statuses[r] == SQL_PARAM_SUCCESS || statuses[r] == SQL_PARAM_SUCCESS_WITH_INFO)
+                    return false;
+            return true;
+        };
+        do {
+            std::fill(statuses.begin(), statuses.end(), SQLUSMALLINT(SQL_PARAM_UNUSED));
+            RunningStatement running(statement);
+            db.retcode = SQLExecute(statement);
+            db.noteCancel(running.cancelled());
+        } while (noneWritten() && db.runsAgain(statement, since));
         good = DBManager::succeeded(db.retcode) || db.retcode == SQL_NO_DATA;
         // A driver may go on after a failing row and tell it only here.
         for (SQLULEN r = 0; good && !grouped && batchLimit > 1 && r < count; ++r)

@@ -28,6 +28,11 @@
 // through a query run outside a transaction: a connection that asks for it
 // (stepThroughRows) is connected again in that mode, and its owner reads a
 // long result outside its transactions (stepsOutsideTransactions).
+// Such a connection also waits for a lock that another connection (another
+// process) holds in short steps, a statement running again after each
+// until the driver's usual wait is over: the driver's SQLCancel does not
+// end its own wait, and so a signal noted meanwhile is acted on after the
+// step under way (runsAgain).
 // Rows of a query are read column by column after each fetch, each column
 // whole (in pieces where it is longer than a piece), with its own
 // length/indicator, so a NULL is told apart from an empty text and no value
@@ -61,6 +66,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -254,6 +260,12 @@ private:
     // Reads column i (from 0) of the fetched row whole; false on failure.
     bool readColumn(unsigned column);
     std::string currentCatalog();
+    // Whether the statement that just failed runs again: on a connection
+    // that waits for another connection's lock in short steps (SQLite's,
+    // connected to step through rows), a statement refused because the
+    // database is locked runs again until the whole wait since `since` is
+    // over, or a signal is noted (which then ends the wait at once).
+    bool runsAgain(SQLHSTMT statement, std::chrono::steady_clock::time_point since);
     // Allocates a statement handle into *statement; reports a failure
     // with text and leaves *statement null.
     bool allocate(const char* text, SQLHSTMT* statement);
