@@ -82,7 +82,7 @@ void refuseRecursiveAggregates(const DEPGRAPH<ATOM>& g) {
 
 }  // namespace
 
-std::string Solver::freeTableName(const std::string& base) const {
+std::string Solver::freeTableName(const std::string& base) {
     auto used = [&](const std::string& name) {
         if (existedBefore(name))
             return true;
@@ -90,7 +90,7 @@ std::string Solver::freeTableName(const std::string& base) const {
             for (const auto& entry : *map)
                 if (DBManager::foldCase(entry.second.name) == DBManager::foldCase(name))
                     return true;
-        return false;
+        return !connection->claim(name);
     };
     std::string whole = SqlStatementGenerator::fitName(base);
     if (!used(whole))

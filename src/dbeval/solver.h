@@ -329,8 +329,9 @@ private:
 
     // A name for a work table of this run: base, or base with a number
     // (either fitted, SqlStatementGenerator::fitName), that no table of the
-    // database and no mapping of the run holds.
-    std::string freeTableName(const std::string& base) const;
+    // database, no mapping of the run and no run beside it holds; the run
+    // takes it at once (WorkingDatabase::claim).
+    std::string freeTableName(const std::string& base);
 
     // --- unsolved remainder (dbeval/remainder*.cpp, grule_*.cpp) ----------
     // Rules the database cannot decide store their ground instances in

@@ -303,23 +303,7 @@ bool WorkingDatabase::record(const std::string& table, bool view) {
     if (stepsApart)
         commitWork(true);
     RegistryLock lock(*this);
-    if (!registryMade) {
-        unsigned n = 0;
-        if (db.existTable(registryTable, n) == 0) {
-            if (!db.executeUpdate(
-                    ("CREATE TABLE " + registry + " ( run_owner VARCHAR(255), table_name " +
-                     "VARCHAR(255), table_kind VARCHAR(10), table_columns VARCHAR(40) )")
-                        .c_str()) ||
-                !db.executeUpdate(("INSERT INTO " + registry + " VALUES('', '', " +
-                                   value(kMarkerKind) + ", " + value(kMarker) + ")")
-                                      .c_str()))
-                fail("");
-        } else if (!ownRegistry()) {
-            // Made by another program since this run looked.
-            fail(clashMessage(registryTable));
-        }
-        registryMade = true;
-    }
+    makeRegistry();
     // Another run may have recorded the name since this run looked.
     if (recordedByOther(table))
         fail(busyMessage(table));
@@ -333,6 +317,42 @@ bool WorkingDatabase::record(const std::string& table, bool view) {
     // table is made.
     created.emplace_back(table, view);
     commitWork(true);
+    return true;
+}
+
+void WorkingDatabase::makeRegistry() {
+    if (registryMade)
+        return;
+    const std::string registry = name(registryTable);
+    unsigned n = 0;
+    if (db.existTable(registryTable, n) == 0) {
+        if (!db.executeUpdate(("CREATE TABLE " + registry +
+                               " ( run_owner VARCHAR(255), table_name " +
+                               "VARCHAR(255), table_kind VARCHAR(10), table_columns VARCHAR(40) )")
+                                  .c_str()) ||
+            !db.executeUpdate(("INSERT INTO " + registry + " VALUES('', '', " + value(kMarkerKind) +
+                               ", " + value(kMarker) + ")")
+                                  .c_str()))
+            fail("");
+    } else if (!ownRegistry()) {
+        // Made by another program since this run looked.
+        fail(clashMessage(registryTable));
+    }
+    registryMade = true;
+}
+
+bool WorkingDatabase::claim(const std::string& table) {
+    if (!using_)
+        return true;
+    if (isRecorded(table))
+        return false;
+    if (stepsApart)
+        commitWork(true);
+    RegistryLock lock(*this);
+    makeRegistry();
+    if (recordedByOther(table))
+        return false;
+    record(table, false);
     return true;
 }
 

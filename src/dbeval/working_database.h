@@ -32,7 +32,10 @@
 // before its first statement to the end of the process, and a run beside
 // it waits for it. Either wait lasts at most the -DBWait= seconds, then
 // the run stops and says what it waited for. A run that wants a table
-// another live run has recorded stops with busyMessage.
+// another live run has recorded stops with busyMessage; a name the run
+// chooses for itself (a work table standing for a predicate whose own
+// table is taken) is claimed under the lock of the registry, and one
+// another run has claimed is passed over (claim).
 //
 // Invariants:
 //  - From beginUse() to cleanUp(), a CREATE (and the new name of a rename)
@@ -267,6 +270,13 @@ public:
     bool existedBefore(const std::string& table) const;
     // Whether a run still going recorded the table (lower case).
     bool busy(const std::string& table) const { return busyTables.count(table) != 0; }
+    // Takes a name the run chose for a table of its own, one it could
+    // have chosen otherwise (Solver::freeTableName): false when a run still
+    // going has recorded it (then the run takes another), else the name is
+    // recorded for this run at once, under the lock of the registry, so
+    // that two runs that choose at once never choose alike. Outside an
+    // evaluation (tests of single stages) every name is taken as it is.
+    bool claim(const std::string& table);
     // The longest table name the server keeps (0: no limit known).
     size_t nameLimit() const { return limit; }
     // Drops the given DROP statements' tables that the run may drop (not
@@ -354,6 +364,9 @@ private:
     // Records a table the next statement creates; false when the run has
     // recorded it before.
     bool record(const std::string& table, bool view);
+    // Makes the registry, or checks that the one there is the system's
+    // (under the lock of the registry).
+    void makeRegistry();
     // This run has recorded the table (in `created`).
     bool isRecorded(const std::string& table) const;
     // The mark this run writes on the tables it makes and in its rows of
