@@ -15,6 +15,7 @@
 // loads however many elements are decided.
 #include <algorithm>
 
+#include "core/check.h"
 #include "generator/search.h"
 
 namespace velmor::generator {
@@ -24,6 +25,23 @@ namespace {
 using i64 = long long;
 
 int termInt(TERM const& t) { return t.type == TERM::INTEGER ? t.getInt() : 0; }
+
+// For the checked builds: whether every element of the set past index k
+// (above it, or below it) passes `ok`, as the set's cached indexes claim.
+template <class Ok>
+bool allAbove(AggregateSetCache const& s, i64 k, Ok ok) {
+    for (size_t i = size_t(k + 1); i < s.atoms.size(); ++i)
+        if (!ok(s.atoms[i]))
+            return false;
+    return true;
+}
+template <class Ok>
+bool allBelow(AggregateSetCache const& s, i64 k, Ok ok) {
+    for (i64 i = 0; i < k && i < i64(s.atoms.size()); ++i)
+        if (!ok(s.atoms[size_t(i)]))
+            return false;
+    return true;
+}
 
 }  // namespace
 
@@ -74,6 +92,8 @@ MODEL_GENERATOR::Impl::AggregateSetRef MODEL_GENERATOR::Impl::setOf(unsigned f) 
 inline int64_t MODEL_GENERATOR::Impl::lastUndefinedElement(AggregateSetCache& s) {
     if (aggregateFullScans)
         return i64(s.atoms.size()) - 1;
+    VELMOR_CHECK(allAbove(s, s.topUndefined, [&](unsigned a) { return value(a) != V_UNDEF; }),
+                 "no element above topUndefined is undefined");
     i64 k = s.topUndefined;
     if (k < 0 || value(s.atoms[size_t(k)]) == V_UNDEF)
         return k;
@@ -102,6 +122,8 @@ int MODEL_GENERATOR::Impl::findMaxUndefInAggregateSet(unsigned f) {
                 most = std::max(most, s.values[k]);
         return most;
     }
+    VELMOR_CHECK(allAbove(s, s.topPossible, [&](unsigned a) { return value(a) == V_FALSE; }),
+                 "every element above topPossible is false");
     i64 k = s.topPossible;
     while (k >= 0 && value(s.atoms[size_t(k)]) == V_FALSE)
         --k;
@@ -121,6 +143,8 @@ int MODEL_GENERATOR::Impl::findMinUndefInAggregateSet(unsigned f) {
                 least = std::min(least, s.values[k]);
         return least;
     }
+    VELMOR_CHECK(allBelow(s, s.bottomPossible, [&](unsigned a) { return value(a) == V_FALSE; }),
+                 "every element below bottomPossible is false");
     i64 n = i64(s.atoms.size()), k = s.bottomPossible;
     while (k < n && value(s.atoms[size_t(k)]) == V_FALSE)
         ++k;
