@@ -26,6 +26,14 @@ using i64 = long long;
 
 int termInt(TERM const& t) { return t.type == TERM::INTEGER ? t.getInt() : 0; }
 
+// Whether an element's value is (or, with `is` false, is not) `value`.
+struct ElementValue {
+    GINTERPRET const* I;
+    uint8_t value;
+    bool is;
+    bool operator()(unsigned a) const { return (I->values[a] == value) == is; }
+};
+
 // For the checked builds: whether every element of the set past index k
 // (above it, or below it) passes `ok`, as the set's cached indexes claim.
 template <class Ok>
@@ -92,7 +100,7 @@ MODEL_GENERATOR::Impl::AggregateSetRef MODEL_GENERATOR::Impl::setOf(unsigned f) 
 inline int64_t MODEL_GENERATOR::Impl::lastUndefinedElement(AggregateSetCache& s) {
     if (aggregateFullScans)
         return i64(s.atoms.size()) - 1;
-    VELMOR_CHECK(allAbove(s, s.topUndefined, [&](unsigned a) { return value(a) != V_UNDEF; }),
+    VELMOR_CHECK(allAbove(s, s.topUndefined, ElementValue{I, V_UNDEF, false}),
                  "no element above topUndefined is undefined");
     i64 k = s.topUndefined;
     if (k < 0 || value(s.atoms[size_t(k)]) == V_UNDEF)
@@ -122,7 +130,7 @@ int MODEL_GENERATOR::Impl::findMaxUndefInAggregateSet(unsigned f) {
                 most = std::max(most, s.values[k]);
         return most;
     }
-    VELMOR_CHECK(allAbove(s, s.topPossible, [&](unsigned a) { return value(a) == V_FALSE; }),
+    VELMOR_CHECK(allAbove(s, s.topPossible, ElementValue{I, V_FALSE, true}),
                  "every element above topPossible is false");
     i64 k = s.topPossible;
     while (k >= 0 && value(s.atoms[size_t(k)]) == V_FALSE)
@@ -143,7 +151,7 @@ int MODEL_GENERATOR::Impl::findMinUndefInAggregateSet(unsigned f) {
                 least = std::min(least, s.values[k]);
         return least;
     }
-    VELMOR_CHECK(allBelow(s, s.bottomPossible, [&](unsigned a) { return value(a) == V_FALSE; }),
+    VELMOR_CHECK(allBelow(s, s.bottomPossible, ElementValue{I, V_FALSE, true}),
                  "every element below bottomPossible is false");
     i64 n = i64(s.atoms.size()), k = s.bottomPossible;
     while (k < n && value(s.atoms[size_t(k)]) == V_FALSE)
