@@ -34,8 +34,6 @@ and the run gets the USE directive.  The table read must hold the rows it
 was made with after the run; the table a query fills, which the directive
 keeps, may be new after it.
 """
-import argparse
-import hashlib
 import json
 import os
 import re
@@ -43,9 +41,10 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import campaign  # noqa: E402
 import gen  # noqa: E402
 import oracle  # noqa: E402
 
@@ -775,39 +774,15 @@ def describe(name, text, m, backend, mode, repro=None, shapes=None):
     return "\n".join(out)
 
 
-def seed_from(text):
-    """A seed above the fixed seeds' range, from a text or the commit;
-    TEXT+N is the seed N after that of TEXT (a run split into parts)."""
-    base, plus, skip = text.rpartition("+")
-    if plus and skip.isdigit():
-        return seed_from(base) + int(skip)
-    if text == "commit":
-        try:
-            text = subprocess.run(["git", "-C", os.path.dirname(os.path.abspath(__file__)), "rev-parse", "HEAD"],
-                                  capture_output=True, text=True, timeout=10, check=True).stdout.strip()
-        except (OSError, subprocess.SubprocessError):
-            text = ""
-        if not text:
-            text = time.strftime("%Y-%m-%d", time.gmtime())
-    return 1000000 + int(hashlib.sha1(text.encode()).hexdigest()[:7], 16)
-
-
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--seed", type=int, default=1)
-    ap.add_argument("--seed-from", help="take the first seed from this text; \"commit\": from the checked-out "
-                    "commit (without git, from the day), so each commit sees new programs; TEXT+N: N seeds "
-                    "after that")
-    ap.add_argument("--count", type=int, default=10)
+    ap = campaign.parser(count=10, velmor=False)
     ap.add_argument("--without", default="")
     ap.add_argument("--program", nargs="*")
     ap.add_argument("--reduce", action="store_true")
     ap.add_argument("--keep")
-    a = ap.parse_args()
+    a = campaign.parse(ap)
     backend, mode = env("BACKEND"), env("MODE")
     without = gen.parse_without(a.without)
-    if a.seed_from:
-        a.seed = seed_from(a.seed_from)
     if a.program:
         programs = [(p, open(p).read()) for p in a.program]
     else:

@@ -18,13 +18,14 @@ down on one shape fails here rather than dropping the program; gen.py
 bounds the number of answer sets, so no sound run comes near it.  Where the answer sets differ, oracle.py judges
 them by brute force.  Exit code 0 when every program agreed, 1 otherwise.
 """
-import argparse
 import os
 import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import campaign  # noqa: E402
 import dbdiff  # noqa: E402
 import gen  # noqa: E402
 import oracle  # noqa: E402
@@ -83,19 +84,12 @@ def check(velmor, text, work):
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("velmor")
-    ap.add_argument("--seed", type=int, default=1)
-    ap.add_argument("--seed-from", help="take the first seed from this text; \"commit\": from the checked-out commit; "
-                    "TEXT+N: N seeds after that")
-    ap.add_argument("--count", type=int, default=10)
+    ap = campaign.parser(count=10)
     ap.add_argument("--without", default="")
     ap.add_argument("--program", nargs="*")
-    a = ap.parse_args()
+    a = campaign.parse(ap)
     velmor = os.path.abspath(a.velmor)
     without = gen.parse_without(a.without)
-    if a.seed_from:
-        a.seed = dbdiff.seed_from(a.seed_from)
     if a.program:
         programs = [(p, open(p).read()) for p in a.program]
     else:

@@ -27,7 +27,6 @@ no negative one.  The minimal variant must print exactly the diagnoses no
 other diagnosis is a proper subset of, each once; the general one every
 diagnosis, each once.  Exit code 0 when every problem agreed, 1 otherwise.
 """
-import argparse
 import itertools
 import os
 import random
@@ -35,8 +34,8 @@ import subprocess
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "dbdiff"))
-import dbdiff  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import campaign  # noqa: E402
 
 TIMEOUT = 30
 DOMAIN = ["c1", "c2", "c3"]
@@ -267,18 +266,11 @@ def check(velmor, problem, family, work):
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("velmor")
-    ap.add_argument("--seed", type=int, default=1)
-    ap.add_argument("--seed-from", help="take the first seed from this text; \"commit\": from the checked-out commit; "
-                    "TEXT+N: N seeds after that")
-    ap.add_argument("--count", type=int, default=10)
+    ap = campaign.parser(count=10)
     ap.add_argument("--family", default="abductive,reiter")
     ap.add_argument("--keep", help="write each mismatching problem to this folder")
-    a = ap.parse_args()
+    a = campaign.parse(ap)
     velmor = os.path.abspath(a.velmor)
-    if a.seed_from:
-        a.seed = dbdiff.seed_from(a.seed_from)
     families = a.family.split(",")
     me = os.path.abspath(__file__)
     bad = {f: 0 for f in families}

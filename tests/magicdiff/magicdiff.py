@@ -16,15 +16,13 @@ without magic sets gives the answer (verdicts compared without their
 evidence, which the rewriting's own atoms may change; tuples as sets).
 Exit code 0 when every program agreed, 1 otherwise.
 """
-import argparse
 import os
 import random
-import subprocess
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "dbdiff"))
-import dbdiff  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import campaign  # noqa: E402
 
 TIMEOUT = 30
 CONSTANTS = ["a", "b", "c"]
@@ -76,10 +74,8 @@ def program(seed):
 
 
 def answer(velmor, path, mode, options):
-    try:
-        r = subprocess.run([velmor, "-silent", mode] + options + [path], capture_output=True,
-                           text=True, timeout=TIMEOUT)
-    except subprocess.TimeoutExpired:
+    r = campaign.run(velmor, ["-silent", mode] + options + [path], TIMEOUT)
+    if r is None:
         return ("time-out",)
     lines = r.stdout.split("\n")
     verdicts = [l.split(", evidenced by ")[0] for l in lines if l]
@@ -87,15 +83,9 @@ def answer(velmor, path, mode, options):
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("velmor")
-    ap.add_argument("--seed", type=int, default=1)
-    ap.add_argument("--seed-from")
-    ap.add_argument("--count", type=int, default=50)
+    ap = campaign.parser(count=50)
     ap.add_argument("--keep")
-    a = ap.parse_args()
-    if a.seed_from:
-        a.seed = dbdiff.seed_from(a.seed_from)
+    a = campaign.parse(ap)
     work = a.keep or tempfile.mkdtemp()
     os.makedirs(work, exist_ok=True)
     bad = 0
@@ -119,8 +109,7 @@ def main():
             os.remove(path)
     if not a.keep:
         os.rmdir(work)
-    print("%d programs from seed %d, %d differences" % (a.count, a.seed, bad))
-    return 1 if bad else 0
+    return campaign.summary(a.count, a.seed, bad)
 
 
 if __name__ == "__main__":

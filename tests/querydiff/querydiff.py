@@ -16,16 +16,14 @@ verdict the optimal answer sets give, and p(X) ? the tuples they give
 ("No stable model found." without an answer set). Exit code 0 when every
 program agreed, 1 otherwise.
 """
-import argparse
 import itertools
 import os
 import random
-import subprocess
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "dbdiff"))
-import dbdiff  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import campaign  # noqa: E402
 
 TIMEOUT = 30
 CONSTANTS = ["1", "2", "3"]
@@ -77,22 +75,13 @@ def evidence_of(verdict):
 
 
 def run(velmor, path, mode):
-    try:
-        return subprocess.run([velmor, "-silent", mode, path], capture_output=True, text=True,
-                              timeout=TIMEOUT).stdout
-    except subprocess.TimeoutExpired:
-        return "time-out"
+    r = campaign.run(velmor, ["-silent", mode, path], TIMEOUT)
+    return "time-out" if r is None else r.stdout
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("velmor")
-    ap.add_argument("--seed", type=int, default=1)
-    ap.add_argument("--seed-from")
-    ap.add_argument("--count", type=int, default=50)
-    a = ap.parse_args()
-    if a.seed_from:
-        a.seed = dbdiff.seed_from(a.seed_from)
+    ap = campaign.parser(count=50)
+    a = campaign.parse(ap)
     work = tempfile.mkdtemp()
     path = os.path.join(work, "query.dl")
     bad = 0
@@ -138,8 +127,7 @@ def main():
     if os.path.exists(path):
         os.remove(path)
     os.rmdir(work)
-    print("%d programs from seed %d, %d differences" % (a.count, a.seed, bad))
-    return 1 if bad else 0
+    return campaign.summary(a.count, a.seed, bad)
 
 
 if __name__ == "__main__":

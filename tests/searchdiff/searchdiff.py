@@ -29,7 +29,6 @@ judges by brute force; on the propositional programs the brute-force
 answer sets are compared with both searches every time.  A run that passes
 the time limit is a finding.  Exit code 0 when every program agreed.
 """
-import argparse
 import os
 import random
 import subprocess
@@ -38,6 +37,8 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "dbdiff"))
+sys.path.insert(0, os.path.join(HERE, "..", "support"))
+import campaign  # noqa: E402
 import dbdiff  # noqa: E402
 import gen  # noqa: E402
 import oracle  # noqa: E402
@@ -368,17 +369,10 @@ def check(velmor, text, work, brute, rnd):
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("velmor")
-    ap.add_argument("--seed", type=int, default=1)
-    ap.add_argument("--seed-from", help="the first seed from this text (\"commit\": the checked-out commit; "
-                    "TEXT+N: N seeds after it)")
-    ap.add_argument("--count", type=int, default=10)
+    ap = campaign.parser(count=10)
     ap.add_argument("--program", nargs="*")
-    a = ap.parse_args()
+    a = campaign.parse(ap)
     velmor = os.path.abspath(a.velmor)
-    if a.seed_from:
-        a.seed = dbdiff.seed_from(a.seed_from)
     if a.program:
         programs = [(p, open(p).read(), False) for p in a.program]
     else:

@@ -18,31 +18,15 @@ await() {
   return 1
 }
 
-# The processor time PID has used, in clock ticks (a large number once
-# it has ended).
-cpu() {
-  local stat
-  stat=$(cat "/proc/$1/stat" 2>/dev/null) || { echo 999999; return; }
-  set -- ${stat##*) }
-  echo $((${12} + ${13}))
-}
+. ./signal_run.bash
 
 # run KIND SIGNAL OUTPUT ARGUMENTS...: starts a run writing to a file or
 # through a pipe, waits until it is searching and has found something,
 # sends the signal and checks what the run left.
 run() {
-  local kind=$1 sig=$2 output=$3 reader=
+  local kind=$1 sig=$2 output=$3
   shift 3
-  rm -f "$tmp/out" "$tmp/err" "$tmp/fifo"
-  if [ "$output" = pipe ]; then
-    mkfifo "$tmp/fifo"
-    cat "$tmp/fifo" >"$tmp/out" &
-    reader=$!
-    "$VELMOR" "$@" >"$tmp/fifo" 2>"$tmp/err" &
-  else
-    "$VELMOR" "$@" >"$tmp/out" 2>"$tmp/err" &
-  fi
-  local pid=$!
+  start "$output" "$@"
   # a run the signal does not end is killed after two minutes
   { sleep 120; kill -KILL "$pid"; } >/dev/null 2>&1 &
   local watchdog=$!
@@ -54,18 +38,12 @@ run() {
     # first model after a few milliseconds of processor time; it gets half
     # a second, whatever the load of the machine
     await "$tmp/err" 'Weak Constraints' || echo "  no search in time"
-    local until=$(($(cpu "$pid") + $(getconf CLK_TCK) / 2))
-    for ((k = 0; k < 600; ++k)); do
-      [ "$(cpu "$pid")" -ge "$until" ] && break
-      sleep 0.1
-    done
+    local used
+    used=$(cpu "$pid")
+    await_cpu $((${used:-0} + $(getconf CLK_TCK) / 2))
   fi
-  # the shell reaps the job inside the braces, so its report of the
-  # signal goes to /dev/null too
-  { kill -"$sig" "$pid"; wait "$pid"; } 2>/dev/null
-  local code=$?
+  stop "$sig"
   { kill -- -"$watchdog"; wait "$watchdog"; } 2>/dev/null
-  [ -n "$reader" ] && wait "$reader"
   keep "$kind, SIG$sig, $output: exit $code" "$kind" "SIG$sig"
 }
 

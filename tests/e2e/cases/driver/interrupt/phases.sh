@@ -16,13 +16,7 @@ code=0 step=1
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
-# The processor time PID has used, in clock ticks (empty once it ended).
-cpu() {
-  local stat
-  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return
-  set -- ${stat##*) }
-  echo $((${12} + ${13}))
-}
+. ./signal_run.bash
 
 # The processor time of a whole run, in clock ticks; its output in
 # $tmp/whole.
@@ -61,24 +55,11 @@ run() {
 # once ...: one run of run; its exit code, its check in $tmp/check; returns
 # what the check returns.
 once() {
-  local kind=$1 phase=$2 ticks=$3 sig=$4 output=$5 reader= now
+  local kind=$1 phase=$2 ticks=$3 sig=$4 output=$5
   shift 5
-  rm -f "$tmp/out" "$tmp/err" "$tmp/fifo"
-  if [ "$output" = pipe ]; then
-    mkfifo "$tmp/fifo"
-    cat "$tmp/fifo" >"$tmp/out" &
-    reader=$!
-    "$VELMOR" "$@" >"$tmp/fifo" 2>"$tmp/err" &
-  else
-    "$VELMOR" "$@" >"$tmp/out" 2>"$tmp/err" &
-  fi
-  local pid=$!
-  while now=$(cpu "$pid") && [ -n "$now" ] && [ "$now" -lt "$ticks" ]; do
-    sleep 0.01
-  done
-  { kill -"$sig" "$pid"; wait "$pid"; } 2>/dev/null
-  code=$?
-  [ -n "$reader" ] && wait "$reader"
+  start "$output" "$@"
+  await_cpu "$ticks"
+  stop "$sig"
   [ "$code" = 0 ] && return 3
   python3 phases.py "$kind" "$phase" "SIG$sig" "$tmp/optimum" "$tmp/out" "$tmp/err" \
     >"$tmp/check"

@@ -13,34 +13,15 @@ set -m  # the runs start as jobs of their own, so SIGINT reaches them
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
-# The processor time PID has used, in clock ticks (empty once it ended).
-cpu() {
-  local stat
-  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return
-  set -- ${stat##*) }
-  echo $((${12} + ${13}))
-}
+. ./signal_run.bash
 
 # run LABEL SIGNAL OUTPUT ARGUMENTS...
 run() {
-  local label=$1 sig=$2 output=$3 reader= now
+  local label=$1 sig=$2 output=$3
   shift 3
-  rm -f "$tmp/out" "$tmp/err" "$tmp/fifo"
-  if [ "$output" = pipe ]; then
-    mkfifo "$tmp/fifo"
-    cat "$tmp/fifo" >"$tmp/out" &
-    reader=$!
-    "$VELMOR" -silent "$@" >"$tmp/fifo" 2>"$tmp/err" &
-  else
-    "$VELMOR" -silent "$@" >"$tmp/out" 2>"$tmp/err" &
-  fi
-  local pid=$! ticks=$(($(getconf CLK_TCK) / 3))
-  while now=$(cpu "$pid") && [ -n "$now" ] && [ "$now" -lt "$ticks" ]; do
-    sleep 0.01
-  done
-  { kill -"$sig" "$pid"; wait "$pid"; } 2>/dev/null
-  local code=$?
-  [ -n "$reader" ] && wait "$reader"
+  start "$output" -silent "$@"
+  await_cpu $(($(getconf CLK_TCK) / 3))
+  stop "$sig"
   echo "$label, SIG$sig, $output: exit $code"
   python3 - "$label" "SIG$sig" "$tmp/out" "$tmp/err" <<'PY'
 import sys
