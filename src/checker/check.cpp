@@ -37,7 +37,7 @@ const std::vector<uint8_t>& aggregateFlags(size_t size) {
 
 inline bool candidateAtom(const GINTERPRET& I, const std::vector<uint8_t>& agg, unsigned a) {
     const TruthValue v = I.values[a];
-    return (v == MUST_BE_TRUE || v > 3) && !agg[a];
+    return (v == MUST_BE_TRUE || isTrueValue(v)) && !agg[a];
 }
 
 // X over the whole program: every true, non-aggregate atom.

@@ -50,7 +50,7 @@ inline unsigned atomIndex(const TLITERAL<GATOM>& l) { return l.atom.index; }
 
 inline bool trueAt(const TruthValue* values, unsigned a) {
     const TruthValue v = values[a];
-    return v == MUST_BE_TRUE || v > 3;
+    return v == MUST_BE_TRUE || isTrueValue(v);
 }
 inline bool falseAt(const TruthValue* values, unsigned a) { return values[a] == FALSE; }
 

@@ -38,7 +38,7 @@ namespace velmor::checker {
 
 inline bool mcIsTrue(const GINTERPRET& I, const GATOM& a) {
     const TruthValue v = I.values[a.index];
-    return v == MUST_BE_TRUE || v > 3;
+    return v == MUST_BE_TRUE || isTrueValue(v);
 }
 inline bool mcIsFalse(const GINTERPRET& I, const GATOM& a) { return I.values[a.index] == FALSE; }
 

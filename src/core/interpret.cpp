@@ -54,7 +54,7 @@ void GINTERPRET::undo() {
 
 unsigned GINTERPRET::countTrue() const {
     return static_cast<unsigned>(
-        std::count_if(values.begin(), values.end(), [](TruthValue v) { return v > 3; }));
+        std::count_if(values.begin(), values.end(), [](TruthValue v) { return isTrueValue(v); }));
 }
 
 bool GATOMSET::empty() const {

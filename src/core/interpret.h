@@ -58,7 +58,7 @@ public:
 
     TruthValue getValue(const GATOM& a) const { return values[a.index]; }
     TruthValue getValue(unsigned i) const { return values[i]; }
-    bool isTrue(const GATOM& a) const { return values[a.index] > 3; }
+    bool isTrue(const GATOM& a) const { return isTrueValue(values[a.index]); }
     bool isFalse(const GATOM& a) const { return values[a.index] == FALSE; }
     bool isUndefined(const GATOM& a) const { return values[a.index] == UNDEFINED; }
     bool isMustBeTrue(const GATOM& a) const { return values[a.index] == MUST_BE_TRUE; }

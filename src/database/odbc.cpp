@@ -419,7 +419,7 @@ std::vector<const ATOM*> AtomsOf(const std::string& predicate, const GINTERPRET*
     if (model != nullptr) {
         const unsigned count = static_cast<unsigned>(model->values.size());
         for (unsigned i = 0; i < count; ++i) {
-            if (model->values[i] <= 3)
+            if (!isTrueValue(model->values[i]))
                 continue;
             const ATOM& atom = GATOM::fromIndex(i).getTheRealOne();
             if (atom.pred == pred.first)

@@ -95,7 +95,7 @@ void WriteDatabaseOutputs(OutputState& output, const INTERPRET* facts, const GIN
     if (model != nullptr) {
         const unsigned count = static_cast<unsigned>(model->values.size());
         for (unsigned i = 0; i < count; ++i)
-            if (model->values[i] > 3)
+            if (isTrueValue(model->values[i]))
                 found.push_back(GATOM::fromIndex(i).getTheRealOne());
     }
     if (solver.writeOutputs(output.databaseAnswer, found))
@@ -361,7 +361,7 @@ void printModel(OutputState& output, std::ostream& out, const INTERPRET* facts,
     if (model != nullptr) {
         const unsigned count = static_cast<unsigned>(model->values.size());
         for (unsigned i = 0; i < count; ++i) {
-            if (model->values[i] <= 3)
+            if (!isTrueValue(model->values[i]))
                 continue;
             filter(GATOM::fromIndex(i).getTheRealOne());
         }
@@ -477,7 +477,7 @@ bool BraveCallback(RunState& run, MODEL_GENERATOR* generator, INTERPRET const* f
                               : *query.answers;
     const unsigned count = static_cast<unsigned>(model->values.size());
     for (unsigned i = 0; i < count; ++i)
-        if (model->values[i] > 3)
+        if (isTrueValue(model->values[i]))
             answers.values[i] = TRUE_FROM_UNDEFINED;
     return true;
 }
@@ -503,8 +503,8 @@ bool CautiousCallback(RunState& run, MODEL_GENERATOR* generator, INTERPRET const
         return false;
     bool someAnswerLeft = false;
     for (unsigned i : QueryAnswerAtoms(query)) {
-        if (model->values[i] > 3) {
-            if (answers.values[i] > 3)
+        if (isTrueValue(model->values[i])) {
+            if (isTrueValue(answers.values[i]))
                 someAnswerLeft = true;
         } else {
             answers.setValue(i, FALSE);

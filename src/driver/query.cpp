@@ -82,7 +82,7 @@ bool GroundQueryHolds(QueryState& state, const INTERPRET* facts, const GINTERPRE
         return true;
     if (model != nullptr)
         for (unsigned i : QueryAnswerAtoms(state))
-            if (i < model->values.size() && model->values[i] > 3)
+            if (i < model->values.size() && isTrueValue(model->values[i]))
                 return true;
     return false;
 }
@@ -183,7 +183,7 @@ void printQueryI(RunState& run, std::ostream& out, const INTERPRET* facts,
                                 [&out](const ATOM& atom) { PrintTuple(out, atom); });
     if (answers != nullptr)
         for (unsigned i : QueryAnswerAtoms(query))
-            if (i < answers->values.size() && answers->values[i] > 3)
+            if (i < answers->values.size() && isTrueValue(answers->values[i]))
                 PrintTuple(out, GATOM::fromIndex(i).getTheRealOne());
     if (query.exportDue) {
         query.exportDue = false;
@@ -195,7 +195,7 @@ void printQueryI(RunState& run, std::ostream& out, const INTERPRET* facts,
         if (answers != nullptr)
             for (unsigned i : QueryAnswerAtoms(query))
                 if (i < answers->values.size() && i < printed.values.size() &&
-                    answers->values[i] > 3)
+                    isTrueValue(answers->values[i]))
                     printed.values[i] = answers->values[i];
         WriteDatabaseOutputs(run.output, facts, answers != nullptr ? &printed : nullptr, true);
         ExportResult(run.output, facts, answers != nullptr ? &printed : nullptr);

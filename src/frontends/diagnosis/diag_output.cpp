@@ -39,7 +39,7 @@ void PrintDiagnosis(const DiagnosisState& diag, INTERPRET const* facts, GINTERPR
             const unsigned size =
                 std::min<unsigned>(GINTERPRET::SIZE, static_cast<unsigned>(model->values.size()));
             for (unsigned i = 0; i < size; ++i) {
-                if (model->values[i] <= 3)
+                if (!isTrueValue(model->values[i]))
                     continue;
                 const ATOM& atom = GATOM::fromIndex(i).getTheRealOne();
                 if (atom.pred == sol.first)

@@ -166,7 +166,7 @@ bool printPlan(PlanningState& plan, const INTERPRET* facts, const GINTERPRET* mo
         const unsigned count =
             std::min<unsigned>(GATOMSET::SIZE, static_cast<unsigned>(model->values.size()));
         for (unsigned i = 0; i < count; ++i) {
-            if (model->values[i] <= 3)
+            if (!isTrueValue(model->values[i]))
                 continue;
             const ATOM& atom = GATOM::fromIndex(i).getTheRealOne();
             if (plan.actionGatoms && plan.actionGatoms->contains(i))

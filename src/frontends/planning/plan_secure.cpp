@@ -85,7 +85,7 @@ GATOMSET ActionSetOf(const PlanningState& plan, const GINTERPRET* model) {
         return set;
     const unsigned n = std::min<unsigned>(set.size(), static_cast<unsigned>(model->values.size()));
     for (unsigned i = 0; i < n; ++i)
-        if (plan.actionGatoms->contains(i) && model->values[i] > 3)
+        if (plan.actionGatoms->contains(i) && isTrueValue(model->values[i]))
             set.add(i);
     return set;
 }

@@ -60,7 +60,7 @@ bool SqlModelCallback(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTER
             tuples = facts->positive.getSet(pred);
         if (model != nullptr)
             for (unsigned i = 0; i < model->values.size(); ++i)
-                if (model->values[i] > 3) {
+                if (isTrueValue(model->values[i])) {
                     const ATOM& atom = GATOM::fromIndex(i).getTheRealOne();
                     if (atom.getIndex() == pred)
                         tuples.insert(atom);
