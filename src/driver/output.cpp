@@ -310,6 +310,16 @@ void ATOMSET::printFilter::putThroughStream(const ATOM& atom) {
     printedSomething = true;
 }
 
+void ATOMSET::printFilter::putWritten(const std::string& text) {
+    if (text.empty())
+        return;
+    if (separatorDue)
+        put(", ", 2);
+    put(text.data(), text.size());
+    separatorDue = true;
+    printedSomething = true;
+}
+
 void ATOMSET::printFilter::flush() {
     if (used == 0)
         return;
@@ -341,6 +351,41 @@ void ATOMSET::printFilter::apply(const VATOMSET& atoms) {
 
 namespace velmor::driver {
 
+namespace {
+
+// The program's facts (unless -nofacts) and the atoms `facts` holds true,
+// the same at the start of every model of a run: the first model writes
+// them atom by atom, the second renders their text into the output state,
+// and every later one copies that text.
+void WriteFixedAtoms(OutputState& output, ATOMSET::printFilter& filter, const INTERPRET* facts) {
+    const bool printFacts = StageOptions.search.printFacts;
+    if (output.fixedModels == 0 || output.fixedOf != facts) {
+        output.fixedOf = facts;
+        output.fixedModels = 1;
+        output.fixedText.clear();
+        if (printFacts)
+            filter.apply(output.program.facts);
+        if (facts != nullptr)
+            filter.apply(facts->positive);
+        return;
+    }
+    if (output.fixedModels == 1) {
+        std::ostringstream text;
+        {
+            ATOMSET::printFilter rendering(text, output.visibility, false);
+            if (printFacts)
+                rendering.apply(output.program.facts);
+            if (facts != nullptr)
+                rendering.apply(facts->positive);
+        }
+        output.fixedText = text.str();
+        output.fixedModels = 2;
+    }
+    filter.putWritten(output.fixedText);
+}
+
+}  // namespace
+
 void printModel(OutputState& output, std::ostream& out, const INTERPRET* facts,
                 const GINTERPRET* model, bool isResult) {
     printModel(output, out, facts, model, facts, isResult);
@@ -349,15 +394,22 @@ void printModel(OutputState& output, std::ostream& out, const INTERPRET* facts,
 void printModel(OutputState& output, std::ostream& out, const INTERPRET* facts,
                 const GINTERPRET* model, const INTERPRET* exported, bool isResult) {
     out << '{';
-    ATOMSET::printFilter filter(out, output.visibility, output.program.objectsExist());
-    if (!DatabaseSupport) {
-        if (StageOptions.search.printFacts)
-            filter.apply(output.program.facts);
+    const bool objects = output.program.objectsExist();
+    ATOMSET::printFilter filter(out, output.visibility, objects);
+    if (!DatabaseSupport && !objects) {
+        WriteFixedAtoms(output, filter, facts);
     } else {
-        PrintDatabaseAtoms(filter, output.databaseAnswer);
+        // with objects, the filter of a model writes an object atom once
+        // over all its parts, so every part goes through it
+        if (!DatabaseSupport) {
+            if (StageOptions.search.printFacts)
+                filter.apply(output.program.facts);
+        } else {
+            PrintDatabaseAtoms(filter, output.databaseAnswer);
+        }
+        if (facts != nullptr)
+            filter.apply(facts->positive);
     }
-    if (facts != nullptr)
-        filter.apply(facts->positive);
     if (model != nullptr) {
         const unsigned count = static_cast<unsigned>(model->values.size());
         for (unsigned i = 0; i < count; ++i) {

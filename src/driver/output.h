@@ -5,9 +5,12 @@
 // joined by ", " "}": the program's facts (unless -nofacts; in database-support
 // mode the atoms the database decided instead, in the order of its
 // answer), the true atoms of I, then the true ground atoms of the model by
-// index.  The callbacks get each answer set from the model generator (or,
-// with no generator, the single model that grounding decided), print it or
-// collect it, and tell the generator whether to go on.  When the database
+// index.  The facts and the true atoms of I are the same in every model of
+// a run: without objects and database support, their text is rendered once
+// at the second model and copied into every later one.  The callbacks get
+// each answer set from the model generator (or, with no generator, the
+// single model that grounding decided), print it or collect it, and tell
+// the generator whether to go on.  When the database
 // decided the whole program, PrintDatabaseAnswer prints its answer as the
 // single model of a grounding is printed: the answer set, the verdict over
 // a ground query, or the answer tuples.
@@ -25,6 +28,7 @@
 #define VELMOR_DRIVER_OUTPUT_H
 
 #include <ostream>
+#include <string>
 
 #include "core/atomset.h"
 #include "core/ground_program.h"
@@ -58,6 +62,14 @@ struct OutputState {
     DBAnswer databaseAnswer;
     PredicateVisibility visibility;
     bool modelExportDue = true;  // the #export directives still have to run
+    // The text every model of the run begins with (without objects and
+    // database support): the facts and the atoms true in every model, which
+    // do not change while the run prints; fixedModels counts the models
+    // printed from fixedOf up to 2, from which on fixedText holds their
+    // text (a single model keeps no copy of it).
+    const INTERPRET* fixedOf = nullptr;
+    unsigned fixedModels = 0;
+    std::string fixedText;
 };
 
 // isResult false: a model shown on the way to the optimum (-wctrace),

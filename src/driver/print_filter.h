@@ -74,6 +74,9 @@ struct ATOMSET::printFilter {
     void operator()(const ATOM& atom);
     // Applied to all atoms of a VATOMSET, predicate by predicate; flushes.
     void apply(const VATOMSET& atoms);
+    // Writes the text a filter under the same rules wrote for some atoms
+    // from its start, as if the atoms were applied here.
+    void putWritten(const std::string& text);
     // Hands the buffered text to the stream.
     void flush();
 
