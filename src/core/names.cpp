@@ -54,6 +54,119 @@ std::string NAMES_ITEM::getNegativeName() const {
     return std::string("-") + name;
 }
 
+uint32_t CONSTANT_NAMES::hashOf(const char* text, size_t length) {
+    // FNV-1a over the bytes, folded to 32 bits
+    uint64_t h = 14695981039346656037ull;
+    for (size_t i = 0; i < length; ++i)
+        h = (h ^ static_cast<unsigned char>(text[i])) * 1099511628211ull;
+    return static_cast<uint32_t>(h ^ (h >> 32));
+}
+
+size_t CONSTANT_NAMES::find(const char* text, uint32_t hash) const {
+    const size_t mask = slots.size() - 1;
+    for (size_t at = hash & mask;; at = (at + 1) & mask) {
+        const uint32_t s = slots[at];
+        if (s == 0)
+            return at;
+        if (hashes[s - 1] == hash && std::strcmp(names[s - 1], text) == 0)
+            return at;
+    }
+}
+
+std::pair<unsigned, bool> CONSTANT_NAMES::lookup(const char* text) const {
+    if (names.empty())
+        return {0, false};
+    const size_t length = std::strlen(text);
+    const uint32_t s = slots[find(text, hashOf(text, length))];
+    if (s == 0)
+        return {0, false};
+    return {first + s - 1, true};
+}
+
+std::pair<unsigned, bool> CONSTANT_NAMES::add(const char* text) {
+    const size_t length = std::strlen(text);
+    const uint32_t hash = hashOf(text, length);
+    if ((names.size() + 1) * 4 > slots.size() * 3)
+        grow();
+    const size_t at = find(text, hash);
+    if (slots[at] != 0)
+        return {first + slots[at] - 1, false};
+    names.push_back(store(text, length));
+    hashes.push_back(hash);
+    slots[at] = static_cast<uint32_t>(names.size());
+    return {next++, true};
+}
+
+// Texts go into blocks of 64 KiB (a longer text gets a block of its own).
+const char* CONSTANT_NAMES::store(const char* text, size_t length) {
+    constexpr size_t kBlock = size_t(1) << 16;
+    const size_t n = length + 1;
+    if (blocks.empty() || used + n > blocks.back().capacity) {
+        const size_t capacity = n > kBlock ? n : kBlock;
+        blocks.push_back(Block{std::unique_ptr<char[]>(new char[capacity]), capacity});
+        used = 0;
+    }
+    char* at = blocks.back().text.get() + used;
+    std::memcpy(at, text, n);
+    used += n;
+    return at;
+}
+
+void CONSTANT_NAMES::grow() {
+    std::vector<uint32_t> bigger(slots.empty() ? 64 : slots.size() * 2, 0);
+    const size_t mask = bigger.size() - 1;
+    for (uint32_t s : slots) {
+        if (s == 0)
+            continue;
+        size_t at = hashes[s - 1] & mask;
+        while (bigger[at] != 0)
+            at = (at + 1) & mask;
+        bigger[at] = s;
+    }
+    slots.swap(bigger);
+}
+
+// Empties a slot, moving later entries of its probe run back so that
+// every entry stays reachable from its home slot.
+void CONSTANT_NAMES::erase(size_t slot) {
+    const size_t mask = slots.size() - 1;
+    size_t hole = slot;
+    for (size_t at = (hole + 1) & mask; slots[at] != 0; at = (at + 1) & mask) {
+        const size_t home = hashes[slots[at] - 1] & mask;
+        // the entry stays when its home lies cyclically in (hole, at]
+        const bool stays = hole <= at ? (hole < home && home <= at) : (hole < home || home <= at);
+        if (stays)
+            continue;
+        slots[hole] = slots[at];
+        hole = at;
+    }
+    slots[hole] = 0;
+}
+
+void CONSTANT_NAMES::forgetFrom(unsigned index) {
+    if (index < first)
+        index = first;
+    if (index >= next)
+        return;
+    const char* top = names[index - first];
+    for (; next > index; --next) {
+        const size_t k = names.size() - 1;
+        const char* text = names[k];
+        erase(find(text, hashes[k]));
+        names.pop_back();
+        hashes.pop_back();
+    }
+    // the forgotten texts were the last ones stored: their room is free
+    while (!blocks.empty()) {
+        const char* base = blocks.back().text.get();
+        if (top >= base && top < base + blocks.back().capacity) {
+            used = size_t(top - base);
+            break;
+        }
+        blocks.pop_back();
+    }
+}
+
 std::pair<unsigned, bool> PREDICATE_NAMES::add(const char* text, unsigned arity, TYPE kind,
                                                bool isMagic) {
     std::pair<unsigned, bool> r;

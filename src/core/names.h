@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -103,6 +104,62 @@ public:
 
     const_iterator begin() const { return entries.begin(); }
     const_iterator end() const { return entries.end(); }
+};
+
+// The table of constants (symbols and integers, one interning for both):
+// the same indexes, in the same order, as a NAMESTABLE, in far less room
+// per name, since a program may hold millions of distinct constants.
+//
+// How it works: the texts stand back to back in blocks that never move, so
+// the pointer getName returns stays valid while the table grows; an
+// open-addressing hash table (linear probing, at most three quarters full)
+// holds index + 1 per used slot, and the hash of every text is kept by
+// index for the probes and the rehash.  forgetFrom drops the newest names
+// from the slots (by backward shifting, so no probe sequence is broken) and
+// gives their text room back to the blocks.
+//
+// Invariants: names.size() == hashes.size() == next - first; every name
+// has exactly one slot; the slot count is a power of two and above 4/3 of
+// the names.
+class CONSTANT_NAMES {
+public:
+    unsigned first;
+    unsigned next;
+
+    explicit CONSTANT_NAMES(unsigned firstIndex = 0) : first(firstIndex), next(firstIndex) {}
+    CONSTANT_NAMES(const CONSTANT_NAMES&) = delete;
+    CONSTANT_NAMES& operator=(const CONSTANT_NAMES&) = delete;
+
+    // Interns the text; returns (index, true) for a new name, (stored index,
+    // false) for a known one.
+    std::pair<unsigned, bool> add(const char* text);
+    std::pair<unsigned, bool> add(const NAMES_ITEM& item) { return add(item.name); }
+    // Looks an exact stored text up: (index, true), or (0, false) if absent.
+    std::pair<unsigned, bool> lookup(const char* text) const;
+    // Removes the names interned at index and after (the newest ones), as if
+    // they had never been interned; the next name gets index again.
+    void forgetFrom(unsigned index);
+
+    const char* getName(unsigned index) const { return names[index - first]; }
+    unsigned size() const { return static_cast<unsigned>(names.size()); }
+
+private:
+    struct Block {
+        std::unique_ptr<char[]> text;
+        size_t capacity;
+    };
+    std::vector<const char*> names;  // index - first -> text
+    std::vector<uint32_t> hashes;    // index - first -> hash of the text
+    std::vector<uint32_t> slots;     // 0 empty, else index - first + 1
+    std::vector<Block> blocks;
+    size_t used = 0;  // bytes used of the last block
+
+    static uint32_t hashOf(const char* text, size_t length);
+    // The slot holding the text, or the empty slot where it would go.
+    size_t find(const char* text, uint32_t hash) const;
+    const char* store(const char* text, size_t length);
+    void grow();
+    void erase(size_t slot);
 };
 
 class PREDICATE_NAMES : public NAMESTABLE<NAMES_ITEM> {

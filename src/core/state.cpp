@@ -8,7 +8,7 @@ ProgramState& programState() {
     return *state;
 }
 
-NAMESTABLE<NAMES_ITEM>& constantsTable() { return programState().Constants; }
+CONSTANT_NAMES& constantsTable() { return programState().Constants; }
 std::vector<int>& constantIntValues() { return programState().constantIntValues; }
 PREDICATE_NAMES& predicateTable() { return programState().Predicates; }
 GATOM::H2I& groundAtomH2I() { return programState().groundAtomH2I; }

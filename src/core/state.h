@@ -26,6 +26,7 @@
 // use after this state, and so is destroyed before it.
 #pragma once
 
+#include <cstdint>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -54,13 +55,24 @@ struct ProgramState {
     std::vector<const AGGREGATEATOM::FUNCTABLE::value_type*> aggregateFunctionI2H;
     GATOM::H2I groundAtomH2I{100};
     std::vector<const GATOM::Entry*> groundAtomI2H;
-    NAMESTABLE<NAMES_ITEM> Constants{0};
+    CONSTANT_NAMES Constants{0};
     PREDICATE_NAMES Predicates{0};
 
     // Integer value of every constant by index (filled lazily by
-    // TERM::getInt), and integer value -> constant index.
+    // TERM::getInt).
     std::vector<int> constantIntValues;
-    std::unordered_map<int, unsigned> integerConstants{100};
+    // Integer value -> constant index of the integers made lately, one
+    // slot per value of the same low bits (a miss looks the text up). A
+    // slot holds only while no constants were forgotten since it was
+    // written: forgetting counts up integerEpoch.
+    struct IntegerSlot {
+        int value = 0;
+        unsigned index = 0;
+        unsigned epoch = 0;  // 0: empty
+    };
+    static constexpr unsigned kIntegerSlots = 4096;
+    std::vector<IntegerSlot> integerConstants = std::vector<IntegerSlot>(kIntegerSlots);
+    unsigned integerEpoch = 1;
 
     ProgramState() = default;
     ProgramState(const ProgramState&) = delete;

@@ -1,6 +1,8 @@
 #include "core/term.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,29 +28,31 @@ TERM::TERM(const char* text) : type(CONSTANT), index(0) {
     prefixed.reserve(std::strlen(text) + 1);
     prefixed += 's';
     prefixed += text;
-    auto known = Constants.lookup(prefixed.c_str());
-    index = known.second ? known.first : Constants.add(NAMES_ITEM(prefixed.c_str(), false)).first;
+    index = Constants.add(prefixed.c_str()).first;
 }
 
 TERM::TERM(int value, int) : type(INTEGER), index(0) {
-    static auto& cache = programState().integerConstants;
-    auto found = cache.find(value);
-    if (found != cache.end()) {
-        index = found->second;
+    static ProgramState& state = programState();
+    ProgramState::IntegerSlot& slot =
+        state.integerConstants[static_cast<unsigned>(value) & (ProgramState::kIntegerSlots - 1)];
+    if (slot.value == value && slot.epoch == state.integerEpoch) {
+        index = slot.index;
         return;
     }
     char buf[16];
-    std::snprintf(buf, sizeof buf, "i%d", value);
-    auto known = Constants.lookup(buf);
-    index = known.second ? known.first : Constants.add(NAMES_ITEM(buf, false)).first;
-    cache.emplace(value, index);
+    buf[0] = 'i';
+    *std::to_chars(buf + 1, buf + sizeof buf - 1, value).ptr = '\0';
+    index = Constants.add(buf).first;
+    slot.value = value;
+    slot.index = index;
+    slot.epoch = state.integerEpoch;
 }
 
 int TERM::getIntSlow() const {
     std::vector<int>& values = constantIntValues();
     // Fill the cache up to the current size of the table (amortised: every
     // constant's text is read once).
-    NAMESTABLE<NAMES_ITEM>& table = constantsTable();
+    CONSTANT_NAMES& table = constantsTable();
     unsigned n = table.size();
     if (index >= n)
         return 0;
@@ -62,19 +66,15 @@ int TERM::getIntSlow() const {
 }
 
 void TransientConstants::forget() {
-    NAMESTABLE<NAMES_ITEM>& table = TERM::Constants;
-    auto& integers = programState().integerConstants;
-    for (unsigned k = mark; k < table.next; ++k) {
-        const char* name = table.getName(k);
-        if (name[0] != 'i')
-            continue;
-        auto found = integers.find(std::atoi(name + 1));
-        if (found != integers.end() && found->second == k)
-            integers.erase(found);
+    ProgramState& state = programState();
+    if (++state.integerEpoch == 0) {
+        // after 2^32 forgets: the slots of the epoch about to come again go
+        state.integerConstants.assign(ProgramState::kIntegerSlots, ProgramState::IntegerSlot());
+        state.integerEpoch = 1;
     }
     if (TERM::IntValues.size() > mark)
         TERM::IntValues.resize(mark);
-    table.forgetFrom(mark);
+    TERM::Constants.forgetFrom(mark);
 }
 
 const char* TERM::getText() const { return Constants.getName(index) + 1; }

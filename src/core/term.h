@@ -40,7 +40,7 @@ public:
     // The global constants table (first index 0). Bound to the program
     // state's table before any dynamic initialisation that includes this
     // header can use it.
-    static NAMESTABLE<NAMES_ITEM>& Constants;
+    static CONSTANT_NAMES& Constants;
 
     constexpr TERM() : type(NULLTERM), index(0) {}
     // A symbolic constant; interns "s" followed by the text.
@@ -197,9 +197,9 @@ void registerBuiltins();
 
 // The constants table lives in the program state (core/state.h); this
 // accessor constructs that state on first use.
-NAMESTABLE<NAMES_ITEM>& constantsTable();
+CONSTANT_NAMES& constantsTable();
 std::vector<int>& constantIntValues();
-inline NAMESTABLE<NAMES_ITEM>& TERM::Constants = constantsTable();
+inline CONSTANT_NAMES& TERM::Constants = constantsTable();
 inline std::vector<int>& TERM::IntValues = constantIntValues();
 
 }  // namespace velmor

@@ -37,6 +37,45 @@ TEST(Names, MagicItemIsTheSameEntryAsThePrefixedName) {
     EXPECT_EQ(m.first, plain.first);
 }
 
+// The constants' table against the plain interning table: the same
+// indexes and answers while it grows through many rehashes, names of a
+// block of their own, forgetting the newest names (which moves entries
+// back in their probe runs) and interning again after it.
+TEST(Names, ConstantTableAgreesWithTheInterningTable) {
+    CONSTANT_NAMES compact(3);
+    NAMESTABLE<NAMES_ITEM> plain(3);
+    const std::string longName(70000, 'x');
+    auto name = [&](unsigned k) {
+        return k == 777 ? longName : "c" + std::to_string(k * 7919u % 20011u);
+    };
+    auto both = [&](const std::string& text) {
+        const auto a = compact.add(text.c_str());
+        const auto b = plain.add(NAMES_ITEM(text.c_str()));
+        EXPECT_EQ(a, b) << text;
+    };
+    for (unsigned k = 0; k < 100; ++k)
+        both(name(k));
+    const char* kept = compact.getName(10);  // stays valid while the table grows
+    for (unsigned k = 100; k < 30000; ++k)
+        both(name(k));  // 20,011 distinct names, then repeats
+    EXPECT_STREQ(kept, plain.getName(10));
+    const unsigned cases[] = {20000, 9000, 700, 3};
+    for (unsigned mark : cases) {
+        compact.forgetFrom(mark);
+        plain.forgetFrom(mark);
+        ASSERT_EQ(compact.next, plain.next);
+        ASSERT_EQ(compact.size(), plain.size());
+        for (unsigned k = 0; k < 20011; k += 13) {
+            const std::string text = name(k);
+            EXPECT_EQ(compact.lookup(text.c_str()), plain.lookup(text.c_str())) << text;
+        }
+        for (unsigned i = 3; i < compact.next; i += 101)
+            EXPECT_STREQ(compact.getName(i), plain.getName(i));
+        for (unsigned k = 29000; k < 30000; ++k)
+            both(name(k));
+    }
+}
+
 TEST(Names, NegativeName) {
     EXPECT_EQ(NAMES_ITEM("-p").getNegativeName(), "-p");
     EXPECT_EQ(NAMES_ITEM("p").getNegativeName(), "-p");

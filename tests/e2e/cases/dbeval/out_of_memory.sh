@@ -9,7 +9,7 @@ fi
 set -u
 args=("${@:1:$#-1}")
 python3 -c "
-print(' '.join('e(%d).' % i for i in range(200000)))
+print(' '.join('e(%d).' % i for i in range(400000)))
 print('p(X) v q(X) :- e(X).')" >big.dl
 (ulimit -v 50000; "$VELMOR" "${args[@]}" big.dl >/dev/null)
 code=$?
