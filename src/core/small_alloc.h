@@ -5,7 +5,9 @@
 // the ordered atom sets) and keep most of them to the end of the run; the
 // general-purpose allocator spends a header per block and a search of its
 // bins on each. Here a request of at most kMaxSmall bytes is rounded up to a
-// class size (multiples of 16 up to 128, then 256 and 512) and served from
+// class size (8, 16, 24, then multiples of 16 up to 128, then 256 and 512;
+// the classes of 8 and 24 bytes hold the most common blocks, the vector
+// object of an atom's arguments and a one-term argument array) and served from
 // that class: every class owns a contiguous stretch of one virtual region
 // reserved once (the kernel backs it only where touched, with large pages
 // past the first 2 MiB of each stretch), carved from the front in chunks,
@@ -28,7 +30,9 @@
 // a mapping of their own: a freed one goes back to the system at once
 // instead of staying in malloc's heap for later requests.
 //
-// Invariants: blocks are 16-byte aligned; a block inside the region belongs
+// Invariants: blocks are 16-byte aligned, but those of the classes of 8
+// and 24 bytes, which are 8-byte aligned (no object of at most 8 or of 17
+// to 24 bytes needs more: an object's size is a multiple of its alignment); a block inside the region belongs
 // to exactly one class (its address's stretch) and is never handed to
 // free(); a chunk given back is never carved or handed out again.
 #pragma once
@@ -39,22 +43,28 @@ namespace velmor {
 
 namespace smallalloc {
 
-// Classes 16, 32, ..., 128 bytes, then 256 and 512 (the blocks of the
-// deques that hold atoms).
+// Classes 8, 16, 24, 32, 48, ..., 128 bytes, then 256 and 512 (the blocks
+// of the deques that hold atoms).
 constexpr std::size_t kGrain = 16;
-constexpr std::size_t kFineClasses = 8;
+constexpr std::size_t kFineClasses = 10;  // 8 to 128 bytes
 constexpr std::size_t kClasses = kFineClasses + 2;
 constexpr std::size_t kMaxSmall = 512;
 
 constexpr std::size_t classSize(std::size_t c) {
-    return c < kFineClasses ? (c + 1) * kGrain : (kGrain * kFineClasses) << (c - kFineClasses + 1);
+    return c < 4              ? (c + 1) * 8
+           : c < kFineClasses ? (c - 1) * kGrain
+                              : (kGrain * 8) << (c - kFineClasses + 1);
 }
 constexpr std::size_t classOf(std::size_t n) {
-    return n <= kGrain * kFineClasses ? (n == 0 ? 0 : (n - 1) / kGrain)
-           : n <= 256                 ? kFineClasses
-                                      : kFineClasses + 1;
+    return n <= 32    ? (n == 0 ? 0 : (n - 1) / 8)
+           : n <= 128 ? 3 + (n - 17) / kGrain
+           : n <= 256 ? kFineClasses
+                      : kFineClasses + 1;
 }
 static_assert(classSize(kClasses - 1) == kMaxSmall, "the largest class serves kMaxSmall");
+static_assert(classOf(8) == 0 && classOf(24) == 2 && classSize(classOf(33)) == 48 &&
+                  classSize(classOf(128)) == 128 && classSize(classOf(129)) == 256,
+              "the classes follow one another without a gap");
 
 // The region is in use (false under a sanitizer or when reserving failed).
 bool active();

@@ -14,22 +14,27 @@ using namespace velmor;
 namespace {
 
 bool aligned16(const void* p) { return reinterpret_cast<std::uintptr_t>(p) % 16 == 0; }
+bool aligned8(const void* p) { return reinterpret_cast<std::uintptr_t>(p) % 8 == 0; }
 
 }  // namespace
 
 // Every size up to the largest class lands in a class that can hold it,
-// 16-byte aligned, and larger requests bypass the classes; the memory of
-// blocks alive at once never overlaps.
+// 16-byte aligned (8-byte in the classes of 8 and 24 bytes), and larger
+// requests bypass the classes; the memory of blocks alive at once never
+// overlaps.
 TEST(SmallAlloc, SizesClassesAndAlignment) {
     if (!smallalloc::active())
         GTEST_SKIP() << "the system allocator is in use";
     std::vector<std::pair<char*, size_t>> live;
-    for (size_t n : {size_t(0), size_t(1), size_t(15), size_t(16), size_t(17), size_t(48),
-                     size_t(127), size_t(128), size_t(129), size_t(256), size_t(257), size_t(512),
-                     size_t(513), size_t(4096)})
+    for (size_t n :
+         {size_t(0),   size_t(1),   size_t(8),   size_t(9),   size_t(15),  size_t(16),  size_t(17),
+          size_t(24),  size_t(25),  size_t(32),  size_t(33),  size_t(48),  size_t(127), size_t(128),
+          size_t(129), size_t(256), size_t(257), size_t(512), size_t(513), size_t(4096)})
         for (int i = 0; i < 50; ++i) {
             char* p = static_cast<char*>(::operator new(n));
-            ASSERT_TRUE(aligned16(p)) << n;
+            const bool eightByteClass = n <= smallalloc::kMaxSmall &&
+                                        smallalloc::classSize(smallalloc::classOf(n)) % 16 != 0;
+            ASSERT_TRUE(eightByteClass ? aligned8(p) : aligned16(p)) << n;
             if (n <= smallalloc::kMaxSmall) {
                 ASSERT_TRUE(smallalloc::owns(p)) << n;
                 // the smallest class that holds n
