@@ -293,9 +293,10 @@ void MODEL_GENERATOR::Impl::shrinkChosenTrue(size_t length) {
 // A frame is small (a million nested choices keep a million frames): its
 // candidates are the stretch [candidatesBegin, end of levelCandidates) from
 // candidatesNext on while it is the deepest frame, and closing it drops the
-// stretch.
+// stretch; the positions are 32-bit (levelCandidates would need 16 GiB to
+// outgrow them).
 struct MODEL_GENERATOR::Impl::SearchFrame {
-    size_t candidatesBegin = 0, candidatesNext = 0;
+    uint32_t candidatesBegin = 0, candidatesNext = 0;
     PTCursor cursor;
     uint32_t chosenLength = 0;
     Choice L{0, false};
@@ -386,7 +387,7 @@ bool MODEL_GENERATOR::Impl::openSearchLevel(SearchFrame& f) {
 
     // 3. possibly-true literals
     f.heuristics = options.useHeuristics;
-    f.candidatesBegin = f.candidatesNext = levelCandidates.size();
+    f.candidatesBegin = f.candidatesNext = uint32_t(levelCandidates.size());
     bool havePT = false;
     g.ptTimer.start();
     if (f.heuristics) {
