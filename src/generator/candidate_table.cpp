@@ -349,7 +349,9 @@ void Table::around(unsigned y) {
     for (unsigned p = FlatOccurrences::kHead; p < FlatOccurrences::kConstraints; ++p)
         for (unsigned r : parts[p])
             rule(r);
-    for (unsigned p = FlatOccurrences::kConstraints; p < FlatOccurrences::kWeakConstraints; ++p)
+    const unsigned constraintsEnd =
+        std::min<unsigned>(FlatOccurrences::kWeakConstraints, m.flat.partsPerOwner());
+    for (unsigned p = FlatOccurrences::kConstraints; p < constraintsEnd; ++p)
         for (unsigned c : parts[p])
             constraint(c);
 }

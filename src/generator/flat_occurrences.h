@@ -6,7 +6,9 @@
 // occurrences of all atoms stand in one array of such item numbers: the
 // block of atom a holds, one after the other, the rules with a in the head,
 // then for each sign s (0 positive, 1 negative) the rules, constraints and
-// weak constraints whose body holds the literal (a, s).  Slices and body
+// weak constraints whose body holds the literal (a, s) (the parts of weak
+// constraints only when the program has some, those of constraints only
+// when it has constraints or weak constraints).  Slices and body
 // counters are chosen by the sign, so one handler serves an atom becoming
 // false (its positive literal fails, its negative one holds) and true (the
 // mirror).
@@ -155,6 +157,10 @@ public:
     unsigned partsPerOwner() const { return parts; }
     size_t owners() const { return bounds.empty() ? 0 : (bounds.size() - 1) / parts; }
 
+protected:
+    // Before building: the number of parts per owner.
+    void setPartsPerOwner(unsigned partsPerOwner) { parts = partsPerOwner; }
+
 private:
     unsigned parts;
     std::vector<uint32_t> bounds;  // `parts` per owner, plus the end
@@ -177,10 +183,22 @@ public:
     };
 
     FlatOccurrences() : FlatLists(kKinds) {}
+    // Before building: without weak constraints an atom has no parts for
+    // them (kWeakConstraints parts per atom), and without constraints
+    // either none for those (kConstraints parts).
+    void keepParts(bool constraints, bool weakConstraints) {
+        setPartsPerOwner(weakConstraints ? kKinds : constraints ? kWeakConstraints : kConstraints);
+    }
     Slice head(unsigned atom) const { return of(atom, kHead); }
     Slice bodyRules(unsigned atom, unsigned sign) const { return of(atom, kBodyRules + sign); }
-    Slice constraints(unsigned atom, unsigned sign) const { return of(atom, kConstraints + sign); }
+    Slice constraints(unsigned atom, unsigned sign) const {
+        if (partsPerOwner() == kConstraints)
+            return Slice{nullptr, nullptr};
+        return of(atom, kConstraints + sign);
+    }
     Slice weakConstraints(unsigned atom, unsigned sign) const {
+        if (partsPerOwner() != kKinds)
+            return Slice{nullptr, nullptr};
         return of(atom, kWeakConstraints + sign);
     }
 };

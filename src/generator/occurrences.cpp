@@ -97,6 +97,7 @@ bool MODEL_GENERATOR::Impl::initialiseLinearDataStructures(GINTERPRET& interp) {
 // The first pass of the occurrence lists' build: their lengths.
 void MODEL_GENERATOR::Impl::countOccurrences() {
     size_t n = GATOMSET::SIZE;
+    flat.keepParts(!constraints.empty(), !weakConstraints.empty());
     flat.startCounting(n);
     for (GRULE const& r : rules) {
         if (r.head)

@@ -45,7 +45,7 @@ bool MODEL_GENERATOR::Impl::occursInSomeBody(unsigned a) const {
     // Aggregate elements count as body occurrences: their bounds must hear
     // about the atom becoming false.
     FlatOccurrences::Parts parts = flat.all(a);
-    for (unsigned p = FlatOccurrences::kBodyRules; p < FlatOccurrences::kKinds; ++p)
+    for (unsigned p = FlatOccurrences::kBodyRules; p < flat.partsPerOwner(); ++p)
         if (!parts[p].empty())
             return true;
     return aggregateElement[a] != 0;

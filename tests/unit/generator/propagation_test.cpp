@@ -231,13 +231,31 @@ TEST_P(FlatCounters, AgreeWithARecountAndUndoToTheStart) {
 
     // Each atom's occurrences, in the order of the ground vectors.
     std::vector<std::vector<unsigned> > want = occurrencesByRecount(m, p.names.size());
+    // Without weak constraints an atom has no parts for them, without
+    // constraints either none for those.
+    const unsigned wantParts = !m.weakConstraints.empty() ? unsigned(FlatOccurrences::kKinds)
+                               : !m.constraints.empty()
+                                   ? unsigned(FlatOccurrences::kWeakConstraints)
+                                   : unsigned(FlatOccurrences::kConstraints);
+    EXPECT_EQ(m.flat.partsPerOwner(), wantParts);
     for (unsigned a = 0; a < p.names.size(); ++a) {
         FlatOccurrences::Parts parts = m.flat.all(a);
         for (unsigned part = 0; part < FlatOccurrences::kKinds; ++part) {
-            FlatOccurrences::Slice s = parts[part];
-            EXPECT_EQ(std::vector<unsigned>(s.begin(), s.end()),
-                      want[a * FlatOccurrences::kKinds + part])
+            std::vector<unsigned> got;
+            if (part < m.flat.partsPerOwner())
+                got.assign(parts[part].begin(), parts[part].end());
+            EXPECT_EQ(got, want[a * FlatOccurrences::kKinds + part])
                 << "part " << part << " at " << p.names[a];
+        }
+        for (unsigned sign = 0; sign < 2; ++sign) {
+            FlatOccurrences::Slice c = m.flat.constraints(a, sign);
+            EXPECT_EQ(std::vector<unsigned>(c.begin(), c.end()),
+                      want[a * FlatOccurrences::kKinds + FlatOccurrences::kConstraints + sign])
+                << "constraints of sign " << sign << " at " << p.names[a];
+            FlatOccurrences::Slice weak = m.flat.weakConstraints(a, sign);
+            EXPECT_EQ(std::vector<unsigned>(weak.begin(), weak.end()),
+                      want[a * FlatOccurrences::kKinds + FlatOccurrences::kWeakConstraints + sign])
+                << "weak constraints of sign " << sign << " at " << p.names[a];
         }
     }
 
