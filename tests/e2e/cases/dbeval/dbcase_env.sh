@@ -40,6 +40,18 @@
 #   dbcase_wait_started         waits (30 s at most) until a run of the long
 #                               program has begun its work: it has recorded
 #                               the delta table of p
+#   dbcase_count_right RUNS     waits for the runs whose process ids are
+#                               pids[1..RUNS] and prints how many gave the
+#                               in-memory answer (exit 0, nothing on
+#                               standard error, dbK.out not empty and the
+#                               same as memoryK.out), and the exit code and
+#                               standard error of each other run
+#   dbcase_one NAME DIRECTIVES PROGRAM [SED...]
+#                               runs PROGRAM under DIRECTIVES (the text of a
+#                               .typ file) in files one.typ and one.dl, and
+#                               prints NAME with the exit code, the output
+#                               indented and each line of standard error
+#                               after "  ! ", edited by the sed arguments
 
 dbcase_backend() {
   case $1 in
@@ -136,4 +148,30 @@ dbcase_wait_started() {
   local k
   for ((k = 0; k < 300; ++k)); do dbcase_registered | grep -q -x d_p && return 0; sleep 0.1; done
   return 1
+}
+
+dbcase_count_right() {
+  local runs=$1 right=0 k code
+  for ((k = 1; k <= runs; ++k)); do
+    wait "${pids[k]}"
+    code=$?
+    if [ $code = 0 ] && [ ! -s db$k.err ] && [ -s db$k.out ] && cmp -s memory$k.out db$k.out; then
+      right=$((right + 1))
+    else
+      echo "run $k: exit $code"
+      cat db$k.err
+    fi
+  done
+  echo "$right of $runs runs gave the in-memory answer"
+}
+
+dbcase_one() {
+  local name=$1 directives=$2 program=$3
+  shift 3
+  printf '%s\n' "$directives" >one.typ
+  printf '%s\n' "$program" >one.dl
+  "$VELMOR" -silent -DBSupport one.typ one.dl >one.out 2>one.err
+  echo "$name: exit $?"
+  sed 's/^/  /' one.out
+  grep -v "^$" one.err | sed -e "s/^/  ! /" "$@"
 }

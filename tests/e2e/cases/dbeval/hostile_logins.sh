@@ -16,14 +16,8 @@ dialect=${dialect%.}
 bad='p}};Database=other.db;LoadExt=./nosuch.so;'
 baduser='velmor}};Database=other.db;'
 good="$DB_USER:$DB_PASSWORD"
-one() {  # NAME DIRECTIVES PROGRAM
-  printf '%s\n' "$2" >one.typ
-  printf '%s\n' "$3" >one.dl
-  "$VELMOR" -silent -DBSupport one.typ one.dl >one.out 2>one.err
-  echo "$1: exit $?"
-  sed 's/^/  /' one.out
-  grep -v "^$" one.err | sed -e "s/^/  ! /" -e "s/port [0-9]*/port PORT/"
-}
+. "$(dirname "${BASH_SOURCE[0]}")/dbcase_env.sh"
+one() { dbcase_one "$1" "$2" "$3" -e "s/port [0-9]*/port PORT/"; }  # NAME DIRECTIVES PROGRAM
 prog='e(1). e(2). p(X) :- e(X).'
 one "USEDB password" "USEDB velmor_case:$DB_USER:\"$bad\" LIKE $dialect.
 OUTPUT p AS p_usedb IN velmor_case:$good." "$prog"

@@ -29,17 +29,6 @@ for ((k = 1; k <= runs; ++k)); do
   { timeout -s KILL 90 "$VELMOR" "${args[@]}" run$k.dl 2>db$k.err | sorted_sets >db$k.out; exit "${PIPESTATUS[0]}"; } &
   pids[k]=$!
 done
-right=0
-for ((k = 1; k <= runs; ++k)); do
-  wait "${pids[k]}"
-  code=$?
-  if [ $code = 0 ] && [ ! -s db$k.err ] && cmp -s memory$k.out db$k.out; then
-    right=$((right + 1))
-  else
-    echo "run $k: exit $code"
-    cat db$k.err
-  fi
-done
-echo "$right of $runs runs gave the in-memory answer"
+dbcase_count_right "$runs"
 [ "$(dbcase_tables)" = "$before" ] && echo "tables as before the runs" || echo "tables left:" $(dbcase_tables)
 rm -f run*.dl memory*.out db*.out db*.err

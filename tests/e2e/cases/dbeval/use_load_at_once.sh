@@ -54,18 +54,7 @@ for ((k = 1; k <= runs; ++k)); do
       sorted_lines >db$k.out; exit "${PIPESTATUS[0]}"; } &
   pids[k]=$!
 done
-right=0
-for ((k = 1; k <= runs; ++k)); do
-  wait "${pids[k]}"
-  code=$?
-  if [ $code = 0 ] && [ ! -s db$k.err ] && [ -s db$k.out ] && cmp -s memory$k.out db$k.out; then
-    right=$((right + 1))
-  else
-    echo "run $k: exit $code"
-    cat db$k.err
-  fi
-done
-echo "$right of $runs runs gave the in-memory answer"
+dbcase_count_right "$runs"
 [ "$(dbcase_tables)" = "$before" ] && echo "tables as before the runs" || echo "tables left:" $(dbcase_tables)
 [ "$(counts)" = "$loaded" ] && echo "the loaded tables keep their rows" || echo "the loaded tables changed"
 "$DBTOOL" velmor_case "$DB_USER" "$DB_PASSWORD" /dev/stdin <<<"DROP TABLE dept

@@ -12,14 +12,8 @@ for a in "$@"; do case $a in *.typ) typ=$a ;; esac; done
 usedb=$(grep '^USEDB' "$typ")
 good="$DB_USER:$DB_PASSWORD"
 nosuch="velmor_no_such_source:$DB_USER:$DB_PASSWORD"
-one() {  # NAME DIRECTIVES PROGRAM
-  printf '%s\n' "$2" >one.typ
-  printf '%s\n' "$3" >one.dl
-  "$VELMOR" -silent -DBSupport one.typ one.dl >one.out 2>one.err
-  echo "$1: exit $?"
-  sed 's/^/  /' one.out
-  grep -v "^$" one.err | sed -e "s/^/  ! /"
-}
+. "$(dirname "${BASH_SOURCE[0]}")/dbcase_env.sh"
+one() { dbcase_one "$1" "$2" "$3"; }  # NAME DIRECTIVES PROGRAM
 prog='e(1). e(2). p(X) :- e(X).'
 one "USEDB" "% the working database
 USEDB $nosuch." "$prog"
