@@ -133,11 +133,10 @@ std::vector<unsigned> residue::groundingOrder(const TCONJUNCTION<TLITERAL<ATOM>>
     std::fill(solved.get(), solved.get() + predicates, true);
     g::GrounderSettings settings;
     settings.reorder = reorder;
-    std::unique_ptr<g::DBDICTIONARY> saved = std::move(g::dictionary);
-    g::dictionary = std::make_unique<g::DBDICTIONARY>(noFacts, noAtoms);
-    const g::OrderedBody ordered(body, sizes.data(), nullptr, solved.get(), true, 0, settings,
-                                 std::max(maxInteger, 0));
-    g::dictionary = std::move(saved);
+    // Statistics over no atoms: the sizes alone decide.
+    g::DBDICTIONARY dictionary(noFacts, noAtoms);
+    const g::OrderedBody ordered(body, sizes.data(), nullptr, solved.get(), dictionary, true, 0,
+                                 settings, std::max(maxInteger, 0));
     std::vector<unsigned> order;
     for (unsigned p = 0; p < ordered.getSize(); ++p)
         order.push_back(ordered.indexAt(p));

@@ -234,7 +234,8 @@ bool GROUNDING::groundComponents() {
     for (CONSTRAINT& c : constraints) {
         if (ignoreConstraint(c))
             continue;
-        OrderedBody body(c, atomCount.data(), nullptr, solved.get(), true, 1, settings, maxInteger);
+        OrderedBody body(c, atomCount.data(), nullptr, solved.get(), *dictionary, true, 1, settings,
+                         maxInteger);
         if (!body.noGround()) {
             bool exit = true, changed = false;
             Context ctx{ItemKind::CONSTRAINT, exit, &c, &c, &changed, nullptr, nullptr, nullptr,
@@ -249,7 +250,8 @@ bool GROUNDING::groundComponents() {
     timer[TIMER_CONSTRAINTS].stop();
 
     for (WEAKCONSTRAINT& w : weakConstraints) {
-        OrderedBody body(w, atomCount.data(), nullptr, solved.get(), true, 1, settings, maxInteger);
+        OrderedBody body(w, atomCount.data(), nullptr, solved.get(), *dictionary, true, 1, settings,
+                         maxInteger);
         if (!body.noGround()) {
             bool changed = false;
             Context ctx{ItemKind::WEAKCONSTRAINT, true, &w, &w, &changed, nullptr, nullptr, nullptr,
@@ -332,8 +334,8 @@ void GROUNDING::InstantiateRule(RULE& rule, bool exit, bool& changed, INTERPRET&
     for (size_t i = 0; i < rule.body->separator; ++i)
         if ((*rule.body)[i].atom.getKind() == PREDICATE_NAMES::PRED_UNDEF)
             return;
-    OrderedBody body(*rule.body, atomCount.data(), readCounts.data(), solved.get(), exit, iteration,
-                     settings, maxInteger);
+    OrderedBody body(*rule.body, atomCount.data(), readCounts.data(), solved.get(), *dictionary,
+                     exit, iteration, settings, maxInteger);
     if (exit) {
         if (body.noGround())
             return;

@@ -152,6 +152,9 @@ public:
     TERM substitution[SLOTS];
     std::vector<bool> allTrue;
     std::unique_ptr<bool[]> solved;  // by predicate: its component is grounded
+    // The selectivity statistics of the body ordering: made by init over
+    // the facts and the decided atoms, released by cleanMemory.
+    std::unique_ptr<DBDICTIONARY> dictionary;
     std::vector<unsigned> atomCount;
     INTERPRET deltaA, deltaB;
     std::vector<unsigned> deltaCountA, deltaCountB;

@@ -12,8 +12,6 @@
 
 namespace velmor::grounding {
 
-std::unique_ptr<DBDICTIONARY> dictionary;
-
 namespace {
 
 constexpr uint32_t UNKNOWN_SIZE = 4294967295u;
@@ -191,7 +189,7 @@ size_t DBDICTIONARY::countDistinct(std::vector<unsigned>& column) {
 // OrderedBody: construction
 
 OrderedBody::OrderedBody(const CONJUNCTION& b, const unsigned* sz, const unsigned* dsz,
-                         const bool* slv, bool ex, unsigned iteration,
+                         const bool* slv, DBDICTIONARY& statistics, bool ex, unsigned iteration,
                          const GrounderSettings& settings, int bound)
     : body(&b),
       exit(ex),
@@ -202,7 +200,8 @@ OrderedBody::OrderedBody(const CONJUNCTION& b, const unsigned* sz, const unsigne
       size(unsigned(b.size())),
       sizes(sz),
       deltaSizes(dsz),
-      solved(slv) {
+      solved(slv),
+      dictionary(statistics) {
     order.assign(size, nullptr);
     recursive.assign(size, false);
     range.assign(size, RANGE_OLD);
@@ -575,7 +574,7 @@ void OrderedBody::computeDomains(double* dom, unsigned* occ) {
                 continue;
             ++occ[t.index];
             const double d =
-                isBuiltinLit(lit) ? double(maxInteger) : dictionary->get(lit.atom, a, solved, s);
+                isBuiltinLit(lit) ? double(maxInteger) : dictionary.get(lit.atom, a, solved, s);
             if (d > dom[t.index])
                 dom[t.index] = d;
         }
@@ -615,7 +614,7 @@ long double OrderedBody::weight_param(unsigned p, const bool* bound, const doubl
         if (occ[v] > 1)
             w = w * sel[v] / d2;
         if (bound[v]) {
-            const double s = dictionary->get(lit.atom, a, solved, litSize);
+            const double s = dictionary.get(lit.atom, a, solved, litSize);
             w = s * w / d2;
         }
     }
@@ -632,7 +631,7 @@ void OrderedBody::updateSelectivity(const LITERAL& lit, double* sel, bool* bound
             continue;
         const unsigned v = t.index;
         bound[v] = true;
-        const double s = builtin ? 1.0 : dictionary->get(lit.atom, a, solved, litSize);
+        const double s = builtin ? 1.0 : dictionary.get(lit.atom, a, solved, litSize);
         sel[v] = s * sel[v] / divisor(dom[v]);
     }
 }

@@ -9,7 +9,7 @@
 // Built-ins are then moved after the literals that bind their variables
 // (reorderBuiltins), or, with -OGo2 (the default), the whole order is chosen
 // greedily by a weight combining sizes, bound variables and per-argument
-// selectivities from the global DBDICTIONARY (AdvancedReordering).
+// selectivities from the grounder's DBDICTIONARY (AdvancedReordering).
 // Whatever the strategy chose, a last pass (bindersFirst) moves every
 // literal that reads a variable - a negated literal, a comparison, an
 // aggregate over a guard or a global variable of its set - behind the
@@ -57,8 +57,9 @@ public:
     // Over the facts and the atoms decided so far (read when a predicate's
     // statistics are first asked for).
     DBDICTIONARY(const VATOMSET& facts, const INTERPRET& decided);
-    // One per grounder, held by `dictionary`: a copy would share the
-    // statistics' sources but not their cache, so there is none.
+    // One per grounder (GROUNDING::dictionary), handed to each body it
+    // orders: a copy would share the statistics' sources but not their
+    // cache, so there is none.
     DBDICTIONARY(const DBDICTIONARY&) = delete;
     DBDICTIONARY& operator=(const DBDICTIONARY&) = delete;
 
@@ -81,17 +82,14 @@ private:
     void ensure(unsigned pred);
 };
 
-// The one dictionary, created by GROUNDING::init and released by
-// GROUNDING::cleanMemory.
-extern std::unique_ptr<DBDICTIONARY> dictionary;
-
 class OrderedBody {
 public:
     // `maxInteger` is the program's integer bound (-1 none), the domain of
-    // the arithmetic built-ins.
+    // the arithmetic built-ins; `dictionary` the selectivity statistics the
+    // advanced ordering reads (its caller's, which outlives the body).
     OrderedBody(const CONJUNCTION& body, const unsigned* sizes, const unsigned* deltaSizes,
-                const bool* solved, bool exit, unsigned iteration, const GrounderSettings& settings,
-                int maxInteger);
+                const bool* solved, DBDICTIONARY& dictionary, bool exit, unsigned iteration,
+                const GrounderSettings& settings, int maxInteger);
 
     // The literal matched at join position p.
     const LITERAL& getLiteral(unsigned p) const { return *order[p]; }
@@ -155,6 +153,7 @@ private:
     const unsigned* sizes;
     const unsigned* deltaSizes;
     const bool* solved;
+    DBDICTIONARY& dictionary;
     bool emptyFound = false;
     bool fails = false;
 };

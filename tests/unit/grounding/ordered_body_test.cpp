@@ -24,18 +24,16 @@ std::string Order(const std::string& program, std::vector<std::pair<const char*,
     std::unique_ptr<bool[]> solved(new bool[n]());
     for (unsigned p = 0; p < n; ++p)
         solved[p] = true;
-    std::unique_ptr<DBDICTIONARY> saved = std::move(dictionary);
-    dictionary = std::make_unique<DBDICTIONARY>(TestProgram().facts, TestGround().decided);
+    DBDICTIONARY dictionary(TestProgram().facts, TestGround().decided);
     const RULE& r = TestProgram().rules.back();
-    OrderedBody body(*r.body, sizes.data(), nullptr, solved.get(), true, 1, TestGrounderSettings,
-                     TestProgram().maxInteger);
+    OrderedBody body(*r.body, sizes.data(), nullptr, solved.get(), dictionary, true, 1,
+                     TestGrounderSettings, TestProgram().maxInteger);
     std::ostringstream out;
     if (body.failed())
         out << "fails";
     else
         for (unsigned p = 0; p < body.getSize(); ++p)
             out << (p ? " " : "") << body.getLiteral(p);
-    dictionary = std::move(saved);
     return out.str();
 }
 
