@@ -24,6 +24,11 @@
 // and where an output or #export would write into a table of the run
 // itself, the atoms are read once and held.
 //
+// The answer carries what its output directives write it with (DBOutputs:
+// the directives, the QUERY directive's table, the column type of the
+// working database's texts and the working database itself): the driver
+// has them write the first model it prints without reaching the engine.
+//
 // Invariants: `decided` is true exactly when no ground rule is left; with
 // `hasModel` false no atom is listed (no answer set, or a ground query that
 // its constraints reject); a table lists an atom once; eachAtom visits a
@@ -31,17 +36,25 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/atom.h"
 #include "database/directives.h"
 
+namespace velmor::database {
+class HeldAtoms;
+}
+
 namespace velmor::dbeval {
 
+using database::AuxiliaryDirective;
 using database::TableAttribute;
 
 class Solver;
+class WorkingDatabase;
+struct DBAnswer;
 
 // The atoms of one predicate's table and the columns they were read from.
 struct DBAnswerTable {
@@ -56,6 +69,42 @@ struct DBAnswerTable {
     // The printing may show them (-filter, -pfilter, -facts); a table only
     // an output directive or an #export writes is not visited to print.
     bool shown = true;
+};
+
+// What the output directives (OUTPUT, DBOUTPUT and the table of a QUERY
+// directive) write an answer with; DBGround fills it with the answer.
+struct DBOutputs {
+    // The directives read (the driver's record; null: none).
+    const AuxiliaryDirective* directives = nullptr;
+    // The table a QUERY directive names: the answers of a non-ground query
+    // are written there, as an output directive writes (empty: none).
+    std::string queryTable;
+    bool queryIsGround = false;
+    // The text column type of the working database's own tables; the
+    // output directives, which may run after the clean-up, give such
+    // columns the target product's text type.
+    std::string workingTextType;
+    // The working database: a view's rows are read from it, and a write
+    // acts on a noted signal through it (see WorkingDatabase::checkSignal).
+    WorkingDatabase* connection = nullptr;
+
+    // Whether an OUTPUT, DBOUTPUT or QUERY directive writes anything.
+    bool given() const;
+    // Writes answer into the directives' tables, all rows or none; false
+    // after a failure (reported). A view before the clean-up of the
+    // working database, a held answer after it. A failure that ends the
+    // evaluation leaves by EvaluationFailed.
+    bool write(const DBAnswer& answer) const;
+    // The same for the answer the model generator completed: the atoms the
+    // database decided and those found (the other atoms of the first
+    // printed model, or the printed answers of a non-ground query as
+    // "#query" atoms). Atoms of predicates the answer has no table for
+    // (those of the rewriting) are not written. A failure answers false
+    // (its message printed).
+    bool writeCompleted(const DBAnswer& decided, const std::vector<ATOM>& found) const;
+
+private:
+    bool writeTables(const DBAnswer& answer) const;
 };
 
 struct DBAnswer {
@@ -77,10 +126,16 @@ struct DBAnswer {
     // The engine whose working database the tables are read from as they
     // are visited; null when the answer holds its atoms.
     Solver* view = nullptr;
+    // What the output directives write it with.
+    DBOutputs outputs;
 
     // Visits the atoms of one of the answer's tables in their order.
     void eachAtom(const DBAnswerTable& table, const AtomVisit& visit) const;
     void clear() { *this = DBAnswer(); }
 };
+
+// The answer's atoms as an #export reads them (see database/odbc.h): a
+// view's read from its working database as they are written.
+std::unique_ptr<database::HeldAtoms> ExportedAtoms(const DBAnswer& answer);
 
 }  // namespace velmor::dbeval

@@ -14,8 +14,8 @@
 // atoms are read once and held, and the outputs write them after the
 // working database was cleaned up; with ground rules left the driver hands
 // the atoms of the first model it prints (or the query answers it prints)
-// to writeOutputs, which adds them to the decided atoms before the same
-// writer runs. Every target data source gets one connection (data sources
+// to the answer's DBOutputs (writeCompleted), which adds them to the
+// decided atoms before the same writer runs. Every target data source gets one connection (data sources
 // or users that reach one SQLite file share one); the run checks every
 // target table and creates the missing ones before it writes
 // a row, then writes all rows in one transaction per connection and
@@ -212,14 +212,14 @@ public:
     }
 
     // Writes the rows in one transaction, left open for commit().
-    bool write(Solver& engine, const DBAnswer& answer) {
+    bool write(const DBOutputs& outputs, const DBAnswer& answer) {
         transaction = db.beginTransaction();
         for (const OutputWrite& w : writes) {
             const std::string name = spelled(w.table);
             if (w.existed && w.overwrite &&
                 !db.executeUpdate(("DELETE FROM " + db.quoteIdentifier(name)).c_str()))
                 return false;
-            if (!insert(engine, answer, w, name))
+            if (!insert(outputs, answer, w, name))
                 return false;
         }
         return true;
@@ -244,7 +244,7 @@ private:
         return db.findTable(table, "TABLE", name) && !name.empty() ? name : table;
     }
 
-    bool insert(Solver& engine, const DBAnswer& answer, const OutputWrite& w,
+    bool insert(const DBOutputs& outputs, const DBAnswer& answer, const OutputWrite& w,
                 const std::string& name) {
         const unsigned n = static_cast<unsigned>(w.rows->columns.size());
         // A table without rows: held without atoms, or in a view a
@@ -255,7 +255,8 @@ private:
         if (!db.columnTypes(name, types) || types.size() != n)
             types.assign(n, SQL_VARCHAR);
         if (answer.view != nullptr) {
-            const std::string copy = engine.copyStatement(*w.rows, db, source, name, types, false);
+            const std::string copy =
+                answer.view->copyStatement(*w.rows, db, source, name, types, false);
             if (!copy.empty())
                 return db.executeUpdate(copy.c_str());
         }
@@ -271,7 +272,7 @@ private:
         answer.eachAtom(*w.rows, [&](const ATOM& a) {
             if (!written)
                 return;
-            engine.checkSignal();
+            outputs.connection->checkSignal();
             const std::vector<TERM>* params = a.getParams();
             const size_t arity = params ? params->size() : 0;
             for (unsigned k = 0; k < n; ++k) {
@@ -631,7 +632,7 @@ namespace {
 // (when they are printed) and of the derived predicates.
 class AnswerAtoms : public HeldAtoms {
 public:
-    AnswerAtoms(Solver& engine, const DBAnswer& answer) : engine(engine), answer(answer) {}
+    explicit AnswerAtoms(const DBAnswer& answer) : answer(answer) {}
 
     void eachAtom(const std::string& predicate, const Visit& visit) override {
         bool more = true;
@@ -644,7 +645,7 @@ public:
                         return;
                 return;
             }
-            engine.readView(t, [&](const ATOM& a) { return more = visit(a); });
+            answer.view->readView(t, [&](const ATOM& a) { return more = visit(a); });
         });
     }
 
@@ -659,7 +660,7 @@ public:
         std::vector<std::string> copies;
         bool all = true;
         forTables(predicate, [&](const DBAnswerTable& t) {
-            copies.push_back(engine.copyStatement(t, db, where, table, columnTypes, true));
+            copies.push_back(answer.view->copyStatement(t, db, where, table, columnTypes, true));
             all = all && !copies.back().empty();
         });
         if (!all || copies.empty())
@@ -671,7 +672,6 @@ public:
     }
 
 private:
-    Solver& engine;
     const DBAnswer& answer;
 
     template <class Visit>
@@ -688,8 +688,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<HeldAtoms> Solver::exportedAtoms(const DBAnswer& answer) {
-    return std::make_unique<AnswerAtoms>(*this, answer);
+std::unique_ptr<HeldAtoms> ExportedAtoms(const DBAnswer& answer) {
+    return std::make_unique<AnswerAtoms>(answer);
 }
 
 // --- output directives -------------------------------------------------------------
@@ -698,54 +698,64 @@ bool Solver::outputsGiven() const {
     return (directives != nullptr && !directives->outDirectives.empty()) || !queryTable.empty();
 }
 
-bool Solver::writeOutputs(const DBAnswer& decided, const std::vector<ATOM>& found) {
-    if (!decided.hasModel || !outputsGiven())
+DBOutputs Solver::outputs() {
+    DBOutputs given;
+    given.directives = directives;
+    given.queryTable = queryTable;
+    given.queryIsGround = queryIsGround;
+    given.workingTextType = workingTextType;
+    given.connection = connection.get();
+    return given;
+}
+
+bool DBOutputs::given() const {
+    return (directives != nullptr && !directives->outDirectives.empty()) || !queryTable.empty();
+}
+
+bool DBOutputs::writeCompleted(const DBAnswer& decided, const std::vector<ATOM>& found) const {
+    if (!decided.hasModel || !given())
         return true;
     // Called by the driver after DBGround: a failure that ends the
     // evaluation (a target's catalogue that cannot be read) fails the write.
     try {
-        return writeCompleted(decided, found);
+        DBAnswer answer = decided;
+        std::map<std::string, DBAnswerTable*> tables;
+        std::map<std::string, std::set<ATOM>> held;
+        for (auto* group : {&answer.facts, &answer.derived})
+            for (DBAnswerTable& t : *group)
+                tables.emplace(t.predicate, &t);
+        if (!answer.query.columns.empty())
+            tables.emplace(answer.query.predicate, &answer.query);
+        for (const ATOM& a : found) {
+            const auto t = tables.find(a.getPredName());
+            if (t == tables.end())
+                continue;  // a predicate of the rewriting, which no directive writes
+            std::set<ATOM>& atoms = held[t->first];
+            if (atoms.empty())
+                atoms.insert(t->second->atoms.begin(), t->second->atoms.end());
+            if (atoms.insert(a).second)
+                t->second->atoms.push_back(a);
+        }
+        return write(answer);
     } catch (const EvaluationFailed&) {
         return false;
     }
 }
 
-bool Solver::writeCompleted(const DBAnswer& decided, const std::vector<ATOM>& found) {
-    DBAnswer answer = decided;
-    std::map<std::string, DBAnswerTable*> tables;
-    std::map<std::string, std::set<ATOM>> held;
-    for (auto* group : {&answer.facts, &answer.derived})
-        for (DBAnswerTable& t : *group)
-            tables.emplace(t.predicate, &t);
-    if (!answer.query.columns.empty())
-        tables.emplace(answer.query.predicate, &answer.query);
-    for (const ATOM& a : found) {
-        const auto t = tables.find(a.getPredName());
-        if (t == tables.end())
-            continue;  // a predicate of the rewriting, which no directive writes
-        std::set<ATOM>& atoms = held[t->first];
-        if (atoms.empty())
-            atoms.insert(t->second->atoms.begin(), t->second->atoms.end());
-        if (atoms.insert(a).second)
-            t->second->atoms.push_back(a);
-    }
-    return writeOutputs(answer);
-}
-
-bool Solver::writeOutputs(const DBAnswer& answer) {
-    if (!answer.hasModel || !outputsGiven())
+bool DBOutputs::write(const DBAnswer& answer) const {
+    if (!answer.hasModel || !given())
         return true;
     // The targets' connections read the run's tables (a copy) or wait for
     // no lock of the working connection (a stream).
     if (answer.view != nullptr)
         connection->commitWork(true);
-    if (writeOutputTables(answer))
+    if (writeTables(answer))
         return true;
     std::cerr << "The output directives failed: no row was written." << std::endl;
     return false;
 }
 
-bool Solver::writeOutputTables(const DBAnswer& answer) {
+bool DBOutputs::writeTables(const DBAnswer& answer) const {
     auto tableOf = [&](const std::string& predicate) -> const DBAnswerTable* {
         for (const auto* tables : {&answer.facts, &answer.derived})
             for (const DBAnswerTable& t : *tables)

@@ -114,12 +114,13 @@ int Solver::DBGround(const DBEvalSettings& given, const AuxiliaryDirective& read
         evaluate(g, &program.facts, program.weakConstraints, instantiateOnly, program.queryGround,
                  ground, answer);
     });
+    answer.outputs = outputs();
     // A view is written by the output directives now, while the run's
     // tables are there, and read while the driver prints it; the driver
     // ends the run afterwards (endRun).
     if (status == 0 && answer.view != nullptr) {
         bool written = false;
-        status = failureOf([&] { written = writeOutputs(answer); });
+        status = failureOf([&] { written = answer.outputs.write(answer); });
         if (status == 0 && written)
             return 0;
         if (status == 0)
@@ -137,7 +138,7 @@ int Solver::DBGround(const DBEvalSettings& given, const AuxiliaryDirective& read
     // the first model it prints.
     if (status == 0 && answer.decided) {
         bool written = false;
-        status = failureOf([&] { written = writeOutputs(answer); });
+        status = failureOf([&] { written = answer.outputs.write(answer); });
         if (status == 0 && !written)
             status = 1;
     }

@@ -82,25 +82,19 @@ public:
     // grounder. Fills ground (its rules and constraints, and its decided
     // interpretation with the undefined atoms) with the unsolved remainder,
     // and answer with the atoms the database decided (the whole answer when
-    // no rule remains). Under -instantiate it prints the listing itself.
-    // The output directives have written the answer when it returns 0;
-    // otherwise it returns the exit code of a failed evaluation (its
-    // message printed) and answer is empty. The working database is cleaned
-    // up before it returns, whatever the status, except behind an answer
-    // that is a view, which the driver reads and then ends with endRun().
+    // no rule remains) and what its output directives write it with
+    // (DBAnswer::outputs). Under -instantiate it prints the listing itself.
+    // The output directives have written a decided answer when it returns
+    // 0; with a remainder the driver has them write the first model it
+    // prints. Otherwise it returns the exit code of a failed evaluation
+    // (its message printed) and answer is empty. The working database is
+    // cleaned up before it returns, whatever the status, except behind an
+    // answer that is a view, which the driver reads and then ends with
+    // endRun().
     int DBGround(const DBEvalSettings& settings, const AuxiliaryDirective& directives,
                  DEPGRAPH<ATOM>& graph, Program& program, bool instantiateOnly,
                  GroundProgram& ground, DBAnswer& answer);
 
-    // The same for the answer the model generator completed: the atoms the
-    // database decided and those found (the other atoms of the first
-    // printed model, or the printed answers of a non-ground query as
-    // "#query" atoms). Atoms of predicates the answer has no table for
-    // (those of the rewriting) are not written. A failure answers false
-    // (its message printed).
-    bool writeOutputs(const DBAnswer& decided, const std::vector<ATOM>& found);
-    // Whether an OUTPUT, DBOUTPUT or QUERY directive writes anything.
-    bool outputsGiven() const;
     // Ends the run: drops what it created and closes the connection. An
     // answer that is a view (DBAnswer::view) is read until then. Safe to
     // call on every way out (it does its work once); it never throws.
@@ -119,8 +113,6 @@ public:
     // driver's print of the answer catches.
     void readView(const DBAnswerTable& table, const database::HeldAtoms::Visit& visit,
                   bool transient = false);
-    // The answer's atoms as an #export reads them (see database/odbc.h).
-    std::unique_ptr<database::HeldAtoms> exportedAtoms(const DBAnswer& answer);
     // The statement that copies a table of the answer into table of the
     // data source where, when that is the working database's and every
     // column of the table (types) takes the values as the row-by-row
@@ -190,11 +182,10 @@ private:
     // the target product's text type.
     std::string workingTextType;
 
-    // The writer behind writeOutputs; false after a failure.
-    bool writeOutputTables(const DBAnswer& answer);
-    // writeOutputs of a completed answer, which may leave by
-    // EvaluationFailed.
-    bool writeCompleted(const DBAnswer& decided, const std::vector<ATOM>& found);
+    // Whether an OUTPUT, DBOUTPUT or QUERY directive writes anything.
+    bool outputsGiven() const;
+    // What the output directives write the answer with (DBAnswer::outputs).
+    DBOutputs outputs();
     // Empty tables for the predicates the output directives name that the
     // answer has none for (see db_results.cpp).
     void addEmptyOutputTables(DBAnswer& answer);
@@ -298,11 +289,6 @@ private:
     // Lists the decided atoms as facts, one a line (-instantiate); nothing
     // when there is no answer set.
     void printListing(const DBAnswer& answer);
-    // Writes the answer into the tables of the OUTPUT, DBOUTPUT and QUERY
-    // directives, all rows or none; false after a failure (reported).
-    // A view before the clean-up of the working database, a held answer
-    // after it.
-    bool writeOutputs(const DBAnswer& answer);
     // The one way the evaluation runs a statement that returns no rows on
     // the working database (WorkingDatabase::run). A failure ends the
     // evaluation.

@@ -18,8 +18,8 @@
 #include "driver/print_filter.h"
 #include "driver/query.h"
 #include "driver/run_state.h"
+#include "database/evaluation_failed.h"
 #include "database/odbc.h"
-#include "dbeval/solver.h"
 #include "driver/settings.h"
 #include "generator/generate.h"
 
@@ -28,7 +28,6 @@ namespace velmor::driver {
 using database::ODBC_Exports;
 using database::odbcExport;
 using dbeval::DBAnswerTable;
-using dbeval::solver;
 
 namespace {
 
@@ -86,7 +85,8 @@ void ForEachDatabaseAtom(const DBAnswer& answer, bool printing, Visit visit) {
 
 void WriteDatabaseOutputs(OutputState& output, const INTERPRET* facts, const GINTERPRET* model,
                           bool queryAnswers) {
-    if (!DatabaseSupport || output.databaseAnswer.decided || !solver.outputsGiven())
+    const DBAnswer& answer = output.databaseAnswer;
+    if (!DatabaseSupport || answer.decided || !answer.outputs.given())
         return;
     std::vector<ATOM> found;
     if (facts != nullptr)
@@ -98,7 +98,7 @@ void WriteDatabaseOutputs(OutputState& output, const INTERPRET* facts, const GIN
             if (isTrueValue(model->values[i]))
                 found.push_back(GATOM::fromIndex(i).getTheRealOne());
     }
-    if (solver.writeOutputs(output.databaseAnswer, found))
+    if (answer.outputs.writeCompleted(answer, found))
         return;
     if (!queryAnswers)
         std::cout << '\n';
@@ -131,13 +131,16 @@ void ExportResult(OutputState& output, const INTERPRET* facts, const GINTERPRET*
     if (ODBC_Exports.empty())
         return;
     ExportSettings settings = ExportSettingsFromOptions();
+    // In database-support mode the database's answer holds the facts
+    // (where they are printed): the program's are not written a second
+    // time.
+    if (DatabaseSupport)
+        settings.printFacts = false;
     database::ExportEnd end;
     if (DatabaseSupport && output.databaseAnswer.decided) {
-        // The database's answer holds every atom, the facts where they are
-        // printed: the program's facts are not written a second time.
-        settings.printFacts = false;
+        // The database's answer holds every atom.
         const std::unique_ptr<database::HeldAtoms> held =
-            solver.exportedAtoms(output.databaseAnswer);
+            dbeval::ExportedAtoms(output.databaseAnswer);
         end = odbcExport(settings, output.program.facts, nullptr, nullptr, held.get());
     } else {
         INTERPRET room;
@@ -565,10 +568,12 @@ bool CautiousCallback(RunState& run, MODEL_GENERATOR* generator, INTERPRET const
     return someAnswerLeft;
 }
 
+namespace {
+
 // The database decided the one answer set, or that there is none: it is
 // printed as ReportSingleModel and the verdict at the end of a run print
 // the single model of a grounding. The #export directives get its atoms.
-void PrintDatabaseAnswer(RunState& run) {
+void PrintDatabaseAnswerRead(RunState& run) {
     if (!run.output.databaseAnswer.hasModel) {
         PrintVerdict(run, std::cout);
         return;
@@ -587,6 +592,19 @@ void PrintDatabaseAnswer(RunState& run) {
         std::cout << '\n';
     }
     std::cout.flush();
+}
+
+}  // namespace
+
+int PrintDatabaseAnswer(RunState& run) {
+    // A read of the working database that fails ends the printing as a
+    // failed evaluation ends: its message printed, its code returned.
+    try {
+        PrintDatabaseAnswerRead(run);
+    } catch (const database::EvaluationFailed& failure) {
+        return failure.code;
+    }
+    return 0;
 }
 
 }  // namespace velmor::driver

@@ -99,8 +99,10 @@ bool BraveCallback(RunState& run, MODEL_GENERATOR* generator, INTERPRET const* f
 bool CautiousCallback(RunState& run, MODEL_GENERATOR* generator, INTERPRET const* facts,
                       GINTERPRET const* model);
 
-// Prints the answer the database decided alone (DBAnswer::decided).
-void PrintDatabaseAnswer(RunState& run);
+// Prints the answer the database decided alone (DBAnswer::decided), read
+// from the working database as it is printed when it is a view; returns 0,
+// or the exit code of a read that failed (its message printed).
+int PrintDatabaseAnswer(RunState& run);
 
 // With ground rules left for the model generator, runs the output
 // directives of the database-support mode (OUTPUT, DBOUTPUT, QUERY) for

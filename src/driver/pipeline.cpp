@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -20,7 +21,6 @@
 #include "core/print.h"
 #include "core/small_alloc.h"
 #include "database/directives.h"
-#include "database/evaluation_failed.h"
 #include "database/odbc.h"
 #include "dbeval/solver.h"
 #include "dbeval/use_rows.h"
@@ -370,12 +370,21 @@ void PrintAfterGrounding(unsigned requests, const GroundProgram& ground) {
 
 // How grounding ended.
 enum class Grounded {
-    kYes,          // a residual program (possibly empty) is left
-    kNoAnswerSet,  // a constraint is always violated
-    kProgramError  // grounding stopped on an error in the program
+    kYes,           // a residual program (possibly empty) is left
+    kNoAnswerSet,   // a constraint is always violated
+    kProgramError,  // grounding stopped on an error in the program
+    // The database decided every atom: its answer is the run's output
+    // record's (DBAnswer), which the driver prints; under -instantiate the
+    // listing was printed. No search runs.
+    kDecidedByDatabase,
+    kDatabaseFailed  // the database-backed evaluation failed, its message printed
 };
 
-int ExitCodeOf(Grounded grounded) { return grounded == Grounded::kProgramError ? 1 : 0; }
+// What grounding returns: how it ended and the exit code that goes with it.
+struct Grounding {
+    Grounded how = Grounded::kYes;
+    int code = 0;
+};
 
 // While the database-backed evaluation works, the working database holds
 // tables of the run: every way out cleans it up. DBGround does on its own
@@ -385,13 +394,16 @@ int ExitCodeOf(Grounded grounded) { return grounded == Grounded::kProgramError ?
 // signal is noted (Solver::catchSignals) and acted on between statements:
 // the engine cleans up and ends its evaluation with the signal still
 // noted, and the guard ends the process by it here, once all is clean.
+// An answer that is a view reads the working database only while the
+// guard is up: it forgets the view first, however it is let go.
 class WorkingDatabaseGuard {
 public:
-    WorkingDatabaseGuard() {
+    explicit WorkingDatabaseGuard(DBAnswer& answer) : answer(answer) {
         SetEndOfRunCleanup([] { solver.cleanDB(); });
         Solver::catchSignals();
     }
     ~WorkingDatabaseGuard() {
+        answer.view = nullptr;
         solver.endRun();
         SetEndOfRunCleanup(nullptr);
         if (const int signal = Solver::releaseSignals())
@@ -399,64 +411,60 @@ public:
     }
     WorkingDatabaseGuard(const WorkingDatabaseGuard&) = delete;
     WorkingDatabaseGuard& operator=(const WorkingDatabaseGuard&) = delete;
+
+private:
+    DBAnswer& answer;
 };
+
+// The database-backed evaluation in place of the grounder: what it decided
+// is left in the run's output record (the answer) and in ground (the
+// residual program). The guard, which the caller holds until the answer
+// is printed, goes up here.
+Grounding GroundInDatabase(const RunSettings& settings, RunState& run, Program& program,
+                           const AuxiliaryDirective& directives, NONGROUND_DEPGRAPH& graph,
+                           GroundProgram& ground,
+                           std::optional<WorkingDatabaseGuard>& workingDatabase) {
+    DBAnswer& answer = run.output.databaseAnswer;
+    workingDatabase.emplace(answer);
+    const int status = solver.DBGround(DBEvalSettingsFromOptions(), directives, graph, program,
+                                       settings.instantiateOnly, ground, answer);
+    if (status != 0)
+        return {Grounded::kDatabaseFailed, status};
+    if (ground.solved())
+        return {Grounded::kDecidedByDatabase, 0};
+    return {};
+}
 
 // The component-wise grounder over the predicate graph of the rules (timer
 // 5); in database-support mode the database-backed evaluation takes the
 // graph.
-Grounded GroundByComponents(const RunSettings& settings, RunState& run, Program& program,
-                            const AuxiliaryDirective& directives, GroundProgram& ground) {
+Grounding GroundByComponents(const RunSettings& settings, RunState& run, Program& program,
+                             const AuxiliaryDirective& directives, GroundProgram& ground,
+                             std::optional<WorkingDatabaseGuard>& workingDatabase) {
     timer[TIMER_DEPGRAPH].start();
     NONGROUND_DEPGRAPH graph(program.rules, std::vector<TCONSTRAINT<TLITERAL<ATOM>>>(), 65537);
     timer[TIMER_DEPGRAPH].stop();
-    if (DatabaseSupport) {
-        int status;
-        {
-            WorkingDatabaseGuard guard;
-            DBAnswer& answer = run.output.databaseAnswer;
-            // An answer that is a view reads the working database only
-            // until the guard ends the run, however the block is left.
-            struct ForgetView {
-                DBAnswer& answer;
-                ~ForgetView() { answer.view = nullptr; }
-            } forget{answer};
-            status = solver.DBGround(DBEvalSettingsFromOptions(), directives, graph, program,
-                                     settings.instantiateOnly, ground, answer);
-            // The database decided everything (under -instantiate it has
-            // printed the listing): its answer is printed as it is read. A
-            // read that fails ends the run as a failed evaluation does.
-            if (status == 0 && ground.solved() && !settings.instantiateOnly) {
-                try {
-                    PrintDatabaseAnswer(run);
-                } catch (const database::EvaluationFailed& failure) {
-                    status = failure.code;
-                }
-            }
-        }
-        if (status != 0)
-            StopRunDirect(status);
-        if (ground.solved())
-            StopRunDirect(0);
-        StageOptions.search.printFacts = false;
-        return Grounded::kYes;
-    }
+    if (DatabaseSupport)
+        return GroundInDatabase(settings, run, program, directives, graph, ground, workingDatabase);
     GROUNDING grounder(&graph,
                        GroundingInput{program.rules, program.constraints, program.weakConstraints,
                                       program.facts, program.maxInteger},
                        ground, GrounderSettingsFromOptions(settings));
     grounder.status = 0;
     grounder.init();
-    Grounded result = Grounded::kYes;
+    Grounding result;
     if (!grounder.Ground())
-        result = grounder.userError() ? Grounded::kProgramError : Grounded::kNoAnswerSet;
+        result = grounder.userError() ? Grounding{Grounded::kProgramError, 1}
+                                      : Grounding{Grounded::kNoAnswerSet, 0};
     grounder.cleanMemory();
     return result;
 }
 
-Grounded Ground(const RunSettings& settings, RunState& run, Program& program,
-                const AuxiliaryDirective& directives, GroundProgram& ground) {
+Grounding Ground(const RunSettings& settings, RunState& run, Program& program,
+                 const AuxiliaryDirective& directives, GroundProgram& ground,
+                 std::optional<WorkingDatabaseGuard>& workingDatabase) {
     timer[TIMER_INSTANTIATION].start();
-    Grounded result;
+    Grounding result;
     // Under -DBSupport a ground program is evaluated in the database too:
     // its facts reach the models only through the database's result.
     if (OptionGroundingProp && program.rulesGround && program.constraintsGround &&
@@ -465,12 +473,12 @@ Grounded Ground(const RunSettings& settings, RunState& run, Program& program,
         result =
             GroundPropositionalInput(program.rules, program.constraints, program.weakConstraints,
                                      program.facts, ground, GrounderSettingsFromOptions(settings))
-                ? Grounded::kYes
-                : Grounded::kNoAnswerSet;
+                ? Grounding{}
+                : Grounding{Grounded::kNoAnswerSet, 0};
     else
-        result = GroundByComponents(settings, run, program, directives, ground);
+        result = GroundByComponents(settings, run, program, directives, ground, workingDatabase);
     timer[TIMER_INSTANTIATION].stop();
-    VELMOR_CHECK(result != Grounded::kYes || ground.holds(),
+    VELMOR_CHECK(result.how != Grounded::kYes || ground.holds(),
                  "the residual program is interned and its heads are the undefined atoms");
     return result;
 }
@@ -664,6 +672,10 @@ GeneratorSettings SearchSettings(const RunSettings& settings, const Program& pro
     search.costLevels = ground.maxWeakConstraintLevel;
     search.aggregateFunctionCount = AGGREGATEATOM::aggregateFunctionsCount;
     search.options = SearchOptionsFromOptions();
+    // In database-support mode the facts are the database's answer, which
+    // the models print (PrintDatabaseAtoms): not a second time as facts.
+    if (DatabaseSupport)
+        search.options.printFacts = false;
     search.query = program.query;
     search.edb = &program.facts;
     return search;
@@ -695,11 +707,15 @@ int Search(const RunSettings& settings, RunState& run, GroundProgram& ground,
     return EndWithStatistics(run.end, 0, generator.get());
 }
 
-// The stages in their order; returns the exit code of a run that ends in a
-// report or a search, and throws RunStopped for every other end.
-int RunStages(int argc, char** argv, const RunSettings& settings, RunState& run, Program& program,
-              AuxiliaryDirective& directives, GroundProgram& ground,
-              std::unique_ptr<MODEL_GENERATOR>& generator) {
+// The ordinary end of a run with the given exit code.
+RunStopped Ordinary(int code) { return {code, RunEnd::kOrdinary}; }
+
+// The stages in their order; returns the end of a run that ends in a
+// report, a search or the answer the database decided (its exit code and
+// kind), and throws RunStopped for every other end.
+RunStopped RunStages(int argc, char** argv, const RunSettings& settings, RunState& run,
+                     Program& program, AuxiliaryDirective& directives, GroundProgram& ground,
+                     std::unique_ptr<MODEL_GENERATOR>& generator) {
     CheckOptionConflicts(settings);
     DBManager::configure(DatabaseSettingsFromOptions());
     timer[TIMER_TOTAL].start();
@@ -724,7 +740,22 @@ int RunStages(int argc, char** argv, const RunSettings& settings, RunState& run,
     Rewrite(program, directives);
     PrintBeforeGrounding(settings.printRequests, program);
 
-    const Grounded grounded = Ground(settings, run, program, directives, ground);
+    // Under -DBSupport the guard of the working database, up from the
+    // database-backed evaluation until its answer is printed.
+    std::optional<WorkingDatabaseGuard> workingDatabase;
+    Grounding grounded = Ground(settings, run, program, directives, ground, workingDatabase);
+    if (workingDatabase) {
+        // The database decided everything (under -instantiate it has
+        // printed the listing): its answer is printed as it is read, as
+        // the single model of a grounding is. A read that fails ends the
+        // run as a failed evaluation does.
+        if (grounded.how == Grounded::kDecidedByDatabase && !settings.instantiateOnly)
+            grounded.code = PrintDatabaseAnswer(run);
+        // Cleans up; a signal noted meanwhile ends the process here.
+        workingDatabase.reset();
+        if (grounded.how != Grounded::kYes)
+            return {grounded.code, RunEnd::kDirect};
+    }
     PrintAfterGrounding(settings.printRequests, ground);
 
     COST bound, initial;
@@ -734,20 +765,20 @@ int RunStages(int argc, char** argv, const RunSettings& settings, RunState& run,
         PrintStatisticsAfterGrounding(program, ground);
 
     if (settings.instantiateOnly)
-        return PrintInstantiation(run.end, program, ground, ExitCodeOf(grounded));
-    if (grounded != Grounded::kYes)
-        return EndWithStatistics(run.end, ExitCodeOf(grounded), nullptr);
+        return Ordinary(PrintInstantiation(run.end, program, ground, grounded.code));
+    if (grounded.how != Grounded::kYes)
+        return Ordinary(EndWithStatistics(run.end, grounded.code, nullptr));
     if (frontend.afterGrounding != nullptr)
         frontend.afterGrounding(run, ground);
     if (settings.depgraphReport) {
         PrintDepgraphReport(std::cout, program, ground);
-        StopRunDirect(0);
+        return {0, RunEnd::kDirect};
     }
 
     const bool hcf =
         ground.rules.size() > 3 * program.rules.size() && NonGroundProgramIsHCF(program);
     if (ground.solved() && !WeakConstraintsNeedSearch(ground))
-        return ReportSingleModel(run, program, ground, initial);
+        return Ordinary(ReportSingleModel(run, program, ground, initial));
 
     // Grounding's copies of the atoms it left undecided are read no more: the
     // search works on the ground atoms' table.
@@ -757,7 +788,7 @@ int RunStages(int argc, char** argv, const RunSettings& settings, RunState& run,
     GeneratorSettings search = SearchSettings(settings, program, ground, hcf, bound, initial);
     CheckHeuristicLengths(search.options);
     timer[TIMER_TOTAL].stop();
-    return Search(settings, run, ground, std::move(search), generator);
+    return Ordinary(Search(settings, run, ground, std::move(search), generator));
 }
 
 }  // namespace
@@ -779,7 +810,7 @@ int RunPipeline(int argc, char** argv, const RunSettings& settings) {
     std::unique_ptr<MODEL_GENERATOR> generator;
     RunStopped end{0, RunEnd::kOrdinary};
     try {
-        end.code = RunStages(argc, argv, settings, run, program, directives, ground, generator);
+        end = RunStages(argc, argv, settings, run, program, directives, ground, generator);
     } catch (const RunStopped& stop) {
         end = stop;
     }

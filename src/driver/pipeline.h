@@ -4,7 +4,9 @@
 // calls the stages in their fixed order (option conflicts, reading,
 // program checks, callbacks, strong negation and query, rewriting,
 // grounding, the report of the ground program or of the single model, the
-// search).  RunPipeline owns the run's program (core/program.h), ground
+// search).  Under -DBSupport the database-backed evaluation grounds, and
+// the pipeline prints the answer it decided, as it prints the single model
+// of a grounding.  RunPipeline owns the run's program (core/program.h), ground
 // program and state (run_state.h: the output, query and end-of-run records
 // and the planning front-end's) and hands each stage what it works on: the
 // readers and the front-ends' hooks fill the program, the rewritings change
