@@ -29,6 +29,9 @@
 // working database's texts and the working database itself): the driver
 // has them write the first model it prints without reaching the engine.
 //
+// Under -instantiate the engine reads the listing the same way, held, with
+// the ground rules it stored as text (DBAnswer::listing).
+//
 // Invariants: `decided` is true exactly when no ground rule is left; with
 // `hasModel` false no atom is listed (no answer set, or a ground query that
 // its constraints reject); a table lists an atom once; eachAtom visits a
@@ -128,6 +131,11 @@ struct DBAnswer {
     Solver* view = nullptr;
     // What the output directives write it with.
     DBOutputs outputs;
+    // Under -instantiate the answer is the listing: the tables it shows,
+    // held, and the stored ground rules whose heads are not already true,
+    // one a line, which the driver prints; no output directive writes it.
+    bool listing = false;
+    std::vector<std::string> groundRules;
 
     // Visits the atoms of one of the answer's tables in their order.
     void eachAtom(const DBAnswerTable& table, const AtomVisit& visit) const;

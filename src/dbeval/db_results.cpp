@@ -1,5 +1,6 @@
 // Results of the database-backed evaluation: the answer read back from the
-// working database, the listing of -instantiate, and the output directives.
+// working database, the tables of the listing of -instantiate, and the
+// output directives.
 //
 // How it works: readAnswer lists the tables of the answer set's predicates
 // that are printed or written (dbeval/db_answer.h); the driver prints
@@ -565,24 +566,12 @@ void Solver::checkOutputNames() {
         }
 }
 
-void Solver::printListing(const DBAnswer& answer) {
-    if (!answer.hasModel)
-        return;
-    bool first = true;
-    auto list = [&](const std::vector<DBAnswerTable>& tables) {
-        for (const DBAnswerTable& t : tables) {
-            if (!listed(settings, t.predicate))
-                continue;
-            answer.eachAtom(t, [&first](const ATOM& a) {
-                std::cout << (first ? "" : "\n") << a << ".";
-                first = false;
-            });
-        }
-    };
-    if (answer.showFacts)
-        list(answer.facts);
-    list(answer.derived);
-    std::cout.flush();
+void Solver::keepListed(DBAnswer& answer) const {
+    for (auto* group : {&answer.facts, &answer.derived})
+        group->erase(
+            std::remove_if(group->begin(), group->end(),
+                           [&](const DBAnswerTable& t) { return !listed(settings, t.predicate); }),
+            group->end());
 }
 
 // --- copies inside the working database -------------------------------------------

@@ -136,7 +136,7 @@ int Solver::DBGround(const DBEvalSettings& given, const AuxiliaryDirective& read
     // target in the working database meets no table of the run. A failed
     // write prints no answer. With a remainder the driver has them write
     // the first model it prints.
-    if (status == 0 && answer.decided) {
+    if (status == 0 && answer.decided && !answer.listing) {
         bool written = false;
         status = failureOf([&] { written = answer.outputs.write(answer); });
         if (status == 0 && !written)
@@ -252,10 +252,9 @@ void Solver::evaluate(DEPGRAPH<ATOM>& g, VATOMSET* facts,
     checkConstraintViolation(violated, queryViolated);
     if (instantiateOnly) {
         readAnswer(false, violated, queryViolated, nullptr, answer, true);
-        printListing(answer);
-        std::cout << std::endl;
-        printGProgram();
-        answer.clear();  // no output directive runs under -instantiate
+        keepListed(answer);
+        answer.listing = true;  // no output directive writes it
+        answer.groundRules = groundRuleLines();
         return;
     }
     readRemainderAndAnswer(violated, queryViolated, ground, answer);

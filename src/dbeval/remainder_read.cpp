@@ -528,11 +528,12 @@ void Solver::addSolvedToGroundIDB(const PredicateSet& predicates, GroundProgram&
     }
 }
 
-void Solver::printGProgram() {
-    forEachGRuleRow(*this, [](const GRuleNode& node, const Row& row) {
-        std::cout << node.printGRule(row) << '\n';
+std::vector<std::string> Solver::groundRuleLines() {
+    std::vector<std::string> lines;
+    forEachGRuleRow(*this, [&lines](const GRuleNode& node, const Row& row) {
+        lines.push_back(node.printGRule(row));
     });
-    std::cout.flush();
+    return lines;
 }
 
 }  // namespace velmor::dbeval

@@ -83,7 +83,8 @@ public:
     // interpretation with the undefined atoms) with the unsolved remainder,
     // and answer with the atoms the database decided (the whole answer when
     // no rule remains) and what its output directives write it with
-    // (DBAnswer::outputs). Under -instantiate it prints the listing itself.
+    // (DBAnswer::outputs). Under -instantiate the answer is the listing
+    // (DBAnswer::listing), which the driver prints.
     // The output directives have written a decided answer when it returns
     // 0; with a remainder the driver has them write the first model it
     // prints. Otherwise it returns the exit code of a failed evaluation
@@ -286,9 +287,9 @@ private:
     // Whether an output directive or #export writes into a table of the
     // working database that the run uses.
     bool writesIntoRunTables() const;
-    // Lists the decided atoms as facts, one a line (-instantiate); nothing
-    // when there is no answer set.
-    void printListing(const DBAnswer& answer);
+    // Keeps of the answer read for the listing (-instantiate) the tables
+    // the listing shows (-filter, -pfilter).
+    void keepListed(DBAnswer& answer) const;
     // The one way the evaluation runs a statement that returns no rows on
     // the working database (WorkingDatabase::run). A failure ends the
     // evaluation.
@@ -359,9 +360,9 @@ private:
     // Adds every row of the tables of the given predicates to ground as a
     // fact rule.
     void addSolvedToGroundIDB(const PredicateSet& predicates, GroundProgram& ground);
-    // Prints every stored ground rule whose head is not already true, one a
-    // line on standard output (-instantiate).
-    void printGProgram();
+    // Every stored ground rule whose head is not already true, as the
+    // listing of -instantiate prints it, one a line.
+    std::vector<std::string> groundRuleLines();
     // --- end of the unsolved remainder -------------------------------------
 };
 

@@ -596,6 +596,29 @@ void PrintDatabaseAnswerRead(RunState& run) {
 
 }  // namespace
 
+void PrintDatabaseListing(const DBAnswer& answer) {
+    // The decided atoms as facts, one a line (none without an answer set),
+    // then the stored ground rules.
+    if (answer.hasModel) {
+        bool first = true;
+        auto list = [&](const std::vector<DBAnswerTable>& tables) {
+            for (const DBAnswerTable& t : tables)
+                answer.eachAtom(t, [&first](const ATOM& a) {
+                    std::cout << (first ? "" : "\n") << a << ".";
+                    first = false;
+                });
+        };
+        if (answer.showFacts)
+            list(answer.facts);
+        list(answer.derived);
+        std::cout.flush();
+    }
+    std::cout << std::endl;
+    for (const std::string& line : answer.groundRules)
+        std::cout << line << '\n';
+    std::cout.flush();
+}
+
 int PrintDatabaseAnswer(RunState& run) {
     // A read of the working database that fails ends the printing as a
     // failed evaluation ends: its message printed, its code returned.

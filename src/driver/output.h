@@ -103,6 +103,8 @@ bool CautiousCallback(RunState& run, MODEL_GENERATOR* generator, INTERPRET const
 // from the working database as it is printed when it is a view; returns 0,
 // or the exit code of a read that failed (its message printed).
 int PrintDatabaseAnswer(RunState& run);
+// -instantiate: prints the listing the database made (DBAnswer::listing).
+void PrintDatabaseListing(const DBAnswer& answer);
 
 // With ground rules left for the model generator, runs the output
 // directives of the database-support mode (OUTPUT, DBOUTPUT, QUERY) for

@@ -373,9 +373,9 @@ enum class Grounded {
     kYes,           // a residual program (possibly empty) is left
     kNoAnswerSet,   // a constraint is always violated
     kProgramError,  // grounding stopped on an error in the program
-    // The database decided every atom: its answer is the run's output
-    // record's (DBAnswer), which the driver prints; under -instantiate the
-    // listing was printed. No search runs.
+    // The database decided every atom: its answer (under -instantiate its
+    // listing) is the run's output record's (DBAnswer), which the driver
+    // prints. No search runs.
     kDecidedByDatabase,
     kDatabaseFailed  // the database-backed evaluation failed, its message printed
 };
@@ -745,11 +745,13 @@ RunStopped RunStages(int argc, char** argv, const RunSettings& settings, RunStat
     std::optional<WorkingDatabaseGuard> workingDatabase;
     Grounding grounded = Ground(settings, run, program, directives, ground, workingDatabase);
     if (workingDatabase) {
-        // The database decided everything (under -instantiate it has
-        // printed the listing): its answer is printed as it is read, as
-        // the single model of a grounding is. A read that fails ends the
-        // run as a failed evaluation does.
-        if (grounded.how == Grounded::kDecidedByDatabase && !settings.instantiateOnly)
+        // The database decided everything: its answer is printed as it is
+        // read, as the single model of a grounding is, or under
+        // -instantiate its listing. A read that fails ends the run as a
+        // failed evaluation does.
+        if (grounded.how == Grounded::kDecidedByDatabase && settings.instantiateOnly)
+            PrintDatabaseListing(run.output.databaseAnswer);
+        else if (grounded.how == Grounded::kDecidedByDatabase)
             grounded.code = PrintDatabaseAnswer(run);
         // Cleans up; a signal noted meanwhile ends the process here.
         workingDatabase.reset();

@@ -39,7 +39,7 @@ struct SolverTestPeer {
     }
     static void cleanGRules() { solver.cleanGRules(); }
     static void addGRulesToGroundIDB(GroundProgram& ground) { solver.addGRulesToGroundIDB(ground); }
-    static void printGProgram() { solver.printGProgram(); }
+    static std::vector<std::string> groundRuleLines() { return solver.groundRuleLines(); }
 };
 
 }  // namespace velmor::dbeval
@@ -351,9 +351,10 @@ protected:
     // The -instantiate listing, sorted (the rows of one table come in the
     // database's order).
     std::string Listing() {
-        testing::internal::CaptureStdout();
-        Peer::printGProgram();
-        return SortedLines(testing::internal::GetCapturedStdout());
+        std::string text;
+        for (const std::string& line : Peer::groundRuleLines())
+            text += line + "\n";
+        return SortedLines(text);
     }
 
     static std::string SortedLines(const std::string& text) {
