@@ -24,6 +24,8 @@ groups=(
   "clang libclang-rt-dev"
   "the format check of scripts/test.sh (scripts/format.sh)"
   "clang-format"
+  "the static analysers of scripts/test.sh (scripts/analyse.sh)"
+  "clang-tidy cppcheck"
   "the coverage report (scripts/coverage.sh)"
   "gcovr"
 )
