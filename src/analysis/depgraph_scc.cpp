@@ -19,11 +19,6 @@ void FLAT_ADJACENCY::build(unsigned nodes,
         targets[fill[e.first]++] = e.second;
 }
 
-bool LIST_ADJACENCY::has(unsigned from, unsigned to) const {
-    const std::vector<unsigned>& l = lists[from];
-    return std::find(l.begin(), l.end(), to) != l.end();
-}
-
 COMPONENT_FACTORY::COMPONENT_FACTORY(unsigned nodeCount, const std::vector<char>* presentFlags)
     : component(nodeCount, NO_COMPONENT), nodes(nodeCount), present(presentFlags) {}
 

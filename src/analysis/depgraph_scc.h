@@ -59,7 +59,6 @@ class LIST_ADJACENCY {
 public:
     explicit LIST_ADJACENCY(unsigned nodes) : lists(nodes) {}
     void add(unsigned from, unsigned to) { lists[from].push_back(to); }
-    bool has(unsigned from, unsigned to) const;
     unsigned size() const { return unsigned(lists.size()); }
     const unsigned* succBegin(unsigned v) const { return lists[v].data(); }
     const unsigned* succEnd(unsigned v) const { return lists[v].data() + lists[v].size(); }

@@ -42,13 +42,6 @@ void TIMER::stop() {
     usec = static_cast<int32_t>(u);
 }
 
-TIMER TIMER::elapsed() const {
-    TIMER t = *this;
-    t.stop();
-    t.running = running;
-    return t;
-}
-
 TIMER TIMER::operator+(const TIMER& o) const {
     TIMER r = *this;
     r += o;

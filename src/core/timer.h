@@ -35,9 +35,6 @@ public:
     TIMER& operator+=(const TIMER& o);
     // Seconds as a double (for statistics that print rates).
     double seconds() const { return sec + usec / 1e6; }
-    // The value including the segment still running (a copy; this timer is
-    // not changed).
-    TIMER elapsed() const;
 };
 
 std::ostream& operator<<(std::ostream& out, const TIMER& t);

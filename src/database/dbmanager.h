@@ -257,8 +257,6 @@ private:
     // reading whole results into the client, or nullptr where none are
     // needed (or wanted).
     const char* incrementalKeys();
-    // Reads column i (from 0) of the fetched row whole; false on failure.
-    bool readColumn(unsigned column);
     std::string currentCatalog();
     // Whether the statement that just failed runs again: on a connection
     // that waits for another connection's lock in short steps (SQLite's,

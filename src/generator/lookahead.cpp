@@ -238,10 +238,6 @@ void MODEL_GENERATOR::Impl::HeuristicPT::insertIntoCache(unsigned a, bool negati
     }
 }
 
-bool MODEL_GENERATOR::Impl::HeuristicPT::stillPT(HeuristicItem const& item) const {
-    return item.negative ? gen.isNegativePT(item.atom) : gen.isPositivePT(item.atom);
-}
-
 void MODEL_GENERATOR::Impl::HeuristicPT::moveTo(std::vector<LevelCandidate>& out) {
     bool const choose = gen.options.canChooseComplementaryPT;
     for (HeuristicItem const& item : cache) {
@@ -250,11 +246,6 @@ void MODEL_GENERATOR::Impl::HeuristicPT::moveTo(std::vector<LevelCandidate>& out
         out.push_back(LevelCandidate{item.atom, item.negative, trueFirst});
     }
     clear();
-}
-
-void MODEL_GENERATOR::Impl::HeuristicPT::getFirstRealPT() {
-    while (!cache.empty() && !stillPT(cache.front()))
-        popFront();
 }
 
 bool MODEL_GENERATOR::Impl::HeuristicPT::HandlePT(unsigned a, bool negative, unsigned& found,

@@ -267,7 +267,6 @@ struct MODEL_GENERATOR::Impl {
     void done();
     void buildGroundGraph();
     void undoLevel(int toLevel, size_t chosenLength);
-    void restoreTrails();
 
     // ---- occurrence structures and counters (occurrences.cpp) -------------
     bool initialiseLinearDataStructures(GINTERPRET& interp);
@@ -492,7 +491,6 @@ public:
     bool HandlePT(unsigned a, bool negative, unsigned& found, unsigned& forced);
     void insertIntoCache(unsigned a, bool negative, HeuristicCounters const* counters,
                          HeuristicCounters const* complementCounters);
-    void getFirstRealPT();
     bool empty() const { return cache.empty(); }
     HeuristicItem const& front() const { return cache.front(); }
     void popFront() {
@@ -512,7 +510,6 @@ public:
 private:
     bool atLeastAsGood(HeuristicItem const& x, HeuristicItem const& y) const;
     void reserveOnce();
-    bool stillPT(HeuristicItem const& item) const;
     Impl& gen;
     bool const considerComplement;  // the generator's considerComplementaryPT
     std::vector<HeuristicItem> cache;

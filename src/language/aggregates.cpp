@@ -587,20 +587,6 @@ void bindTermOfBuiltinEquality(TDISJUNCTION<ATOM>* head, CONJ_T* body) {
     }
 }
 
-const ATOM& getNonAggrAtom(const ATOM& atom) {
-    if (!atom.isAggregate())
-        return atom;
-    const AGGREGATEATOM& a = atom.getAggregate();
-    if (a.func && !a.func->conjunction.empty())
-        return a.func->conjunction.front().atom;
-    if (a.hasFunction()) {
-        const AGGREGATEFUNCTION& f = a.getAggregateFunction();
-        if (!f.conjunction.empty())
-            return f.conjunction.front().atom;
-    }
-    return atom;
-}
-
 ATOM* AggregateAtom(TERM* lower, bool lowerInclusive, TERM* upper, bool upperInclusive,
                     AGGREGATEPRED* aggregate) {
     GUARD lo = lower ? standardizeGuard(*lower, lowerInclusive, true) : GUARD(TERM(0, 0), true);

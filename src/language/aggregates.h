@@ -69,10 +69,6 @@ bool freeVarsToBeAggregatedOver(const AGGREGATEATOM& aggregate);
 void bindTermOfBuiltinEquality(TDISJUNCTION<ATOM>* head, TCONJUNCTION<TLITERAL<ATOM> >* body);
 void substitute(TCONJUNCTION<TLITERAL<ATOM> >& body, const TERM& newTerm, const TERM& oldTerm);
 
-// The atom itself, or for an aggregate atom the atom of its conjunction's
-// first literal.
-const ATOM& getNonAggrAtom(const ATOM& atom);
-
 // The grammar's aggregate forms: null guards are the defaults (lower 0,
 // upper 2147483647, inclusive).  Takes ownership of everything.
 ATOM* AggregateAtom(TERM* lower, bool lowerInclusive, TERM* upper, bool upperInclusive,

@@ -165,16 +165,6 @@ TERM newTERM(const char* name) {
     return TERM(name);
 }
 
-std::vector<TERM>* newTERMS(const TERM* t1, const TERM* t2, const TERM* t3) {
-    auto* v = new std::vector<TERM>();
-    v->push_back(*t1);
-    if (t2)
-        v->push_back(*t2);
-    if (t3)
-        v->push_back(*t3);
-    return v;
-}
-
 ATOM* newBuiltin(unsigned builtin, const std::vector<TERM>* terms) {
     return new ATOM(ATOM::fromIndex(builtin, terms));
 }

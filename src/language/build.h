@@ -44,7 +44,6 @@ void RestartStatementErrors();
 // A variable (upper-case first letter, numbered by LocalVariables) or a
 // symbolic constant.
 TERM newTERM(const char* name);
-std::vector<TERM>* newTERMS(const TERM* t1, const TERM* t2 = nullptr, const TERM* t3 = nullptr);
 ATOM* newBuiltin(unsigned builtin, const std::vector<TERM>* terms);
 // The strongly negated atom "-name"; its predicate goes into the program's
 // negative atoms.
