@@ -29,6 +29,7 @@ judges by brute force; on the propositional programs the brute-force
 answer sets are compared with both searches every time.  A run that passes
 the time limit is a finding.  Exit code 0 when every program agreed.
 """
+import math
 import os
 import random
 import subprocess
@@ -125,6 +126,9 @@ def element_aggregates(r, pool):
     return lines
 
 
+MAX_ANSWER_SETS = 1024
+
+
 def aggregates(seed):
     """A larger program of aggregates: items chosen or not, each with a
     value; aggregates of every kind over the chosen items (by item, by
@@ -136,9 +140,19 @@ def aggregates(seed):
     n = r.randint(4, 9) if r.random() < 0.6 else r.randint(10, 18)
     lines = ["item(%d). val(%d,%d)." % (i, i, r.choice([0, 1, 1, 2, 2, 3, 4, 5])) for i in range(n)]
     lines.append("x(I) v nx(I) :- item(I), not fixed(I).")
-    for i in r.sample(range(n), r.choice([0, 0, 1, 2])):
+    fixed = r.sample(range(n), r.choice([0, 0, 1, 2]))
+    for i in fixed:
         # an item grounding finds chosen: its element is in no set, its value in the bounds
         lines.append("fixed(%d). x(%d)." % (i, i))
+    # At most MAX_ANSWER_SETS answer sets, which the harness holds in
+    # memory: beyond 10 free items, at most k of them are chosen, k the
+    # largest with sum(C(free, j), j <= k) within the bound.
+    free, k, within = n - len(fixed), 0, 1
+    while k < free and within + math.comb(free, k + 1) <= MAX_ANSWER_SETS:
+        k += 1
+        within += math.comb(free, k)
+    if k < free:
+        lines.append(":- #count{I : x(I)} > %d." % (k + len(fixed)))
     heads = []
     for k in range(r.randint(2, 6)):
         fn = r.choice(AGGREGATE_KINDS)
