@@ -15,7 +15,12 @@ foreach(out ${e2e_outs})
   endif()
   add_test(NAME ${tname}
            COMMAND ${CMAKE_SOURCE_DIR}/tests/e2e/run_case.sh $<TARGET_FILE:velmor> ${dir} ${name})
-  set_tests_properties(${tname} PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77 LABELS e2e)
+  # A case that runs many whole searches names its own limit in NAME.timeout.
+  set(limit 120)
+  if(EXISTS ${dir}/${name}.timeout)
+    file(STRINGS ${dir}/${name}.timeout limit)
+  endif()
+  set_tests_properties(${tname} PROPERTIES TIMEOUT ${limit} SKIP_RETURN_CODE 77 LABELS e2e)
   if(VELMOR_SANITIZE)
     # scripted cases that limit memory cannot run under the sanitizers
     set_tests_properties(${tname} PROPERTIES ENVIRONMENT VELMOR_SANITIZED=1)
