@@ -100,6 +100,29 @@ private:
     std::vector<std::vector<uint32_t> > positiveOccurrences;  // by atom: rules
     bool checkNeeded = false;
 
+    // --- unfounded sets on partial assignments -----------------------------
+    // The atoms of the non-trivial components of the positive dependency
+    // graph (an atom depends on the positive body atoms of the rules with it
+    // in the head) keep a source: a rule with the atom in the head whose
+    // body is not false, no head atom of which outside the component is
+    // true, and whose positive body atoms in the component have sources.
+    // The sources form no cycle.  An atom that loses its source takes its
+    // dependents' sources with it; a new source is sought among its rules,
+    // and the atoms left without one and not false are unfounded: each is
+    // made false, with the loop nogood of its component's set as reason.
+    static constexpr uint32_t kNoSource = UINT32_MAX;
+    std::vector<int32_t> componentOf;                  // by atom: -1 outside every loop
+    std::vector<uint32_t> sourceOf;                    // by atom: a rule, or kNoSource
+    std::vector<std::vector<uint32_t> > positiveBody;  // by rule with a looped head atom
+    std::vector<std::vector<uint32_t> > sourceWatch;   // by literal: rules its truth may void
+    std::vector<uint32_t> sourceless;                  // atoms to find a source for
+    std::vector<uint32_t> lost;                        // loseSource's stack
+    std::vector<uint8_t> sourcelessQueued, inUnfounded;
+    std::vector<uint32_t> ruleStamp;
+    uint32_t ruleStampNow = 0;
+    size_t unfoundedSeen = 0;  // the trail position the sources are checked up to
+    bool loopsExist = false;
+
     // --- weak constraints: the branch and bound ---------------------------
     // A weak constraint is violated when the literal of its body is true.
     struct Weak {
@@ -220,6 +243,12 @@ private:
     CRef conflictOf(Lit l);
     bool imply(Lit l, CRef& reason, Lit g, bool trueOnes, bool falseOnes, Aggregate const& ag);
     bool aggregatesHold() const;
+    void buildComponents();
+    bool sourceHolds(uint32_t r, uint32_t a) const;
+    void loseSource(uint32_t a);
+    void queueSourceless(uint32_t a);
+    CRef propagateUnfounded();
+    bool sourcesHold() const;
 };
 
 uint32_t Learner::newVar() {
@@ -458,6 +487,7 @@ bool Learner::build() {
     }
     if (!finishAggregates())
         return false;
+    buildComponents();
     for (uint32_t v = 0; v < varCount; ++v)
         heapInsert(v);
     learnedLimit = std::max<size_t>(2000, programClauses / 3);
@@ -534,11 +564,14 @@ void Learner::cancelUntil(int level) {
         phase[v] = value[v] == kTrue ? 1 : 0;
         value[v] = kUnassigned;
         reasonOf[v] = kNoClause;
+        if (loopsExist && v < atomCount && componentOf[v] >= 0 && sourceOf[v] == kNoSource)
+            queueSourceless(v);
         if (heapIndex[v] < 0)
             heapInsert(v);
     }
     trail.resize(start);
     propagated = start;
+    unfoundedSeen = std::min(unfoundedSeen, start);
     levelStart.resize(size_t(level));
     flippedLevel.resize(size_t(level));
 }
@@ -1346,6 +1379,278 @@ bool Learner::aggregatesHold() const {
     return true;
 }
 
+// --- unfounded sets ---------------------------------------------------------------
+
+// The components of the positive dependency graph (Tarjan's algorithm,
+// without recursion), the positive bodies of the rules that may be sources
+// and the literals whose truth may void a source.  Every looped atom starts
+// without a source: the first propagation finds them.
+void Learner::buildComponents() {
+    GRULES const& rules = m.rules;
+    std::vector<std::vector<uint32_t> > dependsOn(atomCount);
+    for (uint32_t r = 0; r < rules.size(); ++r) {
+        if (!rules[r].body)
+            continue;
+        for (auto const& l : *rules[r].body)
+            if (l.isPositive() && !aggregateAtom[l.getAtom().index])
+                for (uint32_t a : headOf[r])
+                    dependsOn[a].push_back(l.getAtom().index);
+    }
+    componentOf.assign(atomCount, -1);
+    std::vector<int32_t> index(atomCount, -1), low(atomCount, 0);
+    std::vector<uint8_t> onStack(atomCount, 0);
+    std::vector<uint32_t> stack;
+    std::vector<std::pair<uint32_t, size_t> > frames;
+    int32_t counter = 0, components = 0;
+    for (uint32_t root = 0; root < atomCount; ++root) {
+        if (index[root] >= 0 || dependsOn[root].empty())
+            continue;
+        frames.push_back({root, 0});
+        index[root] = low[root] = counter++;
+        stack.push_back(root);
+        onStack[root] = 1;
+        while (!frames.empty()) {
+            uint32_t a = frames.back().first;
+            size_t& next = frames.back().second;
+            if (next < dependsOn[a].size()) {
+                uint32_t b = dependsOn[a][next++];
+                if (index[b] < 0) {
+                    index[b] = low[b] = counter++;
+                    stack.push_back(b);
+                    onStack[b] = 1;
+                    frames.push_back({b, 0});
+                } else if (onStack[b]) {
+                    low[a] = std::min(low[a], index[b]);
+                }
+                continue;
+            }
+            frames.pop_back();
+            if (!frames.empty())
+                low[frames.back().first] = std::min(low[frames.back().first], low[a]);
+            if (low[a] != index[a])
+                continue;
+            size_t from = stack.size();
+            while (stack[from - 1] != a)
+                --from;
+            --from;
+            bool loop = stack.size() - from > 1;
+            if (!loop)
+                for (uint32_t b : dependsOn[a])
+                    loop = loop || b == a;
+            for (size_t k = from; k < stack.size(); ++k) {
+                onStack[stack[k]] = 0;
+                if (loop)
+                    componentOf[stack[k]] = components;
+            }
+            if (loop)
+                ++components;
+            stack.resize(from);
+        }
+    }
+    loopsExist = components > 0;
+    if (!loopsExist)
+        return;
+    sourceOf.assign(atomCount, kNoSource);
+    sourcelessQueued.assign(atomCount, 0);
+    inUnfounded.assign(atomCount, 0);
+    positiveBody.assign(rules.size(), {});
+    sourceWatch.assign(2 * size_t(varCount), {});
+    ruleStamp.assign(rules.size(), 0);
+    for (uint32_t r = 0; r < rules.size(); ++r) {
+        bool looped = false;
+        for (uint32_t a : headOf[r])
+            looped = looped || componentOf[a] >= 0;
+        if (!looped)
+            continue;
+        if (rules[r].body)
+            for (auto const& l : *rules[r].body)
+                if (l.isPositive() && !aggregateAtom[l.getAtom().index])
+                    positiveBody[r].push_back(l.getAtom().index);
+        sourceWatch[Negate(bodyLitOf[r])].push_back(r);
+        if (headOf[r].size() > 1)
+            for (uint32_t q : headOf[r])
+                sourceWatch[MakeLit(q, false)].push_back(r);
+    }
+    for (uint32_t a = 0; a < atomCount; ++a)
+        if (componentOf[a] >= 0)
+            queueSourceless(a);
+}
+
+// Whether rule r can be the source of its head atom a: its body is not
+// false, no head atom outside a's component is true, and its positive body
+// atoms in the component have sources.
+bool Learner::sourceHolds(uint32_t r, uint32_t a) const {
+    if (litValue(bodyLitOf[r]) == kFalse)
+        return false;
+    const int32_t c = componentOf[a];
+    for (uint32_t q : headOf[r])
+        if (componentOf[q] != c && litValue(MakeLit(q, false)) == kTrue)
+            return false;
+    for (uint32_t b : positiveBody[r])
+        if (componentOf[b] == c && sourceOf[b] == kNoSource)
+            return false;
+    return true;
+}
+
+void Learner::queueSourceless(uint32_t a) {
+    if (!sourcelessQueued[a]) {
+        sourcelessQueued[a] = 1;
+        sourceless.push_back(a);
+    }
+}
+
+// a loses its source, and so does every atom whose source needs a.
+void Learner::loseSource(uint32_t a) {
+    sourceOf[a] = kNoSource;
+    queueSourceless(a);
+    lost.clear();
+    lost.push_back(a);
+    while (!lost.empty()) {
+        uint32_t b = lost.back();
+        lost.pop_back();
+        for (uint32_t r : positiveOccurrences[b])
+            for (uint32_t h : headOf[r])
+                if (sourceOf[h] == r && componentOf[h] == componentOf[b]) {
+                    sourceOf[h] = kNoSource;
+                    queueSourceless(h);
+                    lost.push_back(h);
+                }
+    }
+}
+
+// The sources after the literals assigned since the last call: those the
+// new literals void are dropped, new ones sought, and the atoms left
+// without one made false (each component's unfounded set has one reason:
+// not all of its external supports are false).  The conflict found, if an
+// unfounded atom is true.
+CRef Learner::propagateUnfounded() {
+    for (; unfoundedSeen < trail.size(); ++unfoundedSeen)
+        for (uint32_t r : sourceWatch[trail[unfoundedSeen]])
+            for (uint32_t h : headOf[r])
+                if (sourceOf[h] == r && componentOf[h] >= 0 && !sourceHolds(r, h))
+                    loseSource(h);
+    if (sourceless.empty())
+        return kNoClause;
+    // new sources: an atom that gets one may give one to the atoms whose
+    // rules need it
+    for (size_t k = 0; k < sourceless.size(); ++k) {
+        uint32_t a = sourceless[k];
+        if (sourceOf[a] != kNoSource || value[a] == kFalse)
+            continue;
+        for (auto const& s : supportOf[a])
+            if (sourceHolds(s.first, a)) {
+                sourceOf[a] = s.first;
+                break;
+            }
+        if (sourceOf[a] == kNoSource)
+            continue;
+        for (uint32_t r : positiveOccurrences[a])
+            for (uint32_t h : headOf[r])
+                if (sourceOf[h] == kNoSource && componentOf[h] == componentOf[a] &&
+                    value[h] != kFalse) {
+                    sourcelessQueued[h] = 0;
+                    queueSourceless(h);
+                }
+    }
+    std::vector<uint32_t> unfounded;
+    for (uint32_t a : sourceless) {
+        sourcelessQueued[a] = 0;
+        if (sourceOf[a] == kNoSource && value[a] != kFalse && !inUnfounded[a]) {
+            inUnfounded[a] = 1;
+            unfounded.push_back(a);
+        }
+    }
+    sourceless.clear();
+    if (unfounded.empty())
+        return kNoClause;
+    std::sort(unfounded.begin(), unfounded.end(),
+              [&](uint32_t x, uint32_t y) { return componentOf[x] < componentOf[y]; });
+    CRef conflict = kNoClause;
+    for (size_t from = 0; from < unfounded.size();) {
+        size_t to = from;
+        while (to < unfounded.size() && componentOf[unfounded[to]] == componentOf[unfounded[from]])
+            ++to;
+        if (conflict == kNoClause) {
+            // the external supports of this component's set: a false body,
+            // or a true head atom outside the set
+            reasonLits.clear();
+            ++ruleStampNow;
+            bool usable = true;
+            uint32_t trueOne = UINT32_MAX;
+            for (size_t k = from; k < to && usable; ++k) {
+                uint32_t a = unfounded[k];
+                if (value[a] == kTrue)
+                    trueOne = a;
+                for (auto const& s : supportOf[a]) {
+                    uint32_t r = s.first;
+                    if (ruleStamp[r] == ruleStampNow)
+                        continue;
+                    ruleStamp[r] = ruleStampNow;
+                    bool external = true;
+                    for (uint32_t b : positiveBody[r])
+                        if (inUnfounded[b] && componentOf[b] == componentOf[a]) {
+                            external = false;
+                            break;
+                        }
+                    if (!external)
+                        continue;
+                    Lit disjunct = kNoLit;
+                    if (litValue(bodyLitOf[r]) == kFalse) {
+                        disjunct = bodyLitOf[r];
+                    } else {
+                        for (uint32_t q : headOf[r])
+                            if (componentOf[q] != componentOf[a] &&
+                                litValue(MakeLit(q, false)) == kTrue) {
+                                disjunct = MakeLit(q, true);
+                                break;
+                            }
+                    }
+                    VELMOR_CHECK(disjunct != kNoLit,
+                                 "an unfounded set's external supports are all false");
+                    if (disjunct == kNoLit) {
+                        usable = false;
+                        break;
+                    }
+                    if (levelOf[VarOf(disjunct)] != 0)
+                        reasonLits.push_back(disjunct);
+                }
+            }
+            std::sort(reasonLits.begin(), reasonLits.end());
+            reasonLits.erase(std::unique(reasonLits.begin(), reasonLits.end()), reasonLits.end());
+            if (usable) {
+                if (trueOne != UINT32_MAX) {
+                    conflict = conflictOf(MakeLit(trueOne, true));
+                } else {
+                    CRef reason = transientClause(kNoLit, reasonLits);
+                    for (size_t k = from; k < to; ++k)
+                        enqueue(MakeLit(unfounded[k], true), reason);
+                }
+            }
+        }
+        for (size_t k = from; k < to; ++k)
+            inUnfounded[unfounded[k]] = 0;
+        from = to;
+    }
+    if (conflict != kNoClause) {
+        // the atoms left without a source are sought again after the jump
+        for (uint32_t a : unfounded)
+            if (sourceOf[a] == kNoSource && value[a] != kFalse)
+                queueSourceless(a);
+    }
+    return conflict;
+}
+
+// Every looped atom that is not false has a source that holds.
+bool Learner::sourcesHold() const {
+    if (!loopsExist)
+        return true;
+    for (uint32_t a = 0; a < atomCount; ++a)
+        if (componentOf[a] >= 0 && value[a] != kFalse &&
+            (sourceOf[a] == kNoSource || !sourceHolds(sourceOf[a], a)))
+            return false;
+    return true;
+}
+
 // --- candidates -------------------------------------------------------------------
 
 // The loop nogoods of a candidate the stability check rejected, queued in
@@ -1483,6 +1788,7 @@ bool Learner::foundTotalAssignment() {
     for (uint32_t a = 0; a < atomCount; ++a)
         model.values[a] = value[a] == kTrue ? TRUE_FROM_UNDEFINED : FALSE;
     ++g.candidates;
+    VELMOR_CHECK(sourcesHold(), "every looped atom that is not false has a source that holds");
     if (checkNeeded) {
         GATOMSET S;
         bool any = false;
@@ -1592,6 +1898,12 @@ void Learner::run() {
     int64_t conflictsUntilRestart = 100 * int64_t(Luby(restartIndex));
     for (;;) {
         CRef conflict = propagate();
+        if (conflict == kNoClause && loopsExist) {
+            size_t before = trail.size();
+            conflict = propagateUnfounded();
+            if (conflict == kNoClause && trail.size() != before)
+                continue;
+        }
         if (conflict != kNoClause) {
             if (!resolveConflict(conflict))
                 return;

@@ -39,6 +39,25 @@
 // is never in an unfounded set and never counts as a positive body atom of
 // a loop; the grounder keeps aggregates out of the components they feed.
 //
+// Unfounded sets on partial assignments: the atoms of each non-trivial
+// component of the positive dependency graph keep a source, a rule with
+// the atom in the head whose body is not false, none of whose head atoms
+// outside the component is true, and whose positive body atoms in the
+// component have sources themselves (the sources form no cycle).  The
+// literals that void a source (a false body, a true head atom) take it
+// away, and with it the sources that need the atom; the atoms left without
+// one look for another among their rules, and those that find none and are
+// not false form the component's unfounded set U: each of its atoms is
+// made false (or, if one is true, a conflict), with one reason for all,
+// "not every external support of U is false": for each rule with a head
+// atom in U and no positive body atom in U, its false body or a true head
+// atom of it outside the component.  Atoms that lost their source and are
+// undone by a back-jump look for one again at the next propagation.  For a
+// head-cycle-free component this finds every unfounded set; a component
+// with head cycles may be sourced by a rule whose other head atoms in the
+// component are true, so the stability check of total assignments below
+// stays the final word.
+//
 // A total assignment is a model of the completion.  Where the ground graph
 // has a cycle it goes to the stability check the lookahead search uses.  A
 // candidate the check rejects gives loop nogoods that exclude the
@@ -76,7 +95,9 @@
 // false, over every literal enqueued so far; a clause with a false
 // watched literal has its other watched literal true at a level no higher
 // than the false one's, or is the reason being asserted; the search level
-// never drops below the deepest flipped level but by nextBranch.  The learned
+// never drops below the deepest flipped level but by nextBranch; once
+// propagation is done, every looped atom that is not false has a source
+// that holds, and the sources form no cycle.  The learned
 // nogoods (learned by conflicts and loop nogoods) live in one flat arena
 // with the program's clauses; when they pass the store's bound (a count
 // and a number of words, both linear in the program's clauses) the worse
