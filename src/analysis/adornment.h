@@ -26,8 +26,7 @@
 //   - The body built by adornRule keeps the placement order, so a positive
 //     literal may follow a negative one; its separator is recomputed, and
 //     the magic rewriting regroups every body before it reaches the program.
-#ifndef VELMOR_ANALYSIS_ADORNMENT_H
-#define VELMOR_ANALYSIS_ADORNMENT_H
+#pragma once
 
 #include <set>
 #include <string>
@@ -95,5 +94,3 @@ TRULE<ATOM, TLITERAL<ATOM>> adornRule(const TRULE<ATOM, TLITERAL<ATOM>>& rule,
                                       ADORNMENT_GENERATOR generator, ADORNED_CALLS& calls);
 
 }  // namespace velmor::analysis
-
-#endif

@@ -20,8 +20,7 @@
 //   positive comparison, arithmetic or "#" function literal of a rule; only
 //   a positive comparison or arithmetic literal of a constraint) and whether
 //   an aggregate literal occurs.
-#ifndef VELMOR_ANALYSIS_BASIC_REWRITING_H
-#define VELMOR_ANALYSIS_BASIC_REWRITING_H
+#pragma once
 
 #include "analysis/rewriting.h"
 
@@ -32,5 +31,3 @@ namespace velmor::analysis {
 RewritingStatus BasicRewriting(Program& program, const RewritingSettings& settings);
 
 }  // namespace velmor::analysis
-
-#endif

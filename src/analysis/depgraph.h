@@ -34,8 +34,7 @@
 //   - Nodes, edges, components, their numbering and the constraint lists
 //     never change once the constructor returns.
 //   - getComponentOf(i) is NO_COMPONENT for an index that is not a node.
-#ifndef VELMOR_ANALYSIS_DEPGRAPH_H
-#define VELMOR_ANALYSIS_DEPGRAPH_H
+#pragma once
 
 #include <iosfwd>
 #include <utility>
@@ -175,5 +174,3 @@ extern template class DEPGRAPH<ATOM>;
 extern template class DEPGRAPH<GATOM>;
 
 }  // namespace velmor::analysis
-
-#endif

@@ -21,8 +21,7 @@
 //   - Present components are numbered 0 .. count-1 in completion order.
 //   - The weak edges connect every two components joined by an edge, directly
 //     or through other weak edges.
-#ifndef VELMOR_ANALYSIS_DEPGRAPH_SCC_H
-#define VELMOR_ANALYSIS_DEPGRAPH_SCC_H
+#pragma once
 
 #include <cstddef>
 #include <utility>
@@ -209,5 +208,3 @@ void DEPGRAPH_SCC<GRAPH>::dfs(const GRAPH& graph, unsigned root) {
 }
 
 }  // namespace velmor::analysis
-
-#endif

@@ -26,8 +26,7 @@
 //   - Runs once, before every other rewriting.
 //   - Rules appended while the default object's rules (the program's rules) are
 //     walked are not rewritten again.
-#ifndef VELMOR_ANALYSIS_INHERITANCE_H
-#define VELMOR_ANALYSIS_INHERITANCE_H
+#pragma once
 
 #include <vector>
 
@@ -41,5 +40,3 @@ namespace velmor::analysis {
 RewritingStatus InheritanceRewriting(Program& program, const RewritingSettings& settings);
 
 }  // namespace velmor::analysis
-
-#endif

@@ -34,8 +34,7 @@
 //     sources point to stay in place.
 //   - A predicate is processed once, and again only through TARGET 2 (a
 //     disjunctive rule that skipped it and another place that produced it).
-#ifndef VELMOR_ANALYSIS_MAGIC_H
-#define VELMOR_ANALYSIS_MAGIC_H
+#pragma once
 
 #include <vector>
 
@@ -57,5 +56,3 @@ bool HasOddCycleThroughNegation(const std::vector<RULE>& rules);
 RewritingStatus MagicRewriting(Program& program, const RewritingSettings& settings);
 
 }  // namespace velmor::analysis
-
-#endif

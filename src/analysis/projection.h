@@ -32,8 +32,7 @@
 //   - A defining rule's body holds the literal and its moved built-ins in
 //     their old order, so a body that binds a comparison's variables first
 //     as written still does when joined in that order (-OGo0).
-#ifndef VELMOR_ANALYSIS_PROJECTION_H
-#define VELMOR_ANALYSIS_PROJECTION_H
+#pragma once
 
 #include <string>
 #include <vector>
@@ -62,5 +61,3 @@ void addInfoAboutPar(std::string& name, unsigned position, unsigned previous);
 void addInfoAboutInstantiatedPar(std::string& name, unsigned position, const TERM& constant);
 
 }  // namespace velmor::analysis
-
-#endif

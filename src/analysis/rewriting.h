@@ -14,8 +14,7 @@
 //   - kFailed means the run cannot go on (the driver ends it with code 1);
 //     a rewriting that finds the program has no answer set ends the run
 //     itself, as the basic rewriting does for an empty constraint.
-#ifndef VELMOR_ANALYSIS_REWRITING_H
-#define VELMOR_ANALYSIS_REWRITING_H
+#pragma once
 
 #include <vector>
 
@@ -48,5 +47,3 @@ enum class RewritingStatus { kDone, kFailed };
 using REWRITING = RewritingStatus (*)(Program& program, const RewritingSettings& settings);
 
 }  // namespace velmor::analysis
-
-#endif

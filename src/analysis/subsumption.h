@@ -17,8 +17,7 @@
 //   after the deleted one shift down, and the rule that moves into its place
 //   is examined next.  Of two rules that subsume each other the earlier one
 //   is deleted.
-#ifndef VELMOR_ANALYSIS_SUBSUMPTION_H
-#define VELMOR_ANALYSIS_SUBSUMPTION_H
+#pragma once
 
 #include <utility>
 #include <vector>
@@ -61,5 +60,3 @@ bool moreNotYetInstantiatedVars(const TLITERAL<ATOM>& l1, const TLITERAL<ATOM>& 
                                 const SUBSTITUTION& substitution);
 
 }  // namespace velmor::analysis
-
-#endif

@@ -24,8 +24,7 @@
 // does not apply the search's verdict decides; without a graph the checker
 // relies on the caller's head-cycle-free flag and otherwise runs the search.
 // The statistics globals only grow during a run.
-#ifndef VELMOR_CHECKER_CHECK_H
-#define VELMOR_CHECKER_CHECK_H
+#pragma once
 
 #include <vector>
 
@@ -99,5 +98,3 @@ extern double global_worst_time;
 extern double global_worst_inner_time;
 
 }  // namespace velmor::checker
-
-#endif

@@ -14,8 +14,7 @@
 // Invariants: rule i of the flat form is rule i of the program, its atoms in
 // the program's order; the lists looked at are not changed while the
 // FlatRules is in use.
-#ifndef VELMOR_CHECKER_FLAT_RULES_H
-#define VELMOR_CHECKER_FLAT_RULES_H
+#pragma once
 
 #include <cstddef>
 #include <cstdint>
@@ -90,5 +89,3 @@ private:
 };
 
 }  // namespace velmor::checker
-
-#endif

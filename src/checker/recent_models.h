@@ -18,8 +18,7 @@
 //     to the search;
 //   - at most CAPACITY sets are kept; a hit moves its set to the front and a
 //     new set replaces the one used least recently, reusing its storage.
-#ifndef VELMOR_CHECKER_RECENT_MODELS_H
-#define VELMOR_CHECKER_RECENT_MODELS_H
+#pragma once
 
 #include <cstddef>
 #include <vector>
@@ -59,5 +58,3 @@ private:
 };
 
 }  // namespace velmor::checker
-
-#endif

@@ -27,8 +27,7 @@
 // Literal encoding inside the tables: variable v (0-based) has the positive
 // literal v and the negative literal NB_VAR + v.  The public entry point takes
 // clauses in the signed form (+k / -k for variable k, 1-based).
-#ifndef VELMOR_CHECKER_SATZ_H
-#define VELMOR_CHECKER_SATZ_H
+#pragma once
 
 #include <vector>
 
@@ -60,5 +59,3 @@ const Counters& lastCounters();
 }  // namespace satz
 
 }  // namespace velmor::checker
-
-#endif

@@ -24,8 +24,7 @@
 // An atom is true in I when its value is MUST_BE_TRUE or above 3, and false
 // when its value is exactly FALSE.  A candidate set is a GATOMSET with a
 // separate count of its members; the two are always updated together.
-#ifndef VELMOR_CHECKER_UNFOUNDED_H
-#define VELMOR_CHECKER_UNFOUNDED_H
+#pragma once
 
 #include <vector>
 
@@ -109,5 +108,3 @@ bool SearchUnfoundedSet(const FlatRules& rules, const GINTERPRET& I, const GATOM
 RecentModels& RecentUnfoundedSets();
 
 }  // namespace velmor::checker
-
-#endif

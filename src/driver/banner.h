@@ -10,8 +10,7 @@
 // Invariants:
 //  - every text here is byte-exact output of the program (trailing blanks
 //    included); tests compare it character by character.
-#ifndef VELMOR_DRIVER_BANNER_H
-#define VELMOR_DRIVER_BANNER_H
+#pragma once
 
 #include <ostream>
 
@@ -29,5 +28,3 @@ std::ostream& printLogo(const char* prefix, bool verbose);
 std::ostream& printUsage(std::ostream& stream, bool full, const char* whoAmI);
 
 }  // namespace velmor::driver
-
-#endif

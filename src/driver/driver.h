@@ -8,13 +8,10 @@
 //
 // Invariants: the usage cases return 0 for -h, -help, -license and a run
 // without input under -v, -1 otherwise.
-#ifndef VELMOR_DRIVER_DRIVER_H
-#define VELMOR_DRIVER_DRIVER_H
+#pragma once
 
 namespace velmor::driver {
 
 int DriverMain(int argc, char** argv);
 
 }  // namespace velmor::driver
-
-#endif

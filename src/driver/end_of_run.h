@@ -37,8 +37,7 @@
 //
 // Invariants: below main, the process ends only in EndOutOfMemory and
 // EndBySignal (or in InternalError).
-#ifndef VELMOR_DRIVER_END_OF_RUN_H
-#define VELMOR_DRIVER_END_OF_RUN_H
+#pragma once
 
 #include "core/end_of_run.h"
 
@@ -88,5 +87,3 @@ int EndWithStatistics(EndState& end, int code, const MODEL_GENERATOR* generator)
 int FinishRun(RunState& run, int code, RunEnd kind);
 
 }  // namespace velmor::driver
-
-#endif

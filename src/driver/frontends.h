@@ -11,8 +11,7 @@
 //
 // Invariants: every Frontend value is served by exactly one row; a suffix
 // belongs to one row at most; a null hook or callback is not called.
-#ifndef VELMOR_DRIVER_FRONTENDS_H
-#define VELMOR_DRIVER_FRONTENDS_H
+#pragma once
 
 #include <cstdio>
 
@@ -61,5 +60,3 @@ const FrontendRow* ReaderRowOf(const char* name);
 bool EndsWith(const char* name, const char* suffix);
 
 }  // namespace velmor::driver
-
-#endif

@@ -2,11 +2,8 @@
 // include: the interning tables, the status variables and the options. The
 // program read, the ground program and the run's state are no part of it:
 // the pipeline owns them (run_state.h).
-#ifndef VELMOR_DRIVER_GLOBALS_BRIDGE_H
-#define VELMOR_DRIVER_GLOBALS_BRIDGE_H
+#pragma once
 
 #include "core/options.h"
 #include "driver/option_variables.h"
 #include "core/state.h"
-
-#endif

@@ -35,8 +35,7 @@
 // loads and stores, clock_gettime, write(2), sigaction, sigprocmask,
 // raise, _exit); the search reads the flag with a relaxed load and nothing
 // else.
-#ifndef VELMOR_DRIVER_INTERRUPT_H
-#define VELMOR_DRIVER_INTERRUPT_H
+#pragma once
 
 #include <atomic>
 
@@ -73,5 +72,3 @@ void ActOnWaitingSignal();
 [[noreturn]] void EndProcessBySignal(int signal);
 
 }  // namespace velmor::driver
-
-#endif

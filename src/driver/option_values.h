@@ -9,8 +9,7 @@
 //  - warnings go to the stream passed in (standard error in the program);
 //    nothing here exits.
 //  - the unbounded cost-bound entry is kUnboundedCostEntry (all 32 bits set).
-#ifndef VELMOR_DRIVER_OPTION_VALUES_H
-#define VELMOR_DRIVER_OPTION_VALUES_H
+#pragma once
 
 #include <cstdint>
 
@@ -61,5 +60,3 @@ void ParseHeuristicSpecification(const char* text, unsigned offset, std::vector<
 CostWeight CostBoundLevelValue(unsigned entry);
 
 }  // namespace velmor::driver
-
-#endif

@@ -16,8 +16,7 @@
 // Invariants: set only by the argument pass and by the pipeline's own
 // decisions (no facts printed after a database evaluation); read only in
 // src/driver.
-#ifndef VELMOR_DRIVER_OPTION_VARIABLES_H
-#define VELMOR_DRIVER_OPTION_VARIABLES_H
+#pragma once
 
 #include <set>
 #include <string>
@@ -66,5 +65,3 @@ inline const char* const heuristicSequenceCheckerDefault = "6";
 inline std::vector<unsigned> HeuristicSequenceChecker;
 
 }  // namespace velmor::driver
-
-#endif

@@ -20,8 +20,7 @@
 //    help, licence) through its result, and a value that ends the run
 //    with exit code 1 (an unknown heuristic comparison index) through
 //    RunSettings, for the pipeline's check of the options.
-#ifndef VELMOR_DRIVER_OPTIONS_H
-#define VELMOR_DRIVER_OPTIONS_H
+#pragma once
 
 #include <ostream>
 #include <vector>
@@ -89,5 +88,3 @@ struct OptionListing {
 std::vector<OptionListing> ListOptions();
 
 }  // namespace velmor::driver
-
-#endif

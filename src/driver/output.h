@@ -24,8 +24,7 @@
 // optimal model, not an improving one printed before it.  A callback stops
 // the search either by returning false or by counting the model as printed
 // when -n models were printed.
-#ifndef VELMOR_DRIVER_OUTPUT_H
-#define VELMOR_DRIVER_OUTPUT_H
+#pragma once
 
 #include <ostream>
 #include <string>
@@ -126,5 +125,3 @@ void ExportResult(OutputState& output, const INTERPRET* facts, const GINTERPRET*
 void PrintDatabaseAtoms(ATOMSET::printFilter& filter, const DBAnswer& answer);
 
 }  // namespace velmor::driver
-
-#endif

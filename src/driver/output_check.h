@@ -35,8 +35,7 @@
 // Invariants: once lost, the output stays lost for the rest of the run; the
 // message is printed at most once. Nothing but std::cout writes to
 // standard output once the line output is installed.
-#ifndef VELMOR_DRIVER_OUTPUT_CHECK_H
-#define VELMOR_DRIVER_OUTPUT_CHECK_H
+#pragma once
 
 namespace velmor::driver {
 
@@ -67,5 +66,3 @@ bool OutputBusy();
 void WriteWholeLinesAtSignal();
 
 }  // namespace velmor::driver
-
-#endif

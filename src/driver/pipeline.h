@@ -16,8 +16,7 @@
 // Invariants: every end of the run, a stop thrown by a stage included, comes
 // back to RunPipeline, which does the end-of-run work once (end_of_run.h)
 // and returns the exit code of the run.
-#ifndef VELMOR_DRIVER_PIPELINE_H
-#define VELMOR_DRIVER_PIPELINE_H
+#pragma once
 
 #include "driver/options.h"
 
@@ -26,5 +25,3 @@ namespace velmor::driver {
 int RunPipeline(int argc, char** argv, const RunSettings& settings);
 
 }  // namespace velmor::driver
-
-#endif

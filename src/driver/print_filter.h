@@ -16,8 +16,7 @@
 // Invariants: the cache is valid while the filters of the command line
 // (StageOptions.search.filter and positiveFilter) do not change (they are
 // fixed after the argument pass).
-#ifndef VELMOR_DRIVER_PRINT_FILTER_H
-#define VELMOR_DRIVER_PRINT_FILTER_H
+#pragma once
 
 #include <memory>
 #include <ostream>
@@ -101,5 +100,3 @@ private:
 };
 
 }  // namespace velmor
-
-#endif

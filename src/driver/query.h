@@ -17,8 +17,7 @@
 // Invariants: that a model decided a ground query is only ever noted, by
 // the callback that printed its verdict; the answers, once created, live
 // as long as the run's state.
-#ifndef VELMOR_DRIVER_QUERY_H
-#define VELMOR_DRIVER_QUERY_H
+#pragma once
 
 #include <memory>
 #include <ostream>
@@ -100,5 +99,3 @@ void PrintVerdict(RunState& run, std::ostream& out);
 void ReportQueryStopped(RunState& run);
 
 }  // namespace velmor::driver
-
-#endif

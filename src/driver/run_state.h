@@ -19,8 +19,7 @@
 // alive until the process ends (like the program, never destroyed: the end
 // of the run still reads it and the process hands its memory back at
 // exit); `output` refers to the run's program and ground program.
-#ifndef VELMOR_DRIVER_RUN_STATE_H
-#define VELMOR_DRIVER_RUN_STATE_H
+#pragma once
 
 #include "core/ground_program.h"
 #include "core/program.h"
@@ -51,5 +50,3 @@ struct RunState {
 };
 
 }  // namespace velmor::driver
-
-#endif

@@ -11,8 +11,7 @@
 // option variables. A record is filled when its stage starts (the export
 // settings when the #export directives run: the pipeline turns the listing
 // of facts off once the database-backed evaluation has listed them).
-#ifndef VELMOR_DRIVER_SETTINGS_H
-#define VELMOR_DRIVER_SETTINGS_H
+#pragma once
 
 #include "analysis/rewriting.h"
 #include "database/database_settings.h"
@@ -61,5 +60,3 @@ ExportSettings ExportSettingsFromOptions();
 generator::SearchOptions SearchOptionsFromOptions();
 
 }  // namespace velmor::driver
-
-#endif

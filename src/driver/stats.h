@@ -8,8 +8,7 @@
 //
 // Invariants: tallies are 64-bit and saturate instead of wrapping, so the
 // estimate of a large program is never a small, wrong number.
-#ifndef VELMOR_DRIVER_STATS_H
-#define VELMOR_DRIVER_STATS_H
+#pragma once
 
 #include <cstdint>
 #include <vector>
@@ -50,5 +49,3 @@ void PrintFinalStatistics(const MODEL_GENERATOR* generator,
                           const planning::PlanningState& planning);
 
 }  // namespace velmor::driver
-
-#endif

@@ -47,8 +47,7 @@
 // Whether the table is kept at all is a matter of speed only: it is turned
 // on when a fill sees few changes against many lookaheads, and off when
 // most steps come out dirty.
-#ifndef VELMOR_GENERATOR_CANDIDATE_TABLE_H
-#define VELMOR_GENERATOR_CANDIDATE_TABLE_H
+#pragma once
 
 #include <cstdint>
 #include <vector>
@@ -191,5 +190,3 @@ private:
 };
 
 }  // namespace velmor::generator
-
-#endif

@@ -28,8 +28,7 @@
 // Invariants: built once per run and never changed while the run lasts; the counter arrays have one entry per item
 // of the ground vectors the generator was built over, and every change to a
 // counter is saved on an undo stack first.
-#ifndef VELMOR_GENERATOR_FLAT_OCCURRENCES_H
-#define VELMOR_GENERATOR_FLAT_OCCURRENCES_H
+#pragma once
 
 #include <cstdint>
 #include <vector>
@@ -218,5 +217,3 @@ private:
 };
 
 }  // namespace velmor::generator
-
-#endif

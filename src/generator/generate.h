@@ -26,8 +26,7 @@
 // back to its value at the start.  Within one branch an atom only moves from
 // UNDEFINED to a value and from MUST_BE_TRUE to TRUE.  The generator needs
 // exclusive use of the ground program while it runs.
-#ifndef VELMOR_GENERATOR_GENERATE_H
-#define VELMOR_GENERATOR_GENERATE_H
+#pragma once
 
 #include <atomic>
 #include <cstdint>
@@ -235,5 +234,3 @@ private:
 bool HasAnswerSet(GroundProgram& program, GeneratorSettings settings);
 
 }  // namespace velmor::generator
-
-#endif

@@ -7,8 +7,7 @@
 // over an opaque graph pointer; the graph itself is the analysis
 // subsystem's DEPGRAPH over ground atoms.  stabilityCheck hands a candidate
 // to the model checker.
-#ifndef VELMOR_GENERATOR_GROUND_GRAPH_H
-#define VELMOR_GENERATOR_GROUND_GRAPH_H
+#pragma once
 
 #include <climits>
 #include <memory>
@@ -51,5 +50,3 @@ bool stabilityCheck(velmor::checker::CheckerSettings const& settings, GINTERPRET
                     bool* foundOut);
 
 }  // namespace velmor::generator
-
-#endif

@@ -12,8 +12,7 @@
 //
 // Invariants: the two cost vectors are either both empty (no cost levels) or
 // both hold one entry per level; arithmetic on records keeps that shape.
-#ifndef VELMOR_GENERATOR_HEURISTICS_H
-#define VELMOR_GENERATOR_HEURISTICS_H
+#pragma once
 
 #include <cstdint>
 #include <vector>
@@ -146,5 +145,3 @@ bool isValidHeuristicIndex(unsigned k);
 bool validateHeuristicSequence(std::vector<unsigned> const& sequence);
 
 }  // namespace velmor::generator
-
-#endif

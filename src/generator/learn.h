@@ -105,8 +105,7 @@
 // the arena is compacted.  An aggregate evaluated by the database alone
 // (#avg) is not built in: a run that holds one stops with a message
 // naming it.
-#ifndef VELMOR_GENERATOR_LEARN_H
-#define VELMOR_GENERATOR_LEARN_H
+#pragma once
 
 #include <cstdint>
 
@@ -123,5 +122,3 @@ struct LearnStatistics {
 };
 
 }  // namespace velmor::generator
-
-#endif

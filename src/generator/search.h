@@ -13,8 +13,7 @@
 // Invariants: see generate.h.  In addition: every per-atom vector has one
 // entry per ground atom while a run lasts; lists are built once per run and
 // never change during it.
-#ifndef VELMOR_GENERATOR_SEARCH_H
-#define VELMOR_GENERATOR_SEARCH_H
+#pragma once
 
 #include <climits>
 #include <cstdint>
@@ -531,5 +530,3 @@ struct MODEL_GENERATOR::Impl::PTCursor {
 };
 
 }  // namespace velmor::generator
-
-#endif

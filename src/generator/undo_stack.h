@@ -17,8 +17,7 @@
 // Invariants: recordedLevel is the deepest open level (-1 when the stack is
 // empty); levels 0..recordedLevel are all open, level l owning the entries
 // from starts[l] to the next level's start.
-#ifndef VELMOR_GENERATOR_UNDO_STACK_H
-#define VELMOR_GENERATOR_UNDO_STACK_H
+#pragma once
 
 #include <cstddef>
 #include <utility>
@@ -218,5 +217,3 @@ private:
 };
 
 }  // namespace velmor::generator
-
-#endif

@@ -22,8 +22,7 @@
 //
 // Invariants: the enclosing statement's variable numbering survives the
 // filing of an auxiliary rule; messages are counted in the reading status.
-#ifndef VELMOR_LANGUAGE_AGGREGATES_H
-#define VELMOR_LANGUAGE_AGGREGATES_H
+#pragma once
 
 #include <string>
 #include <utility>
@@ -78,5 +77,3 @@ AGGREGATEPRED* NewAggregatePred(unsigned kind, std::vector<TERM>* variables,
 
 }  // namespace language
 }  // namespace velmor
-
-#endif

@@ -15,8 +15,7 @@
 //  - LocalVariables is reset when a statement has been filed (or dropped);
 //  - predicate kinds only move from PRED_UNDEF to PRED_EDB or PRED_IDB and
 //    from PRED_EDB to PRED_IDB here.
-#ifndef VELMOR_LANGUAGE_BUILD_H
-#define VELMOR_LANGUAGE_BUILD_H
+#pragma once
 
 #include <string>
 #include <vector>
@@ -116,5 +115,3 @@ void ReleaseTextsAtStatementEnd();  // defined with the grammar
 
 }  // namespace language
 }  // namespace velmor
-
-#endif

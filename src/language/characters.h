@@ -12,8 +12,7 @@
 // Invariants: the text is one line of printable characters, apart from
 // the UTF-8 character itself; `length` is 1, or the length of a whole
 // UTF-8 sequence in `text`.
-#ifndef VELMOR_LANGUAGE_CHARACTERS_H
-#define VELMOR_LANGUAGE_CHARACTERS_H
+#pragma once
 
 #include <string>
 
@@ -22,5 +21,3 @@ namespace velmor::language {
 std::string UnknownCharacterMessage(const char* text, int length);
 
 }  // namespace velmor::language
-
-#endif

@@ -13,8 +13,7 @@
 // Invariants: all list state lives for one statement and is cleared after
 // its rewriting (and after a statement dropped by error recovery); only the
 // counter of the generated "cat" variables runs for the whole reading.
-#ifndef VELMOR_LANGUAGE_LISTS_H
-#define VELMOR_LANGUAGE_LISTS_H
+#pragma once
 
 #include <string>
 #include <vector>
@@ -52,5 +51,3 @@ void RewriteListsOfAuxiliaryBody(TCONJUNCTION<TLITERAL<ATOM> >& body);
 
 }  // namespace language
 }  // namespace velmor
-
-#endif

@@ -1,6 +1,5 @@
 // The parts of the program model the reader builds on, in one include.
-#ifndef VELMOR_LANGUAGE_MODEL_H
-#define VELMOR_LANGUAGE_MODEL_H
+#pragma once
 
 #include "core/aggregate.h"
 #include "core/atom.h"
@@ -9,5 +8,3 @@
 #include "core/literal.h"
 #include "core/rule.h"
 #include "core/term.h"
-
-#endif

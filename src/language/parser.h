@@ -21,8 +21,7 @@
 //    parseStringStream without a status): its messages read "Internal
 //    parser invocation: ..." and "$" names are accepted in it.  So are
 //    the messages reported outside a parse, where no pointer is set.
-#ifndef VELMOR_LANGUAGE_PARSER_H
-#define VELMOR_LANGUAGE_PARSER_H
+#pragma once
 
 #include <cstdio>
 #include <sstream>
@@ -117,5 +116,3 @@ void ResetScanner();
 
 }  // namespace language
 }  // namespace velmor
-
-#endif

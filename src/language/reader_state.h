@@ -12,8 +12,7 @@
 //    is reset after every statement (ResetStatementState);
 //  - a statement never holds more than kMaxVariables variables when it is
 //    filed (the grounder's substitution has that many slots).
-#ifndef VELMOR_LANGUAGE_READER_STATE_H
-#define VELMOR_LANGUAGE_READER_STATE_H
+#pragma once
 
 #include <map>
 #include <string>
@@ -92,5 +91,3 @@ void ResetStatementState();
 #define tempConjunction (velmor::language::Reader().deferred)
 #define isOpenList (velmor::language::Reader().openList)
 #define countVar (velmor::language::Reader().catCounter)
-
-#endif

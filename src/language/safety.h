@@ -11,8 +11,7 @@
 // are rewritten before anything is filed.
 //
 // These tests only answer; the callers report and count.
-#ifndef VELMOR_LANGUAGE_SAFETY_H
-#define VELMOR_LANGUAGE_SAFETY_H
+#pragma once
 
 #include "language/model.h"
 
@@ -35,5 +34,3 @@ bool safeWeights(const TERM& weight, const TERM& level,
 
 }  // namespace language
 }  // namespace velmor
-
-#endif

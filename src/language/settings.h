@@ -5,8 +5,7 @@
 // language/parser.h); the reader keeps it in its work state, where the
 // grammar's actions and the shared error routine read it. The defaults are
 // those of the command line.
-#ifndef VELMOR_LANGUAGE_SETTINGS_H
-#define VELMOR_LANGUAGE_SETTINGS_H
+#pragma once
 
 namespace velmor {
 namespace language {
@@ -23,5 +22,3 @@ struct ReaderSettings {
 
 }  // namespace language
 }  // namespace velmor
-
-#endif

@@ -11,8 +11,7 @@
 //  - a stored text is NUL-terminated and stays valid until the next
 //    ReleaseTokenTexts that does not keep it;
 //  - chunks are never freed while the program runs, only rewound.
-#ifndef VELMOR_LANGUAGE_TOKEN_TEXT_H
-#define VELMOR_LANGUAGE_TOKEN_TEXT_H
+#pragma once
 
 #include <cstddef>
 
@@ -29,5 +28,3 @@ char* ReleaseTokenTexts(const char* keep);
 
 }  // namespace language
 }  // namespace velmor
-
-#endif

@@ -13,8 +13,7 @@
 // Invariants: hypothesis k (1-based) is hypotheses[k-1]; a weight of 0 means
 // "no weight"; every problem in a .hyp or .obs file is counted in
 // the reading status, so the driver never rewrites a partly read problem.
-#ifndef VELMOR_FRONTENDS_DIAGNOSIS_DIAG_H
-#define VELMOR_FRONTENDS_DIAGNOSIS_DIAG_H
+#pragma once
 
 #include <cstdio>
 #include <vector>
@@ -87,5 +86,3 @@ bool DiagCallbackCheck(const DiagnosisState& diag, MODEL_GENERATOR* generator,
                        INTERPRET const* facts, GINTERPRET const* model);
 
 }  // namespace velmor::diagnosis
-
-#endif

@@ -17,8 +17,7 @@
 // Invariants: entries are stored in file order; hypotheses and observations
 // are always ground; a weight is at most kMaxHypothesisWeight, so that the
 // weight times 1000 fits a signed 32-bit integer.
-#ifndef VELMOR_FRONTENDS_DIAGNOSIS_DIAG_READER_H
-#define VELMOR_FRONTENDS_DIAGNOSIS_DIAG_READER_H
+#pragma once
 
 #include <cstdio>
 #include <string>
@@ -56,5 +55,3 @@ void StoreEntry(DiagnosisState& diag, TLITERAL<ATOM>* literal, const std::string
 const char* SelectedDiagnosisOption(const DiagnosisSettings& settings);
 
 }  // namespace velmor::diagnosis
-
-#endif

@@ -24,8 +24,7 @@
 // rule added here is safe and uses fewer variables than the grounder's
 // limit (a copied rule that would not is refused); the reserved names begin
 // with "_" or "=", which the readers never produce.
-#ifndef VELMOR_FRONTENDS_DIAGNOSIS_DIAG_REWRITE_H
-#define VELMOR_FRONTENDS_DIAGNOSIS_DIAG_REWRITE_H
+#pragma once
 
 #include <cstddef>
 #include <vector>
@@ -80,5 +79,3 @@ ATOM ReservedAtom(const char* name, const std::vector<TERM>& args);
 [[noreturn]] void DiagnosisError(const char* message);
 
 }  // namespace velmor::diagnosis
-
-#endif

@@ -5,8 +5,7 @@
 // read; the reader (which checks the weights of hypotheses), the rewriting
 // and the output read it there.  Hypotheses and observations files are read with no
 // diagnosis family selected too.
-#ifndef VELMOR_FRONTENDS_DIAGNOSIS_DIAG_SETTINGS_H
-#define VELMOR_FRONTENDS_DIAGNOSIS_DIAG_SETTINGS_H
+#pragma once
 
 #include "generator/generate.h"
 
@@ -27,5 +26,3 @@ struct DiagnosisSettings {
 };
 
 }  // namespace velmor::diagnosis
-
-#endif

@@ -11,8 +11,7 @@
 //
 // Invariants: the two hooks run once each, in this order; the ground
 // program handed to AfterGrounding outlives the callbacks.
-#ifndef VELMOR_FRONTENDS_PLANNING_PLAN_H
-#define VELMOR_FRONTENDS_PLANNING_PLAN_H
+#pragma once
 
 #include <cstdio>
 
@@ -58,5 +57,3 @@ bool printPlan(PlanningState& plan, const INTERPRET* facts, const GINTERPRET* mo
 void PrintStoppedPlan(PlanningState& plan, MODEL_GENERATOR& generator, bool proven);
 
 }  // namespace velmor::planning
-
-#endif

@@ -17,8 +17,7 @@
 //  - a name is entered in `actions` or `fluents` once, with the arity of its
 //    first declaration plus one (the time stamp);
 //  - an empty if-part or after-part is the same as an absent one.
-#ifndef VELMOR_FRONTENDS_PLANNING_PLAN_RECORDS_H
-#define VELMOR_FRONTENDS_PLANNING_PLAN_RECORDS_H
+#pragma once
 
 #include <deque>
 #include <iosfwd>
@@ -167,5 +166,3 @@ bool AbnormalityDecided(const INTERPRET* facts);
 int getLastParamAsInt(const ATOM& atom);
 
 }  // namespace velmor::planning
-
-#endif

@@ -11,8 +11,7 @@
 //
 // Invariants: the ground program is only read; each cache holds at most
 // settings.cacheSize entries of the state after a check.
-#ifndef VELMOR_FRONTENDS_PLANNING_PLAN_SECURE_H
-#define VELMOR_FRONTENDS_PLANNING_PLAN_SECURE_H
+#pragma once
 
 #include "core/interpret.h"
 #include "core/rule.h"
@@ -34,5 +33,3 @@ bool executeCheck(GRULES& rules, GCONSTRAINTS& constraints,
                   const generator::SearchOptions& options);
 
 }  // namespace velmor::planning
-
-#endif

@@ -10,8 +10,7 @@
 // Invariants: a check method is stored as its number minus 1; -1 means
 // "not chosen" for the sound and complete checks and "not given" for the
 // plan length.
-#ifndef VELMOR_FRONTENDS_PLANNING_PLAN_SETTINGS_H
-#define VELMOR_FRONTENDS_PLANNING_PLAN_SETTINGS_H
+#pragma once
 
 #include "generator/generate.h"
 
@@ -43,5 +42,3 @@ struct PlanningSettings {
 };
 
 }  // namespace velmor::planning
-
-#endif

@@ -8,8 +8,7 @@
 //
 // Invariants: every generated name begins with "$" or is a variable built
 // from a declaration's variable, so it cannot meet a name of the input.
-#ifndef VELMOR_FRONTENDS_PLANNING_PLAN_TRANSLATE_H
-#define VELMOR_FRONTENDS_PLANNING_PLAN_TRANSLATE_H
+#pragma once
 
 #include <string>
 
@@ -31,5 +30,3 @@ void constrainNumberOfActions(const PlanningState& plan, Program& program);
 const char* UnreadableActionName(const PlanningState& plan);
 
 }  // namespace velmor::planning
-
-#endif

@@ -8,8 +8,7 @@
 // of these predicates from the atoms grounding decided, and
 // SqlModelCallback, the model callback for a program that grounding leaves
 // undecided, prints them for every answer set.
-#ifndef VELMOR_FRONTENDS_SQL_SQL_FRONTEND_H
-#define VELMOR_FRONTENDS_SQL_SQL_FRONTEND_H
+#pragma once
 
 #include <cstdio>
 
@@ -34,5 +33,3 @@ void SqlCallback(INTERPRET const* facts);
 bool SqlModelCallback(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model);
 
 }  // namespace velmor::sql
-
-#endif

@@ -38,8 +38,7 @@
 //  - every rule filed is safe and numbers its variables densely from 0; a
 //    block whose rule would need more variables than a rule can hold reads
 //    its relations through projections onto the columns it mentions.
-#ifndef VELMOR_FRONTENDS_SQL_SQL_TRANSLATE_H
-#define VELMOR_FRONTENDS_SQL_SQL_TRANSLATE_H
+#pragma once
 
 #include <deque>
 #include <map>
@@ -161,5 +160,3 @@ bool ConstantTerm(const std::string& text, bool isString, bool negate, TERM& res
 
 }  // namespace sql
 }  // namespace velmor
-
-#endif

@@ -18,8 +18,7 @@
 //  - a SqlQuery of kind Block has a block; Union, Except and Intersect have
 //    left and right operands; With has views and a body; Values has values;
 //    Table has a relation name.
-#ifndef VELMOR_FRONTENDS_SQL_SQL_TREE_H
-#define VELMOR_FRONTENDS_SQL_SQL_TREE_H
+#pragma once
 
 #include <memory>
 #include <string>
@@ -163,5 +162,3 @@ private:
 
 }  // namespace sql
 }  // namespace velmor
-
-#endif

@@ -8,8 +8,7 @@
 // and keeps M when no proper subset of M is a model of P^M.  That is the
 // definition of a stable model, with nothing borrowed from the code under
 // test.
-#ifndef VELMOR_TESTS_CHECKER_BRUTE_FORCE_H
-#define VELMOR_TESTS_CHECKER_BRUTE_FORCE_H
+#pragma once
 
 #include <cstdint>
 #include <random>
@@ -324,5 +323,3 @@ inline GCONSTRAINTS groundConstraints(const PROP_PROGRAM& p) {
     }
     return cs;
 }
-
-#endif

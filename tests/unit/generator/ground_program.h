@@ -5,8 +5,7 @@
 // Syntax: statements end with "."; "a v b :- c, not d." is a rule,
 // ":- a, not b." a constraint, ":~ a, not b. [w:l]" a weak constraint with
 // integer weight w and level l.  Atoms are identifiers.
-#ifndef VELMOR_TESTS_GENERATOR_GROUND_PROGRAM_H
-#define VELMOR_TESTS_GENERATOR_GROUND_PROGRAM_H
+#pragma once
 
 #include <set>
 #include <string>
@@ -71,5 +70,3 @@ struct RunResult {
 RunResult runGenerator(TextProgram& p, RunOptions const& options = RunOptions());
 
 std::string show(std::vector<std::set<std::string> > const& models);
-
-#endif
