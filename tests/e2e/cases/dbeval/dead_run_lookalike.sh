@@ -22,7 +22,9 @@ for ((k = 0; k < 300; ++k)); do
 done
 { kill -KILL "$pid"; wait "$pid"; } 2>/dev/null
 echo "SIGKILL: exit $?"
-sql "DROP TABLE p" "CREATE TABLE p (a1 INTEGER, a2 INTEGER)" "INSERT INTO p VALUES (777, 777)" >/dev/null
+# (the server may still finish the statement the killed run had sent,
+# which can have taken p away already: the user's drop allows for that)
+sql "DROP TABLE IF EXISTS p" "CREATE TABLE p (a1 INTEGER, a2 INTEGER)" "INSERT INTO p VALUES (777, 777)" >/dev/null
 "$VELMOR" "${args[@]}" "$small" >db.out 2>db.err
 echo "next run: exit $?"
 sed -e "s/$(hostname):[0-9]*/HOST:PID/g" db.err >&2
