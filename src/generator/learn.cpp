@@ -1873,14 +1873,7 @@ unsigned Luby(unsigned i) {
 
 void Learner::run() {
     g.searchState = SearchState::kGoOn;
-    // the bound of the branch and bound, as the lookahead search sets it
-    if (!g.optimumKnown) {
-        g.bestCost = std::make_unique<COST>(*g.costBound);
-        if (g.costBoundGiven)
-            g.optimumKnown = true;
-    }
-    if (!g.bestCost)
-        g.bestCost = std::make_unique<COST>(*g.costBound);
+    startBranchAndBound(g);
     cost = COST(g.costLevels, 0);
     if (g.lowerBound->levels == g.costLevels)
         cost = *g.lowerBound;

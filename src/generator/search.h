@@ -71,6 +71,18 @@ struct AggregateAtomInfo {
 // read them.
 AggregateAtomInfo aggregateAtomInfo(AGGREGATEATOM const& ag);
 
+// The limit of the branch and bound as both searches start: the cost
+// bound, which makes the optimum known when -costbound gave it.
+inline void startBranchAndBound(MODEL_GENERATOR& g) {
+    if (!g.optimumKnown) {
+        g.bestCost = std::make_unique<COST>(*g.costBound);
+        if (g.costBoundGiven)
+            g.optimumKnown = true;
+    }
+    if (!g.bestCost)
+        g.bestCost = std::make_unique<COST>(*g.costBound);
+}
+
 // An aggregate atom of a function and the range of values its guards
 // admit.
 struct AggregateGuard {

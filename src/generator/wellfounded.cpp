@@ -110,13 +110,7 @@ void MODEL_GENERATOR::Impl::buildGusLists() {
 
 bool MODEL_GENERATOR::Impl::ComputeWellFounded(GINTERPRET& in) {
     // 1. the limit of the branch and bound
-    if (!g.optimumKnown) {
-        g.bestCost = std::make_unique<COST>(*g.costBound);
-        if (g.costBoundGiven)
-            g.optimumKnown = true;
-    }
-    if (!g.bestCost)
-        g.bestCost = std::make_unique<COST>(*g.costBound);
+    startBranchAndBound(g);
 
     // 2. atoms without any possible support
     for (unsigned a = 0; a < GINTERPRET::SIZE; ++a) {

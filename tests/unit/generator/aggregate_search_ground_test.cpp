@@ -15,11 +15,7 @@
 
 #include "aggregate_search.h"
 
-using namespace velmor::analysis;
-using namespace velmor::generator;
-using namespace velmor;
-
-using namespace velmor::grounding;
+// (the header's namespace brings in velmor's own)
 using namespace aggregate_search;
 
 namespace {

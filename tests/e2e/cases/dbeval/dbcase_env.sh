@@ -46,6 +46,9 @@
 #                               standard error, dbK.out not empty and the
 #                               same as memoryK.out), and the exit code and
 #                               standard error of each other run
+#   dbcase_sorted_sets          standard input's answer sets, each with its
+#                               atoms sorted, sorted (the database returns
+#                               rows in an order of its own)
 #   dbcase_one NAME DIRECTIVES PROGRAM [SED...]
 #                               runs PROGRAM under DIRECTIVES (the text of a
 #                               .typ file) in files one.typ and one.dl, and
@@ -174,4 +177,11 @@ dbcase_one() {
   echo "$name: exit $?"
   sed 's/^/  /' one.out
   grep -v "^$" one.err | sed -e "s/^/  ! /" "$@"
+}
+
+dbcase_sorted_sets() {
+  python3 -c '
+import sys
+print("\n".join(sorted("{" + ", ".join(sorted(filter(None, l.strip()[1:-1].split(", ")))) + "}"
+                        for l in sys.stdin if l.strip())))'
 }

@@ -8,17 +8,11 @@
 set -u
 args=("${@:1:$#-1}") program=${!#}
 . "$(dirname "${BASH_SOURCE[0]}")/dbcase_env.sh"
-sorted_sets() {
-  python3 -c '
-import sys
-print("\n".join(sorted("{" + ", ".join(sorted(filter(None, l.strip()[1:-1].split(", ")))) + "}"
-                        for l in sys.stdin if l.strip())))'
-}
 before=$(dbcase_tables)
 runs=16
-"$VELMOR" -silent "$program" | sorted_sets >memory.out
+"$VELMOR" -silent "$program" | dbcase_sorted_sets >memory.out
 for ((k = 1; k <= runs; ++k)); do
-  { timeout -s KILL 90 "$VELMOR" "${args[@]}" "$program" 2>db$k.err | sorted_sets >db$k.out; exit "${PIPESTATUS[0]}"; } &
+  { timeout -s KILL 90 "$VELMOR" "${args[@]}" "$program" 2>db$k.err | dbcase_sorted_sets >db$k.out; exit "${PIPESTATUS[0]}"; } &
   pids[k]=$!
 done
 other=0

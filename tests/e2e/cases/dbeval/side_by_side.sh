@@ -11,22 +11,14 @@
 set -u
 args=("${@:1:$#-1}") program=${!#}
 . "$(dirname "${BASH_SOURCE[0]}")/dbcase_env.sh"
-# The answer sets, each with its atoms sorted, sorted: the database
-# returns rows in an order of its own.
-sorted_sets() {
-  python3 -c '
-import sys
-print("\n".join(sorted("{" + ", ".join(sorted(filter(None, l.strip()[1:-1].split(", ")))) + "}"
-                        for l in sys.stdin if l.strip())))'
-}
 before=$(dbcase_tables)
 runs=8
 for ((k = 1; k <= runs; ++k)); do
   sed -E "s/\<([epqabc])\(/\1$k(/g" "$program" >run$k.dl
-  "$VELMOR" -silent run$k.dl | sorted_sets >memory$k.out
+  "$VELMOR" -silent run$k.dl | dbcase_sorted_sets >memory$k.out
 done
 for ((k = 1; k <= runs; ++k)); do
-  { timeout -s KILL 90 "$VELMOR" "${args[@]}" run$k.dl 2>db$k.err | sorted_sets >db$k.out; exit "${PIPESTATUS[0]}"; } &
+  { timeout -s KILL 90 "$VELMOR" "${args[@]}" run$k.dl 2>db$k.err | dbcase_sorted_sets >db$k.out; exit "${PIPESTATUS[0]}"; } &
   pids[k]=$!
 done
 dbcase_count_right "$runs"
