@@ -49,17 +49,17 @@ void CreateDiagnosisProgram(RunState& run, Program& program) {
 void DiagnosisAfterGrounding(RunState& run, GroundProgram& ground) {
     diagnosis::AfterGrounding(run.diagnosis, ground);
 }
-bool DiagnosisModel(RunState& run, MODEL_GENERATOR* generator, INTERPRET const* facts,
-                    GINTERPRET const* model) {
+bool DiagnosisModel(RunState& run, MODEL_GENERATOR* generator, const INTERPRET* facts,
+                    const GINTERPRET* model) {
     return diagnosis::DiagCallback(run.diagnosis, generator, facts, model);
 }
-bool DiagnosisCheck(RunState& run, MODEL_GENERATOR* generator, INTERPRET const* facts,
-                    GINTERPRET const* model) {
+bool DiagnosisCheck(RunState& run, MODEL_GENERATOR* generator, const INTERPRET* facts,
+                    const GINTERPRET* model) {
     return diagnosis::DiagCallbackCheck(run.diagnosis, generator, facts, model);
 }
 
-bool SqlModel(RunState&, MODEL_GENERATOR* generator, INTERPRET const* facts,
-              GINTERPRET const* model) {
+bool SqlModel(RunState&, MODEL_GENERATOR* generator, const INTERPRET* facts,
+              const GINTERPRET* model) {
     return sql::SqlModelCallback(generator, facts, model);
 }
 
@@ -69,12 +69,12 @@ void PlanningAfterParsing(RunState& run, Program& program) {
 void PlanningAfterGrounding(RunState& run, GroundProgram& ground) {
     planning::AfterGrounding(run.planning, ground);
 }
-bool PlanningModel(RunState& run, MODEL_GENERATOR* generator, INTERPRET const* facts,
-                   GINTERPRET const* model) {
+bool PlanningModel(RunState& run, MODEL_GENERATOR* generator, const INTERPRET* facts,
+                   const GINTERPRET* model) {
     return planning::PlanCallback(run.planning, generator, facts, model);
 }
-bool PlanningCheck(RunState& run, MODEL_GENERATOR* generator, INTERPRET const* facts,
-                   GINTERPRET const* model) {
+bool PlanningCheck(RunState& run, MODEL_GENERATOR* generator, const INTERPRET* facts,
+                   const GINTERPRET* model) {
     return planning::PlanCallbackCheck(run.planning, generator, facts, model);
 }
 

@@ -29,7 +29,7 @@ struct RunState;
 // A model or check callback of a row: the search's callback with the run's
 // state in front.
 using RowCallback = bool (*)(RunState& run, generator::MODEL_GENERATOR* generator,
-                             INTERPRET const* facts, GINTERPRET const* model);
+                             const INTERPRET* facts, const GINTERPRET* model);
 
 struct FrontendRow {
     // Whether the row serves the front-end chosen on the command line.

@@ -441,8 +441,8 @@ static const char* const kNotKnownOptimal = "Current model [maybe not optimal]: 
 // none) and the model on one line, then under weak constraints the cost
 // line. `isResult`: the model is an answer of the run (the #export
 // directives write it).
-static void PrintModelLines(OutputState& output, MODEL_GENERATOR* generator, INTERPRET const* facts,
-                            GINTERPRET const* model, const char* heading, bool isResult) {
+static void PrintModelLines(OutputState& output, MODEL_GENERATOR* generator, const INTERPRET* facts,
+                            const GINTERPRET* model, const char* heading, bool isResult) {
     if (!OptionSilent && generator->modelsPrinted != 0)
         std::cout << '\n';
     if (heading != nullptr)
@@ -461,8 +461,8 @@ static void PrintModelLines(OutputState& output, MODEL_GENERATOR* generator, INT
     std::cout << '\n';
 }
 
-bool DatalogCallback(RunState& run, MODEL_GENERATOR* generator, INTERPRET const* facts,
-                     GINTERPRET const* model) {
+bool DatalogCallback(RunState& run, MODEL_GENERATOR* generator, const INTERPRET* facts,
+                     const GINTERPRET* model) {
     const char* heading = nullptr;
     if (generator->groundWeakConstraintsExist || generator->nonGroundWeakConstraintsExist) {
         if (generator->optimumKnown && !generator->costBoundGiven)
@@ -497,9 +497,9 @@ static const char* const kCautiouslyFalse = " is cautiously false, evidenced by 
 
 // A model that decides a ground query: prints the verdict with the model as
 // evidence and stops the search.
-static bool ReportGroundVerdict(RunState& run, MODEL_GENERATOR* generator, INTERPRET const* facts,
-                                GINTERPRET const* model, const char* verdict, bool blankLine,
-                                INTERPRET const* exported) {
+static bool ReportGroundVerdict(RunState& run, MODEL_GENERATOR* generator, const INTERPRET* facts,
+                                const GINTERPRET* model, const char* verdict, bool blankLine,
+                                const INTERPRET* exported) {
     PrintQueryLiterals(run.query, run.output.program, std::cout);
     std::cout << verdict;
     printModel(run.output, std::cout, facts, model, exported);
@@ -512,8 +512,8 @@ static bool ReportGroundVerdict(RunState& run, MODEL_GENERATOR* generator, INTER
     return false;
 }
 
-bool BraveCallback(RunState& run, MODEL_GENERATOR* generator, INTERPRET const* facts,
-                   GINTERPRET const* model) {
+bool BraveCallback(RunState& run, MODEL_GENERATOR* generator, const INTERPRET* facts,
+                   const GINTERPRET* model) {
     // under weak constraints the answers are the optimal answer sets only
     if (generator != nullptr && !generator->optimumKnown)
         return true;
@@ -537,8 +537,8 @@ bool BraveCallback(RunState& run, MODEL_GENERATOR* generator, INTERPRET const* f
     return true;
 }
 
-bool CautiousCallback(RunState& run, MODEL_GENERATOR* generator, INTERPRET const* facts,
-                      GINTERPRET const* model) {
+bool CautiousCallback(RunState& run, MODEL_GENERATOR* generator, const INTERPRET* facts,
+                      const GINTERPRET* model) {
     if (generator != nullptr && !generator->optimumKnown)
         return true;
     if (run.query.groundOverOptima && GroundQueryHolds(run.query, facts, model))

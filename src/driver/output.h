@@ -79,8 +79,8 @@ void printModel(OutputState& output, std::ostream& out, const INTERPRET* facts,
 void printModel(OutputState& output, std::ostream& out, const INTERPRET* facts,
                 const GINTERPRET* model, const INTERPRET* exported, bool isResult = true);
 
-bool DatalogCallback(RunState& run, MODEL_GENERATOR* generator, INTERPRET const* facts,
-                     GINTERPRET const* model);
+bool DatalogCallback(RunState& run, MODEL_GENERATOR* generator, const INTERPRET* facts,
+                     const GINTERPRET* model);
 // An optimisation that a signal stopped: its best model so far, whole, and
 // its cost; headed "Best model: " when the optimum is proven (the signal
 // came before the search that lists the optimal models printed one), else
@@ -93,10 +93,10 @@ void ReportBestSoFar(OutputState& output, MODEL_GENERATOR& generator);
 // with the optimum proven, or its best model so far.
 enum class BestSoFar { kNothing, kProven, kNotProven };
 BestSoFar BestSoFarOf(const MODEL_GENERATOR& generator);
-bool BraveCallback(RunState& run, MODEL_GENERATOR* generator, INTERPRET const* facts,
-                   GINTERPRET const* model);
-bool CautiousCallback(RunState& run, MODEL_GENERATOR* generator, INTERPRET const* facts,
-                      GINTERPRET const* model);
+bool BraveCallback(RunState& run, MODEL_GENERATOR* generator, const INTERPRET* facts,
+                   const GINTERPRET* model);
+bool CautiousCallback(RunState& run, MODEL_GENERATOR* generator, const INTERPRET* facts,
+                      const GINTERPRET* model);
 
 // Prints the answer the database decided alone (DBAnswer::decided), read
 // from the working database as it is printed when it is a view; returns 0,

@@ -78,7 +78,7 @@ namespace {
 // as standard output refuses what it writes: nobody reads the models any
 // more, and the end of the run reports the loss.
 bool WatchOutput(RowCallback chosen, RunState& run, MODEL_GENERATOR* generator,
-                 INTERPRET const* facts, GINTERPRET const* model) {
+                 const INTERPRET* facts, const GINTERPRET* model) {
     const bool goOn = chosen(run, generator, facts, model);
     if (!OutputLost())
         return goOn;
@@ -191,13 +191,13 @@ void CheckParsedProgram(Program& program) {
 // the search calls is WatchOutput, which calls the chosen one.
 void ChooseCallbacks(const FrontendRow& frontend, RunState& run, Program& program) {
     if (const RowCallback chosen = frontend.model)
-        run.callbacks.model = [chosen, &run](MODEL_GENERATOR* generator, INTERPRET const* facts,
-                                             GINTERPRET const* model) {
+        run.callbacks.model = [chosen, &run](MODEL_GENERATOR* generator, const INTERPRET* facts,
+                                             const GINTERPRET* model) {
             return WatchOutput(chosen, run, generator, facts, model);
         };
     if (const RowCallback check = frontend.check)
-        run.callbacks.check = [check, &run](MODEL_GENERATOR* generator, INTERPRET const* facts,
-                                            GINTERPRET const* model) {
+        run.callbacks.check = [check, &run](MODEL_GENERATOR* generator, const INTERPRET* facts,
+                                            const GINTERPRET* model) {
             return check(run, generator, facts, model);
         };
     if (frontend.afterParsing != nullptr)

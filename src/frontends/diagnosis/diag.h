@@ -71,8 +71,8 @@ namespace velmor::diagnosis {
 // Ends the run with exit code 1 (message on standard error) for a query or a
 // theory the selected variant cannot handle.
 void CreateDiagnosis(DiagnosisState& diag, Program& program);
-bool DiagCallback(const DiagnosisState& diag, MODEL_GENERATOR* generator, INTERPRET const* facts,
-                  GINTERPRET const* model);
+bool DiagCallback(const DiagnosisState& diag, MODEL_GENERATOR* generator, const INTERPRET* facts,
+                  const GINTERPRET* model);
 // A search with weights stopped by a signal: its best diagnosis so far, as
 // the search prints one when `proven` (the least weight is proven), else
 // headed "Diagnosis [maybe not optimal]:".
@@ -83,6 +83,6 @@ void AfterGrounding(DiagnosisState& diag, GroundProgram& ground);
 // The check callback of the search: false refuses a candidate of -FDmin or
 // -FRmin that has a smaller diagnosis.
 bool DiagCallbackCheck(const DiagnosisState& diag, MODEL_GENERATOR* generator,
-                       INTERPRET const* facts, GINTERPRET const* model);
+                       const INTERPRET* facts, const GINTERPRET* model);
 
 }  // namespace velmor::diagnosis

@@ -55,8 +55,8 @@ void AfterGrounding(DiagnosisState& diag, GroundProgram& ground) {
                     check.sol.push_back(a);
 }
 
-bool DiagCallbackCheck(const DiagnosisState& diag, MODEL_GENERATOR*, INTERPRET const*,
-                       GINTERPRET const* model) {
+bool DiagCallbackCheck(const DiagnosisState& diag, MODEL_GENERATOR*, const INTERPRET*,
+                       const GINTERPRET* model) {
     const SubsetCheck& check = diag.check;
     if (!diag.subsetCheck || !check.kept || model == nullptr)
         return true;

@@ -27,7 +27,7 @@ void PrintChosenHypothesis(const DiagHypotheses& hypotheses, const ATOM& sol) {
 void CountDiagnosis(MODEL_GENERATOR& generator) { generator.countPrintedModel(); }
 
 // One diagnosis line after `heading`, and the empty line unless -silent.
-void PrintDiagnosis(const DiagnosisState& diag, INTERPRET const* facts, GINTERPRET const* model,
+void PrintDiagnosis(const DiagnosisState& diag, const INTERPRET* facts, const GINTERPRET* model,
                     const char* heading) {
     std::cout << heading;
     const std::pair<unsigned, bool> sol = ATOM::Predicates.find(SOL);
@@ -54,8 +54,8 @@ void PrintDiagnosis(const DiagnosisState& diag, INTERPRET const* facts, GINTERPR
 
 }  // namespace
 
-bool DiagCallback(const DiagnosisState& diag, MODEL_GENERATOR* generator, INTERPRET const* facts,
-                  GINTERPRET const* model) {
+bool DiagCallback(const DiagnosisState& diag, MODEL_GENERATOR* generator, const INTERPRET* facts,
+                  const GINTERPRET* model) {
     PrintDiagnosis(diag, facts, model, "Diagnosis:");
     if (generator != nullptr)
         CountDiagnosis(*generator);

@@ -40,10 +40,10 @@ using generator::MODEL_GENERATOR;
 // program.
 void AfterParsing(PlanningState& plan, Program& program);
 void AfterGrounding(PlanningState& plan, GroundProgram& ground);
-bool PlanCallback(PlanningState& plan, MODEL_GENERATOR* generator, INTERPRET const* facts,
-                  GINTERPRET const* model);
-bool PlanCallbackCheck(PlanningState& plan, MODEL_GENERATOR* generator, INTERPRET const* facts,
-                       GINTERPRET const* model);
+bool PlanCallback(PlanningState& plan, MODEL_GENERATOR* generator, const INTERPRET* facts,
+                  const GINTERPRET* model);
+bool PlanCallbackCheck(PlanningState& plan, MODEL_GENERATOR* generator, const INTERPRET* facts,
+                       const GINTERPRET* model);
 
 // Prints one plan (the trajectory too outside the secure modes); false when
 // its action set was printed before in a secure mode.  `model` may be null.

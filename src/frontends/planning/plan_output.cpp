@@ -231,8 +231,8 @@ bool printPlan(PlanningState& plan, const INTERPRET* facts, const GINTERPRET* mo
     return true;
 }
 
-bool PlanCallback(PlanningState& plan, MODEL_GENERATOR* generator, INTERPRET const* facts,
-                  GINTERPRET const* model) {
+bool PlanCallback(PlanningState& plan, MODEL_GENERATOR* generator, const INTERPRET* facts,
+                  const GINTERPRET* model) {
     if (model == nullptr) {
         // Grounding decided the single trajectory: an abnormal one is no
         // plan, and in the secure modes the plan is checked like any other.
@@ -265,8 +265,8 @@ void PrintStoppedPlan(PlanningState& plan, MODEL_GENERATOR& generator, bool prov
         CountPrintedPlan(&generator);
 }
 
-bool PlanCallbackCheck(PlanningState& plan, MODEL_GENERATOR* /*generator*/, INTERPRET const* facts,
-                       GINTERPRET const* model) {
+bool PlanCallbackCheck(PlanningState& plan, MODEL_GENERATOR* /*generator*/, const INTERPRET* facts,
+                       const GINTERPRET* model) {
     // With "$abs" decided by grounding every trajectory is abnormal.
     if (AbnormalityDecided(facts))
         return false;

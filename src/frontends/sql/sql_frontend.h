@@ -29,7 +29,7 @@ namespace velmor::sql {
 
 using generator::MODEL_GENERATOR;
 
-void SqlCallback(INTERPRET const* facts);
-bool SqlModelCallback(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model);
+void SqlCallback(const INTERPRET* facts);
+bool SqlModelCallback(MODEL_GENERATOR* generator, const INTERPRET* facts, const GINTERPRET* model);
 
 }  // namespace velmor::sql

@@ -44,13 +44,13 @@ std::vector<unsigned> ResultPredicates() {
 
 }  // namespace
 
-void SqlCallback(INTERPRET const* facts) {
+void SqlCallback(const INTERPRET* facts) {
     for (unsigned pred : ResultPredicates())
         for (const ATOM& atom : facts->positive.getSet(pred))
             PrintTuple(std::cout, atom);
 }
 
-bool SqlModelCallback(MODEL_GENERATOR* generator, INTERPRET const* facts, GINTERPRET const* model) {
+bool SqlModelCallback(MODEL_GENERATOR* generator, const INTERPRET* facts, const GINTERPRET* model) {
     if (generator->modelsPrinted != 0)
         std::cout << '\n';
     const std::vector<unsigned> preds = ResultPredicates();

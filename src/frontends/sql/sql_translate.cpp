@@ -36,7 +36,7 @@ bool IsSymbolText(const std::string& text) {
 TERM TermOf(const Binding& b) { return b.isVariable ? TERM::variable(b.variable) : b.constant; }
 
 // Renumbers the variables of the terms densely in order of appearance.
-unsigned Renumber(std::vector<std::vector<TERM>*> const& lists) {
+unsigned Renumber(const std::vector<std::vector<TERM>*>& lists) {
     std::map<unsigned, unsigned> dense;
     for (std::vector<TERM>* list : lists)
         for (TERM& t : *list)

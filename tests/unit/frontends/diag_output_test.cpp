@@ -12,7 +12,7 @@ namespace {
 using velmor::diagnosis::HypothesisNumber;
 using velmor::diagnosis::ReservedAtom;
 
-std::string Print(INTERPRET const* facts, GINTERPRET const* model) {
+std::string Print(const INTERPRET* facts, const GINTERPRET* model) {
     testing::internal::CaptureStdout();
     EXPECT_TRUE(DiagCallback(TestDiagnosis(), nullptr, facts, model));
     return testing::internal::GetCapturedStdout();

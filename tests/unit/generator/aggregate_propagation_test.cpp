@@ -68,18 +68,18 @@ struct RandomProgram {
                     elements.push_back({1, p->atom(tag + "x0")});
                 // set order: by value, then by position
                 std::stable_sort(elements.begin(), elements.end(),
-                                 [](auto const& l, auto const& r) { return l.first < r.first; });
+                                 [](const auto& l, const auto& r) { return l.first < r.first; });
                 a.elements = elements;
             }
             // guards that the bounds with every element undefined leave
             // open, as the grounder leaves them
             int64_t lo = 0, hi = 0;
-            for (auto const& e : a.elements)
+            for (const auto& e : a.elements)
                 hi += a.kind == AGGR_COUNT ? 1 : e.first;
             if (a.kind == AGGR_TIMES) {
                 lo = 0;
                 hi = 1;
-                for (auto const& e : a.elements)
+                for (const auto& e : a.elements)
                     hi *= std::max(e.first, 1);
             } else if (a.kind == AGGR_MAX) {
                 lo = INT_MIN;
@@ -126,24 +126,24 @@ bool counted(uint8_t v) { return v == V_MBT || isTrueV(v); }
 struct Step {
     bool consistent;
     std::vector<std::pair<int, TruthValue> > trail;
-    bool operator==(Step const& o) const { return consistent == o.consistent && trail == o.trail; }
+    bool operator==(const Step& o) const { return consistent == o.consistent && trail == o.trail; }
 };
 
 // Checks of a consistent state against the element values.
-void expectRecount(MODEL_GENERATOR::Impl& m, RandomProgram const& rp,
-                   std::vector<std::pair<int64_t, int64_t> > const& start,
-                   std::string const& where) {
+void expectRecount(MODEL_GENERATOR::Impl& m, const RandomProgram& rp,
+                   const std::vector<std::pair<int64_t, int64_t> >& start,
+                   const std::string& where) {
     for (size_t j = 0; j < rp.aggregates.size(); ++j) {
-        Aggregate const& a = rp.aggregates[j];
-        AggregateAtomInfo const& info = m.aggregateInfo[a.atom];
-        AggregateSetCache const& s = m.aggregateSets[info.function];
+        const Aggregate& a = rp.aggregates[j];
+        const AggregateAtomInfo& info = m.aggregateInfo[a.atom];
+        const AggregateSetCache& s = m.aggregateSets[info.function];
         for (int64_t k = s.topUndefined + 1; k < int64_t(s.atoms.size()); ++k)
             EXPECT_NE(m.value(s.atoms[size_t(k)]), V_UNDEF)
                 << where << ": undefined element above the kept index of aggregate " << j;
         if (a.kind != AGGR_SUM && a.kind != AGGR_COUNT)
             continue;
         int64_t lo = start[j].first, hi = start[j].second;
-        for (auto const& e : a.elements) {
+        for (const auto& e : a.elements) {
             int64_t w = a.kind == AGGR_COUNT ? 1 : e.first;
             uint8_t v = m.value(e.second);
             if (counted(v))
@@ -162,7 +162,7 @@ void expectRecount(MODEL_GENERATOR::Impl& m, RandomProgram const& rp,
         }
         if (g != V_FALSE && g != V_MBT)
             continue;
-        for (auto const& e : a.elements) {
+        for (const auto& e : a.elements) {
             if (m.value(e.second) != V_UNDEF)
                 continue;
             int64_t w = a.kind == AGGR_COUNT ? 1 : e.first;
@@ -197,10 +197,10 @@ std::vector<Step> walk(RandomProgram& rp, unsigned seed, bool fullScans) {
     steps.push_back({ok, I.atomTrail});
     // the bounds the propagation reads, and the function's own
     std::vector<std::pair<int64_t, int64_t> > start, own;
-    auto setOf = [&](Aggregate const& a) -> AggregateSetCache const& {
+    auto setOf = [&](const Aggregate& a) -> const AggregateSetCache& {
         return m.aggregateSets[m.aggregateInfo[a.atom].function];
     };
-    for (Aggregate const& a : rp.aggregates) {
+    for (const Aggregate& a : rp.aggregates) {
         start.push_back({setOf(a).lower, setOf(a).upper});
         own.push_back({setOf(a).function->lower, setOf(a).function->upper});
     }
@@ -243,7 +243,7 @@ std::vector<Step> walk(RandomProgram& rp, unsigned seed, bool fullScans) {
     m.supportUndoStack.popAll();
     m.aggregateUndoStack.popAll();
     for (size_t j = 0; j < rp.aggregates.size(); ++j) {
-        AggregateSetCache const& s = setOf(rp.aggregates[j]);
+        const AggregateSetCache& s = setOf(rp.aggregates[j]);
         EXPECT_EQ(std::make_pair(s.lower, s.upper), start[j])
             << "seed " << seed << ": after the walk";
         EXPECT_EQ(std::make_pair(s.function->lower, s.function->upper), own[j])

@@ -58,7 +58,7 @@ struct Weak {
     unsigned weight, level;
 };
 
-inline bool holds(std::vector<bool> const& truth, std::vector<Lit> const& body) {
+inline bool holds(const std::vector<bool>& truth, const std::vector<Lit>& body) {
     for (Lit l : body)
         if (truth[l.atom] == l.negative)
             return false;
@@ -68,7 +68,7 @@ inline bool holds(std::vector<bool> const& truth, std::vector<Lit> const& body) 
 // Keeps m among the answer sets of least cost found so far (costs by
 // level, the highest first).
 inline void keepCheapest(std::set<std::set<std::string> >& out, std::vector<uint64_t>& best,
-                         std::vector<uint64_t> const& cost, std::set<std::string> m) {
+                         const std::vector<uint64_t>& cost, std::set<std::string> m) {
     if (!out.empty() && cost > best)
         return;
     if (out.empty() || cost < best)
@@ -116,7 +116,7 @@ inline std::vector<Setting> settings() {
     return all;
 }
 
-inline RunOptions optionsOf(Setting const& s) {
+inline RunOptions optionsOf(const Setting& s) {
     RunOptions o;
     o.search.useHeuristics = s.heuristics;
     o.search.useOldPTs = s.oldPTs;
@@ -129,8 +129,8 @@ inline RunOptions optionsOf(Setting const& s) {
 }
 
 // The models found are the expected ones, each once.
-inline bool sameModels(std::vector<std::set<std::string> > const& models,
-                       std::set<std::set<std::string> > const& expected, std::string const& what) {
+inline bool sameModels(const std::vector<std::set<std::string> >& models,
+                       const std::set<std::set<std::string> >& expected, const std::string& what) {
     std::set<std::set<std::string> > found(models.begin(), models.end());
     bool same = found.size() == models.size() && found == expected;
     std::vector<std::set<std::string> > missing, extra;
@@ -154,9 +154,9 @@ struct Stop {
     bool stopped = false;
     std::string messages;
 };
-inline std::unique_ptr<TextProgram> groundText(std::string const& text,
-                                               std::set<std::string> const& facts,
-                                               GrounderSettings const& settings,
+inline std::unique_ptr<TextProgram> groundText(const std::string& text,
+                                               const std::set<std::string>& facts,
+                                               const GrounderSettings& settings,
                                                bool project = false, Stop* stop = nullptr) {
     ResetProgram();
     if (stop)
@@ -183,7 +183,7 @@ inline std::unique_ptr<TextProgram> groundText(std::string const& text,
         grounded = grounder.Ground();
         EXPECT_FALSE(grounder.userError()) << text;
         grounder.cleanMemory();
-    } catch (RunStopped const&) {
+    } catch (const RunStopped&) {
         if (!stop)
             throw;
         stop->stopped = true;
@@ -198,7 +198,7 @@ inline std::unique_ptr<TextProgram> groundText(std::string const& text,
     p->hasAggregates = program.aggregatesSeen;
     GATOMSET::SIZE = GINTERPRET::SIZE = unsigned(GATOM::h2iTable.size());
     // the names the oracle knows: no facts, no auxiliary or aggregate atoms
-    auto visible = [&facts](std::string const& name) {
+    auto visible = [&facts](const std::string& name) {
         return name.rfind("aux#", 0) != 0 && name.rfind("\"_", 0) != 0 && !facts.count(name);
     };
     p->names.assign(GINTERPRET::SIZE, "");
@@ -215,10 +215,10 @@ inline std::unique_ptr<TextProgram> groundText(std::string const& text,
 }
 
 // The atoms the grounder decided true, as the oracle names them.
-inline std::set<std::string> decidedTrue(TextProgram const& p, std::set<std::string> const& facts) {
+inline std::set<std::string> decidedTrue(const TextProgram& p, const std::set<std::string>& facts) {
     std::set<std::string> out;
-    for (ATOMSET const& set : p.ground.decided.positive)
-        for (ATOM const& a : set) {
+    for (const ATOMSET& set : p.ground.decided.positive)
+        for (const ATOM& a : set) {
             std::ostringstream name;
             name << a;
             if (name.str().rfind("aux#", 0) != 0 && name.str().rfind("\"_", 0) != 0 &&
@@ -230,8 +230,8 @@ inline std::set<std::string> decidedTrue(TextProgram const& p, std::set<std::str
 
 // The number of programs and the first seed may be given, for longer runs:
 // VELMOR_AGGREGATE_PROGRAMS and VELMOR_AGGREGATE_SEED.
-inline unsigned fromEnvironment(char const* name, unsigned otherwise) {
-    char const* v = std::getenv(name);
+inline unsigned fromEnvironment(const char* name, unsigned otherwise) {
+    const char* v = std::getenv(name);
     return v && *v ? unsigned(std::strtoul(v, nullptr, 10)) : otherwise;
 }
 

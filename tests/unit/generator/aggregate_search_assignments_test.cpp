@@ -68,7 +68,7 @@ struct AssignProgram {
     std::string name(char pred) const { return std::string(1, pred) + tag; }
 };
 
-bool compares(std::string const& op, int64_t a, int64_t b) {
+bool compares(const std::string& op, int64_t a, int64_t b) {
     if (op == "<")
         return a < b;
     if (op == "<=")
@@ -80,7 +80,7 @@ bool compares(std::string const& op, int64_t a, int64_t b) {
     return a != b;
 }
 
-std::string flipped(std::string const& op) {
+std::string flipped(const std::string& op) {
     if (op == "<")
         return ">";
     if (op == "<=")
@@ -96,8 +96,8 @@ std::string termText(ATerm t) {
     return t.var >= 0 ? "V" + std::to_string(t.var) : std::to_string(t.value);
 }
 
-std::string itemText(AItem const& it, AssignProgram const& ap) {
-    auto atom = [&](AItem const& a) {
+std::string itemText(const AItem& it, const AssignProgram& ap) {
+    auto atom = [&](const AItem& a) {
         std::string out = ap.name(a.pred) + "(";
         for (size_t k = 0; k < a.args.size(); ++k)
             out += (k ? "," : "") + termText(a.args[k]);
@@ -131,7 +131,7 @@ std::string itemText(AItem const& it, AssignProgram const& ap) {
 // The variables a literal binds where -OGo0 meets it (positive atoms,
 // arithmetic and assignments), and whether a comparison written at its
 // place reads one nothing before it binds.
-void bindsOf(AItem const& it, std::set<int>& bound) {
+void bindsOf(const AItem& it, std::set<int>& bound) {
     if (it.kind == AItem::kAtom || it.kind == AItem::kPlus)
         for (ATerm t : it.args)
             if (t.var >= 0)
@@ -140,7 +140,7 @@ void bindsOf(AItem const& it, std::set<int>& bound) {
         bound.insert(it.assigned);
 }
 
-bool readsUnbound(AItem const& cmp, std::set<int> const& bound) {
+bool readsUnbound(const AItem& cmp, const std::set<int>& bound) {
     for (ATerm t : cmp.args)
         if (t.var >= 0 && !bound.count(t.var))
             return true;
@@ -152,20 +152,20 @@ bool readsUnbound(AItem const& cmp, std::set<int> const& bound) {
 // before the set's own binders of a variable that neither a binding literal
 // of the body nor (when the set binds it nowhere) an assignment, written
 // before the aggregate, gives it.
-bool mayGiveUp(AStatement const& st) {
+bool mayGiveUp(const AStatement& st) {
     std::set<int> before, atomsBefore;
     for (unsigned w : st.order) {
-        AItem const& it = st.body[w];
+        const AItem& it = st.body[w];
         if (it.kind == AItem::kCompare && readsUnbound(it, before))
             return true;
         if (it.kind == AItem::kAggregate) {
             std::set<int> inSet;
-            for (AItem const& m : it.set)
+            for (const AItem& m : it.set)
                 if (m.kind == AItem::kAtom)
                     bindsOf(m, inSet);
             std::set<int> setBound;
             for (unsigned k : it.setOrder) {
-                AItem const& m = it.set[k];
+                const AItem& m = it.set[k];
                 if (m.kind == AItem::kCompare)
                     for (ATerm t : m.args) {
                         if (t.var < 0 || setBound.count(t.var) || atomsBefore.count(t.var))
@@ -199,7 +199,7 @@ AssignProgram::AssignProgram(unsigned seed, int run) {
     for (int k = 0, n = 2 + pick(5); k < n; ++k)
         g.insert({pick(4), pick(4)});
     text = "#maxint = " + std::to_string(kAssignMaxint) + ". ";
-    auto fact = [&](std::string const& atom) {
+    auto fact = [&](const std::string& atom) {
         text += atom + ". ";
         facts.insert(atom);
     };
@@ -389,9 +389,9 @@ AssignProgram::AssignProgram(unsigned seed, int run) {
 using Subst = std::vector<std::optional<int64_t> >;
 
 struct AssignWorld {
-    AssignProgram const& ap;
+    const AssignProgram& ap;
     unsigned choice;  // bit i: c(i) true
-    bool holds(char pred, std::vector<int64_t> const& args) const {
+    bool holds(char pred, const std::vector<int64_t>& args) const {
         switch (pred) {
             case 'f':
                 return ap.f.count(int(args[0])) != 0;
@@ -408,7 +408,7 @@ struct AssignWorld {
     // The atoms of a predicate, for matching.
     std::vector<std::vector<int64_t> > atoms(char pred) const {
         std::vector<std::vector<int64_t> > out;
-        auto ones = [&](std::set<int> const& s) {
+        auto ones = [&](const std::set<int>& s) {
             for (int v : s)
                 out.push_back({v});
         };
@@ -435,12 +435,12 @@ struct AssignWorld {
     }
 };
 
-int64_t valueOf(ATerm t, Subst const& s) { return t.var >= 0 ? *s[size_t(t.var)] : t.value; }
+int64_t valueOf(ATerm t, const Subst& s) { return t.var >= 0 ? *s[size_t(t.var)] : t.value; }
 
 // Calls `each` with every extension of s that makes the atom item hold.
 template <class F>
-void matchAtom(AItem const& it, AssignWorld const& w, Subst& s, F&& each) {
-    for (std::vector<int64_t> const& a : w.atoms(it.pred)) {
+void matchAtom(const AItem& it, const AssignWorld& w, Subst& s, F&& each) {
+    for (const std::vector<int64_t>& a : w.atoms(it.pred)) {
         Subst t = s;
         bool ok = true;
         for (size_t k = 0; k < it.args.size() && ok; ++k) {
@@ -458,7 +458,7 @@ void matchAtom(AItem const& it, AssignWorld const& w, Subst& s, F&& each) {
 }
 
 // The value of an aggregate under s: its distinct aggregated values.
-int64_t aggregateValue(AItem const& agg, AssignWorld const& w, Subst const& s) {
+int64_t aggregateValue(const AItem& agg, const AssignWorld& w, const Subst& s) {
     std::set<int64_t> values;
     Subst t = s;
     matchAtom(agg.set[0], w, t, [&](Subst& u) {
@@ -494,12 +494,12 @@ int64_t aggregateValue(AItem const& agg, AssignWorld const& w, Subst const& s) {
 }
 
 template <class F>
-void instances(AStatement const& st, AssignWorld const& w, size_t k, Subst& s, F&& each) {
+void instances(const AStatement& st, const AssignWorld& w, size_t k, Subst& s, F&& each) {
     if (k == st.body.size()) {
         each(s);
         return;
     }
-    AItem const& it = st.body[k];
+    const AItem& it = st.body[k];
     auto next = [&](Subst& t) { instances(st, w, k + 1, t, each); };
     switch (it.kind) {
         case AItem::kAtom:
@@ -541,7 +541,7 @@ void instances(AStatement const& st, AssignWorld const& w, size_t k, Subst& s, F
     }
 }
 
-std::set<std::set<std::string> > bruteForce(AssignProgram const& ap) {
+std::set<std::set<std::string> > bruteForce(const AssignProgram& ap) {
     std::set<std::set<std::string> > out;
     std::vector<uint64_t> best;
     for (unsigned c = 0; c < 16; ++c) {
@@ -552,7 +552,7 @@ std::set<std::set<std::string> > bruteForce(AssignProgram const& ap) {
                      ")");
         bool ok = true;
         std::vector<uint64_t> cost(3, 0);
-        for (AStatement const& st : ap.statements) {
+        for (const AStatement& st : ap.statements) {
             Subst s(64);
             instances(st, w, 0, s, [&](Subst& t) {
                 switch (st.use) {
@@ -581,7 +581,7 @@ std::set<std::set<std::string> > bruteForce(AssignProgram const& ap) {
     return out;
 }
 
-char const* const kGiveUp = "Could not compensate due to -OGo0 - giving up.";
+const char* const kGiveUp = "Could not compensate due to -OGo0 - giving up.";
 
 // The programs of `seeds` seeds from `first` on under the three body
 // orders; false when one differed from the brute force (at most five

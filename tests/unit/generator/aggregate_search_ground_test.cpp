@@ -43,7 +43,7 @@ struct RandomProgram {
     std::string name(Lit l) const { return (l.negative ? "not " : "") + p->names[l.atom]; }
 };
 
-GCONJUNCTION conjunction(std::vector<Lit> const& body) {
+GCONJUNCTION conjunction(const std::vector<Lit>& body) {
     GCONJUNCTION c;
     for (Lit l : body)
         c.add(GLITERAL(l.negative, GATOM::fromIndex(l.atom)));
@@ -81,12 +81,12 @@ void RandomProgram::addWeak(std::vector<Lit> body, unsigned weight, unsigned lev
 
 // The value of an aggregate over the true elements; an empty #max is
 // INT_MIN, an empty #min INT_MAX, an empty #times 1.
-int64_t valueOf(Aggregate const& a, unsigned choice) {
+int64_t valueOf(const Aggregate& a, unsigned choice) {
     int64_t v = a.kind == AGGR_TIMES ? 1
                 : a.kind == AGGR_MAX ? INT_MIN
                 : a.kind == AGGR_MIN ? INT_MAX
                                      : 0;
-    for (auto const& [value, i] : a.elements) {
+    for (const auto& [value, i] : a.elements) {
         if (!(choice >> i & 1))
             continue;
         switch (a.kind) {
@@ -148,7 +148,7 @@ RandomProgram::RandomProgram(unsigned seed, bool withWeak) {
             if (a.elements.empty())
                 a.elements.push_back({1, 0});
             std::stable_sort(a.elements.begin(), a.elements.end(),
-                             [](auto const& l, auto const& r) { return l.first < r.first; });
+                             [](const auto& l, const auto& r) { return l.first < r.first; });
         }
         // guards the bounds leave open with every element undefined, as the
         // grounder leaves them: the values of the subsets lie in [lo, hi]
@@ -167,7 +167,7 @@ RandomProgram::RandomProgram(unsigned seed, bool withWeak) {
         if (!open)
             continue;
         std::vector<std::pair<int, unsigned> > elements;
-        for (auto const& [value, i] : a.elements)
+        for (const auto& [value, i] : a.elements)
             elements.push_back({value, x[i]});
         a.atom = p->aggregate(a.kind, a.lower, a.upper, elements,
                               tag + std::to_string(seed) + "a" + std::to_string(j));
@@ -212,27 +212,27 @@ RandomProgram::RandomProgram(unsigned seed, bool withWeak) {
 
 // The answer sets by brute force: the sorted names of their true atoms;
 // with weak constraints only those of least cost, the higher level first.
-std::set<std::set<std::string> > bruteForce(RandomProgram const& rp) {
+std::set<std::set<std::string> > bruteForce(const RandomProgram& rp) {
     std::set<std::set<std::string> > out;
     std::vector<uint64_t> best;
     for (unsigned c = 0; c < (1u << rp.n); ++c) {
         std::vector<bool> truth(rp.p->names.size(), false);
         for (unsigned i = 0; i < rp.n; ++i)
             truth[(c >> i & 1) ? rp.x[i] : rp.y[i]] = true;
-        for (Aggregate const& a : rp.aggregates) {
+        for (const Aggregate& a : rp.aggregates) {
             int64_t v = valueOf(a, c);
             truth[a.atom] = a.lower <= v && v <= a.upper;
         }
-        for (auto const& [head, body] : rp.rules)
+        for (const auto& [head, body] : rp.rules)
             if (holds(truth, {body}))
                 truth[head] = true;
         bool ok = true;
-        for (auto const& body : rp.constraints)
+        for (const auto& body : rp.constraints)
             ok = ok && !holds(truth, body);
         if (!ok)
             continue;
         std::vector<uint64_t> cost(3, 0);  // by level, highest first
-        for (Weak const& w : rp.weak)
+        for (const Weak& w : rp.weak)
             if (holds(truth, w.body))
                 cost[2 - w.level] += w.weight;
         std::set<std::string> m;
@@ -250,7 +250,7 @@ void differential(bool withWeak, unsigned seeds) {
     for (unsigned seed = 1; seed <= seeds && failures < 5; ++seed) {
         RandomProgram rp(seed, withWeak);
         std::set<std::set<std::string> > expected = bruteForce(rp);
-        for (Setting const& s : all) {
+        for (const Setting& s : all) {
             RunResult got = runGenerator(*rp.p, optionsOf(s));
             if (!sameModels(got.models, expected, s.name + " on " + rp.text)) {
                 ++failures;

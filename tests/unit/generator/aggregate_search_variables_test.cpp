@@ -31,7 +31,7 @@ struct Edge {
 // The sets an aggregate reads e through; G is the global variable, bound by
 // g(G) in the enclosing body.
 struct Shape {
-    char const* set;
+    const char* set;
     bool global;
 };
 Shape const shapes[] = {
@@ -46,7 +46,7 @@ Shape const shapes[] = {
 
 // The tuple that a true e(a,b,v) gives the set of shape k for the global
 // value G (g: the values of g), if any.
-std::optional<std::vector<int> > tupleOf(unsigned k, Edge const& e, int G, std::set<int> const& g) {
+std::optional<std::vector<int> > tupleOf(unsigned k, const Edge& e, int G, const std::set<int>& g) {
     switch (k) {
         case 0:
             return std::vector<int>{e.v};
@@ -66,12 +66,12 @@ std::optional<std::vector<int> > tupleOf(unsigned k, Edge const& e, int G, std::
 }
 
 // The value of an aggregate over distinct tuples, by their first terms.
-int64_t valueOver(unsigned kind, std::set<std::vector<int> > const& tuples) {
+int64_t valueOver(unsigned kind, const std::set<std::vector<int> >& tuples) {
     int64_t v = kind == AGGR_TIMES ? 1
                 : kind == AGGR_MAX ? INT_MIN
                 : kind == AGGR_MIN ? INT_MAX
                                    : 0;
-    for (std::vector<int> const& t : tuples) {
+    for (const std::vector<int>& t : tuples) {
         switch (kind) {
             case AGGR_COUNT:
                 ++v;
@@ -119,9 +119,9 @@ struct VarProgram {
 };
 
 // The set of an aggregate of shape k, over the predicates of vp.
-std::string setText(unsigned k, VarProgram const& vp) {
+std::string setText(unsigned k, const VarProgram& vp) {
     std::string out;
-    for (char const* c = shapes[k].set; *c; ++c)
+    for (const char* c = shapes[k].set; *c; ++c)
         out += *c == 'e' ? vp.e : *c == 'g' ? vp.g_ : std::string(1, *c);
     return out;
 }
@@ -134,7 +134,7 @@ VarProgram::VarProgram(unsigned seed, bool withWeak) {
     while (edges.size() < n) {
         Edge e{1 + int(rng() % 2), 1 + int(rng() % 2), int(rng() % 5)};
         bool known = false;
-        for (Edge const& f : edges)
+        for (const Edge& f : edges)
             known = known || (f.a == e.a && f.b == e.b && f.v == e.v);
         if (known)
             continue;
@@ -174,7 +174,7 @@ VarProgram::VarProgram(unsigned seed, bool withWeak) {
         o.use = Use(rng() % (withWeak ? 6 : 4));
         o.weight = 1 + rng() % 3;
         o.level = 1 + rng() % 2;
-        Shape const& sh = shapes[o.shape];
+        const Shape& sh = shapes[o.shape];
         std::string aggregate = std::to_string(o.lower) + " <= " + aggregateKindName(o.kind) + "{" +
                                 setText(o.shape, *this) + "}";
         if (o.upper != INT_MAX)
@@ -221,7 +221,7 @@ VarProgram::VarProgram(unsigned seed, bool withWeak) {
 }
 
 // The answer sets by brute force over the chosen edges, without the facts.
-std::set<std::set<std::string> > bruteForce(VarProgram const& vp) {
+std::set<std::set<std::string> > bruteForce(const VarProgram& vp) {
     std::vector<unsigned> open;
     for (unsigned i = 0; i < vp.edges.size(); ++i)
         if (vp.chosen[i])
@@ -237,7 +237,7 @@ std::set<std::set<std::string> > bruteForce(VarProgram const& vp) {
         }
         bool ok = true;
         std::vector<uint64_t> cost(3, 0);  // by level, highest first
-        for (Occurrence const& o : vp.occurrences) {
+        for (const Occurrence& o : vp.occurrences) {
             bool global = shapes[o.shape].global;
             std::vector<int> values =
                 global ? std::vector<int>(vp.g.begin(), vp.g.end()) : std::vector<int>{0};
@@ -261,11 +261,11 @@ std::set<std::set<std::string> > bruteForce(VarProgram const& vp) {
                     cost[2 - o.level] += o.weight;
             }
         }
-        for (auto const& [i, negative] : vp.atomConstraints)
+        for (const auto& [i, negative] : vp.atomConstraints)
             ok = ok && truth[i] == negative;
         if (!ok)
             continue;
-        for (auto const& [i, w] : vp.atomWeak)
+        for (const auto& [i, w] : vp.atomWeak)
             if (truth[i] != w.body[0].negative)
                 cost[2 - w.level] += w.weight;
         keepCheapest(out, best, cost, std::move(m));
@@ -273,7 +273,7 @@ std::set<std::set<std::string> > bruteForce(VarProgram const& vp) {
     return out;
 }
 
-std::unique_ptr<TextProgram> ground(VarProgram const& vp) {
+std::unique_ptr<TextProgram> ground(const VarProgram& vp) {
     return groundText(vp.text, vp.facts, GrounderSettings());
 }
 
@@ -294,7 +294,7 @@ void differentialWithVariables(bool withWeak, unsigned first, unsigned seeds) {
             continue;
         }
         std::set<std::string> decided = decidedTrue(*p, vp.facts);
-        for (Setting const& s : all) {
+        for (const Setting& s : all) {
             RunResult got = runGenerator(*p, optionsOf(s));
             for (std::set<std::string>& m : got.models)
                 m.insert(decided.begin(), decided.end());

@@ -20,8 +20,8 @@ struct Offer {
 };
 
 // Best first: by the comparison sequence, the later offer first on a tie.
-std::vector<unsigned> expectedCache(std::vector<Offer> const& offers, size_t size,
-                                    GreaterEqualHeuristic const& order, bool withComplement) {
+std::vector<unsigned> expectedCache(const std::vector<Offer>& offers, size_t size,
+                                    const GreaterEqualHeuristic& order, bool withComplement) {
     std::vector<size_t> index(offers.size());
     for (size_t i = 0; i < index.size(); ++i)
         index[i] = i;
@@ -55,7 +55,7 @@ TEST(CandidateCache, KeepsTheBestEntriesTiesToTheLater) {
         bool complement;
         int offers;
     } cases[] = {{1, true, 12}, {3, true, 2}, {5, true, 40}, {5, false, 40}, {8, true, 5}};
-    for (Case const& c : cases) {
+    for (const Case& c : cases) {
         GeneratorSettings settings;
         // two indexes, so that a tie on the first is decided by the second
         settings.options.heuristicSequence = {15, 9};
@@ -74,7 +74,7 @@ TEST(CandidateCache, KeepsTheBestEntriesTiesToTheLater) {
                 offers.push_back(o);
             }
             MODEL_GENERATOR::Impl::HeuristicPT cache(m, c.size);
-            for (Offer const& o : offers)
+            for (const Offer& o : offers)
                 cache.insertIntoCache(o.atom, false, &o.counters,
                                       c.complement ? &o.complement : nullptr);
             std::vector<unsigned> got;

@@ -53,8 +53,8 @@ std::string randomProgram(std::mt19937& rng) {
 
 // The search with the settings `s` (default: the command line's), with the
 // full statistics.
-std::string outcome(std::string const& program, bool table, unsigned modelsWanted = 0,
-                    Settings const& s = Settings{true, true, 5}) {
+std::string outcome(const std::string& program, bool table, unsigned modelsWanted = 0,
+                    const Settings& s = Settings{true, true, 5}) {
     MODEL_GENERATOR::Impl::CandidateTable::alwaysForTests = table;
     TextProgram p(program);
     RunOptions o;
@@ -71,7 +71,7 @@ TEST(CandidateTable, SameSearchAsTheFullWalk) {
     Restore restore;
     Settings settings[] = {{true, true, 5}, {true, false, 5}, {false, true, 5}, {true, true, 1}};
     std::mt19937 rng(7);
-    for (Settings const& s : settings) {
+    for (const Settings& s : settings) {
         for (int round = 0; round < 500; ++round) {
             std::string program = randomProgram(rng);
             ASSERT_EQ(outcome(program, true, 0, s), outcome(program, false, 0, s))
@@ -114,7 +114,7 @@ TEST(CandidateTable, SameSearchWithFailingLookaheads) {
     Settings settings[] = {{true, true, 5}, {true, false, 5}, {false, true, 5}, {true, true, 1}};
     std::mt19937 rng(11);
     int failing = 0;
-    for (Settings const& s : settings) {
+    for (const Settings& s : settings) {
         for (int round = 0; round < 300; ++round) {
             // the larger graphs make the table reuse steps after a force
             bool large = round % 10 == 0;

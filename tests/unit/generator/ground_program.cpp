@@ -13,13 +13,13 @@ using namespace velmor;
 namespace {
 
 struct Scanner {
-    std::string const& s;
+    const std::string& s;
     size_t i = 0;
     void skip() {
         while (i < s.size() && std::isspace((unsigned char)s[i]))
             ++i;
     }
-    bool eat(char const* t) {
+    bool eat(const char* t) {
         skip();
         size_t n = std::char_traits<char>::length(t);
         if (s.compare(i, n, t) == 0) {
@@ -50,7 +50,7 @@ struct Scanner {
 
 }  // namespace
 
-unsigned TextProgram::atom(std::string const& name) {
+unsigned TextProgram::atom(const std::string& name) {
     GATOM g(ATOM(name.c_str(), nullptr));
     if (names.size() <= g.index)
         names.resize(g.index + 1);
@@ -63,8 +63,8 @@ unsigned TextProgram::atom(std::string const& name) {
 }
 
 unsigned TextProgram::aggregate(unsigned kind, int lower, int upper,
-                                std::vector<std::pair<int, unsigned> > const& elements,
-                                std::string const& tag) {
+                                const std::vector<std::pair<int, unsigned> >& elements,
+                                const std::string& tag) {
     static std::vector<std::unique_ptr<ATOM> > prototypes(AGGR_KINDS);
     std::vector<TERM> x{TERM::variable(0), TERM::variable(1)};
     TCONJUNCTION<TLITERAL<ATOM> > inner;
@@ -99,7 +99,7 @@ unsigned TextProgram::aggregate(unsigned kind, int lower, int upper,
     return g.index;
 }
 
-TextProgram::TextProgram(std::string const& text) {
+TextProgram::TextProgram(const std::string& text) {
     Scanner sc{text};
     while (!sc.atEnd()) {
         TDISJUNCTION<GATOM> head;
@@ -151,7 +151,7 @@ namespace {
 RunResult* current = nullptr;
 TextProgram* currentProgram = nullptr;
 
-bool collect(MODEL_GENERATOR* g, INTERPRET const*, GINTERPRET const* model) {
+bool collect(MODEL_GENERATOR* g, const INTERPRET*, const GINTERPRET* model) {
     std::set<std::string> m;
     for (unsigned a = 0; a < model->values.size() && a < currentProgram->names.size(); ++a)
         if (isTrueValue(model->values[a]) && !currentProgram->names[a].empty())
@@ -166,7 +166,7 @@ bool collect(MODEL_GENERATOR* g, INTERPRET const*, GINTERPRET const* model) {
 
 }  // namespace
 
-RunResult runGenerator(TextProgram& p, RunOptions const& o) {
+RunResult runGenerator(TextProgram& p, const RunOptions& o) {
     RunResult result;
     current = &result;
     currentProgram = &p;
@@ -217,12 +217,12 @@ RunResult runGenerator(TextProgram& p, RunOptions const& o) {
     return result;
 }
 
-std::string show(std::vector<std::set<std::string> > const& models) {
+std::string show(const std::vector<std::set<std::string> >& models) {
     std::string s;
-    for (auto const& m : models) {
+    for (const auto& m : models) {
         s += "{";
         bool first = true;
-        for (auto const& a : m) {
+        for (const auto& a : m) {
             if (!first)
                 s += ",";
             s += a;

@@ -26,17 +26,17 @@ struct TextProgram {
 
     // Parses the text; atoms are interned as ground atoms, and the ground
     // sizes are set to cover every atom interned so far.
-    explicit TextProgram(std::string const& text);
-    TextProgram(TextProgram const&) = delete;
-    unsigned atom(std::string const& name);
+    explicit TextProgram(const std::string& text);
+    TextProgram(const TextProgram&) = delete;
+    unsigned atom(const std::string& name);
     // The ground aggregate atom lower <= #kind{elements} <= upper (inclusive
     // guards) over (value, element atom) pairs given in set order, interned
     // as the grounder leaves it: every element undefined in the set, the
     // bounds initialised over them.  `tag` names its inner predicate and,
     // with the prefix "agg", the atom.
     unsigned aggregate(unsigned kind, int lower, int upper,
-                       std::vector<std::pair<int, unsigned> > const& elements,
-                       std::string const& tag);
+                       const std::vector<std::pair<int, unsigned> >& elements,
+                       const std::string& tag);
     bool hasAggregates = false;
 };
 
@@ -67,6 +67,6 @@ struct RunResult {
     std::string statistics;  // printStatistics after the run
 };
 
-RunResult runGenerator(TextProgram& p, RunOptions const& options = RunOptions());
+RunResult runGenerator(TextProgram& p, const RunOptions& options = RunOptions());
 
-std::string show(std::vector<std::set<std::string> > const& models);
+std::string show(const std::vector<std::set<std::string> >& models);

@@ -61,7 +61,7 @@ TEST(Heuristics, CombinationKindsOnIntegers) {
     } cases[] = {{0, 2, 3, 5},    {1, 2, 3, 6},  {2, 2, 3, 6149}, {2, -1, 3, 3074},
                  {2, -2, -3, -5}, {3, 2, 3, 12}, {4, 2, 3, 7},    {5, 2, 3, 2},
                  {6, 2, 3, 3},    {7, 2, 3, 12}, {8, 2, 3, 17},   {9, 2, 3, 0}};
-    for (Case const& c : cases)
+    for (const Case& c : cases)
         EXPECT_EQ(GreaterEqualHeuristic::CombineHeuristics(c.kind, c.a, c.b), c.expected)
             << "kind " << c.kind;
 }

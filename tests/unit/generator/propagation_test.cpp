@@ -37,27 +37,27 @@ struct Session {
 };
 
 struct Step {
-    char const* name;
-    char const* program;
-    std::vector<std::pair<char const*, uint8_t> > assumed;
+    const char* name;
+    const char* program;
+    std::vector<std::pair<const char*, uint8_t> > assumed;
     bool consistent;
-    std::vector<std::pair<char const*, uint8_t> > expected;
+    std::vector<std::pair<const char*, uint8_t> > expected;
 };
 
 class Propagation : public ::testing::TestWithParam<Step> {};
 
 TEST_P(Propagation, DerivesForcedValues) {
-    Step const& s = GetParam();
+    const Step& s = GetParam();
     TextProgram p(s.program);
     Session session(p);
     MODEL_GENERATOR::Impl& m = session.m;
     GINTERPRET& I = session.I;
     session.g.level = 1;
-    for (auto const& a : s.assumed)
+    for (const auto& a : s.assumed)
         m.assign(p.atom(a.first), a.second);
     EXPECT_EQ(m.Propagate(), s.consistent);
     if (s.consistent) {
-        for (auto const& e : s.expected)
+        for (const auto& e : s.expected)
             EXPECT_EQ(int(I.values[p.atom(e.first)]), int(e.second)) << e.first;
     }
     m.counterUndoStack.popAll();
@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
                            {{"c", V_FALSE}},
                            true,
                            {{"a", V_FALSE}, {"b", V_FALSE}}}),
-    [](::testing::TestParamInfo<Step> const& i) { return std::string(i.param.name); });
+    [](const ::testing::TestParamInfo<Step>& i) { return std::string(i.param.name); });
 
 // ---------------------------------------------------------------------------
 // The flat counters against a recount from the interpretation
@@ -128,12 +128,12 @@ bool decidedTrue(TruthValue v) { return v == MUST_BE_TRUE || isTrue(v); }
 
 // What the counters of a rule must read under I: the satisfaction bits
 // always; the counts while the rule is not satisfied (they stop there).
-void expectRuleRecount(GRULE const& r, RuleState const& st, GINTERPRET const& I,
-                       std::string const& where) {
+void expectRuleRecount(const GRULE& r, const RuleState& st, const GINTERPRET& I,
+                       const std::string& where) {
     RuleState want;
     bool bodyFalse = false, headTrue = false;
     if (r.head)
-        for (GATOM const& h : *r.head) {
+        for (const GATOM& h : *r.head) {
             TruthValue v = I.values[h.index];
             headTrue |= isTrue(v);
             want.undefHead += v == UNDEFINED || v == MUST_BE_TRUE;
@@ -163,8 +163,8 @@ void expectRuleRecount(GRULE const& r, RuleState const& st, GINTERPRET const& I,
     EXPECT_EQ(st.undefNegBody(), want.undefNegBody()) << where;
 }
 
-void expectConjunctionRecount(GCONSTRAINT const& c, ConjunctionState const& st, GINTERPRET const& I,
-                              std::string const& where) {
+void expectConjunctionRecount(const GCONSTRAINT& c, const ConjunctionState& st, const GINTERPRET& I,
+                              const std::string& where) {
     bool satisfied = false;
     uint32_t undef[2] = {0, 0};
     for (size_t i = 0; i < c.size(); ++i) {
@@ -182,16 +182,16 @@ void expectConjunctionRecount(GCONSTRAINT const& c, ConjunctionState const& st, 
 
 // The occurrence lists of every atom, in the order of the ground vectors:
 // by atom, the items of each part of FlatOccurrences.
-std::vector<std::vector<unsigned> > occurrencesByRecount(MODEL_GENERATOR::Impl const& m,
+std::vector<std::vector<unsigned> > occurrencesByRecount(const MODEL_GENERATOR::Impl& m,
                                                          size_t atoms) {
     std::vector<std::vector<unsigned> > lists(atoms * FlatOccurrences::kKinds);
     auto add = [&](unsigned a, unsigned part, unsigned item) {
         lists[a * FlatOccurrences::kKinds + part].push_back(item);
     };
     for (unsigned r = 0; r < m.rules.size(); ++r) {
-        GRULE const& rule = m.rules[r];
+        const GRULE& rule = m.rules[r];
         if (rule.head)
-            for (GATOM const& h : *rule.head)
+            for (const GATOM& h : *rule.head)
                 add(h.index, FlatOccurrences::kHead, r);
         if (rule.body)
             for (size_t i = 0; i < rule.body->size(); ++i)
@@ -211,8 +211,8 @@ std::vector<std::vector<unsigned> > occurrencesByRecount(MODEL_GENERATOR::Impl c
 }
 
 struct Walk {
-    char const* name;
-    char const* program;
+    const char* name;
+    const char* program;
 };
 
 class FlatCounters : public ::testing::TestWithParam<Walk> {};
@@ -261,10 +261,10 @@ TEST_P(FlatCounters, AgreeWithARecountAndUndoToTheStart) {
 
     // A rule's parts read at once give the atoms its own head and body hold.
     for (size_t i = 0; i < p.rules.size(); ++i) {
-        GRULE const& r = m.rules[i];
+        const GRULE& r = m.rules[i];
         std::vector<unsigned> want[3];
         if (r.head)
-            for (GATOM const& h : *r.head)
+            for (const GATOM& h : *r.head)
                 want[0].push_back(h.index);
         if (r.body)
             for (size_t k = 0; k < r.body->size(); ++k)
@@ -286,7 +286,7 @@ TEST_P(FlatCounters, AgreeWithARecountAndUndoToTheStart) {
         return states;
     };
     std::vector<ConjunctionState> startConstraints = constraintStates(), startWeak = m.weakState;
-    auto recount = [&](std::string const& where) {
+    auto recount = [&](const std::string& where) {
         for (size_t i = 0; i < p.rules.size(); ++i)
             expectRuleRecount(p.rules[i], m.ruleState[i], I, where + ", rule " + std::to_string(i));
         for (size_t i = 0; i < p.constraints.size(); ++i)
@@ -322,15 +322,15 @@ TEST_P(FlatCounters, AgreeWithARecountAndUndoToTheStart) {
         g.level = 0;
         m.undoLevel(0, 0);
         for (size_t i = 0; i < p.rules.size(); ++i) {
-            RuleState const &x = m.ruleState[i], &y = startRules[i];
+            const RuleState &x = m.ruleState[i], &y = startRules[i];
             EXPECT_TRUE(x.satisfaction == y.satisfaction && x.undefHead == y.undefHead &&
                         x.undefBody[0] == y.undefBody[0] && x.undefBody[1] == y.undefBody[1] &&
                         x.mbtHead == y.mbtHead && x.mbtPosBody == y.mbtPosBody &&
                         x.trueHeadPosition == y.trueHeadPosition)
                 << where << ", rule " << i << " after undo";
         }
-        auto same = [](std::vector<ConjunctionState> const& x,
-                       std::vector<ConjunctionState> const& y) {
+        auto same = [](const std::vector<ConjunctionState>& x,
+                       const std::vector<ConjunctionState>& y) {
             for (size_t i = 0; i < x.size(); ++i)
                 if (x[i].satisfied != y[i].satisfied || x[i].undefBody[0] != y[i].undefBody[0] ||
                     x[i].undefBody[1] != y[i].undefBody[1])
@@ -355,6 +355,6 @@ INSTANTIATE_TEST_SUITE_P(
              "p v q. r :- p. s :- r, not q. t v u :- s. :~ p, not t. [2:1] :~ q. [1:1] "
              ":~ not u, r. [3:2] :- t, u."},
         Walk{"shared_head_atoms", "a v b. a v c :- d. d :- not b. b :- c, not a. :- a, b, c."}),
-    [](::testing::TestParamInfo<Walk> const& i) { return std::string(i.param.name); });
+    [](const ::testing::TestParamInfo<Walk>& i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -14,9 +14,9 @@ using namespace velmor;
 namespace {
 
 struct OrderCase {
-    char const* name;
-    char const* program;
-    char const* expected;  // answer sets in printed order
+    const char* name;
+    const char* program;
+    const char* expected;  // answer sets in printed order
 };
 
 class PrintedOrder : public ::testing::TestWithParam<OrderCase> {};
@@ -41,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OrderCase{"three_way_choice", "a v b v c.", "{c}{b}{a}"},
                       OrderCase{"unsupported_true_fails",
                                 "a :- c. c :- not d. d :- not c. :- not a, d.", "{a,c}"}),
-    [](::testing::TestParamInfo<OrderCase> const& i) { return std::string(i.param.name); });
+    [](const ::testing::TestParamInfo<OrderCase>& i) { return std::string(i.param.name); });
 
 TEST(Search, WithoutHeuristicsTheFirstRuleDecidesTheOrder) {
     RunOptions o;
@@ -84,7 +84,7 @@ TEST(WeakConstraints, OnlyOptimalModelsAreReported) {
     TextProgram p("a v b. c v d. :~ a. [2:1] :~ b. [1:1] :~ c. [1:1] :~ d. [1:1]");
     RunResult r = runGenerator(p);
     ASSERT_EQ(r.models.size(), 2u);
-    for (auto const& m : r.models)
+    for (const auto& m : r.models)
         EXPECT_TRUE(m.count("b"));
     EXPECT_EQ(r.costs[0], "<[2:1]>");
 }
@@ -122,8 +122,8 @@ struct Rule {
     std::vector<int> head, pos, neg;
 };
 
-bool satisfies(std::vector<Rule> const& rules, unsigned M, unsigned reductOf, bool reduct) {
-    for (Rule const& r : rules) {
+bool satisfies(const std::vector<Rule>& rules, unsigned M, unsigned reductOf, bool reduct) {
+    for (const Rule& r : rules) {
         bool body = true;
         for (int a : r.pos)
             body = body && (M >> a & 1);
@@ -140,7 +140,7 @@ bool satisfies(std::vector<Rule> const& rules, unsigned M, unsigned reductOf, bo
     return true;
 }
 
-std::set<std::set<std::string> > bruteForce(std::vector<Rule> const& rules, int n) {
+std::set<std::set<std::string> > bruteForce(const std::vector<Rule>& rules, int n) {
     std::set<std::set<std::string> > out;
     for (unsigned M = 0; M < (1u << n); ++M) {
         if (!satisfies(rules, M, M, true))
@@ -163,9 +163,9 @@ std::set<std::set<std::string> > bruteForce(std::vector<Rule> const& rules, int 
     return out;
 }
 
-std::string text(std::vector<Rule> const& rules) {
+std::string text(const std::vector<Rule>& rules) {
     std::string s;
-    for (Rule const& r : rules) {
+    for (const Rule& r : rules) {
         std::string body;
         for (int a : r.pos)
             body += (body.empty() ? "" : ", ") + ("r" + std::to_string(a));
@@ -249,9 +249,9 @@ TEST(WeakConstraints, NoCostLevelsIgnoresTheWeights) {
 
 TEST(Statistics, RecursionLevelReportsTheOutcome) {
     struct Case {
-        char const* program;
+        const char* program;
         bool detcons;
-        char const* firstLine;
+        const char* firstLine;
     } cases[] = {
         {"a v b.", false, "Maximum recursion level   : 1\n"},
         {"a.", false, "Maximum recursion level   : 0\n"},
@@ -262,7 +262,7 @@ TEST(Statistics, RecursionLevelReportsTheOutcome) {
         {"a v b. :- a. :- b.", true,
          "Maximum recursion level   : n/a (inconsistency in well-founded computation)\n"},
     };
-    for (Case const& c : cases) {
+    for (const Case& c : cases) {
         TextProgram p(c.program);
         RunOptions o;
         o.detcons = c.detcons;

@@ -76,13 +76,13 @@ struct CheckedRun {
         std::vector<char> founded(m.componentOf.size(), 0);
         for (bool grew = true; grew;) {
             grew = false;
-            for (GRULE const& r : p.rules) {
-                RuleState const& st = m.rs(r);
+            for (const GRULE& r : p.rules) {
+                const RuleState& st = m.rs(r);
                 if (!r.head || (r.body && (st.satisfaction & RuleState::SAT_BODY_FALSE)))
                     continue;
                 bool external = false;
                 if ((st.satisfaction & RuleState::SAT_HEAD_TRUE) || st.mbtHead)
-                    for (GATOM const& h : *r.head)
+                    for (const GATOM& h : *r.head)
                         external = external ||
                                    (!inC(h.index) && (v(h.index) == V_MBT || isTrueV(v(h.index))));
                 bool body = !external;
@@ -93,7 +93,7 @@ struct CheckedRun {
                     }
                 if (!body)
                     continue;
-                for (GATOM const& h : *r.head)
+                for (const GATOM& h : *r.head)
                     if (inC(h.index) && v(h.index) != V_FALSE && !founded[h.index]) {
                         founded[h.index] = 1;
                         grew = true;
@@ -101,15 +101,15 @@ struct CheckedRun {
             }
         }
         std::vector<unsigned> out;
-        unsigned const *first, *last;
+        const unsigned *first, *last;
         graphComponentNodes(m.groundGraph.get(), c, first, last);
-        for (unsigned const* q = first; q != last; ++q)
+        for (const unsigned* q = first; q != last; ++q)
             if (v(*q) != V_FALSE && !founded[*q])
                 out.push_back(*q);
         return out;
     }
 
-    std::string names(std::vector<unsigned> const& atoms) const {
+    std::string names(const std::vector<unsigned>& atoms) const {
         std::string s;
         for (unsigned a : atoms)
             s += (s.empty() ? "" : ",") + p.names[a];
@@ -122,26 +122,26 @@ struct CheckedRun {
 // ---------------------------------------------------------------------------
 
 struct Check {
-    char const* name;
-    char const* program;
-    std::vector<std::pair<char const*, uint8_t> > assumed;
+    const char* name;
+    const char* program;
+    std::vector<std::pair<const char*, uint8_t> > assumed;
     bool consistent;
-    std::vector<std::pair<char const*, uint8_t> > expected;
+    std::vector<std::pair<const char*, uint8_t> > expected;
 };
 
 class UnfoundedCheck : public ::testing::TestWithParam<Check> {};
 
 TEST_P(UnfoundedCheck, MakesUnfoundedAtomsFalse) {
-    Check const& k = GetParam();
+    const Check& k = GetParam();
     TextProgram p(k.program);
     CheckedRun run(p);
     ASSERT_TRUE(run.consistent);
     run.openLevel();
-    for (auto const& a : k.assumed)
+    for (const auto& a : k.assumed)
         run.m.assign(p.atom(a.first), a.second);
     EXPECT_EQ(run.m.Propagate(), k.consistent);
     if (k.consistent) {
-        for (auto const& e : k.expected)
+        for (const auto& e : k.expected)
             EXPECT_EQ(int(run.I.values[p.atom(e.first)]), int(e.second)) << e.first;
     }
     run.closeLevel();
@@ -184,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(Loops, UnfoundedCheck,
                                    {{"d", V_FALSE}, {"e", V_FALSE}},
                                    true,
                                    {{"a", V_FALSE}, {"b", V_FALSE}, {"c", V_FALSE}}}),
-                         [](::testing::TestParamInfo<Check> const& i) {
+                         [](const ::testing::TestParamInfo<Check>& i) {
                              return std::string(i.param.name);
                          });
 
@@ -243,7 +243,7 @@ TEST(UnfoundedSets, IncrementalChecksEqualTheDefinition) {
         if (!run.consistent || checked.empty())
             continue;
         ++walked;
-        auto compare = [&](char const* when) {
+        auto compare = [&](const char* when) {
             for (unsigned c : checked) {
                 run.m.findUnfounded(c);
                 std::vector<unsigned> expected = run.unfoundedFromScratch(c);
