@@ -750,7 +750,7 @@ bool GROUNDING::negativeLiteralIsFalse(const LITERAL& lit, const INTERPRET* delt
 // ---------------------------------------------------------------------------
 // Built-ins
 
-bool GROUNDING::MatchComparison(const ATOM& atom, cell& c) {
+bool GROUNDING::matchComparison(const ATOM& atom, cell& c) {
     if (c.firstCounter != 0)
         return false;
     c.firstCounter = 1;
@@ -786,7 +786,7 @@ namespace {
 bool warnedAboveMaxint = false;  // once per run
 }  // namespace
 
-void GROUNDING::WarnAboveMaxint(unsigned pred, int64_t a, int64_t b) const {
+void GROUNDING::warnAboveMaxint(unsigned pred, int64_t a, int64_t b) const {
     warnedAboveMaxint = true;
     const bool sum = pred == unsigned(arith::PLUS);
     std::cerr << "Warning: ";
@@ -804,7 +804,7 @@ void GROUNDING::WarnAboveMaxint(unsigned pred, int64_t a, int64_t b) const {
 
 bool GROUNDING::MatchBuiltin(const ATOM& atom, cell& c) {
     if (isComparisonBuiltin(atom.pred))
-        return MatchComparison(atom, c);
+        return matchComparison(atom, c);
     if (maxInteger == -1)
         InternalError("#maxint undefined");
     const std::vector<TERM>& ps = *atom.getParams();
@@ -828,7 +828,7 @@ bool GROUNDING::MatchBuiltin(const ATOM& atom, cell& c) {
         }
         c.arith.start(int(atom.pred), arity, pos, maxInteger);
         if (settings.warnAboveMaxint && !warnedAboveMaxint && c.arith.resultAboveBound())
-            WarnAboveMaxint(atom.pred, c.arith.value(0), c.arith.value(1));
+            warnAboveMaxint(atom.pred, c.arith.value(0), c.arith.value(1));
     }
     if (c.secondCounter < 0)
         return false;

@@ -229,7 +229,7 @@ private:
     void addSources(cell& c, const ATOM& atom, STORE& set, bool isTrue, unsigned depth);
     bool Match(const ATOM& atom, cell& c);
     bool MatchBuiltin(const ATOM& atom, cell& c);
-    bool MatchComparison(const ATOM& atom, cell& c);
+    bool matchComparison(const ATOM& atom, cell& c);
     void Restore(LITERAL& lit, cell& c, unsigned bodyIndex);
     bool negativeLiteralIsFalse(const LITERAL& lit, const INTERPRET* delta);
 
@@ -313,7 +313,7 @@ private:
     void clearDelta(INTERPRET& d);
     // The rule being instantiated (null for constraints), for messages.
     const RULE* currentRule = nullptr;
-    void WarnAboveMaxint(unsigned pred, int64_t a, int64_t b) const;
+    void warnAboveMaxint(unsigned pred, int64_t a, int64_t b) const;
 };
 
 // The propositional grounder for variable-free programs: translates every

@@ -289,7 +289,7 @@ namespace {
 
 struct TokenNumbering {
     std::map<std::pair<unsigned, unsigned>, unsigned> numbers;  // (type, index) -> local number
-    unsigned Number(const TERM& t) {
+    unsigned number(const TERM& t) {
         auto key = std::make_pair(static_cast<unsigned>(t.type), t.index);
         auto it = numbers.find(key);
         if (it != numbers.end())
@@ -304,7 +304,7 @@ void identToToken(const TERM& t, std::string& out, TokenNumbering& numbering) {
     switch (t.type) {
         case TERM::VARIABLE:
             out += '_';
-            out += std::to_string(numbering.Number(t));
+            out += std::to_string(numbering.number(t));
             break;
         case TERM::CONSTANT:
             out += '$';
@@ -317,7 +317,7 @@ void identToToken(const TERM& t, std::string& out, TokenNumbering& numbering) {
         case TERM::XVARIABLE:
             // a list placeholder: numbered apart from the variables
             out += '@';
-            out += std::to_string(numbering.Number(t));
+            out += std::to_string(numbering.number(t));
             break;
         default:
             break;

@@ -309,7 +309,7 @@ struct DefeasibleWalk {
 
     // An explicit stack, so a long chain of objects cannot exhaust the
     // call stack; parents are pushed in reverse to be popped in list order.
-    void Visit(const std::vector<unsigned>& parents) {
+    void visit(const std::vector<unsigned>& parents) {
         std::vector<unsigned> pending(parents.rbegin(), parents.rend());
         while (!pending.empty()) {
             unsigned p = pending.back();
@@ -331,7 +331,7 @@ struct DefeasibleWalk {
 void set_defeasible(const ATOM& atom, const std::vector<unsigned>& parents) {
     std::vector<OID>& objects = ReadingProgram().objects;
     DefeasibleWalk walk{objects, atom, std::vector<bool>(objects.size(), false)};
-    walk.Visit(parents);
+    walk.visit(parents);
 }
 
 // Turns the facts of an EDB predicate into rules without body.

@@ -20,7 +20,7 @@ struct Pool {
     std::size_t current = 0;  // chunk being filled
     std::size_t used = 0;     // bytes used in it
 
-    char* Allocate(std::size_t n) {
+    char* allocate(std::size_t n) {
         while (true) {
             if (current < chunks.size()) {
                 Chunk& c = chunks[current];
@@ -53,7 +53,7 @@ Pool& ThePool() {
 }  // namespace
 
 char* StoreTokenText(const char* text, std::size_t length) {
-    char* p = ThePool().Allocate(length + 1);
+    char* p = ThePool().allocate(length + 1);
     std::memcpy(p, text, length);
     p[length] = '\0';
     return p;
@@ -68,7 +68,7 @@ char* ReleaseTokenTexts(const char* keep) {
         return nullptr;
     // The kept text fits the chunk it lies in, so the allocation below never
     // replaces that chunk; it may overlap the new place in chunk 0.
-    char* p = pool.Allocate(n);
+    char* p = pool.allocate(n);
     std::memmove(p, keep, n);
     return p;
 }

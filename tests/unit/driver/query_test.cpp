@@ -31,12 +31,12 @@ protected:
     }
     static ATOM Atom(unsigned pred, std::vector<TERM> args) { return ATOM::fromIndex(pred, &args); }
     // The query "p(a), not q" or "p(X), not q".
-    void SetQuery(bool ground) {
+    void setQuery(bool ground) {
         program.query = new TCONJUNCTION<TLITERAL<ATOM> >();
         program.query->add(TLITERAL<ATOM>(Atom(p, {ground ? TERM("a") : TERM::variable(0)})));
         program.query->add(TLITERAL<ATOM>(true, Atom(q, {})));
     }
-    static std::string Text(const TCONSTRAINT<TLITERAL<ATOM> >& c) {
+    static std::string text(const TCONSTRAINT<TLITERAL<ATOM> >& c) {
         std::ostringstream out;
         out << c;
         return out.str();
@@ -58,11 +58,11 @@ TEST_F(QueryFixture, GroundQueryKeepsTheModelsThatDecideIt) {
     for (const Case& c : cases) {
         SetUp();
         OptionFrontend = c.frontend;
-        SetQuery(true);
+        setQuery(true);
         ASSERT_TRUE(HandleQuery(query, program));
         std::vector<std::string> texts;
         for (const auto& constraint : program.constraints)
-            texts.push_back(Text(constraint));
+            texts.push_back(text(constraint));
         EXPECT_EQ(texts, c.constraints) << static_cast<int>(c.frontend);
         EXPECT_TRUE(program.rules.empty());
         EXPECT_TRUE(program.queryGround);
@@ -72,7 +72,7 @@ TEST_F(QueryFixture, GroundQueryKeepsTheModelsThatDecideIt) {
 
 TEST_F(QueryFixture, NonGroundQueryBecomesAnAnswerRule) {
     OptionFrontend = Frontend::kBrave;
-    SetQuery(false);
+    setQuery(false);
     ASSERT_TRUE(HandleQuery(query, program));
     EXPECT_FALSE(program.queryGround);
     // The ground literal restricts the answers, not the models: an answer
@@ -86,7 +86,7 @@ TEST_F(QueryFixture, NonGroundQueryBecomesAnAnswerRule) {
 
 TEST_F(QueryFixture, RejectedQueries) {
     OptionFrontend = Frontend::kNone;
-    SetQuery(false);
+    setQuery(false);
     EXPECT_FALSE(HandleQuery(query, program));  // non-ground without brave or cautious
     TearDown();
     OptionFrontend = Frontend::kCautious;
@@ -99,7 +99,7 @@ TEST_F(QueryFixture, StrongNegationConstraint) {
     const unsigned negP = ATOM::Predicates.add("-p", 1, PREDICATE_NAMES::PRED_IDB).first;
     ASSERT_TRUE(createConstraint(program, negP));
     ASSERT_EQ(program.constraints.size(), 1u);
-    EXPECT_EQ(Text(program.constraints[0]), ":- p(_0), -p(_0).");
+    EXPECT_EQ(text(program.constraints[0]), ":- p(_0), -p(_0).");
     EXPECT_FALSE(program.constraintsGround);
 
     // A name no other test of this process registers with another arity.

@@ -33,7 +33,7 @@ struct PlanReader : ::testing::Test {
     }
 
     // Reads `text` as one .plan file; returns what went to standard error.
-    std::string Read(const std::string& text) {
+    std::string read(const std::string& text) {
         std::string copy = text;
         FILE* file = fmemopen(&copy[0], copy.size(), "r");
         planyyin = file;
@@ -48,7 +48,7 @@ struct PlanReader : ::testing::Test {
         return err;
     }
 
-    std::string Text(const KRULE& r) const {
+    std::string ruleText(const KRULE& r) const {
         std::ostringstream out;
         PrintRule(out, r, plan);
         return out.str();
@@ -56,7 +56,7 @@ struct PlanReader : ::testing::Test {
 };
 
 TEST_F(PlanReader, StatementsAreRecordedAsThePlainStatementsTheyStandFor) {
-    const std::string err = Read(
+    const std::string err = read(
         "fluents: a. b. f.\n"
         "actions: m.\n"
         "always: inertial a, b.\n"
@@ -74,7 +74,7 @@ TEST_F(PlanReader, StatementsAreRecordedAsThePlainStatementsTheyStandFor) {
         "executable m if f.",          "total f.",
     };
     for (std::size_t i = 0; i < 6; ++i)
-        EXPECT_EQ(Text(plan.krules[i]), expected[i]) << i;
+        EXPECT_EQ(ruleText(plan.krules[i]), expected[i]) << i;
     EXPECT_FALSE(plan.krules[4].initial);  // executable is never initial
     EXPECT_TRUE(plan.krules[5].initial);
     EXPECT_EQ(plan.maxPlanLengthParsed, 2);
@@ -83,16 +83,16 @@ TEST_F(PlanReader, StatementsAreRecordedAsThePlainStatementsTheyStandFor) {
 }
 
 TEST_F(PlanReader, BuiltinsAndCostsTakeTheirTextForms) {
-    Read(
+    read(
         "actions: a(X,Y) requires p(X), Y <> X, Z = X + Y costs 3 where q(X), time > 1.\n"
         "fluents: f.\n"
         "goal: f?\n");
     EXPECT_EQ(TestStatus().errors, 0);
     ASSERT_EQ(plan.declarations.size(), 2u);
-    EXPECT_EQ(Text(plan.declarations[0]),
+    EXPECT_EQ(ruleText(plan.declarations[0]),
               "actions: a(X,Y) requires p(X),!=(Y,X),+(X,Y,Z) costs 3 where q(X),>(T$1,1).");
     plan.costLevelsUsed = true;
-    EXPECT_EQ(Text(plan.declarations[0]),
+    EXPECT_EQ(ruleText(plan.declarations[0]),
               "actions: a(X,Y) requires p(X),!=(Y,X),+(X,Y,Z) costs 3:1 where q(X),>(T$1,1).");
     EXPECT_EQ(plan.maxActionArity, 2);
     EXPECT_EQ(plan.actions.at("a"), 3u);
@@ -121,7 +121,7 @@ TEST_F(PlanReader, ErrorsAreCountedAndNameTheirLine) {
     };
     for (const Case& c : cases) {
         SetUp();
-        EXPECT_EQ(Read(c.text), c.message) << c.text;
+        EXPECT_EQ(read(c.text), c.message) << c.text;
         EXPECT_EQ(TestStatus().errors, c.errors) << c.text;
     }
 }
@@ -138,20 +138,20 @@ TEST_F(PlanReader, AStackOverflowIsCountedAsAnError) {
 
 TEST_F(PlanReader, StatementsThatOnlySetOptions) {
     plan.settings.minActions = 2;
-    Read("fluents: f.\nalways: noConcurrency. securePlan.\ngoal: f?\n");
+    read("fluents: f.\nalways: noConcurrency. securePlan.\ngoal: f?\n");
     EXPECT_EQ(TestStatus().errors, 0);
     EXPECT_EQ(plan.settings.maxActions, 0);  // a bound given on the command line wins
     EXPECT_EQ(plan.settings.mode, 2);        // optimistic plans stay optimistic
     SetUp();
     plan.settings.mode = 4;
-    Read("fluents: f.\nalways: noConcurrency. securePlan.\ngoal: f?\n");
+    read("fluents: f.\nalways: noConcurrency. securePlan.\ngoal: f?\n");
     EXPECT_EQ(plan.settings.maxActions, 1);
     EXPECT_EQ(plan.settings.mode, 5);
 }
 
 TEST_F(PlanReader, EveryFileIsReadFromItsBeginning) {
-    Read("fluents: f.\n");
-    Read("fluents: g.\n");
+    read("fluents: f.\n");
+    read("fluents: g.\n");
     EXPECT_EQ(TestStatus().errors, 0);
     EXPECT_TRUE(plan.isFluent("f"));
     EXPECT_TRUE(plan.isFluent("g"));
