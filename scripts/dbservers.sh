@@ -21,7 +21,7 @@
 #   dbsupport       the default working database: velmor_pg's database with
 #                   servers, a SQLite file DIR/dbsupport.db without
 # Use it with: export ODBCSYSINI=DIR/odbc ODBCINI=DIR/odbc/odbc.ini
-# Every working database gets the list functions of src/dbeval/sql: the
+# Every working database gets the list functions of src/dbeval/workdb/lists: the
 # servers' database velmor runs their SQL files, and the SQLite data sources
 # load the extension built from sqlite_lists.c into DIR/velmor_lists.so.
 # Both servers know the user velmordb with the password of the build setting
@@ -37,7 +37,7 @@ db_user=velmordb
 db_password=${VELMOR_DB_TEST_PASSWORD:-kruph}
 db_name=velmor
 
-sql_dir=$(cd "$(dirname "$0")/../src/dbeval/sql" && pwd -P)
+sql_dir=$(cd "$(dirname "$0")/../src/dbeval/workdb/lists" && pwd -P)
 
 # The settings that keep the servers off the disk's sync (see above).
 pg_unsynced="-c fsync=off -c synchronous_commit=off -c full_page_writes=off"

@@ -10,7 +10,7 @@
 // and hands it to the evaluation as a const value (having moved the USE
 // directives whose rows it read as facts into `usedTables`). The
 // evaluation works on its own table map built from it
-// (dbeval/table_catalog.h); nothing else writes the record after reading. Every map orders its keys byte-wise
+// (dbeval/statements/table_catalog.h); nothing else writes the record after reading. Every map orders its keys byte-wise
 // (hFunction).
 #pragma once
 
@@ -60,7 +60,7 @@ public:
     std::vector<TableAttribute> attributes;
     SourceDB sourceDB;
     // A USE table whose rows the evaluation writes into a table of the run
-    // (dbeval/use_rows.h): per column, the kinds of its values (1: an
+    // (dbeval/upload/use_rows.h): per column, the kinds of its values (1: an
     // integer, 2: a constant, or both), the characters of the longest
     // constant's spelling, and the number of rows.
     bool streamed = false;
@@ -103,7 +103,7 @@ public:
     std::map<std::string, Table, hFunction> IDBTables;
     std::map<std::string, Table, hFunction> EDBTables;
     // The USE directives whose rows the driver read as facts of the program
-    // (dbeval/use_rows.h), moved out of EDBTables.
+    // (dbeval/upload/use_rows.h), moved out of EDBTables.
     std::map<std::string, Table, hFunction> usedTables;
     std::map<std::string, Function, hFunction> functions;
     std::map<std::string, std::vector<OutputDirective>, hFunction> outDirectives;

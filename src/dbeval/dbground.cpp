@@ -1,5 +1,5 @@
 // The course of the database-backed evaluation: connect, upload (the
-// facts' own file, dbeval/fact_upload.h), check the database functions,
+// facts' own file, dbeval/upload/fact_upload.h), check the database functions,
 // evaluate component by component, check the constraints, give up where
 // memory's grounder gives up (-OGo0), report, write the outputs, clean up.
 //
@@ -22,7 +22,7 @@
 #include "core/options.h"
 #include "core/print.h"
 #include "core/state.h"
-#include "dbeval/remainder.h"
+#include "dbeval/remainder/remainder.h"
 #include "dbeval/solver.h"
 
 namespace velmor::dbeval {

@@ -2,7 +2,7 @@
 //
 // How it works: one engine (`solver`) exists for the whole run. It owns the
 // connection wrapper of the working data source, the run's table map
-// (TableCatalog, dbeval/table_catalog.h, made from the directives the
+// (TableCatalog, dbeval/statements/table_catalog.h, made from the directives the
 // driver hands in and completed by the evaluation) and the SQL statement
 // generator, which holds a reference to that map; the statement lists of
 // the component being evaluated, the maps that tell which predicates are
@@ -10,7 +10,7 @@
 // use, after the program state; DBGround evaluates the program inside the
 // database, with the settings and the directives the driver hands it, into
 // the ground program it is handed, and returns its answer
-// (dbeval/db_answer.h) for the driver to print.
+// (dbeval/results/db_answer.h) for the driver to print.
 //
 // Its public side is the driver's interface (DBGround, the output writes
 // of a completed answer, the clean-up, the signal guard) and what the
@@ -20,7 +20,7 @@
 //
 // The working database is shared with its users, so the run guards it:
 // - The engine reaches it only through its owner (connection, a
-//   WorkingDatabase, see dbeval/working_database.h): statements through
+//   WorkingDatabase, see dbeval/workdb/working_database.h): statements through
 //   run(), rows through query(). The owner records what the run creates in
 //   its registry, drops the tables of dead runs first, and acts on SIGINT,
 //   SIGTERM and SIGHUP between statements and rows (clean-up, then the
@@ -48,12 +48,12 @@
 #include "database/directives.h"
 #include "database/odbc.h"
 #include "database/signal_guard.h"
-#include "dbeval/db_answer.h"
-#include "dbeval/working_database.h"
+#include "dbeval/results/db_answer.h"
+#include "dbeval/workdb/working_database.h"
 #include "dbeval/dbeval_settings.h"
-#include "dbeval/grule_node.h"
-#include "dbeval/sql_generator.h"
-#include "dbeval/table_catalog.h"
+#include "dbeval/remainder/grule_node.h"
+#include "dbeval/statements/sql_generator.h"
+#include "dbeval/statements/table_catalog.h"
 
 namespace velmor::dbeval {
 
@@ -142,7 +142,7 @@ public:
     void checkSignal() { connection->checkSignal(); }
     // The term a column text of a predicate's table stands for.
     TERM getTerm(const std::string& predicate, int position, const char* value);
-    // The working database: its one owner (see dbeval/working_database.h).
+    // The working database: its one owner (see dbeval/workdb/working_database.h).
     std::unique_ptr<WorkingDatabase> connection;
     // The run's table map: made from the directives by DBGround, completed
     // by the evaluation; the generator holds a reference to it.
@@ -154,7 +154,7 @@ public:
 private:
     // The unit tests of the unsolved remainder drive its steps one by one.
     friend struct SolverTestPeer;
-    // The steps of an unsolved rule's statements (remainder_rules.cpp).
+    // The steps of an unsolved rule's statements (remainder/remainder_rules.cpp).
     friend class UnsolvedRule;
 
     bool queryIsGround = false;
@@ -188,7 +188,7 @@ private:
     // What the output directives write the answer with (DBAnswer::outputs).
     DBOutputs outputs();
     // Empty tables for the predicates the output directives name that the
-    // answer has none for (see db_results.cpp).
+    // answer has none for (see results/db_results.cpp).
     void addEmptyOutputTables(DBAnswer& answer);
     // The body of DBGround; fail() leaves it by EvaluationFailed. Its
     // steps, in their order:
@@ -227,7 +227,7 @@ private:
     // maps (a table of the working database for a predicate with rules,
     // which the run refuses) is checked, its columns read when the
     // directive gives none. Of the directives whose rows the driver read as
-    // facts (dbeval/use_rows.h), a missing table of the working database
+    // facts (dbeval/upload/use_rows.h), a missing table of the working database
     // that one describes is made, and filled with its AS query.
     void prepareWorkingTable(velmor::database::Table table);
     void fillUsedTables();
@@ -235,9 +235,9 @@ private:
     // predicate, which the program's facts of the predicate then join.
     void uploadUseRows(const velmor::database::Table& used, const VATOMSET& facts);
 
-    // --- evaluation in the database (dbeval/dbground.cpp, db_*.cpp) -------
+    // --- evaluation in the database (dbeval/dbground.cpp, db_evaluate.cpp) -------
     // Upload: the tables of USE directives and of the facts, in batches
-    // (dbeval/fact_upload.h).
+    // (dbeval/upload/fact_upload.h).
     void uploadEDB(VATOMSET* facts);
     void uploadFacts(const ATOMSET& atoms);
     void insertFacts(const velmor::database::Table& target, const ATOMSET& atoms,
@@ -269,7 +269,7 @@ private:
     bool storeModification(bool recursive);
     void constraintsGround(const std::vector<TCONSTRAINT<TLITERAL<ATOM>>>& constraints);
     void checkConstraintViolation(bool& violated, bool& queryViolated);
-    // Results, output directives and clean-up (dbeval/db_results.cpp).
+    // Results, output directives and clean-up (dbeval/results/db_results.cpp).
     // The answer from the working database: the tables of the answer set's
     // predicates that are printed or written, except those of leftOut (the
     // predicates the ground program holds as facts), or the answers of a
@@ -320,9 +320,9 @@ private:
     // takes it at once (WorkingDatabase::claim).
     std::string freeTableName(const std::string& base);
 
-    // --- unsolved remainder (dbeval/remainder*.cpp, grule_*.cpp) ----------
+    // --- unsolved remainder (dbeval/remainder/) ----------
     // Rules the database cannot decide store their ground instances in
-    // ground-rule tables "grule<n>" (see dbeval/remainder.h).
+    // ground-rule tables "grule<n>" (see dbeval/remainder/remainder.h).
 
     // Files one statement: the generator builds it, its pre statements run
     // at once, and it joins the constraint, recursive or exit statements.

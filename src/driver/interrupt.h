@@ -23,7 +23,7 @@
 //    the same request and ignored (timeout, for one, sends its signal to
 //    the process and then to its process group).
 // The working database of -DBSupport catches the same signals with its
-// own guard while it holds tables of the run (dbeval/working_database.h)
+// own guard while it holds tables of the run (dbeval/workdb/working_database.h)
 // and hands them back to these handlers afterwards.
 //
 // The end by a signal: the process ends by the signal's default action

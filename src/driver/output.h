@@ -33,7 +33,7 @@
 #include "core/ground_program.h"
 #include "core/interpret.h"
 #include "core/program.h"
-#include "dbeval/db_answer.h"
+#include "dbeval/results/db_answer.h"
 #include "driver/print_filter.h"
 
 namespace velmor::generator {

@@ -23,7 +23,7 @@
 #include "database/directives.h"
 #include "database/odbc.h"
 #include "dbeval/solver.h"
-#include "dbeval/use_rows.h"
+#include "dbeval/upload/use_rows.h"
 #include "driver/settings.h"
 #include "driver/end_of_run.h"
 #include "driver/frontends.h"

@@ -415,7 +415,7 @@ TEST_P(DbRun, FaultIntegerTableFilledInFewStatements) {
     });
 }
 
-// The list functions shipped for the working databases (src/dbeval/sql):
+// The list functions shipped for the working databases (src/dbeval/workdb/lists):
 // each backend computes the same value for every call, as the list texts
 // are defined ("[]", "[e1,...,en]" with commas outside brackets and double
 // quotes separating the elements; anything else is no list).

@@ -20,7 +20,7 @@
 #include "core/state.h"
 #include "database/directives.h"
 #include "database/evaluation_failed.h"
-#include "dbeval/sql_generator.h"
+#include "dbeval/statements/sql_generator.h"
 #include "language/parser.h"
 #include "../../support/program_reset.h"
 

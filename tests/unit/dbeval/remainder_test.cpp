@@ -8,8 +8,8 @@
 
 #include "core/print.h"
 #include "database/dbmanager.h"
-#include "dbeval/column_text.h"
-#include "dbeval/remainder.h"
+#include "dbeval/statements/column_text.h"
+#include "dbeval/remainder/remainder.h"
 #include "dbeval/solver.h"
 #include "../database/odbc_fixture.h"
 #include "generator_fixture.h"

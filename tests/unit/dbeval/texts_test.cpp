@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "dbeval/use_rows.h"
+#include "dbeval/upload/use_rows.h"
 #include "generator_fixture.h"
 
 using namespace velmor;

@@ -6,8 +6,8 @@
 
 #include "../database/odbc_fixture.h"
 #include "database/signal_guard.h"
-#include "dbeval/ordered_read.h"
-#include "dbeval/working_database.h"
+#include "dbeval/workdb/ordered_read.h"
+#include "dbeval/workdb/working_database.h"
 #include "generator_fixture.h"
 
 namespace {

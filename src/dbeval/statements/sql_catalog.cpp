@@ -1,4 +1,4 @@
-#include "dbeval/sql_catalog.h"
+#include "dbeval/statements/sql_catalog.h"
 
 #include "database/dbmanager.h"
 

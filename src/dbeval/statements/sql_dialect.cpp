@@ -1,5 +1,5 @@
 // The records of the SQL dialects.
-#include "dbeval/sql_dialect.h"
+#include "dbeval/statements/sql_dialect.h"
 
 #include <cctype>
 

@@ -1,13 +1,13 @@
 // The upload of the facts and of the tables of USE directives (see
-// dbeval/fact_upload.h).
-#include "dbeval/fact_upload.h"
+// dbeval/upload/fact_upload.h).
+#include "dbeval/upload/fact_upload.h"
 
 #include <string>
 #include <vector>
 
 #include "core/state.h"
 #include "dbeval/solver.h"
-#include "dbeval/use_rows.h"
+#include "dbeval/upload/use_rows.h"
 
 namespace velmor::dbeval {
 

@@ -2,9 +2,9 @@
 //
 // How it works: once the working database is open and the names of the
 // run's tables are checked, and before any rule runs, the engine fills the
-// tables the rules read (Solver::uploadEDB, dbeval/fact_upload.cpp):
+// tables the rules read (Solver::uploadEDB, dbeval/upload/fact_upload.cpp):
 //  - The tables of USE directives first. The driver has read the rows of
-//    nearly all of them as facts of the program (dbeval/use_rows.h): of
+//    nearly all of them as facts of the program (dbeval/upload/use_rows.h): of
 //    those, a missing table of the working database that one describes is
 //    made, and filled with its AS query (fillUsedTables). One that the run
 //    still maps (a table of the working database for a predicate with
@@ -46,7 +46,7 @@
 
 #include <string>
 
-#include "dbeval/working_database.h"
+#include "dbeval/workdb/working_database.h"
 
 namespace velmor::dbeval {
 

@@ -1,6 +1,6 @@
 // The names the run may create, checked before anything is written, and
 // the clean-up's list of what the run made. The working database itself
-// (registry, signals, the statements) is dbeval/working_database.cpp.
+// (registry, signals, the statements) is dbeval/workdb/working_database.cpp.
 #include <algorithm>
 #include <cctype>
 #include <iostream>

@@ -93,7 +93,7 @@ struct SqlDialect {
     // first row, whatever the data source says (MariaDB's Connector/ODBC
     // 3.1): a long ordered read is numbered into a temporary table of the
     // server and read from there in pages of pageRows rows, so the client
-    // holds one page at a time (dbeval/ordered_read.h).
+    // holds one page at a time (dbeval/workdb/ordered_read.h).
     bool pagedReads = false;
     unsigned pageRows = 10000;
     // A derived predicate's table gets its index once its first rows are

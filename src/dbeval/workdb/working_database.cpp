@@ -1,6 +1,6 @@
 // The working database's one owner: the statements, the registry, the
 // clean-up and the signal guard. See the header note of
-// dbeval/working_database.h.
+// dbeval/workdb/working_database.h.
 //
 // Registry rows: (run_owner, table_name, table_kind, table_columns).
 // run_owner is "host:pid" of the run; table_kind is "VIEW" or "TABLE";
@@ -34,8 +34,8 @@
 
 #include "core/check.h"
 #include "database/signal_guard.h"
-#include "dbeval/sql_generator.h"
-#include "dbeval/working_database.h"
+#include "dbeval/statements/sql_generator.h"
+#include "dbeval/workdb/working_database.h"
 
 namespace velmor::dbeval {
 

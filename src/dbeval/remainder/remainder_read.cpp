@@ -14,7 +14,7 @@
 #include "core/internal_error.h"
 #include "core/print.h"
 #include "core/state.h"
-#include "dbeval/remainder.h"
+#include "dbeval/remainder/remainder.h"
 #include "dbeval/solver.h"
 #include "grounding/ordered_body.h"
 

@@ -7,8 +7,8 @@
 #include "core/check.h"
 #include "core/internal_error.h"
 #include "core/options.h"
-#include "dbeval/sql_generator.h"
-#include "dbeval/sql_text.h"
+#include "dbeval/statements/sql_generator.h"
+#include "dbeval/statements/sql_text.h"
 
 namespace velmor::dbeval {
 

@@ -30,8 +30,8 @@
 #include <vector>
 
 #include "database/directives.h"
-#include "dbeval/sql_generator.h"
-#include "dbeval/working_database.h"
+#include "dbeval/statements/sql_generator.h"
+#include "dbeval/workdb/working_database.h"
 
 namespace velmor::dbeval {
 

@@ -3,7 +3,7 @@
 // output directives.
 //
 // How it works: readAnswer lists the tables of the answer set's predicates
-// that are printed or written (dbeval/db_answer.h); the driver prints
+// that are printed or written (dbeval/results/db_answer.h); the driver prints
 // their atoms. When the database decided the whole program the answer is
 // a view: the rows are fetched as the driver visits them, and the output
 // directives (OUTPUT, DBOUTPUT, and the table of a QUERY directive) write
@@ -23,7 +23,7 @@
 // commits them together. Any failure rolls the writes back, drops the
 // tables the writes created, and ends the run with exit code 1: all rows
 // or none. The clean-up of the working database is in
-// dbeval/work_tables.cpp.
+// dbeval/workdb/work_tables.cpp.
 #include <algorithm>
 #include <cstdlib>
 #include <cctype>
@@ -37,9 +37,9 @@
 #include "core/print.h"
 #include "core/state.h"
 #include "database/odbc.h"
-#include "dbeval/column_text.h"
-#include "dbeval/ordered_read.h"
-#include "dbeval/remainder.h"
+#include "dbeval/statements/column_text.h"
+#include "dbeval/workdb/ordered_read.h"
+#include "dbeval/remainder/remainder.h"
 #include "dbeval/solver.h"
 
 namespace velmor::dbeval {

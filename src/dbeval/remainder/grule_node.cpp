@@ -1,14 +1,14 @@
 // The read-only operations of a ground-rule template: the text form of a
 // row, the query of the rows still to be read, and the columns of an
 // unstratified literal.
-#include "dbeval/grule_node.h"
+#include "dbeval/remainder/grule_node.h"
 
 #include <cstdlib>
 #include <iostream>
 
 #include "database/directives.h"
-#include "dbeval/column_text.h"
-#include "dbeval/sql_generator.h"
+#include "dbeval/statements/column_text.h"
+#include "dbeval/statements/sql_generator.h"
 
 namespace velmor::dbeval {
 

@@ -10,8 +10,8 @@
 #include "core/aggregate.h"
 #include "core/print.h"
 #include "database/evaluation_failed.h"
-#include "dbeval/sql_generator.h"
-#include "dbeval/sql_text.h"
+#include "dbeval/statements/sql_generator.h"
+#include "dbeval/statements/sql_text.h"
 
 namespace velmor::dbeval {
 

@@ -1,7 +1,7 @@
 // The unsolved remainder: the templates and "u_" literals of unsolved
 // rules, turning column texts back into terms, and the statement filing
 // shared with the component evaluation.
-#include "dbeval/remainder.h"
+#include "dbeval/remainder/remainder.h"
 
 #include <cctype>
 #include <climits>
@@ -10,7 +10,7 @@
 
 #include "core/aggregate.h"
 #include "core/state.h"
-#include "dbeval/column_text.h"
+#include "dbeval/statements/column_text.h"
 #include "dbeval/solver.h"
 
 namespace velmor::dbeval {

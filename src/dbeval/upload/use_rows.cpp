@@ -1,6 +1,6 @@
 // The rows of the USE directives' tables as facts of the program (see
-// dbeval/use_rows.h).
-#include "dbeval/use_rows.h"
+// dbeval/upload/use_rows.h).
+#include "dbeval/upload/use_rows.h"
 
 #include <algorithm>
 #include <cctype>
@@ -15,8 +15,8 @@
 #include "core/state.h"
 #include "database/dbmanager.h"
 #include "database/evaluation_failed.h"
-#include "dbeval/column_text.h"
-#include "dbeval/sql_generator.h"
+#include "dbeval/statements/column_text.h"
+#include "dbeval/statements/sql_generator.h"
 
 namespace velmor::dbeval {
 

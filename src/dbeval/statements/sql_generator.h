@@ -56,9 +56,9 @@
 #include "core/atomset.h"
 #include "core/rule.h"
 #include "database/directives.h"
-#include "dbeval/sql_catalog.h"
-#include "dbeval/sql_dialect.h"
-#include "dbeval/table_catalog.h"
+#include "dbeval/statements/sql_catalog.h"
+#include "dbeval/statements/sql_dialect.h"
+#include "dbeval/statements/table_catalog.h"
 
 namespace velmor {
 class AGGREGATEATOM;

@@ -1,6 +1,6 @@
 // Naming of tables, columns and aliases, the dialect forms, and the small
 // text operations of the SQL statement generator.
-#include "dbeval/sql_generator.h"
+#include "dbeval/statements/sql_generator.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,7 +9,7 @@
 #include <iostream>
 
 #include "core/check.h"
-#include "dbeval/column_text.h"
+#include "dbeval/statements/column_text.h"
 
 namespace velmor::dbeval {
 

@@ -16,7 +16,7 @@
 // they share, so the tests can reach them without a database.
 //
 // Invariants: a symbolic constant goes into a table as
-// column_text::storedConstant gives it (dbeval/column_text.h). A user's
+// column_text::storedConstant gives it (dbeval/statements/column_text.h). A user's
 // table holds plain texts: its values read as column_text::constantSpelling
 // says, and output directives write the stored texts without the quotes.
 // Every value that reaches SQL text is quoted with the generator's

@@ -1,5 +1,5 @@
 // The text of a constant in a table column (see column_text.h).
-#include "dbeval/column_text.h"
+#include "dbeval/statements/column_text.h"
 
 #include <cctype>
 

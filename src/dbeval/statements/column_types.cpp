@@ -22,7 +22,7 @@
 #include <map>
 
 #include "core/aggregate.h"
-#include "dbeval/sql_generator.h"
+#include "dbeval/statements/sql_generator.h"
 
 namespace velmor::dbeval {
 

@@ -34,9 +34,9 @@
 #include "core/aggregate.h"
 #include "core/end_of_run.h"
 #include "core/print.h"
-#include "dbeval/sql_generator.h"
-#include "dbeval/remainder.h"
-#include "dbeval/sql_text.h"
+#include "dbeval/statements/sql_generator.h"
+#include "dbeval/remainder/remainder.h"
+#include "dbeval/statements/sql_text.h"
 
 namespace velmor::dbeval {
 

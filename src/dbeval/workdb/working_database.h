@@ -90,8 +90,8 @@
 
 #include "database/dbmanager.h"
 #include "database/evaluation_failed.h"
-#include "dbeval/sql_catalog.h"
-#include "dbeval/sql_dialect.h"
+#include "dbeval/statements/sql_catalog.h"
+#include "dbeval/statements/sql_dialect.h"
 
 namespace velmor::dbeval {
 

@@ -1,4 +1,4 @@
-#include "dbeval/ordered_read.h"
+#include "dbeval/workdb/ordered_read.h"
 
 namespace velmor::dbeval {
 

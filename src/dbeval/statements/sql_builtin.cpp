@@ -5,10 +5,10 @@
 #include <iostream>
 
 #include "core/options.h"
-#include "dbeval/column_text.h"
+#include "dbeval/statements/column_text.h"
 #include "database/evaluation_failed.h"
-#include "dbeval/sql_generator.h"
-#include "dbeval/sql_text.h"
+#include "dbeval/statements/sql_generator.h"
+#include "dbeval/statements/sql_text.h"
 
 namespace velmor::dbeval {
 
