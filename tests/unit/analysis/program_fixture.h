@@ -12,6 +12,7 @@
 #include "core/state.h"
 #include "language/parser.h"
 #include "language/reader_state.h"
+#include "../../support/lines.h"
 #include "../../support/program_reset.h"
 
 using namespace velmor::analysis;
@@ -31,14 +32,6 @@ inline Program& ReadParts() {
     program.rulesGround = false;
     program.constraintsGround = false;
     return program;
-}
-
-template <class V>
-std::string Lines(const V& items) {
-    std::ostringstream out;
-    for (const auto& x : items)
-        out << x << "\n";
-    return out.str();
 }
 
 inline std::string Rules() { return Lines(TestProgram().rules); }

@@ -12,6 +12,7 @@
 #include "dbeval/remainder/remainder.h"
 #include "dbeval/solver.h"
 #include "../database/odbc_fixture.h"
+#include "../../support/lines.h"
 #include "generator_fixture.h"
 
 using namespace velmor::language;
@@ -342,20 +343,12 @@ protected:
         GroundProgram ground;
         Peer::addGRulesToGroundIDB(ground);
         failures += testing::internal::GetCapturedStderr();
-        std::ostringstream s;
-        for (const GRULE& r : ground.rules)
-            s << r << "\n";
-        return SortedLines(s.str());
+        return SortedLines(Lines(ground.rules));
     }
 
     // The -instantiate listing, sorted (the rows of one table come in the
     // database's order).
-    std::string Listing() {
-        std::string text;
-        for (const std::string& line : Peer::groundRuleLines())
-            text += line + "\n";
-        return SortedLines(text);
-    }
+    std::string Listing() { return SortedLines(Lines(Peer::groundRuleLines())); }
 
     static std::string SortedLines(const std::string& text) {
         std::vector<std::string> lines;
@@ -363,10 +356,7 @@ protected:
         for (std::string line; std::getline(in, line);)
             lines.push_back(line);
         std::sort(lines.begin(), lines.end());
-        std::string out;
-        for (const std::string& l : lines)
-            out += l + "\n";
-        return out;
+        return Lines(lines);
     }
 };
 

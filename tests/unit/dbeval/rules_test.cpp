@@ -2,6 +2,7 @@
 // translated rules, and the generator's loud failures.
 #include <sstream>
 
+#include "../../support/lines.h"
 #include "generator_fixture.h"
 
 using namespace velmor;
@@ -9,13 +10,6 @@ using velmor::database::Function;
 using velmor::database::Table;
 
 namespace {
-
-std::string Lines(const std::vector<std::string>& v) {
-    std::string out;
-    for (const std::string& s : v)
-        out += s + "\n";
-    return out;
-}
 
 class Rules : public GeneratorTest {};
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../../support/lines.h"
 #include "../../support/program_reset.h"
 #include "core/print.h"
 #include "core/state.h"
@@ -33,12 +34,7 @@ inline int ReadSql(const std::string& text, const char* name = "q.sql") {
 }
 
 // The rules filed so far, one per line.
-inline std::string Rules() {
-    std::ostringstream out;
-    for (const RULE& rule : TestProgram().rules)
-        out << rule << '\n';
-    return out.str();
-}
+inline std::string Rules() { return Lines(TestProgram().rules); }
 
 // The regular expression that matches exactly `text`.
 inline std::string Literally(const std::string& text) {

@@ -14,6 +14,7 @@
 #include "grounding/grounding.h"
 #include "language/parser.h"
 #include "language/reader_state.h"
+#include "../../support/lines.h"
 #include "../../support/program_reset.h"
 
 using namespace velmor::analysis;
@@ -47,14 +48,6 @@ inline bool GroundTestProgram(bool instantiate = false, GROUNDING** /*keep*/ = n
     GROUNDING g(&graph, TestGroundingInput(), TestGround(), settings);
     g.init();
     return g.Ground();
-}
-
-template <class V>
-std::string Lines(const V& items) {
-    std::ostringstream out;
-    for (const auto& x : items)
-        out << x << "\n";
-    return out.str();
 }
 
 // The atoms of one part of I, in set order, joined by blanks.
