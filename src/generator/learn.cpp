@@ -58,6 +58,7 @@ private:
     uint32_t atomCount = 0, varCount = 0;
     Lit trueLit = kNoLit;  // a variable true at level 0: the body of a fact
     std::vector<uint8_t> value;
+    std::vector<uint8_t> litValues;  // by literal: kTrue, kFalse, kUnassigned
     std::vector<int> levelOf;
     std::vector<CRef> reasonOf;
     std::vector<uint8_t> phase;  // saved: 1 true
@@ -74,6 +75,9 @@ private:
     // --- clauses -----------------------------------------------------------
     std::vector<uint32_t> arena;
     std::vector<std::vector<Watch> > watches;  // by literal: clauses watching it
+    // by literal: the binary clauses with it, each with its other literal as
+    // the blocker (propagated without reading the clause)
+    std::vector<std::vector<Watch> > binaryWatches;
     std::vector<CRef> learnedClauses;
     size_t learnedWords = 0, programWords = 0, programClauses = 0;
     size_t learnedLimit = 0, learnedWordLimit = 0;
@@ -188,16 +192,19 @@ private:
     std::vector<Pending> pending;
 
     int decisionLevel() const { return int(levelStart.size()); }
-    uint8_t litValue(Lit l) const {
-        uint8_t v = value[VarOf(l)];
-        if (v == kUnassigned)
-            return kUnassigned;
-        return ((v == kTrue) != ((l & 1u) != 0)) ? kTrue : kFalse;
-    }
+    uint8_t litValue(Lit l) const { return litValues[l]; }
     uint32_t sizeOf(CRef c) const { return arena[c]; }
     Lit* litsOf(CRef c) { return &arena[c + kHeader]; }
     bool learnedClause(CRef c) const { return (arena[c + 1] & kLearnedFlag) != 0; }
     float& clauseActivity(CRef c) { return *reinterpret_cast<float*>(&arena[c + 2]); }
+    // The literals of the reason of `implied`, that literal first: a binary
+    // clause propagates without being read, so its two may be in either order.
+    Lit* reasonOfLit(CRef c, Lit implied) {
+        Lit* l = litsOf(c);
+        if (sizeOf(c) == 2 && l[0] != implied && !(arena[c + 1] & kTransientFlag))
+            std::swap(l[0], l[1]);
+        return l;
+    }
 
     uint32_t newVar();
     void addCostOf(Lit l, bool add);
@@ -254,6 +261,8 @@ private:
 uint32_t Learner::newVar() {
     uint32_t v = varCount++;
     value.push_back(kUnassigned);
+    litValues.push_back(kUnassigned);
+    litValues.push_back(kUnassigned);
     levelOf.push_back(0);
     reasonOf.push_back(kNoClause);
     phase.push_back(0);
@@ -262,6 +271,8 @@ uint32_t Learner::newVar() {
     seen.push_back(0);
     watches.emplace_back();
     watches.emplace_back();
+    binaryWatches.emplace_back();
+    binaryWatches.emplace_back();
     firstWeak.push_back(-1);
     firstWeak.push_back(-1);
     return v;
@@ -316,14 +327,17 @@ CRef Learner::storeClause(std::vector<Lit> const& lits, bool learned, uint32_t l
 
 void Learner::attach(CRef c) {
     Lit* l = litsOf(c);
-    watches[l[0]].push_back({c, l[1]});
-    watches[l[1]].push_back({c, l[0]});
+    std::vector<std::vector<Watch> >& lists = sizeOf(c) == 2 ? binaryWatches : watches;
+    lists[l[0]].push_back({c, l[1]});
+    lists[l[1]].push_back({c, l[0]});
 }
 
 void Learner::enqueue(Lit l, CRef reason) {
     uint32_t v = VarOf(l);
     VELMOR_CHECK(value[v] == kUnassigned, "a variable is assigned once per branch");
     value[v] = (l & 1u) ? kFalse : kTrue;
+    litValues[l] = kTrue;
+    litValues[Negate(l)] = kFalse;
     levelOf[v] = decisionLevel();
     reasonOf[v] = reason;
     trail.push_back(l);
@@ -506,47 +520,62 @@ CRef Learner::propagate() {
                 return c;
             }
         }
+        for (Watch const& w : binaryWatches[falseLit]) {
+            uint8_t other = litValue(w.blocker);
+            if (other == kTrue)
+                continue;
+            if (other == kFalse) {
+                propagated = trail.size();
+                return w.clause;
+            }
+            enqueue(w.blocker, w.clause);
+        }
         std::vector<Watch>& ws = watches[falseLit];
-        size_t i = 0, j = 0;
-        const size_t n = ws.size();
-        while (i < n) {
-            Watch w = ws[i++];
-            if (litValue(w.blocker) == kTrue) {
-                ws[j++] = w;
+        Watch* const begin = ws.data();
+        Watch* const end = begin + ws.size();
+        Watch* i = begin;
+        Watch* j = begin;
+        while (i != end) {
+            if (litValue(i->blocker) == kTrue) {
+                *j++ = *i++;
                 continue;
             }
-            CRef c = w.clause;
+            const CRef c = i->clause;
+            const Lit blocker = i->blocker;
+            ++i;
             Lit* l = litsOf(c);
-            if (l[0] == falseLit)
-                std::swap(l[0], l[1]);
-            Lit first = l[0];
-            if (first != w.blocker && litValue(first) == kTrue) {
-                ws[j++] = {c, first};
+            if (l[0] == falseLit) {
+                l[0] = l[1];
+                l[1] = falseLit;
+            }
+            const Lit first = l[0];
+            const Watch w{c, first};
+            if (first != blocker && litValue(first) == kTrue) {
+                *j++ = w;
                 continue;
             }
             const uint32_t size = sizeOf(c);
-            bool moved = false;
-            for (uint32_t k = 2; k < size; ++k) {
-                if (litValue(l[k]) != kFalse) {
-                    std::swap(l[1], l[k]);
-                    watches[l[1]].push_back({c, first});
-                    moved = true;
-                    break;
-                }
-            }
-            if (moved)
+            uint32_t k = 2;
+            while (k < size && litValue(l[k]) == kFalse)
+                ++k;
+            if (k < size) {
+                // a new watch: never on falseLit, so `ws` stays where it is
+                l[1] = l[k];
+                l[k] = falseLit;
+                watches[l[1]].push_back(w);
                 continue;
-            ws[j++] = {c, first};
+            }
+            *j++ = w;
             if (litValue(first) == kFalse) {
-                while (i < n)
-                    ws[j++] = ws[i++];
-                ws.resize(j);
+                while (i != end)
+                    *j++ = *i++;
+                ws.resize(size_t(j - begin));
                 propagated = trail.size();
                 return c;
             }
             enqueue(first, c);
         }
-        ws.resize(j);
+        ws.resize(size_t(j - begin));
     }
     return kNoClause;
 }
@@ -563,6 +592,7 @@ void Learner::cancelUntil(int level) {
             moveBounds(trail[k - 1], true);
         phase[v] = value[v] == kTrue ? 1 : 0;
         value[v] = kUnassigned;
+        litValues[2 * v] = litValues[2 * v + 1] = kUnassigned;
         reasonOf[v] = kNoClause;
         if (loopsExist && v < atomCount && componentOf[v] >= 0 && sourceOf[v] == kNoSource)
             queueSourceless(v);
@@ -669,9 +699,10 @@ bool Learner::redundant(Lit l, uint32_t levels) {
     analyseStack.push_back(l);
     size_t top = analyseToClear.size();
     while (!analyseStack.empty()) {
-        CRef c = reasonOf[VarOf(analyseStack.back())];
+        Lit implied = Negate(analyseStack.back());
+        CRef c = reasonOf[VarOf(implied)];
         analyseStack.pop_back();
-        Lit* lits = litsOf(c);
+        Lit* lits = reasonOfLit(c, implied);
         const uint32_t size = sizeOf(c);
         for (uint32_t k = 1; k < size; ++k) {
             uint32_t v = VarOf(lits[k]);
@@ -708,7 +739,7 @@ void Learner::analyse(CRef conflict, int& backLevel, uint32_t& lbd) {
                      "a literal of the conflict's level above its choice is implied");
         if (learnedClause(c))
             bumpClause(c);
-        Lit* lits = litsOf(c);
+        Lit* lits = p == kNoLit ? litsOf(c) : reasonOfLit(c, p);
         const uint32_t size = sizeOf(c);
         for (uint32_t k = (p == kNoLit ? 0 : 1); k < size; ++k) {
             Lit q = lits[k];
@@ -960,6 +991,8 @@ void Learner::compact() {
     std::vector<uint32_t> fresh;
     fresh.reserve(arena.size());
     for (auto& ws : watches)
+        ws.clear();
+    for (auto& ws : binaryWatches)
         ws.clear();
     learnedClauses.clear();
     learnedWords = 0;

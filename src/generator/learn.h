@@ -88,9 +88,11 @@
 // violations at the level that decides the comparison and above.
 //
 // Invariants: the literals watched by a clause are its first two; an
-// implied literal is the first of its reason (of a transient reason, the
-// placeholder stands for each literal it implies; the others are false
-// and assigned before them); a linear aggregate's bounds are its constant
+// implied literal is the first of its reason (of a binary clause, once the
+// analysis reads it: binary clauses have watch lists of their own, which
+// hold the other literal and propagate without reading the clause; of a
+// transient reason, the placeholder stands for each literal it implies;
+// the others are false and assigned before them); a linear aggregate's bounds are its constant
 // plus the weights of its element literals that are true, that are not
 // false, over every literal enqueued so far; a clause with a false
 // watched literal has its other watched literal true at a level no higher
