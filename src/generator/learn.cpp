@@ -24,6 +24,9 @@ using Lit = uint32_t;
 using CRef = uint32_t;
 constexpr CRef kNoClause = UINT32_MAX;
 constexpr Lit kNoLit = UINT32_MAX;
+// The reason of a literal the cost bound made false, built when the
+// analysis asks for it (Learner::reasonFor).
+constexpr CRef kBoundReason = UINT32_MAX - 1;
 inline Lit MakeLit(uint32_t v, bool negative) { return 2 * v + (negative ? 1u : 0u); }
 inline Lit Negate(Lit l) { return l ^ 1u; }
 inline uint32_t VarOf(Lit l) { return l >> 1; }
@@ -140,6 +143,21 @@ private:
     COST cost;                       // of the facts and the violated weak constraints
     bool optimising = false;         // a model must be cheaper than the bound
     bool costsExist = false;
+    // The bound's propagation.  The literals of weak constraints, by
+    // decreasing highest level and then by decreasing sum of their weights
+    // at that level (`weakTopLevel`, `weakTopWeight`); `weakAtOrAbove` by
+    // level: how many of them have a weight at that level or above.  The true
+    // ones in the order they were assigned (`costTrail`), and for a literal
+    // the bound made false, how many of those preceded it (`boundPos`, by
+    // variable): its reason, built when the analysis asks for it, is the
+    // ones of them at the levels that decide that its truth passes the
+    // bound.
+    std::vector<Lit> weakLits;
+    std::vector<unsigned> weakTopLevel;
+    std::vector<CostWeight> weakTopWeight;
+    std::vector<uint32_t> weakAtOrAbove;
+    std::vector<Lit> costTrail;
+    std::vector<uint32_t> boundPos;
 
     // --- aggregates ------------------------------------------------------
     // A #count or #sum is linear: its value is `constant` plus the weight
@@ -209,6 +227,11 @@ private:
     uint32_t newVar();
     void addCostOf(Lit l, bool add);
     bool costExceedsBound(std::vector<Lit>& nogood) const;
+    void buildBound();
+    bool passesBound(COST const& sum, unsigned& from) const;
+    void boundReason(COST const& sum, unsigned from, size_t count, std::vector<Lit>& out) const;
+    bool propagateBound();
+    CRef reasonFor(uint32_t v);
     COST const& bound() const { return *g.bestCost; }
     bool build();
     Lit bodyLiteral(GCONJUNCTION const* body, std::unordered_map<std::string, Lit>& bodies);
@@ -355,6 +378,11 @@ void Learner::addCostOf(Lit l, bool add) {
         else
             cost.weights[w.level] -= w.weight;
     }
+    // literals are undone in the reverse order of their assignment
+    if (add)
+        costTrail.push_back(l);
+    else
+        costTrail.pop_back();
 }
 
 // Whether the cost so far reaches the bound (passes it, when every model
@@ -373,11 +401,194 @@ bool Learner::costExceedsBound(std::vector<Lit>& nogood) const {
             break;
         }
     }
-    nogood.clear();
-    for (Weak const& w : weak)
-        if (w.level >= from && litValue(w.lit) == kTrue)
-            nogood.push_back(Negate(w.lit));
+    boundReason(cost, from, costTrail.size(), nogood);
     return true;
+}
+
+// `out` gets the complements of the first `count` literals of the cost
+// trail that `sum`, their cost (and perhaps that of one literal more),
+// needs to pass the bound at level `from` and equal it above: those with
+// a weight above `from` and, of those whose highest level is `from`, as
+// many as keep the sum at `from` above the bound, the latest assigned
+// left out first.  Literals of level 0 are left out too.
+void Learner::boundReason(COST const& sum, unsigned from, size_t count,
+                          std::vector<Lit>& out) const {
+    COST const& b = bound();
+    const CostWeight bf = from < b.levels ? b.weights[from] : 0;
+    // what may go at `from` while the sum stays above the bound there
+    CostWeight spare = sum.weights[from] > bf ? sum.weights[from] - bf - 1 : 0;
+    out.clear();
+    for (size_t k = count; k-- > 0;) {
+        Lit t = costTrail[k];
+        if (levelOf[VarOf(t)] == 0)
+            continue;
+        bool above = false;
+        CostWeight at = 0;
+        for (int32_t e = firstWeak[t]; e >= 0; e = nextWeak[size_t(e)]) {
+            Weak const& w = weak[size_t(e)];
+            if (w.level > from)
+                above = true;
+            else if (w.level == from)
+                at += w.weight;
+        }
+        if (!above && at == 0)
+            continue;
+        if (!above && at <= spare) {
+            spare -= at;
+            continue;
+        }
+        out.push_back(Negate(t));
+    }
+}
+
+// The literals of the weak constraints ordered for propagateBound.
+void Learner::buildBound() {
+    for (Lit l = 0; l < firstWeak.size(); ++l) {
+        if (firstWeak[l] < 0)
+            continue;
+        unsigned top = 0;
+        for (int32_t k = firstWeak[l]; k >= 0; k = nextWeak[size_t(k)])
+            top = std::max(top, weak[size_t(k)].level);
+        CostWeight sum = 0;
+        for (int32_t k = firstWeak[l]; k >= 0; k = nextWeak[size_t(k)])
+            if (weak[size_t(k)].level == top)
+                sum += weak[size_t(k)].weight;
+        weakLits.push_back(l);
+        weakTopLevel.push_back(top);
+        weakTopWeight.push_back(sum);
+    }
+    std::vector<uint32_t> order(weakLits.size());
+    for (uint32_t k = 0; k < order.size(); ++k)
+        order[k] = k;
+    std::sort(order.begin(), order.end(), [&](uint32_t x, uint32_t y) {
+        if (weakTopLevel[x] != weakTopLevel[y])
+            return weakTopLevel[x] > weakTopLevel[y];
+        if (weakTopWeight[x] != weakTopWeight[y])
+            return weakTopWeight[x] > weakTopWeight[y];
+        return weakLits[x] < weakLits[y];
+    });
+    std::vector<Lit> lits(order.size());
+    std::vector<unsigned> levels(order.size());
+    std::vector<CostWeight> weights(order.size());
+    for (size_t k = 0; k < order.size(); ++k) {
+        lits[k] = weakLits[order[k]];
+        levels[k] = weakTopLevel[order[k]];
+        weights[k] = weakTopWeight[order[k]];
+    }
+    weakLits.swap(lits);
+    weakTopLevel.swap(levels);
+    weakTopWeight.swap(weights);
+    // the first choices leave the dearest violations out: the literals of
+    // weak constraints come first in the order of choices, by their order
+    // here, and their saved phase is false (an activity below any bump)
+    for (size_t k = 0; k < weakLits.size(); ++k) {
+        uint32_t v = VarOf(weakLits[k]);
+        if (activity[v] == 0) {
+            activity[v] = 1e-3 * double(weakLits.size() - k) / double(weakLits.size());
+            phase[v] = (weakLits[k] & 1u) ? 1 : 0;
+        }
+    }
+    weakAtOrAbove.assign(size_t(cost.levels) + 1, 0);
+    for (unsigned top : weakTopLevel)
+        ++weakAtOrAbove[top];
+    for (unsigned i = cost.levels; i-- > 0;)
+        weakAtOrAbove[i] += weakAtOrAbove[i + 1];
+    boundPos.assign(varCount, 0);
+}
+
+// Whether `sum` passes the bound (reaches it, while a cheaper model is
+// wanted); `from` gets the highest level at which the two differ (0 if
+// they are equal).
+bool Learner::passesBound(COST const& sum, unsigned& from) const {
+    COST const& b = bound();
+    int r = sum.compare(b);
+    from = 0;
+    for (unsigned i = sum.levels; i-- > 0;) {
+        CostWeight bi = i < b.levels ? b.weights[i] : 0;
+        if (sum.weights[i] != bi) {
+            from = i;
+            break;
+        }
+    }
+    return optimising ? r >= 0 : r > 0;
+}
+
+// The open literals of weak constraints whose truth would pass the bound
+// are made false.  The bound's level h is the highest at which the cost
+// differs from it (the cost is below it there): a literal with a weight
+// above h passes it, one whose weights stay below h does not, one whose
+// highest level is h passes it by more weight there than the bound leaves
+// (a tie is decided by the levels below).  Each one's reason is built when
+// it is asked for.  True: a literal was assigned.
+bool Learner::propagateBound() {
+    COST const& b = bound();
+    bool assigned = false;
+    const uint32_t pos = uint32_t(costTrail.size());
+    auto imply = [&](Lit l) {
+        enqueue(Negate(l), kBoundReason);
+        boundPos[VarOf(l)] = pos;
+        ++g.learnStats.boundPropagated;
+        assigned = true;
+    };
+    unsigned h = cost.levels;  // none: the cost equals the bound
+    for (unsigned i = cost.levels; i-- > 0;)
+        if (cost.weights[i] != (i < b.levels ? b.weights[i] : 0)) {
+            h = i;
+            break;
+        }
+    if (h == cost.levels) {
+        // every weight passes a bound the cost equals (and may not pass)
+        for (Lit l : weakLits)
+            if (litValue(l) == kUnassigned)
+                imply(l);
+        return assigned;
+    }
+    const size_t above = weakAtOrAbove[h + 1], upTo = weakAtOrAbove[h];
+    for (size_t k = 0; k < above; ++k)
+        if (litValue(weakLits[k]) == kUnassigned)
+            imply(weakLits[k]);
+    const CostWeight slack = (h < b.levels ? b.weights[h] : 0) - cost.weights[h];
+    for (size_t k = above; k < upTo && weakTopWeight[k] >= slack; ++k) {
+        Lit l = weakLits[k];
+        if (litValue(l) != kUnassigned)
+            continue;
+        if (weakTopWeight[k] > slack) {
+            imply(l);
+            continue;
+        }
+        // a tie at h: the levels below decide
+        COST sum = cost;
+        for (int32_t e = firstWeak[l]; e >= 0; e = nextWeak[size_t(e)])
+            sum.weights[weak[size_t(e)].level] += weak[size_t(e)].weight;
+        unsigned from = 0;
+        if (passesBound(sum, from))
+            imply(l);
+    }
+    return assigned;
+}
+
+// The reason of variable v: for a literal the bound made false, built now
+// from the true literals of weak constraints before it.
+CRef Learner::reasonFor(uint32_t v) {
+    CRef r = reasonOf[v];
+    if (r != kBoundReason)
+        return r;
+    const Lit l = MakeLit(v, value[v] == kTrue);  // the false literal
+    const uint32_t pos = boundPos[v];
+    COST before = cost;
+    for (size_t k = pos; k < costTrail.size(); ++k)
+        for (int32_t e = firstWeak[costTrail[k]]; e >= 0; e = nextWeak[size_t(e)])
+            before.weights[weak[size_t(e)].level] -= weak[size_t(e)].weight;
+    for (int32_t e = firstWeak[l]; e >= 0; e = nextWeak[size_t(e)])
+        before.weights[weak[size_t(e)].level] += weak[size_t(e)].weight;
+    unsigned from = 0;
+    const bool passes = passesBound(before, from);
+    VELMOR_CHECK(passes, "a literal the bound made false still passes it");
+    (void)passes;
+    boundReason(before, from, pos, reasonLits);
+    r = transientClause(kNoLit, reasonLits);
+    reasonOf[v] = r;
+    return r;
 }
 
 // A clause of the program at level 0: false literals dropped, a satisfied
@@ -501,6 +712,8 @@ bool Learner::build() {
     }
     if (!finishAggregates())
         return false;
+    if (costsExist)
+        buildBound();
     buildComponents();
     for (uint32_t v = 0; v < varCount; ++v)
         heapInsert(v);
@@ -700,7 +913,7 @@ bool Learner::redundant(Lit l, uint32_t levels) {
     size_t top = analyseToClear.size();
     while (!analyseStack.empty()) {
         Lit implied = Negate(analyseStack.back());
-        CRef c = reasonOf[VarOf(implied)];
+        CRef c = reasonFor(VarOf(implied));
         analyseStack.pop_back();
         Lit* lits = reasonOfLit(c, implied);
         const uint32_t size = sizeOf(c);
@@ -756,7 +969,7 @@ void Learner::analyse(CRef conflict, int& backLevel, uint32_t& lbd) {
         while (!seen[VarOf(trail[--index])]) {
         }
         p = trail[index];
-        c = reasonOf[VarOf(p)];
+        c = reasonFor(VarOf(p));
         seen[VarOf(p)] = 0;
         --pathCount;
     } while (pathCount > 0);
@@ -984,7 +1197,7 @@ void Learner::compact() {
             arena[c + 1] |= kDeletedFlag;
     for (Lit l : trail) {
         CRef r = reasonOf[VarOf(l)];
-        if (r != kNoClause && (arena[r + 1] & kTransientFlag))
+        if (r != kNoClause && r != kBoundReason && (arena[r + 1] & kTransientFlag))
             arena[r + 1] &= ~kDeletedFlag;
     }
     transientWords = 0;
@@ -1015,7 +1228,7 @@ void Learner::compact() {
     }
     for (Lit l : trail) {
         CRef& r = reasonOf[VarOf(l)];
-        if (r != kNoClause) {
+        if (r != kNoClause && r != kBoundReason) {
             VELMOR_CHECK(!(arena[r + 1] & kDeletedFlag), "a reason is never deleted");
             r = arena[r + 2];
         }
@@ -1321,6 +1534,33 @@ CRef Learner::checkAggregate(Aggregate& ag) {
                 return conflictOf(g);
             }
             imply(g, reason, kNoLit, true, true, ag);
+            continue;
+        }
+        if (ag.product && gv == kFalse) {
+            if (ag.negative || !open || zeroTrue)
+                continue;
+            if (lo >= gd.least) {
+                // false while the product reaches the lower guard: it passes
+                // the upper one, so a factor 0 (within the guards) is false
+                // and a factor the product cannot pass it without is true
+                for (AggregateElement const& e : ag.elements) {
+                    if (litValue(e.lit) != kUnassigned)
+                        continue;
+                    if (e.weight == 0)
+                        imply(Negate(e.lit), reason, g, true, true, ag);
+                    else if (openProduct < kAggregateSaturation &&
+                             openProduct / e.weight <= gd.most)
+                        imply(e.lit, reason, g, true, true, ag);
+                }
+            } else if (hi <= gd.most && !zeroOpen) {
+                // false below the upper guard, with no factor 0 left to
+                // take it there: a factor that would reach the lower guard
+                // is false
+                for (AggregateElement const& e : ag.elements)
+                    if (litValue(e.lit) == kUnassigned &&
+                        saturatingProduct(trueProduct, e.weight) >= gd.least)
+                        imply(Negate(e.lit), reason, g, true, true, ag);
+            }
             continue;
         }
         if (ag.product) {
@@ -1657,6 +1897,7 @@ CRef Learner::propagateUnfounded() {
                     CRef reason = transientClause(kNoLit, reasonLits);
                     for (size_t k = from; k < to; ++k)
                         enqueue(MakeLit(unfounded[k], true), reason);
+                    g.learnStats.unfoundedFalse += int64_t(to - from);
                 }
             }
         }
@@ -1799,6 +2040,14 @@ bool Learner::loopNogoods(GINTERPRET const& model, GATOMSET const* checked, bool
     }
     std::sort(outside.begin(), outside.end());
     outside.erase(std::unique(outside.begin(), outside.end()), outside.end());
+    // an atom of U true at level 0 leaves the disjuncts alone, a clause
+    // that holds every other one of U's
+    for (uint32_t a : U)
+        if (levelOf[a] == 0) {
+            pending.push_back({std::move(outside), true});
+            ++g.learnStats.loopNogoods;
+            return true;
+        }
     const size_t most = 32;
     for (size_t k = 0; k < U.size() && k < most; ++k) {
         std::vector<Lit> clause{MakeLit(U[k], true)};
@@ -1944,11 +2193,19 @@ void Learner::run() {
             continue;
         }
         if (costsExist && costExceedsBound(boundNogood)) {
+            // a conflict of its own, analysed like one, not stored
             ++g.learnStats.boundNogoods;
-            if (!addClauseDuringSearch(boundNogood, true))
+            if (boundNogood.empty())
                 return;
+            Lit first = boundNogood.back();
+            boundNogood.pop_back();
+            if (!resolveConflict(transientClause(first, boundNogood)))
+                return;
+            --conflictsUntilRestart;
             continue;
         }
+        if (costsExist && propagateBound())
+            continue;
         if (g.stopSignal != nullptr && g.stopSignal->load(std::memory_order_relaxed) != 0) {
             g.interrupted = true;
             g.searchState = SearchState::kStop;

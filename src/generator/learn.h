@@ -29,9 +29,10 @@
 // bounds from its factors when it is checked.  The check of an aggregate
 // (when a literal of its elements or atoms is propagated) makes an atom
 // whose guards exclude every value left false, one whose guards hold them
-// all true, and assigns the elements a true (for #count and #sum also a
-// false) atom cannot have otherwise: the bounds tests of the lookahead
-// search, stronger where its guards are two.  Each such assignment keeps
+// all true, and assigns the elements a true (for #count, #sum and a
+// #times without a factor below zero also a false) atom cannot have
+// otherwise: the bounds tests of the lookahead search, stronger where its
+// guards are two.  Each such assignment keeps
 // a reason: the aggregate atom and the element literals that set the
 // bound it reads (for a #times every assigned element), in a transient
 // clause that no literal watches and that the next compaction drops once
@@ -62,9 +63,10 @@
 // has a cycle it goes to the stability check the lookahead search uses.  A
 // candidate the check rejects gives loop nogoods that exclude the
 // unfounded set U found: for an atom p of U, "p true while no rule outside
-// U supports U".  For a head-cycle-free program U is what the shifted
-// program leaves unfounded (the rules' support variables are the
-// disjuncts); otherwise it is the check's own unfounded set, and each
+// U supports U" (one nogood alone, without p, when an atom of U is true
+// at level 0: it holds all the others).  For a head-cycle-free program
+// U is what the shifted program leaves unfounded (the rules' support
+// variables are the disjuncts); otherwise it is the check's own unfounded set, and each
 // rule's disjunct is the literal of its support that the candidate
 // falsifies.  Without a usable set the nogood of the candidate's choices
 // excludes the candidate alone.
@@ -84,17 +86,25 @@
 // Weak constraints: a literal per weak constraint's body, and the cost of
 // the true ones kept as literals are assigned and undone.  A cost that
 // reaches the bound (passes it, when the models within a bound or the
-// optimal ones are listed) gives the bound nogood: not all of the true
-// violations at the level that decides the comparison and above.
+// optimal ones are listed) is a conflict, analysed and not stored: not
+// all of the true violations at the level that decides the comparison
+// and above (less those at that level whose weight the excess spares,
+// the latest first).  Once propagation is done, an open violation whose
+// truth would pass the bound is made false; its reason, the same nogood
+// over the violations true before it, is built only when the analysis
+// asks for it.  The literals of weak constraints are the first choices,
+// the dearest first, false.
 //
 // Invariants: the literals watched by a clause are its first two; an
 // implied literal is the first of its reason (of a binary clause, once the
 // analysis reads it: binary clauses have watch lists of their own, which
 // hold the other literal and propagate without reading the clause; of a
 // transient reason, the placeholder stands for each literal it implies;
-// the others are false and assigned before them); a linear aggregate's bounds are its constant
-// plus the weights of its element literals that are true, that are not
-// false, over every literal enqueued so far; a clause with a false
+// the others are false and assigned before them; a literal the bound made
+// false has the reason kBoundReason until the analysis builds it); a
+// linear aggregate's bounds are its constant plus the weights of its
+// element literals that are true, that are not false, over every literal
+// enqueued so far; a clause with a false
 // watched literal has its other watched literal true at a level no higher
 // than the false one's, or is the reason being asserted; the search level
 // never drops below the deepest flipped level but by nextBranch; once
@@ -120,7 +130,7 @@ enum SearchKind : int { kSearchLookahead = 0, kSearchLearn = 1 };
 // The counters of the learning search, reported by -stats.
 struct LearnStatistics {
     int64_t choices = 0, conflicts = 0, learned = 0, deleted = 0, restarts = 0, checks = 0,
-            loopNogoods = 0, boundNogoods = 0;
+            loopNogoods = 0, boundNogoods = 0, boundPropagated = 0, unfoundedFalse = 0;
 };
 
 }  // namespace velmor::generator

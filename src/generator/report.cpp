@@ -113,6 +113,8 @@ void MODEL_GENERATOR::printStatistics(std::ostream& out) const {
         out << "Deleted nogoods           : " << s.deleted << '\n';
         out << "Loop nogoods              : " << s.loopNogoods << '\n';
         out << "Cost bound nogoods        : " << s.boundNogoods << '\n';
+        out << "Made false by cost bound  : " << s.boundPropagated << '\n';
+        out << "Made false as unfounded   : " << s.unfoundedFalse << '\n';
         out << "Restarts                  : " << s.restarts << '\n';
         out << "Stability checks          : " << s.checks << '\n';
         out << "Answer sets printed       : " << modelsPrinted << '\n';
