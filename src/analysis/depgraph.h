@@ -94,7 +94,6 @@ public:
 
     unsigned getNumberOfNodes() const { return unsigned(nodeTable.size()); }
     bool isNode(unsigned i) const { return i < nodeTable.size() && nodeTable[i] != nullptr; }
-    const T* getNodeAtom(unsigned i) const { return nodeTable[i]; }
     unsigned getComponentOf(unsigned i) const { return componentOf[i]; }
     unsigned getNumberOfComponents() const { return componentCount; }
     DEPGRAPH_NODES getComponent(unsigned c) const {
@@ -118,13 +117,6 @@ public:
     bool isCyclic() const;
     bool isHCF() const;
     bool isStronglyHCF() const;
-
-    // Whether rule r (its position in the rule vector) has a body literal
-    // over one of its own head atoms (over a head predicate with
-    // DG_PREDICATE_GRAPH).
-    bool isRuleSelfRecursive(size_t r) const { return ruleSelfRecursive[r] != 0; }
-    const std::vector<EDGE>& getSpecialEdges() const { return specialEdges; }
-    const FLAT_ADJACENCY& getAdjacency() const { return adjacency; }
 
     // The text dump: header, properties, nodes, adjacency matrix, and every
     // component with its rules and constraints.

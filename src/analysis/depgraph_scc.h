@@ -45,25 +45,10 @@ public:
     const unsigned* succBegin(unsigned v) const { return targets.data() + offsets[v]; }
     const unsigned* succEnd(unsigned v) const { return targets.data() + offsets[v + 1]; }
     unsigned degree(unsigned v) const { return offsets[v + 1] - offsets[v]; }
-    size_t edgeCount() const { return targets.size(); }
 
 private:
     std::vector<unsigned> offsets;  // size nodes + 1
     std::vector<unsigned> targets;
-};
-
-// Successor lists as a vector per node; used for the small graphs over
-// components built while renumbering.
-class LIST_ADJACENCY {
-public:
-    explicit LIST_ADJACENCY(unsigned nodes) : lists(nodes) {}
-    void add(unsigned from, unsigned to) { lists[from].push_back(to); }
-    unsigned size() const { return unsigned(lists.size()); }
-    const unsigned* succBegin(unsigned v) const { return lists[v].data(); }
-    const unsigned* succEnd(unsigned v) const { return lists[v].data() + lists[v].size(); }
-
-private:
-    std::vector<std::vector<unsigned>> lists;
 };
 
 class COMPONENT_FACTORY {
@@ -88,7 +73,6 @@ public:
     unsigned nodeCount() const { return nodes; }
     const std::vector<unsigned>& componentOf() const { return component; }
     std::vector<unsigned>& componentOf() { return component; }
-    const std::vector<WEAK_EDGE>& getWeakEdges() const { return weakEdges; }
 
     // Renumbers the components so that each weakly connected group of
     // components occupies a contiguous block, blocks in decreasing group

@@ -123,7 +123,6 @@ public:
     virtual void updateBounds(const TERM& /*value*/, bool /*becameTrue*/) {}
     virtual void finishBounds() {}
     virtual int getMaxUndef() const { return 0; }
-    virtual int getMaxTrue() const { return 0; }
     virtual int getMinUndef() const { return 0; }
     virtual int getMinTrue() const { return 0; }
     virtual void setMaxUndef(int) {}
@@ -225,7 +224,6 @@ public:
     void updateBounds(const TERM& value) override;
     void updateBounds(const TERM& value, bool becameTrue) override;
     int getMaxUndef() const override { return int(undefExtreme); }
-    int getMaxTrue() const override { return int(trueExtreme); }
     void setMaxUndef(int v) override { undefExtreme = v; }
 
 protected:
@@ -318,8 +316,6 @@ public:
     // A function object exists (own, or interned at funcIndex).
     bool hasFunction() const;
     unsigned getKind() const { return aggregateKind; }
-    int getLowerInt() const { return lower.getInt(); }
-    int getUpperInt() const { return upper.getInt(); }
 
     // Interns the own function (its ground set must be interned already) and
     // keeps only funcIndex. Functions over the same interned set are shared.

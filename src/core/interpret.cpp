@@ -52,11 +52,6 @@ void GINTERPRET::undo() {
     VELMOR_CHECK(mbtCount >= 0, "mbtCount counts the MUST_BE_TRUE atoms");
 }
 
-unsigned GINTERPRET::countTrue() const {
-    return static_cast<unsigned>(
-        std::count_if(values.begin(), values.end(), [](TruthValue v) { return isTrueValue(v); }));
-}
-
 bool GATOMSET::empty() const {
     return std::find(flags.begin(), flags.end(), uint8_t(1)) == flags.end();
 }

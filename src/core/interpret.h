@@ -56,16 +56,9 @@ public:
     explicit GINTERPRET(unsigned levels = 0, TruthValue initial = UNDEFINED)
         : values(SIZE, initial), cost(levels, 0) {}
 
-    TruthValue getValue(const GATOM& a) const { return values[a.index]; }
-    TruthValue getValue(unsigned i) const { return values[i]; }
     bool isTrue(const GATOM& a) const { return isTrueValue(values[a.index]); }
-    bool isFalse(const GATOM& a) const { return values[a.index] == FALSE; }
     bool isUndefined(const GATOM& a) const { return values[a.index] == UNDEFINED; }
     bool isMustBeTrue(const GATOM& a) const { return values[a.index] == MUST_BE_TRUE; }
-    // Undefined or must-be-true: not yet true and not false.
-    bool isNotDecided(const GATOM& a) const {
-        return values[a.index] < FALSE || values[a.index] == MUST_BE_TRUE;
-    }
 
     // Sets a value, keeping mbtCount and (when logging) the trail.
     void setValue(unsigned i, TruthValue v) {
@@ -97,14 +90,6 @@ public:
     // Pops both trails back to (and including) the last marker, restoring
     // values, mbtCount and cost levels.
     void undo();
-    // Drops all trail entries without undoing them.
-    void clearTrails() {
-        atomTrail.clear();
-        costTrail.clear();
-    }
-
-    // Number of atoms whose value is true.
-    unsigned countTrue() const;
 };
 
 class GATOMSET {

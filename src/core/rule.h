@@ -73,7 +73,6 @@ public:
     bool hasHead() const { return head != nullptr && !head->empty(); }
     bool hasBody() const { return body != nullptr && !body->empty(); }
     bool isDisjunctive() const { return head != nullptr && head->size() > 1; }
-    bool isFact() const { return !hasBody(); }
 
 private:
     template <class P>
@@ -127,7 +126,6 @@ public:
     bool hasHead() const { return head != nullptr && !head->empty(); }
     bool hasBody() const { return body != nullptr && !body->empty(); }
     bool isDisjunctive() const { return head != nullptr && head->size() > 1; }
-    bool isFact() const { return !hasBody(); }
 
 private:
     template <class P>
@@ -181,7 +179,6 @@ public:
     }
     void addRecursive(R* r) { rules.push_back(r); }
     size_t exitCount() const { return separator; }
-    size_t recursiveCount() const { return rules.size() - separator; }
 };
 
 using RULE = TRULE<ATOM, TLITERAL<ATOM>>;

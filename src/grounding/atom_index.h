@@ -36,7 +36,7 @@
 
 #include "core/atom.h"
 #include "core/atomset.h"
-#include "grounding/atom_filter.h"
+#include "grounding/atom_hash.h"
 
 namespace velmor::grounding {
 
@@ -173,7 +173,7 @@ private:
                 static_cast<uintptr_t>(mode == TAGGED ? e & ~kTagMask : e));
         }
         uint64_t hashOfEntry(uint64_t e) const {
-            return mode == PACKED ? mix(e) : AtomFilter::hashOf(*atomOf(e));
+            return mode == PACKED ? mix(e) : AtomHash(*atomOf(e));
         }
 
         static uint32_t half(uint64_t key, int i) {
@@ -395,7 +395,7 @@ private:
             count = 0;
             mode = TAGGED;
             for (const auto& x : atoms)
-                insertAtom(deref(x), AtomFilter::hashOf(deref(x)));
+                insertAtom(deref(x), AtomHash(deref(x)));
         }
     };
 

@@ -52,7 +52,7 @@ bool GROUNDING::trueHead(const RULE& rule, const INTERPRET* readDelta,
         return false;
     for (const ATOM& h : *rule.head) {
         const ATOM& g = ground(h, scratchB);
-        const uint64_t hash = AtomFilter::hashOf(g);
+        const uint64_t hash = AtomHash(g);
         if (trueI.contains(g, hash))
             return true;
         auto inDelta = [&](const INTERPRET* d) {
@@ -112,7 +112,7 @@ void GROUNDING::addToDelta(VATOMSET& set, const ATOM& atom) { set.setFor(atom.pr
 void GROUNDING::makeTrue(const ATOM& atom, Context& ctx) {
     INTERPRET& wd = *ctx.writeDelta;
     PendingAtoms& pending = pendingOf(&wd);
-    const uint64_t hash = AtomFilter::hashOf(atom);
+    const uint64_t hash = AtomHash(atom);
     ATOMSET& undef = wd.undefined.setFor(atom.pred);
     if (!undef.empty()) {
         auto it = undef.find(atom);

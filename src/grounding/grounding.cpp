@@ -505,7 +505,7 @@ const ATOM& GROUNDING::ground(const ATOM& atom, ATOM& scratch) const {
 }
 
 // True in I: one probe of the hash index beside the ordered sets.
-bool GROUNDING::inTrueI(const ATOM& atom) { return trueI.contains(atom, AtomFilter::hashOf(atom)); }
+bool GROUNDING::inTrueI(const ATOM& atom) { return trueI.contains(atom, AtomHash(atom)); }
 
 void GROUNDING::listBuiltinError(const ATOM& atom) {
     if (isListBuiltinName(atom.getPredName()))
@@ -741,7 +741,7 @@ bool GROUNDING::negativeLiteralIsFalse(const LITERAL& lit, const INTERPRET* delt
     const ATOM& g = ground(lit.atom, scratchA);
     if (lit.atom.getKind() == PREDICATE_NAMES::PRED_EDB)
         return inSet(facts, g);
-    const uint64_t hash = AtomFilter::hashOf(g);
+    const uint64_t hash = AtomHash(g);
     if (trueI.contains(g, hash))
         return true;
     return delta && trueOf(delta).contains(g, hash);

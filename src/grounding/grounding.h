@@ -57,7 +57,7 @@
 #include "core/state.h"
 #include "core/term.h"
 #include "grounding/arith.h"
-#include "grounding/atom_filter.h"
+#include "grounding/atom_hash.h"
 #include "grounding/atom_index.h"
 #include "grounding/index.h"
 #include "grounding/ordered_body.h"
@@ -308,7 +308,7 @@ private:
     PendingAtoms& pendingOf(const INTERPRET* d) { return d == &deltaA ? pendingA : pendingB; }
     void flushDelta(INTERPRET& d) { pendingOf(&d).flush(trueOf(&d)); }
     bool inDeltaTrue(const INTERPRET* d, const ATOM& atom) {
-        return trueOf(d).contains(atom, AtomFilter::hashOf(atom));
+        return trueOf(d).contains(atom, AtomHash(atom));
     }
     void clearDelta(INTERPRET& d);
     // The rule being instantiated (null for constraints), for messages.

@@ -97,7 +97,6 @@ public:
     unsigned indexAt(unsigned p) const { return unsigned(order[p] - &(*body)[0]); }
     unsigned getSize() const { return size; }
     Range getRangeAt(unsigned p) const { return range[indexAt(p)]; }
-    Range getRangeOf(unsigned bodyIndex) const { return range[bodyIndex]; }
 
     bool noGround() const { return emptyFound; }
     bool failed() const { return fails; }
@@ -110,9 +109,6 @@ public:
     void Reorder();
 
     bool isRecursivePred(const LITERAL& lit) const;
-    bool isPositivelyRecPred(const LITERAL& lit) const {
-        return !lit.negative && isRecursivePred(lit);
-    }
 
     int deltaLiteral = -1;       // body index, -1 none
     unsigned lastRecursive = 0;  // body index

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "core/atomset.h"
-#include "grounding/atom_filter.h"
+#include "grounding/atom_hash.h"
 #include "grounding/atom_key.h"
 #include "grounding/true_atoms.h"
 

@@ -30,7 +30,7 @@
 #include "core/atom.h"
 #include "core/atomset.h"
 #include "core/check.h"
-#include "grounding/atom_filter.h"
+#include "grounding/atom_hash.h"
 #include "grounding/atom_index.h"
 #include "grounding/atom_key.h"
 
@@ -216,7 +216,7 @@ private:
         index.reserve(p.atoms.front().pred, p.atoms.size() - p.indexed);
         while (p.indexed < p.atoms.size()) {
             const ATOM& a = p.atoms[p.indexed++];
-            index.add(a, AtomFilter::hashOf(a), Prefix{p.atoms, p.indexed});
+            index.add(a, AtomHash(a), Prefix{p.atoms, p.indexed});
         }
     }
 

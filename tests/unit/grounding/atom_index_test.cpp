@@ -21,10 +21,10 @@ namespace {
 void Add(VATOMSET& set, AtomIndex& index, ATOM a) {
     auto r = set.setFor(a.pred).insert(std::move(a));
     if (r.second)
-        index.add(*r.first, AtomFilter::hashOf(*r.first), set);
+        index.add(*r.first, AtomHash(*r.first), set);
 }
 
-bool Has(const AtomIndex& index, const ATOM& a) { return index.contains(a, AtomFilter::hashOf(a)); }
+bool Has(const AtomIndex& index, const ATOM& a) { return index.contains(a, AtomHash(a)); }
 
 ATOM Make(unsigned pred, std::vector<TERM> args) { return ATOM::fromIndex(pred, std::move(args)); }
 

@@ -83,7 +83,7 @@ TEST(TrueAtoms, SameContentsAndOrderAsAnOrderedSet) {
             for (int probe = 0; probe < 30; ++probe) {
                 const unsigned k = rng() % 3;
                 const ATOM a = randomAtom(preds[k]);
-                ASSERT_EQ(flat.contains(a, AtomFilter::hashOf(a)), reference[k].count(a) != 0) << a;
+                ASSERT_EQ(flat.contains(a, AtomHash(a)), reference[k].count(a) != 0) << a;
             }
         }
         size_t total = 0;
@@ -99,8 +99,7 @@ TEST(TrueAtoms, SameContentsAndOrderAsAnOrderedSet) {
         for (unsigned k = 0; k < 3; ++k)
             EXPECT_EQ(drained[k], Text(reference[k]));
         EXPECT_EQ(flat.total(), 0u);
-        EXPECT_FALSE(
-            flat.contains(Make(p1, {TERM(1, 0)}), AtomFilter::hashOf(Make(p1, {TERM(1, 0)}))));
+        EXPECT_FALSE(flat.contains(Make(p1, {TERM(1, 0)}), AtomHash(Make(p1, {TERM(1, 0)}))));
     }
 }
 
@@ -161,7 +160,7 @@ TEST(PendingAtoms, ProbesAndFlushesAgreeWithAnOrderedSet) {
                                    : TERM(int(rng() % 300), 0);
             const ATOM a = up ? Make(rising, {TERM(round, 0), TERM(int(rng() % 50), 0)})
                               : Make(mixed, {first, TERM(int(rng() % 300), 0)});
-            const uint64_t h = AtomFilter::hashOf(a);
+            const uint64_t h = AtomHash(a);
             const bool known = held.count(a) || inRound.count(a);
             if (probed) {
                 ASSERT_EQ(pending.contains(a, h) || flat.contains(a, h), known) << a;
