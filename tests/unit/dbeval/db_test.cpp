@@ -46,7 +46,7 @@ protected:
 
     // Connects, forgets the program and the directives, and makes a
     // generator as the engine configures it. "" or why it failed.
-    std::string Start(const std::string& program, int maxInteger,
+    std::string start(const std::string& program, int maxInteger,
                       const std::vector<std::string>& tables) {
         const Backend& b = BackendNamed(GetParam());
         if (!conn.createConnection(b.dataSource.c_str(), b.user.c_str(), b.password.c_str()))
@@ -55,9 +55,9 @@ protected:
         gen = std::make_unique<SqlStatementGenerator>(tableMap, &exits, &recursives, &conn);
         gen->setUp({SqlDialect::named(dialect()), true, "sg_integers", "sg_const", "VARCHAR(255)"});
         for (const std::string& t : tables)
-            Drop(t);
+            drop(t);
         for (const char* t : {"sg_integers", "sg_const"})
-            Drop(t);
+            drop(t);
         ResetProgram();
         TestProgram().maxInteger = maxInteger;
         ReadText(program);
@@ -66,20 +66,20 @@ protected:
     }
 
     // Runs a statement whose failure is expected and of no interest.
-    void Quiet(const std::string& s) {
+    void quiet(const std::string& s) {
         testing::internal::CaptureStderr();
         conn.executeUpdate(s.c_str());
         testing::internal::GetCapturedStderr();
     }
 
-    void Drop(const std::string& t) {
+    void drop(const std::string& t) {
         for (const char* pre : {"", "d_", "d1_"}) {
-            Quiet("DROP VIEW IF EXISTS " + std::string(pre) + t);
-            Quiet("DROP TABLE IF EXISTS " + std::string(pre) + t);
+            quiet("DROP VIEW IF EXISTS " + std::string(pre) + t);
+            quiet("DROP TABLE IF EXISTS " + std::string(pre) + t);
         }
     }
 
-    void Exec(const std::string& s) {
+    void exec(const std::string& s) {
         testing::internal::CaptureStderr();
         bool ok = conn.executeUpdate(s.c_str());
         std::string report = testing::internal::GetCapturedStderr();
@@ -90,8 +90,8 @@ protected:
     // The facts of a predicate in the table the upload makes for it: the
     // default name, columns typed from the values (or all of the column
     // type when typed is false).
-    void Facts(const std::string& predicate, const std::vector<std::vector<TERM>>& rows,
-               bool typed = true) {
+    void loadFacts(const std::string& predicate, const std::vector<std::vector<TERM>>& rows,
+                   bool typed = true) {
         const unsigned arity = static_cast<unsigned>(rows.front().size());
         std::vector<const std::vector<TERM>*> ptrs;
         for (const auto& r : rows)
@@ -100,23 +100,23 @@ protected:
         Table t;
         t.name = gen->defaultTableName(predicate);
         t.alias = predicate;
-        Exec(gen->createDefaultTable(t.name, arity, t.attributes, typed ? &types : nullptr));
+        exec(gen->createDefaultTable(t.name, arity, t.attributes, typed ? &types : nullptr));
         for (const auto& r : rows)
-            Exec(gen->insertValues(t.name, &r));
+            exec(gen->insertValues(t.name, &r));
         t.keep = true;
         tableMap.setEDBTablesValue(t);
         ownTables.push_back(t.name);
     }
 
-    unsigned Count(const std::string& table) {
-        std::vector<std::string> rows = Rows(table, 1, "SELECT COUNT(*) FROM " + table);
+    unsigned rowCount(const std::string& table) {
+        std::vector<std::string> rows = rowsOf(table, 1, "SELECT COUNT(*) FROM " + table);
         return rows.empty() ? 0 : static_cast<unsigned>(std::stoul(rows.front()));
     }
 
     // The rows of a query (default: the whole table), each as its values
     // joined by ",", sorted.
-    std::vector<std::string> Rows(const std::string& table, unsigned columns,
-                                  std::string query = "") {
+    std::vector<std::string> rowsOf(const std::string& table, unsigned columns,
+                                    std::string query = "") {
         if (query.empty())
             query = "SELECT DISTINCT * FROM " + table;
         std::vector<std::string> out;
@@ -149,19 +149,19 @@ protected:
         gen->checkIDBType(TestProgram().rules[i], false);
         StmSQL s = gen->createStatement(TestProgram().rules[i], recursive);
         for (const std::string& p : s.pre)
-            Exec(p);
+            exec(p);
         if (!recursive) {
             if (run)
-                Exec(s.stmt);
+                exec(s.stmt);
             exits.push_back(s);
             return s;
         }
         const std::string d1 = SqlStatementGenerator::previousDeltaPrefix + s.targetTable;
         for (int round = 0; round < 50; ++round) {
-            Exec(s.stmt);
+            exec(s.stmt);
             for (const std::string& p : s.post)
-                Exec(p);
-            if (Count(d1) == 0)
+                exec(p);
+            if (rowCount(d1) == 0)
                 break;
         }
         recursives.push_back(s);
@@ -169,17 +169,17 @@ protected:
     }
 
     // Drops what the run made.
-    void Finish() {
+    void finish() {
         for (const std::string& d : gen->cleanUpStatements())
-            Quiet(d);
+            quiet(d);
         for (const auto& m : tableMap.IDBTables)
             if (!m.second.keep)
-                Drop(m.second.name);
+                drop(m.second.name);
         for (const std::string& t : ownTables)
-            Drop(t);
+            drop(t);
     }
 
-    std::string Expect(const std::string& what, const std::vector<std::string>& got,
+    std::string expect(const std::string& what, const std::vector<std::string>& got,
                        const std::vector<std::string>& expected) {
         std::string g, e;
         for (const auto& x : got)
@@ -207,7 +207,7 @@ std::vector<TERM> N(std::initializer_list<int> numbers) {
 // real; every statement must be accepted and every table right.
 TEST_P(DbRun, EveryStatementShapeRunsAndComputes) {
     Isolated([&]() -> std::string {
-        std::string e = Start(
+        std::string e = start(
             "sgj(X, Y) :- sgq(X, Z), sgr(Z, Y).\n"               // 0 join
             "sgk(X) :- sgt(X, a, 5).\n"                          // 1 constants
             "sgs(X) :- sgq(X, X).\n"                             // 2 repeated variable
@@ -228,12 +228,12 @@ TEST_P(DbRun, EveryStatementShapeRunsAndComputes) {
                 "sgti", "sgin",   "sgct", "sgsm", "agr_t0", "agr_t1"});
         if (!e.empty())
             return e;
-        Facts("sgq", {V({"x", "x"}), V({"y", "z"}), V({"z", "y"})});
-        Facts("sgr", {V({"x", "b"}), V({"z", "c"})});
-        Facts("sgt", {{TERM("k"), TERM("a"), TERM(5, 0)}, {TERM("l"), TERM("a"), TERM(6, 0)}});
-        Facts("sge", {N({1, 2}), N({2, 3}), N({3, 4})});
-        Facts("sgtc", {N({1, 2}), N({2, 3}), N({3, 4}), N({4, 5})});
-        Facts("sgm", {N({1}), N({2})});
+        loadFacts("sgq", {V({"x", "x"}), V({"y", "z"}), V({"z", "y"})});
+        loadFacts("sgr", {V({"x", "b"}), V({"z", "c"})});
+        loadFacts("sgt", {{TERM("k"), TERM("a"), TERM(5, 0)}, {TERM("l"), TERM("a"), TERM(6, 0)}});
+        loadFacts("sge", {N({1, 2}), N({2, 3}), N({3, 4})});
+        loadFacts("sgtc", {N({1, 2}), N({2, 3}), N({3, 4}), N({4, 5})});
+        loadFacts("sgm", {N({1}), N({2})});
         for (size_t i = 0; i <= 6; ++i)
             Run(i);
         Run(7, true);
@@ -245,23 +245,23 @@ TEST_P(DbRun, EveryStatementShapeRunsAndComputes) {
         Run(8, true);
         for (size_t i = 9; i < TestProgram().rules.size(); ++i)
             Run(i);
-        e += Expect("join", Rows("sgj", 2), {"x,b", "y,c"});
-        e += Expect("constants", Rows("sgk", 1), {"k"});
-        e += Expect("repeated variable", Rows("sgs", 1), {"x"});
-        e += Expect("propositional head", Rows("sgh", 1), {"true"});
-        e += Expect("constant head", Rows("sgc", 2), {"a,1"});
-        e += Expect("negation", Rows("sgn", 1), {"y", "z"});
-        e += Expect("recursion", Rows("sgp", 2), {"1,2", "1,3", "1,4", "2,3", "2,4", "3,4"});
-        e += Expect("two recursive literals", Rows("sgtc", 2),
+        e += expect("join", rowsOf("sgj", 2), {"x,b", "y,c"});
+        e += expect("constants", rowsOf("sgk", 1), {"k"});
+        e += expect("repeated variable", rowsOf("sgs", 1), {"x"});
+        e += expect("propositional head", rowsOf("sgh", 1), {"true"});
+        e += expect("constant head", rowsOf("sgc", 2), {"a,1"});
+        e += expect("negation", rowsOf("sgn", 1), {"y", "z"});
+        e += expect("recursion", rowsOf("sgp", 2), {"1,2", "1,3", "1,4", "2,3", "2,4", "3,4"});
+        e += expect("two recursive literals", rowsOf("sgtc", 2),
                     {"1,2", "1,3", "1,4", "1,5", "2,3", "2,4", "2,5", "3,4", "3,5", "4,5"});
-        e += Expect("successor", Rows("sgsu", 1), {"2", "3"});
-        e += Expect("addition", Rows("sgpl", 1), {"2", "3", "4"});
-        e += Expect("product", Rows("sgti", 1), {"1", "2", "4"});
-        e += Expect("integers", Rows("sgin", 1), {"0", "1", "2"});
-        e += Expect("count", Rows("sgct", 1), {"2"});
-        e += Expect("sum", Rows("sgsm", 1), {"true"});
+        e += expect("successor", rowsOf("sgsu", 1), {"2", "3"});
+        e += expect("addition", rowsOf("sgpl", 1), {"2", "3", "4"});
+        e += expect("product", rowsOf("sgti", 1), {"1", "2", "4"});
+        e += expect("integers", rowsOf("sgin", 1), {"0", "1", "2"});
+        e += expect("count", rowsOf("sgct", 1), {"2"});
+        e += expect("sum", rowsOf("sgsm", 1), {"true"});
         e += failures;
-        Finish();
+        finish();
         return e;
     });
 }
@@ -270,36 +270,37 @@ TEST_P(DbRun, EveryStatementShapeRunsAndComputes) {
 // a union (bare on SQLite, which reads no parenthesised member).
 TEST_P(DbRun, GroupedAggregates) {
     Isolated([&]() -> std::string {
-        std::string e = Start(
+        std::string e = start(
             "sgmx(Y) :- sgg(Y), #max{X : sgw(X, Y)} > 2.\n"
             "sgcn(Y, N) :- sgg(Y), N = #count{X : sgw(X, Y)}.\n",
             -1, {"sgmx", "sgcn", "sgg", "sgw", "aux_t0", "aux_t1", "agr_t0", "agr_t1"});
         if (!e.empty())
             return e;
-        Facts("sgg", {V({"g"}), V({"h"}), V({"i"})});
-        Facts("sgw", {{TERM(1, 0), TERM("g")}, {TERM(3, 0), TERM("g")}, {TERM(1, 0), TERM("h")}});
+        loadFacts("sgg", {V({"g"}), V({"h"}), V({"i"})});
+        loadFacts("sgw",
+                  {{TERM(1, 0), TERM("g")}, {TERM(3, 0), TERM("g")}, {TERM(1, 0), TERM("h")}});
         for (size_t i = 0; i < TestProgram().rules.size(); ++i)
             Run(i);
-        e += Expect("grouped max", Rows("sgmx", 1), {"g"});
+        e += expect("grouped max", rowsOf("sgmx", 1), {"g"});
         // i has no element: its count is 0.
-        e += Expect("grouped count", Rows("sgcn", 2), {"g,2", "h,1", "i,0"});
+        e += expect("grouped count", rowsOf("sgcn", 2), {"g,2", "h,1", "i,0"});
         e += failures;
-        Finish();
+        finish();
         return e;
     });
 }
 
 TEST_P(DbRun, ViewsOverRulesAndViewsTurnedTables) {
     Isolated([&]() -> std::string {
-        std::string e = Start(
+        std::string e = start(
             "sgv(X) :- sgq(X). sgv(X) :- sgr(X). sgu(X) :- sgv(X).\n"
             "sgx(X, Y) :- sge(X, Y). sgx(X, Y) :- sgx(X, Z), sge(Z, Y).",
             -1, {"sgv", "sgq", "sgr", "sgu", "sgx", "sge"});
         if (!e.empty())
             return e;
-        Facts("sgq", {V({"a"})});
-        Facts("sgr", {V({"b"})});
-        Facts("sge", {N({1, 2}), N({2, 3})});
+        loadFacts("sgq", {V({"a"})});
+        loadFacts("sgr", {V({"b"})});
+        loadFacts("sge", {N({1, 2}), N({2, 3})});
         for (const char* v : {"sgv", "sgx"}) {
             Table t;
             t.name = t.alias = v;
@@ -313,11 +314,11 @@ TEST_P(DbRun, ViewsOverRulesAndViewsTurnedTables) {
         Run(3);
         gen->cleanStatement("sgx", true);
         Run(4, true);
-        e += Expect("view", Rows("sgv", 1), {"a", "b"});
-        e += Expect("rule over the view", Rows("sgu", 1), {"a", "b"});
-        e += Expect("view turned table", Rows("sgx", 2), {"1,2", "1,3", "2,3"});
+        e += expect("view", rowsOf("sgv", 1), {"a", "b"});
+        e += expect("rule over the view", rowsOf("sgu", 1), {"a", "b"});
+        e += expect("view turned table", rowsOf("sgx", 2), {"1,2", "1,3", "2,3"});
         e += failures;
-        Finish();
+        finish();
         return e;
     });
 }
@@ -325,14 +326,14 @@ TEST_P(DbRun, ViewsOverRulesAndViewsTurnedTables) {
 // #int over a text column: as text, '20' <= '5' would hold.
 TEST_P(DbRun, FaultIntegerRangeComparedAsNumbers) {
     Isolated([&]() -> std::string {
-        std::string e = Start("sgi(X) :- sgn(X), #int(X).", 5, {"sgi", "sgn"});
+        std::string e = start("sgi(X) :- sgn(X), #int(X).", 5, {"sgi", "sgn"});
         if (!e.empty())
             return e;
-        Facts("sgn", {N({3}), N({20}), V({"abc"})}, false);
+        loadFacts("sgn", {N({3}), N({20}), V({"abc"})}, false);
         Run(0);
-        e += Expect("rows", Rows("sgi", 1), {"3"});
+        e += expect("rows", rowsOf("sgi", 1), {"3"});
         e += failures;
-        Finish();
+        finish();
         return e;
     });
 }
@@ -341,18 +342,18 @@ TEST_P(DbRun, FaultIntegerRangeComparedAsNumbers) {
 // derived column is an integer too.
 TEST_P(DbRun, FaultDefaultColumnsTypedFromValues) {
     Isolated([&]() -> std::string {
-        std::string e = Start("sgb(X) :- sgm(X), X > 5. sgd(Y) :- sgb(X), +(X, 1, Y).", 30,
+        std::string e = start("sgb(X) :- sgm(X), X > 5. sgd(Y) :- sgb(X), +(X, 1, Y).", 30,
                               {"sgb", "sgm", "sgd"});
         if (!e.empty())
             return e;
-        Facts("sgm", {N({3}), N({20})});
+        loadFacts("sgm", {N({3}), N({20})});
         Run(0);
         Run(1);
-        e += Expect("comparison", Rows("sgb", 1), {"20"});
-        e += Expect("arithmetic", Rows("sgd", 1), {"21"});
+        e += expect("comparison", rowsOf("sgb", 1), {"20"});
+        e += expect("arithmetic", rowsOf("sgd", 1), {"21"});
         e += Differ("derived type", tableMap.IDBTables.at("sgb").attributes.at(0).type, "INTEGER");
         e += failures;
-        Finish();
+        finish();
         return e;
     });
 }
@@ -361,16 +362,16 @@ TEST_P(DbRun, FaultDefaultColumnsTypedFromValues) {
 TEST_P(DbRun, FaultStrongNegationGetsItsTable) {
     Isolated([&]() -> std::string {
         std::string e =
-            Start("sgo(X) :- sgl(X), not -sgl(X). -sgl(b) :- sgl(b).", -1, {"sgo", "sgl", "tnsgl"});
+            start("sgo(X) :- sgl(X), not -sgl(X). -sgl(b) :- sgl(b).", -1, {"sgo", "sgl", "tnsgl"});
         if (!e.empty())
             return e;
-        Facts("sgl", {V({"a"}), V({"b"})});
+        loadFacts("sgl", {V({"a"}), V({"b"})});
         Run(1);
         Run(0);
-        e += Expect("negated table", Rows("tnsgl", 1), {"b"});
-        e += Expect("rows", Rows("sgo", 1), {"a"});
+        e += expect("negated table", rowsOf("tnsgl", 1), {"b"});
+        e += expect("rows", rowsOf("sgo", 1), {"a"});
         e += failures;
-        Finish();
+        finish();
         return e;
     });
 }
@@ -379,21 +380,21 @@ TEST_P(DbRun, FaultStrongNegationGetsItsTable) {
 // and the recursion is not disturbed by them.
 TEST_P(DbRun, FaultUserPredicatesAvoidWorkTables) {
     Isolated([&]() -> std::string {
-        std::string e = Start(
+        std::string e = start(
             "sgr(X, Y) :- sge(X, Y). sgr(X, Y) :- sgr(X, Z), sge(Z, Y). sgout(X, Y) :- d_sgr(X, Y).",
             -1, {"sgr", "sge", "sgout", "v_d_sgr"});
         if (!e.empty())
             return e;
-        Facts("sge", {N({1, 2}), N({2, 3})});
-        Facts("d_sgr", {V({"k", "k"})});
+        loadFacts("sge", {N({1, 2}), N({2, 3})});
+        loadFacts("d_sgr", {V({"k", "k"})});
         Run(0);
         Run(1, true);
         Run(2);
-        e += Expect("recursion", Rows("sgr", 2), {"1,2", "1,3", "2,3"});
-        e += Expect("user rows", Rows("sgout", 2), {"k,k"});
+        e += expect("recursion", rowsOf("sgr", 2), {"1,2", "1,3", "2,3"});
+        e += expect("user rows", rowsOf("sgout", 2), {"k,k"});
         e += Differ("user table", tableMap.EDBTables.at("d_sgr").name, "v_d_sgr");
         e += failures;
-        Finish();
+        finish();
         return e;
     });
 }
@@ -401,16 +402,16 @@ TEST_P(DbRun, FaultUserPredicatesAvoidWorkTables) {
 // The integer table is filled by a few statements.
 TEST_P(DbRun, FaultIntegerTableFilledInFewStatements) {
     Isolated([&]() -> std::string {
-        std::string e = Start("sgz(X) :- #int(X).", 1000, {"sgz"});
+        std::string e = start("sgz(X) :- #int(X).", 1000, {"sgz"});
         if (!e.empty())
             return e;
         StmSQL s = Run(0);
         e += Differ("statements", std::to_string(s.pre.size()), "13");  // two CREATE, 11 INSERT
-        e += Differ("integers", std::to_string(Count("sg_integers")), "1001");
-        e += Differ("rows", std::to_string(Count("sgz")), "1001");
-        e += Expect("ends", Rows("sgz", 2, "SELECT MIN(a1), MAX(a1) FROM sgz"), {"0,1000"});
+        e += Differ("integers", std::to_string(rowCount("sg_integers")), "1001");
+        e += Differ("rows", std::to_string(rowCount("sgz")), "1001");
+        e += expect("ends", rowsOf("sgz", 2, "SELECT MIN(a1), MAX(a1) FROM sgz"), {"0,1000"});
         e += failures;
-        Finish();
+        finish();
         return e;
     });
 }
@@ -421,7 +422,7 @@ TEST_P(DbRun, FaultIntegerTableFilledInFewStatements) {
 // quotes separating the elements; anything else is no list).
 TEST_P(DbRun, ListFunctionsComputeTheListValues) {
     Isolated([&]() -> std::string {
-        std::string e = Start("", -1, {});
+        std::string e = start("", -1, {});
         if (!e.empty())
             return e;
         static const std::pair<const char*, const char*> cases[] = {
@@ -460,8 +461,8 @@ TEST_P(DbRun, ListFunctionsComputeTheListValues) {
             {"head(NULL)", "NULL"},
         };
         for (const auto& c : cases) {
-            std::vector<std::string> got = Rows("", 1, std::string("SELECT ") + c.first);
-            e += Expect(c.first, got, {c.second});
+            std::vector<std::string> got = rowsOf("", 1, std::string("SELECT ") + c.first);
+            e += expect(c.first, got, {c.second});
         }
         e += failures;
         return e;
@@ -472,7 +473,7 @@ TEST_P(DbRun, ListFunctionsComputeTheListValues) {
 // database functions: facts and heads build lists, bodies take them apart.
 TEST_P(DbRun, ListTermsEvaluateInTheDatabase) {
     Isolated([&]() -> std::string {
-        std::string e = Start(
+        std::string e = start(
             "sll([a,b]). sll([c]). sll([[d,e],f]).\n"
             "slf(X) :- sll([X|T]).\n"
             "slr(T) :- sll([X|T]).\n"
@@ -484,17 +485,17 @@ TEST_P(DbRun, ListTermsEvaluateInTheDatabase) {
         for (const char* f : {"#head", "#tail", "#unpack", "#pack", "#packHTok", "#cat",
                               "#memberNth", "#packDummy"})
             tableMap.functions[f] = Function{f, f, {}, {}};
-        Facts("slq", {V({"x"}), V({"y"})});
-        Facts("sls", {V({"[]"}), V({"[z]"}), V({"w"})});
+        loadFacts("slq", {V({"x"}), V({"y"})});
+        loadFacts("sls", {V({"[]"}), V({"[z]"}), V({"w"})});
         for (size_t i = 0; i < TestProgram().rules.size(); ++i)
             Run(i);
-        e += Expect("built from constants", Rows("sll", 1), {"[[d,e],f]", "[a,b]", "[c]"});
-        e += Expect("head", Rows("slf", 1), {"[d,e]", "a", "c"});
-        e += Expect("tail", Rows("slr", 1), {"[]", "[b]", "[f]"});
-        e += Expect("head and tail built", Rows("slw", 1), {"[x,z]", "[x]", "[y,z]", "[y]"});
-        e += Expect("elements built", Rows("slb", 1), {"[a,x,b]", "[a,y,b]"});
+        e += expect("built from constants", rowsOf("sll", 1), {"[[d,e],f]", "[a,b]", "[c]"});
+        e += expect("head", rowsOf("slf", 1), {"[d,e]", "a", "c"});
+        e += expect("tail", rowsOf("slr", 1), {"[]", "[b]", "[f]"});
+        e += expect("head and tail built", rowsOf("slw", 1), {"[x,z]", "[x]", "[y,z]", "[y]"});
+        e += expect("elements built", rowsOf("slb", 1), {"[a,x,b]", "[a,y,b]"});
         e += failures;
-        Finish();
+        finish();
         return e;
     });
 }

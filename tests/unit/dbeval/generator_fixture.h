@@ -145,11 +145,11 @@ protected:
     std::unique_ptr<SqlStatementGenerator> gen;
     TPROGRAM<SqlStatementGenerator::Rule> component;
 
-    void SetUp() override { Fresh("POSTGRES"); }
+    void SetUp() override { fresh("POSTGRES"); }
 
     // A new generator configured as the engine does for the dialect, over an
     // empty table map and catalogue.
-    void Fresh(const std::string& dialect) {
+    void fresh(const std::string& dialect) {
         tableMap = TableCatalog();
         exits.clear();
         recursives.clear();
@@ -161,7 +161,7 @@ protected:
     }
 
     // Reads the program; its rules stay in IDB. "" or the reader's failure.
-    std::string Read(const std::string& program, int maxInteger = -1) {
+    std::string readProgram(const std::string& program, int maxInteger = -1) {
         ResetProgram();
         TestProgram().maxInteger = maxInteger;
         ReadText(program);
@@ -171,7 +171,7 @@ protected:
 
     // The table check and the statement of rule i of IDB; a recursive rule
     // is made a recursive rule of the current component first.
-    StmSQL Translate(size_t i, bool recursive = false) {
+    StmSQL translate(size_t i, bool recursive = false) {
         if (recursive) {
             component.addRecursive(&TestProgram().rules[i]);
             gen->enterComponent(component);

@@ -181,10 +181,10 @@ TEST_P(Golden5, EveryDialect) {
     const Golden& c = GetParam();
     for (int d = 0; d < 5; ++d)
         Isolated([&]() -> std::string {
-            Fresh(Dialects[d]);
+            fresh(Dialects[d]);
             if (c.setup)
                 c.setup(db);
-            std::string e = Read(c.program, c.maxInteger);
+            std::string e = readProgram(c.program, c.maxInteger);
             if (!e.empty())
                 return e;
             if (std::string(c.name).find("view") != std::string::npos) {
@@ -195,7 +195,7 @@ TEST_P(Golden5, EveryDialect) {
             }
             StmSQL s;
             for (size_t r = 0; r <= c.rule; ++r)
-                s = Translate(r, c.recursive);
+                s = translate(r, c.recursive);
             std::string got = c.part == STMT  ? s.stmt
                               : c.part == PRE ? Joined(s.pre)
                                               : Joined(s.post);

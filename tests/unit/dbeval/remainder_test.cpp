@@ -231,7 +231,7 @@ protected:
 
     WorkingDatabase& db() { return *solver.connection; }
 
-    std::string Start(const std::string& program, const std::vector<std::string>& tables) {
+    std::string start(const std::string& program, const std::vector<std::string>& tables) {
         const Backend& b = BackendNamed(GetParam());
         if (!db().createConnection(b.dataSource.c_str(), b.user.c_str(), b.password.c_str()))
             return "no connection to " + b.name + "\n";
@@ -243,7 +243,7 @@ protected:
                    "rm_integers", "rm_const", "VARCHAR(255)"});
         made = tables;
         started = true;
-        DropTables();
+        dropTables();
         ResetProgram();
         ReadText(program);
         return TestStatus().errors ? "reader errors in " + program + "\n" : "";
@@ -252,32 +252,32 @@ protected:
     // Runs a case in a child process (Isolated) and drops its tables there
     // when it is done: the shared working database of the backend stays as
     // the case found it, since the cases of other tests run in it too.
-    void IsolatedRun(const std::function<std::string()>& fn) {
+    void isolatedRun(const std::function<std::string()>& fn) {
         Isolated([&]() -> std::string {
             std::string errors = fn();
             if (started && db().isConnected())
-                DropTables();
+                dropTables();
             return errors;
         });
     }
 
-    void DropTables() {
+    void dropTables() {
         for (const std::string& t : made)
             for (const char* pre : {"", "u_"})
-                Quiet("DROP TABLE IF EXISTS " + std::string(pre) + t);
+                quiet("DROP TABLE IF EXISTS " + std::string(pre) + t);
         for (int i = 0; i < 8; ++i)
-            Quiet("DROP TABLE IF EXISTS grule" + std::to_string(i));
+            quiet("DROP TABLE IF EXISTS grule" + std::to_string(i));
         for (const char* t : {"rm_integers", "rm_const", "t_constr"})
-            Quiet(std::string("DROP TABLE IF EXISTS ") + t);
+            quiet(std::string("DROP TABLE IF EXISTS ") + t);
     }
 
-    void Quiet(const std::string& s) {
+    void quiet(const std::string& s) {
         testing::internal::CaptureStderr();
         db().run(s, WorkingDatabase::kOptional);
         testing::internal::GetCapturedStderr();
     }
 
-    void Exec(const std::string& s) {
+    void exec(const std::string& s) {
         if (s.empty())
             return;
         testing::internal::CaptureStderr();
@@ -287,7 +287,7 @@ protected:
             failures += "refused: " + s + "\n" + report;
     }
 
-    void Facts(const std::string& predicate, const std::vector<std::vector<TERM>>& rows) {
+    void loadFacts(const std::string& predicate, const std::vector<std::vector<TERM>>& rows) {
         SqlStatementGenerator& gen = *solver.generator;
         const unsigned arity = static_cast<unsigned>(rows.front().size());
         std::vector<const std::vector<TERM>*> ptrs;
@@ -297,16 +297,16 @@ protected:
         Table t;
         t.name = gen.defaultTableName(predicate);
         t.alias = predicate;
-        Exec(gen.createDefaultTable(t.name, arity, t.attributes, &types));
+        exec(gen.createDefaultTable(t.name, arity, t.attributes, &types));
         for (const auto& r : rows)
-            Exec(gen.insertValues(t.name, &r));
+            exec(gen.insertValues(t.name, &r));
         solver.tables.setEDBTablesValue(t);
     }
 
     // Hands every rule of the program, in order, to the remainder with the
     // counts of its unsolved literals and runs the statements filed.
     // after(i), when given, runs once the statements of rule i ran.
-    void Evaluate(const std::vector<std::string>& unsolved,
+    void evaluate(const std::vector<std::string>& unsolved,
                   const std::function<void(size_t)>& after = nullptr) {
         for (const std::string& p : unsolved)
             Peer::unsolvedMap()[p] = "u_" + p;
@@ -330,27 +330,27 @@ protected:
             size_t from = Peer::exitStatements().size();
             Peer::makeUnsolvedRule(rule, nullptr, p, n, a, false, false, 0, false);
             for (size_t i = from; i < Peer::exitStatements().size(); ++i)
-                Exec(Peer::exitStatements()[i].stmt);
+                exec(Peer::exitStatements()[i].stmt);
             if (after)
                 after(r);
         }
     }
 
     // The ground rules read back, sorted, each as printed.
-    std::string GroundRules() {
+    std::string groundRules() {
         Peer::cleanGRules();
         testing::internal::CaptureStderr();
         GroundProgram ground;
         Peer::addGRulesToGroundIDB(ground);
         failures += testing::internal::GetCapturedStderr();
-        return SortedLines(Lines(ground.rules));
+        return sortedLines(Lines(ground.rules));
     }
 
     // The -instantiate listing, sorted (the rows of one table come in the
     // database's order).
-    std::string Listing() { return SortedLines(Lines(Peer::groundRuleLines())); }
+    std::string sortedListing() { return sortedLines(Lines(Peer::groundRuleLines())); }
 
-    static std::string SortedLines(const std::string& text) {
+    static std::string sortedLines(const std::string& text) {
         std::vector<std::string> lines;
         std::istringstream in(text);
         for (std::string line; std::getline(in, line);)
@@ -361,19 +361,19 @@ protected:
 };
 
 TEST_P(RemainderRun, DisjunctiveRemainderComesBackWithQuotedConstants) {
-    IsolatedRun([&]() -> std::string {
-        std::string e = Start(
+    isolatedRun([&]() -> std::string {
+        std::string e = start(
             "rmp(X) v rmq(X) :- rmr(X).\n"
             "rms(X) :- rmr(X), not rmp(X).\n",
             {"rmp", "rmq", "rmr", "rms"});
         if (!e.empty())
             return e;
-        Facts("rmr", {{TERM("a")}, {TERM("\"a b\"")}, {TERM("c")}});
-        Evaluate({});
+        loadFacts("rmr", {{TERM("a")}, {TERM("\"a b\"")}, {TERM("c")}});
+        evaluate({});
         // rmp(c) became true after the rows were stored: the row with head
         // rmp(c) is not read, and the row with not rmp(c) in its body goes.
-        Exec("INSERT INTO rmp VALUES('c')");
-        std::string got = GroundRules();
+        exec("INSERT INTO rmp VALUES('c')");
+        std::string got = groundRules();
         return failures + Differ("ground rules on " + GetParam(), got,
                                  "rmp(\"a b\") v rmq(\"a b\").\n"
                                  "rmp(a) v rmq(a).\n"
@@ -386,18 +386,18 @@ TEST_P(RemainderRun, DisjunctiveRemainderComesBackWithQuotedConstants) {
 // rows that keep its negation go, those that keep it positively keep the
 // rest of their body.
 TEST_P(RemainderRun, ArgumentFreeAtomDecidedLater) {
-    IsolatedRun([&]() -> std::string {
-        std::string e = Start(
+    isolatedRun([&]() -> std::string {
+        std::string e = start(
             "rmp v rmq :- rmr(X).\n"
             "rms(X) :- rmr(X), not rmp.\n"
             "rmt(X) :- rmr(X), rmp, not rmq.\n",
             {"rmp", "rmq", "rmr", "rms", "rmt"});
         if (!e.empty())
             return e;
-        Facts("rmr", {{TERM("c")}});
-        Evaluate({});
-        Exec("INSERT INTO rmp VALUES('true')");
-        std::string got = GroundRules();
+        loadFacts("rmr", {{TERM("c")}});
+        evaluate({});
+        exec("INSERT INTO rmp VALUES('true')");
+        std::string got = groundRules();
         return failures + Differ("ground rules on " + GetParam(), got, "rmt(c) :- not rmq.\n");
     });
 }
@@ -406,20 +406,20 @@ TEST_P(RemainderRun, ArgumentFreeAtomDecidedLater) {
 // more, is deleted before reading: rmt(c) comes back once, without the
 // literal rmp(c) the database found true.
 TEST_P(RemainderRun, SubsumedRowsAreDeleted) {
-    IsolatedRun([&]() -> std::string {
-        std::string e = Start(
+    isolatedRun([&]() -> std::string {
+        std::string e = start(
             "rmp(X) v rmq(X) :- rmr(X).\n"
             "rmt(X) :- rmr(X), rmp(X), not rmq(X).\n",
             {"rmp", "rmq", "rmr", "rmt"});
         if (!e.empty())
             return e;
-        Facts("rmr", {{TERM("c")}});
-        Evaluate({}, [&](size_t r) {
+        loadFacts("rmr", {{TERM("c")}});
+        evaluate({}, [&](size_t r) {
             if (r == 0)
-                Exec("INSERT INTO rmp VALUES('c')");
+                exec("INSERT INTO rmp VALUES('c')");
         });
-        std::string listing = Listing();
-        std::string got = GroundRules();
+        std::string listing = sortedListing();
+        std::string got = groundRules();
         return failures +
                Differ("listing on " + GetParam(), listing,
                       "rmt(c) :- not rmq(c).\nrmt(c) :- rmp(c), not rmq(c).\n") +
@@ -431,8 +431,8 @@ TEST_P(RemainderRun, SubsumedRowsAreDeleted) {
 // atoms of their predicate: a true element counts towards both bounds. The
 // listing shows the aggregate literals of the rows.
 TEST_P(RemainderRun, AggregatesOverUndecidedAtoms) {
-    IsolatedRun([&]() -> std::string {
-        std::string e = Start(
+    isolatedRun([&]() -> std::string {
+        std::string e = start(
             "rmp(X) v rmq(X) :- rmr(X).\n"
             "rmk(X) :- rms(X), 4 <= #count{Y : rmp(Y)}.\n"
             "rmm(X) :- rms(X), 5 <= #count{Y : rmp(Y)}.\n"
@@ -440,12 +440,12 @@ TEST_P(RemainderRun, AggregatesOverUndecidedAtoms) {
             {"rmp", "rmq", "rmr", "rms", "rmk", "rmm", "rmn"});
         if (!e.empty())
             return e;
-        Facts("rmr", {{TERM("a")}, {TERM("c")}, {TERM("d")}});
-        Facts("rms", {{TERM("a")}});
-        Evaluate({});
-        Exec("INSERT INTO rmp VALUES('b')");
-        std::string listing = Listing();
-        std::string got = GroundRules();
+        loadFacts("rmr", {{TERM("a")}, {TERM("c")}, {TERM("d")}});
+        loadFacts("rms", {{TERM("a")}});
+        evaluate({});
+        exec("INSERT INTO rmp VALUES('b')");
+        std::string listing = sortedListing();
+        std::string got = groundRules();
         return failures +
                Differ("listing on " + GetParam(), listing,
                       "rmk(a) :- 4 <= #count{X0 : rmp(X0)}.\n"

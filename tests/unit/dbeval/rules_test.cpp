@@ -15,7 +15,7 @@ class Rules : public GeneratorTest {};
 
 TEST_F(Rules, BodyPredicatesGetDefaultTables) {
     Isolated([&]() -> std::string {
-        std::string e = Read("p(a, b). r(X) :- p(X, Y), not q, not -s(Y).");
+        std::string e = readProgram("p(a, b). r(X) :- p(X, Y), not q, not -s(Y).");
         gen->checkIDBType(TestProgram().rules[0], false);
         const Table& p = tableMap.EDBTables.at("p");
         e += Differ("p", p.name + (p.keep ? " kept" : " dropped"), "p dropped");
@@ -33,7 +33,7 @@ TEST_F(Rules, BodyPredicatesGetDefaultTables) {
 TEST_F(Rules, ExistingTableKeepsItsColumns) {
     Isolated([&]() -> std::string {
         db.tables["p"] = {{"who", "VARCHAR(9)"}, {"n", "INTEGER"}};
-        std::string e = Read("p(a, 1). r(X) :- p(X, Y).");
+        std::string e = readProgram("p(a, 1). r(X) :- p(X, Y).");
         gen->checkIDBType(TestProgram().rules[0], false);
         const Table& p = tableMap.EDBTables.at("p");
         e += Differ("keep", p.keep ? "kept" : "dropped", "kept");
@@ -53,7 +53,7 @@ TEST_F(Rules, ExistingTableKeepsItsColumns) {
 TEST_F(Rules, TableOfAnotherArityEndsTheEvaluationWithCode1) {
     db.tables["p"] = {{"a1", "INTEGER"}, {"a2", "INTEGER"}, {"a3", "INTEGER"}};
     Isolated([&]() -> std::string {
-        Read("p(a, b). r(X) :- p(X, Y).");
+        readProgram("p(a, b). r(X) :- p(X, Y).");
         const Failure f = FailureOf([&] { gen->checkIDBType(TestProgram().rules[0], false); });
         return Differ("code", std::to_string(f.code), "1") +
                Differ("message", f.message, "EDB atom is present on DB with different arity: p\n");
@@ -62,7 +62,7 @@ TEST_F(Rules, TableOfAnotherArityEndsTheEvaluationWithCode1) {
 
 TEST_F(Rules, NegatedIDBMappedOnlyForConstraints) {
     Isolated([&]() -> std::string {
-        std::string e = Read("q(X) :- r(X). p(X) :- r(X), not q(X).");
+        std::string e = readProgram("q(X) :- r(X). p(X) :- r(X), not q(X).");
         gen->defineMapping(TestProgram().rules[1], false);
         e += Differ("rule", tableMap.IDBTables.count("q") ? "mapped" : "not mapped", "not mapped");
         gen->defineMapping(TestProgram().rules[1], true);
@@ -76,7 +76,7 @@ TEST_F(Rules, HeadColumnsTypedFromTheBody) {
     Isolated([&]() -> std::string {
         db.tables["q"] = {{"a1", "INTEGER"}};
         std::string e =
-            Read("p(X, 3, a) :- q(X). s(X) :- #int(X). c(N) :- N = #count{X : q(X)}.", 10);
+            readProgram("p(X, 3, a) :- q(X). s(X) :- #int(X). c(N) :- N = #count{X : q(X)}.", 10);
         for (size_t i = 0; i < TestProgram().rules.size(); ++i)
             gen->checkIDBType(TestProgram().rules[i], false);
         auto types = [&](const char* p) {
@@ -99,11 +99,11 @@ TEST_F(Rules, RecursiveRuleAfterAnExitRuleRotatesTheTable) {
                             "EXEC sp_rename 'p',  'd1_p'", "ALTER TABLE `p` RENAME TO `d1_p`"};
     for (int d = 0; d < 5; ++d)
         Isolated([&]() -> std::string {
-            Fresh(Dialects[d]);
-            std::string e = Read(
+            fresh(Dialects[d]);
+            std::string e = readProgram(
                 "p(X, Y) :- e(X, Y). p(X, Y) :- p(X, Z), e(Z, Y). p(X, Y) :- e(X, Z), p(Z, Y).");
-            exits.push_back(Translate(0));
-            StmSQL first = Translate(1, true);
+            exits.push_back(translate(0));
+            StmSQL first = translate(1, true);
             std::string t = d == 3 ? "VARCHAR(MAX)" : "VARCHAR(255)",
                         end = d == 1 ? " ) NOLOGGING" : " ) ";
             auto q = [d](const std::string& n) { return d == 4 ? "`" + n + "`" : "\"" + n + "\""; };
@@ -112,7 +112,7 @@ TEST_F(Rules, RecursiveRuleAfterAnExitRuleRotatesTheTable) {
                             " " + t + ", " + q("a2") + " " + t + end + "\nCREATE TABLE " + q("p") +
                             " ( " + q("a1") + " " + t + ", " + q("a2") + " " + t + end + "\n");
             recursives.push_back(first);
-            StmSQL second = Translate(2, true);
+            StmSQL second = translate(2, true);
             e += Differ("second rule pre", Lines(second.pre), "");
             e += Differ("second rule post", Lines(second.post), "");
             e += Differ("cleanup", Lines(gen->cleanUpStatements()),
@@ -123,14 +123,14 @@ TEST_F(Rules, RecursiveRuleAfterAnExitRuleRotatesTheTable) {
 
 TEST_F(Rules, ViewFilledByAnExitRuleBecomesATable) {
     Isolated([&]() -> std::string {
-        std::string e = Read("p(X, Y) :- e(X, Y). p(X, Y) :- p(X, Z), e(Z, Y).");
+        std::string e = readProgram("p(X, Y) :- e(X, Y). p(X, Y) :- p(X, Z), e(Z, Y).");
         Table v;
         v.name = v.alias = "p";
         v.isView = true;
         tableMap.setIDBTablesValue(v);
         gen->cleanStatement("p", true);
-        exits.push_back(Translate(0));
-        StmSQL r = Translate(1, true);
+        exits.push_back(translate(0));
+        StmSQL r = translate(1, true);
         e += Differ(
             "pre", Lines(r.pre),
             "DROP VIEW \"p\"\n"
@@ -149,14 +149,14 @@ TEST_F(Rules, ViewFilledByAnExitRuleBecomesATable) {
 
 TEST_F(Rules, BodyViewIsCreatedAtOnce) {
     Isolated([&]() -> std::string {
-        std::string e = Read("p(X) :- w(X).");
+        std::string e = readProgram("p(X) :- w(X).");
         Table w;
         w.name = w.alias = "w";
         w.isView = true;
         w.sql = "SELECT a1 FROM base";
         w.attributes = {{"a1", "VARCHAR(255)"}};
         tableMap.setIDBTablesValue(w);
-        Translate(0);
+        translate(0);
         e += Differ("executed", Lines(db.executed),
                     "CREATE VIEW \"w\" ( \"a1\" ) AS ( SELECT a1 FROM base )\n");
         e += Differ("cleanup",
@@ -168,8 +168,8 @@ TEST_F(Rules, BodyViewIsCreatedAtOnce) {
 
 TEST_F(Rules, TwoRecursiveLiteralsUniteThreeVariants) {
     Isolated([&]() -> std::string {
-        std::string e = Read("p(X, Z) :- p(X, Y), q(Y, W), p(W, Z).");
-        StmSQL s = Translate(0, true);
+        std::string e = readProgram("p(X, Z) :- p(X, Y), q(Y, W), p(W, Z).");
+        StmSQL s = translate(0, true);
         e += Differ(
             "stmt", s.stmt,
             "INSERT INTO \"d_p\" (SELECT DISTINCT \"p_p1\".\"a1\", \"p_p3\".\"a2\" FROM \"d1_p\" \"p_p1\", \"q\" \"q_p2\", \"p\" \"p_p3\" WHERE (\"p_p1\".\"a2\"=\"q_p2\".\"a1\") AND (\"q_p2\".\"a2\"=\"p_p3\".\"a1\") UNION SELECT DISTINCT \"p_p1\".\"a1\", \"p_p3\".\"a2\" FROM \"p\" \"p_p1\", \"q\" \"q_p2\", \"d1_p\" \"p_p3\" WHERE (\"p_p1\".\"a2\"=\"q_p2\".\"a1\") AND (\"q_p2\".\"a2\"=\"p_p3\".\"a1\") UNION SELECT DISTINCT \"p_p1\".\"a1\", \"p_p3\".\"a2\" FROM \"d1_p\" \"p_p1\", \"q\" \"q_p2\", \"d1_p\" \"p_p3\" WHERE (\"p_p1\".\"a2\"=\"q_p2\".\"a1\") AND (\"q_p2\".\"a2\"=\"p_p3\".\"a1\") EXCEPT (SELECT * FROM \"d1_p\") EXCEPT (SELECT * FROM \"p\") EXCEPT (SELECT * FROM \"d_p\")) ");
@@ -181,9 +181,9 @@ TEST_F(Rules, TwoRecursiveLiteralsUniteThreeVariants) {
 // negated literals and the filter of present rows.
 TEST_F(Rules, MySQLVariantsEachCarryTheirFilter) {
     Isolated([&]() -> std::string {
-        Fresh("MYSQL");
-        std::string e = Read("p(X, Z) :- p(X, Y), p(Y, Z), not b(X).");
-        StmSQL s = Translate(0, true);
+        fresh("MYSQL");
+        std::string e = readProgram("p(X, Z) :- p(X, Y), p(Y, Z), not b(X).");
+        StmSQL s = translate(0, true);
         const std::string tail =
             " WHERE (`p_p1`.`a2`=`p_p2`.`a1`) AND NOT EXISTS (SELECT * FROM `b` `b_n1` WHERE (`b_n1`.`a1`=`p_p1`.`a1`))"
             " AND NOT EXISTS (SELECT * FROM `d1_p` WHERE (`a1` = `p_p1`.`a1`) AND (`a2` = `p_p2`.`a2`))"
@@ -203,14 +203,14 @@ TEST_F(Rules, MySQLVariantsEachCarryTheirFilter) {
 
 TEST_F(Rules, NegatedLiteralConditions) {
     Isolated([&]() -> std::string {
-        std::string e = Read("p(X) :- q(X), not r(X, a), not s(5), not t.");
-        StmSQL s = Translate(0);
+        std::string e = readProgram("p(X) :- q(X), not r(X, a), not s(5), not t.");
+        StmSQL s = translate(0);
         e += Differ(
             "stmt", s.stmt,
             "INSERT INTO \"p\" (SELECT DISTINCT \"q_p1\".\"a1\" FROM \"q\" \"q_p1\" EXCEPT (SELECT DISTINCT \"q_p1\".\"a1\" FROM \"q\" \"q_p1\", \"r\" \"r_n1\" WHERE (\"r_n1\".\"a1\"=\"q_p1\".\"a1\") AND (\"r_n1\".\"a2\"='a')) EXCEPT (SELECT DISTINCT \"q_p1\".\"a1\" FROM \"q\" \"q_p1\", \"s\" \"s_n2\" WHERE (\"s_n2\".\"a1\"='5')) EXCEPT (SELECT DISTINCT \"q_p1\".\"a1\" FROM \"q\" \"q_p1\", \"t\" \"t_n3\") EXCEPT (SELECT * FROM \"p\")) ");
-        Fresh("MYSQL");
-        e += Read("p(X) :- q(X), not r(X, a), not s(5), not t.");
-        s = Translate(0);
+        fresh("MYSQL");
+        e += readProgram("p(X) :- q(X), not r(X, a), not s(5), not t.");
+        s = translate(0);
         e += Differ(
             "mysql", s.stmt,
             "INSERT INTO `p` SELECT DISTINCT `q_p1`.`a1` FROM `q` `q_p1` WHERE NOT EXISTS (SELECT * FROM `r` `r_n1` WHERE (`r_n1`.`a1`=`q_p1`.`a1`) AND (`r_n1`.`a2`='a')) AND NOT EXISTS (SELECT * FROM `s` `s_n2` WHERE (`s_n2`.`a1`='5')) AND NOT EXISTS (SELECT * FROM `t` `t_n3`) AND NOT EXISTS (SELECT * FROM `p` WHERE (`a1` = `q_p1`.`a1`)) ");
@@ -244,15 +244,15 @@ TEST_F(Rules, ArithmeticBuiltIns) {
     };
     for (const auto& c : cases)
         Isolated([&]() -> std::string {
-            Fresh("POSTGRES");
+            fresh("POSTGRES");
             // Columns that hold integers only, where the rule computes.
             if (std::string(c.first).find("==") == std::string::npos)
                 for (const char* t : {"q", "r", "s"})
                     db.tables[t] = {{"a1", "INTEGER"}};
-            std::string e = Read(c.first, 7);
+            std::string e = readProgram(c.first, 7);
             if (!e.empty())
                 return e;
-            return Differ(c.first, Translate(0).stmt, c.second);
+            return Differ(c.first, translate(0).stmt, c.second);
         });
 }
 
@@ -282,16 +282,16 @@ TEST_F(Rules, BuiltInsOverTextColumns) {
     };
     for (const auto& c : cases)
         Isolated([&]() -> std::string {
-            Fresh("POSTGRES");
+            fresh("POSTGRES");
             SqlDialect forms = SqlDialect::named("POSTGRES");
             forms.adaptTo("PostgreSQL");
             gen->setDialect(forms);
             db.tables["q"] = {{"a1", "VARCHAR(255)"}};
             db.tables["p"] = {{"a1", "VARCHAR(255)"}};
-            std::string e = Read(c.first, 7);
+            std::string e = readProgram(c.first, 7);
             if (!e.empty())
                 return e;
-            return Differ(c.first, Translate(0).stmt, c.second);
+            return Differ(c.first, translate(0).stmt, c.second);
         });
 }
 
@@ -301,16 +301,16 @@ TEST_F(Rules, ExternalAndListFunctions) {
         gen->useExternalFunctions(&functions);
         tableMap.functions["#f"] = Function{"#dbf", "#f", {}, {}};
         tableMap.functions["#l_packDummy"] = Function{"#l_packDummy", "#l_packDummy", {}, {}};
-        std::string e = Read(
+        std::string e = readProgram(
             "p(R) :- q(X), #f(X, R). s(L) :- q(X), #l_packDummy(X, L). u(R) :- q(X), #m_head(X, R).");
         e += Differ(
-            "external", Translate(0).stmt,
+            "external", translate(0).stmt,
             "INSERT INTO \"p\" (SELECT DISTINCT dbf(\"q_p1\".\"a1\") FROM \"q\" \"q_p1\" EXCEPT (SELECT * FROM \"p\")) ");
         e += Differ(
-            "list", Translate(1).stmt,
+            "list", translate(1).stmt,
             "INSERT INTO \"s\" (SELECT DISTINCT l_pack(\"q_p1\".\"a1\", '[]') FROM \"q\" \"q_p1\" EXCEPT (SELECT * FROM \"s\")) ");
         testing::internal::CaptureStderr();
-        Translate(2);
+        translate(2);
         e += Differ("unknown", testing::internal::GetCapturedStderr(),
                     "Error1: #m_head not exists\n");
         return e;
@@ -319,11 +319,11 @@ TEST_F(Rules, ExternalAndListFunctions) {
 
 TEST_F(Rules, Aggregates) {
     Isolated([&]() -> std::string {
-        std::string e = Read(
+        std::string e = readProgram(
             "c(N) :- N = #count{X : r(X)}.\n"
             "s :- 2 < #sum{X : r(X)} < 5.\n"
             "g(Y) :- q(Y), #max{X : w(X, Y)} > 1.\n");
-        StmSQL c = Translate(0);
+        StmSQL c = translate(0);
         e += Differ(
             "count", Lines(c.pre),
             "CREATE TABLE \"agr_t0\" ( \"a1\" INTEGER ) \n"
@@ -332,7 +332,7 @@ TEST_F(Rules, Aggregates) {
         e += Differ(
             "assignment: no guard", c.stmt,
             "INSERT INTO \"c\" (SELECT DISTINCT \"agr_t0_p1\".\"a1\" FROM \"agr_t0\" \"agr_t0_p1\" EXCEPT (SELECT * FROM \"c\")) ");
-        StmSQL s = Translate(1);
+        StmSQL s = translate(1);
         // A text column is summed as numbers; an empty set sums to 0.
         e += Differ(
             "sum", s.pre.at(1),
@@ -342,8 +342,8 @@ TEST_F(Rules, Aggregates) {
             "INSERT INTO \"s\" (SELECT DISTINCT 'true' FROM \"tmp_const\" WHERE ( SELECT COUNT (*) FROM ( SELECT DISTINCT \"agr_t1_p1\".\"a1\" AS a0 FROM \"agr_t1\" \"agr_t1_p1\" WHERE (3 <= \"agr_t1_p1\".\"a1\") AND (\"agr_t1_p1\".\"a1\" <= 4)) dummy ) > 0 EXCEPT (SELECT * FROM \"s\")) ");
         // g's aggregate reads the auxiliary table made by its first rule.
         size_t aux = TestProgram().rules.size() - 2;
-        Translate(aux);
-        StmSQL g = Translate(aux + 1);
+        translate(aux);
+        StmSQL g = translate(aux + 1);
         e += Differ(
             "grouped", g.pre.at(1),
             "INSERT INTO \"agr_t2\" (SELECT MAX(x.e1), x.g1 FROM (SELECT DISTINCT CASE WHEN t.\"a1\" ~ '^-?[0-9]{1,18}$' THEN CAST(t.\"a1\" AS BIGINT) END AS e1, t.\"a2\" AS g1 FROM \"aux_t0\" t) x GROUP BY x.g1) ");
@@ -365,10 +365,10 @@ TEST_F(Rules, Aggregates) {
 
 TEST_F(Rules, MissingIntegerBoundIsReported) {
     Isolated([&]() -> std::string {
-        std::string e = Read("p(X) :- q(X), #int(X). r(X) :- #int(X).", 5);
+        std::string e = readProgram("p(X) :- q(X), #int(X). r(X) :- #int(X).", 5);
         gen->setIntegerBound(-1);
         testing::internal::CaptureStderr();
-        StmSQL a = Translate(0), b = Translate(1);
+        StmSQL a = translate(0), b = translate(1);
         e += Differ("message", testing::internal::GetCapturedStderr(),
                     "Arithmetic built-ins used but no upper integer bound (option -N) given\n");
         e += Differ("errors", std::to_string(gen->errorCount()), "1");
@@ -382,7 +382,7 @@ TEST_F(Rules, MissingIntegerBoundIsReported) {
 TEST_F(Rules, FreshVariableRangeFailsLoudly) {
     EXPECT_EXIT(
         {
-            Read("p(X) :- q(X).");
+            readProgram("p(X) :- q(X).");
             SqlStatementGenerator::Rule r = TestProgram().rules[0];
             (*r.head)[0] = ATOM::fromIndex(
                 (*r.head)[0].pred,

@@ -122,7 +122,7 @@ TEST_F(Texts, InsertDeleteAndExceptByDialect) {
         "SELECT DISTINCT * FROM \"p\" EXCEPT ( SELECT DISTINCT * FROM \"qt\" WHERE a1 = 'x' )",
         "SELECT DISTINCT * FROM `p` WHERE ( `x`, `y` ) NOT IN ( SELECT DISTINCT * FROM `qt` WHERE a1 = 'x' )"};
     for (int d = 0; d < 5; ++d) {
-        Fresh(Dialects[d]);
+        fresh(Dialects[d]);
         tableMap.setIDBTablesValue(p);
         tableMap.setIDBTablesValue(q);
         EXPECT_EQ(gen->insertSQL("t", "SELECT 1"), insert[d]) << Dialects[d];
@@ -249,7 +249,7 @@ TEST_F(Texts, NamesAndValuesQuoted) {
     EXPECT_EQ(gen->sqlName("s.t"), "\"s\".\"t\"");
     EXPECT_EQ(gen->sqlString("it's"), "'it''s'");
     EXPECT_EQ(gen->sqlString("a\\"), "'a\\'");
-    Fresh("MYSQL");
+    fresh("MYSQL");
     EXPECT_EQ(gen->sqlName("order"), "`order`");
     EXPECT_EQ(gen->sqlName("a`b"), "`a``b`");
     // A backslash would escape the closing quote on MYSQL.
@@ -299,10 +299,10 @@ TEST_F(Texts, TablesAndViews) {
     v.name = v.alias = "v";
     v.sql = "SELECT a FROM b";
     EXPECT_EQ(gen->createView(&v, 1), "CREATE VIEW \"v\" ( a1 ) AS ( SELECT a FROM b )");
-    Fresh("ORACLE");
+    fresh("ORACLE");
     EXPECT_EQ(gen->createTable("d_", "q", 1), "CREATE TABLE \"d_q\" ( a1 VARCHAR(255) ) NOLOGGING");
     EXPECT_EQ(gen->createView(&v, 1), "CREATE VIEW \"v\" ( a1 ) AS ( SELECT a FROM b )");
-    Fresh("MYSQL");
+    fresh("MYSQL");
     EXPECT_EQ(gen->createView(&v, 1), "CREATE VIEW `v` ( a1 ) AS SELECT a FROM b");
 }
 

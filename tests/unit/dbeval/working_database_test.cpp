@@ -21,7 +21,7 @@ protected:
     }
 
     // Connects db to the backend; "" or why it could not.
-    std::string Connect(WorkingDatabase& db) {
+    std::string connectTo(WorkingDatabase& db) {
         const Backend& b = BackendNamed(GetParam());
         return db.createConnection(b.dataSource.c_str(), b.user.c_str(), b.password.c_str())
                    ? ""
@@ -29,14 +29,14 @@ protected:
     }
 
     // Drops table when it is left from an earlier run of the case.
-    static void DropLeftover(WorkingDatabase& db, const std::string& table) {
+    static void dropLeftover(WorkingDatabase& db, const std::string& table) {
         unsigned arity = 0;
         if (db.existTable(table.c_str(), arity) == 1)
             db.run("DROP TABLE " + table);
     }
 
     // A row's first n columns as one text, "NULL" for a null.
-    static std::string RowText(const RowBuffers& r, size_t n) {
+    static std::string rowText(const RowBuffers& r, size_t n) {
         std::string text;
         for (size_t k = 0; k < n; ++k)
             text += (r.isNull(k) ? std::string("NULL") : std::string(r[k], r.length(k))) + "|";
@@ -52,11 +52,11 @@ protected:
 TEST_P(WorkingReads, SignalDuringARowWaitsForTheQueryToClose) {
     Isolated([&]() -> std::string {
         WorkingDatabase db;
-        std::string errors = Connect(db);
+        std::string errors = connectTo(db);
         if (!errors.empty())
             return errors;
         const std::string table = "wd_signal_rows";
-        DropLeftover(db, table);
+        dropLeftover(db, table);
         db.run("CREATE TABLE " + table + " (a1 INTEGER)");
         db.run("INSERT INTO " + table + " VALUES (1), (2), (3)");
         bool dropped = false, droppedInVisit = false, ended = false;
@@ -101,7 +101,7 @@ TEST_P(WorkingReads, SignalDuringARowWaitsForTheQueryToClose) {
 TEST_P(WorkingReads, OrderedReadsGiveTheRowsOfTheQueryPageByPage) {
     Isolated([&]() -> std::string {
         WorkingDatabase db;
-        std::string errors = Connect(db);
+        std::string errors = connectTo(db);
         if (!errors.empty())
             return errors;
         SqlDialect forms = SqlDialect::forProduct(db.dbmsName());
@@ -111,7 +111,7 @@ TEST_P(WorkingReads, OrderedReadsGiveTheRowsOfTheQueryPageByPage) {
         SqlStatementGenerator g(runTables, &exits, &recursives, static_cast<SqlCatalog*>(&db));
         g.setUp(SqlRunSetup{forms, true});
         const std::string table = "wd_ordered_rows";
-        DropLeftover(db, table);
+        dropLeftover(db, table);
         db.run("CREATE TABLE " + table + " (a1 " + g.textColumnType() +
                ", a2 INTEGER, a3 VARCHAR(20))");
         std::string values;
@@ -124,7 +124,7 @@ TEST_P(WorkingReads, OrderedReadsGiveTheRowsOfTheQueryPageByPage) {
         const std::vector<TableAttribute> loose = {{"a3", "VARCHAR(20)"}};
         auto rows = [&](const std::string& query, unsigned n) {
             std::vector<std::string> out;
-            db.query(query, n, [&](const RowBuffers& r) { out.push_back(RowText(r, n)); });
+            db.query(query, n, [&](const RowBuffers& r) { out.push_back(rowText(r, n)); });
             return out;
         };
         auto paged = [&](const std::vector<TableAttribute>& columns, unsigned page,
@@ -134,7 +134,7 @@ TEST_P(WorkingReads, OrderedReadsGiveTheRowsOfTheQueryPageByPage) {
             const OrderedRead read = OrderedSelect(g, viewOf, columns);
             std::vector<std::string> out;
             ForEachOrderedRow(db, g, viewOf, columns, read, [&](const RowBuffers& r) {
-                out.push_back(RowText(r, columns.size()));
+                out.push_back(rowText(r, columns.size()));
             });
             return std::make_pair(out, read.distinct);
         };
