@@ -2,13 +2,16 @@
 """Instances of the shapes that search-heavy answer-set benchmarks use,
 for comparing -search=learn with -search=lookahead.
 
-    bench/learn/gen.py FAMILY SIZE [--seed S] [--colours K] > instance.dl
+    bench/learn/gen.py FAMILY SIZE [--seed S] [--colours K] [--planted] > instance.dl
 
 Families (deterministic for a family, size and seed):
   queens       N queens on an N x N board (run with -n=1)
   colouring    a random graph of SIZE nodes coloured with K colours (default
                4), with the number of edges near the ratio where random
-               graphs stop being K-colourable (run with -n=1)
+               graphs stop being K-colourable (run with -n=1); with
+               --planted, the nodes are first dealt into K classes of equal
+               size (a hidden colouring) and only nodes of different classes
+               are joined, so the graph is K-colourable by construction
   hamiltonian  a random digraph of SIZE nodes, out-degree 4 and one planted
                cycle, asking for a Hamiltonian cycle (run with -n=1)
   hanoi        towers of Hanoi with SIZE disks from a random start (the
@@ -51,12 +54,16 @@ def queens(rng, n, _k):
     return out
 
 
-def colouring(rng, n, k):
+def colouring(rng, n, k, planted=False):
     m = int(THRESHOLD[k] * n * 0.95)
+    hidden = None
+    if planted:
+        hidden = [c % k for c in range(n)]
+        rng.shuffle(hidden)
     edges = set()
     while len(edges) < m:
         a, b = rng.randrange(1, n + 1), rng.randrange(1, n + 1)
-        if a != b:
+        if a != b and (hidden is None or hidden[a - 1] != hidden[b - 1]):
             edges.add((min(a, b), max(a, b)))
     out = ["node(%d)." % i for i in range(1, n + 1)]
     out += ["edge(%d,%d)." % e for e in sorted(edges)]
@@ -381,9 +388,17 @@ def main():
     ap.add_argument("size", type=int)
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--colours", type=int, default=4, choices=sorted(THRESHOLD))
+    ap.add_argument("--planted", action="store_true",
+                    help="colouring: only edges that a hidden colouring allows")
     a = ap.parse_args()
-    rng = random.Random("%s/%d/%d/%d" % (a.family, a.size, a.seed, a.colours))
-    print("\n".join(FAMILIES[a.family](rng, a.size, a.colours)))
+    if a.planted and a.family != "colouring":
+        ap.error("--planted is an option of the colouring family")
+    key = "%s/%d/%d/%d" % (a.family, a.size, a.seed, a.colours)
+    rng = random.Random(key + ("/planted" if a.planted else ""))
+    if a.planted:
+        print("\n".join(colouring(rng, a.size, a.colours, planted=True)))
+    else:
+        print("\n".join(FAMILIES[a.family](rng, a.size, a.colours)))
 
 
 if __name__ == "__main__":
