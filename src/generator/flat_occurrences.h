@@ -43,6 +43,9 @@ struct RuleState {
     uint32_t mbtPosBody = 0;
     uint32_t trueHeadPosition = 0;  // 1-based, 0 for none
     uint16_t satisfaction = 0;      // SAT_BODY_FALSE | SAT_HEAD_TRUE
+    // Which changes of this rule the unfounded-set check must hear of
+    // (wellfounded.cpp; 0 without checked components); set once per run.
+    uint8_t gusWatch = 0;
 
     enum : uint16_t { SAT_BODY_FALSE = 1, SAT_HEAD_TRUE = 2 };
 

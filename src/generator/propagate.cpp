@@ -20,6 +20,8 @@ void MODEL_GENERATOR::Impl::assign(unsigned a, uint8_t v) {
         --in.mbtCount;
     in.values[a] = TruthValue(v);
     propagationQueue.push(v, a);
+    if (gusComponentsExist && gusAssignWatch[a])
+        noteGusAssignment(a, v);
 }
 
 void MODEL_GENERATOR::Impl::Propagate_Derive_False(unsigned a) {
@@ -53,15 +55,21 @@ void MODEL_GENERATOR::Impl::deriveTrueFromMustBeTrue(unsigned a) {
     assign(a, V_TRUE_MBT);
 }
 
-// Inlined into the support handlers, its only callers.
-[[gnu::always_inline]] inline void MODEL_GENERATOR::Impl::pushComponentOf(unsigned atom) {
+// Inlined into the support handlers, its only callers.  With a rule, the
+// rule has just been satisfied: the atom, when that rule is its source, is
+// founded by it no longer.
+[[gnu::always_inline]] inline void MODEL_GENERATOR::Impl::pushComponentOf(unsigned atom,
+                                                                          unsigned rule) {
     if (!gusComponentsExist || atom >= componentOf.size())
         return;
     unsigned c = componentOf[atom];
     if (c == UINT_MAX)
         return;
-    if (gusComponent[c])
+    if (gusComponent[c]) {
         gusComponentQueue.push(c);
+        if (rule != kNoSource && gusAtom[atom].source == rule)
+            notePending(atom);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -249,7 +257,7 @@ bool MODEL_GENERATOR::Impl::loseSupport(unsigned ri, RuleState& st) {
     unsigned b = ruleAtoms.head(ri)[st.trueHeadPosition - 1];
     saveSupport(b);
     --potentiallySupportingRules[b];
-    pushComponentOf(b);
+    pushComponentOf(b, kNoSource);
     if (potentiallySupportingRules[b] == 0)
         return false;
     save(st.trueHeadPosition);
@@ -274,12 +282,25 @@ bool MODEL_GENERATOR::Impl::loseSupport(unsigned ri, RuleState& st) {
         return Propagate_RuleSatisfaction_AdjustPotentialSupport(ri, st, trueHead);
     }
     if ((st.satisfaction & bit) == 0) {
+        // the first satisfaction told the unfounded-set check through the
+        // support handler; a later one only when the body becomes false
+        if (bit == RuleState::SAT_BODY_FALSE)
+            noteRuleState(ri, st, bit);
         save(st.satisfaction);
         st.satisfaction |= bit;
     }
     if (st.trueHeadPosition == 0)
         return true;
     return loseSupport(ri, st);
+}
+
+// A failure stops the walk over the head: the atoms the rule founds that it
+// did not reach are told to the unfounded-set check all the same (a check
+// may look at the failed state before it is undone).
+bool MODEL_GENERATOR::Impl::failWithHeadsNoted(unsigned ri) {
+    if (gusComponentsExist)
+        noteRuleFounding(ri);
+    return false;
 }
 
 bool MODEL_GENERATOR::Impl::Propagate_RuleSatisfaction_AdjustPotentialSupport(unsigned ri,
@@ -297,18 +318,18 @@ bool MODEL_GENERATOR::Impl::Propagate_RuleSatisfaction_AdjustPotentialSupport(un
         unsigned c = --potentiallySupportingRules[h];
         uint8_t v = value(h);
         if (gusComponentsExist && v != V_FALSE)
-            pushComponentOf(h);
+            pushComponentOf(h, ri);
         switch (c) {
             case 0:
                 if (v == V_UNDEF)
                     Propagate_Derive_False(h);
                 else if (v == V_MBT || isTrueV(v))
-                    return false;
+                    return failWithHeadsNoted(ri);
                 break;
             case 1:
                 if (v == V_MBT || isTrueV(v)) {
                     if (!Propagate_OnePotentiallySupportingRule(h))
-                        return false;
+                        return failWithHeadsNoted(ri);
                 }
                 break;
             case 2:
@@ -611,7 +632,8 @@ bool MODEL_GENERATOR::Impl::PropagateMustBeTrue(unsigned a) {
         if (st.satisfaction != 0)
             continue;
         save(st.mbtHead);
-        ++st.mbtHead;
+        if (st.mbtHead++ == 0)
+            noteRuleState(ri, st, kMbtHead);
         if (st.undefPosBody() == 0 && st.undefNegBody() == 0 && !deriveMBTFromHead(ri, st))
             return false;
     }

@@ -249,26 +249,45 @@ struct MODEL_GENERATOR::Impl {
     // last check (kNoSource: not founded), its depth in the sources and its
     // mark within a check, side by side since a founding test reads all
     // three of each body atom.  Per rule: the positive body atoms in a
-    // checked component (aggregate atoms aside), whether it has more than
-    // one head atom, and the body atoms the counting fixpoint still waits
-    // for (0: not waiting).  Per atom: how many of its positive-body rules,
-    // at the front of its list, have a head atom in its component.  Per
-    // checked component: its atoms, aggregate atoms aside.  Scratch of one
-    // check: the atoms examined again, those left unfounded (increasing),
-    // the atoms whose sources are being dropped and the waiting rules.
+    // checked component (aggregate atoms aside) and the body atoms the
+    // counting fixpoint still waits for (0: not waiting); whether it has
+    // more than one head atom is in RuleState::gusWatch.  Per atom: how
+    // many of its positive-body rules, at the front of its list, have a
+    // head atom in its component.  Per checked component: its atoms,
+    // aggregate atoms aside.  Scratch of one check: the atoms examined
+    // again, those left unfounded (increasing), the atoms whose sources are
+    // being dropped and the waiting rules.
+    //
+    // The first step of a check examines only the component's pending atoms
+    // (gusPending, each once: `listed`), or all its atoms while gusScanAll
+    // is set (after the sources were reset).  Pending between checks is
+    // every atom of the component without a source, and every founded atom
+    // whose founding may have ended since: it became false, its source rule
+    // became body-false, or a head atom of its source outside the component
+    // became must-be-true or true (RuleState::gusWatch, gusAssignWatch: the
+    // rules and atoms such events can concern).  An atom listed for an
+    // event that backtracking undid is examined and found unchanged.
     static constexpr unsigned kNoSource = UINT_MAX;
     struct GusAtom {
         uint32_t source = kNoSource;
         uint32_t depth = 0;
         uint8_t mark = 0;
+        uint8_t listed = 0;
     };
+    // RuleState::gusWatch: more than one head atom; a head atom in a
+    // checked component; a head atom outside the component of a checked
+    // one.
+    enum : uint8_t { kGusMultiHead = 1, kGusHeadChecked = 2, kGusExternalHeads = 4 };
     std::vector<GusAtom> gusAtom;
     FlatLists gusBody{1}, gusNodes{1};
-    std::vector<uint8_t> gusMultiHead;
+    std::vector<uint8_t> gusAssignWatch;
     std::vector<uint32_t> gusWaiting;
     std::vector<uint32_t> gusRecursiveBodyRules;
     std::vector<unsigned> gusLost, gusUnfounded, gusWork;
     std::vector<unsigned> gusActiveRules;
+    std::vector<std::vector<unsigned> > gusPending;
+    std::vector<uint8_t> gusScanAll;
+    std::vector<unsigned> gusScan;
 
     Impl(MODEL_GENERATOR& owner, GRULES& r, GCONSTRAINTS& c, GWEAKCONSTRAINTS& w, bool aggs,
          unsigned aggCount, SearchOptions opts);
@@ -365,7 +384,7 @@ struct MODEL_GENERATOR::Impl {
     unsigned wcIndex(GWEAKCONSTRAINT const& w) const {
         return unsigned(&w - weakConstraints.data());
     }
-    void pushComponentOf(unsigned atom);
+    void pushComponentOf(unsigned atom, unsigned rule);
 
     // ---- aggregates (aggregates.cpp) --------------------------------------
     AGGREGATEFUNCTION& functionOf(unsigned f) const;
@@ -412,6 +431,28 @@ struct MODEL_GENERATOR::Impl {
     void loseSource(unsigned x, unsigned c);
     unsigned foundedBodyDepth(unsigned r, unsigned c) const;
     void foundNow(unsigned x, unsigned r, unsigned c);
+    // The events that make atoms pending (see gusPending).
+    void notePending(unsigned x) {
+        GusAtom& ax = gusAtom[x];
+        if (ax.listed)
+            return;
+        ax.listed = 1;
+        gusPending[componentOf[x]].push_back(x);
+    }
+    // Out of line: assign, which calls it last for an atom marked in
+    // gusAssignWatch, stays lean.
+    void noteGusAssignment(unsigned a, uint8_t v);
+    void noteExternalHead(unsigned a);
+    void noteRuleFounding(unsigned r);
+    bool failWithHeadsNoted(unsigned ri);
+    // Rule r's state gains bit (RuleState::SAT_BODY_FALSE, SAT_HEAD_TRUE,
+    // or kMbtHead: its first must-be-true head atom); st is its state.
+    static constexpr uint16_t kMbtHead = 4;
+    void noteRuleState(unsigned r, RuleState const& st, uint16_t bit) {
+        if (st.gusWatch & (bit == RuleState::SAT_BODY_FALSE ? kGusHeadChecked : kGusExternalHeads))
+            noteRuleFounding(r);
+    }
+    bool pendingCoversHolds(unsigned c) const;
     bool founded(unsigned a) const { return gusAtom[a].source != kNoSource; }
     bool occursInSomeBody(unsigned a) const;
 

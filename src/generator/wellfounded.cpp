@@ -17,6 +17,12 @@
 //   2. runs the counting fixpoint of a full check over the lost atoms and
 //      the atoms not founded at the last check that are not false now,
 //      starting from the atoms still founded.
+// Step 1 looks at the component's pending atoms in the component's node
+// order (increasing atom numbers), which acts on the same atoms in the same
+// order as a walk over all of them: an atom that is not pending has a
+// source that still founds it and is not false.  The pending atoms are
+// listed where the events happen (assign, a rule becoming body-false) and
+// by the check itself (the atoms it leaves without a source).
 // What stays lost is the greatest unfounded set of c, the same set a full
 // recomputation gives, whichever way the interpretation moved since the
 // last check: every founded atom has a founding chain in the current
@@ -26,9 +32,11 @@
 //
 // Invariants between checks: an atom is founded exactly when it has a
 // source; gusMark is GUS_UNMARKED, gusActive is false and gusQueue is
-// empty.
+// empty; every atom of a checked component without a source is pending,
+// unless the component is marked to be walked whole.
 #include <algorithm>
 
+#include "core/check.h"
 #include "generator/search.h"
 
 namespace velmor::generator {
@@ -65,8 +73,11 @@ void MODEL_GENERATOR::Impl::queueAllGusComponents() {
             gusComponentQueue.push(c);
         }
     }
-    if (gusComponentsExist)
+    if (gusComponentsExist) {
         gusAtom.assign(componentOf.size(), GusAtom());
+        gusPending.assign(n, {});
+        gusScanAll.assign(n, 1);
+    }
 }
 
 void MODEL_GENERATOR::Impl::queueGusComponentsAgain() {
@@ -77,6 +88,9 @@ void MODEL_GENERATOR::Impl::queueGusComponentsAgain() {
             gusComponentQueue.push(c);
     // A new run founds every atom afresh.
     std::fill(gusAtom.begin(), gusAtom.end(), GusAtom());
+    for (std::vector<unsigned>& pending : gusPending)
+        pending.clear();
+    std::fill(gusScanAll.begin(), gusScanAll.end(), 1);
 }
 
 void MODEL_GENERATOR::Impl::buildGusLists() {
@@ -85,14 +99,33 @@ void MODEL_GENERATOR::Impl::buildGusLists() {
                gusComponent[componentOf[a]] && !aggregateAtom[a];
     };
     gusBody.clear();
-    gusMultiHead.assign(rules.size(), 0);
+    // bit 1: a checked atom (its becoming false matters); bit 2: a head atom
+    // whose becoming must-be-true or true matters.
+    gusAssignWatch.assign(GATOMSET::SIZE, 0);
+    for (unsigned a = 0; a < componentOf.size(); ++a)
+        if (checked(a))
+            gusAssignWatch[a] = 1;
     for (unsigned r = 0; r < rules.size(); ++r) {
         for (unsigned a : ruleAtoms.body(r, 0))
             if (checked(a))
                 gusBody.add(a);
         gusBody.closePart();
         FlatAtoms::Slice head = ruleAtoms.head(r);
-        gusMultiHead[r] = head.end() - head.begin() > 1;
+        uint8_t flags = head.end() - head.begin() > 1 ? kGusMultiHead : 0;
+        for (unsigned h : head)
+            if (checked(h))
+                flags |= kGusHeadChecked;
+        // A head atom becoming must-be-true or true can end this rule's
+        // founding of the head atoms in other components.
+        if (flags == (kGusMultiHead | kGusHeadChecked))
+            for (unsigned a : head)
+                for (unsigned h : head)
+                    if (checked(h) &&
+                        (a >= componentOf.size() || componentOf[a] != componentOf[h])) {
+                        gusAssignWatch[a] |= 2;
+                        flags |= kGusExternalHeads;
+                    }
+        ruleState[r].gusWatch = flags;
     }
     gusWaiting.assign(rules.size(), 0);
     gusNodes.clear();
@@ -170,7 +203,7 @@ bool MODEL_GENERATOR::Impl::trueByExternal(unsigned r, unsigned c) const {
 // Inlined: the check of every source runs it once per atom.
 [[gnu::always_inline]] inline bool MODEL_GENERATOR::Impl::canFound(unsigned r, unsigned c) const {
     return !(ruleState[r].satisfaction & RuleState::SAT_BODY_FALSE) &&
-           (!gusMultiHead[r] || !trueByExternal(r, c));
+           (!(ruleState[r].gusWatch & kGusMultiHead) || !trueByExternal(r, c));
 }
 
 [[gnu::always_inline]] inline unsigned MODEL_GENERATOR::Impl::headInComponent(unsigned r,
@@ -226,12 +259,60 @@ unsigned MODEL_GENERATOR::Impl::sourceBelow(unsigned x, unsigned c) const {
     return kNoSource;
 }
 
+// x has no source: examined again in this check unless it is false, when it
+// stays pending for a check after backtracking.
 void MODEL_GENERATOR::Impl::markLost(unsigned x) {
     GusAtom& ax = gusAtom[x];
-    if (ax.mark != GUS_UNMARKED || value(x) == V_FALSE)
+    if (ax.mark != GUS_UNMARKED)
         return;
+    if (value(x) == V_FALSE) {
+        notePending(x);
+        return;
+    }
     ax.mark = GUS_LOST;
     gusLost.push_back(x);
+}
+
+void MODEL_GENERATOR::Impl::noteGusAssignment(unsigned a, uint8_t v) {
+    if (v == V_FALSE) {
+        if (a < gusAtom.size() && gusAtom[a].source != kNoSource)
+            notePending(a);
+    } else if (v != V_TRUE_MBT && (gusAssignWatch[a] & 2)) {
+        noteExternalHead(a);
+    }
+}
+
+// a became must-be-true or true: the head atoms in other components that
+// a rule with a in the head founds may be founded no longer.
+void MODEL_GENERATOR::Impl::noteExternalHead(unsigned a) {
+    unsigned ca = a < componentOf.size() ? componentOf[a] : UINT_MAX;
+    for (unsigned r : flat.head(a)) {
+        if (!(ruleState[r].gusWatch & kGusExternalHeads))
+            continue;
+        for (unsigned h : ruleAtoms.head(r))
+            if (h != a && h < gusAtom.size() && gusAtom[h].source == r && componentOf[h] != ca)
+                notePending(h);
+    }
+}
+
+// Rule r became body-false, or (with external heads) head-true or one with
+// a must-be-true head atom: the atoms it founds may be founded no longer.
+void MODEL_GENERATOR::Impl::noteRuleFounding(unsigned r) {
+    for (unsigned h : ruleAtoms.head(r))
+        if (h < gusAtom.size() && gusAtom[h].source == r)
+            notePending(h);
+}
+
+// Every atom of c that the first step of a check acts on is pending.
+bool MODEL_GENERATOR::Impl::pendingCoversHolds(unsigned c) const {
+    for (unsigned x : gusNodes.of(c, 0)) {
+        GusAtom const& ax = gusAtom[x];
+        bool acts = ax.source == kNoSource ? value(x) != V_FALSE
+                                           : value(x) == V_FALSE || !canFound(ax.source, c);
+        if (acts && !ax.listed)
+            return false;
+    }
+    return true;
 }
 
 // x's source no longer founds it: x takes another source below its depth
@@ -272,12 +353,31 @@ void MODEL_GENERATOR::Impl::findUnfounded(unsigned c) {
 
     // 1. Founded atoms whose source no longer founds them; atoms not
     // founded at the last check that are not false now are examined again.
-    for (unsigned x : gusNodes.of(c, 0)) {
+    std::vector<unsigned>& pending = gusPending[c];
+    auto examine = [this, c](unsigned x) {
         unsigned r = gusAtom[x].source;
         if (r == kNoSource)
             markLost(x);
         else if (value(x) == V_FALSE || !canFound(r, c))
             loseSource(x, c);
+    };
+    if (gusScanAll[c]) {
+        gusScanAll[c] = 0;
+        for (unsigned x : pending)
+            gusAtom[x].listed = 0;
+        pending.clear();
+        for (unsigned x : gusNodes.of(c, 0))
+            examine(x);
+    } else {
+        VELMOR_CHECK(pendingCoversHolds(c), "the pending atoms cover the unfounded-set scan");
+        gusScan.swap(pending);
+        for (unsigned x : gusScan)
+            gusAtom[x].listed = 0;
+        if (gusScan.size() > 1)
+            std::sort(gusScan.begin(), gusScan.end());
+        for (unsigned x : gusScan)
+            examine(x);
+        gusScan.clear();
     }
     if (gusLost.empty())
         return;
@@ -305,8 +405,10 @@ void MODEL_GENERATOR::Impl::findUnfounded(unsigned c) {
     for (unsigned x : gusLost) {
         GusAtom& ax = gusAtom[x];
         ax.mark = GUS_UNMARKED;
-        if (ax.source == kNoSource)
+        if (ax.source == kNoSource) {
             gusUnfounded.push_back(x);
+            notePending(x);
+        }
     }
     for (unsigned r : gusActiveRules)
         gusWaiting[r] = 0;
