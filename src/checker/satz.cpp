@@ -156,44 +156,53 @@ int Engine::build(int nbVar, const std::vector<int>& inLits, const std::vector<i
     // Literal lists; repeated literals are merged and tautologies dropped.
     // Written through indices into storage sized for the whole input (the
     // kept clauses never hold more literals than the input), cut to size at
-    // the end.
+    // the end.  The loops below work through local pointers: a store into
+    // an int table could otherwise alias the members and force reloads.
     const std::size_t nIn = inStart.empty() ? 0 : inStart.size() - 1;
     lit_off.resize(nIn + 1);
     lits.resize(inLits.size());
-    lit_off[0] = 0;
+    int* off = lit_off.data();
+    int* out = lits.data();
+    int* marks = mark.data();
+    const int* in = inLits.data();
+    const int* inOff = inStart.data();
+    const unsigned range = 2u * unsigned(nbVar);
+    off[0] = 0;
     int nKept = 0;
     int nLits = 0;
     for (std::size_t j = 0; j < nIn; ++j) {
-        const int* clBegin = inLits.data() + inStart[j];
-        const int* clEnd = inLits.data() + inStart[j + 1];
+        const int* clBegin = in + inOff[j];
+        const int* clEnd = in + inOff[j + 1];
         if (clBegin == clEnd)
             return -1;
-        const int clauseNo = nKept;
         const int start = nLits;
+        const int tagBase = 2 * nKept;
         bool tautology = false;
         for (const int* q = clBegin; q != clEnd; ++q) {
             const int l = *q;
-            if (l == 0 || l > nbVar || l < -nbVar)
+            // l in [-nbVar, nbVar] and not 0
+            if (l == 0 || unsigned(l) + unsigned(nbVar) > range)
                 return -1;
             const int v = (l > 0 ? l : -l) - 1;
-            const int tag = 2 * clauseNo + (l > 0 ? 1 : 0);
-            if (mark[v] == tag)
+            const int tag = tagBase + (l > 0 ? 1 : 0);
+            const int seen = marks[v];
+            if (seen == tag)
                 continue;  // same literal again
-            if (mark[v] == (tag ^ 1)) {
+            if (seen == (tag ^ 1)) {
                 tautology = true;
                 break;
             }
-            mark[v] = tag;
-            lits[nLits++] = l > 0 ? v : NB_VAR + v;
+            marks[v] = tag;
+            out[nLits++] = l > 0 ? v : nbVar + v;
         }
         if (tautology) {
             nLits = start;
             // the clause number is reused; make stale marks harmless
             for (const int* q = clBegin; q != clEnd; ++q)
-                mark[(*q > 0 ? *q : -*q) - 1] = -1;
+                marks[(*q > 0 ? *q : -*q) - 1] = -1;
             continue;
         }
-        lit_off[++nKept] = nLits;
+        off[++nKept] = nLits;
     }
     lit_off.resize((std::size_t)nKept + 1);
     lits.resize((std::size_t)nLits);
@@ -204,24 +213,34 @@ int Engine::build(int nbVar, const std::vector<int>& inLits, const std::vector<i
     weight_calls = 0;
     clause_length.assign((std::size_t)nc, 0);
 
+    off = lit_off.data();
+    out = lits.data();
+    int* clen = clause_length.data();
+    long* posCount = reduce_if_positive_nb.data();
+    long* negCount = reduce_if_negative_nb.data();
+    int* pos2 = nb_pos_clause_of_length2.data();
+    int* pos3 = nb_pos_clause_of_length3.data();
+    int* neg2 = nb_neg_clause_of_length2.data();
+    int* neg3 = nb_neg_clause_of_length3.data();
     for (int c = 0; c < nc; ++c) {
-        const int len = lit_off[c + 1] - lit_off[c];
-        clause_length[c] = len;
-        for (int k = lit_off[c]; k < lit_off[c + 1]; ++k) {
-            const int l = lits[k];
-            const int v = varOf(l);
-            if (isPositive(l)) {
-                ++reduce_if_positive_nb[v];
+        const int first = off[c], last = off[c + 1];
+        const int len = last - first;
+        clen[c] = len;
+        for (int k = first; k < last; ++k) {
+            const int l = out[k];
+            if (l < nbVar) {
+                ++posCount[l];
                 if (len == 3)
-                    ++nb_pos_clause_of_length3[v];
+                    ++pos3[l];
                 else if (len == 2)
-                    ++nb_pos_clause_of_length2[v];
+                    ++pos2[l];
             } else {
-                ++reduce_if_negative_nb[v];
+                const int v = l - nbVar;
+                ++negCount[v];
                 if (len == 3)
-                    ++nb_neg_clause_of_length3[v];
+                    ++neg3[v];
                 else if (len == 2)
-                    ++nb_neg_clause_of_length2[v];
+                    ++neg2[v];
             }
         }
         if (len == 1)
@@ -231,26 +250,31 @@ int Engine::build(int nbVar, const std::vector<int>& inLits, const std::vector<i
     // Occurrence lists in clause order.
     pos_off.assign(nv + 1, 0);
     neg_off.assign(nv + 1, 0);
+    int* posOff = pos_off.data();
+    int* negOff = neg_off.data();
     for (int v = 0; v < nbVar; ++v) {
-        pos_off[v + 1] = pos_off[v] + (int)reduce_if_positive_nb[v];
-        neg_off[v + 1] = neg_off[v] + (int)reduce_if_negative_nb[v];
+        posOff[v + 1] = posOff[v] + (int)posCount[v];
+        negOff[v + 1] = negOff[v] + (int)negCount[v];
     }
-    pos_list.assign((std::size_t)pos_off[nv] + 1, -1);
-    neg_list.assign((std::size_t)neg_off[nv] + 1, -1);
-    for (int v = 0; v < nbVar; ++v)
-        reduce_if_positive_nb[v] = reduce_if_negative_nb[v] = 0;
+    pos_list.assign((std::size_t)posOff[nv] + 1, -1);
+    neg_list.assign((std::size_t)negOff[nv] + 1, -1);
+    // the offsets serve as fill cursors, then are moved back
+    int* posList = pos_list.data();
+    int* negList = neg_list.data();
     for (int c = 0; c < nc; ++c) {
-        for (int k = lit_off[c]; k < lit_off[c + 1]; ++k) {
-            const int l = lits[k];
-            const int v = varOf(l);
-            if (isPositive(l))
-                pos_list[pos_off[v] + (int)reduce_if_positive_nb[v]++] = c;
+        for (int k = off[c], e = off[c + 1]; k < e; ++k) {
+            const int l = out[k];
+            if (l < nbVar)
+                posList[posOff[l]++] = c;
             else
-                neg_list[neg_off[v] + (int)reduce_if_negative_nb[v]++] = c;
+                negList[negOff[l - nbVar]++] = c;
         }
     }
-    for (int v = 0; v < nbVar; ++v)
-        reduce_if_positive_nb[v] = reduce_if_negative_nb[v] = 0;
+    for (int v = 0; v < nbVar; ++v) {
+        posOff[v] -= (int)posCount[v];
+        negOff[v] -= (int)negCount[v];
+        posCount[v] = negCount[v] = 0;
+    }
 
     if (unitclause_process() == -1)
         return -1;
