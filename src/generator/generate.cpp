@@ -252,6 +252,9 @@ void MODEL_GENERATOR::Impl::undoLevel(int toLevel, size_t chosenLength) {
         if (e.first >= 1 && unsigned(e.first) <= in.cost.levels)
             in.cost.weights[e.first - 1] = e.second;
     }
+    // the unfounded-set check reads the trail's entries from gusTrailSeen on
+    if (gusTrailSeen > in.atomTrail.size())
+        gusTrailSeen = in.atomTrail.size();
     VELMOR_CHECK(atomMarker == costMarker, "a level's marker goes on both trails at once");
     VELMOR_CHECK(in.mbtCount >= 0, "mbtCount counts the MUST_BE_TRUE atoms");
     counterUndoStack.popTo(toLevel);

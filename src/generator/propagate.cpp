@@ -10,18 +10,33 @@ namespace velmor::generator {
 // Assignment primitives
 // ---------------------------------------------------------------------------
 
+// The trail and the queue grow out of line, before the assignment is made
+// again: with no call left on its path, an assignment saves no registers.
 void MODEL_GENERATOR::Impl::assign(unsigned a, uint8_t v) {
     GINTERPRET& in = *I;
-    if (in.logging)
-        in.atomTrail.emplace_back(int(a), in.values[a]);
+    std::vector<std::pair<int, TruthValue> >& trail = in.atomTrail;
+    if (__builtin_expect(
+            (in.logging && trail.size() == trail.capacity()) || propagationQueue.full(), 0))
+        return assignAfterGrowing(a, v);
+    if (in.logging) {
+        if (trail.size() == trail.capacity())
+            __builtin_unreachable();
+        trail.emplace_back(int(a), in.values[a]);
+    }
     if (v == V_MBT)
         ++in.mbtCount;
     else if (v == V_TRUE_MBT)
         --in.mbtCount;
     in.values[a] = TruthValue(v);
-    propagationQueue.push(v, a);
-    if (gusComponentsExist && gusAssignWatch[a])
-        noteGusAssignment(a, v);
+    propagationQueue.pushWithRoom(v, a);
+}
+
+void MODEL_GENERATOR::Impl::assignAfterGrowing(unsigned a, uint8_t v) {
+    std::vector<std::pair<int, TruthValue> >& trail = I->atomTrail;
+    if (trail.size() == trail.capacity())
+        trail.reserve(trail.capacity() * 2 + 256);
+    propagationQueue.makeRoom();
+    assign(a, v);
 }
 
 void MODEL_GENERATOR::Impl::Propagate_Derive_False(unsigned a) {

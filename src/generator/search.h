@@ -266,7 +266,12 @@ struct MODEL_GENERATOR::Impl {
     // became body-false, or a head atom of its source outside the component
     // became must-be-true or true (RuleState::gusWatch, gusAssignWatch: the
     // rules and atoms such events can concern).  An atom listed for an
-    // event that backtracking undid is examined and found unchanged.
+    // event that backtracking undid is examined and found unchanged.  Rules
+    // list their atoms as they change; atoms are read from the atom trail
+    // at the start of each check, from gusTrailSeen on (undoLevel keeps it
+    // within the trail).  Without logging (the closure at the start of a
+    // run) nothing is trailed, so those checks walk every atom and leave the
+    // component to be walked whole once more.
     static constexpr unsigned kNoSource = UINT_MAX;
     struct GusAtom {
         uint32_t source = kNoSource;
@@ -288,6 +293,7 @@ struct MODEL_GENERATOR::Impl {
     std::vector<std::vector<unsigned> > gusPending;
     std::vector<uint8_t> gusScanAll;
     std::vector<unsigned> gusScan;
+    size_t gusTrailSeen = 0;
 
     Impl(MODEL_GENERATOR& owner, GRULES& r, GCONSTRAINTS& c, GWEAKCONSTRAINTS& w, bool aggs,
          unsigned aggCount, SearchOptions opts);
@@ -385,6 +391,7 @@ struct MODEL_GENERATOR::Impl {
         return unsigned(&w - weakConstraints.data());
     }
     void pushComponentOf(unsigned atom, unsigned rule);
+    [[gnu::noinline, gnu::cold]] void assignAfterGrowing(unsigned a, uint8_t v);
 
     // ---- aggregates (aggregates.cpp) --------------------------------------
     AGGREGATEFUNCTION& functionOf(unsigned f) const;
@@ -439,9 +446,10 @@ struct MODEL_GENERATOR::Impl {
         ax.listed = 1;
         gusPending[componentOf[x]].push_back(x);
     }
-    // Out of line: assign, which calls it last for an atom marked in
-    // gusAssignWatch, stays lean.
-    void noteGusAssignment(unsigned a, uint8_t v);
+    // The atom changes on the trail since the last check: a, marked in
+    // gusAssignWatch, changed from `old` to its value now.
+    void catchUpGusTrail();
+    void noteGusAssignment(unsigned a, uint8_t old);
     void noteExternalHead(unsigned a);
     void noteRuleFounding(unsigned r);
     bool failWithHeadsNoted(unsigned ri);

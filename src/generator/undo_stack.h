@@ -149,11 +149,22 @@ private:
 class QUEUE {
 public:
     void push(unsigned char value, unsigned atom) {
-        if (tail == items.size())
-            items.resize(items.empty() ? 256 : 2 * items.size());
+        if (__builtin_expect(full(), 0))
+            makeRoom();
+        pushWithRoom(value, atom);
+    }
+    // A push into room made before (makeRoom when full).
+    void pushWithRoom(unsigned char value, unsigned atom) {
+        VELMOR_CHECK(!full(), "a push without a check finds room");
         std::pair<unsigned char, unsigned>& e = items[tail++];
         e.first = value;
         e.second = atom;
+    }
+    bool full() const { return tail == items.size(); }
+    // Out of line, so that a push on its usual path calls nothing.
+    [[gnu::noinline, gnu::cold]] void makeRoom() {
+        if (full())
+            items.resize(items.empty() ? 256 : 2 * items.size());
     }
     bool empty() const { return head == tail; }
     std::pair<unsigned char, unsigned> pop() {

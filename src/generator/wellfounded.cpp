@@ -91,6 +91,7 @@ void MODEL_GENERATOR::Impl::queueGusComponentsAgain() {
     for (std::vector<unsigned>& pending : gusPending)
         pending.clear();
     std::fill(gusScanAll.begin(), gusScanAll.end(), 1);
+    gusTrailSeen = 0;
 }
 
 void MODEL_GENERATOR::Impl::buildGusLists() {
@@ -273,11 +274,27 @@ void MODEL_GENERATOR::Impl::markLost(unsigned x) {
     gusLost.push_back(x);
 }
 
-void MODEL_GENERATOR::Impl::noteGusAssignment(unsigned a, uint8_t v) {
+void MODEL_GENERATOR::Impl::catchUpGusTrail() {
+    // Local bounds: the notes never touch the trail.
+    std::pair<int, TruthValue> const* entry = I->atomTrail.data() + gusTrailSeen;
+    std::pair<int, TruthValue> const* last = I->atomTrail.data() + I->atomTrail.size();
+    uint8_t const* watch = gusAssignWatch.data();
+    for (; entry != last; ++entry) {
+        int a = entry->first;
+        if (a >= 0 && watch[a])
+            noteGusAssignment(unsigned(a), entry->second);
+    }
+    gusTrailSeen = I->atomTrail.size();
+}
+
+// An atom false now that has a source; one that became must-be-true or
+// true from undefined.
+void MODEL_GENERATOR::Impl::noteGusAssignment(unsigned a, uint8_t old) {
+    uint8_t v = value(a);
     if (v == V_FALSE) {
         if (a < gusAtom.size() && gusAtom[a].source != kNoSource)
             notePending(a);
-    } else if (v != V_TRUE_MBT && (gusAssignWatch[a] & 2)) {
+    } else if (old == V_UNDEF && v != V_UNDEF && (gusAssignWatch[a] & 2)) {
         noteExternalHead(a);
     }
 }
@@ -361,8 +378,10 @@ void MODEL_GENERATOR::Impl::findUnfounded(unsigned c) {
         else if (value(x) == V_FALSE || !canFound(r, c))
             loseSource(x, c);
     };
-    if (gusScanAll[c]) {
-        gusScanAll[c] = 0;
+    if (I->logging)
+        catchUpGusTrail();
+    if (gusScanAll[c] || !I->logging) {
+        gusScanAll[c] = !I->logging;
         for (unsigned x : pending)
             gusAtom[x].listed = 0;
         pending.clear();
