@@ -10,7 +10,10 @@
 // the facts of rule-defined predicates are `rules`. `objects` lists the
 // objects of the objects-and-inheritance language: entry 0 is the default
 // object, whose facts and rules are `facts` and `rules` themselves
-// (addDefaultObject); declared objects follow in declaration order.
+// (addDefaultObject); declared objects follow in declaration order. The
+// #import and #export directives read are the program's too: the driver
+// runs its imports and hands its exports to the printing of the first
+// model.
 //
 // Invariants
 //   - A Program is neither copied nor moved: the default object points
@@ -28,6 +31,7 @@
 #include "core/atomset.h"
 #include "core/conjunction.h"
 #include "core/object.h"
+#include "core/odbc_directives.h"
 #include "core/rule.h"
 #include "core/term.h"
 
@@ -59,6 +63,10 @@ struct Program {
     bool aggregatesSeen = false;
     // Set by the projection rewriting: a body qualified for projection.
     bool projectionsExist = false;
+    // The #import directives read, those of one data source together, and
+    // the #export directives in the order read (core/odbc_directives.h).
+    std::vector<ODBC_IMPORT> ODBC_Imports;
+    std::vector<ODBC_EXPORT> ODBC_Exports;
 
     Program() = default;
     Program(const Program&) = delete;

@@ -24,27 +24,14 @@
 
 namespace velmor::database {
 
-// Never destroyed, like the program state they follow: whatever runs while
-// the process exits still finds them.
-std::vector<ODBC_IMPORT>& odbcImports() {
-    static auto* const imports = (programState(), new std::vector<ODBC_IMPORT>());
-    return *imports;
-}
-
-std::vector<ODBC_EXPORT>& odbcExports() {
-    static auto* const exports = (programState(), new std::vector<ODBC_EXPORT>());
-    return *exports;
-}
-
-void odbcAddImport(const char* dataSource, const char* user, const char* password,
-                   const char* query, const char* predicate, const char* typeList,
-                   const std::string& place) {
+void odbcAddImport(std::vector<ODBC_IMPORT>& imports, const char* dataSource, const char* user,
+                   const char* password, const char* query, const char* predicate,
+                   const char* typeList, const std::string& place) {
     ODBC_IMPORT rec{dataSource, user, password, query, predicate, typeList ? typeList : "", place};
-    auto& list = ODBC_Imports;
-    auto pos = list.begin();
-    while (pos != list.end() && pos->dataSource != rec.dataSource)
+    auto pos = imports.begin();
+    while (pos != imports.end() && pos->dataSource != rec.dataSource)
         ++pos;
-    list.insert(pos, std::move(rec));
+    imports.insert(pos, std::move(rec));
 }
 
 namespace {
@@ -654,7 +641,7 @@ bool plainIdentifier(const std::string& name) {
 bool odbcImport(Program& program) {
     DBManager db;
     const ODBC_IMPORT* previous = nullptr;
-    for (const ODBC_IMPORT& import : ODBC_Imports) {
+    for (const ODBC_IMPORT& import : program.ODBC_Imports) {
         // One connection serves consecutive imports of one data source with
         // the same credentials; other credentials get a connection of their
         // own.
@@ -676,14 +663,15 @@ bool odbcImport(Program& program) {
     return true;
 }
 
-ExportEnd odbcExport(const ExportSettings& settings, const VATOMSET& facts,
-                     const INTERPRET* interpretation, const GINTERPRET* model, HeldAtoms* held) {
+ExportEnd odbcExport(const std::vector<ODBC_EXPORT>& exports, const ExportSettings& settings,
+                     const VATOMSET& facts, const INTERPRET* interpretation,
+                     const GINTERPRET* model, HeldAtoms* held) {
     // A signal during an export waits until its rows and the table it
     // created are gone (on MariaDB and MySQL a CREATE TABLE is committed at
     // once), then ends the exports; the exports before it stay written.
     SignalGuard guard;
     ExportEnd end;
-    for (const ODBC_EXPORT& e : ODBC_Exports) {
+    for (const ODBC_EXPORT& e : exports) {
         if (!RunExport(e, settings, facts, interpretation, model, held))
             end.failed = true;
         if (const int sig = PendingSignal()) {

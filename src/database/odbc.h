@@ -2,9 +2,10 @@
 //
 // How it works: the grammar records every "#import" line through
 // odbcAddImport (records of one data source are kept together) and every
-// "#export" line as an ODBC_EXPORT appended to ODBC_Exports. odbcImport runs
-// all imports once before the basic rewriting, adding facts to the program it is handed;
-// odbcExport runs every export once for the first printed model. Both talk
+// "#export" line as an ODBC_EXPORT, into the program it reads
+// (core/odbc_directives.h). odbcImport runs the program's imports once
+// before the basic rewriting, adding facts to that program; odbcExport
+// runs the exports it is handed once for the first printed model. Both talk
 // to the database through a DBManager, one connection at a time, and report
 // in their own "ODBC error (<step>, <code>)" form followed by the driver's
 // diagnostic. An export writes its rows through one prepared statement
@@ -24,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "core/odbc_directives.h"
 #include "core/program.h"
 #include "database/database_settings.h"
 #include "database/dbmanager.h"
@@ -35,47 +37,16 @@ class GINTERPRET;
 
 namespace velmor::database {
 
-// One "#import": data source, user, password, SELECT text, predicate, type
-// list (the type names joined by ", ", or empty), and where it was read
-// ("FILE: line N", "" for generated text).
-struct ODBC_IMPORT {
-    std::string dataSource;
-    std::string user;
-    std::string password;
-    std::string query;
-    std::string predicate;
-    std::string typeList;
-    std::string place;
-};
+// Stores a new import record in imports before the first record of the
+// same data source (byte-wise comparison), else at the end.
+void odbcAddImport(std::vector<ODBC_IMPORT>& imports, const char* dataSource, const char* user,
+                   const char* password, const char* query, const char* predicate,
+                   const char* typeList, const std::string& place);
 
-// One "#export": data source, user, password, table, predicate, delete
-// condition (empty when none was given), and where it was read (as for
-// an import).
-struct ODBC_EXPORT {
-    std::string dataSource;
-    std::string user;
-    std::string password;
-    std::string table;
-    std::string predicate;
-    std::string deleteCondition;
-    std::string place;
-};
-
-std::vector<ODBC_IMPORT>& odbcImports();
-std::vector<ODBC_EXPORT>& odbcExports();
-inline std::vector<ODBC_IMPORT>& ODBC_Imports = odbcImports();
-inline std::vector<ODBC_EXPORT>& ODBC_Exports = odbcExports();
-
-// Stores a new import record before the first record of the same data
-// source (byte-wise comparison), else at the end.
-void odbcAddImport(const char* dataSource, const char* user, const char* password,
-                   const char* query, const char* predicate, const char* typeList,
-                   const std::string& place);
-
-// Runs all imports, adding their rows to the program's facts (or, for a
-// rule-defined predicate, to its rules); a failure prints "Error during ODBC connect." or
-// "Error during ODBC Import." and answers false (the driver ends the run
-// with code 1).
+// Runs all imports of the program (Program::ODBC_Imports), adding their
+// rows to the program's facts (or, for a rule-defined predicate, to its
+// rules); a failure prints "Error during ODBC connect." or "Error during
+// ODBC Import." and answers false (the driver ends the run with code 1).
 bool odbcImport(Program& program);
 
 // Atoms an export writes that are held outside the interpretations it is
@@ -108,13 +79,14 @@ struct ExportEnd {
     int signal = 0;
 };
 
-// Runs every export for one model: the true atoms of the model (by ground
-// atom), the program's facts when settings.printFacts, the true atoms of the
-// interpretation decided during grounding, and the held atoms (null: none).
+// Runs every export of exports (the program's, Program::ODBC_Exports) for
+// one model: the true atoms of the model (by ground atom), the program's
+// facts when settings.printFacts, the true atoms of the interpretation
+// decided during grounding, and the held atoms (null: none).
 // A failing directive is reported and does not stop the others.
-ExportEnd odbcExport(const ExportSettings& settings, const VATOMSET& facts,
-                     const INTERPRET* interpretation, const GINTERPRET* model,
-                     HeldAtoms* held = nullptr);
+ExportEnd odbcExport(const std::vector<ODBC_EXPORT>& exports, const ExportSettings& settings,
+                     const VATOMSET& facts, const INTERPRET* interpretation,
+                     const GINTERPRET* model, HeldAtoms* held = nullptr);
 
 // The program's own SQL text is one statement: no ";" outside quoted
 // texts and quoted names, except at the end.

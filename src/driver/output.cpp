@@ -25,7 +25,6 @@
 
 namespace velmor::driver {
 
-using database::ODBC_Exports;
 using database::odbcExport;
 using dbeval::DBAnswerTable;
 
@@ -109,11 +108,11 @@ namespace {
 
 // What the #export directives get beside the model with ground rules left
 // for the model generator: facts, and the atoms the database decided that
-// the model shows (copied into room). Without #export directives, facts
+// the model shows (copied into room). Without database support, facts
 // itself.
 const INTERPRET* WithDatabaseAtoms(const DBAnswer& answer, const INTERPRET* facts,
                                    INTERPRET& room) {
-    if (!DatabaseSupport || ODBC_Exports.empty())
+    if (!DatabaseSupport)
         return facts;
     if (facts != nullptr)
         room = *facts;
@@ -128,7 +127,8 @@ void PrintDatabaseAtoms(ATOMSET::printFilter& filter, const DBAnswer& answer) {
 }
 
 void ExportResult(OutputState& output, const INTERPRET* facts, const GINTERPRET* model) {
-    if (ODBC_Exports.empty())
+    const std::vector<ODBC_EXPORT>& exports = output.program.ODBC_Exports;
+    if (exports.empty())
         return;
     ExportSettings settings = ExportSettingsFromOptions();
     // In database-support mode the database's answer holds the facts
@@ -141,10 +141,10 @@ void ExportResult(OutputState& output, const INTERPRET* facts, const GINTERPRET*
         // The database's answer holds every atom.
         const std::unique_ptr<database::HeldAtoms> held =
             dbeval::ExportedAtoms(output.databaseAnswer);
-        end = odbcExport(settings, output.program.facts, nullptr, nullptr, held.get());
+        end = odbcExport(exports, settings, output.program.facts, nullptr, nullptr, held.get());
     } else {
         INTERPRET room;
-        end = odbcExport(settings, output.program.facts,
+        end = odbcExport(exports, settings, output.program.facts,
                          WithDatabaseAtoms(output.databaseAnswer, facts, room), model);
     }
     if (end.signal != 0)

@@ -54,7 +54,6 @@ using analysis::RewritingStatus;
 using analysis::SubsumptionCheckingRewriting;
 using database::AuxiliaryDirective;
 using database::DBManager;
-using database::ODBC_Imports;
 using database::odbcImport;
 using database::readDirectivesFile;
 using database::type_parser_error;
@@ -261,7 +260,7 @@ bool BothSidesDefined(unsigned negated) {
 // negation now, as one the program defines got it after the reading.
 RewritingStatus ImportFacts(Program& program, const RewritingSettings&) {
     timer[TIMER_PARSING].stop();
-    if (ODBC_Imports.empty())
+    if (program.ODBC_Imports.empty())
         return RewritingStatus::kDone;
     std::vector<unsigned> pending;
     for (unsigned negated : program.negativeAtoms)

@@ -25,8 +25,6 @@ namespace velmor {
 namespace language {
 
 #ifdef VELMOR_HAVE_ODBC_RECORDS
-using database::ODBC_EXPORT;
-using database::ODBC_Exports;
 using database::odbcAddImport;
 #endif
 
@@ -616,7 +614,8 @@ void ImportDirective(const char* source, char* user, char* password, char* selec
     if (!Unquote(select))
         return Error("select string must be enclosed by double quotes");
 #ifdef VELMOR_HAVE_ODBC_RECORDS
-    odbcAddImport(source, user, password, select, predicate, types, ReadPlaceText(line));
+    odbcAddImport(ReadingProgram().ODBC_Imports, source, user, password, select, predicate, types,
+                  ReadPlaceText(line));
 #endif
 }
 
@@ -635,7 +634,7 @@ void ExportDirective(const char* source, char* user, char* password, const char*
     if (*condition && !Unquote(condition))
         return Error("delete condition must be enclosed oby double quotes");
 #ifdef VELMOR_HAVE_ODBC_RECORDS
-    ODBC_Exports.push_back(
+    ReadingProgram().ODBC_Exports.push_back(
         ODBC_EXPORT{source, user, password, table, predicate, condition, ReadPlaceText(line)});
 #endif
 }

@@ -47,7 +47,6 @@ namespace velmor::dbeval {
 using database::DBManager;
 using database::DBStatement;
 using database::HeldAtoms;
-using database::ODBC_Exports;
 using database::OutputDirective;
 using database::RowBuffers;
 using database::SourceDB;
@@ -400,7 +399,7 @@ bool Solver::writesTable(const std::string& p, bool fact) const {
         return true;
     if (fact && !settings.printFacts)
         return false;
-    for (const auto& e : ODBC_Exports)
+    for (const auto& e : programRead->ODBC_Exports)
         if (e.predicate == p)
             return true;
     return false;
@@ -430,7 +429,7 @@ bool Solver::writesIntoRunTables() const {
                 return true;
     if (!queryTable.empty() && clash(working, queryTable))
         return true;
-    for (const auto& e : ODBC_Exports)
+    for (const auto& e : programRead->ODBC_Exports)
         if (clash(e.dataSource, e.table))
             return true;
     return false;
@@ -485,7 +484,7 @@ void Solver::readAnswer(bool remainder, bool violated, bool queryViolated,
         if (wanted(entry.first, false, shown))
             take(t, answer.derived.emplace_back(), shown);
     }
-    if (!listing && (outputsGiven() || !ODBC_Exports.empty()))
+    if (!listing && (outputsGiven() || !programRead->ODBC_Exports.empty()))
         addEmptyOutputTables(answer);
     if (!hold)
         answer.view = this;

@@ -6,14 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "database/odbc.h"
 #include "reader_fixture.h"
 #include "../../support/run_stop.h"
 
 using namespace velmor::language;
 using namespace velmor;
-using velmor::database::ODBC_Exports;
-using velmor::database::ODBC_Imports;
 
 namespace {
 
@@ -400,25 +397,27 @@ TEST(Reader, OverridingMarksEveryParent) {
 }
 
 TEST(Reader, DirectivesAreRecorded) {
-    ODBC_Imports.clear();
-    ODBC_Exports.clear();
+    std::vector<ODBC_IMPORT>& imports = TestProgram().ODBC_Imports;
+    std::vector<ODBC_EXPORT>& exports = TestProgram().ODBC_Exports;
+    imports.clear();
+    exports.clear();
     ReadResult r = Read(
         "#import(db, \"u\", \"pw\", \"select a from t\", pred, type : U_INT, CONST).\n"
         "  #import(db2, \"u\", \"pw\", \"s\", p2).\n"
         "#export(db, \"u\", \"pw\", pred, tab, \"x > 1\").\n"
         "#import(db, \"v\", \"pw\", \"s\", p3).");  // no final line end
     EXPECT_EQ(r.errors, 0) << r.messages;
-    ASSERT_EQ(ODBC_Imports.size(), 3u);
+    ASSERT_EQ(imports.size(), 3u);
     // records of one data source stay together, the latest first
-    EXPECT_EQ(ODBC_Imports[0].predicate, "p3");
-    EXPECT_EQ(ODBC_Imports[1].user, "u");
-    EXPECT_EQ(ODBC_Imports[1].query, "select a from t");
-    EXPECT_EQ(ODBC_Imports[1].typeList, "U_INT, CONST");
-    EXPECT_EQ(ODBC_Imports[2].dataSource, "db2");
-    ASSERT_EQ(ODBC_Exports.size(), 1u);
-    EXPECT_EQ(ODBC_Exports[0].table, "tab");
-    EXPECT_EQ(ODBC_Exports[0].predicate, "pred");
-    EXPECT_EQ(ODBC_Exports[0].deleteCondition, "x > 1");
+    EXPECT_EQ(imports[0].predicate, "p3");
+    EXPECT_EQ(imports[1].user, "u");
+    EXPECT_EQ(imports[1].query, "select a from t");
+    EXPECT_EQ(imports[1].typeList, "U_INT, CONST");
+    EXPECT_EQ(imports[2].dataSource, "db2");
+    ASSERT_EQ(exports.size(), 1u);
+    EXPECT_EQ(exports[0].table, "tab");
+    EXPECT_EQ(exports[0].predicate, "pred");
+    EXPECT_EQ(exports[0].deleteCondition, "x > 1");
 }
 
 TEST(Reader, DirectiveKeywordsOnlyAtTheBeginningOfALine) {
