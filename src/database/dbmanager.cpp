@@ -123,21 +123,31 @@ std::string DBManager::trafficReport() {
 }
 
 namespace {
-DatabaseSettings gSettings;
+// Whether the report is wanted (-stats): the exit handler below reads it,
+// and a handler takes no argument, so it is kept here beside the count it
+// prints (DBManager::traffic).
+bool gTrafficReported = false;
 
-void PrintTraffic() { std::fprintf(stderr, "%s\n", DBManager::trafficReport().c_str()); }
+void PrintTraffic() {
+    if (gTrafficReported)
+        std::fprintf(stderr, "%s\n", DBManager::trafficReport().c_str());
+}
 
-// The report is printed once per process, under -stats, at its end.
+// The report is printed once per process, under -stats, at its end: the
+// handler is registered at the first connection, so it runs before the
+// static destructors of what was made before it.
 void ReportTrafficAtExit() {
     static bool registered = false;
-    if (registered || !gSettings.reportTraffic)
+    if (registered)
         return;
     registered = true;
     std::atexit(PrintTraffic);
 }
 }  // namespace
 
-void DBManager::configure(const DatabaseSettings& settings) { gSettings = settings; }
+void DBManager::configure(const DatabaseSettings& settings) {
+    gTrafficReported = settings.reportTraffic;
+}
 
 namespace {
 // Whether a value can go into a connection string as it is: one that

@@ -2,10 +2,10 @@
 
 #include <iostream>
 
+#include "database/directives_reading.h"
+
 #include "core/options.h"
 #include "core/state.h"
-
-extern FILE* typeyyin;
 
 namespace velmor::database {
 
@@ -24,46 +24,31 @@ void Table::setName(const std::string& predicateName) {
         name = predicateName;
 }
 
-namespace {
-std::string gFileName;                // the directives file being read
-ReadStatus* gStatus = nullptr;        // its status while it is read
-AuxiliaryDirective* gInto = nullptr;  // the record it fills
-int gNoLine = 0;                      // the line outside a reading
-}  // namespace
-
-void readDirectivesFile(FILE* file, const char* name, ReadStatus& status,
-                        AuxiliaryDirective& into) {
-    gFileName = name;
-    gStatus = &status;
-    gInto = &into;
-    typeyyin = file;
-    typeyyparse();
-    gStatus = nullptr;
-    gInto = nullptr;
+int readDirectivesFile(FILE* file, const char* name, ReadStatus& status, AuxiliaryDirective& into) {
+    DirectivesReading reading(name, status, into);
+    // The scanner goes however the reading ends (an input the scanner
+    // cannot read ends the run from inside it).
+    struct Scanner {
+        DirectivesReading& reading;
+        ~Scanner() { EndDirectivesScanner(reading); }
+    } scanner{reading};
+    StartDirectivesScanner(reading, file);
+    typeyyparse(reading);
+    return reading.type_parser_error;
 }
 
-AuxiliaryDirective& directivesBeingRead() { return *gInto; }
-
-int& directivesLine() { return gStatus != nullptr ? gStatus->line : gNoLine; }
-
-const std::string& directivesFileName() { return gFileName; }
-
-std::string directivesPlace(int line) {
-    return (gFileName.empty() ? std::string() : gFileName + ": ") + "line " + std::to_string(line);
-}
-
-int typeyyerror(const char* message) {
-    if (!gFileName.empty())
-        std::cerr << gFileName << ": ";
-    std::cerr << "line " << directivesLine() << ": - " << message << " -" << std::endl;
+int typeyyerror(DirectivesReading& reading, const char* message) {
+    if (!reading.fileName.empty())
+        std::cerr << reading.fileName << ": ";
+    std::cerr << "line " << reading.status.line << ": - " << message << " -" << std::endl;
     return 0;
 }
 
 namespace {
 
-void Finding(const std::string& message) {
-    typeyyerror(message.c_str());
-    ++type_parser_error;
+void Finding(DirectivesReading& reading, const std::string& message) {
+    typeyyerror(reading, message.c_str());
+    ++reading.type_parser_error;
 }
 
 std::string ClashText(const Table& entry) {
@@ -72,18 +57,21 @@ std::string ClashText(const Table& entry) {
 
 }  // namespace
 
-bool typeConsistency(const Table& table, const std::map<std::string, Table, hFunction>& tables,
-                     unsigned typeCount, const std::string& workingSource) {
+bool typeConsistency(DirectivesReading& reading, const Table& table,
+                     const std::map<std::string, Table, hFunction>& tables, unsigned typeCount,
+                     const std::string& workingSource) {
     bool accepted = true;
     if (table.attributes.size() != typeCount) {
-        Finding("Table definition error Wrong definition of table/view: attribute number=" +
-                std::to_string(table.attributes.size()) +
-                " and type number=" + std::to_string(typeCount) + " don't matches.");
+        Finding(reading,
+                "Table definition error Wrong definition of table/view: attribute number=" +
+                    std::to_string(table.attributes.size()) +
+                    " and type number=" + std::to_string(typeCount) + " don't matches.");
         accepted = false;
     }
     if (!table.sql.empty() && table.attributes.empty() &&
         table.sourceDB.dataSource != workingSource) {
         Finding(
+            reading,
             "Table definition error SQL-statement and FROM can only used with complete definition of table.");
         accepted = false;
     }
@@ -92,25 +80,26 @@ bool typeConsistency(const Table& table, const std::map<std::string, Table, hFun
             const Table& other = entry.second;
             if (other.name == table.name &&
                 other.sourceDB.dataSource == table.sourceDB.dataSource) {
-                Finding("Table redefinitionTwo Table with same Alias name " + ClashText(other));
+                Finding(reading,
+                        "Table redefinitionTwo Table with same Alias name " + ClashText(other));
                 accepted = false;
                 break;
             }
             if (other.name != table.name && other.alias == table.alias) {
-                Finding("Two Table with same Alias name " + ClashText(other));
+                Finding(reading, "Two Table with same Alias name " + ClashText(other));
                 accepted = false;
                 break;
             }
         }
     }
     if (table.isView && table.keep) {
-        Finding("Wrong IDB mapping: KEEP_AFTER_EXECUTION not allowed with CREATE VIEW");
+        Finding(reading, "Wrong IDB mapping: KEEP_AFTER_EXECUTION not allowed with CREATE VIEW");
         return false;
     }
     return accepted;
 }
 
-bool outConsistency(const OutputDirective& directive,
+bool outConsistency(DirectivesReading& reading, const OutputDirective& directive,
                     const std::map<std::string, std::vector<OutputDirective>, hFunction>& outputs) {
     const auto list = outputs.find(directive.predName);
     if (list == outputs.end())
@@ -118,10 +107,10 @@ bool outConsistency(const OutputDirective& directive,
     for (const OutputDirective& other : list->second) {
         if (other.tableName == directive.tableName &&
             other.sourceDB.dataSource == directive.sourceDB.dataSource) {
-            typeyyerror("Two Equivalent Output Directive\n");
-            typeyyerror("About Predicate:");
-            typeyyerror(directive.predName.c_str());
-            ++type_parser_error;
+            typeyyerror(reading, "Two Equivalent Output Directive\n");
+            typeyyerror(reading, "About Predicate:");
+            typeyyerror(reading, directive.predName.c_str());
+            ++reading.type_parser_error;
             return false;
         }
     }

@@ -118,44 +118,10 @@ public:
     void setOutDirective(const OutputDirective& d) { outDirectives[d.predName].push_back(d); }
 };
 
-// Errors counted by the directives-file parser.
-inline int type_parser_error = 0;
-
-}  // namespace velmor::database
-
-// Reads the directives file from typeyyin (the directives-file grammar).
-int typeyyparse();
-
-namespace velmor::database {
-
 // Reads the open directives file `name` (the reader's messages name it)
 // into `into`, counting its lines in the status from the status's line on.
-// Each accepted directive is added to what `into` holds already.
-void readDirectivesFile(FILE* file, const char* name, ReadStatus& status, AuxiliaryDirective& into);
-// The record the directives file being read fills (for the grammar's
-// actions, which take no argument); only valid inside readDirectivesFile.
-AuxiliaryDirective& directivesBeingRead();
-// The line of the directives file being read (counted by its scanner).
-int& directivesLine();
-// The name of the directives file being read; empty before the first.
-const std::string& directivesFileName();
-// "FILE: line N" of line N of the directives file being read ("line N"
-// before the first file).
-std::string directivesPlace(int line);
-
-// Reports one message of the directives file on standard error, with the
-// file name and line; does not count.
-int typeyyerror(const char* message);
-
-// The consistency checks run before a directive is stored. Each finding is
-// reported through typeyyerror and counted in type_parser_error; the result
-// tells whether the record may be stored. typeCount is the number of types
-// the directive's type list gave; workingSource is the data source of the
-// working database.
-bool typeConsistency(const velmor::database::Table& table,
-                     const std::map<std::string, velmor::database::Table, hFunction>& tables,
-                     unsigned typeCount, const std::string& workingSource);
-bool outConsistency(const OutputDirective& directive,
-                    const std::map<std::string, std::vector<OutputDirective>, hFunction>& outputs);
+// Each accepted directive is added to what `into` holds already. Returns
+// the number of errors the file had (type_parser_error; 0: none).
+int readDirectivesFile(FILE* file, const char* name, ReadStatus& status, AuxiliaryDirective& into);
 
 }  // namespace velmor::database

@@ -94,36 +94,42 @@ size_t SkipBlanks(const std::string& text, size_t from = 0) {
 
 // --- the row builder ------------------------------------------------------
 
-std::vector<TERM> current_idents;
-bool row_open = false;
+// The row being turned into an atom, its columns added one by one: one
+// for each import (RunImport).
+struct ImportRow {
+    // The arguments of the row being converted.
+    std::vector<TERM> current_idents;
+    // A row has been started and not yet turned into an atom.
+    bool row_open = false;
+};
 
-void rdbms_rowcheck(const char*) {
-    if (!row_open) {
-        current_idents.clear();
-        row_open = true;
+void rdbms_rowcheck(ImportRow& row, const char*) {
+    if (!row.row_open) {
+        row.current_idents.clear();
+        row.row_open = true;
     }
 }
 
-void rdbms_sendInt(int value, const char* predicate) {
-    rdbms_rowcheck(predicate);
-    current_idents.push_back(TERM(value, 0));
+void rdbms_sendInt(ImportRow& row, int value, const char* predicate) {
+    rdbms_rowcheck(row, predicate);
+    row.current_idents.push_back(TERM(value, 0));
 }
 
-void rdbms_sendString(const char* text, size_t length, const char* predicate) {
-    rdbms_rowcheck(predicate);
+void rdbms_sendString(ImportRow& row, const char* text, size_t length, const char* predicate) {
+    rdbms_rowcheck(row, predicate);
     std::string value(text, std::min(length, std::strlen(text)));
     size_t end = value.size();
     while (end > 1 && value[end - 1] == ' ')
         --end;
     value.resize(end);
-    current_idents.push_back(TERM(("\"" + value + "\"").c_str()));
+    row.current_idents.push_back(TERM(("\"" + value + "\"").c_str()));
 }
 
-void rdbms_sendRowEnd(const char* predicate, Program& program) {
-    if (!row_open)
+void rdbms_sendRowEnd(ImportRow& row, const char* predicate, Program& program) {
+    if (!row.row_open)
         return;
-    row_open = false;
-    ATOM atom(predicate, &current_idents);
+    row.row_open = false;
+    ATOM atom(predicate, &row.current_idents);
     PREDICATE_NAMES& preds = ATOM::Predicates;
     const PREDICATE_NAMES::TYPE kind = preds.kindOf(atom.pred);
     if (kind == PREDICATE_NAMES::PRED_UNDEF || kind == PREDICATE_NAMES::PRED_EDB) {
@@ -225,7 +231,8 @@ std::string RealText(double value) {
 
 // Converts the current row's column to an argument of the row; false on
 // failure (reported).
-bool ConvertColumn(DBQuery& query, SQLUSMALLINT number, const Column& col, const char* predicate) {
+bool ConvertColumn(DBQuery& query, SQLUSMALLINT number, const Column& col, const char* predicate,
+                   ImportRow& row) {
     std::string text;
     bool null = false;
     int64_t whole = 0;
@@ -238,7 +245,7 @@ bool ConvertColumn(DBQuery& query, SQLUSMALLINT number, const Column& col, const
         return false;
     }
     if (null) {
-        rdbms_sendString("null", 4, predicate);
+        rdbms_sendString(row, "null", 4, predicate);
         return true;
     }
     int value = 0;
@@ -248,12 +255,12 @@ bool ConvertColumn(DBQuery& query, SQLUSMALLINT number, const Column& col, const
             while (end > 0 && text[end - 1] == ' ')
                 --end;
             text.resize(end);
-            rdbms_rowcheck(predicate);
-            current_idents.push_back(TERM(text.c_str()));
+            rdbms_rowcheck(row, predicate);
+            row.current_idents.push_back(TERM(text.c_str()));
             return true;
         }
         case Conversion::QConst:
-            rdbms_sendString(text.c_str(), text.size(), predicate);
+            rdbms_sendString(row, text.c_str(), text.size(), predicate);
             return true;
         case Conversion::UInt:
         case Conversion::URInt:
@@ -281,7 +288,7 @@ bool ConvertColumn(DBQuery& query, SQLUSMALLINT number, const Column& col, const
                 std::cerr << "Error in conversion type." << std::endl;
                 return false;
             }
-            rdbms_sendInt(value, predicate);
+            rdbms_sendInt(row, value, predicate);
             return true;
         case Conversion::Automatic:
             break;
@@ -348,6 +355,7 @@ bool RunImport(DBManager& db, const ODBC_IMPORT& import, Program& program) {
                      col.conversion == Conversion::QConst;
     }
     const char* predicate = import.predicate.c_str();
+    ImportRow row;
     for (;;) {
         const int fetched = query.fetch();
         if (fetched == 0)
@@ -357,14 +365,12 @@ bool RunImport(DBManager& db, const ODBC_IMPORT& import, Program& program) {
             return false;
         }
         for (size_t i = 0; i < columns.size(); ++i) {
-            if (!ConvertColumn(query, static_cast<SQLUSMALLINT>(i + 1), columns[i], predicate)) {
-                row_open = false;
+            if (!ConvertColumn(query, static_cast<SQLUSMALLINT>(i + 1), columns[i], predicate, row))
                 return false;
-            }
         }
         if (columns.empty())
-            rdbms_rowcheck(predicate);
-        rdbms_sendRowEnd(predicate, program);
+            rdbms_rowcheck(row, predicate);
+        rdbms_sendRowEnd(row, predicate, program);
     }
     return true;
 }

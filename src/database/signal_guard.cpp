@@ -17,6 +17,8 @@ namespace velmor::database {
 
 namespace {
 
+// The state below is the process's: the signal handler and the guard's
+// thread reach it, and neither takes an argument that could carry a record.
 volatile std::sig_atomic_t gPendingSignal = 0;
 // Set while work is under way that a signal waits for.
 volatile std::sig_atomic_t gDatabaseWork = 0;

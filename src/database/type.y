@@ -3,22 +3,26 @@
  * How it works: one USEDB directive, then USEFUNCTION directives, USE and
  * CREATE directives in any mix, at most one QUERY directive, and OUTPUT and
  * DBOUTPUT directives in any mix. Each accepted directive goes into the
- * record readDirectivesFile fills (directivesBeingRead) after its
- * consistency check; each directive has an
- * error production that prints its usage text and skips to the directive's
- * closing ".", so one bad directive costs one counted error and parsing goes
- * on with the next.
+ * record readDirectivesFile fills (the reading's `into`; the reading,
+ * database/directives_reading.h, is the parse parameter) after its
+ * consistency check; each directive has an error production that prints
+ * its usage text and skips to the directive's closing ".", so one bad
+ * directive costs one counted error and parsing goes on with the next.
  *
  * Invariants:
- *  - attrList and cursor belong to one USE or CREATE directive: both are
- *    reset when the directive ends, however it ends, and when a parse starts.
+ *  - the reading's attrList and cursor belong to one USE or CREATE
+ *    directive: both are reset when the directive ends, however it ends;
+ *    every parse has a reading of its own.
  *  - data source, user and password reach the store without the double
  *    quotes a quoted STRING carries.
  *  - every error except "syntax error" and "Type definition error" is
- *    counted in type_parser_error, a parser stack overflow included.
+ *    counted in the reading's type_parser_error, a parser stack overflow
+ *    included.
  */
 %define api.prefix {typeyy}
 %define api.token.prefix {TT_}
+%parse-param {velmor::database::DirectivesReading& reading}
+%lex-param {velmor::database::DirectivesReading& reading}
 
 %code top {
 #include <cstdio>
@@ -30,7 +34,7 @@
 
 %code requires {
 #include <string>
-#include "database/directives.h"
+#include "database/directives_reading.h"
 
 using velmor::database::AuxiliaryDirective;
 using velmor::database::DefaultDialect;
@@ -39,36 +43,20 @@ using velmor::database::OutputDirective;
 using velmor::database::SourceDB;
 using velmor::database::Table;
 using velmor::database::TableAttribute;
-using velmor::database::directivesBeingRead;
-using velmor::database::directivesFileName;
-using velmor::database::directivesLine;
-using velmor::database::directivesPlace;
+using velmor::database::DirectivesReading;
 using velmor::database::outConsistency;
 using velmor::database::typeConsistency;
-using velmor::database::type_parser_error;
 using velmor::database::typeyyerror;
 }
 
 %code {
-extern FILE *typeyyin;
-int typeyylex();
-void typeyyStartFile(FILE *file);
-
 namespace {
-
-std::vector<TableAttribute> attrList;
-unsigned cursor = 0;
-// Whether the tables of the USE directive being read stay after the run:
-// set while its FROM clause is read (only those of the working database).
-bool keepEDB = true;
-
-AuxiliaryDirective &Into() { return directivesBeingRead(); }
 
 // A parser stack overflow is an error of the file like any other: counted,
 // so that a partly read file is not used.
-const char *ParserMessage(const char *text) {
+const char *ParserMessage(DirectivesReading &reading, const char *text) {
     if (std::strcmp(text, "memory exhausted") == 0) {
-        ++type_parser_error;
+        ++reading.type_parser_error;
         return "parser stack overflow";
     }
     return text;
@@ -89,63 +77,64 @@ std::string Take(std::string *text) {
 }
 
 // The data source of a directive whose keyword was read on line.
-SourceDB *Source(std::string *source, std::string *user, std::string *password, int line) {
+SourceDB *Source(const DirectivesReading &reading, std::string *source, std::string *user,
+                 std::string *password, int line) {
     return new SourceDB{Unquoted(Take(source)), Unquoted(Take(user)), Unquoted(Take(password)),
-                        directivesPlace(line)};
+                        reading.place(line)};
 }
 
-void EndTableDirective() {
-    attrList.clear();
-    cursor = 0;
+void EndTableDirective(DirectivesReading &reading) {
+    reading.attrList.clear();
+    reading.cursor = 0;
 }
 
-void Count(const char *message) {
-    typeyyerror(message);
-    ++type_parser_error;
+void Count(DirectivesReading &reading, const char *message) {
+    typeyyerror(reading, message);
+    ++reading.type_parser_error;
 }
 
-void Usage(const char *usage) {
+void Usage(DirectivesReading &reading, const char *usage) {
     std::ostringstream msg;
     msg << "Directive is defined as: \n\t" << usage;
-    Count(msg.str().c_str());
+    Count(reading, msg.str().c_str());
 }
 
-void AddType(const std::string &type) {
-    if (cursor < attrList.size())
-        attrList[cursor++].type = type;
+void AddType(DirectivesReading &reading, const std::string &type) {
+    if (reading.cursor < reading.attrList.size())
+        reading.attrList[reading.cursor++].type = type;
     else
-        typeyyerror("Type definition error\n");
+        typeyyerror(reading, "Type definition error\n");
 }
 
 // A USE or CREATE mapping; stored when it passes its check.
-void StoreTable(bool edb, std::string tableName, std::string alias, std::string sql, bool view, bool keep,
-                const SourceDB &source) {
+void StoreTable(DirectivesReading &reading, bool edb, std::string tableName, std::string alias,
+                std::string sql, bool view, bool keep, const SourceDB &source) {
     Table table;
     table.setName(tableName);
     table.alias = alias.empty() ? tableName : alias;
     table.sql = sql;
     table.isView = view;
     table.keep = keep;
-    table.attributes = attrList;
+    table.attributes = reading.attrList;
     table.sourceDB = source;
-    auto &tables = edb ? Into().EDBTables : Into().IDBTables;
-    if (typeConsistency(table, tables, cursor, Into().sourceDB.dataSource))
+    auto &tables = edb ? reading.into.EDBTables : reading.into.IDBTables;
+    if (typeConsistency(reading, table, tables, reading.cursor, reading.into.sourceDB.dataSource))
         tables[table.alias] = table;
     else
-        Count(edb ? "Error in USE directive" : "Error in CREATE directive");
-    EndTableDirective();
+        Count(reading, edb ? "Error in USE directive" : "Error in CREATE directive");
+    EndTableDirective(reading);
 }
 
-void StoreOutput(OutputDirective directive, const char *rejection) {
-    if (outConsistency(directive, Into().outDirectives))
-        Into().setOutDirective(directive);
+void StoreOutput(DirectivesReading &reading, OutputDirective directive, const char *rejection) {
+    if (outConsistency(reading, directive, reading.into.outDirectives))
+        reading.into.setOutDirective(directive);
     else
-        Count(rejection);
+        Count(reading, rejection);
 }
 
 }  // namespace
 
-#define YY_(Msgid) ParserMessage(Msgid)
+#define YY_(Msgid) ParserMessage(reading, Msgid)
 #define YYINITDEPTH 200
 #define YYMAXDEPTH 10000
 }
@@ -170,12 +159,6 @@ void StoreOutput(OutputDirective directive, const char *rejection) {
 
 %destructor { delete $$; } <text> <source>
 
-%initial-action {
-    typeyyStartFile(typeyyin);
-    EndTableDirective();
-    keepEDB = true;
-}
-
 %%
 
 directives
@@ -184,7 +167,7 @@ directives
         {
             // Nothing can be resynchronised at this level: the rest of the
             // file is skipped, counted once.
-            ++type_parser_error;
+            ++reading.type_parser_error;
             YYACCEPT;
         }
     ;
@@ -192,8 +175,8 @@ directives
 usedb
     : USEDB STRING ':' STRING ':' STRING likeclause '.'
         {
-            SourceDB *source = Source($2, $4, $6, $1);
-            AuxiliaryDirective &into = Into();
+            SourceDB *source = Source(reading, $2, $4, $6, $1);
+            AuxiliaryDirective &into = reading.into;
             into.sourceDB = *source;
             delete source;
             into.dialect = Take($7);
@@ -202,7 +185,7 @@ usedb
                 into.dialect = DefaultDialect;
         }
     | USEDB error '.'
-        { Usage("USEDB DataSourceName:UserName:Password \n\t\t[LIKE {POSTGRES | ORACLE | DB2 | SQLSERVER | MYSQL}]."); }
+        { Usage(reading, "USEDB DataSourceName:UserName:Password \n\t\t[LIKE {POSTGRES | ORACLE | DB2 | SQLSERVER | MYSQL}]."); }
     ;
 
 likeclause
@@ -235,7 +218,7 @@ function
             Function f;
             f.dbName = Take($2);
             f.progName = Take($4);
-            Into().functions[f.progName] = f;
+            reading.into.functions[f.progName] = f;
         }
     ;
 
@@ -247,32 +230,32 @@ query
             t.setName(Take($2));
             t.alias = "#query";
             t.keep = true;
-            Into().IDBTables["#query"] = t;
+            reading.into.IDBTables["#query"] = t;
         }
-    | QUERY error '.'           { Usage("QUERY TableName."); }
+    | QUERY error '.'           { Usage(reading, "QUERY TableName."); }
     ;
 
 use
     : USE STRING attributeclause as from mapto '.'
         {
-            const bool keep = keepEDB;
-            StoreTable(true, Take($2), Take($6), Take($4), false, keep, *$5);
+            const bool keep = reading.keepEDB;
+            StoreTable(reading, true, Take($2), Take($6), Take($4), false, keep, *$5);
             delete $5;
         }
     | USE error '.'
         {
-            Usage("USE TableName [( AttributeList )] \n\t\t[AS ( \"SQL-stm\" )] [FROM DataSourceName:UserName:Password] \n\t\tMAPTO EdbPredName [( TypeList )].");
-            EndTableDirective();
+            Usage(reading, "USE TableName [( AttributeList )] \n\t\t[AS ( \"SQL-stm\" )] [FROM DataSourceName:UserName:Password] \n\t\tMAPTO EdbPredName [( TypeList )].");
+            EndTableDirective(reading);
         }
     ;
 
 create
     : CREATE view STRING attributeclause as mapto keepclause '.'
-        { StoreTable(false, Take($3), Take($6), Take($5), $2, $7, SourceDB()); }
+        { StoreTable(reading, false, Take($3), Take($6), Take($5), $2, $7, SourceDB()); }
     | CREATE error '.'
         {
-            Usage("CREATE [VIEW] TableName [( AttributeList )] [AS ( \"SQL-stm\" )] \n\t\tMAPTO IdbPredName [( TypeList )] [KEEP_AFTER_EXECUTION].");
-            EndTableDirective();
+            Usage(reading, "CREATE [VIEW] TableName [( AttributeList )] [AS ( \"SQL-stm\" )] \n\t\tMAPTO IdbPredName [( TypeList )] [KEEP_AFTER_EXECUTION].");
+            EndTableDirective(reading);
         }
     ;
 
@@ -287,8 +270,8 @@ attributeclause
     ;
 
 attributelist
-    : STRING                    { attrList.emplace_back(Take($1), ""); }
-    | attributelist ',' STRING  { attrList.emplace_back(Take($3), ""); }
+    : STRING                    { reading.attrList.emplace_back(Take($1), ""); }
+    | attributelist ',' STRING  { reading.attrList.emplace_back(Take($3), ""); }
     ;
 
 as
@@ -303,13 +286,13 @@ as
 from
     : %empty
         {
-            $$ = new SourceDB(Into().sourceDB);
-            keepEDB = true;
+            $$ = new SourceDB(reading.into.sourceDB);
+            reading.keepEDB = true;
         }
     | FROM STRING ':' STRING ':' STRING
         {
-            $$ = Source($2, $4, $6, $1);
-            keepEDB = $$->dataSource == Into().sourceDB.dataSource;
+            $$ = Source(reading, $2, $4, $6, $1);
+            reading.keepEDB = $$->dataSource == reading.into.sourceDB.dataSource;
         }
     ;
 
@@ -320,8 +303,8 @@ mapto
     ;
 
 typelist
-    : typename                  { AddType(Take($1)); }
-    | typelist ',' typename     { AddType(Take($3)); }
+    : typename                  { AddType(reading, Take($1)); }
+    | typelist ',' typename     { AddType(reading, Take($3)); }
     ;
 
 typename
@@ -352,13 +335,13 @@ dboutput
         {
             OutputDirective d;
             d.predName = "#ALL#";
-            SourceDB *source = Source($2, $4, $6, $1);
+            SourceDB *source = Source(reading, $2, $4, $6, $1);
             d.sourceDB = *source;
             delete source;
             d.overwrite = true;
-            StoreOutput(d, "Error in DBOUTPUT directive");
+            StoreOutput(reading, d, "Error in DBOUTPUT directive");
         }
-    | DBOUTPUT error '.'        { Usage("DBOUTPUT DataSourceName:UserName:Password."); }
+    | DBOUTPUT error '.'        { Usage(reading, "DBOUTPUT DataSourceName:UserName:Password."); }
     ;
 
 out
@@ -371,10 +354,10 @@ out
             d.sourceDB = *$5;
             delete $5;
             d.overwrite = $2;
-            StoreOutput(d, "Error in OUTPUT directive");
+            StoreOutput(reading, d, "Error in OUTPUT directive");
         }
     | OUTPUT error '.'
-        { Usage("OUTPUT [{APPEND | OVERWRITE}] PredName \n\t\t[AS TableName] IN DataSourceName:UserName:Password."); }
+        { Usage(reading, "OUTPUT [{APPEND | OVERWRITE}] PredName \n\t\t[AS TableName] IN DataSourceName:UserName:Password."); }
     ;
 
 mode
@@ -389,7 +372,7 @@ outas
     ;
 
 in
-    : IN STRING ':' STRING ':' STRING   { $$ = Source($2, $4, $6, $1); }
+    : IN STRING ':' STRING ':' STRING   { $$ = Source(reading, $2, $4, $6, $1); }
     ;
 
 %%

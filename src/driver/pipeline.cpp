@@ -56,7 +56,6 @@ using database::AuxiliaryDirective;
 using database::DBManager;
 using database::odbcImport;
 using database::readDirectivesFile;
-using database::type_parser_error;
 using dbeval::MarkTablePredicatesDefined;
 using dbeval::ReadUseTables;
 using dbeval::Solver;
@@ -104,12 +103,13 @@ void CheckOptionConflicts(const RunSettings& settings) {
 
 // --- reading --------------------------------------------------------------------
 
-// Hands one open file to the reader its name asks for.
+// Hands one open file to the reader its name asks for; the errors of a
+// directives file are added to directiveErrors.
 void ReadFile(RunState& run, const char* name, FILE* file, Program& program,
-              AuxiliaryDirective& directives, ReadStatus& status) {
+              AuxiliaryDirective& directives, ReadStatus& status, int& directiveErrors) {
     if (EndsWith(name, ".typ") && DatabaseSupport) {
         // The directives file of the database-support mode.
-        readDirectivesFile(file, name, status, directives);
+        directiveErrors += readDirectivesFile(file, name, status, directives);
         return;
     }
     const FrontendRow* reader = ReaderRowOf(name);
@@ -131,10 +131,12 @@ void ReadFile(RunState& run, const char* name, FILE* file, Program& program,
 }
 
 // Reads every input file, then standard input when asked; one status counts
-// the errors of all of them.
+// the errors of all of them but the directives files, whose errors are
+// counted apart.
 void ReadInputs(int argc, char** argv, const RunSettings& settings, RunState& run, Program& program,
                 AuxiliaryDirective& directives) {
     ReadStatus status;
+    int directiveErrors = 0;
     for (int i = 1; i < argc; ++i) {
         const char* name = argv[i];
         if (name[0] == '-')
@@ -158,7 +160,7 @@ void ReadInputs(int argc, char** argv, const RunSettings& settings, RunState& ru
         if (OptionVerbosity != 0)
             std::cout << "Reading \"" << name << "\"" << std::endl;
         status.line = 1;
-        ReadFile(run, name, file, program, directives, status);
+        ReadFile(run, name, file, program, directives, status, directiveErrors);
         std::fclose(file);
     }
     if (settings.readStdin) {
@@ -166,7 +168,7 @@ void ReadInputs(int argc, char** argv, const RunSettings& settings, RunState& ru
         status.line = 1;
         ParseFile(stdin, program, status);
     }
-    if (status.errors + type_parser_error != 0) {
+    if (status.errors + directiveErrors != 0) {
         std::cerr << "Aborting due to parser errors." << std::endl;
         StopRun(1);
     }

@@ -19,16 +19,8 @@
 using namespace velmor;
 using velmor::database::AuxiliaryDirective;
 using velmor::database::readDirectivesFile;
-using velmor::database::type_parser_error;
-
-namespace {
-
-// The counter as it is before any directives file was read.
-void ResetStore() { type_parser_error = 0; }
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    ResetStore();
     std::string text(reinterpret_cast<const char*>(data), size);
     FILE* file = fmemopen(const_cast<char*>(text.data()), text.size() ? text.size() : 1, "r");
     if (file == nullptr)

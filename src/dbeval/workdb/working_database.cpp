@@ -435,10 +435,6 @@ WorkingDatabase::RegistryLock::~RegistryLock() {
     give.fetch();
 }
 
-// The process keeps the file open to its end: closing any descriptor of a
-// file drops every lock this process holds on it, SQLite's own included.
-static int gHeldFile = -1;
-
 namespace {
 
 // The file of a SQLite connection's main database into *file ("" for one
@@ -459,13 +455,13 @@ bool WorkingDatabase::sharesFileWith(DBManager& other) {
     std::string file;
     struct stat mine {};
     struct stat theirs {};
-    return gHeldFile >= 0 && MainFileOf(other, &file, DBQuery::kQuiet) && !file.empty() &&
-           fstat(gHeldFile, &mine) == 0 && stat(file.c_str(), &theirs) == 0 &&
+    return heldFile >= 0 && MainFileOf(other, &file, DBQuery::kQuiet) && !file.empty() &&
+           fstat(heldFile, &mine) == 0 && stat(file.c_str(), &theirs) == 0 &&
            mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino;
 }
 
 void WorkingDatabase::holdDatabase() {
-    if (gHeldFile >= 0)
+    if (heldFile >= 0)
         return;
     std::string file;
     if (!MainFileOf(db, &file, DBQuery::kReport))
@@ -491,7 +487,7 @@ void WorkingDatabase::holdDatabase() {
         }
         pause();
     }
-    gHeldFile = fd;
+    heldFile = fd;
 }
 
 std::string WorkingDatabase::mark() const { return kMarkPrefix + tag; }

@@ -353,6 +353,11 @@ private:
     void pause();
     // SQLite: waits for the database file (see prepare).
     void holdDatabase();
+    // The descriptor of the database file held (-1: none). It stays open
+    // to the end of the process, also past this object: closing any
+    // descriptor of a file drops every lock the process holds on it,
+    // SQLite's own included.
+    int heldFile = -1;
     // Whether a run still going has recorded the table.
     bool recordedByOther(const std::string& table);
 

@@ -27,14 +27,13 @@ void ResetStore() { parsed = AuxiliaryDirective(); }
 
 Parsed Parse(const std::string& text) {
     ResetStore();
-    type_parser_error = 0;
     ReadStatus status;
     FILE* file = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
     testing::internal::CaptureStderr();
-    readDirectivesFile(file, "t.typ", status, parsed);
+    const int errors = readDirectivesFile(file, "t.typ", status, parsed);
     Parsed p;
     p.messages = testing::internal::GetCapturedStderr();
-    p.errors = type_parser_error;
+    p.errors = errors;
     std::fclose(file);
     return p;
 }
