@@ -62,6 +62,7 @@ bool SqlModel(RunState&, MODEL_GENERATOR* generator, const INTERPRET* facts,
               const GINTERPRET* model) {
     return sql::SqlModelCallback(generator, facts, model);
 }
+void SqlDecided(RunState&, const INTERPRET* facts) { sql::SqlCallback(facts); }
 
 void PlanningAfterParsing(RunState& run, Program& program) {
     planning::AfterParsing(run.planning, program);
@@ -101,7 +102,8 @@ const FrontendRow kRows[] = {
      nullptr,
      DatalogCallback,
      nullptr,
-     ModelsStopped},
+     ModelsStopped,
+     nullptr},
     {ServesBrave,
      {nullptr, nullptr},
      nullptr,
@@ -110,7 +112,8 @@ const FrontendRow kRows[] = {
      nullptr,
      BraveCallback,
      nullptr,
-     QueryStopped},
+     QueryStopped,
+     nullptr},
     {ServesCautious,
      {nullptr, nullptr},
      nullptr,
@@ -119,7 +122,8 @@ const FrontendRow kRows[] = {
      nullptr,
      CautiousCallback,
      nullptr,
-     QueryStopped},
+     QueryStopped,
+     nullptr},
     {ServesDiagnosis,
      {".hyp", ".obs"},
      nullptr,
@@ -128,7 +132,8 @@ const FrontendRow kRows[] = {
      DiagnosisAfterGrounding,
      DiagnosisModel,
      DiagnosisCheck,
-     DiagnosisStopped},
+     DiagnosisStopped,
+     nullptr},
     // Grounding decides SQL queries alone; with other program files ground
     // rules may remain, and every answer set's tuples print.
     {ServesSql,
@@ -139,7 +144,8 @@ const FrontendRow kRows[] = {
      nullptr,
      SqlModel,
      nullptr,
-     nullptr},
+     nullptr,
+     SqlDecided},
     {IsPlanning,
      {".plan", nullptr},
      "No planning frontend selected.",
@@ -148,7 +154,8 @@ const FrontendRow kRows[] = {
      PlanningAfterGrounding,
      PlanningModel,
      PlanningCheck,
-     PlanningStopped},
+     PlanningStopped,
+     nullptr},
 };
 
 }  // namespace

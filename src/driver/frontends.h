@@ -50,6 +50,10 @@ struct FrontendRow {
     RowCallback check;
     // Prints what a search that a signal stopped found and has not printed.
     void (*stopped)(RunState& run, generator::MODEL_GENERATOR& generator);
+    // Prints the one model that grounding decided alone (its decided
+    // atoms), where the row prints it otherwise than its model callback
+    // does; null: the model callback prints it.
+    void (*decided)(RunState& run, const INTERPRET* facts);
 };
 
 // The row serving `frontend`.

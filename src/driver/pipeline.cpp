@@ -35,7 +35,6 @@
 #include "driver/query.h"
 #include "driver/run_state.h"
 #include "driver/stats.h"
-#include "frontends/sql/sql_frontend.h"
 #include "generator/generate.h"
 #include "grounding/grounding.h"
 #include "language/parser.h"
@@ -612,8 +611,9 @@ int ReportSingleModel(RunState& run, const Program& program, const GroundProgram
     if (OptionVerbosity != 0)
         std::cout << '\n';
     timer[TIMER_TOTAL].stop();
-    if (OptionFrontend == Frontend::kSql) {
-        velmor::sql::SqlCallback(&ground.decided);
+    const FrontendRow& frontend = FrontendRowOf(OptionFrontend);
+    if (frontend.decided != nullptr) {
+        frontend.decided(run, &ground.decided);
     } else if (OptionFrontend != Frontend::kNone) {
         if (run.callbacks.model != nullptr)
             run.callbacks.model(nullptr, &ground.decided, nullptr);
