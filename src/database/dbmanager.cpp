@@ -184,10 +184,27 @@ std::string ConnectionString(const char* source, const char* user, const char* p
 }
 }  // namespace
 
+namespace {
+// The room a connection is given before the driver manager connects: it
+// loads the driver then, and does not survive an allocation that fails
+// inside SQLConnect (it copies into the null it got). Asking operator new
+// for the room first makes running out of memory there end the run as it
+// ends anywhere else (the driver's new-handler), with its message; the
+// room is handed back at once.
+constexpr size_t kConnectionRoom = size_t{8} << 20;
+
+void MakeRoomForConnection() {
+    // volatile: the allocation is made, not optimised away.
+    void* volatile room = ::operator new(kConnectionRoom);
+    ::operator delete(room);
+}
+}  // namespace
+
 bool DBManager::connect(const char* source, const char* user, const char* password,
                         const char** step) {
     ReportTrafficAtExit();
     close();
+    MakeRoomForConnection();
     dataSource = source;
     loginUser = user;
     identifierQuote = 0;
