@@ -118,7 +118,7 @@ int Solver::DBGround(const DBEvalSettings& given, const AuxiliaryDirective& read
     // A view is written by the output directives now, while the run's
     // tables are there, and read while the driver prints it; the driver
     // ends the run afterwards (endRun).
-    if (status == 0 && answer.view != nullptr) {
+    if (status == 0 && answer.view) {
         bool written = false;
         status = failureOf([&] { written = answer.outputs.write(answer); });
         if (status == 0 && written)

@@ -100,28 +100,12 @@ public:
     // answer that is a view (DBAnswer::view) is read until then. Safe to
     // call on every way out (it does its work once); it never throws.
     void endRun();
-    // The atoms of a table of the answer, each read from the working
-    // database as it is fetched and handed to visit until visit returns
-    // false; with terms (the answer is being made) the texts are
-    // remembered, without them (a view) the read ends its transaction.
-    // transient: the visited atom lives only during its visit, and the
-    // constants its row brought in are forgotten after it
-    // (TransientConstants), so a long read does not grow the constants.
+    // The atoms of a table of the answer being made (DBView::read with the
+    // engine's view).
     void streamAtoms(const DBAnswerTable& table, const database::HeldAtoms::Visit& visit,
                      residue::ColumnTerms* terms = nullptr, bool transient = false);
-    // streamAtoms for a view, which the driver reads after DBGround: a
-    // failure leaves by EvaluationFailed (its message printed), which the
-    // driver's print of the answer catches.
-    void readView(const DBAnswerTable& table, const database::HeldAtoms::Visit& visit,
-                  bool transient = false);
-    // The statement that copies a table of the answer into table of the
-    // data source where, when that is the working database's and every
-    // column of the table (types) takes the values as the row-by-row
-    // writing gives them (exportForm: an #export's values, else an
-    // output directive's); empty otherwise.
-    std::string copyStatement(const DBAnswerTable& t, database::DBManager& target,
-                              const database::SourceDB& where, const std::string& table,
-                              const std::vector<SQLSMALLINT>& types, bool exportForm);
+    // What the answer's tables are read and copied with (DBView).
+    DBView view() const;
     // Drops what the run created; safe to call on every way out of the run
     // (it does its work once). Only its own DROP statements may fail with a
     // warning alone.

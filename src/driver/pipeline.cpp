@@ -403,7 +403,7 @@ public:
         Solver::catchSignals();
     }
     ~WorkingDatabaseGuard() {
-        answer.view = nullptr;
+        answer.view = dbeval::DBView();
         solver.endRun();
         SetEndOfRunCleanup(nullptr);
         if (const int signal = Solver::releaseSignals())

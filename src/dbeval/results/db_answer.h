@@ -13,8 +13,9 @@
 // them with eachAtom.
 //
 // When the database decided the whole program the answer is a view: a
-// table's rows are fetched from the working database while eachAtom
-// visits them, each row handed on as it arrives, so the client holds one
+// table's rows are fetched from the working database (through the
+// answer's DBView, a value that names the working database, its statement
+// generator and its table map) while eachAtom visits them, each row handed on as it arrives, so the client holds one
 // row at a time however many atoms are printed: a visited atom lives only
 // during its visit, and the constants its row brought are forgotten after
 // it (a visitor keeps what it needs as text). The working database
@@ -43,10 +44,13 @@
 #include <string>
 #include <vector>
 
+#include <sql.h>
+
 #include "core/atom.h"
 #include "database/directives.h"
 
 namespace velmor::database {
+class DBManager;
 class HeldAtoms;
 }
 
@@ -55,9 +59,14 @@ namespace velmor::dbeval {
 using database::AuxiliaryDirective;
 using database::TableAttribute;
 
-class Solver;
+class SqlStatementGenerator;
+class TableCatalog;
 class WorkingDatabase;
 struct DBAnswer;
+
+namespace residue {
+class ColumnTerms;
+}
 
 // The atoms of one predicate's table and the columns they were read from.
 struct DBAnswerTable {
@@ -72,6 +81,43 @@ struct DBAnswerTable {
     // The printing may show them (-filter, -pfilter, -facts); a table only
     // an output directive or an #export writes is not visited to print.
     bool shown = true;
+};
+
+// What the atoms of an answer's tables are read from the working database
+// with, as they are visited: DBGround hands it with an answer that is a
+// view, and it stays good until the driver ends the run (Solver::endRun),
+// which the pointed-to parts outlive. Empty (no connection): the answer
+// holds its atoms.
+struct DBView {
+    // Returns false to stop the visit (as database::HeldAtoms::Visit).
+    using Visit = std::function<bool(const ATOM&)>;
+
+    WorkingDatabase* connection = nullptr;
+    const SqlStatementGenerator* generator = nullptr;
+    const TableCatalog* tables = nullptr;
+    // The working data source (the directives' USEDB).
+    database::SourceDB working;
+
+    explicit operator bool() const { return connection != nullptr; }
+    // The atoms of a table of the answer, each read from the working
+    // database as it is fetched and handed to visit until visit returns
+    // false; with terms (the answer is being made) the texts are
+    // remembered, without them (a view the driver reads) the read ends its
+    // transaction. transient: the visited atom lives only during its
+    // visit, and the constants its row brought in are forgotten after it
+    // (TransientConstants), so a long read does not grow the constants. A
+    // failure leaves by EvaluationFailed (its message printed), which
+    // DBGround or the driver's print of the answer catches.
+    void read(const DBAnswerTable& table, const Visit& visit, residue::ColumnTerms* terms = nullptr,
+              bool transient = false) const;
+    // The statement that copies a table of the answer into table of the
+    // data source where, when that is the working database's and every
+    // column of the table (types) takes the values as the row-by-row
+    // writing gives them (exportForm: an #export's values, else an
+    // output directive's); empty otherwise.
+    std::string copyStatement(const DBAnswerTable& t, database::DBManager& target,
+                              const database::SourceDB& where, const std::string& table,
+                              const std::vector<SQLSMALLINT>& types, bool exportForm) const;
 };
 
 // What the output directives (OUTPUT, DBOUTPUT and the table of a QUERY
@@ -126,9 +172,9 @@ struct DBAnswer {
     bool showFacts = true;
     // The answers of a non-ground query: the "#query" atoms, one a tuple.
     DBAnswerTable query;
-    // The engine whose working database the tables are read from as they
-    // are visited; null when the answer holds its atoms.
-    Solver* view = nullptr;
+    // What the tables are read from as they are visited; empty when the
+    // answer holds its atoms.
+    DBView view;
     // What the output directives write it with.
     DBOutputs outputs;
     // Under -instantiate the answer is the listing: the tables it shows,

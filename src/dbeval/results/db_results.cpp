@@ -249,14 +249,14 @@ private:
         const unsigned n = static_cast<unsigned>(w.rows->columns.size());
         // A table without rows: held without atoms, or in a view a
         // predicate with no table of the run.
-        if (n == 0 || (answer.view == nullptr ? w.rows->atoms.empty() : w.rows->source.empty()))
+        if (n == 0 || (!answer.view ? w.rows->atoms.empty() : w.rows->source.empty()))
             return true;
         std::vector<SQLSMALLINT> types;
         if (!db.columnTypes(name, types) || types.size() != n)
             types.assign(n, SQL_VARCHAR);
-        if (answer.view != nullptr) {
+        if (answer.view) {
             const std::string copy =
-                answer.view->copyStatement(*w.rows, db, source, name, types, false);
+                answer.view.copyStatement(*w.rows, db, source, name, types, false);
             if (!copy.empty())
                 return db.executeUpdate(copy.c_str());
         }
@@ -304,18 +304,18 @@ private:
 // --- the answer ------------------------------------------------------------------
 
 void DBAnswer::eachAtom(const DBAnswerTable& table, const AtomVisit& visit) const {
-    if (view == nullptr) {
+    if (!view) {
         for (const ATOM& a : table.atoms)
             visit(a);
         return;
     }
-    view->readView(
+    view.read(
         table,
         [&visit](const ATOM& a) {
             visit(a);
             return true;
         },
-        true);
+        nullptr, true);
 }
 
 void Solver::describeTable(const Table& t, DBAnswerTable& into, bool shown) {
@@ -328,15 +328,29 @@ void Solver::describeTable(const Table& t, DBAnswerTable& into, bool shown) {
     into.shown = shown;
 }
 
+DBView Solver::view() const {
+    DBView v;
+    v.connection = connection.get();
+    v.generator = generator.get();
+    v.tables = &tables;
+    v.working = directives->sourceDB;
+    return v;
+}
+
 void Solver::streamAtoms(const DBAnswerTable& t, const HeldAtoms::Visit& visit,
                          residue::ColumnTerms* terms, bool transient) {
+    view().read(t, visit, terms, transient);
+}
+
+void DBView::read(const DBAnswerTable& t, const Visit& visit, residue::ColumnTerms* terms,
+                  bool transient) const {
     if (t.source.empty())
         return;
     const std::string& p = t.predicate;
     const std::pair<unsigned, bool> known = ATOM::Predicates.find(p.c_str());
     const bool propositional = known.second && ATOM::Predicates.arityOf(known.first) == 0;
     const unsigned n = static_cast<unsigned>(t.columns.size());
-    const Table* mapping = tables.mappingOf(p);
+    const Table* mapping = tables->mappingOf(p);
     LastRow last(n);
     const OrderedRead read = OrderedSelect(*generator, t.source, t.columns);
     std::vector<TERM> args;
@@ -348,7 +362,7 @@ void Solver::streamAtoms(const DBAnswerTable& t, const HeldAtoms::Visit& visit,
     try {
         ForEachOrderedRow(
             *connection, *generator, t.source, t.columns, read, [&](const RowBuffers& row) {
-                checkSignal();
+                connection->checkSignal();
                 if (!read.distinct && last.repeats(row))
                     return;
                 // A row's new constants are forgotten once it is visited.
@@ -377,13 +391,6 @@ void Solver::streamAtoms(const DBAnswerTable& t, const HeldAtoms::Visit& visit,
     // same database (an output, an #export) then writes without waiting
     // for the reader's locks.
     connection->resumeWork();
-}
-
-void Solver::readView(const DBAnswerTable& t, const HeldAtoms::Visit& visit, bool transient) {
-    // A view is read while the driver prints, outside DBGround: a failed
-    // read leaves by EvaluationFailed (its message printed), which the
-    // driver's print of the answer catches.
-    streamAtoms(t, visit, nullptr, transient);
 }
 
 // Whether the answer needs the table of predicate p (a fact's when fact):
@@ -487,7 +494,7 @@ void Solver::readAnswer(bool remainder, bool violated, bool queryViolated,
     if (!listing && (outputsGiven() || !programRead->ODBC_Exports.empty()))
         addEmptyOutputTables(answer);
     if (!hold)
-        answer.view = this;
+        answer.view = view();
 }
 
 // A predicate an output directive writes may have no table: nothing
@@ -575,10 +582,9 @@ void Solver::keepListed(DBAnswer& answer) const {
 
 // --- copies inside the working database -------------------------------------------
 
-std::string Solver::copyStatement(const DBAnswerTable& t, DBManager& target, const SourceDB& where,
+std::string DBView::copyStatement(const DBAnswerTable& t, DBManager& target, const SourceDB& where,
                                   const std::string& table, const std::vector<SQLSMALLINT>& types,
-                                  bool exportForm) {
-    const SourceDB& working = directives->sourceDB;
+                                  bool exportForm) const {
     const size_t n = t.columns.size();
     if (t.source.empty() || n == 0 || types.size() != n || where.dataSource != working.dataSource ||
         where.userName != working.userName)
@@ -627,20 +633,20 @@ public:
         forTables(predicate, [&](const DBAnswerTable& t) {
             if (!more)
                 return;
-            if (answer.view == nullptr) {
+            if (!answer.view) {
                 for (const ATOM& a : t.atoms)
                     if (!(more = visit(a)))
                         return;
                 return;
             }
-            answer.view->readView(t, [&](const ATOM& a) { return more = visit(a); });
+            answer.view.read(t, [&](const ATOM& a) { return more = visit(a); });
         });
     }
 
     Copy copyInto(DBManager& db, const std::string& dataSource, const std::string& user,
                   const std::string& predicate, const std::string& table,
                   const std::vector<SQLSMALLINT>& columnTypes) override {
-        if (answer.view == nullptr)
+        if (!answer.view)
             return kNotHere;
         SourceDB where;
         where.dataSource = dataSource;
@@ -648,7 +654,7 @@ public:
         std::vector<std::string> copies;
         bool all = true;
         forTables(predicate, [&](const DBAnswerTable& t) {
-            copies.push_back(answer.view->copyStatement(t, db, where, table, columnTypes, true));
+            copies.push_back(answer.view.copyStatement(t, db, where, table, columnTypes, true));
             all = all && !copies.back().empty();
         });
         if (!all || copies.empty())
@@ -735,7 +741,7 @@ bool DBOutputs::write(const DBAnswer& answer) const {
         return true;
     // The targets' connections read the run's tables (a copy) or wait for
     // no lock of the working connection (a stream).
-    if (answer.view != nullptr)
+    if (answer.view)
         connection->commitWork(true);
     if (writeTables(answer))
         return true;
