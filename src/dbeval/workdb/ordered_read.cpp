@@ -57,9 +57,8 @@ void ForEachOrderedRow(WorkingDatabase& db, const SqlStatementGenerator& g,
     // One name per numbered table of the run (a visit may read another
     // table while this one is open), with the run's tag: the registry
     // records it, and runs beside each other never share a name there.
-    static unsigned numberedTables = 0;
     const std::string numbered =
-        g.sqlName(g.runTableName("t_velmor_page_" + std::to_string(++numberedTables)));
+        g.sqlName(g.runTableName("t_velmor_page_" + std::to_string(db.nextNumberedTable())));
     std::string order;
     for (const TableAttribute& a : attributes)
         order += (order.empty() ? "v." : ", v.") + g.sqlName(a.name);

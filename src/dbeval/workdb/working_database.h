@@ -288,8 +288,12 @@ public:
     // Acts on a noted signal (see the invariants; the signals are noted by
     // database/signal_guard.h).
     void checkSignal();
+    // The number of the next numbered table a paged read makes (from 1;
+    // see ordered_read.h): one name per table while another is open.
+    unsigned nextNumberedTable() { return ++numberedTables; }
 
 private:
+    unsigned numberedTables = 0;
     DBManager db;
     const SqlStatementGenerator* names = nullptr;
     std::function<void()> cleanup;
