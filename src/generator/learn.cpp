@@ -158,6 +158,11 @@ private:
     std::vector<uint32_t> weakAtOrAbove;
     std::vector<Lit> costTrail;
     std::vector<uint32_t> boundPos;
+    // the trail's size after the bound's last scan, which stays done while
+    // no literal of weak constraints becomes true, the bound holds and no
+    // literal below that size is undone (0: a scan is due)
+    size_t boundScanned = 0;
+    COST costScratch;  // a cost the bound's comparisons build
 
     // --- aggregates ------------------------------------------------------
     // A #count or #sum is linear: its value is `constant` plus the weight
@@ -379,10 +384,12 @@ void Learner::addCostOf(Lit l, bool add) {
             cost.weights[w.level] -= w.weight;
     }
     // literals are undone in the reverse order of their assignment
-    if (add)
+    if (add) {
         costTrail.push_back(l);
-    else
+        boundScanned = 0;
+    } else {
         costTrail.pop_back();
+    }
 }
 
 // Whether the cost so far reaches the bound (passes it, when every model
@@ -521,6 +528,8 @@ bool Learner::passesBound(COST const& sum, unsigned& from) const {
 // (a tie is decided by the levels below).  Each one's reason is built when
 // it is asked for.  True: a literal was assigned.
 bool Learner::propagateBound() {
+    if (boundScanned != 0)
+        return false;
     COST const& b = bound();
     bool assigned = false;
     const uint32_t pos = uint32_t(costTrail.size());
@@ -541,6 +550,8 @@ bool Learner::propagateBound() {
         for (Lit l : weakLits)
             if (litValue(l) == kUnassigned)
                 imply(l);
+        if (costTrail.size() == pos)
+            boundScanned = trail.size();
         return assigned;
     }
     const size_t above = weakAtOrAbove[h + 1], upTo = weakAtOrAbove[h];
@@ -557,13 +568,15 @@ bool Learner::propagateBound() {
             continue;
         }
         // a tie at h: the levels below decide
-        COST sum = cost;
+        costScratch = cost;
         for (int32_t e = firstWeak[l]; e >= 0; e = nextWeak[size_t(e)])
-            sum.weights[weak[size_t(e)].level] += weak[size_t(e)].weight;
+            costScratch.weights[weak[size_t(e)].level] += weak[size_t(e)].weight;
         unsigned from = 0;
-        if (passesBound(sum, from))
+        if (passesBound(costScratch, from))
             imply(l);
     }
+    if (costTrail.size() == pos)
+        boundScanned = trail.size();
     return assigned;
 }
 
@@ -575,7 +588,8 @@ CRef Learner::reasonFor(uint32_t v) {
         return r;
     const Lit l = MakeLit(v, value[v] == kTrue);  // the false literal
     const uint32_t pos = boundPos[v];
-    COST before = cost;
+    COST& before = costScratch;
+    before = cost;
     for (size_t k = pos; k < costTrail.size(); ++k)
         for (int32_t e = firstWeak[costTrail[k]]; e >= 0; e = nextWeak[size_t(e)])
             before.weights[weak[size_t(e)].level] -= weak[size_t(e)].weight;
@@ -815,6 +829,8 @@ void Learner::cancelUntil(int level) {
     trail.resize(start);
     propagated = start;
     unfoundedSeen = std::min(unfoundedSeen, start);
+    if (start < boundScanned)
+        boundScanned = 0;
     levelStart.resize(size_t(level));
     flippedLevel.resize(size_t(level));
 }
@@ -2107,6 +2123,7 @@ bool Learner::foundTotalAssignment() {
     // as the lookahead search reports a model (foundStableModel)
     if (!g.optimumKnown)
         g.bestCost = std::make_unique<COST>(cost);
+    boundScanned = 0;
     if (!g.bestModel)
         g.bestModel = std::make_unique<GINTERPRET>(g.costLevels);
     g.bestModel->values = model.values;
