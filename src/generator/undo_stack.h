@@ -113,16 +113,19 @@ public:
     }
 
 private:
+    // The growth and the level markers are out of line: the handlers that
+    // save counters inline push, and a call on its usual path would make
+    // each of them save registers.
     ELEMENT& slot() {
-        if (top == elements.size())
-            elements.resize(elements.empty() ? 256 : 2 * elements.size());
+        if (__builtin_expect(top == elements.size(), 0))
+            grow(1);
         return elements[top++];
     }
-    void grow(size_t count) {
+    [[gnu::noinline, gnu::cold]] void grow(size_t count) {
         while (elements.size() - top < count)
             elements.resize(elements.empty() ? 256 : 2 * elements.size());
     }
-    void pushMarkers(int level) {
+    [[gnu::noinline]] void pushMarkers(int level) {
         while (recordedLevel < level) {
             ++recordedLevel;
             starts.push_back(top);
