@@ -819,7 +819,7 @@ void Learner::cancelUntil(int level) {
             moveBounds(trail[k - 1], true);
         phase[v] = value[v] == kTrue ? 1 : 0;
         value[v] = kUnassigned;
-        litValues[2 * v] = litValues[2 * v + 1] = kUnassigned;
+        litValues[MakeLit(v, false)] = litValues[MakeLit(v, true)] = kUnassigned;
         reasonOf[v] = kNoClause;
         if (loopsExist && v < atomCount && componentOf[v] >= 0 && sourceOf[v] == kNoSource)
             queueSourceless(v);
