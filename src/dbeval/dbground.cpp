@@ -22,7 +22,7 @@
 #include "core/options.h"
 #include "core/print.h"
 #include "core/state.h"
-#include "dbeval/remainder/remainder.h"
+#include "dbeval/statements/memory_grounder.h"
 #include "dbeval/solver.h"
 
 namespace velmor::dbeval {
@@ -190,13 +190,13 @@ void Solver::giveUpAsMemory(const DEPGRAPH<ATOM>& g) {
             else if (!it->atom.isAggregate() && it->atom.getKind() != PREDICATE_NAMES::PRED_BUILTIN)
                 atoms = atoms && sizeOf(it->atom) > 0;
         if (atoms)
-            residue::groundingOrder(*rule.body, 0, programRead->maxInteger, &sizes);
+            memory_grounder::groundingOrder(*rule.body, 0, programRead->maxInteger, &sizes);
         return atoms;
     };
     std::vector<Rule> definitions;
     auto askHeld = [&](const Rule& rule, bool isConstraint) {
         const Rule held =
-            residue::groundersForm(rule, isConstraint, settings.rewriting, &definitions);
+            memory_grounder::groundersForm(rule, isConstraint, settings.rewriting, &definitions);
         for (const Rule& d : definitions) {
             const bool atoms = ask(d);
             sizeOf(d.head->front()) = atoms ? 1 : 0;

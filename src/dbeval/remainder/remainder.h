@@ -13,7 +13,8 @@
 //
 // The Solver members that do this are declared in the marked block at the
 // end of class Solver (dbeval/solver.h); this header holds the free helpers
-// they share, so the tests can reach them without a database.
+// they share, so the tests can reach them without a database (what memory's
+// grounder makes of a rule is statements/memory_grounder.h).
 //
 // Invariants: a symbolic constant goes into a table as
 // column_text::storedConstant gives it (dbeval/statements/column_text.h). A user's
@@ -27,7 +28,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "analysis/rewriting.h"
 #include "core/atom.h"
 #include "core/rule.h"
 #include "core/term.h"
@@ -62,26 +62,6 @@ private:
 // predicate table records for it (a predicate it does not know yet becomes
 // an IDB predicate).
 ATOM atomOf(const std::string& name, std::vector<TERM>&& terms);
-
-// The rule (or, isConstraint, the constraint in a rule without head) as
-// memory's grounder holds it: the projection rewriting, which the database
-// mode skips, replaces the literals with variables of their own by the
-// atoms of its auxiliary predicates, whose defining rules go to
-// definitions when given.
-TRULE<ATOM, TLITERAL<ATOM>> groundersForm(
-    const TRULE<ATOM, TLITERAL<ATOM>>& rule, bool isConstraint,
-    analysis::RewritingSettings settings,
-    std::vector<TRULE<ATOM, TLITERAL<ATOM>>>* definitions = nullptr);
-
-// The body indices of a rule's literals in the join order of memory's
-// grounder under the ordering reorder (-OGo), asked of its OrderedBody
-// with the atoms per predicate index in sizes (null: one each) and no
-// atoms to take selectivities from: the places those decide are not read.
-// Under -OGo0 it ends the run as the grounder does on an unbound
-// comparison (not when a positive literal has no atoms: the grounder
-// skips such a body).
-std::vector<unsigned> groundingOrder(const TCONJUNCTION<TLITERAL<ATOM>>& body, int reorder,
-                                     int maxInteger, const std::vector<unsigned>* sizes = nullptr);
 
 }  // namespace residue
 

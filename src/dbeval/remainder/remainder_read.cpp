@@ -9,18 +9,16 @@
 #include <memory>
 #include <sstream>
 
-#include "analysis/projection.h"
 #include "core/aggregate.h"
 #include "core/internal_error.h"
 #include "core/print.h"
 #include "core/state.h"
 #include "dbeval/remainder/remainder.h"
+#include "dbeval/statements/memory_grounder.h"
 #include "dbeval/solver.h"
-#include "grounding/ordered_body.h"
 
 namespace velmor::dbeval {
 
-using analysis::Project;
 using analysis::RewritingSettings;
 using database::DBManager;
 using database::DBQuery;
@@ -95,53 +93,6 @@ int guardOf(bool isVariable, unsigned guard, bool inclusive, int strictStep, con
 }
 
 }  // namespace
-
-Solver::Rule residue::groundersForm(const Solver::Rule& rule, bool isConstraint,
-                                    RewritingSettings settings,
-                                    std::vector<Solver::Rule>* definitions) {
-    if (!settings.projection || !rule.body)
-        return rule;
-    settings.databaseSupport = false;
-    std::vector<Solver::Rule> rules{rule};
-    Solver::Rule held(rule);
-    if (!isConstraint) {
-        Project(rules, nullptr, 0, true, settings);
-        held = std::move(rules.front());
-    } else {
-        std::vector<TCONSTRAINT<TLITERAL<ATOM>>> constraints{
-            TCONSTRAINT<TLITERAL<ATOM>>(*rule.body)};
-        Project(rules, &constraints, 0, false, settings);
-        *held.body = std::move(constraints.front());
-    }
-    if (definitions)
-        definitions->assign(std::make_move_iterator(rules.begin() + 1),
-                            std::make_move_iterator(rules.end()));
-    return held;
-}
-
-std::vector<unsigned> residue::groundingOrder(const TCONJUNCTION<TLITERAL<ATOM>>& body, int reorder,
-                                              int maxInteger, const std::vector<unsigned>* given) {
-    namespace g = velmor::grounding;
-    static const VATOMSET noFacts;
-    static const INTERPRET noAtoms;
-    const size_t predicates = ATOM::Predicates.size();
-    std::vector<unsigned> sizes(predicates, 1);
-    if (given)
-        std::copy(given->begin(), given->begin() + std::min(given->size(), predicates),
-                  sizes.begin());
-    const std::unique_ptr<bool[]> solved(new bool[predicates]);
-    std::fill(solved.get(), solved.get() + predicates, true);
-    g::GrounderSettings settings;
-    settings.reorder = reorder;
-    // Statistics over no atoms: the sizes alone decide.
-    g::DBDICTIONARY dictionary(noFacts, noAtoms);
-    const g::OrderedBody ordered(body, sizes.data(), nullptr, solved.get(), dictionary, true, 0,
-                                 settings, std::max(maxInteger, 0));
-    std::vector<unsigned> order;
-    for (unsigned p = 0; p < ordered.getSize(); ++p)
-        order.push_back(ordered.indexAt(p));
-    return order;
-}
 
 // Which value columns of a ground-rule table hold no NULL (one pass over
 // the table), and an index over the first of them (three text columns fit
@@ -445,7 +396,7 @@ private:
         if (!g.source || !g.source->body || a.literal >= g.source->body->size() ||
             !(*g.source->body)[a.literal].atom.isAggregate())
             return;
-        Solver::Rule shown = residue::groundersForm(*g.source, g.isConstraint, rewriting);
+        Solver::Rule shown = memory_grounder::groundersForm(*g.source, g.isConstraint, rewriting);
         AGGREGATEFUNCTION& f =
             sameAggregate(*g.source->body, a.literal, *shown.body).getAggregateFunction();
         f.groundSet = std::make_unique<AGGREGATESET>();

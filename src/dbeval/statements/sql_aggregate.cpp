@@ -35,7 +35,7 @@
 #include "core/end_of_run.h"
 #include "core/print.h"
 #include "dbeval/statements/sql_generator.h"
-#include "dbeval/remainder/remainder.h"
+#include "dbeval/statements/memory_grounder.h"
 #include "dbeval/statements/sql_text.h"
 
 namespace velmor::dbeval {
@@ -152,7 +152,7 @@ std::vector<size_t> SqlStatementGenerator::aggregatesInGroundingOrder(const Body
     if (groundingReorder < 2 || order.size() < 2)
         return order;
     order.clear();
-    for (unsigned b : residue::groundingOrder(body, groundingReorder, maxInteger))
+    for (unsigned b : memory_grounder::groundingOrder(body, groundingReorder, maxInteger))
         if (body[b].atom.isAggregate())
             order.push_back(b);
     return order;
