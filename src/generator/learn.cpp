@@ -233,15 +233,15 @@ private:
     void addCostOf(Lit l, bool add);
     bool costExceedsBound(std::vector<Lit>& nogood) const;
     void buildBound();
-    bool passesBound(COST const& sum, unsigned& from) const;
-    void boundReason(COST const& sum, unsigned from, size_t count, std::vector<Lit>& out) const;
+    bool passesBound(const COST& sum, unsigned& from) const;
+    void boundReason(const COST& sum, unsigned from, size_t count, std::vector<Lit>& out) const;
     bool propagateBound();
     CRef reasonFor(uint32_t v);
-    COST const& bound() const { return *g.bestCost; }
+    const COST& bound() const { return *g.bestCost; }
     bool build();
-    Lit bodyLiteral(GCONJUNCTION const* body, std::unordered_map<std::string, Lit>& bodies);
+    Lit bodyLiteral(const GCONJUNCTION* body, std::unordered_map<std::string, Lit>& bodies);
     bool addProgramClause(std::vector<Lit> lits);
-    CRef storeClause(std::vector<Lit> const& lits, bool learned, uint32_t lbd);
+    CRef storeClause(const std::vector<Lit>& lits, bool learned, uint32_t lbd);
     void attach(CRef c);
     void enqueue(Lit l, CRef reason);
     CRef propagate();
@@ -251,7 +251,7 @@ private:
     uint32_t abstractLevel(uint32_t v) const { return 1u << (unsigned(levelOf[v]) & 31u); }
     bool resolveConflict(CRef conflict);
     bool addClauseDuringSearch(std::vector<Lit> lits, bool learned);
-    void learnFrom(std::vector<Lit> const& lits, int backLevel, uint32_t lbd, bool learned);
+    void learnFrom(const std::vector<Lit>& lits, int backLevel, uint32_t lbd, bool learned);
     void bumpVar(uint32_t v);
     void bumpClause(CRef c);
     void reduceLearned();
@@ -265,18 +265,18 @@ private:
     bool foundTotalAssignment();
     void openLevel(Lit l, bool flipped);
     bool nextBranch(int from);
-    bool loopNogoods(GINTERPRET const& model, GATOMSET const* checked, bool checkedFound, bool hcf);
+    bool loopNogoods(const GINTERPRET& model, const GATOMSET* checked, bool checkedFound, bool hcf);
     bool buildAggregates();
-    bool buildExtreme(AGGREGATEFUNCTION const& fn, Lit g, AggregateAtomInfo const& info);
+    bool buildExtreme(const AGGREGATEFUNCTION& fn, Lit g, const AggregateAtomInfo& info);
     bool finishAggregates();
     void moveBounds(Lit l, bool undo);
     CRef checkAggregate(Aggregate& ag);
     // out of line, so that the loop over the watches stays as it was
     [[gnu::noinline]] CRef checkAggregatesOf(uint32_t v);
-    void elementsOf(Aggregate const& ag, bool trueOnes, bool falseOnes);
-    CRef transientClause(Lit first, std::vector<Lit> const& lits);
+    void elementsOf(const Aggregate& ag, bool trueOnes, bool falseOnes);
+    CRef transientClause(Lit first, const std::vector<Lit>& lits);
     CRef conflictOf(Lit l);
-    bool imply(Lit l, CRef& reason, Lit g, bool trueOnes, bool falseOnes, Aggregate const& ag);
+    bool imply(Lit l, CRef& reason, Lit g, bool trueOnes, bool falseOnes, const Aggregate& ag);
     bool aggregatesHold() const;
     void buildComponents();
     bool sourceHolds(uint32_t r, uint32_t a) const;
@@ -309,11 +309,11 @@ uint32_t Learner::newVar() {
 // The literal that holds exactly when the body holds: the constant true
 // for an empty one, the one literal of a body of one, or the variable of
 // the body (shared by rules and weak constraints with the same body).
-Lit Learner::bodyLiteral(GCONJUNCTION const* body, std::unordered_map<std::string, Lit>& bodies) {
+Lit Learner::bodyLiteral(const GCONJUNCTION* body, std::unordered_map<std::string, Lit>& bodies) {
     if (body == nullptr || body->empty())
         return trueLit;
     std::vector<Lit> lits;
-    for (auto const& l : *body)
+    for (const auto& l : *body)
         lits.push_back(MakeLit(l.getAtom().index, l.isNegative()));
     std::sort(lits.begin(), lits.end());
     lits.erase(std::unique(lits.begin(), lits.end()), lits.end());
@@ -322,7 +322,7 @@ Lit Learner::bodyLiteral(GCONJUNCTION const* body, std::unordered_map<std::strin
             return Negate(trueLit);  // never holds
     if (lits.size() == 1)
         return lits[0];
-    std::string key(reinterpret_cast<char const*>(lits.data()), lits.size() * sizeof(Lit));
+    std::string key(reinterpret_cast<const char*>(lits.data()), lits.size() * sizeof(Lit));
     auto found = bodies.find(key);
     if (found != bodies.end())
         return found->second;
@@ -339,7 +339,7 @@ Lit Learner::bodyLiteral(GCONJUNCTION const* body, std::unordered_map<std::strin
     return b;
 }
 
-CRef Learner::storeClause(std::vector<Lit> const& lits, bool learned, uint32_t lbd) {
+CRef Learner::storeClause(const std::vector<Lit>& lits, bool learned, uint32_t lbd) {
     CRef c = CRef(arena.size());
     arena.push_back(uint32_t(lits.size()));
     arena.push_back((learned ? kLearnedFlag : 0u) | (lbd << kLbdShift));
@@ -377,7 +377,7 @@ void Learner::enqueue(Lit l, CRef reason) {
 
 void Learner::addCostOf(Lit l, bool add) {
     for (int32_t k = firstWeak[l]; k >= 0; k = nextWeak[size_t(k)]) {
-        Weak const& w = weak[size_t(k)];
+        const Weak& w = weak[size_t(k)];
         if (add)
             cost.weights[w.level] += w.weight;
         else
@@ -396,7 +396,7 @@ void Learner::addCostOf(Lit l, bool add) {
 // within the bound is wanted); `nogood` then gets the clause that says so:
 // not all of the violations at the deciding level and above.
 bool Learner::costExceedsBound(std::vector<Lit>& nogood) const {
-    COST const& b = bound();
+    const COST& b = bound();
     int r = cost.compare(b);
     if (optimising ? r < 0 : r <= 0)
         return false;
@@ -418,9 +418,9 @@ bool Learner::costExceedsBound(std::vector<Lit>& nogood) const {
 // a weight above `from` and, of those whose highest level is `from`, as
 // many as keep the sum at `from` above the bound, the latest assigned
 // left out first.  Literals of level 0 are left out too.
-void Learner::boundReason(COST const& sum, unsigned from, size_t count,
+void Learner::boundReason(const COST& sum, unsigned from, size_t count,
                           std::vector<Lit>& out) const {
-    COST const& b = bound();
+    const COST& b = bound();
     const CostWeight bf = from < b.levels ? b.weights[from] : 0;
     // what may go at `from` while the sum stays above the bound there
     CostWeight spare = sum.weights[from] > bf ? sum.weights[from] - bf - 1 : 0;
@@ -432,7 +432,7 @@ void Learner::boundReason(COST const& sum, unsigned from, size_t count,
         bool above = false;
         CostWeight at = 0;
         for (int32_t e = firstWeak[t]; e >= 0; e = nextWeak[size_t(e)]) {
-            Weak const& w = weak[size_t(e)];
+            const Weak& w = weak[size_t(e)];
             if (w.level > from)
                 above = true;
             else if (w.level == from)
@@ -506,8 +506,8 @@ void Learner::buildBound() {
 // Whether `sum` passes the bound (reaches it, while a cheaper model is
 // wanted); `from` gets the highest level at which the two differ (0 if
 // they are equal).
-bool Learner::passesBound(COST const& sum, unsigned& from) const {
-    COST const& b = bound();
+bool Learner::passesBound(const COST& sum, unsigned& from) const {
+    const COST& b = bound();
     int r = sum.compare(b);
     from = 0;
     for (unsigned i = sum.levels; i-- > 0;) {
@@ -530,7 +530,7 @@ bool Learner::passesBound(COST const& sum, unsigned& from) const {
 bool Learner::propagateBound() {
     if (boundScanned != 0)
         return false;
-    COST const& b = bound();
+    const COST& b = bound();
     bool assigned = false;
     const uint32_t pos = uint32_t(costTrail.size());
     auto imply = [&](Lit l) {
@@ -641,7 +641,7 @@ bool Learner::build() {
         newVar();
     trueLit = MakeLit(newVar(), false);
     enqueue(trueLit, kNoClause);
-    GRULES const& rules = m.rules;
+    const GRULES& rules = m.rules;
     aggregateAtom.assign(atomCount, 0);
     if (m.hasAggregates || AGGREGATEATOM::aggregateFunctionsCount > 0)
         for (uint32_t a = 0; a < atomCount && a < GATOM::i2hTable.size(); ++a)
@@ -652,15 +652,15 @@ bool Learner::build() {
     headOf.assign(rules.size(), {});
     std::unordered_map<std::string, Lit> bodies;
     for (uint32_t r = 0; r < rules.size(); ++r) {
-        GRULE const& rule = rules[r];
+        const GRULE& rule = rules[r];
         std::vector<uint32_t>& head = headOf[r];
         if (rule.head)
-            for (GATOM const& a : *rule.head)
+            for (const GATOM& a : *rule.head)
                 head.push_back(a.index);
         std::sort(head.begin(), head.end());
         head.erase(std::unique(head.begin(), head.end()), head.end());
         if (rule.body)
-            for (auto const& l : *rule.body)
+            for (const auto& l : *rule.body)
                 if (l.isPositive() && !aggregateAtom[l.getAtom().index])
                     positiveOccurrences[l.getAtom().index].push_back(r);
         Lit body = bodyLiteral(rule.body.get(), bodies);
@@ -693,14 +693,14 @@ bool Learner::build() {
             supportOf[a].emplace_back(r, support);
         }
     }
-    for (GCONSTRAINT const& c : m.constraints) {
+    for (const GCONSTRAINT& c : m.constraints) {
         std::vector<Lit> clause;
-        for (auto const& l : c)
+        for (const auto& l : c)
             clause.push_back(MakeLit(l.getAtom().index, !l.isNegative()));
         if (!addProgramClause(std::move(clause)))
             return false;
     }
-    for (GWEAKCONSTRAINT const& w : m.weakConstraints) {
+    for (const GWEAKCONSTRAINT& w : m.weakConstraints) {
         Lit l = bodyLiteral(&w, bodies);
         if (unsatisfiable)
             return false;
@@ -719,7 +719,7 @@ bool Learner::build() {
         if (aggregateAtom[a])
             continue;
         std::vector<Lit> clause{MakeLit(a, true)};
-        for (auto const& s : supportOf[a])
+        for (const auto& s : supportOf[a])
             clause.push_back(s.second);
         if (!addProgramClause(std::move(clause)))
             return false;
@@ -747,7 +747,7 @@ CRef Learner::propagate() {
                 return c;
             }
         }
-        for (Watch const& w : binaryWatches[falseLit]) {
+        for (const Watch& w : binaryWatches[falseLit]) {
             uint8_t other = litValue(w.blocker);
             if (other == kTrue)
                 continue;
@@ -1057,7 +1057,7 @@ bool Learner::nextBranch(int from) {
 // A clause of one literal asserted above level 0 is its own reason, kept
 // outside the watch lists (the level it holds at is never left but by
 // nextBranch, after which it is simply forgotten).
-void Learner::learnFrom(std::vector<Lit> const& lits, int backLevel, uint32_t lbd, bool learned) {
+void Learner::learnFrom(const std::vector<Lit>& lits, int backLevel, uint32_t lbd, bool learned) {
     cancelUntil(backLevel);
     if (lits.size() == 1) {
         enqueue(lits[0], backLevel == 0 ? kNoClause : storeClause(lits, false, 1));
@@ -1265,11 +1265,11 @@ bool Learner::buildAggregates() {
     for (uint32_t a = 0; a < atomCount; ++a) {
         if (!aggregateAtom[a])
             continue;
-        AGGREGATEATOM const& atom = GATOM::fromIndex(a).getTheRealOne().getAggregate();
+        const AGGREGATEATOM& atom = GATOM::fromIndex(a).getTheRealOne().getAggregate();
         AggregateAtomInfo const info = aggregateAtomInfo(atom);
-        AGGREGATEFUNCTION const& fn = m.functionOf(info.function);
+        const AGGREGATEFUNCTION& fn = m.functionOf(info.function);
         Lit g = MakeLit(a, false);
-        for (AGGREGATEELEMENT const& e : fn.getGroundSet())
+        for (const AGGREGATEELEMENT& e : fn.getGroundSet())
             if (!fn.takesValue(e.first.empty() ? TERM() : e.first[0])) {
                 AGGREGATEFUNCTION::printIntegerError();
                 StopRun(1);
@@ -1286,12 +1286,12 @@ bool Learner::buildAggregates() {
             Aggregate& ag = aggregates.back();
             ag.product = fn.kind == AGGR_TIMES;
             if (ag.product) {
-                ag.constant = static_cast<TIMESFUNCTION const&>(fn).trueProduct;
+                ag.constant = static_cast<const TIMESFUNCTION&>(fn).trueProduct;
                 ag.negative = ag.constant < 0;
             } else {
                 ag.constant = fn.lower;
             }
-            for (AGGREGATEELEMENT const& e : fn.getGroundSet()) {
+            for (const AGGREGATEELEMENT& e : fn.getGroundSet()) {
                 Lit l = MakeLit(e.second.index, false);
                 if (fn.kind == AGGR_COUNT) {
                     if (!e.first.empty())
@@ -1312,7 +1312,7 @@ bool Learner::buildAggregates() {
             }
             if (!ag.product)
                 std::stable_sort(ag.elements.begin(), ag.elements.end(),
-                                 [](AggregateElement const& x, AggregateElement const& y) {
+                                 [](const AggregateElement& x, const AggregateElement& y) {
                                      return x.weight > y.weight;
                                  });
         }
@@ -1326,10 +1326,10 @@ bool Learner::buildAggregates() {
 // exactly when no element above the guards is true (the variable b says
 // so) and the value reaches the lower guard (`base` does, or a true element
 // at or above it).  #min is the mirror image.
-bool Learner::buildExtreme(AGGREGATEFUNCTION const& fn, Lit g, AggregateAtomInfo const& info) {
+bool Learner::buildExtreme(const AGGREGATEFUNCTION& fn, Lit g, const AggregateAtomInfo& info) {
     const bool max = fn.kind == AGGR_MAX;
-    const int64_t base = max ? static_cast<MAXFUNCTION const&>(fn).trueExtreme
-                             : static_cast<MINFUNCTION const&>(fn).trueExtreme;
+    const int64_t base = max ? static_cast<const MAXFUNCTION&>(fn).trueExtreme
+                             : static_cast<const MINFUNCTION&>(fn).trueExtreme;
     // for #max: `beyond` the elements above the guards, `reaching` those at
     // or above the lower guard; for #min below the guards and at or below
     // the upper one
@@ -1338,7 +1338,7 @@ bool Learner::buildExtreme(AGGREGATEFUNCTION const& fn, Lit g, AggregateAtomInfo
     if (beyondGuards(base))
         return addProgramClause({Negate(g)});
     std::vector<Lit> beyond, reaching;
-    for (AGGREGATEELEMENT const& e : fn.getGroundSet()) {
+    for (const AGGREGATEELEMENT& e : fn.getGroundSet()) {
         int64_t v = e.first[0].getInt();
         Lit l = MakeLit(e.second.index, false);
         if (beyondGuards(v))
@@ -1384,15 +1384,15 @@ bool Learner::finishAggregates() {
         return true;
     std::vector<uint32_t> moveCount(2 * size_t(varCount) + 1, 0),
         checkCount(size_t(varCount) + 1, 0);
-    for (Aggregate const& ag : aggregates) {
-        for (AggregateElement const& e : ag.elements) {
+    for (const Aggregate& ag : aggregates) {
+        for (const AggregateElement& e : ag.elements) {
             ++checkCount[VarOf(e.lit)];
             if (!ag.product) {
                 ++moveCount[e.lit];
                 ++moveCount[Negate(e.lit)];
             }
         }
-        for (AggregateGuard const& gd : ag.guards)
+        for (const AggregateGuard& gd : ag.guards)
             ++checkCount[VarOf(gd.atom)];
     }
     moveStart.assign(moveCount.size(), 0);
@@ -1408,7 +1408,7 @@ bool Learner::finishAggregates() {
         Aggregate& ag = aggregates[a];
         ag.lo = ag.hi = ag.constant;
         ag.open = 0;
-        for (AggregateElement const& e : ag.elements) {
+        for (const AggregateElement& e : ag.elements) {
             checks[checkAt[VarOf(e.lit)]++] = a;
             if (ag.product)
                 continue;
@@ -1422,7 +1422,7 @@ bool Learner::finishAggregates() {
             if (v == kUnassigned)
                 ++ag.open;
         }
-        for (AggregateGuard const& gd : ag.guards)
+        for (const AggregateGuard& gd : ag.guards)
             checks[checkAt[VarOf(gd.atom)]++] = a;
     }
     aggregatesReady = true;
@@ -1435,7 +1435,7 @@ bool Learner::finishAggregates() {
 // The bounds of the linear aggregates as l becomes true (or is undone).
 void Learner::moveBounds(Lit l, bool undo) {
     for (uint32_t k = moveStart[l]; k < moveStart[l + 1]; ++k) {
-        AggregateMove const& mv = moves[k];
+        const AggregateMove& mv = moves[k];
         Aggregate& ag = aggregates[mv.aggregate];
         ag.open += undo ? 1 : -1;
         if (mv.weight > 0)
@@ -1448,9 +1448,9 @@ void Learner::moveBounds(Lit l, bool undo) {
 // `reasonLits` gets the element literals that hold a linear aggregate's
 // lower bound (the true ones, negated) and its upper bound (the false
 // ones); for a #times every assigned element literal, as it is false.
-void Learner::elementsOf(Aggregate const& ag, bool trueOnes, bool falseOnes) {
+void Learner::elementsOf(const Aggregate& ag, bool trueOnes, bool falseOnes) {
     reasonLits.clear();
-    for (AggregateElement const& e : ag.elements) {
+    for (const AggregateElement& e : ag.elements) {
         uint8_t v = litValue(e.lit);
         if (v == kTrue && (trueOnes || ag.product))
             reasonLits.push_back(Negate(e.lit));
@@ -1459,7 +1459,7 @@ void Learner::elementsOf(Aggregate const& ag, bool trueOnes, bool falseOnes) {
     }
 }
 
-CRef Learner::transientClause(Lit first, std::vector<Lit> const& lits) {
+CRef Learner::transientClause(Lit first, const std::vector<Lit>& lits) {
     CRef c = CRef(arena.size());
     arena.push_back(uint32_t(lits.size() + 1));
     arena.push_back(kTransientFlag);
@@ -1478,7 +1478,7 @@ CRef Learner::conflictOf(Lit l) { return transientClause(l, reasonLits); }
 // flags name, made into a reason the first time it is needed.  True: l was
 // asserted.
 bool Learner::imply(Lit l, CRef& reason, Lit gFalse, bool trueOnes, bool falseOnes,
-                    Aggregate const& ag) {
+                    const Aggregate& ag) {
     if (litValue(l) != kUnassigned)
         return false;
     if (reason == kNoClause) {
@@ -1506,7 +1506,7 @@ CRef Learner::checkAggregate(Aggregate& ag) {
         // one lets it be 0; the other factors only raise it
         zeroTrue = ag.constant == 0;
         trueProduct = openProduct = ag.constant;
-        for (AggregateElement const& e : ag.elements) {
+        for (const AggregateElement& e : ag.elements) {
             uint8_t v = litValue(e.lit);
             if (v == kFalse)
                 continue;
@@ -1526,7 +1526,7 @@ CRef Learner::checkAggregate(Aggregate& ag) {
         if (ag.negative)
             lo = hi = zeroTrue ? 0 : trueProduct;
     }
-    for (AggregateGuard const& gd : ag.guards) {
+    for (const AggregateGuard& gd : ag.guards) {
         const Lit g = gd.atom;
         uint8_t gv = litValue(g);
         CRef reason = kNoClause;
@@ -1559,7 +1559,7 @@ CRef Learner::checkAggregate(Aggregate& ag) {
                 // false while the product reaches the lower guard: it passes
                 // the upper one, so a factor 0 (within the guards) is false
                 // and a factor the product cannot pass it without is true
-                for (AggregateElement const& e : ag.elements) {
+                for (const AggregateElement& e : ag.elements) {
                     if (litValue(e.lit) != kUnassigned)
                         continue;
                     if (e.weight == 0)
@@ -1572,7 +1572,7 @@ CRef Learner::checkAggregate(Aggregate& ag) {
                 // false below the upper guard, with no factor 0 left to
                 // take it there: a factor that would reach the lower guard
                 // is false
-                for (AggregateElement const& e : ag.elements)
+                for (const AggregateElement& e : ag.elements)
                     if (litValue(e.lit) == kUnassigned &&
                         saturatingProduct(trueProduct, e.weight) >= gd.least)
                         imply(Negate(e.lit), reason, g, true, true, ag);
@@ -1587,7 +1587,7 @@ CRef Learner::checkAggregate(Aggregate& ag) {
             // one the lower guard cannot do without is true (the products
             // read are those of the check's start, which only widen the
             // bounds)
-            for (AggregateElement const& e : ag.elements) {
+            for (const AggregateElement& e : ag.elements) {
                 if (litValue(e.lit) != kUnassigned)
                     continue;
                 if (e.weight == 0) {
@@ -1607,14 +1607,14 @@ CRef Learner::checkAggregate(Aggregate& ag) {
         if (gv == kTrue) {
             // an open element whose truth would pass the upper guard is
             // false; one the lower guard cannot do without is true
-            for (AggregateElement const& e : ag.elements) {
+            for (const AggregateElement& e : ag.elements) {
                 if (lo + e.weight <= gd.most)
                     break;
                 imply(Negate(e.lit), reason, Negate(g), true, false, ag);
             }
             reason = kNoClause;
             hi = ag.hi;
-            for (AggregateElement const& e : ag.elements) {
+            for (const AggregateElement& e : ag.elements) {
                 if (hi - e.weight >= gd.least)
                     break;
                 imply(e.lit, reason, Negate(g), false, true, ag);
@@ -1622,7 +1622,7 @@ CRef Learner::checkAggregate(Aggregate& ag) {
         } else if (lo >= gd.least) {
             // false while the value reaches the lower guard: it passes the
             // upper one, so an element it cannot do without is true
-            for (AggregateElement const& e : ag.elements) {
+            for (const AggregateElement& e : ag.elements) {
                 if (hi - e.weight > gd.most)
                     break;
                 imply(e.lit, reason, g, true, true, ag);
@@ -1630,7 +1630,7 @@ CRef Learner::checkAggregate(Aggregate& ag) {
         } else if (hi <= gd.most) {
             // false below the upper guard: the value stays below the lower
             // one, so an element that would reach it is false
-            for (AggregateElement const& e : ag.elements) {
+            for (const AggregateElement& e : ag.elements) {
                 if (lo + e.weight < gd.least)
                     break;
                 imply(Negate(e.lit), reason, g, true, true, ag);
@@ -1656,12 +1656,12 @@ CRef Learner::checkAggregatesOf(uint32_t v) {
 // atom is true exactly when its value, counted afresh, lies within its
 // guards.
 bool Learner::aggregatesHold() const {
-    for (Aggregate const& ag : aggregates) {
+    for (const Aggregate& ag : aggregates) {
         int64_t v = ag.constant;
-        for (AggregateElement const& e : ag.elements)
+        for (const AggregateElement& e : ag.elements)
             if (litValue(e.lit) == kTrue)
                 v = ag.product ? saturatingProduct(v, e.weight) : v + e.weight;
-        for (AggregateGuard const& gd : ag.guards)
+        for (const AggregateGuard& gd : ag.guards)
             if ((litValue(gd.atom) == kTrue) != (v >= gd.least && v <= gd.most))
                 return false;
     }
@@ -1675,12 +1675,12 @@ bool Learner::aggregatesHold() const {
 // and the literals whose truth may void a source.  Every looped atom starts
 // without a source: the first propagation finds them.
 void Learner::buildComponents() {
-    GRULES const& rules = m.rules;
+    const GRULES& rules = m.rules;
     std::vector<std::vector<uint32_t> > dependsOn(atomCount);
     for (uint32_t r = 0; r < rules.size(); ++r) {
         if (!rules[r].body)
             continue;
-        for (auto const& l : *rules[r].body)
+        for (const auto& l : *rules[r].body)
             if (l.isPositive() && !aggregateAtom[l.getAtom().index])
                 for (uint32_t a : headOf[r])
                     dependsOn[a].push_back(l.getAtom().index);
@@ -1752,7 +1752,7 @@ void Learner::buildComponents() {
         if (!looped)
             continue;
         if (rules[r].body)
-            for (auto const& l : *rules[r].body)
+            for (const auto& l : *rules[r].body)
                 if (l.isPositive() && !aggregateAtom[l.getAtom().index])
                     positiveBody[r].push_back(l.getAtom().index);
         sourceWatch[Negate(bodyLitOf[r])].push_back(r);
@@ -1826,7 +1826,7 @@ CRef Learner::propagateUnfounded() {
         uint32_t a = sourceless[k];
         if (sourceOf[a] != kNoSource || value[a] == kFalse)
             continue;
-        for (auto const& s : supportOf[a])
+        for (const auto& s : supportOf[a])
             if (sourceHolds(s.first, a)) {
                 sourceOf[a] = s.first;
                 break;
@@ -1870,7 +1870,7 @@ CRef Learner::propagateUnfounded() {
                 uint32_t a = unfounded[k];
                 if (value[a] == kTrue)
                     trueOne = a;
-                for (auto const& s : supportOf[a]) {
+                for (const auto& s : supportOf[a]) {
                     uint32_t r = s.first;
                     if (ruleStamp[r] == ruleStampNow)
                         continue;
@@ -1945,9 +1945,9 @@ bool Learner::sourcesHold() const {
 
 // The loop nogoods of a candidate the stability check rejected, queued in
 // `pending`.  False: no unfounded set to build them from.
-bool Learner::loopNogoods(GINTERPRET const& model, GATOMSET const* checked, bool checkedFound,
+bool Learner::loopNogoods(const GINTERPRET& model, const GATOMSET* checked, bool checkedFound,
                           bool hcf) {
-    GRULES const& rules = m.rules;
+    const GRULES& rules = m.rules;
     std::vector<uint8_t> inU(atomCount, 0);
     std::vector<uint32_t> U;
     if (hcf) {
@@ -1973,7 +1973,7 @@ bool Learner::loopNogoods(GINTERPRET const& model, GATOMSET const* checked, bool
                 continue;
             uint32_t count = 0;
             if (rules[r].body)
-                for (auto const& l : *rules[r].body)
+                for (const auto& l : *rules[r].body)
                     if (l.isPositive() && !aggregateAtom[l.getAtom().index])
                         ++count;
             missing[r] = count;
@@ -2019,11 +2019,11 @@ bool Learner::loopNogoods(GINTERPRET const& model, GATOMSET const* checked, bool
     std::vector<Lit> outside;
     std::vector<uint8_t> ruleDone(rules.size(), 0);
     for (uint32_t a : U) {
-        for (auto const& s : supportOf[a]) {
+        for (const auto& s : supportOf[a]) {
             uint32_t r = s.first;
             bool external = true;
             if (rules[r].body)
-                for (auto const& l : *rules[r].body)
+                for (const auto& l : *rules[r].body)
                     if (l.isPositive() && inU[l.getAtom().index]) {
                         external = false;
                         break;
@@ -2258,13 +2258,13 @@ void Learner::run() {
 // What the learning search does not build yet, named for the message: an
 // aggregate of a kind it does not evaluate (#avg, read by the database
 // mode).
-static char const* UnsupportedFeature(MODEL_GENERATOR::Impl const& m) {
+static const char* UnsupportedFeature(const MODEL_GENERATOR::Impl& m) {
     if (!m.hasAggregates && AGGREGATEATOM::aggregateFunctionsCount == 0)
         return nullptr;
     for (size_t a = 0; a < GATOMSET::SIZE && a < GATOM::i2hTable.size(); ++a) {
         if (!GATOM::fromIndex(unsigned(a)).isAggregate())
             continue;
-        AGGREGATEATOM const& ag = GATOM::fromIndex(unsigned(a)).getTheRealOne().getAggregate();
+        const AGGREGATEATOM& ag = GATOM::fromIndex(unsigned(a)).getTheRealOne().getAggregate();
         unsigned kind = ag.getKind();
         bool evaluated = kind == AGGR_COUNT || kind == AGGR_SUM || kind == AGGR_TIMES ||
                          kind == AGGR_MAX || kind == AGGR_MIN;
@@ -2276,7 +2276,7 @@ static char const* UnsupportedFeature(MODEL_GENERATOR::Impl const& m) {
 
 void MODEL_GENERATOR::runLearning() {
     Impl& m = *impl;
-    if (char const* feature = UnsupportedFeature(m)) {
+    if (const char* feature = UnsupportedFeature(m)) {
         std::cerr << "-search=learn does not support " << feature << " yet." << std::endl;
         StopRun(1);
     }
