@@ -76,14 +76,22 @@ std::ostream& operator<<(std::ostream& out, const ATOM& a) {
 }
 
 namespace {
-bool groundAtomsAsIndexes = false;
+// The slot of a stream's format state that holds how it prints ground atoms:
+// 0 (a stream's own start) as atoms, 1 as indexes. Allocated once for the
+// process, like every such slot; the value is each stream's own.
+int GroundAtomFormSlot() {
+    static const int slot = std::ios_base::xalloc();
+    return slot;
+}
 }  // namespace
 
-void PrintGroundAtomsAsIndexes(bool asIndexes) { groundAtomsAsIndexes = asIndexes; }
+void PrintGroundAtomsAsIndexes(std::ostream& out, bool asIndexes) {
+    out.iword(GroundAtomFormSlot()) = asIndexes ? 1 : 0;
+}
 
 std::ostream& operator<<(std::ostream& out, const GATOM& g) {
     const ATOM& a = g.getTheRealOne();
-    if (groundAtomsAsIndexes && !a.isAggregate())
+    if (out.iword(GroundAtomFormSlot()) != 0 && !a.isAggregate())
         return out << g.index;
     return out << a;
 }

@@ -7,9 +7,10 @@
 // conjunctions by ", ", disjunctions by " v "; a rule prints as
 // "head :- body.", a constraint as ":- body.", a weak constraint as
 // ":~ body. [weight:level]" with the weight in whole units. A ground atom
-// prints as its interned atom, or as its index once the driver has asked
-// for that (-satlike: PrintGroundAtomsAsIndexes; never inside an aggregate
-// element).
+// prints as its interned atom, or as its index on a stream whose format
+// says so, as std::hex is a stream's format for integers (-satlike: the
+// driver sets it on standard output and standard error with
+// PrintGroundAtomsAsIndexes; never inside an aggregate element).
 #pragma once
 
 #include <ostream>
@@ -28,9 +29,9 @@ namespace velmor {
 std::ostream& operator<<(std::ostream& out, const TERM& t);
 std::ostream& operator<<(std::ostream& out, const ATOM& a);
 std::ostream& operator<<(std::ostream& out, const GATOM& a);
-// Ground atoms print as their indexes from now on (true) or as atoms (false,
-// the default).
-void PrintGroundAtomsAsIndexes(bool asIndexes);
+// Ground atoms print on `out` as their indexes from now on (true) or as
+// atoms (false, every stream's default).
+void PrintGroundAtomsAsIndexes(std::ostream& out, bool asIndexes);
 
 template <class It>
 void print_list(std::ostream& out, It first, It end, const char* separator) {

@@ -724,7 +724,8 @@ RunStopped RunStages(int argc, char** argv, const RunSettings& settings, RunStat
     registerBuiltins();  // predicate indices 0 to 9 are the built-ins
     program.addDefaultObject();
     program.maxInteger = OptionMaxInteger;
-    PrintGroundAtomsAsIndexes(OptionPrintSATlike);
+    PrintGroundAtomsAsIndexes(std::cout, OptionPrintSATlike);
+    PrintGroundAtomsAsIndexes(std::cerr, OptionPrintSATlike);
     SetReaderSettings(ReaderSettingsFromOptions(settings));
     ConfigureFrontends(run.diagnosis, run.planning);
     ReadInputs(argc, argv, settings, run, program, directives);

@@ -210,10 +210,10 @@ TEST(AggregateAtoms, TextForms) {
     AGGREGATEATOM t = makeAggregate(AGGR_COUNT, {TERM(1, 0), true}, {TERM(3, 0), false});
     GATOM q12(ATOM("ag_q", &pair));
     t.func->groundSet->insert({pair, q12});
-    PrintGroundAtomsAsIndexes(true);  // elements keep the atom form
-    std::string s = text(t);
-    PrintGroundAtomsAsIndexes(false);
-    EXPECT_EQ(s, "1 <= #count{<(1,2),ag_q(1,2)>} < 3");
+    std::ostringstream asIndexes;
+    PrintGroundAtomsAsIndexes(asIndexes, true);  // elements keep the atom form
+    asIndexes << t;
+    EXPECT_EQ(asIndexes.str(), "1 <= #count{<(1,2),ag_q(1,2)>} < 3");
     // As an atom, the aggregate prints alone (no predicate name).
     ATOM atom = ATOM::makeAggregate("#count", new AGGREGATEATOM(a));
     EXPECT_EQ(text(atom), "1 <= #count{<a,ag_p(a)>,<b,ag_p(b)>} < 3");

@@ -160,11 +160,15 @@ TEST(Rules, UnorderedEraseMovesTheLastElementIn) {
 TEST(Rules, GroundPrintingUnderSatlike) {
     GATOM a = gatom("sat_p");
     TLITERAL<GATOM> lit(true, a);
-    PrintGroundAtomsAsIndexes(true);
-    std::string numeric = text(lit);
-    PrintGroundAtomsAsIndexes(false);
-    EXPECT_EQ(numeric, "not " + std::to_string(a.index));
+    std::ostringstream numeric;
+    PrintGroundAtomsAsIndexes(numeric, true);
+    numeric << lit;
+    EXPECT_EQ(numeric.str(), "not " + std::to_string(a.index));
+    // the format is the stream's own: another stream prints the atom
     EXPECT_EQ(text(lit), "not sat_p");
+    PrintGroundAtomsAsIndexes(numeric, false);
+    numeric << ' ' << lit;
+    EXPECT_EQ(numeric.str(), "not " + std::to_string(a.index) + " not sat_p");
 }
 
 TEST(Programs, ExitRulesBeforeRecursiveRules) {
