@@ -13,10 +13,6 @@ namespace velmor::checker {
 
 using analysis::DEPGRAPH_NODES;
 
-unsigned global_max_rwiplus = 0;
-double global_worst_time = 0;
-double global_worst_inner_time = 0;
-
 namespace {
 
 // Whether each ground atom is an aggregate atom; aggregate atoms never belong
@@ -63,15 +59,15 @@ GATOMSET& componentScratch() {
     return X;
 }
 
-void noteInnerSize(unsigned count) {
-    if (count > global_max_rwiplus)
-        global_max_rwiplus = count;
+void noteInnerSize(CheckStatistics* statistics, unsigned count) {
+    if (statistics != nullptr && count > statistics->maxInnerAtoms)
+        statistics->maxInnerAtoms = count;
 }
 
-void noteInnerTime(TIMER& t) {
+void noteInnerTime(CheckStatistics* statistics, TIMER& t) {
     t.stop();
-    if (t.seconds() > global_worst_inner_time)
-        global_worst_inner_time = t.seconds();
+    if (statistics != nullptr && t.seconds() > statistics->worstInnerTime)
+        statistics->worstInnerTime = t.seconds();
 }
 
 // The search over the guess program of X; true when no unfounded set exists.
@@ -79,7 +75,8 @@ void noteInnerTime(TIMER& t) {
 // then the disjunctive fact alone, satisfiable exactly when X meets S.
 template <class RULES>
 bool searchUnfoundedFree(const RULES& rules, const GINTERPRET& I, const GATOMSET& S,
-                         const GATOMSET& X, const std::vector<unsigned>* domain, UnfoundedOut out) {
+                         const GATOMSET& X, const std::vector<unsigned>* domain,
+                         const UnfoundedOut& out) {
     if (SearchUnfoundedSet(rules, I, S, X, out.set, domain)) {
         if (out.found)
             *out.found = true;
@@ -93,8 +90,8 @@ bool searchUnfoundedFree(const RULES& rules, const GINTERPRET& I, const GATOMSET
 template <class RULES>
 bool timedInnerSearch(const RULES& rules, const GINTERPRET& I, const GATOMSET& S, const GATOMSET& X,
                       unsigned count, unsigned selector, const std::vector<unsigned>* domain,
-                      UnfoundedOut out) {
-    noteInnerSize(count);
+                      const UnfoundedOut& out) {
+    noteInnerSize(out.statistics, count);
     TIMER t;
     t.start();
     bool result = true;
@@ -103,7 +100,7 @@ bool timedInnerSearch(const RULES& rules, const GINTERPRET& I, const GATOMSET& S
             InternalError("model check");
         result = searchUnfoundedFree(rules, I, S, X, domain, out);
     }
-    noteInnerTime(t);
+    noteInnerTime(out.statistics, t);
     return result;
 }
 
@@ -111,13 +108,13 @@ bool timedInnerSearch(const RULES& rules, const GINTERPRET& I, const GATOMSET& S
 
 bool ExecuteInnerMCAlgorithm(const TPROGRAM<GRULE>& program, const GINTERPRET& I, const GATOMSET& S,
                              const GATOMSET& X, unsigned count, unsigned selector,
-                             const std::vector<unsigned>* domain, UnfoundedOut out) {
+                             const std::vector<unsigned>* domain, const UnfoundedOut& out) {
     return timedInnerSearch(program, I, S, X, count, selector, domain, out);
 }
 
 bool IsUnfoundedFree_Monolithic(GDEPGRAPH* graph, const FlatRules& rules, const GINTERPRET& I,
                                 const GATOMSET& S, bool fixpointFirst, unsigned selector,
-                                UnfoundedOut out) {
+                                const UnfoundedOut& out) {
     GATOMSET X;
     unsigned count = buildWholeCandidate(I, X);
     if (fixpointFirst) {
@@ -134,7 +131,7 @@ bool IsUnfoundedFree_Monolithic(GDEPGRAPH* graph, const FlatRules& rules, const 
 }
 
 bool IsComponentStable(GDEPGRAPH& graph, const GINTERPRET& I, const GATOMSET& S, unsigned c,
-                       MCM_MODE selector, UnfoundedOut out) {
+                       MCM_MODE selector, const UnfoundedOut& out) {
     const DEPGRAPH_NODES nodes = graph.getComponent(c);
     GATOMSET& X = componentScratch();
     const std::vector<uint8_t>& agg = aggregateFlags(I.values.size());
@@ -163,7 +160,7 @@ bool IsComponentStable(GDEPGRAPH& graph, const GINTERPRET& I, const GATOMSET& S,
 }
 
 bool IsUnfoundedFree_R_early(const GRULES& rules, const GINTERPRET& I, const GATOMSET& S,
-                             unsigned selector, UnfoundedOut out) {
+                             unsigned selector, const UnfoundedOut& out) {
     GATOMSET X;
     unsigned count = buildWholeCandidate(I, X);
     FixpointR(rules, I, X, count);
@@ -219,7 +216,7 @@ bool IsUnfoundedFree_R_early(const GRULES& rules, const GINTERPRET& I, const GAT
 bool IsStable(const CheckerSettings& settings, const GINTERPRET& I, const GRULES& rules,
               const FlatRules* flat, bool hcf, GDEPGRAPH* graph, const GATOMSET& S,
               GATOMSET* ufsetOut, bool* ufsetFound) {
-    const UnfoundedOut out{ufsetOut, ufsetFound};
+    const UnfoundedOut out{ufsetOut, ufsetFound, settings.statistics};
     if (ufsetFound)
         *ufsetFound = false;
     TIMER t;
@@ -262,15 +259,15 @@ bool IsStable(const CheckerSettings& settings, const GINTERPRET& I, const GRULES
             InternalError("model check");
     }
     t.stop();
-    if (t.seconds() > global_worst_time)
-        global_worst_time = t.seconds();
+    if (settings.statistics != nullptr && t.seconds() > settings.statistics->worstTime)
+        settings.statistics->worstTime = t.seconds();
     return result;
 }
 
-void ModelCheckerStats() {
-    std::cerr << "Worst single MC time      : " << global_worst_time << "s\n";
-    std::cerr << "Worst single inner MC time: " << global_worst_inner_time << "s\n";
-    std::cerr << "Max. atoms for inner MC   : " << global_max_rwiplus << "\n";
+void ModelCheckerStats(const CheckStatistics& statistics) {
+    std::cerr << "Worst single MC time      : " << statistics.worstTime << "s\n";
+    std::cerr << "Worst single inner MC time: " << statistics.worstInnerTime << "s\n";
+    std::cerr << "Max. atoms for inner MC   : " << statistics.maxInnerAtoms << "\n";
 }
 
 }  // namespace velmor::checker

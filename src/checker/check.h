@@ -23,7 +23,7 @@
 // Invariants: the search is exact, so wherever the head-cycle-free shortcut
 // does not apply the search's verdict decides; without a graph the checker
 // relies on the caller's head-cycle-free flag and otherwise runs the search.
-// The statistics globals only grow during a run.
+// The statistics a check adds to only grow.
 #pragma once
 
 #include <vector>
@@ -44,9 +44,22 @@ class FlatRules;
 // its header.
 using GDEPGRAPH = analysis::DEPGRAPH<GATOM, std::vector<GCONSTRAINT>, TPROGRAM<GRULE> >;
 
+// What the checks of a run add up: the worst time of one check and of one
+// inner search, and the most atoms an inner search was handed. The run owns
+// one record for all its checks (the front-ends' nested searches included),
+// and -stats prints it at its end (ModelCheckerStats).
+struct CheckStatistics {
+    unsigned maxInnerAtoms = 0;
+    double worstTime = 0;
+    double worstInnerTime = 0;
+};
+
 // How the stability check runs; the model generator hands its own copy.
 struct CheckerSettings {
     unsigned modelCheckMode = 0;  // -OMm=: the strategy, one of those above
+    // Where the checks add their statistics; null: nowhere. Every copy of
+    // the settings points to the run's one record.
+    CheckStatistics* statistics = nullptr;
 };
 
 // The stability test of a total candidate I over the ground rules, by the
@@ -62,39 +75,35 @@ bool IsStable(const CheckerSettings& settings, const GINTERPRET& I, const GRULES
               GATOMSET* ufsetOut, bool* ufsetFound);
 
 // Writes the three statistics lines of the checker on standard error.
-void ModelCheckerStats();
+void ModelCheckerStats(const CheckStatistics& statistics);
 
 // Inner test selector: 0 the program is head-cycle free and the fixpoint's
 // remainder decides; 2 the satisfiability search.
 enum MCM_MODE : unsigned { MCM_HCF = 0, MCM_SATZ = 2 };
 
 // Where an inner search writes the unfounded set it finds, as IsStable's
-// out set and flag say; either may be null.
+// out set and flag say, and its statistics (IsStable passes its settings'
+// record); each may be null.
 struct UnfoundedOut {
     GATOMSET* set = nullptr;
     bool* found = nullptr;
+    CheckStatistics* statistics = nullptr;
 };
 
 // The strategies behind IsStable (exposed for tests and benchmarks).
 bool IsUnfoundedFree_Monolithic(GDEPGRAPH* graph, const FlatRules& rules, const GINTERPRET& I,
                                 const GATOMSET& S, bool fixpointFirst, unsigned selector,
-                                UnfoundedOut out = {});
+                                const UnfoundedOut& out = {});
 bool IsComponentStable(GDEPGRAPH& graph, const GINTERPRET& I, const GATOMSET& S, unsigned c,
-                       MCM_MODE selector, UnfoundedOut out = {});
+                       MCM_MODE selector, const UnfoundedOut& out = {});
 bool IsUnfoundedFree_R_early(const GRULES& rules, const GINTERPRET& I, const GATOMSET& S,
-                             unsigned selector, UnfoundedOut out = {});
+                             unsigned selector, const UnfoundedOut& out = {});
 // The inner test over the rules of one program part: true when X (with
 // `count` members) holds no unfounded set meeting S.  `domain`, when given,
 // lists in ascending order a superset of the members of X.
 bool ExecuteInnerMCAlgorithm(const TPROGRAM<GRULE>& program, const GINTERPRET& I, const GATOMSET& S,
                              const GATOMSET& X, unsigned count, unsigned selector,
-                             const std::vector<unsigned>* domain = nullptr, UnfoundedOut out = {});
-
-// The statistics of the checker. They add up over every check of the run,
-// the front-ends' nested searches included, and -stats prints them at its
-// end (ModelCheckerStats), so they are the process's, not one search's.
-extern unsigned global_max_rwiplus;
-extern double global_worst_time;
-extern double global_worst_inner_time;
+                             const std::vector<unsigned>* domain = nullptr,
+                             const UnfoundedOut& out = {});
 
 }  // namespace velmor::checker

@@ -656,7 +656,7 @@ bool NonGroundProgramIsHCF(const Program& program) {
 }
 
 // The search settings, read once from the options and the run settings.
-GeneratorSettings SearchSettings(const RunSettings& settings, const Program& program,
+GeneratorSettings SearchSettings(const RunSettings& settings, RunState& run, const Program& program,
                                  const GroundProgram& ground, bool hcf, const COST& bound,
                                  const COST& initial) {
     GeneratorSettings search;
@@ -672,7 +672,7 @@ GeneratorSettings SearchSettings(const RunSettings& settings, const Program& pro
     search.nonGroundWeakConstraintsExist = !program.weakConstraints.empty();
     search.costLevels = ground.maxWeakConstraintLevel;
     search.aggregateFunctionCount = AGGREGATEATOM::aggregateFunctionsCount;
-    search.options = SearchOptionsFromOptions();
+    search.options = SearchOptionsFromOptions(&run.checkStatistics);
     // In database-support mode the facts are the database's answer, which
     // the models print (PrintDatabaseAtoms): not a second time as facts.
     if (DatabaseSupport)
@@ -727,7 +727,7 @@ RunStopped RunStages(int argc, char** argv, const RunSettings& settings, RunStat
     PrintGroundAtomsAsIndexes(std::cout, OptionPrintSATlike);
     PrintGroundAtomsAsIndexes(std::cerr, OptionPrintSATlike);
     SetReaderSettings(ReaderSettingsFromOptions(settings));
-    ConfigureFrontends(run.diagnosis, run.planning);
+    ConfigureFrontends(run.diagnosis, run.planning, run.checkStatistics);
     ReadInputs(argc, argv, settings, run, program, directives);
     CheckParsedProgram(program);
     const FrontendRow& frontend = FrontendRowOf(OptionFrontend);
@@ -789,7 +789,7 @@ RunStopped RunStages(int argc, char** argv, const RunSettings& settings, RunStat
     VATOMSET().swap(ground.decided.undefined);
     if (OptionVerbosity != 0)
         std::cout << '\n';
-    GeneratorSettings search = SearchSettings(settings, program, ground, hcf, bound, initial);
+    GeneratorSettings search = SearchSettings(settings, run, program, ground, hcf, bound, initial);
     CheckHeuristicLengths(search.options);
     timer[TIMER_TOTAL].stop();
     return Ordinary(Search(settings, run, ground, std::move(search), generator));

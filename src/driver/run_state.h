@@ -44,6 +44,9 @@ struct RunState {
     // (frontends/diagnosis/diag.h, frontends/planning/plan_records.h).
     diagnosis::DiagnosisState diagnosis;
     planning::PlanningState planning;
+    // What the stability checks of every search of the run add up
+    // (checker/check.h); the searches' settings point to it.
+    checker::CheckStatistics checkStatistics;
     // The model and check callbacks of the search, bound to this state; the
     // model callback watches the output (pipeline.cpp).
     generator::GeneratorCallbacks callbacks;

@@ -33,19 +33,20 @@ diagnosis::Family FamilyOf(Frontend frontend) {
 
 }  // namespace
 
-void ConfigureFrontends(diagnosis::DiagnosisState& diagnosis, planning::PlanningState& planning) {
+void ConfigureFrontends(diagnosis::DiagnosisState& diagnosis, planning::PlanningState& planning,
+                        checker::CheckStatistics& statistics) {
     diagnosis::DiagnosisSettings diag;
     diag.family = FamilyOf(OptionFrontend);
     diag.variant = FDiag;
     diag.silent = OptionSilent;
-    diag.search = SearchOptionsFromOptions();
+    diag.search = SearchOptionsFromOptions(&statistics);
     diagnosis.settings = std::move(diag);
 
     planning::PlanningSettings plan = StageOptions.planning;
     plan.languageC = OptionFrontend == Frontend::kPlanningC;
     plan.mode = FPlan;
     plan.silent = OptionSilent;
-    plan.search = SearchOptionsFromOptions();
+    plan.search = SearchOptionsFromOptions(&statistics);
     planning.settings = std::move(plan);
 }
 
@@ -85,8 +86,9 @@ ExportSettings ExportSettingsFromOptions() {
     return settings;
 }
 
-generator::SearchOptions SearchOptionsFromOptions() {
+generator::SearchOptions SearchOptionsFromOptions(checker::CheckStatistics* statistics) {
     generator::SearchOptions options = StageOptions.search;
+    options.checker.statistics = statistics;
     // Without --heuristic the default comparisons; without
     // --combineheuristic every comparison combines the same way.
     if (options.heuristicSequence.empty())

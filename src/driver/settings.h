@@ -38,8 +38,10 @@ using language::ReaderSettings;
 ReaderSettings ReaderSettingsFromOptions(const RunSettings& settings);
 
 // Puts the diagnosis and the planning front-ends' settings into their
-// state records; the SQL front-end takes none.
-void ConfigureFrontends(diagnosis::DiagnosisState& diagnosis, planning::PlanningState& planning);
+// state records, their searches' checks adding to `statistics`; the SQL
+// front-end takes none.
+void ConfigureFrontends(diagnosis::DiagnosisState& diagnosis, planning::PlanningState& planning,
+                        checker::CheckStatistics& statistics);
 
 // Of the rewriting stage.
 RewritingSettings RewritingSettingsFromOptions();
@@ -56,7 +58,8 @@ ExportSettings ExportSettingsFromOptions();
 
 // Of every search of the run (the front-ends' nested ones too). The
 // heuristic sequences the command line leaves out get their defaults here,
-// so the record can be read at any time after the command line.
-generator::SearchOptions SearchOptionsFromOptions();
+// so the record can be read at any time after the command line. Its checks
+// add to `statistics` (the run's record; null: to none).
+generator::SearchOptions SearchOptionsFromOptions(checker::CheckStatistics* statistics);
 
 }  // namespace velmor::driver

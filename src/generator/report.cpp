@@ -167,6 +167,8 @@ struct TimerReport {
     TIMER total, modelCheck, partialCheck, callback, init, depgraph, wellFounded, pt, quickCheck;
     bool modelChecks;
     int statsLevel;
+    // what the run's checks added up; null: none kept
+    velmor::checker::CheckStatistics const* checkStatistics;
 };
 
 void printTimerReport(std::ostream& out, TimerReport const& t) {
@@ -186,7 +188,9 @@ void printTimerReport(std::ostream& out, TimerReport const& t) {
         if (t.statsLevel >= 2) {
             out << "  Quick Partial Check time: " << t.quickCheck << '\n';
             out.flush();
-            velmor::checker::ModelCheckerStats();
+            velmor::checker::ModelCheckerStats(t.checkStatistics != nullptr
+                                                   ? *t.checkStatistics
+                                                   : velmor::checker::CheckStatistics());
         }
     }
 }
@@ -194,10 +198,10 @@ void printTimerReport(std::ostream& out, TimerReport const& t) {
 }  // namespace
 
 void MODEL_GENERATOR::printTimers(std::ostream& out) const {
-    printTimerReport(
-        out, TimerReport{totalTimer, modelCheckTimer, partialCheckTimer, callbackTimer, initTimer,
-                         depgraphTimer, wellFoundedTimer, ptTimer, quickCheckTimer,
-                         (flags & FLAG_MODELCHECK) != 0, impl->options.statsLevel});
+    printTimerReport(out, TimerReport{totalTimer, modelCheckTimer, partialCheckTimer, callbackTimer,
+                                      initTimer, depgraphTimer, wellFoundedTimer, ptTimer,
+                                      quickCheckTimer, (flags & FLAG_MODELCHECK) != 0,
+                                      impl->options.statsLevel, impl->options.checker.statistics});
 }
 
 void MODEL_GENERATOR::printTimersWithoutSearch(std::ostream& out, int statsLevel) {

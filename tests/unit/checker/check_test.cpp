@@ -255,10 +255,12 @@ protected:
         std::unique_ptr<GDEPGRAPH> g;
         if (withGraph)
             g = std::make_unique<GDEPGRAPH>(rules, none, 0);
-        const bool stable =
-            IsStable(CheckerSettings{mode}, I, rules, nullptr, hcf, g.get(), set(S), &out, &found);
+        const bool stable = IsStable(CheckerSettings{mode, &statistics}, I, rules, nullptr, hcf,
+                                     g.get(), set(S), &out, &found);
         return {stable, found, found ? names(out) : ""};
     }
+    // what the checks of run() add up
+    CheckStatistics statistics;
 };
 
 // U is a non-empty unfounded set of the true atoms of m.
@@ -308,11 +310,10 @@ TEST_F(CheckerModes, HeadCycleCandidateIsRejectedByEveryMode) {
 
 TEST_F(CheckerModes, HeadCycleFreeLoopNeedsNoSearch) {
     program(2, {"a :- b", "b :- a"});
-    const unsigned before = global_max_rwiplus;
     const ModeRun r = run(0, "ab", "ab", true, false);
     EXPECT_FALSE(r.stable);
     EXPECT_FALSE(r.found);  // decided by the remainder, not by a search
-    EXPECT_EQ(global_max_rwiplus, before);
+    EXPECT_EQ(statistics.maxInnerAtoms, 0u);
 }
 
 TEST_F(CheckerModes, WithoutGraphModeOneUsesTheFlag) {
@@ -329,11 +330,13 @@ TEST_F(CheckerModes, WithoutGraphModeOneUsesTheFlag) {
 
 TEST_F(CheckerModes, ModeNineSearchesEvenForStableCandidates) {
     program(2, {"a :- not b", "b :- not a"});
-    global_max_rwiplus = 0;
     const ModeRun r = run(9, "a", "a", true, false);
     EXPECT_TRUE(r.stable);
     EXPECT_FALSE(r.found);
-    EXPECT_EQ(global_max_rwiplus, 1u);
+    EXPECT_EQ(statistics.maxInnerAtoms, 1u);
+    // the statistics only grow
+    run(9, "", "", true, false);
+    EXPECT_EQ(statistics.maxInnerAtoms, 1u);
 }
 
 TEST_F(CheckerModes, SearchVerdictHoldsWhenNoRuleIsTransformed) {
@@ -380,14 +383,16 @@ TEST(CheckerDeath, UnknownModeIsInternalError) {
 }
 
 TEST(CheckerStats, ThreeLines) {
+    CheckStatistics statistics;
+    statistics.maxInnerAtoms = 7;
+    statistics.worstTime = 0.5;
+    statistics.worstInnerTime = 0.25;
     testing::internal::CaptureStderr();
-    ModelCheckerStats();
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("Worst single MC time      : "), std::string::npos);
-    EXPECT_NE(err.find("\nWorst single inner MC time: "), std::string::npos);
-    EXPECT_NE(
-        err.find("s\nMax. atoms for inner MC   : " + std::to_string(global_max_rwiplus) + "\n"),
-        std::string::npos);
+    ModelCheckerStats(statistics);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Worst single MC time      : 0.5s\n"
+              "Worst single inner MC time: 0.25s\n"
+              "Max. atoms for inner MC   : 7\n");
 }
 
 }  // namespace

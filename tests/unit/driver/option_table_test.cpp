@@ -39,7 +39,7 @@ TEST(OptionTable, WordsFillTheFieldsOfTheStageRecords) {
         std::function<bool()> holds;
     };
     const Case cases[] = {
-        {{"--ptcache=7"}, [] { return SearchOptionsFromOptions().ptCacheSize == 7; }},
+        {{"--ptcache=7"}, [] { return SearchOptionsFromOptions(nullptr).ptCacheSize == 7; }},
         {{"-OGo1", "-OGs-"},
          [] {
              const velmor::grounding::GrounderSettings g =
@@ -54,13 +54,14 @@ TEST(OptionTable, WordsFillTheFieldsOfTheStageRecords) {
         {{"-O0"},
          [] {
              const RewritingSettings r = RewritingSettingsFromOptions();
-             return !r.projection && r.deleteRules && !SearchOptionsFromOptions().useHeuristics &&
+             return !r.projection && r.deleteRules &&
+                    !SearchOptionsFromOptions(nullptr).useHeuristics &&
                     GrounderSettingsFromOptions(RunSettings{}).reorder == 0 && !OptionGroundingProp;
          }},
         {{"-Naive", "-nofacts"},
          [] {
              const DBEvalSettings d = DBEvalSettingsFromOptions();
-             return !d.semiNaive && !d.printFacts && !SearchOptionsFromOptions().printFacts;
+             return !d.semiNaive && !d.printFacts && !SearchOptionsFromOptions(nullptr).printFacts;
          }},
         {{"-planlength=3", "-plancache=x"},
          [] {
@@ -69,19 +70,19 @@ TEST(OptionTable, WordsFillTheFieldsOfTheStageRecords) {
          }},
         {{"-stats++", "-wctrace"},
          [] {
-             const velmor::generator::SearchOptions s = SearchOptionsFromOptions();
+             const velmor::generator::SearchOptions s = SearchOptionsFromOptions(nullptr);
              return s.statsLevel == 2 && s.traceWeakConstraints &&
                     DatabaseSettingsFromOptions().reportTraffic;
          }},
         {{"--heuristic=2,7", "--nocomplpt"},
          [] {
-             const velmor::generator::SearchOptions s = SearchOptionsFromOptions();
+             const velmor::generator::SearchOptions s = SearchOptionsFromOptions(nullptr);
              return s.heuristicSequence == std::vector<unsigned>{2, 7} &&
                     s.combinationSequence.empty();
          }},
         {{"--combinecomplpt=3"},
          [] {
-             const velmor::generator::SearchOptions s = SearchOptionsFromOptions();
+             const velmor::generator::SearchOptions s = SearchOptionsFromOptions(nullptr);
              return s.combinationSequence == std::vector<unsigned>(s.heuristicSequence.size(), 3);
          }},
     };
