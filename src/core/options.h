@@ -1,18 +1,14 @@
-// The front-end kinds and the timer table of one run.
+// The front-end kinds.
 //
 // How it works: `Frontend` names the front-ends of the command line's
 // choice; the driver holds the chosen one (driver/option_variables.h) and
-// hands each stage what follows from it. The timer table is an inline
-// global with a constant initialiser, so it is ready before any code runs;
-// the driver and the grounder start and stop its timers around the work of
-// the stages, and the statistics print them. Nothing
-// here describes the program: what the readers and the rewritings find is
-// the program's own record (core/program.h), what grounding finds the
-// ground program's (core/ground_program.h), and the status of reading an
-// input is the readers' record (core/read_status.h).
+// hands each stage what follows from it. Nothing here describes the
+// program: what the readers and the rewritings find is the program's own
+// record (core/program.h), what grounding finds the ground program's
+// (core/ground_program.h), and the status of reading an input is the
+// readers' record (core/read_status.h); the stages' timers are the run's
+// (driver/stats.h).
 #pragma once
-
-#include "core/timer.h"
 
 namespace velmor {
 
@@ -38,20 +34,5 @@ inline bool IsProgramFrontend(Frontend f) { return f != Frontend::kNone && !IsQu
 inline bool IsPlanning(Frontend f) {
     return f == Frontend::kPlanningC || f == Frontend::kPlanningK;
 }
-
-// --- Timer table -------------------------------------------------------------
-enum TimerIndex : unsigned {
-    TIMER_PARSING = 0,
-    TIMER_REWRITING_BASIC = 1,
-    TIMER_REWRITING_PROJECTION = 2,
-    TIMER_SUBSUMPTION = 3,
-    TIMER_INSTANTIATION = 4,
-    TIMER_DEPGRAPH = 5,
-    TIMER_POSTPROCESSING = 6,
-    TIMER_CONSTRAINTS = 7,
-    TIMER_TOTAL = 8,
-    TIMER_COUNT = 9
-};
-inline TIMER timer[TIMER_COUNT];
 
 }  // namespace velmor

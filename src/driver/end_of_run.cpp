@@ -54,7 +54,7 @@ int FinishRun(RunState& run, int code, RunEnd kind) {
     RunCleanup();
     if (kind == RunEnd::kOrdinary) {
         if (run.end.statisticsDue && StageOptions.search.statsLevel != 0)
-            PrintFinalStatistics(run.end.statisticsGenerator, run.planning);
+            PrintFinalStatistics(run.end.statisticsGenerator, run.timers, run.planning);
         // The verdict prints the answers of a non-ground query, which run
         // the #export directives: a failed export stops the run there.
         if (code == 0 && !run.end.verdictSuppressed) {

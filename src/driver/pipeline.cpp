@@ -254,13 +254,12 @@ bool BothSidesDefined(unsigned negated) {
            ATOM::Predicates.kindOf(positive.first) != PREDICATE_NAMES::PRED_UNDEF;
 }
 
-// The end of reading, once the objects are rewritten: the reading time
-// stops and the facts of #import join the program (with database support
+// The end of reading, once the objects are rewritten (Rewrite stops the
+// reading time before this step): the facts of #import join the program (with database support
 // Rewrite then marks the predicates of database tables defined). A
 // predicate that only the import defines gets its constraint of strong
 // negation now, as one the program defines got it after the reading.
 RewritingStatus ImportFacts(Program& program, const RewritingSettings&) {
-    timer[TIMER_PARSING].stop();
     if (program.ODBC_Imports.empty())
         return RewritingStatus::kDone;
     std::vector<unsigned> pending;
@@ -303,16 +302,18 @@ const RewritingStep kRewritingSteps[] = {
 // aggregates occur. With database support the predicates that the tables
 // of the directives provide count as defined from the import of the facts
 // on, before the rewriting drops rules over undefined predicates.
-void Rewrite(Program& program, const AuxiliaryDirective& directives) {
+void Rewrite(Program& program, const AuxiliaryDirective& directives, StageTimers& timers) {
     const RewritingSettings settings = RewritingSettingsFromOptions();
     for (const RewritingStep& step : kRewritingSteps) {
         if (!step.applies(program, settings))
             continue;
+        if (step.run == ImportFacts)
+            timers[TIMER_PARSING].stop();
         if (step.timer != kUntimed)
-            timer[step.timer].start();
+            timers[step.timer].start();
         const RewritingStatus status = step.run(program, settings);
         if (step.timer != kUntimed)
-            timer[step.timer].stop();
+            timers[step.timer].stop();
         if (status == RewritingStatus::kFailed)
             StopRun(1);
         if (step.run == ImportFacts && settings.databaseSupport)
@@ -441,9 +442,9 @@ Grounding GroundInDatabase(const RunSettings& settings, RunState& run, Program& 
 Grounding GroundByComponents(const RunSettings& settings, RunState& run, Program& program,
                              const AuxiliaryDirective& directives, GroundProgram& ground,
                              std::optional<WorkingDatabaseGuard>& workingDatabase) {
-    timer[TIMER_DEPGRAPH].start();
+    run.timers[TIMER_DEPGRAPH].start();
     NONGROUND_DEPGRAPH graph(program.rules, std::vector<TCONSTRAINT<TLITERAL<ATOM>>>(), 65537);
-    timer[TIMER_DEPGRAPH].stop();
+    run.timers[TIMER_DEPGRAPH].stop();
     if (DatabaseSupport)
         return GroundInDatabase(settings, run, program, directives, graph, ground, workingDatabase);
     GROUNDING grounder(&graph,
@@ -456,6 +457,8 @@ Grounding GroundByComponents(const RunSettings& settings, RunState& run, Program
     if (!grounder.Ground())
         result = grounder.userError() ? Grounding{Grounded::kProgramError, 1}
                                       : Grounding{Grounded::kNoAnswerSet, 0};
+    run.timers[TIMER_POSTPROCESSING] += grounder.simplificationTime;
+    run.timers[TIMER_CONSTRAINTS] += grounder.constraintsTime;
     grounder.cleanMemory();
     return result;
 }
@@ -463,7 +466,7 @@ Grounding GroundByComponents(const RunSettings& settings, RunState& run, Program
 Grounding Ground(const RunSettings& settings, RunState& run, Program& program,
                  const AuxiliaryDirective& directives, GroundProgram& ground,
                  std::optional<WorkingDatabaseGuard>& workingDatabase) {
-    timer[TIMER_INSTANTIATION].start();
+    run.timers[TIMER_INSTANTIATION].start();
     Grounding result;
     // Under -DBSupport a ground program is evaluated in the database too:
     // its facts reach the models only through the database's result.
@@ -477,7 +480,7 @@ Grounding Ground(const RunSettings& settings, RunState& run, Program& program,
                 : Grounding{Grounded::kNoAnswerSet, 0};
     else
         result = GroundByComponents(settings, run, program, directives, ground, workingDatabase);
-    timer[TIMER_INSTANTIATION].stop();
+    run.timers[TIMER_INSTANTIATION].stop();
     VELMOR_CHECK(result.how != Grounded::kYes || ground.holds(),
                  "the residual program is interned and its heads are the undefined atoms");
     return result;
@@ -610,7 +613,7 @@ int ReportSingleModel(RunState& run, const Program& program, const GroundProgram
             return 0;
     if (OptionVerbosity != 0)
         std::cout << '\n';
-    timer[TIMER_TOTAL].stop();
+    run.timers[TIMER_TOTAL].stop();
     const FrontendRow& frontend = FrontendRowOf(OptionFrontend);
     if (frontend.decided != nullptr) {
         frontend.decided(run, &ground.decided);
@@ -719,8 +722,8 @@ RunStopped RunStages(int argc, char** argv, const RunSettings& settings, RunStat
                      std::unique_ptr<MODEL_GENERATOR>& generator) {
     CheckOptionConflicts(settings);
     DBManager::configure(DatabaseSettingsFromOptions());
-    timer[TIMER_TOTAL].start();
-    timer[TIMER_PARSING].start();
+    run.timers[TIMER_TOTAL].start();
+    run.timers[TIMER_PARSING].start();
     registerBuiltins();  // predicate indices 0 to 9 are the built-ins
     program.addDefaultObject();
     program.maxInteger = OptionMaxInteger;
@@ -739,7 +742,7 @@ RunStopped RunStages(int argc, char** argv, const RunSettings& settings, RunStat
     if (!HandleQuery(run.query, program))
         StopRun(1);
 
-    Rewrite(program, directives);
+    Rewrite(program, directives, run.timers);
     PrintBeforeGrounding(settings.printRequests, program);
 
     // Under -DBSupport the guard of the working database, up from the
@@ -791,7 +794,7 @@ RunStopped RunStages(int argc, char** argv, const RunSettings& settings, RunStat
         std::cout << '\n';
     GeneratorSettings search = SearchSettings(settings, run, program, ground, hcf, bound, initial);
     CheckHeuristicLengths(search.options);
-    timer[TIMER_TOTAL].stop();
+    run.timers[TIMER_TOTAL].stop();
     return Ordinary(Search(settings, run, ground, std::move(search), generator));
 }
 

@@ -26,6 +26,7 @@
 #include "driver/end_of_run.h"
 #include "driver/output.h"
 #include "driver/query.h"
+#include "driver/stats.h"
 #include "frontends/diagnosis/diag.h"
 #include "frontends/planning/plan_records.h"
 #include "generator/generate.h"
@@ -47,6 +48,8 @@ struct RunState {
     // What the stability checks of every search of the run add up
     // (checker/check.h); the searches' settings point to it.
     checker::CheckStatistics checkStatistics;
+    // The stages' timers (stats.h).
+    StageTimers timers;
     // The model and check callbacks of the search, bound to this state; the
     // model callback watches the output (pipeline.cpp).
     generator::GeneratorCallbacks callbacks;

@@ -183,12 +183,12 @@ namespace {
 
 // "Time for ... answer set(s)" with the generator's timer `own`.
 void PrintAnswerSetTime(std::ostream& err, const char* label, const MODEL_GENERATOR* generator,
-                        bool hasModels, const TIMER* own) {
+                        bool hasModels, const TIMER* own, const TIMER& total) {
     err << label;
     if (generator == nullptr)
-        err << timer[TIMER_TOTAL];
+        err << total;
     else if (hasModels)
-        err << (*own + timer[TIMER_TOTAL]);
+        err << (*own + total);
     else
         err << "n/a";
     err << "\n (including instantiation)\n";
@@ -196,26 +196,26 @@ void PrintAnswerSetTime(std::ostream& err, const char* label, const MODEL_GENERA
 
 }  // namespace
 
-void PrintFinalStatistics(const MODEL_GENERATOR* generator,
+void PrintFinalStatistics(const MODEL_GENERATOR* generator, const StageTimers& timers,
                           const planning::PlanningState& planning) {
     std::ostream& err = std::cerr;
     const bool hasModels = generator != nullptr && generator->modelsComputed != 0;
     if (generator != nullptr)
         generator->printStatistics(err);
     PrintAnswerSetTime(err, "Time for first answer set : ", generator, hasModels,
-                       generator ? &generator->firstModelTimer : nullptr);
+                       generator ? &generator->firstModelTimer : nullptr, timers[TIMER_TOTAL]);
     PrintAnswerSetTime(err, "Time for all answer sets  : ", generator, hasModels,
-                       generator ? &generator->totalTimer : nullptr);
+                       generator ? &generator->totalTimer : nullptr, timers[TIMER_TOTAL]);
     if (StageOptions.search.statsLevel >= 2)
-        err << "Parsing                   : " << timer[TIMER_PARSING] << '\n'
-            << "Rewriting-Basic           : " << timer[TIMER_REWRITING_BASIC] << '\n'
-            << "Rewriting-Projection      : " << timer[TIMER_REWRITING_PROJECTION] << '\n'
-            << "SubsumptionChecking       : " << timer[TIMER_SUBSUMPTION] << '\n';
-    err << "Instantiation time        : " << timer[TIMER_INSTANTIATION] << '\n';
+        err << "Parsing                   : " << timers[TIMER_PARSING] << '\n'
+            << "Rewriting-Basic           : " << timers[TIMER_REWRITING_BASIC] << '\n'
+            << "Rewriting-Projection      : " << timers[TIMER_REWRITING_PROJECTION] << '\n'
+            << "SubsumptionChecking       : " << timers[TIMER_SUBSUMPTION] << '\n';
+    err << "Instantiation time        : " << timers[TIMER_INSTANTIATION] << '\n';
     if (StageOptions.search.statsLevel >= 2) {
-        err << " Depgraph                 : " << timer[TIMER_DEPGRAPH] << '\n'
-            << " Postprocessing           : " << timer[TIMER_POSTPROCESSING] << '\n'
-            << " Constraints              : " << timer[TIMER_CONSTRAINTS] << '\n';
+        err << " Depgraph                 : " << timers[TIMER_DEPGRAPH] << '\n'
+            << " Postprocessing           : " << timers[TIMER_POSTPROCESSING] << '\n'
+            << " Constraints              : " << timers[TIMER_CONSTRAINTS] << '\n';
         if (OptionFrontend == Frontend::kPlanningK && (planning.settings.mode & 1) != 0)
             err << "Plan sec.checks/cache hits: " << planning.checkCounter << "/"
                 << planning.cacheHits << '\n';

@@ -10,6 +10,7 @@
 // estimate of a large program is never a small, wrong number.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "core/names.h"
 #include "core/program.h"
 #include "core/rule.h"
+#include "core/timer.h"
 
 namespace velmor::generator {
 class MODEL_GENERATOR;
@@ -28,6 +30,23 @@ struct PlanningState;
 namespace velmor::driver {
 
 using generator::MODEL_GENERATOR;
+
+// The timers of the stages of one run, which -stats prints at its end. The
+// pipeline starts and stops them around the stages; the grounder's own two
+// (simplification and constraints) it copies from the grounder.
+enum TimerIndex : unsigned {
+    TIMER_PARSING = 0,
+    TIMER_REWRITING_BASIC = 1,
+    TIMER_REWRITING_PROJECTION = 2,
+    TIMER_SUBSUMPTION = 3,
+    TIMER_INSTANTIATION = 4,
+    TIMER_DEPGRAPH = 5,
+    TIMER_POSTPROCESSING = 6,
+    TIMER_CONSTRAINTS = 7,
+    TIMER_TOTAL = 8,
+    TIMER_COUNT = 9
+};
+using StageTimers = std::array<TIMER, TIMER_COUNT>;
 
 using Tally = std::uint64_t;
 
@@ -43,9 +62,9 @@ Tally tallyStructuralSize(const std::vector<TRULE<GATOM, TLITERAL<GATOM> > >& ru
                           const std::vector<TWEAKCONSTRAINT<TLITERAL<GATOM> > >& weakConstraints);
 
 void PrintStatisticsAfterGrounding(const Program& program, const GroundProgram& ground);
-// `generator` may be null (no search ran); `planning` counts the secure
-// checks of the planning front-end.
-void PrintFinalStatistics(const MODEL_GENERATOR* generator,
+// `generator` may be null (no search ran); `timers` are the run's stage
+// timers; `planning` counts the secure checks of the planning front-end.
+void PrintFinalStatistics(const MODEL_GENERATOR* generator, const StageTimers& timers,
                           const planning::PlanningState& planning);
 
 }  // namespace velmor::driver

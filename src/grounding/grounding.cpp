@@ -224,13 +224,13 @@ bool GROUNDING::groundComponents() {
     }
 
     if (trueI.total() > 0) {
-        timer[TIMER_POSTPROCESSING].start();
+        simplificationTime.start();
         SimplifyGroundIDB();
-        timer[TIMER_POSTPROCESSING].stop();
+        simplificationTime.stop();
     }
 
     currentRule = nullptr;
-    timer[TIMER_CONSTRAINTS].start();
+    constraintsTime.start();
     for (CONSTRAINT& c : constraints) {
         if (ignoreConstraint(c))
             continue;
@@ -243,11 +243,11 @@ bool GROUNDING::groundComponents() {
             InstantiateBody(body, ctx);
         }
         if (failedInstantiation(c)) {
-            timer[TIMER_CONSTRAINTS].stop();
+            constraintsTime.stop();
             return false;
         }
     }
-    timer[TIMER_CONSTRAINTS].stop();
+    constraintsTime.stop();
 
     for (WEAKCONSTRAINT& w : weakConstraints) {
         OrderedBody body(w, atomCount.data(), nullptr, solved.get(), *dictionary, true, 1, settings,

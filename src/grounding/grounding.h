@@ -56,6 +56,7 @@
 #include "core/rule.h"
 #include "core/state.h"
 #include "core/term.h"
+#include "core/timer.h"
 #include "grounding/arith.h"
 #include "grounding/atom_hash.h"
 #include "grounding/atom_index.h"
@@ -162,6 +163,9 @@ public:
     const GrounderSettings settings;
     const int maxInteger;  // the program's integer bound, -1 none
     int status = 0;
+    // What Ground() spent simplifying the ground rules by the atoms found
+    // true and grounding the constraints (-stats++ reports both).
+    TIMER simplificationTime, constraintsTime;
 
     // Grounds `input` over `g` (the predicate graph of its rules) into `output`.
     GROUNDING(const NONGROUND_DEPGRAPH* g, GroundingInput input, GroundProgram& output,
