@@ -16,12 +16,16 @@ print(' '.join('e(%d).' % i for i in range(3000)))
 print('p(X) v q(X) :- e(X).')
 print('r(X) :- p(X), e(X).')
 print('s(X) :- e(X), not r(X).')" >midway.dl
-# run LIMIT (KB, 0 for none): sets code and made, the run's tables created
+# run LIMIT (KB, 0 for none): sets code and made, the run's tables created.
+# Under some limits the ODBC driver manager itself dies on an allocation it
+# does not check, inside SQLConnect (before any table is made); the
+# group keeps the shell's report of that signal out of the case's output,
+# and the exit code (128 + the signal) still counts as a failure.
 run() {
   rm -f trace.tsv
-  ( [ "$1" = 0 ] || ulimit -v "$1"
+  { ( [ "$1" = 0 ] || ulimit -v "$1"
     SQLTRACE_FILE=$PWD/trace.tsv LD_PRELOAD=$VELMOR_SQLTRACE exec "$VELMOR" -n=1 "${args[@]}" midway.dl \
-      >run.out 2>run.err )
+      >run.out 2>run.err ); } 2>/dev/null
   code=$?
   made=$(grep -i -P '\tCREATE (TEMPORARY )?TABLE' trace.tsv 2>/dev/null | grep -c -v 't_velmor_run_tables')
 }
