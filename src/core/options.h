@@ -1,7 +1,7 @@
 // The front-end kinds.
 //
 // How it works: `Frontend` names the front-ends of the command line's
-// choice; the driver holds the chosen one (driver/option_variables.h) and
+// choice; the driver holds the chosen one (its run settings) and
 // hands each stage what follows from it. Nothing here describes the
 // program: what the readers and the rewritings find is the program's own
 // record (core/program.h), what grounding finds the ground program's

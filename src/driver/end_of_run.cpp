@@ -7,7 +7,6 @@
 #include <iostream>
 #include <new>
 
-#include "driver/globals_bridge.h"
 #include "driver/interrupt.h"
 #include "driver/output_check.h"
 #include "driver/query.h"
@@ -53,8 +52,9 @@ int FinishRun(RunState& run, int code, RunEnd kind) {
         EndBySignal(code);
     RunCleanup();
     if (kind == RunEnd::kOrdinary) {
-        if (run.end.statisticsDue && StageOptions.search.statsLevel != 0)
-            PrintFinalStatistics(run.end.statisticsGenerator, run.timers, run.planning);
+        if (run.end.statisticsDue && run.settings.stages.search.statsLevel != 0)
+            PrintFinalStatistics(run.settings, run.end.statisticsGenerator, run.timers,
+                                 run.planning);
         // The verdict prints the answers of a non-ground query, which run
         // the #export directives: a failed export stops the run there.
         if (code == 0 && !run.end.verdictSuppressed) {
@@ -64,7 +64,7 @@ int FinishRun(RunState& run, int code, RunEnd kind) {
                 code = stop.code;
             }
         }
-        if (OptionWait)
+        if (run.settings.waitForReturn)
             WaitForReturn();
     }
     code = CheckOutputAtEnd(code);

@@ -19,7 +19,7 @@
 #include "core/ground_program.h"
 #include "core/program.h"
 #include "core/read_status.h"
-#include "driver/option_variables.h"
+#include "core/options.h"
 #include "generator/generate.h"
 
 namespace velmor::driver {

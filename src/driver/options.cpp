@@ -6,9 +6,8 @@
 #include <limits>
 #include <vector>
 
-#include "driver/settings.h"
-#include "driver/globals_bridge.h"
 #include "driver/option_values.h"
+#include "driver/settings.h"
 #include "generator/heuristics.h"
 
 namespace velmor::driver {
@@ -30,23 +29,24 @@ struct OptionContext {
 
 using OptionAction = void (*)(OptionContext&);
 
-void SetFrontend(Frontend frontend) { OptionFrontend = frontend; }
-void SetDiagnosis(int variant) {
-    OptionFrontend = Frontend::kAbductiveDiagnosis;
-    FDiag = variant;
+void SetFrontend(OptionContext& c, Frontend frontend) { c.settings.frontend = frontend; }
+void SetDiagnosis(OptionContext& c, int variant) {
+    c.settings.frontend = Frontend::kAbductiveDiagnosis;
+    c.settings.diagnosisVariant = variant;
 }
-void SetReiter(int variant) {
-    OptionFrontend = Frontend::kReiterDiagnosis;
-    FDiag = variant;
+void SetReiter(OptionContext& c, int variant) {
+    c.settings.frontend = Frontend::kReiterDiagnosis;
+    c.settings.diagnosisVariant = variant;
 }
-void SetPlanningK(int mode) {
-    OptionFrontend = Frontend::kPlanningK;
-    FPlan = mode;
+void SetPlanningK(OptionContext& c, int mode) {
+    c.settings.frontend = Frontend::kPlanningK;
+    c.settings.planningMode = mode;
 }
 
 // A secure-check option: 1 or 2, stored as value - 1; the planning
 // front-end in secure batch mode is selected either way.
-void SecureCheck(const char* value, int& target, const char* warning) {
+void SecureCheck(OptionContext& c, int& target, const char* warning) {
+    const char* value = c.value;
     const char* p = value;
     while (*p >= '0' && *p <= '9')
         ++p;
@@ -55,7 +55,7 @@ void SecureCheck(const char* value, int& target, const char* warning) {
         target = static_cast<int>(number) - 1;
     else
         std::cerr << warning << std::endl;
-    SetPlanningK(1);
+    SetPlanningK(c, 1);
 }
 
 // A count given as an unsigned number, kept within the range of an int.
@@ -102,14 +102,21 @@ void HeuristicOption(OptionContext& c, std::vector<unsigned>& sequence) {
     c.settings.invalidHeuristic = true;
 }
 
+// The field of the run settings that a row sets, as the function from the
+// record to its field, so that the table itself stays constant and each
+// pass fills the record it is handed.
+using FlagField = bool& (*)(RunSettings&);
+using NumberField = int& (*)(RunSettings&);
+#define OPTION_FIELD(field) ([](RunSettings & s) -> auto& { return s.field; })
+
 // One row of the command line: the spelling, what a matching word does,
 // and `help`, what the full usage text shows for the row (lines joined by
 // "\n"; null: the row is named by the help of the listed row before it,
 // as "-DMS[-]" names -DMS-).  What the word does is one of: set a
 // flag to a value, set a number to a value, read a number within a range
-// into a field, or an action of its own.  The field or variable a row sets
-// is named in the row; its default is the initialiser of that field or
-// variable (driver/option_variables.h).  A row without `text` is a line of
+// into a field, or an action of its own.  The field a row sets
+// is named in the row (OPTION_FIELD); its default is the initialiser of
+// that field (driver/run_settings.h).  A row without `text` is a line of
 // the usage text only (a heading or an empty line).  Rows are in the order
 // of the usage text; no two options of the table can both match one word,
 // except "-n=all" and "-n=", which agree.
@@ -119,8 +126,8 @@ struct OptionEntry {
     const char* text;
     Match match;
     const char* help;
-    bool* flag = nullptr;   // kFlag: set to `value` != 0
-    int* number = nullptr;  // kChoice: set to `value`; kNumber: read into
+    FlagField flag = nullptr;      // kFlag: set to `value` != 0
+    NumberField number = nullptr;  // kChoice: set to `value`; kNumber: read into
     int value = 0;
     int min = 0, max = 0;          // kNumber: the range of the value
     OptionAction apply = nullptr;  // kAction
@@ -136,16 +143,17 @@ constexpr OptionEntry DefaultsOfSection() {
     return {OptionEntry::Kind::kDefaults, nullptr, Match::kExact, "Default options:"};
 }
 // `text` sets the flag to `value`.
-constexpr OptionEntry Flag(const char* text, bool* flag, bool value, const char* help) {
+constexpr OptionEntry Flag(const char* text, FlagField flag, bool value, const char* help) {
     return {OptionEntry::Kind::kFlag, text, Match::kExact, help, flag, nullptr, value ? 1 : 0};
 }
 // `text` sets the number to `value`.
-constexpr OptionEntry Choice(const char* text, int* number, int value, const char* help) {
+constexpr OptionEntry Choice(const char* text, NumberField number, int value, const char* help) {
     return {OptionEntry::Kind::kChoice, text, Match::kExact, help, nullptr, number, value};
 }
 // `text` followed by a whole number in [min, max] sets the number to it; any
 // other value is reported and leaves the number as it was.
-constexpr OptionEntry Number(const char* text, int* number, int min, int max, const char* help) {
+constexpr OptionEntry Number(const char* text, NumberField number, int min, int max,
+                             const char* help) {
     return {OptionEntry::Kind::kNumber, text, Match::kPrefix, help, nullptr, number, 0, min, max};
 }
 constexpr OptionEntry Action(const char* text, Match match, OptionAction apply, const char* help) {
@@ -158,13 +166,13 @@ void Apply(const OptionEntry& entry, OptionContext& c) {
         case OptionEntry::Kind::kDefaults:
             break;
         case OptionEntry::Kind::kFlag:
-            *entry.flag = entry.value != 0;
+            entry.flag(c.settings) = entry.value != 0;
             break;
         case OptionEntry::Kind::kChoice:
-            *entry.number = entry.value;
+            entry.number(c.settings) = entry.value;
             break;
         case OptionEntry::Kind::kNumber:
-            readNumberOption(entry.text, c.argument, *entry.number, entry.min, entry.max,
+            readNumberOption(entry.text, c.argument, entry.number(c.settings), entry.min, entry.max,
                              std::cerr);
             break;
         case OptionEntry::Kind::kAction:
@@ -178,87 +186,87 @@ constexpr int kNumberMax = 999999999;
 
 void PlusOne(OptionContext& c, unsigned bit) { c.settings.printRequests |= bit; }
 
-generator::SearchOptions& Search() { return StageOptions.search; }
-RewritingSettings& Rewriting() { return StageOptions.rewriting; }
-grounding::GrounderSettings& Grounding() { return StageOptions.grounding; }
-planning::PlanningSettings& Planning() { return StageOptions.planning; }
+generator::SearchOptions& Search(OptionContext& c) { return c.settings.stages.search; }
+RewritingSettings& Rewriting(OptionContext& c) { return c.settings.stages.rewriting; }
+grounding::GrounderSettings& Grounding(OptionContext& c) { return c.settings.stages.grounding; }
+planning::PlanningSettings& Planning(OptionContext& c) { return c.settings.stages.planning; }
 
 const OptionEntry kOptions[] = {
     Text("Frontends:\n"),
-    Flag("-DBSupport", &DatabaseSupport, true, "-DBSupport    Execution with database support"),
-    Flag("-Naive", &StageOptions.databaseEvaluation.semiNaive, false,
+    Flag("-DBSupport", OPTION_FIELD(databaseSupport), true, "-DBSupport    Execution with database support"),
+    Flag("-Naive", OPTION_FIELD(stages.databaseEvaluation.semiNaive), false,
          "-Naive        Execution of Naive Method"),
-    Number("-DBWait=", &StageOptions.databaseEvaluation.waitSeconds, 0, 86400,
+    Number("-DBWait=", OPTION_FIELD(stages.databaseEvaluation.waitSeconds), 0, 86400,
            "-DBWait=<n>   Wait up to <n> seconds for other runs in the working database"),
     Action(
-        "-FD", Match::kExact, [](OptionContext&) { SetDiagnosis(0); },
+        "-FD", Match::kExact, [](OptionContext& c) { SetDiagnosis(c, 0); },
         "-FD           Abductive diagnosis"),
     Action(
-        "-FDmin", Match::kExact, [](OptionContext&) { SetDiagnosis(1); },
+        "-FDmin", Match::kExact, [](OptionContext& c) { SetDiagnosis(c, 1); },
         "-FDmin        Abductive diagnosis, subset minimal"),
     Action(
-        "-FDsingle", Match::kExact, [](OptionContext&) { SetDiagnosis(2); },
+        "-FDsingle", Match::kExact, [](OptionContext& c) { SetDiagnosis(c, 2); },
         "-FDsingle     Abductive diagnosis, single error"),
     Action(
-        "-FDmincost", Match::kExact, [](OptionContext&) { SetDiagnosis(3); },
+        "-FDmincost", Match::kExact, [](OptionContext& c) { SetDiagnosis(c, 3); },
         "-FDmincost    Abductive diagnosis with Penalization"),
     Action(
-        "-FR", Match::kExact, [](OptionContext&) { SetReiter(0); },
+        "-FR", Match::kExact, [](OptionContext& c) { SetReiter(c, 0); },
         "-FR           Reiter's diagnosis"),
     Action(
-        "-FRmin", Match::kExact, [](OptionContext&) { SetReiter(1); },
+        "-FRmin", Match::kExact, [](OptionContext& c) { SetReiter(c, 1); },
         "-FRmin        Reiter's diagnosis, subset minimal"),
     Action(
-        "-FRsingle", Match::kExact, [](OptionContext&) { SetReiter(2); },
+        "-FRsingle", Match::kExact, [](OptionContext& c) { SetReiter(c, 2); },
         "-FRsingle     Reiter's diagnosis, single error"),
     Action(
-        "-FP", Match::kExact, [](OptionContext&) { SetPlanningK(4); },
+        "-FP", Match::kExact, [](OptionContext& c) { SetPlanningK(c, 4); },
         "-FP           Planning with \"K\" Action Language"),
     Action(
-        "-FPopt", Match::kExact, [](OptionContext&) { SetPlanningK(2); },
+        "-FPopt", Match::kExact, [](OptionContext& c) { SetPlanningK(c, 2); },
         "-FPopt        ...find optimistic plans in batch mode"),
     Action(
-        "-FPsec", Match::kExact, [](OptionContext&) { SetPlanningK(1); },
+        "-FPsec", Match::kExact, [](OptionContext& c) { SetPlanningK(c, 1); },
         "-FPsec        ...find secure plans in batch mode"),
     Action(
         "-FPc", Match::kExact,
-        [](OptionContext&) {
-            OptionFrontend = Frontend::kPlanningC;
-            FPlan = 0;
+        [](OptionContext& c) {
+            c.settings.frontend = Frontend::kPlanningC;
+            c.settings.planningMode = 0;
         },
         "-FPc          Planning with \"C\" Action Language"),
     Action(
         "-FPcheck=", Match::kPrefix,
         [](OptionContext& c) {
             SecureCheck(
-                c.value, Planning().check,
+                c, Planning(c).check,
                 "-FPcheck Ignored - Implemented checks are 1 and 2. Check defaults to FPcheck=1.");
         },
         "-FPcheck=<n>  Secure Check method <n>. Currently implemented: 1,2"),
     Action(
         "-FPsoundcheck=", Match::kPrefix,
         [](OptionContext& c) {
-            SecureCheck(c.value, Planning().soundCheck,
+            SecureCheck(c, Planning(c).soundCheck,
                         "-FPsoundcheck Ignored - Implemented checks are 1 and 2.");
         },
         "-FPsoundcheck=<n>    A sound secure check method.    "),
     Action(
         "-FPcompletecheck=", Match::kPrefix,
         [](OptionContext& c) {
-            SecureCheck(c.value, Planning().completeCheck,
+            SecureCheck(c, Planning(c).completeCheck,
                         "-FPcompletecheck Ignored - Implemented checks are 1 and 2.");
         },
         "-FPcompletecheck=<n> A complete secure check method. "),
-    Number("-planlength=", &StageOptions.planning.maxPlanLength, 0, kNumberMax,
+    Number("-planlength=", OPTION_FIELD(stages.planning.maxPlanLength), 0, kNumberMax,
            "-planlength=<N> Maximum plan length for planning frontend"),
-    Number("-planminactions=", &StageOptions.planning.minActions, 0, kNumberMax,
+    Number("-planminactions=", OPTION_FIELD(stages.planning.minActions), 0, kNumberMax,
            "-planminactions=<N> Minimum number of actions per time"),
-    Number("-planmaxactions=", &StageOptions.planning.maxActions, 0, kNumberMax,
+    Number("-planmaxactions=", OPTION_FIELD(stages.planning.maxActions), 0, kNumberMax,
            "-planmaxactions=<N> Maximum number of actions per time"),
-    Number("-plancache=", &StageOptions.planning.cacheSize, 0, kNumberMax,
+    Number("-plancache=", OPTION_FIELD(stages.planning.cacheSize), 0, kNumberMax,
            "-plancache=<N>  Size of the plan cache (number of plans, defaults to 10000)"),
     Action(
-        "-FS", Match::kExact, [](OptionContext&) { SetFrontend(Frontend::kSql); },
+        "-FS", Match::kExact, [](OptionContext& c) { SetFrontend(c, Frontend::kSql); },
         "-FS           SQL3\n"),
 
     Text("General Options:\n"),
@@ -266,22 +274,22 @@ const OptionEntry kOptions[] = {
         "--", Match::kExact, [](OptionContext& c) { c.settings.readStdin = true; },
         "--            Also read input from stdin."),
     Action(
-        "-brave", Match::kExact, [](OptionContext&) { SetFrontend(Frontend::kBrave); },
+        "-brave", Match::kExact, [](OptionContext& c) { SetFrontend(c, Frontend::kBrave); },
         "-brave        Perform brave reasoning."),
     Action(
-        "-FB", Match::kExact, [](OptionContext&) { SetFrontend(Frontend::kBrave); },
+        "-FB", Match::kExact, [](OptionContext& c) { SetFrontend(c, Frontend::kBrave); },
         "-FB           The same as -brave."),
     Action(
-        "-cautious", Match::kExact, [](OptionContext&) { SetFrontend(Frontend::kCautious); },
+        "-cautious", Match::kExact, [](OptionContext& c) { SetFrontend(c, Frontend::kCautious); },
         "-cautious     Perform cautious reasoning."),
     Action(
-        "-FC", Match::kExact, [](OptionContext&) { SetFrontend(Frontend::kCautious); },
+        "-FC", Match::kExact, [](OptionContext& c) { SetFrontend(c, Frontend::kCautious); },
         "-FC           The same as -cautious."),
     Action(
         "-costbound=", Match::kPrefix,
         [](OptionContext& c) {
             ParseCostBoundSpecification(c.value, 0, c.settings.costBoundEntries, std::cerr);
-            Search().costBoundGiven = true;
+            Search(c).costBoundGiven = true;
         },
         "-costbound=<N,..,N> Compute the models with cost <= <N,..,N> (N=_ indicates that no bound is required)."),
     Action(
@@ -299,10 +307,10 @@ const OptionEntry kOptions[] = {
             readCountOption("-n=", c.value, c.settings.modelsWanted, kNumberMax, std::cerr);
         },
         nullptr),
-    Number("-N=", &OptionMaxInteger, 0, kNumberMax, "-N=<N>        Limit integers to [0,<N>]."),
-    Flag("-nomaxintwarning", &StageOptions.grounding.warnAboveMaxint, false,
+    Number("-N=", OPTION_FIELD(maxInteger), 0, kNumberMax, "-N=<N>        Limit integers to [0,<N>]."),
+    Flag("-nomaxintwarning", OPTION_FIELD(stages.grounding.warnAboveMaxint), false,
          "-nomaxintwarning Don't warn when a sum or product exceeds the integer limit."),
-    Flag("-wait", &OptionWait, true,
+    Flag("-wait", OPTION_FIELD(waitForReturn), true,
          "-wait         Before terminating, wait until Return is pressed."),
     Action(
         "-help", Match::kExact, [](OptionContext& c) { c.result = PassResult::kHelp; },
@@ -313,30 +321,30 @@ const OptionEntry kOptions[] = {
     Text("Output Options:\n"),
     Action(
         "-filter=", Match::kPrefix,
-        [](OptionContext& c) { ParseFilteredPredicates(c.value, Search().filter); },
+        [](OptionContext& c) { ParseFilteredPredicates(c.value, Search(c).filter); },
         "-filter=X[,Y[,...] Output only instances of the specified predicate(s)."),
     Action(
         "-pfilter=", Match::kPrefix,
-        [](OptionContext& c) { ParseFilteredPredicates(c.value, Search().positiveFilter); },
+        [](OptionContext& c) { ParseFilteredPredicates(c.value, Search(c).positiveFilter); },
         " -pfilter=X[,Y[,...]\n              Output only positive instances of the specified predicate(s)."),
-    Flag("-facts", &StageOptions.search.printFacts, true,
+    Flag("-facts", OPTION_FIELD(stages.search.printFacts), true,
          "-facts        Include facts as part of the output."),
-    Flag("-nofacts", &StageOptions.search.printFacts, false,
+    Flag("-nofacts", OPTION_FIELD(stages.search.printFacts), false,
          " -nofacts     Don't include facts as part of the output."),
     Action(
         "-license", Match::kExact, [](OptionContext& c) { c.result = PassResult::kLicense; },
         "-license      Print the license of this program."),
-    Flag("-silent", &OptionSilent, true,
+    Flag("-silent", OPTION_FIELD(silent), true,
          "-silent       Suppress the startup banner and blank lines."),
-    Choice("-stats", &StageOptions.search.statsLevel, 1,
+    Choice("-stats", OPTION_FIELD(stages.search.statsLevel), 1,
            "-stats        Print statistics and timings regarding the computation."),
-    Choice("-stats++", &StageOptions.search.statsLevel, 2,
+    Choice("-stats++", OPTION_FIELD(stages.search.statsLevel), 2,
            "-stats++      Print more statistics and the time of every stage."),
-    Choice("-v", &OptionVerbosity, 1, "-v            Be a bit more verbose than usual."),
+    Choice("-v", OPTION_FIELD(verbosity), 1, "-v            Be a bit more verbose than usual."),
     Flag(
-        "-wctrace", &StageOptions.search.traceWeakConstraints, true,
+        "-wctrace", OPTION_FIELD(stages.search.traceWeakConstraints), true,
         "-wctrace      Print all (possibly not optimal) models \n              during computation of weak constraints."),
-    Flag("-satlike", &OptionPrintSATlike, true,
+    Flag("-satlike", OPTION_FIELD(printSatlike), true,
          "-satlike      With -instantiate, print ground atoms as numbers and a table of them."),
     Action(
         "--print-edb", Match::kExact, [](OptionContext& c) { PlusOne(c, kPrintEDB); },
@@ -372,133 +380,131 @@ const OptionEntry kOptions[] = {
         "--depgraph    Print the dependency graphs after grounding and stop.\n"),
 
     Text("Optimizations:\n"),
-    Flag("-DMS", &StageOptions.rewriting.magicSets, true,
+    Flag("-DMS", OPTION_FIELD(stages.rewriting.magicSets), true,
          "-DMS[-]       Disjunctive Magic Sets Rewriting."),
-    Flag("-DMS-", &StageOptions.rewriting.magicSets, false, nullptr),
-    Flag("-ODMS", &StageOptions.rewriting.optimizedMagicSets, true,
+    Flag("-DMS-", OPTION_FIELD(stages.rewriting.magicSets), false, nullptr),
+    Flag("-ODMS", OPTION_FIELD(stages.rewriting.optimizedMagicSets), true,
          "-ODMS[-]      Optimized Disjunctive Magic Sets Rewriting."),
-    Flag("-ODMS-", &StageOptions.rewriting.optimizedMagicSets, false, nullptr),
-    Flag("-OS", &StageOptions.rewriting.subsumption, true,
+    Flag("-ODMS-", OPTION_FIELD(stages.rewriting.optimizedMagicSets), false, nullptr),
+    Flag("-OS", OPTION_FIELD(stages.rewriting.subsumption), true,
          "-OS[-]        Input subsumption checking."),
-    Flag("-OS-", &StageOptions.rewriting.subsumption, false, nullptr),
+    Flag("-OS-", OPTION_FIELD(stages.rewriting.subsumption), false, nullptr),
     Action(
         "-O0", Match::kExact,
-        [](OptionContext&) {
-            Rewriting().magicSets = false;
-            Rewriting().optimizedMagicSets = false;
-            Rewriting().subsumption = false;
-            Rewriting().projection = false;
-            OptionGroundingProp = false;
-            Grounding().semiNaive = false;
-            Search().useHeuristics = false;
-            Search().partialChecksForwards = false;
-            Grounding().reorder = 0;
-            Rewriting().deleteRules = true;  // -O0 switches rule deletion on
+        [](OptionContext& c) {
+            Rewriting(c).magicSets = false;
+            Rewriting(c).optimizedMagicSets = false;
+            Rewriting(c).subsumption = false;
+            Rewriting(c).projection = false;
+            c.settings.propositionalGrounder = false;
+            Grounding(c).semiNaive = false;
+            Search(c).useHeuristics = false;
+            Search(c).partialChecksForwards = false;
+            Grounding(c).reorder = 0;
+            Rewriting(c).deleteRules = true;  // -O0 switches rule deletion on
         },
         "-O0           Disable all optimizations."),
-    Flag("-OR", &StageOptions.rewriting.projection, true, "-OR[-]        Input rewriting."),
-    Flag("-OR-", &StageOptions.rewriting.projection, false, nullptr),
-    Flag("-ORdr", &StageOptions.rewriting.deleteRules, true,
+    Flag("-OR", OPTION_FIELD(stages.rewriting.projection), true, "-OR[-]        Input rewriting."),
+    Flag("-OR-", OPTION_FIELD(stages.rewriting.projection), false, nullptr),
+    Flag("-ORdr", OPTION_FIELD(stages.rewriting.deleteRules), true,
          "-ORdr[-]      Rewriting deletes rules whose body is\n              always false."),
-    Flag("-ORdr-", &StageOptions.rewriting.deleteRules, false, nullptr),
-    Flag("-OGp", &OptionGroundingProp, true,
+    Flag("-ORdr-", OPTION_FIELD(stages.rewriting.deleteRules), false, nullptr),
+    Flag("-OGp", OPTION_FIELD(propositionalGrounder), true,
          "-OGp[-]       Use special grounder for propositional input."),
-    Flag("-OGp-", &OptionGroundingProp, false, nullptr),
+    Flag("-OGp-", OPTION_FIELD(propositionalGrounder), false, nullptr),
     Choice(
-        "-OGo0", &StageOptions.grounding.reorder, 0,
+        "-OGo0", OPTION_FIELD(stages.grounding.reorder), 0,
         "-OGo(0|1|2)   Grounding performs (no|simple|advanced)\n              dynamic body reordering."),
-    Choice("-OGo1", &StageOptions.grounding.reorder, 1, nullptr),
-    Choice("-OGo2", &StageOptions.grounding.reorder, 2, nullptr),
-    Flag("-OGs", &StageOptions.grounding.semiNaive, true,
+    Choice("-OGo1", OPTION_FIELD(stages.grounding.reorder), 1, nullptr),
+    Choice("-OGo2", OPTION_FIELD(stages.grounding.reorder), 2, nullptr),
+    Flag("-OGs", OPTION_FIELD(stages.grounding.semiNaive), true,
          "-OGs[-]       Grounding employs semi-naive evaluation."),
-    Flag("-OGs-", &StageOptions.grounding.semiNaive, false, nullptr),
-    Flag("-OH", &StageOptions.search.useHeuristics, true, "-OH[-]        Heuristics."),
-    Flag("-OH-", &StageOptions.search.useHeuristics, false, nullptr),
+    Flag("-OGs-", OPTION_FIELD(stages.grounding.semiNaive), false, nullptr),
+    Flag("-OH", OPTION_FIELD(stages.search.useHeuristics), true, "-OH[-]        Heuristics."),
+    Flag("-OH-", OPTION_FIELD(stages.search.useHeuristics), false, nullptr),
     Action(
         "-OM-", Match::kExact, [](OptionContext& c) { c.settings.modelCheckOff = true; },
         "-OM-          Special Model Checker mode. Not for general use!"),
     Action(
         "-OMm=", Match::kPrefix,
         [](OptionContext& c) {
-            readModelCheckMode(c.value, Search().checker.modelCheckMode, std::cerr);
+            readModelCheckMode(c.value, Search(c).checker.modelCheckMode, std::cerr);
         },
         "-OMm=<n>      Model check strategy: 0 whole program, 1 per component, 5 fixpoint then per component, 9 whole program without fixpoint."),
-    Flag("-OPf", &StageOptions.search.partialChecksForwards, true,
+    Flag("-OPf", OPTION_FIELD(stages.search.partialChecksForwards), true,
          "-OPf[-]       Partial model checking ``forwards''.\n"),
-    Flag("-OPf-", &StageOptions.search.partialChecksForwards, false, nullptr),
+    Flag("-OPf-", OPTION_FIELD(stages.search.partialChecksForwards), false, nullptr),
     Choice(
-        "-search=lookahead", &StageOptions.search.searchKind, generator::kSearchLookahead,
+        "-search=lookahead", OPTION_FIELD(stages.search.searchKind), generator::kSearchLookahead,
         "-search=(lookahead|learn)\n              The search: by lookahead, or learning from its\n              conflicts."),
-    Choice("-search=learn", &StageOptions.search.searchKind, generator::kSearchLearn, nullptr),
+    Choice("-search=learn", OPTION_FIELD(stages.search.searchKind), generator::kSearchLearn, nullptr),
     DefaultsOfSection(),
 
     Text("Search heuristics (for experiments):\n"),
     Action(
         "--heuristic=", Match::kPrefix,
-        [](OptionContext& c) { HeuristicOption(c, Search().heuristicSequence); },
+        [](OptionContext& c) { HeuristicOption(c, Search(c).heuristicSequence); },
         "--heuristic=<i,..,i> Compare branching candidates by these comparison indexes, in order."),
     Action(
         "--cheuristic=", Match::kPrefix,
-        [](OptionContext& c) { HeuristicOption(c, HeuristicSequenceChecker); },
+        [](OptionContext& c) { HeuristicOption(c, c.settings.checkerHeuristicSequence); },
         "--cheuristic=<i,..,i> The same for the inner search of the model checker."),
     Action(
         "--combineheuristic=", Match::kPrefix,
         [](OptionContext& c) {
-            ParseHeuristicSpecification(c.value, 0, Search().combinationSequence, std::cerr);
+            ParseHeuristicSpecification(c.value, 0, Search(c).combinationSequence, std::cerr);
         },
         "--combineheuristic=<k,..,k> How a candidate's and its complement's counts combine, per index."),
     Action(
         "--combinecomplpt=", Match::kPrefix,
         [](OptionContext& c) {
-            OptionHeuristicsCombineComplementaryPT = readLeadingUnsigned(c.value);
+            c.settings.combineComplementaryPT = readLeadingUnsigned(c.value);
         },
         "--combinecomplpt=<k> The combination of every index when --combineheuristic is not given."),
-    Flag("--complpt", &StageOptions.search.considerComplementaryPT, true,
+    Flag("--complpt", OPTION_FIELD(stages.search.considerComplementaryPT), true,
          "--[no]complpt Look ahead on each candidate's complement too (or not)."),
-    Flag("--nocomplpt", &StageOptions.search.considerComplementaryPT, false, nullptr),
-    Flag("--canchoosecomplpt", &StageOptions.search.canChooseComplementaryPT, true,
+    Flag("--nocomplpt", OPTION_FIELD(stages.search.considerComplementaryPT), false, nullptr),
+    Flag("--canchoosecomplpt", OPTION_FIELD(stages.search.canChooseComplementaryPT), true,
          "--can[not]choosecomplpt The search may (or may not) try a candidate's complement first."),
-    Flag("--cannotchoosecomplpt", &StageOptions.search.canChooseComplementaryPT, false, nullptr),
+    Flag("--cannotchoosecomplpt", OPTION_FIELD(stages.search.canChooseComplementaryPT), false, nullptr),
     Flag(
-        "--negpts", &StageOptions.search.useOldPTs, true,
+        "--negpts", OPTION_FIELD(stages.search.useOldPTs), true,
         "--negpts, --pospts Candidates are head atoms and negative body literals, or head atoms only."),
-    Flag("--pospts", &StageOptions.search.useOldPTs, false, nullptr),
+    Flag("--pospts", OPTION_FIELD(stages.search.useOldPTs), false, nullptr),
     Action(
         "--ptcache=", Match::kPrefix,
-        [](OptionContext& c) { Search().ptCacheSize = SignedCount(c.value); },
+        [](OptionContext& c) { Search(c).ptCacheSize = SignedCount(c.value); },
         "--ptcache=<n> Keep the <n> best candidates of each search level."),
-    Flag("--GUS", &OptionComputeGUS, true,
+    Flag("--GUS", OPTION_FIELD(computeGUS), true,
          "--GUS, --noGUS Find unfounded sets during propagation (or not).\n"),
-    Flag("--noGUS", &OptionComputeGUS, false, nullptr),
+    Flag("--noGUS", OPTION_FIELD(computeGUS), false, nullptr),
     DefaultsOfSection(),
     Text("Rule language, input file formats and exit codes: README.md, section Reference.\n"),
 };
 
 constexpr std::size_t kRows = sizeof kOptions / sizeof kOptions[0];
 
-// Which rows set their target to its default value, noted before the first
-// word of the command line is applied (the values are the defaults then).
-const std::vector<bool>& RowsAtDefault() {
-    static const std::vector<bool> atDefault = [] {
-        std::vector<bool> rows(kRows, false);
-        for (std::size_t i = 0; i < kRows; ++i) {
-            const OptionEntry& e = kOptions[i];
-            rows[i] = (e.kind == OptionEntry::Kind::kFlag && e.value != 0 && *e.flag) ||
-                      (e.kind == OptionEntry::Kind::kChoice && *e.number == e.value);
-        }
-        return rows;
-    }();
-    return atDefault;
+// Which rows set their field to its default value: the value of the field
+// in a record the command line did not touch.
+std::vector<bool> RowsAtDefault() {
+    RunSettings defaults;
+    std::vector<bool> rows(kRows, false);
+    for (std::size_t i = 0; i < kRows; ++i) {
+        const OptionEntry& e = kOptions[i];
+        rows[i] = (e.kind == OptionEntry::Kind::kFlag && e.value != 0 && e.flag(defaults)) ||
+                  (e.kind == OptionEntry::Kind::kChoice && e.number(defaults) == e.value);
+    }
+    return rows;
 }
 
 // The defaults line of the section that ends at row `end`.
-void PrintSectionDefaults(std::ostream& out, std::size_t end) {
+void PrintSectionDefaults(std::ostream& out, const std::vector<bool>& atDefault, std::size_t end) {
     std::size_t begin = end;
     while (begin > 0 && kOptions[begin - 1].kind != OptionEntry::Kind::kText)
         --begin;
     out << kOptions[end].help;
     for (std::size_t i = begin; i < end; ++i)
-        if (RowsAtDefault()[i])
+        if (atDefault[i])
             out << ' ' << kOptions[i].text;
     out << "\n\n";  // the section ends with an empty line
 }
@@ -571,7 +577,6 @@ void PrintUnknownOption(std::ostream& out, int argc, char** argv, int bad) {
 
 PassOutcome ReadArguments(int argc, char** argv, RunSettings& settings) {
     PassOutcome outcome;
-    RowsAtDefault();
     for (int i = 1; i < argc; ++i) {
         const char* argument = argv[i];
         if (argument[0] != '-') {
@@ -594,9 +599,10 @@ PassOutcome ReadArguments(int argc, char** argv, RunSettings& settings) {
 }
 
 void PrintOptionHelp(std::ostream& out) {
+    const std::vector<bool> atDefault = RowsAtDefault();
     for (std::size_t i = 0; i < kRows; ++i) {
         if (kOptions[i].kind == OptionEntry::Kind::kDefaults)
-            PrintSectionDefaults(out, i);
+            PrintSectionDefaults(out, atDefault, i);
         else if (kOptions[i].help != nullptr)
             out << kOptions[i].help << '\n';
     }

@@ -1,13 +1,13 @@
 // The command line: one table of options, read in one pass.
 //
 // How it works: `kOptions` lists every option once, in matching order, with
-// its match kind (whole argument or prefix), what it sets (a field of a
-// stage record in StageOptions or an option variable, to a value or to a
-// number read within a range; or an action of its own) and its help text.
+// its match kind (whole argument or prefix), what it sets (a field of the
+// run settings, driver/run_settings.h: of a stage record in `stages` or of
+// the driver's own, to a value or to a number read within a range; or an
+// action of its own) and its help text.
 // ReadArguments walks argv from the second word: words that do not begin
 // with "-" are input files, every other word must match an entry (the first
-// match wins).  The run settings that only the pipeline reads live in
-// RunSettings.
+// match wins).
 //
 // Invariants:
 //  - the table is the only list of options: the argument pass matches
@@ -25,22 +25,9 @@
 #include <ostream>
 #include <vector>
 
-namespace velmor::driver {
+#include "driver/run_settings.h"
 
-// Settings local to one run of the driver.
-struct RunSettings {
-    unsigned modelsWanted = 0;               // 0 = all
-    std::vector<unsigned> costBoundEntries;  // level 1 first; kUnboundedCostEntry = no bound
-    bool deterministicOnly = false;          // -det
-    bool instantiateOnly = false;            // -instantiate
-    bool depgraphReport = false;             // --depgraph
-    unsigned printRequests = 0;              // --print-* bits
-    bool modelCheckOff = false;              // -OM-
-    bool readStdin = false;                  // --
-    unsigned inputFiles = 0;                 // words not beginning with "-"
-    bool invalidHeuristic = false;           // a --heuristic/--cheuristic index is unknown: exit 1
-    const char* programName = "";            // the name invoked (argv[0]), for messages and usage
-};
+namespace velmor::driver {
 
 // The bits of RunSettings::printRequests.
 enum PrintRequest : unsigned {
@@ -66,8 +53,8 @@ struct PassOutcome {
     int badArgument = 0;  // index of the unrecognised word
 };
 
-// The argument pass.  Sets option variables and `settings`; warnings about
-// option values go to standard error.
+// The argument pass.  Fills `settings`; warnings about option values go to
+// standard error.
 PassOutcome ReadArguments(int argc, char** argv, RunSettings& settings);
 
 // The line that names the word of argv[bad] the pass rejected, with a

@@ -13,7 +13,6 @@
 
 #include "core/end_of_run.h"
 #include "core/print.h"
-#include "driver/globals_bridge.h"
 #include "driver/interrupt.h"
 #include "driver/print_filter.h"
 #include "driver/query.h"
@@ -53,10 +52,7 @@ bool PredicateVisibility::shown(unsigned pred) {
         known.resize(std::max<size_t>(pred + 1, ATOM::Predicates.size()), -1);
     signed char& rule = known[pred];
     if (rule < 0)
-        rule = NameIsVisible(ATOM::Predicates.getName(pred), StageOptions.search.filter,
-                             StageOptions.search.positiveFilter)
-                   ? 1
-                   : 0;
+        rule = NameIsVisible(ATOM::Predicates.getName(pred), filter, positiveFilter) ? 1 : 0;
     return rule != 0;
 }
 
@@ -85,7 +81,7 @@ void ForEachDatabaseAtom(const DBAnswer& answer, bool printing, Visit visit) {
 void WriteDatabaseOutputs(OutputState& output, const INTERPRET* facts, const GINTERPRET* model,
                           bool queryAnswers) {
     const DBAnswer& answer = output.databaseAnswer;
-    if (!DatabaseSupport || answer.decided || !answer.outputs.given())
+    if (!output.settings.databaseSupport || answer.decided || !answer.outputs.given())
         return;
     std::vector<ATOM> found;
     if (facts != nullptr)
@@ -110,9 +106,10 @@ namespace {
 // for the model generator: facts, and the atoms the database decided that
 // the model shows (copied into room). Without database support, facts
 // itself.
-const INTERPRET* WithDatabaseAtoms(const DBAnswer& answer, const INTERPRET* facts,
+const INTERPRET* WithDatabaseAtoms(const OutputState& output, const INTERPRET* facts,
                                    INTERPRET& room) {
-    if (!DatabaseSupport)
+    const DBAnswer& answer = output.databaseAnswer;
+    if (!output.settings.databaseSupport)
         return facts;
     if (facts != nullptr)
         room = *facts;
@@ -130,14 +127,14 @@ void ExportResult(OutputState& output, const INTERPRET* facts, const GINTERPRET*
     const std::vector<ODBC_EXPORT>& exports = output.program.ODBC_Exports;
     if (exports.empty())
         return;
-    ExportSettings settings = ExportSettingsFromOptions();
+    ExportSettings settings = ExportSettingsFromOptions(output.settings);
     // In database-support mode the database's answer holds the facts
     // (where they are printed): the program's are not written a second
     // time.
-    if (DatabaseSupport)
+    if (output.settings.databaseSupport)
         settings.printFacts = false;
     database::ExportEnd end;
-    if (DatabaseSupport && output.databaseAnswer.decided) {
+    if (output.settings.databaseSupport && output.databaseAnswer.decided) {
         // The database's answer holds every atom.
         const std::unique_ptr<database::HeldAtoms> held =
             dbeval::ExportedAtoms(output.databaseAnswer);
@@ -145,7 +142,7 @@ void ExportResult(OutputState& output, const INTERPRET* facts, const GINTERPRET*
     } else {
         INTERPRET room;
         end = odbcExport(exports, settings, output.program.facts,
-                         WithDatabaseAtoms(output.databaseAnswer, facts, room), model);
+                         WithDatabaseAtoms(output, facts, room), model);
     }
     if (end.signal != 0)
         StopRunBySignal(end.signal);
@@ -361,7 +358,7 @@ namespace {
 // them atom by atom, the second renders their text into the output state,
 // and every later one copies that text.
 void WriteFixedAtoms(OutputState& output, ATOMSET::printFilter& filter, const INTERPRET* facts) {
-    const bool printFacts = StageOptions.search.printFacts;
+    const bool printFacts = output.settings.stages.search.printFacts;
     if (output.fixedModels == 0 || output.fixedOf != facts) {
         output.fixedOf = facts;
         output.fixedModels = 1;
@@ -399,13 +396,14 @@ void printModel(OutputState& output, std::ostream& out, const INTERPRET* facts,
     out << '{';
     const bool objects = output.program.objectsExist();
     ATOMSET::printFilter filter(out, output.visibility, objects);
-    if (!DatabaseSupport && !objects) {
+    const bool databaseSupport = output.settings.databaseSupport;
+    if (!databaseSupport && !objects) {
         WriteFixedAtoms(output, filter, facts);
     } else {
         // with objects, the filter of a model writes an object atom once
         // over all its parts, so every part goes through it
-        if (!DatabaseSupport) {
-            if (StageOptions.search.printFacts)
+        if (!databaseSupport) {
+            if (output.settings.stages.search.printFacts)
                 filter.apply(output.program.facts);
         } else {
             PrintDatabaseAtoms(filter, output.databaseAnswer);
@@ -443,7 +441,7 @@ static const char* const kNotKnownOptimal = "Current model [maybe not optimal]: 
 // directives write it).
 static void PrintModelLines(OutputState& output, MODEL_GENERATOR* generator, const INTERPRET* facts,
                             const GINTERPRET* model, const char* heading, bool isResult) {
-    if (!OptionSilent && generator->modelsPrinted != 0)
+    if (!output.settings.silent && generator->modelsPrinted != 0)
         std::cout << '\n';
     if (heading != nullptr)
         std::cout << heading;
@@ -520,7 +518,7 @@ bool BraveCallback(RunState& run, MODEL_GENERATOR* generator, const INTERPRET* f
     if (run.query.groundOverOptima && !GroundQueryHolds(run.query, facts, model))
         return true;
     if (run.output.program.queryGround)
-        return ReportGroundVerdict(run, generator, facts, model, kBravelyTrue, !OptionSilent,
+        return ReportGroundVerdict(run, generator, facts, model, kBravelyTrue, !run.settings.silent,
                                    facts);
     QueryState& query = run.query;
     if (generator == nullptr) {
@@ -581,11 +579,13 @@ void PrintDatabaseAnswerRead(RunState& run) {
     // The atoms come from the answer itself (PrintDatabaseAtoms), and so
     // do those the #export directives write (ExportResult).
     const Program& program = run.output.program;
-    if (IsQueryReasoning(OptionFrontend) && !program.queryGround) {
+    const Frontend frontend = run.settings.frontend;
+    if (IsQueryReasoning(frontend) && !program.queryGround) {
         printQueryI(run, std::cout, nullptr, nullptr);
-    } else if (OptionFrontend == Frontend::kBrave && program.query != nullptr) {
-        ReportGroundVerdict(run, nullptr, nullptr, nullptr, kBravelyTrue, !OptionSilent, nullptr);
-    } else if (OptionFrontend == Frontend::kCautious && program.query != nullptr) {
+    } else if (frontend == Frontend::kBrave && program.query != nullptr) {
+        ReportGroundVerdict(run, nullptr, nullptr, nullptr, kBravelyTrue, !run.settings.silent,
+                            nullptr);
+    } else if (frontend == Frontend::kCautious && program.query != nullptr) {
         ReportGroundVerdict(run, nullptr, nullptr, nullptr, kCautiouslyFalse, false, nullptr);
     } else {
         printModel(run.output, std::cout, nullptr, nullptr);

@@ -35,6 +35,7 @@
 #include "core/program.h"
 #include "dbeval/results/db_answer.h"
 #include "driver/print_filter.h"
+#include "driver/run_settings.h"
 
 namespace velmor::generator {
 class MODEL_GENERATOR;
@@ -49,8 +50,15 @@ struct RunState;
 
 // The output state of one run.
 struct OutputState {
-    OutputState(const Program& read, const GroundProgram& grounded)
-        : program(read), ground(grounded) {}
+    OutputState(const RunSettings& runSettings, const Program& read, const GroundProgram& grounded)
+        : settings(runSettings),
+          program(read),
+          ground(grounded),
+          visibility(runSettings.stages.search.filter, runSettings.stages.search.positiveFilter) {}
+
+    // The run's settings: what a model shows and how (-facts, the
+    // filters, -silent, the front-end, -DBSupport).
+    const RunSettings& settings;
 
     // The program and the ground program of the run, which the callbacks
     // and the verdict at the end of the run print from.

@@ -27,7 +27,7 @@
 #include "driver/settings.h"
 #include "driver/end_of_run.h"
 #include "driver/frontends.h"
-#include "driver/globals_bridge.h"
+#include "core/state.h"
 #include "driver/interrupt.h"
 #include "driver/option_values.h"
 #include "driver/output.h"
@@ -90,11 +90,11 @@ void CheckOptionConflicts(const RunSettings& settings) {
     // The pass has reported the unknown comparison index already.
     if (settings.invalidHeuristic)
         StopRun(1);
-    if (settings.deterministicOnly && OptionFrontend != Frontend::kNone) {
+    if (settings.deterministicOnly && settings.frontend != Frontend::kNone) {
         std::cerr << "Option -det is not applicable for front-ends." << std::endl;
         StopRun(1);
     }
-    if (StageOptions.search.traceWeakConstraints && StageOptions.search.costBoundGiven) {
+    if (settings.stages.search.traceWeakConstraints && settings.stages.search.costBoundGiven) {
         std::cerr << "Options -costbound and -wctrace are not applicable together." << std::endl;
         StopRun(1);
     }
@@ -106,7 +106,7 @@ void CheckOptionConflicts(const RunSettings& settings) {
 // directives file are added to directiveErrors.
 void ReadFile(RunState& run, const char* name, FILE* file, Program& program,
               AuxiliaryDirective& directives, ReadStatus& status, int& directiveErrors) {
-    if (EndsWith(name, ".typ") && DatabaseSupport) {
+    if (EndsWith(name, ".typ") && run.settings.databaseSupport) {
         // The directives file of the database-support mode.
         directiveErrors += readDirectivesFile(file, name, status, directives);
         return;
@@ -122,7 +122,7 @@ void ReadFile(RunState& run, const char* name, FILE* file, Program& program,
         status.firstErrorHint = nullptr;
         return;
     }
-    if (reader->notSelected != nullptr && !reader->serves(OptionFrontend)) {
+    if (reader->notSelected != nullptr && !reader->serves(run.settings.frontend)) {
         std::cerr << reader->notSelected << std::endl;
         StopRunDirect(1);
     }
@@ -156,7 +156,7 @@ void ReadInputs(int argc, char** argv, const RunSettings& settings, RunState& ru
             ++status.errors;
             continue;
         }
-        if (OptionVerbosity != 0)
+        if (settings.verbosity != 0)
             std::cout << "Reading \"" << name << "\"" << std::endl;
         status.line = 1;
         ReadFile(run, name, file, program, directives, status, directiveErrors);
@@ -175,12 +175,12 @@ void ReadInputs(int argc, char** argv, const RunSettings& settings, RunState& ru
 
 // --- checks on the parsed program, callbacks, strong negation, query ----------
 
-void CheckParsedProgram(Program& program) {
+void CheckParsedProgram(const RunSettings& settings, Program& program) {
     if (program.strictRulesExist && !program.objectsExist()) {
         std::cerr << "Error: Strict rules used without objects." << std::endl;
         StopRun(1);
     }
-    if (IsProgramFrontend(OptionFrontend) || program.objectsExist()) {
+    if (IsProgramFrontend(settings.frontend) || program.objectsExist()) {
         program.rulesGround = false;
         program.constraintsGround = false;
         program.weakConstraintsGround = false;
@@ -302,8 +302,9 @@ const RewritingStep kRewritingSteps[] = {
 // aggregates occur. With database support the predicates that the tables
 // of the directives provide count as defined from the import of the facts
 // on, before the rewriting drops rules over undefined predicates.
-void Rewrite(Program& program, const AuxiliaryDirective& directives, StageTimers& timers) {
-    const RewritingSettings settings = RewritingSettingsFromOptions();
+void Rewrite(const RunSettings& runSettings, Program& program, const AuxiliaryDirective& directives,
+             StageTimers& timers) {
+    const RewritingSettings settings = RewritingSettingsFromOptions(runSettings);
     for (const RewritingStep& step : kRewritingSteps) {
         if (!step.applies(program, settings))
             continue;
@@ -427,8 +428,8 @@ Grounding GroundInDatabase(const RunSettings& settings, RunState& run, Program& 
                            std::optional<WorkingDatabaseGuard>& workingDatabase) {
     DBAnswer& answer = run.output.databaseAnswer;
     workingDatabase.emplace(answer);
-    const int status = solver.DBGround(DBEvalSettingsFromOptions(), directives, graph, program,
-                                       settings.instantiateOnly, ground, answer);
+    const int status = solver.DBGround(DBEvalSettingsFromOptions(settings), directives, graph,
+                                       program, settings.instantiateOnly, ground, answer);
     if (status != 0)
         return {Grounded::kDatabaseFailed, status};
     if (ground.solved())
@@ -445,7 +446,7 @@ Grounding GroundByComponents(const RunSettings& settings, RunState& run, Program
     run.timers[TIMER_DEPGRAPH].start();
     NONGROUND_DEPGRAPH graph(program.rules, std::vector<TCONSTRAINT<TLITERAL<ATOM>>>(), 65537);
     run.timers[TIMER_DEPGRAPH].stop();
-    if (DatabaseSupport)
+    if (settings.databaseSupport)
         return GroundInDatabase(settings, run, program, directives, graph, ground, workingDatabase);
     GROUNDING grounder(&graph,
                        GroundingInput{program.rules, program.constraints, program.weakConstraints,
@@ -470,9 +471,9 @@ Grounding Ground(const RunSettings& settings, RunState& run, Program& program,
     Grounding result;
     // Under -DBSupport a ground program is evaluated in the database too:
     // its facts reach the models only through the database's result.
-    if (OptionGroundingProp && program.rulesGround && program.constraintsGround &&
+    if (settings.propositionalGrounder && program.rulesGround && program.constraintsGround &&
         program.weakConstraintsGround && program.queryGround && !program.builtinsSeen &&
-        !DatabaseSupport)
+        !settings.databaseSupport)
         result =
             GroundPropositionalInput(program.rules, program.constraints, program.weakConstraints,
                                      program.facts, ground, GrounderSettingsFromOptions(settings))
@@ -522,9 +523,9 @@ void PrintAtomLines(const VATOMSET& atoms) {
 
 // -instantiate: the facts, the decided atoms and the residual program;
 // returns the exit code.
-int PrintInstantiation(EndState& end, const Program& program, const GroundProgram& ground,
-                       int code) {
-    if (StageOptions.search.printFacts) {
+int PrintInstantiation(const RunSettings& settings, EndState& end, const Program& program,
+                       const GroundProgram& ground, int code) {
+    if (settings.stages.search.printFacts) {
         std::cout << "% EDB facts:\n";
         PrintAtomLines(program.facts);
     }
@@ -537,7 +538,7 @@ int PrintInstantiation(EndState& end, const Program& program, const GroundProgra
     PrintLines(ground.rules);
     PrintLines(ground.constraints);
     PrintLines(ground.weakConstraints);
-    if (OptionPrintSATlike) {
+    if (settings.printSatlike) {
         const unsigned count = GATOM::count();
         for (unsigned i = 0; i < count; ++i) {
             const ATOM& atom = GATOM::fromIndex(i).getTheRealOne();
@@ -611,13 +612,13 @@ int ReportSingleModel(RunState& run, const Program& program, const GroundProgram
     for (const TCONSTRAINT<TLITERAL<GATOM>>& constraint : ground.constraints)
         if (constraint.positiveCount() == 0)
             return 0;
-    if (OptionVerbosity != 0)
+    if (run.settings.verbosity != 0)
         std::cout << '\n';
     run.timers[TIMER_TOTAL].stop();
-    const FrontendRow& frontend = FrontendRowOf(OptionFrontend);
+    const FrontendRow& frontend = FrontendRowOf(run.settings.frontend);
     if (frontend.decided != nullptr) {
         frontend.decided(run, &ground.decided);
-    } else if (OptionFrontend != Frontend::kNone) {
+    } else if (run.settings.frontend != Frontend::kNone) {
         if (run.callbacks.model != nullptr)
             run.callbacks.model(nullptr, &ground.decided, nullptr);
     } else {
@@ -666,7 +667,7 @@ GeneratorSettings SearchSettings(const RunSettings& settings, RunState& run, con
     search.modelsWanted = settings.modelsWanted;
     search.flags = (hcf ? MODEL_GENERATOR::FLAG_HCF : 0u) |
                    (settings.modelCheckOff ? 0u : MODEL_GENERATOR::FLAG_MODELCHECK) |
-                   (OptionComputeGUS ? MODEL_GENERATOR::FLAG_GUS : 0u);
+                   (settings.computeGUS ? MODEL_GENERATOR::FLAG_GUS : 0u);
     search.costBound = &bound;
     search.initialCost = &initial;
     search.hasAggregates = program.aggregatesSeen;
@@ -675,10 +676,10 @@ GeneratorSettings SearchSettings(const RunSettings& settings, RunState& run, con
     search.nonGroundWeakConstraintsExist = !program.weakConstraints.empty();
     search.costLevels = ground.maxWeakConstraintLevel;
     search.aggregateFunctionCount = AGGREGATEATOM::aggregateFunctionsCount;
-    search.options = SearchOptionsFromOptions(&run.checkStatistics);
+    search.options = SearchOptionsFromOptions(settings, &run.checkStatistics);
     // In database-support mode the facts are the database's answer, which
     // the models print (PrintDatabaseAtoms): not a second time as facts.
-    if (DatabaseSupport)
+    if (settings.databaseSupport)
         search.options.printFacts = false;
     search.query = program.query;
     search.edb = &program.facts;
@@ -704,7 +705,7 @@ int Search(const RunSettings& settings, RunState& run, GroundProgram& ground,
     // found is printed, an optimisation's best model too, and the run ends
     // by the signal.
     if (const int signal = StopSignal().load(std::memory_order_relaxed)) {
-        if (const auto stopped = FrontendRowOf(OptionFrontend).stopped)
+        if (const auto stopped = FrontendRowOf(settings.frontend).stopped)
             stopped(run, *generator);
         StopRunBySignal(signal);
     }
@@ -721,28 +722,28 @@ RunStopped RunStages(int argc, char** argv, const RunSettings& settings, RunStat
                      Program& program, AuxiliaryDirective& directives, GroundProgram& ground,
                      std::unique_ptr<MODEL_GENERATOR>& generator) {
     CheckOptionConflicts(settings);
-    DBManager::configure(DatabaseSettingsFromOptions());
+    DBManager::configure(DatabaseSettingsFromOptions(settings));
     run.timers[TIMER_TOTAL].start();
     run.timers[TIMER_PARSING].start();
     registerBuiltins();  // predicate indices 0 to 9 are the built-ins
     program.addDefaultObject();
-    program.maxInteger = OptionMaxInteger;
-    PrintGroundAtomsAsIndexes(std::cout, OptionPrintSATlike);
-    PrintGroundAtomsAsIndexes(std::cerr, OptionPrintSATlike);
+    program.maxInteger = settings.maxInteger;
+    PrintGroundAtomsAsIndexes(std::cout, settings.printSatlike);
+    PrintGroundAtomsAsIndexes(std::cerr, settings.printSatlike);
     SetReaderSettings(ReaderSettingsFromOptions(settings));
-    ConfigureFrontends(run.diagnosis, run.planning, run.checkStatistics);
+    ConfigureFrontends(settings, run.diagnosis, run.planning, run.checkStatistics);
     ReadInputs(argc, argv, settings, run, program, directives);
-    CheckParsedProgram(program);
-    const FrontendRow& frontend = FrontendRowOf(OptionFrontend);
+    CheckParsedProgram(settings, program);
+    const FrontendRow& frontend = FrontendRowOf(settings.frontend);
     ChooseCallbacks(frontend, run, program);
     // The rows of the USE directives are facts of the program from here on.
-    if (DatabaseSupport && !ReadUseTables(program, directives))
+    if (settings.databaseSupport && !ReadUseTables(program, directives))
         StopRun(1);
     AddStrongNegationConstraints(program);
-    if (!HandleQuery(run.query, program))
+    if (!HandleQuery(run.query, program, settings.frontend))
         StopRun(1);
 
-    Rewrite(program, directives, run.timers);
+    Rewrite(settings, program, directives, run.timers);
     PrintBeforeGrounding(settings.printRequests, program);
 
     // Under -DBSupport the guard of the working database, up from the
@@ -768,11 +769,11 @@ RunStopped RunStages(int argc, char** argv, const RunSettings& settings, RunStat
     COST bound, initial;
     ComputeCosts(settings, ground, bound, initial);
     freezeGroundAtoms();
-    if (StageOptions.search.statsLevel != 0)
-        PrintStatisticsAfterGrounding(program, ground);
+    if (settings.stages.search.statsLevel != 0)
+        PrintStatisticsAfterGrounding(settings, program, ground);
 
     if (settings.instantiateOnly)
-        return Ordinary(PrintInstantiation(run.end, program, ground, grounded.code));
+        return Ordinary(PrintInstantiation(settings, run.end, program, ground, grounded.code));
     if (grounded.how != Grounded::kYes)
         return Ordinary(EndWithStatistics(run.end, grounded.code, nullptr));
     if (frontend.afterGrounding != nullptr)
@@ -790,7 +791,7 @@ RunStopped RunStages(int argc, char** argv, const RunSettings& settings, RunStat
     // Grounding's copies of the atoms it left undecided are read no more: the
     // search works on the ground atoms' table.
     VATOMSET().swap(ground.decided.undefined);
-    if (OptionVerbosity != 0)
+    if (settings.verbosity != 0)
         std::cout << '\n';
     GeneratorSettings search = SearchSettings(settings, run, program, ground, hcf, bound, initial);
     CheckHeuristicLengths(search.options);
@@ -808,7 +809,7 @@ int RunPipeline(int argc, char** argv, const RunSettings& settings) {
     // reads them.
     Program& program = *new Program();
     GroundProgram& ground = *new GroundProgram();
-    RunState& run = *new RunState(program, ground);
+    RunState& run = *new RunState(settings, program, ground);
     // The directives of the database-support mode, as the directives files
     // give them; the evaluation and its output directives read them.
     AuxiliaryDirective directives;

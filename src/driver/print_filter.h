@@ -13,8 +13,8 @@
 // atom holding in two objects would print twice: one filter (one model)
 // writes each such atom once.
 //
-// Invariants: the cache is valid while the filters of the command line
-// (StageOptions.search.filter and positiveFilter) do not change (they are
+// Invariants: the cache is valid while the filters it was made with (the
+// run settings' search.filter and positiveFilter) do not change (they are
 // fixed after the argument pass).
 #pragma once
 
@@ -38,9 +38,16 @@ bool NameIsVisible(const char* name, const std::set<std::string>& filter,
 // predicate index.
 class PredicateVisibility {
 public:
+    // The predicates -filter= and -pfilter= name; both empty: no filter.
+    PredicateVisibility(const std::set<std::string>& shownFilter,
+                        const std::set<std::string>& shownPositive)
+        : filter(shownFilter), positiveFilter(shownPositive) {}
+
     bool shown(unsigned pred);
 
 private:
+    const std::set<std::string>& filter;
+    const std::set<std::string>& positiveFilter;
     std::vector<signed char> known;  // -1 not computed yet, 0 hidden, 1 shown
 };
 

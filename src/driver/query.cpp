@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "core/print.h"
-#include "driver/globals_bridge.h"
 #include "driver/output.h"
 #include "driver/run_state.h"
 #include "database/odbc.h"
@@ -87,8 +86,8 @@ bool GroundQueryHolds(QueryState& state, const INTERPRET* facts, const GINTERPRE
     return false;
 }
 
-bool HandleQuery(QueryState& state, Program& program) {
-    const bool reasoning = IsQueryReasoning(OptionFrontend);
+bool HandleQuery(QueryState& state, Program& program, Frontend frontend) {
+    const bool reasoning = IsQueryReasoning(frontend);
     const TCONJUNCTION<TLITERAL<ATOM> >* query = program.query;
     if (query == nullptr) {
         if (reasoning) {
@@ -116,13 +115,13 @@ bool HandleQuery(QueryState& state, Program& program) {
         // the verdict is over the optimal answer sets: constraints that
         // decide the query would leave the optima of the others
         state.groundOverOptima = true;
-    } else if (OptionFrontend == Frontend::kCautious) {
+    } else if (frontend == Frontend::kCautious) {
         if (program.queryGround) {
             program.constraints.emplace_back(*query);
             return true;
         }
     } else {
-        if (!program.queryGround && OptionFrontend != Frontend::kBrave) {
+        if (!program.queryGround && frontend != Frontend::kBrave) {
             std::cerr << "Non-ground queries are only supported with brave and cautious reasoning."
                       << std::endl;
             return false;
@@ -178,7 +177,7 @@ void printQueryI(RunState& run, std::ostream& out, const INTERPRET* facts,
     if (queryPred >= 0 && facts != nullptr)
         for (const ATOM& atom : facts->positive.getSet(static_cast<unsigned>(queryPred)))
             PrintTuple(out, atom);
-    if (DatabaseSupport)
+    if (run.settings.databaseSupport)
         databaseAnswer.eachAtom(databaseAnswer.query,
                                 [&out](const ATOM& atom) { PrintTuple(out, atom); });
     if (answers != nullptr)
@@ -205,7 +204,7 @@ void printQueryI(RunState& run, std::ostream& out, const INTERPRET* facts,
 void ReportQueryStopped(RunState& run) {
     if (run.query.answered)
         return;
-    if (OptionFrontend == Frontend::kBrave && !run.output.program.queryGround &&
+    if (run.settings.frontend == Frontend::kBrave && !run.output.program.queryGround &&
         run.query.answers != nullptr) {
         run.query.exportDue = false;  // no answer of the run, a part of one
         printQueryI(run, std::cout, &run.output.ground.decided, run.query.answers.get());
@@ -220,11 +219,12 @@ void ReportQueryStopped(RunState& run) {
 }
 
 void PrintVerdict(RunState& run, std::ostream& out) {
-    if (!IsQueryReasoning(OptionFrontend) || run.query.answered)
+    if (!IsQueryReasoning(run.settings.frontend) || run.query.answered)
         return;
     if (run.output.program.queryGround) {
         PrintQueryLiterals(run.query, run.output.program, out);
-        out << (OptionFrontend == Frontend::kBrave ? " is bravely false." : " is cautiously true.")
+        out << (run.settings.frontend == Frontend::kBrave ? " is bravely false."
+                                                          : " is cautiously true.")
             << '\n';
     } else if (run.query.answers != nullptr) {
         printQueryI(run, out, &run.output.ground.decided, run.query.answers.get());

@@ -26,6 +26,7 @@
 
 #include "core/atomset.h"
 #include "core/interpret.h"
+#include "core/options.h"
 #include "core/program.h"
 
 namespace velmor::driver {
@@ -56,9 +57,10 @@ struct QueryState {
     bool answerAtomsKnown = false;
 };
 
-// Adds the query's constraints or "#query" rule to the program; false
-// rejects the query (the reason is printed).
-bool HandleQuery(QueryState& state, Program& program);
+// Adds the query's constraints or "#query" rule to the program, as the
+// front-end's reasoning (brave, cautious or none) asks; false rejects the
+// query (the reason is printed).
+bool HandleQuery(QueryState& state, Program& program, Frontend frontend);
 // Adds to the program the constraint that forbids p and -p together, for
 // the strongly negated predicate -p; false when the two arities differ.
 bool createConstraint(Program& program, unsigned predicate);

@@ -18,7 +18,8 @@
 // Invariants: one RunState per run, created before anything is read and
 // alive until the process ends (like the program, never destroyed: the end
 // of the run still reads it and the process hands its memory back at
-// exit); `output` refers to the run's program and ground program.
+// exit); `settings` refers to the run settings, which outlive the
+// pipeline, and `output` to the run's program and ground program.
 #pragma once
 
 #include "core/ground_program.h"
@@ -26,6 +27,7 @@
 #include "driver/end_of_run.h"
 #include "driver/output.h"
 #include "driver/query.h"
+#include "driver/run_settings.h"
 #include "driver/stats.h"
 #include "frontends/diagnosis/diag.h"
 #include "frontends/planning/plan_records.h"
@@ -34,9 +36,13 @@
 namespace velmor::driver {
 
 struct RunState {
-    RunState(const Program& program, const GroundProgram& ground) : output(program, ground) {}
+    RunState(const RunSettings& runSettings, const Program& program, const GroundProgram& ground)
+        : settings(runSettings), output(runSettings, program, ground) {}
     RunState(const RunState&) = delete;
     RunState& operator=(const RunState&) = delete;
+
+    // What the command line set (run_settings.h), read-only from here on.
+    const RunSettings& settings;
 
     OutputState output;
     QueryState query;

@@ -3,7 +3,7 @@
 #include <iostream>
 
 #include "driver/option_values.h"
-#include "driver/option_variables.h"
+#include "driver/run_settings.h"
 #include "frontends/diagnosis/diag.h"
 
 namespace velmor::driver {
@@ -15,8 +15,8 @@ using language::ReaderSettings;
 
 ReaderSettings ReaderSettingsFromOptions(const RunSettings& settings) {
     ReaderSettings reader;
-    reader.databaseSupport = DatabaseSupport;
-    reader.verbose = OptionVerbosity != 0;
+    reader.databaseSupport = settings.databaseSupport;
+    reader.verbose = settings.verbosity != 0;
     reader.programName = settings.programName;
     return reader;
 }
@@ -33,70 +33,71 @@ diagnosis::Family FamilyOf(Frontend frontend) {
 
 }  // namespace
 
-void ConfigureFrontends(diagnosis::DiagnosisState& diagnosis, planning::PlanningState& planning,
-                        checker::CheckStatistics& statistics) {
+void ConfigureFrontends(const RunSettings& settings, diagnosis::DiagnosisState& diagnosis,
+                        planning::PlanningState& planning, checker::CheckStatistics& statistics) {
     diagnosis::DiagnosisSettings diag;
-    diag.family = FamilyOf(OptionFrontend);
-    diag.variant = FDiag;
-    diag.silent = OptionSilent;
-    diag.search = SearchOptionsFromOptions(&statistics);
+    diag.family = FamilyOf(settings.frontend);
+    diag.variant = settings.diagnosisVariant;
+    diag.silent = settings.silent;
+    diag.search = SearchOptionsFromOptions(settings, &statistics);
     diagnosis.settings = std::move(diag);
 
-    planning::PlanningSettings plan = StageOptions.planning;
-    plan.languageC = OptionFrontend == Frontend::kPlanningC;
-    plan.mode = FPlan;
-    plan.silent = OptionSilent;
-    plan.search = SearchOptionsFromOptions(&statistics);
+    planning::PlanningSettings plan = settings.stages.planning;
+    plan.languageC = settings.frontend == Frontend::kPlanningC;
+    plan.mode = settings.planningMode;
+    plan.silent = settings.silent;
+    plan.search = SearchOptionsFromOptions(settings, &statistics);
     planning.settings = std::move(plan);
 }
 
-RewritingSettings RewritingSettingsFromOptions() {
-    RewritingSettings s = StageOptions.rewriting;
-    s.databaseSupport = DatabaseSupport;
+RewritingSettings RewritingSettingsFromOptions(const RunSettings& settings) {
+    RewritingSettings s = settings.stages.rewriting;
+    s.databaseSupport = settings.databaseSupport;
     return s;
 }
 
 grounding::GrounderSettings GrounderSettingsFromOptions(const RunSettings& settings) {
-    grounding::GrounderSettings grounder = StageOptions.grounding;
+    grounding::GrounderSettings grounder = settings.stages.grounding;
     grounder.instantiateOnly = settings.instantiateOnly;
     return grounder;
 }
 
-DatabaseSettings DatabaseSettingsFromOptions() {
-    DatabaseSettings settings;
-    settings.reportTraffic = StageOptions.search.statsLevel != 0;
-    return settings;
+DatabaseSettings DatabaseSettingsFromOptions(const RunSettings& settings) {
+    DatabaseSettings database;
+    database.reportTraffic = settings.stages.search.statsLevel != 0;
+    return database;
 }
 
-dbeval::DBEvalSettings DBEvalSettingsFromOptions() {
-    dbeval::DBEvalSettings settings = StageOptions.databaseEvaluation;
-    settings.frontend = OptionFrontend;
-    settings.printFacts = StageOptions.search.printFacts;
-    settings.filter = StageOptions.search.filter;
-    settings.positiveFilter = StageOptions.search.positiveFilter;
-    settings.rewriting = RewritingSettingsFromOptions();
-    settings.groundingReorder = StageOptions.grounding.reorder;
-    return settings;
+dbeval::DBEvalSettings DBEvalSettingsFromOptions(const RunSettings& settings) {
+    dbeval::DBEvalSettings evaluation = settings.stages.databaseEvaluation;
+    evaluation.frontend = settings.frontend;
+    evaluation.printFacts = settings.stages.search.printFacts;
+    evaluation.filter = settings.stages.search.filter;
+    evaluation.positiveFilter = settings.stages.search.positiveFilter;
+    evaluation.rewriting = RewritingSettingsFromOptions(settings);
+    evaluation.groundingReorder = settings.stages.grounding.reorder;
+    return evaluation;
 }
 
-ExportSettings ExportSettingsFromOptions() {
-    ExportSettings settings;
-    settings.printFacts = StageOptions.search.printFacts;
-    settings.queryAnswers = IsQueryReasoning(OptionFrontend);
-    return settings;
+ExportSettings ExportSettingsFromOptions(const RunSettings& settings) {
+    ExportSettings exports;
+    exports.printFacts = settings.stages.search.printFacts;
+    exports.queryAnswers = IsQueryReasoning(settings.frontend);
+    return exports;
 }
 
-generator::SearchOptions SearchOptionsFromOptions(checker::CheckStatistics* statistics) {
-    generator::SearchOptions options = StageOptions.search;
+generator::SearchOptions SearchOptionsFromOptions(const RunSettings& settings,
+                                                  checker::CheckStatistics* statistics) {
+    generator::SearchOptions options = settings.stages.search;
     options.checker.statistics = statistics;
     // Without --heuristic the default comparisons; without
     // --combineheuristic every comparison combines the same way.
     if (options.heuristicSequence.empty())
-        ParseHeuristicSpecification(heuristicSequenceDefault, 0, options.heuristicSequence,
+        ParseHeuristicSpecification(kHeuristicSequenceDefault, 0, options.heuristicSequence,
                                     std::cerr);
     if (options.considerComplementaryPT && options.combinationSequence.empty())
         options.combinationSequence.assign(options.heuristicSequence.size(),
-                                           OptionHeuristicsCombineComplementaryPT);
+                                           settings.combineComplementaryPT);
     return options;
 }
 

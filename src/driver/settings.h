@@ -1,14 +1,14 @@
-// The settings record of every stage, filled from the option variables.
+// The settings record of every stage, filled from the run settings.
 //
-// How it works: the command line sets the option variables and the fields
-// of the stage records it fills directly (driver/option_variables.h); each
-// function here copies a stage's record, or starts a fresh one, completes it
+// How it works: the command line fills the run settings, the stage records
+// in them directly (driver/run_settings.h); each function here copies a
+// stage's record from the run settings, or starts a fresh one, completes it
 // with the shared options the stage obeys and returns it, and the pipeline
 // hands it to the stage where it calls it. The records are declared by the stages' own
 // folders, so a stage sees its settings and never an option.
 //
 // Invariants: these functions and the driver are the only readers of the
-// option variables. A record is filled when its stage starts (the export
+// run settings. A record is filled when its stage starts (the export
 // settings when the #export directives run: the pipeline turns the listing
 // of facts off once the database-backed evaluation has listed them).
 #pragma once
@@ -40,26 +40,27 @@ ReaderSettings ReaderSettingsFromOptions(const RunSettings& settings);
 // Puts the diagnosis and the planning front-ends' settings into their
 // state records, their searches' checks adding to `statistics`; the SQL
 // front-end takes none.
-void ConfigureFrontends(diagnosis::DiagnosisState& diagnosis, planning::PlanningState& planning,
-                        checker::CheckStatistics& statistics);
+void ConfigureFrontends(const RunSettings& settings, diagnosis::DiagnosisState& diagnosis,
+                        planning::PlanningState& planning, checker::CheckStatistics& statistics);
 
 // Of the rewriting stage.
-RewritingSettings RewritingSettingsFromOptions();
+RewritingSettings RewritingSettingsFromOptions(const RunSettings& settings);
 
 // Of the grounder; -instantiate comes from the run settings.
 grounding::GrounderSettings GrounderSettingsFromOptions(const RunSettings& settings);
 
 // Of every database connection (DBManager::configure).
-DatabaseSettings DatabaseSettingsFromOptions();
+DatabaseSettings DatabaseSettingsFromOptions(const RunSettings& settings);
 // Of the database-backed evaluation (Solver::DBGround).
-dbeval::DBEvalSettings DBEvalSettingsFromOptions();
+dbeval::DBEvalSettings DBEvalSettingsFromOptions(const RunSettings& settings);
 // Of the #export directives (odbcExport).
-ExportSettings ExportSettingsFromOptions();
+ExportSettings ExportSettingsFromOptions(const RunSettings& settings);
 
 // Of every search of the run (the front-ends' nested ones too). The
 // heuristic sequences the command line leaves out get their defaults here,
 // so the record can be read at any time after the command line. Its checks
 // add to `statistics` (the run's record; null: to none).
-generator::SearchOptions SearchOptionsFromOptions(checker::CheckStatistics* statistics);
+generator::SearchOptions SearchOptionsFromOptions(const RunSettings& settings,
+                                                  checker::CheckStatistics* statistics);
 
 }  // namespace velmor::driver

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "core/print.h"
-#include "driver/globals_bridge.h"
+#include "core/state.h"
 #include "frontends/planning/plan_records.h"
 #include "generator/generate.h"
 
@@ -133,25 +133,24 @@ Tally tallyStructuralSize(const std::vector<TRULE<GATOM, TLITERAL<GATOM> > >& ru
     return sum;
 }
 
-void PrintStatisticsAfterGrounding(const Program& program, const GroundProgram& ground) {
+void PrintStatisticsAfterGrounding(const RunSettings& settings, const Program& program,
+                                   const GroundProgram& ground) {
+    const StageOptionRecords& stages = settings.stages;
     std::ostream& err = std::cerr;
     err << "\n\nOptions: "
-        << "  OR = " << StageOptions.rewriting.projection
-        << "  ORdr = " << StageOptions.rewriting.deleteRules
-        << "  DMS = " << StageOptions.rewriting.magicSets << "  ODMS "
-        << StageOptions.rewriting.optimizedMagicSets
-        << "  OS = " << StageOptions.rewriting.subsumption << "  OGp = " << OptionGroundingProp
-        << "  OGo = " << StageOptions.grounding.reorder
-        << "  OGs = " << StageOptions.grounding.semiNaive
-        << "  OH = " << StageOptions.search.useHeuristics
-        << "  OPf = " << StageOptions.search.partialChecksForwards << "\n\n";
+        << "  OR = " << stages.rewriting.projection << "  ORdr = " << stages.rewriting.deleteRules
+        << "  DMS = " << stages.rewriting.magicSets << "  ODMS "
+        << stages.rewriting.optimizedMagicSets << "  OS = " << stages.rewriting.subsumption
+        << "  OGp = " << settings.propositionalGrounder << "  OGo = " << stages.grounding.reorder
+        << "  OGs = " << stages.grounding.semiNaive << "  OH = " << stages.search.useHeuristics
+        << "  OPf = " << stages.search.partialChecksForwards << "\n\n";
     const Tally c = TERM::Constants.size();
-    if (StageOptions.search.statsLevel == 1) {
+    if (stages.search.statsLevel == 1) {
         err << "\nResidual Instantiation\n"
             << " Rules                    : " << ground.rules.size() << '\n'
             << " Constraints              : " << ground.constraints.size() << '\n'
             << " Weak Constraints         : " << ground.weakConstraints.size() << '\n';
-    } else if (StageOptions.search.statsLevel >= 2) {
+    } else if (stages.search.statsLevel >= 2) {
         const Tally herbrand = SaturatingAdd(tallyGroundAtoms(PREDICATE_NAMES::PRED_EDB, c),
                                              tallyGroundAtoms(PREDICATE_NAMES::PRED_IDB, c));
         err << '\n'
@@ -196,8 +195,9 @@ void PrintAnswerSetTime(std::ostream& err, const char* label, const MODEL_GENERA
 
 }  // namespace
 
-void PrintFinalStatistics(const MODEL_GENERATOR* generator, const StageTimers& timers,
-                          const planning::PlanningState& planning) {
+void PrintFinalStatistics(const RunSettings& settings, const MODEL_GENERATOR* generator,
+                          const StageTimers& timers, const planning::PlanningState& planning) {
+    const int statsLevel = settings.stages.search.statsLevel;
     std::ostream& err = std::cerr;
     const bool hasModels = generator != nullptr && generator->modelsComputed != 0;
     if (generator != nullptr)
@@ -206,24 +206,24 @@ void PrintFinalStatistics(const MODEL_GENERATOR* generator, const StageTimers& t
                        generator ? &generator->firstModelTimer : nullptr, timers[TIMER_TOTAL]);
     PrintAnswerSetTime(err, "Time for all answer sets  : ", generator, hasModels,
                        generator ? &generator->totalTimer : nullptr, timers[TIMER_TOTAL]);
-    if (StageOptions.search.statsLevel >= 2)
+    if (statsLevel >= 2)
         err << "Parsing                   : " << timers[TIMER_PARSING] << '\n'
             << "Rewriting-Basic           : " << timers[TIMER_REWRITING_BASIC] << '\n'
             << "Rewriting-Projection      : " << timers[TIMER_REWRITING_PROJECTION] << '\n'
             << "SubsumptionChecking       : " << timers[TIMER_SUBSUMPTION] << '\n';
     err << "Instantiation time        : " << timers[TIMER_INSTANTIATION] << '\n';
-    if (StageOptions.search.statsLevel >= 2) {
+    if (statsLevel >= 2) {
         err << " Depgraph                 : " << timers[TIMER_DEPGRAPH] << '\n'
             << " Postprocessing           : " << timers[TIMER_POSTPROCESSING] << '\n'
             << " Constraints              : " << timers[TIMER_CONSTRAINTS] << '\n';
-        if (OptionFrontend == Frontend::kPlanningK && (planning.settings.mode & 1) != 0)
+        if (settings.frontend == Frontend::kPlanningK && (planning.settings.mode & 1) != 0)
             err << "Plan sec.checks/cache hits: " << planning.checkCounter << "/"
                 << planning.cacheHits << '\n';
     }
     if (generator != nullptr)
         generator->printTimers(err);
     else
-        MODEL_GENERATOR::printTimersWithoutSearch(err, StageOptions.search.statsLevel);
+        MODEL_GENERATOR::printTimersWithoutSearch(err, statsLevel);
     err << "\n(Timers are informational only and must not be used for benchmarks.  See\n"
         << "README.md, section Statistics, for further information.)\n";
 }

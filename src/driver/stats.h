@@ -19,6 +19,7 @@
 #include "core/program.h"
 #include "core/rule.h"
 #include "core/timer.h"
+#include "driver/run_settings.h"
 
 namespace velmor::generator {
 class MODEL_GENERATOR;
@@ -61,10 +62,11 @@ Tally tallyStructuralSize(const std::vector<TRULE<GATOM, TLITERAL<GATOM> > >& ru
                           const std::vector<TCONSTRAINT<TLITERAL<GATOM> > >& constraints,
                           const std::vector<TWEAKCONSTRAINT<TLITERAL<GATOM> > >& weakConstraints);
 
-void PrintStatisticsAfterGrounding(const Program& program, const GroundProgram& ground);
+void PrintStatisticsAfterGrounding(const RunSettings& settings, const Program& program,
+                                   const GroundProgram& ground);
 // `generator` may be null (no search ran); `timers` are the run's stage
 // timers; `planning` counts the secure checks of the planning front-end.
-void PrintFinalStatistics(const MODEL_GENERATOR* generator, const StageTimers& timers,
-                          const planning::PlanningState& planning);
+void PrintFinalStatistics(const RunSettings& settings, const MODEL_GENERATOR* generator,
+                          const StageTimers& timers, const planning::PlanningState& planning);
 
 }  // namespace velmor::driver

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/option_variables.h"
 #include "driver/options.h"
+#include "driver/run_settings.h"
 #include "driver/settings.h"
 
 using namespace velmor::driver;
@@ -36,67 +36,75 @@ std::string Help() {
 TEST(OptionTable, WordsFillTheFieldsOfTheStageRecords) {
     struct Case {
         std::vector<std::string> words;
-        std::function<bool()> holds;
+        std::function<bool(const RunSettings&)> holds;
     };
     const Case cases[] = {
-        {{"--ptcache=7"}, [] { return SearchOptionsFromOptions(nullptr).ptCacheSize == 7; }},
+        {{"--ptcache=7"},
+         [](const RunSettings& o) {
+             return SearchOptionsFromOptions(o, nullptr).ptCacheSize == 7;
+         }},
         {{"-OGo1", "-OGs-"},
-         [] {
-             const velmor::grounding::GrounderSettings g =
-                 GrounderSettingsFromOptions(RunSettings{});
+         [](const RunSettings& o) {
+             const velmor::grounding::GrounderSettings g = GrounderSettingsFromOptions(o);
              return g.reorder == 1 && !g.semiNaive;
          }},
         {{"-OR-", "-ORdr-", "-DMS"},
-         [] {
-             const RewritingSettings r = RewritingSettingsFromOptions();
+         [](const RunSettings& o) {
+             const RewritingSettings r = RewritingSettingsFromOptions(o);
              return !r.projection && !r.deleteRules && r.magicSets && !r.subsumption;
          }},
         {{"-O0"},
-         [] {
-             const RewritingSettings r = RewritingSettingsFromOptions();
+         [](const RunSettings& o) {
+             const RewritingSettings r = RewritingSettingsFromOptions(o);
              return !r.projection && r.deleteRules &&
-                    !SearchOptionsFromOptions(nullptr).useHeuristics &&
-                    GrounderSettingsFromOptions(RunSettings{}).reorder == 0 && !OptionGroundingProp;
+                    !SearchOptionsFromOptions(o, nullptr).useHeuristics &&
+                    GrounderSettingsFromOptions(o).reorder == 0 && !o.propositionalGrounder;
          }},
         {{"-Naive", "-nofacts"},
-         [] {
-             const DBEvalSettings d = DBEvalSettingsFromOptions();
-             return !d.semiNaive && !d.printFacts && !SearchOptionsFromOptions(nullptr).printFacts;
+         [](const RunSettings& o) {
+             const DBEvalSettings d = DBEvalSettingsFromOptions(o);
+             return !d.semiNaive && !d.printFacts &&
+                    !SearchOptionsFromOptions(o, nullptr).printFacts;
          }},
         {{"-planlength=3", "-plancache=x"},
-         [] {
-             return StageOptions.planning.maxPlanLength == 3 &&
-                    StageOptions.planning.cacheSize == 10000;
+         [](const RunSettings& o) {
+             return o.stages.planning.maxPlanLength == 3 && o.stages.planning.cacheSize == 10000;
          }},
         {{"-stats++", "-wctrace"},
-         [] {
-             const velmor::generator::SearchOptions s = SearchOptionsFromOptions(nullptr);
+         [](const RunSettings& o) {
+             const velmor::generator::SearchOptions s = SearchOptionsFromOptions(o, nullptr);
              return s.statsLevel == 2 && s.traceWeakConstraints &&
-                    DatabaseSettingsFromOptions().reportTraffic;
+                    DatabaseSettingsFromOptions(o).reportTraffic;
          }},
         {{"--heuristic=2,7", "--nocomplpt"},
-         [] {
-             const velmor::generator::SearchOptions s = SearchOptionsFromOptions(nullptr);
+         [](const RunSettings& o) {
+             const velmor::generator::SearchOptions s = SearchOptionsFromOptions(o, nullptr);
              return s.heuristicSequence == std::vector<unsigned>{2, 7} &&
                     s.combinationSequence.empty();
          }},
+        // the driver's own options are fields of the record too
+        {{"-FDmin", "-silent", "-N=5", "--noGUS", "-v"},
+         [](const RunSettings& o) {
+             return o.frontend == Frontend::kAbductiveDiagnosis && o.diagnosisVariant == 1 &&
+                    o.silent && o.maxInteger == 5 && !o.computeGUS && o.verbosity == 1;
+         }},
+        {{"-FPsec", "-DBSupport", "-wait", "-satlike", "--cheuristic=6"},
+         [](const RunSettings& o) {
+             return o.frontend == Frontend::kPlanningK && o.planningMode == 1 &&
+                    o.databaseSupport && o.waitForReturn && o.printSatlike &&
+                    o.checkerHeuristicSequence == std::vector<unsigned>{6};
+         }},
         {{"--combinecomplpt=3"},
-         [] {
-             const velmor::generator::SearchOptions s = SearchOptionsFromOptions(nullptr);
+         [](const RunSettings& o) {
+             const velmor::generator::SearchOptions s = SearchOptionsFromOptions(o, nullptr);
              return s.combinationSequence == std::vector<unsigned>(s.heuristicSequence.size(), 3);
          }},
     };
     for (const Case& c : cases) {
-        StageOptions = StageOptionRecords{};
-        OptionGroundingProp = true;
-        OptionHeuristicsCombineComplementaryPT = 0;
         RunSettings settings;
         EXPECT_EQ(Read(c.words, settings).result, PassResult::kRun) << c.words.front();
-        EXPECT_TRUE(c.holds()) << c.words.front();
+        EXPECT_TRUE(c.holds(settings)) << c.words.front();
     }
-    StageOptions = StageOptionRecords{};
-    OptionGroundingProp = true;
-    OptionHeuristicsCombineComplementaryPT = 0;
 }
 
 TEST(OptionTable, DefaultsLineNamesTheDefaultsNotTheWordsGiven) {
@@ -105,7 +113,6 @@ TEST(OptionTable, DefaultsLineNamesTheDefaultsNotTheWordsGiven) {
     RunSettings settings;
     Read({"-OR-", "-OGo0", "-DMS"}, settings);
     EXPECT_NE(Help().find(line), std::string::npos);
-    StageOptions = StageOptionRecords{};
 }
 
 TEST(OptionTable, UnknownHeuristicIndexEndsTheRunAfterThePass) {
@@ -122,6 +129,5 @@ TEST(OptionTable, UnknownHeuristicIndexEndsTheRunAfterThePass) {
         EXPECT_EQ(Read({c.word, "p.dl"}, settings).result, PassResult::kRun) << c.word;
         testing::internal::GetCapturedStderr();
         EXPECT_EQ(settings.invalidHeuristic, c.invalid) << c.word;
-        StageOptions = StageOptionRecords{};
     }
 }

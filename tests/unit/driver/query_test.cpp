@@ -5,7 +5,6 @@
 #include <sstream>
 
 #include "core/core.h"
-#include "driver/option_variables.h"
 #include "driver/query.h"
 
 using namespace velmor::driver;
@@ -23,7 +22,6 @@ protected:
         program.rules.clear();
         program.queryGround = true;
         program.constraintsGround = true;
-        OptionFrontend = Frontend::kNone;
     }
     void TearDown() override {
         delete program.query;
@@ -57,9 +55,8 @@ TEST_F(QueryFixture, GroundQueryKeepsTheModelsThatDecideIt) {
     };
     for (const Case& c : cases) {
         SetUp();
-        OptionFrontend = c.frontend;
         setQuery(true);
-        ASSERT_TRUE(HandleQuery(query, program));
+        ASSERT_TRUE(HandleQuery(query, program, c.frontend));
         std::vector<std::string> texts;
         for (const auto& constraint : program.constraints)
             texts.push_back(text(constraint));
@@ -71,9 +68,8 @@ TEST_F(QueryFixture, GroundQueryKeepsTheModelsThatDecideIt) {
 }
 
 TEST_F(QueryFixture, NonGroundQueryBecomesAnAnswerRule) {
-    OptionFrontend = Frontend::kBrave;
     setQuery(false);
-    ASSERT_TRUE(HandleQuery(query, program));
+    ASSERT_TRUE(HandleQuery(query, program, Frontend::kBrave));
     EXPECT_FALSE(program.queryGround);
     // The ground literal restricts the answers, not the models: an answer
     // set without it gives no tuple.
@@ -85,14 +81,14 @@ TEST_F(QueryFixture, NonGroundQueryBecomesAnAnswerRule) {
 }
 
 TEST_F(QueryFixture, RejectedQueries) {
-    OptionFrontend = Frontend::kNone;
     setQuery(false);
-    EXPECT_FALSE(HandleQuery(query, program));  // non-ground without brave or cautious
+    // non-ground without brave or cautious
+    EXPECT_FALSE(HandleQuery(query, program, Frontend::kNone));
     TearDown();
-    OptionFrontend = Frontend::kCautious;
-    EXPECT_FALSE(HandleQuery(query, program));  // cautious without a query
-    OptionFrontend = Frontend::kNone;
-    EXPECT_TRUE(HandleQuery(query, program));  // no query, no reasoning: nothing to do
+    // cautious without a query
+    EXPECT_FALSE(HandleQuery(query, program, Frontend::kCautious));
+    // no query, no reasoning: nothing to do
+    EXPECT_TRUE(HandleQuery(query, program, Frontend::kNone));
 }
 
 TEST_F(QueryFixture, StrongNegationConstraint) {
