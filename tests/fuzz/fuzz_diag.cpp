@@ -15,7 +15,7 @@
 #include "core/state.h"
 #include "frontends/diagnosis/diag.h"
 #include "language/parser.h"
-#include "../support/program_reset.h"
+#include "../support/test_program.h"
 #include "exit_guard.h"
 
 using namespace velmor;

@@ -18,7 +18,7 @@
 #include "frontends/planning/plan_records.h"
 #include "language/parser.h"
 #include "language/reader_state.h"
-#include "../support/program_reset.h"
+#include "../support/test_program.h"
 #include "exit_guard.h"
 
 using namespace velmor;

@@ -12,7 +12,7 @@
 #include "core/state.h"
 #include "language/parser.h"
 #include "language/reader_state.h"
-#include "../support/program_reset.h"
+#include "../support/test_program.h"
 #include "exit_guard.h"
 
 using namespace velmor;

@@ -16,7 +16,7 @@
 #include "frontends/sql/sql_frontend.h"
 #include "frontends/sql/sql_translate.h"
 #include "language/parser.h"
-#include "../support/program_reset.h"
+#include "../support/test_program.h"
 #include "exit_guard.h"
 
 using namespace velmor;

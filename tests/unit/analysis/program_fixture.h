@@ -13,7 +13,7 @@
 #include "language/parser.h"
 #include "language/reader_state.h"
 #include "../../support/lines.h"
-#include "../../support/program_reset.h"
+#include "../../support/test_program.h"
 
 using namespace velmor::analysis;
 using namespace velmor;

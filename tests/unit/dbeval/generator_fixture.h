@@ -22,7 +22,7 @@
 #include "database/evaluation_failed.h"
 #include "dbeval/statements/sql_generator.h"
 #include "language/parser.h"
-#include "../../support/program_reset.h"
+#include "../../support/test_program.h"
 
 using namespace velmor::database;
 using namespace velmor::dbeval;

@@ -14,7 +14,7 @@
 #include "core/state.h"
 #include "frontends/diagnosis/diag.h"
 #include "language/parser.h"
-#include "../../support/program_reset.h"
+#include "../../support/test_program.h"
 
 using namespace velmor::diagnosis;
 using namespace velmor;

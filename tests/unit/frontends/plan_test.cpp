@@ -16,7 +16,7 @@
 #include "frontends/planning/plan_records.h"
 #include "frontends/planning/plan_secure.h"
 #include "frontends/planning/plan_translate.h"
-#include "../../support/program_reset.h"
+#include "../../support/test_program.h"
 
 using namespace velmor::planning;
 using namespace velmor;

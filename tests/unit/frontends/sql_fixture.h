@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "../../support/lines.h"
-#include "../../support/program_reset.h"
+#include "../../support/test_program.h"
 #include "core/print.h"
 #include "core/state.h"
 #include "frontends/sql/sql_frontend.h"

@@ -29,7 +29,7 @@
 #include "grounding/grounding.h"
 #include "ground_program.h"
 #include "language/parser.h"
-#include "../../support/program_reset.h"
+#include "../../support/test_program.h"
 
 namespace aggregate_search {
 

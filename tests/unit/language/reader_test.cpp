@@ -397,16 +397,15 @@ TEST(Reader, OverridingMarksEveryParent) {
 }
 
 TEST(Reader, DirectivesAreRecorded) {
-    std::vector<ODBC_IMPORT>& imports = TestProgram().ODBC_Imports;
-    std::vector<ODBC_EXPORT>& exports = TestProgram().ODBC_Exports;
-    imports.clear();
-    exports.clear();
     ReadResult r = Read(
         "#import(db, \"u\", \"pw\", \"select a from t\", pred, type : U_INT, CONST).\n"
         "  #import(db2, \"u\", \"pw\", \"s\", p2).\n"
         "#export(db, \"u\", \"pw\", pred, tab, \"x > 1\").\n"
         "#import(db, \"v\", \"pw\", \"s\", p3).");  // no final line end
     EXPECT_EQ(r.errors, 0) << r.messages;
+    // the records of the program just read (Read starts a fresh one)
+    const std::vector<ODBC_IMPORT>& imports = TestProgram().ODBC_Imports;
+    const std::vector<ODBC_EXPORT>& exports = TestProgram().ODBC_Exports;
     ASSERT_EQ(imports.size(), 3u);
     // records of one data source stay together, the latest first
     EXPECT_EQ(imports[0].predicate, "p3");
