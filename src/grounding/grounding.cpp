@@ -781,12 +781,9 @@ bool GROUNDING::matchComparison(const ATOM& atom, cell& c) {
 
 // A sum or product above the bound has no instance: the atoms that need
 // it are false, which a program written for a wider range may not expect.
-// Said once per run, with the rule and the bound that cut it.
-namespace {
-bool warnedAboveMaxint = false;  // once per run
-}  // namespace
-
-void GROUNDING::warnAboveMaxint(unsigned pred, int64_t a, int64_t b) const {
+// Said once per grounding (a run grounds once), with the rule and the
+// bound that cut it.
+void GROUNDING::warnAboveMaxint(unsigned pred, int64_t a, int64_t b) {
     warnedAboveMaxint = true;
     const bool sum = pred == unsigned(arith::PLUS);
     std::cerr << "Warning: ";

@@ -317,7 +317,9 @@ private:
     void clearDelta(INTERPRET& d);
     // The rule being instantiated (null for constraints), for messages.
     const RULE* currentRule = nullptr;
-    void warnAboveMaxint(unsigned pred, int64_t a, int64_t b) const;
+    // A sum or product above the integer bound was reported (once).
+    bool warnedAboveMaxint = false;
+    void warnAboveMaxint(unsigned pred, int64_t a, int64_t b);
 };
 
 // The propositional grounder for variable-free programs: translates every
