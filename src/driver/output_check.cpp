@@ -161,6 +161,9 @@ private:
 // CheckOutputAtEnd) reach it, neither of which takes an argument.
 LineOutput* gLineOutput = nullptr;
 
+// Whether a write of standard output was lost, and whether that was said:
+// the new-handler's end of the run checks the output too (CheckOutputAtEnd),
+// so the note is the process's like the buffer.
 bool gLost = false;
 int gLostErrno = 0;  // 0 when the failing write left no error number
 bool gReported = false;
