@@ -10,14 +10,14 @@ mapfile -t files < <(git ls-files 'src/*.cpp' 'src/*.h' 'src/*.c' 'tests/*.cpp' 
 case ${1:-} in
   "") clang-format -i "${files[@]}" ;;
   --check)
-    bad=0
-    for f in "${files[@]}"; do
-      if ! clang-format --dry-run --Werror "$f" >/dev/null 2>&1; then
-        echo "not in the project's format: $f"
-        bad=1
-      fi
-    done
-    [ "$bad" = 0 ] || { echo "run scripts/format.sh to format them"; exit 1; }
+    # one clang-format a file, on every processor; each names its file
+    # when it differs
+    check_one() {
+      clang-format --dry-run --Werror "$1" >/dev/null 2>&1 || { echo "not in the project's format: $1"; return 1; }
+    }
+    export -f check_one
+    printf '%s\0' "${files[@]}" | xargs -0 -P "$(nproc)" -I{} bash -c 'check_one "$1"' _ {} ||
+      { echo "run scripts/format.sh to format them"; exit 1; }
     ;;
   *) echo "usage: scripts/format.sh [--check]" >&2; exit 2 ;;
 esac

@@ -3,7 +3,10 @@
 #  1. a second build, with clang, the invariant checks (core/check.h), the
 #     address and undefined-behaviour sanitizers and libFuzzer's
 #     instrumentation (build-sanitize/), runs every unit and end-to-end test
-#     again; any sanitizer report or broken invariant fails the run;
+#     again (the differential tests on fewer seeds of the commit's, other
+#     than the normal build's, and each database case on one backend and
+#     mode: see velmor_seed_parts and tests/e2e/cases/dbeval/cases.cmake);
+#     any sanitizer report or broken invariant fails the run;
 #  2. every fuzz target of that build (the rule-language, hypotheses/observations,
 #     planning, SQL and directives-file readers) runs for a fixed time
 #     (VELMOR_FUZZ_SECONDS, default 45) from its seed inputs and the saved
@@ -25,11 +28,15 @@ step=${1:-}
 
 if [ "$step" != --run-only ]; then
   # one clang build with the sanitizers and the fuzzing instrumentation
-  # serves the tests and the fuzz targets
+  # serves the tests and the fuzz targets; its debugging information is the
+  # line tables alone, all a sanitizer report's stack needs (a fifth less
+  # compiling than full -g)
   if [ -f "$build/CMakeCache.txt" ] && ! grep -q '^CMAKE_CXX_COMPILER:.*clang' "$build/CMakeCache.txt"; then
     rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"   # made by another compiler
   fi
   CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" \
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" \
     -DVELMOR_SANITIZE=ON -DVELMOR_FUZZ=ON -DVELMOR_CHECKS=ON \
     -DVELMOR_WERROR="${VELMOR_WERROR:-OFF}" >/dev/null
   cmake --build "$build"

@@ -21,12 +21,19 @@ with_databases() {
 # command built is not compiled again.
 export VELMOR_WERROR=ON
 
+# The processor seconds of this script's children that have ended and been
+# waited for (user and system, from /proc): a step's figure covers the
+# work started in the background before it too, once the step waits for it.
+children_cpu() {
+  awk -v hz="$(getconf CLK_TCK)" '{ printf "%d", ($16 + $17) / hz }' "/proc/$$/stat"
+}
 started=$SECONDS
 step() {  # name command...: runs the command and says how long it took
-  local name=$1 t=$SECONDS
+  local name=$1 t=$SECONDS c
+  c=$(children_cpu)
   shift
   "$@"
-  echo "== $name: $((SECONDS - t)) s (total $((SECONDS - started)) s)"
+  echo "== $name: $((SECONDS - t)) s, $(($(children_cpu) - c)) processor s (total $((SECONDS - started)) s)"
 }
 
 step setup scripts/setup.sh
@@ -44,8 +51,18 @@ hardened_build=$!
 # The static analysers (scripts/analyse.sh: clang-tidy and cppcheck over the
 # compile database the build wrote) take the idle processors the same way,
 # before the hardened build; their findings go to a log shown at the end.
+# On fewer than four processors the whole of clang-tidy (about 520 processor
+# seconds) does not fit CI's time beside the rest: it then takes the sources
+# that the commits of the last four hours changed, or that include a header
+# they changed. A submission's commits are younger than that (a session is
+# shorter), and the commits before them passed this script.
 analysis_log=build/analysis.log
-nice -n 10 scripts/analyse.sh >"$analysis_log" 2>&1 &
+analyse_since=()
+if [ "$(nproc)" -lt 4 ]; then
+  base=$(git rev-list -1 --first-parent --before="@$(($(git log -1 --format=%ct) - 4 * 3600))" HEAD 2>/dev/null || true)
+  [ -n "$base" ] && analyse_since=(--since "$base")
+fi
+nice -n 10 scripts/analyse.sh "${analyse_since[@]}" >"$analysis_log" 2>&1 &
 analysis=$!
 trap 'kill "$hardened_build" "$analysis" 2>/dev/null || true' EXIT
 

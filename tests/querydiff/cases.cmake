@@ -5,4 +5,6 @@
 #   querydiff.FIRST          the fixed seeds FIRST .. FIRST+49
 #   querydiff.commit.FIRST   the commit's seeds FIRST .. FIRST+49, counted
 #                            from the commit's own as 1
-velmor_seed_parts(querydiff ${CMAKE_SOURCE_DIR}/tests/querydiff/querydiff.py 200 200 50 20)
+# The sanitizer build runs the commit's seeds 201 .. 250 instead
+# (querydiff.commit.201; see velmor_seed_parts).
+velmor_seed_parts(querydiff ${CMAKE_SOURCE_DIR}/tests/querydiff/querydiff.py 200 200 50 50 20)

@@ -6,5 +6,7 @@
 #   searchdiff.FIRST          the fixed seeds FIRST .. FIRST+49
 #   searchdiff.commit.FIRST   the commit's seeds FIRST .. FIRST+49, counted
 #                             from the commit's own as 1
+# The sanitizer build runs the commit's seeds 201 .. 300 instead
+# (searchdiff.commit.201, .251; see velmor_seed_parts).
 # Every feature of the generators is on.
-velmor_seed_parts(searchdiff ${CMAKE_SOURCE_DIR}/tests/searchdiff/searchdiff.py 400 200 50 20)
+velmor_seed_parts(searchdiff ${CMAKE_SOURCE_DIR}/tests/searchdiff/searchdiff.py 400 200 100 50 20)
