@@ -5,7 +5,8 @@
 #     instrumentation (build-sanitize/), runs every unit and end-to-end test
 #     again (the differential tests on fewer seeds of the commit's, other
 #     than the normal build's, and each database case on one backend and
-#     mode: see velmor_seed_parts and tests/e2e/cases/dbeval/cases.cmake);
+#     mode: see velmor_seed_parts and tests/e2e/cases/dbeval/cases.cmake;
+#     scripts/test.sh runs it with the database servers);
 #     any sanitizer report or broken invariant fails the run;
 #  2. every fuzz target of that build (the rule-language, hypotheses/observations,
 #     planning, SQL and directives-file readers) runs for a fixed time

@@ -80,4 +80,6 @@ wait_analysis() {
 step "static analysis (rest)" wait_analysis
 
 # --- hardened pass: sanitizer build and fuzz targets (scripts/test-hardened.sh)
-step "hardened tests" scripts/test-hardened.sh --run-only
+# with servers of its own too: its database cases run each on one backend,
+# PostgreSQL and MariaDB among them (tests/e2e/cases/dbeval/cases.cmake)
+step "hardened tests" with_databases scripts/test-hardened.sh --run-only
