@@ -21,9 +21,10 @@ with_databases() {
 # command built is not compiled again.
 export VELMOR_WERROR=ON
 
-# The processor seconds of this script's children that have ended and been
-# waited for (user and system, from /proc): a step's figure covers the
-# work started in the background before it too, once the step waits for it.
+# The processor seconds of this script's children that have ended (user and
+# system, from /proc): the work started in the background (the hardened
+# build, the analysers) counts in the step during which it ends. The
+# database servers detach, so their own work is not counted.
 children_cpu() {
   awk -v hz="$(getconf CLK_TCK)" '{ printf "%d", ($16 + $17) / hz }' "/proc/$$/stat"
 }
