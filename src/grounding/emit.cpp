@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "core/aggregate.h"
+#include "core/check.h"
 #include "core/cost.h"
 #include "core/end_of_run.h"
 #include "core/print.h"
@@ -117,6 +118,8 @@ void GROUNDING::makeTrue(const ATOM& atom, Context& ctx) {
     if (!undef.empty()) {
         auto it = undef.find(atom);
         if (it != undef.end()) {
+            VELMOR_CHECK(!indexes.indexed(wd.undefined, atom.pred),
+                         "an atom leaves a set only when its indexes are dropped");
             // counted when it became undefined
             pending.add(std::move(undef.extract(it).value()), hash);
             return;

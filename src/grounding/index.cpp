@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/check.h"
+
 namespace velmor::grounding {
 
 namespace {
@@ -19,11 +21,16 @@ IndexRegistry::Index& IndexRegistry::indexOf(const void* owner, unsigned pred, u
     if (it != indexes.end())
         return *it->second;
     auto idx = std::make_unique<Index>();
+    idx->pred = pred;
+    idx->arg = arg;
     for (const auto& x : atoms) {
         const ATOM& a = deref(x);
+        VELMOR_CHECK(a.pred == pred, "an index is built from atoms of its predicate");
         if (arg >= a.getArity())
             continue;
-        idx->buckets[a.getParam(arg).index].atoms.push_back(&a);
+        List& list = idx->buckets[a.getParam(arg).index].atoms;
+        VELMOR_CHECK(list.empty() || *list.back() < a, "an index is built in set order");
+        list.push_back(&a);
     }
     for (auto& kv : idx->buckets)
         kv.second.sorted = kv.second.atoms.size();
@@ -43,8 +50,22 @@ const IndexRegistry::List* IndexRegistry::listOf(Index& idx, unsigned value) {
         std::sort(mid, b.atoms.end(), atomLess);
         std::inplace_merge(b.atoms.begin(), mid, b.atoms.end(), atomLess);
         b.sorted = b.atoms.size();
+        // the sort and merge have touched the whole list already
+        VELMOR_CHECK(mergedHolds(idx, value, b.atoms),
+                     "an index list holds atoms of its key, each once, in set order");
     }
     return &b.atoms;
+}
+
+bool IndexRegistry::mergedHolds(const Index& idx, unsigned value, const List& atoms) {
+    for (size_t i = 0; i < atoms.size(); ++i) {
+        const ATOM& a = *atoms[i];
+        if (a.pred != idx.pred || idx.arg >= a.getArity() || a.getParam(idx.arg).index != value)
+            return false;
+        if (i > 0 && !(*atoms[i - 1] < a))
+            return false;
+    }
+    return true;
 }
 
 size_t IndexRegistry::countIn(const Index& idx, unsigned value) {
@@ -80,8 +101,11 @@ void IndexRegistry::addedTo(const void* owner, const ATOM& atom) {
         if (arg >= atom.getArity())
             continue;
         auto it = indexes.find(Key{owner, atom.pred, arg});
-        if (it != indexes.end())
-            it->second->buckets[atom.getParam(arg).index].atoms.push_back(&atom);
+        if (it == indexes.end())
+            continue;
+        List& list = it->second->buckets[atom.getParam(arg).index].atoms;
+        VELMOR_CHECK(list.empty() || list.back() != &atom, "an atom is added to an index once");
+        list.push_back(&atom);
     }
 }
 

@@ -11,9 +11,12 @@
 // back into set order (sort of the new tail and a merge) on the next lookup.
 //
 // Invariants: every atom pointer is a node of a std::set or an atom of a
-// TrueAtoms arena, valid until the atom leaves it; whoever removes atoms from an indexed set or clears it drops
-// that set's indexes first (dropSet). Lists are only reordered by lookup, and
-// no list is reordered while a cursor walks it: lists grow only between
+// TrueAtoms arena, valid until the atom leaves it; whoever removes atoms from
+// an indexed set or clears it drops that set's indexes first (dropSet). The
+// list of (set, pred, arg, value) holds atoms of `pred` whose argument `arg`
+// is `value`, each once; its first `sorted` entries are in set order, and
+// after a lookup all of them are. Lists are only reordered by lookup, and no
+// list is reordered while a cursor walks it: lists grow only between
 // iterations, when no cursor is alive.
 #pragma once
 
@@ -45,6 +48,11 @@ public:
     void dropSet(const VATOMSET& set) { dropOwner(&set); }
     void dropSet(const TrueAtoms& set) { dropOwner(&set); }
     void dropPredicate(const VATOMSET& set, unsigned pred);
+    // Whether some argument of `pred` in `set` is indexed (for checks of the
+    // drop-before-remove rule).
+    bool indexed(const VATOMSET& set, unsigned pred) const {
+        return indexedArgs.count(Key{&set, pred, 0}) != 0;
+    }
     void clear() {
         indexes.clear();
         indexedArgs.clear();
@@ -56,6 +64,7 @@ private:
         size_t sorted = 0;  // atoms[0, sorted) are in set order
     };
     struct Index {
+        unsigned pred, arg;  // what the lists are keyed by, for the checks
         std::unordered_map<unsigned, Bucket> buckets;
     };
     // the storage indexed (a VATOMSET or a TrueAtoms), predicate, argument
@@ -80,6 +89,7 @@ private:
     Index& indexOf(const void* owner, unsigned pred, unsigned arg, const ATOMS& atoms);
     const List* listOf(Index& idx, unsigned value);
     static size_t countIn(const Index& idx, unsigned value);
+    static bool mergedHolds(const Index& idx, unsigned value, const List& atoms);
     void addedTo(const void* owner, const ATOM& atom);
     void dropOwner(const void* owner);
 

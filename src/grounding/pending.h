@@ -11,9 +11,10 @@
 // comes, so the atoms of a rule nobody asks about (an exit rule whose heads
 // are new by construction) are never hashed.
 //
-// Invariants: no atom is held twice; atoms[0, indexed) are in the table;
-// after flush() the buffer is empty and every atom it held is in the target
-// storage.
+// Invariants: no atom is held twice; hashes[i] is AtomHash(atoms[i]);
+// atoms[0, indexed) are in the table; flush() hands the atoms over in atom
+// order, and after it the buffer is empty and every atom it held is in the
+// target storage.
 #pragma once
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "core/atomset.h"
+#include "core/check.h"
 #include "grounding/atom_hash.h"
 #include "grounding/atom_key.h"
 #include "grounding/true_atoms.h"
@@ -52,6 +54,8 @@ public:
 
     // Adds an atom known not to be held yet.
     void add(ATOM&& a, uint64_t hash) {
+        // the caller has just hashed the atom, so hashing it again is no dearer
+        VELMOR_CHECK(hash == AtomHash(a), "a pending atom is queued with its own hash");
         atoms.push_back(std::move(a));
         hashes.push_back(hash);
     }
@@ -63,6 +67,9 @@ public:
         std::vector<uint32_t> order(atoms.size());
         std::iota(order.begin(), order.end(), 0u);
         sortByAtomOrder(order);
+        // one comparison per atom, next to the sort
+        VELMOR_CHECK(strictlyOrdered(order),
+                     "a pending batch is flushed in atom order, each atom once");
         for (uint32_t i : order)
             set.add(std::move(atoms[i]));
         set.endRound();
@@ -217,11 +224,21 @@ private:
         });
     }
 
+    bool strictlyOrdered(const std::vector<uint32_t>& order) const {
+        for (size_t i = 1; i < order.size(); ++i)
+            if (!(atoms[order[i - 1]] < atoms[order[i]]))
+                return false;
+        return true;
+    }
     void place(uint32_t entry, uint64_t hash) {
         const size_t mask = table.size() - 1;
         size_t s = hash & mask;
-        while (table[s] != 0)
+        while (table[s] != 0) {
+            // an equal atom would sit on this probe chain
+            VELMOR_CHECK(hashes[table[s] - 1] != hash || !(atoms[table[s] - 1] == atoms[entry - 1]),
+                         "no atom is pending twice");
             s = (s + 1) & mask;
+        }
         table[s] = entry;
     }
     void catchUp() {
