@@ -24,11 +24,11 @@ namespace {
 
 using i64 = long long;
 
-int termInt(TERM const& t) { return t.type == TERM::INTEGER ? t.getInt() : 0; }
+int termInt(const TERM& t) { return t.type == TERM::INTEGER ? t.getInt() : 0; }
 
 // Whether an element's value is (or, with `is` false, is not) `value`.
 struct ElementValue {
-    GINTERPRET const* I;
+    const GINTERPRET* I;
     uint8_t value;
     bool is;
     bool operator()(unsigned a) const { return (I->values[a] == value) == is; }
@@ -37,14 +37,14 @@ struct ElementValue {
 // For the checked builds: whether every element of the set past index k
 // (above it, or below it) passes `ok`, as the set's cached indexes claim.
 template <class Ok>
-bool allAbove(AggregateSetCache const& s, i64 k, Ok ok) {
+bool allAbove(const AggregateSetCache& s, i64 k, Ok ok) {
     for (size_t i = size_t(k + 1); i < s.atoms.size(); ++i)
         if (!ok(s.atoms[i]))
             return false;
     return true;
 }
 template <class Ok>
-bool allBelow(AggregateSetCache const& s, i64 k, Ok ok) {
+bool allBelow(const AggregateSetCache& s, i64 k, Ok ok) {
     for (i64 i = 0; i < k && i < i64(s.atoms.size()); ++i)
         if (!ok(s.atoms[size_t(i)]))
             return false;
@@ -57,7 +57,7 @@ AGGREGATEFUNCTION& MODEL_GENERATOR::Impl::functionOf(unsigned f) const {
     return *AGGREGATEATOM::i2hAggregateFunctionTable[f]->first.ptr;
 }
 
-AggregateAtomInfo aggregateAtomInfo(AGGREGATEATOM const& ag) {
+AggregateAtomInfo aggregateAtomInfo(const AGGREGATEATOM& ag) {
     AggregateAtomInfo info;
     info.function = ag.funcIndex;
     info.lowerGuard = ag.lower.type == TERM::INTEGER ? ag.lower.getInt() : 0;
@@ -85,7 +85,7 @@ MODEL_GENERATOR::Impl::AggregateSetRef MODEL_GENERATOR::Impl::setOf(unsigned f) 
         s.lower = fn.lower;
         s.upper = fn.upper;
         if (fn.hasGroundSet()) {
-            for (AGGREGATEELEMENT const& e : fn.getGroundSet()) {
+            for (const AGGREGATEELEMENT& e : fn.getGroundSet()) {
                 s.values.push_back(e.first.empty() ? 0 : termInt(e.first[0]));
                 s.atoms.push_back(e.second.index);
                 s.elementTerms.push_back(e.first);
@@ -165,7 +165,7 @@ int MODEL_GENERATOR::Impl::findMinUndefInAggregateSet(unsigned f) {
 
 // Called for an element that became false: when it held the undefined
 // extreme, the extreme is looked for again.
-void MODEL_GENERATOR::Impl::updateAggregate(AggregateOccurrence const& occ) {
+void MODEL_GENERATOR::Impl::updateAggregate(const AggregateOccurrence& occ) {
     AGGREGATEFUNCTION& fn = functionOf(occ.function);
     int v = occ.terms.empty() ? 0 : termInt(occ.terms[0]);
     if (fn.kind == AGGR_MAX) {
@@ -185,12 +185,12 @@ struct Bounds {
     i64 lo, hi, L, U;
 };
 
-Bounds boundsOf(AggregateSetCache const& s, i64 least, i64 most) {
+Bounds boundsOf(const AggregateSetCache& s, i64 least, i64 most) {
     return Bounds{s.lower, s.upper, least, most};
 }
 
 // Every undefined element of s up to index `last` gets the value of `derive`.
-void deriveAllUndefined(Impl& m, AggregateSetCache const& s, i64 last,
+void deriveAllUndefined(Impl& m, const AggregateSetCache& s, i64 last,
                         void (Impl::*derive)(unsigned)) {
     for (size_t k = 0; i64(k) <= last; ++k)
         if (m.value(s.atoms[k]) == V_UNDEF)
@@ -201,7 +201,7 @@ void deriveAllUndefined(Impl& m, AggregateSetCache const& s, i64 last,
 // more false element would bring it within them, every undefined element is
 // must-be-true; when it may only be below and one more true element would,
 // every undefined element is false.
-void countFalse(Impl& m, Bounds const& b, AggregateSetCache& s) {
+void countFalse(Impl& m, const Bounds& b, AggregateSetCache& s) {
     // (hi - 1, not U + 1: U is the largest 64-bit value without an upper guard)
     if (b.lo >= b.L && b.hi - 1 == b.U)
         deriveAllUndefined(m, s, m.lastUndefinedElement(s), &Impl::Propagate_Derive_MustBeTrue);
@@ -211,7 +211,7 @@ void countFalse(Impl& m, Bounds const& b, AggregateSetCache& s) {
 
 // A must-be-true #count atom at a guard: the undefined elements all take
 // the value that keeps the count there.
-void countMustBeTrue(Impl& m, Bounds const& b, AggregateSetCache& s) {
+void countMustBeTrue(Impl& m, const Bounds& b, AggregateSetCache& s) {
     if (b.lo == b.U)
         deriveAllUndefined(m, s, m.lastUndefinedElement(s), &Impl::Propagate_Derive_False);
     else if (b.hi == b.L)
@@ -241,20 +241,20 @@ struct TimesJoin {
 // An undefined element of value v is forced by a false atom (by a
 // must-be-true one), as the scans below decide it.
 template <class Op>
-bool forcedByFalse(Bounds const& b, i64 v) {
+bool forcedByFalse(const Bounds& b, i64 v) {
     return (b.hi <= b.U && Op::join(b.lo, v) >= b.L) ||
            (!Op::inert(v) && b.lo >= b.L && Op::part(b.hi, v) <= b.U);
 }
 template <class Op>
-bool forcedByMustBeTrue(Bounds const& b, i64 v) {
+bool forcedByMustBeTrue(const Bounds& b, i64 v) {
     return Op::join(b.lo, v) > b.U || (!Op::inert(v) && Op::part(b.hi, v) < b.L);
 }
 
 // The scan of a #sum forces nothing when the element at the kept index,
 // which is at least as heavy as every undefined one, is not forced: the
 // index need not be lowered first.
-template <class Op, bool (*forced)(Bounds const&, i64)>
-bool nothingForced(Impl const& m, Bounds const& b, AggregateSetCache const& s) {
+template <class Op, bool (*forced)(const Bounds&, i64)>
+bool nothingForced(const Impl& m, const Bounds& b, const AggregateSetCache& s) {
     if (!Op::monotone || !s.ascending || m.aggregateFullScans)
         return false;
     return s.topUndefined < 0 || !forced(b, s.values[size_t(s.topUndefined)]);
@@ -264,7 +264,7 @@ bool nothingForced(Impl const& m, Bounds const& b, AggregateSetCache const& s) {
 // whose truth would satisfy the guards is false; an element without which
 // they would hold is must-be-true.
 template <class Op>
-void propagateFalseJoin(Impl& m, Bounds const& b, AggregateSetCache& s) {
+void propagateFalseJoin(Impl& m, const Bounds& b, AggregateSetCache& s) {
     for (size_t k = size_t(m.lastUndefinedElement(s) + 1); k-- > 0;) {
         unsigned e = s.atoms[k];
         if (m.value(e) != V_UNDEF)
@@ -283,7 +283,7 @@ void propagateFalseJoin(Impl& m, Bounds const& b, AggregateSetCache& s) {
 // A must-be-true #sum or #times atom: an element that would pass the upper
 // guard is false; one the lower guard cannot do without is must-be-true.
 template <class Op>
-void propagateMustBeTrueJoin(Impl& m, Bounds const& b, AggregateSetCache& s) {
+void propagateMustBeTrueJoin(Impl& m, const Bounds& b, AggregateSetCache& s) {
     for (size_t k = size_t(m.lastUndefinedElement(s) + 1); k-- > 0;) {
         unsigned e = s.atoms[k];
         if (m.value(e) != V_UNDEF)
@@ -305,7 +305,7 @@ void propagateMustBeTrueJoin(Impl& m, Bounds const& b, AggregateSetCache& s) {
 // does so, and then nothing is needed of the others; nor when the maximum
 // of the true elements reaches the lower guard (lo), which holds the
 // elements the grounder found true and left out of the set.
-void mustBeTrueMax(Impl& m, Bounds const& b, AggregateSetCache& s) {
+void mustBeTrueMax(Impl& m, const Bounds& b, AggregateSetCache& s) {
     for (size_t k = size_t(m.lastUndefinedElement(s) + 1); k-- > 0;) {
         unsigned e = s.atoms[k];
         if (m.value(e) != V_UNDEF)
@@ -336,7 +336,7 @@ void mustBeTrueMax(Impl& m, Bounds const& b, AggregateSetCache& s) {
 // the elements within the guards are false.  The elements the grounder
 // found true are not in the set: their maximum is in lo (INT_MIN when there
 // are none), and when it is above the upper guard the atom is false already.
-void falseMax(Impl& m, Bounds const& b, AggregateSetCache& s) {
+void falseMax(Impl& m, const Bounds& b, AggregateSetCache& s) {
     if (b.lo > b.U)
         return;
     bool anyTrue = b.lo != INT_MIN;
@@ -397,7 +397,7 @@ void falseMax(Impl& m, Bounds const& b, AggregateSetCache& s) {
 // The elements a false (`atomFalse`) or must-be-true aggregate atom with
 // bounds b forces, by the kind of its function.
 template <bool atomFalse>
-inline void forceElements(Impl& m, Bounds const& b, AggregateSetCache& s) {
+inline void forceElements(Impl& m, const Bounds& b, AggregateSetCache& s) {
     switch (s.kind) {
         case AGGR_COUNT:
             atomFalse ? countFalse(m, b, s) : countMustBeTrue(m, b, s);
@@ -425,7 +425,7 @@ inline void forceElements(Impl& m, Bounds const& b, AggregateSetCache& s) {
 // interned after this run's functions were counted has no elements here.
 template <bool atomFalse>
 void forceElementsOf(Impl& m, unsigned g) {
-    AggregateAtomInfo const& info = m.aggregateInfo[g];
+    const AggregateAtomInfo& info = m.aggregateInfo[g];
     if (info.function >= m.aggregateSets.size())
         return;
     unsigned kind = m.functionOf(info.function).kind;
@@ -449,14 +449,14 @@ bool MODEL_GENERATOR::Impl::aggregateMustBeTrueInference(unsigned g) {
 
 [[gnu::always_inline]] inline bool MODEL_GENERATOR::Impl::PropagateAggregateBoundUpdate(
     unsigned f, AggregateSetCache& s) {
-    std::vector<unsigned> const& atoms = aggregateAtomsOfFunction[f];
+    const std::vector<unsigned>& atoms = aggregateAtomsOfFunction[f];
     if (s.guardCount != atoms.size()) {
         s.guards.clear();
         for (unsigned g : atoms)
             s.guards.push_back({g, aggregateInfo[g].least, aggregateInfo[g].most});
         s.guardCount = atoms.size();
     }
-    for (AggregateGuard const& guard : s.guards) {
+    for (const AggregateGuard& guard : s.guards) {
         unsigned g = guard.atom;
         Bounds b = boundsOf(s, guard.least, guard.most);
         uint8_t v = value(g);
@@ -484,7 +484,7 @@ bool MODEL_GENERATOR::Impl::aggregateMustBeTrueInference(unsigned g) {
 }
 
 bool MODEL_GENERATOR::Impl::PropagateInAggregate(unsigned a, bool becameTrue) {
-    for (AggregateOccurrence const& occ : aggregateOccurrences[a]) {
+    for (const AggregateOccurrence& occ : aggregateOccurrences[a]) {
         unsigned f = occ.function;
         AggregateSetCache& s = aggregateSets[f];
         // A #count element counts one, a #sum element its integer value: a

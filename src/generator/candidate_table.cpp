@@ -20,7 +20,7 @@ struct LookaheadCall {
 };
 constexpr LookaheadCall kCalls[3] = {{false, true}, {true, false}, {false, false}};
 
-void toInts(HeuristicCounters const& c, int* out) {
+void toInts(const HeuristicCounters& c, int* out) {
     out[0] = c.mbtEliminated;
     out[1] = c.mbt2Eliminated;
     out[2] = c.mbt3Eliminated;
@@ -33,7 +33,7 @@ void toInts(HeuristicCounters const& c, int* out) {
     out[9] = c.undefinedEliminated;
 }
 
-void fromInts(int const* in, HeuristicCounters& c) {
+void fromInts(const int* in, HeuristicCounters& c) {
     c.mbtEliminated = in[0];
     c.mbt2Eliminated = in[1];
     c.mbt3Eliminated = in[2];
@@ -290,15 +290,15 @@ bool Table::startOver(HeuristicPT& pts, std::vector<LevelCandidate>& out) {
 void Table::noteUndo(int toLevel) {
     if (!usable)
         return;
-    GINTERPRET const& in = *m.I;
+    const GINTERPRET& in = *m.I;
     trailBeforeUndo = in.atomTrail.size();
     if (!tracking)
         return;
     for (size_t k = trailBeforeUndo; k-- > 0 && in.atomTrail[k].first >= 0;)
         changed.push_back(unsigned(in.atomTrail[k].first));
-    unsigned const* base = m.potentiallySupportingRules.data();
+    const unsigned* base = m.potentiallySupportingRules.data();
     m.supportUndoStack.forEachAbove(
-        toLevel, [&](unsigned const* p) { changed.push_back(unsigned(p - base)); });
+        toLevel, [&](const unsigned* p) { changed.push_back(unsigned(p - base)); });
 }
 
 void Table::noteUndone() {
@@ -311,14 +311,14 @@ void Table::noteUndone() {
 }
 
 void Table::collectChanges() {
-    GINTERPRET const& in = *m.I;
+    const GINTERPRET& in = *m.I;
     for (size_t k = trailSeen; k < in.atomTrail.size(); ++k)
         if (in.atomTrail[k].first >= 0)
             changed.push_back(unsigned(in.atomTrail[k].first));
-    unsigned const* base = m.potentiallySupportingRules.data();
+    const unsigned* base = m.potentiallySupportingRules.data();
     if (supportSeen < m.supportUndoStack.size())
         m.supportUndoStack.forEachFrom(
-            supportSeen, [&](unsigned const* p) { changed.push_back(unsigned(p - base)); });
+            supportSeen, [&](const unsigned* p) { changed.push_back(unsigned(p - base)); });
     if (tableValid || !memos.empty())
         for (unsigned y : changed)
             around(y);
@@ -386,7 +386,7 @@ void Table::voidDependents(unsigned z) {
 }
 
 void Table::recordLookahead(size_t trailStart, int lookaheadLevel) {
-    GINTERPRET const& in = *m.I;
+    const GINTERPRET& in = *m.I;
     uint32_t memo = recordingMemo;
     uint32_t version = memos[memo].version;
     // an atom changed twice (value and support, or two values) needs one
@@ -402,9 +402,9 @@ void Table::recordLookahead(size_t trailStart, int lookaheadLevel) {
         if (a >= 0)
             depend(unsigned(a));
     }
-    unsigned const* base = m.potentiallySupportingRules.data();
+    const unsigned* base = m.potentiallySupportingRules.data();
     m.supportUndoStack.forEachAbove(lookaheadLevel - 1,
-                                    [&](unsigned const* p) { depend(unsigned(p - base)); });
+                                    [&](const unsigned* p) { depend(unsigned(p - base)); });
 }
 
 uint32_t Table::link(uint32_t head, uint32_t item, uint32_t version) {
@@ -660,8 +660,8 @@ bool Table::better(uint32_t x, uint32_t y) const {
         return x != kNone;
     if (x == kNone)
         return false;
-    int const* kx = slotData(x >> 2, x & 3);
-    int const* ky = slotData(y >> 2, y & 3);
+    const int* kx = slotData(x >> 2, x & 3);
+    const int* ky = slotData(y >> 2, y & 3);
     for (unsigned i = 0; i < keyLength; ++i)
         if (kx[i] != ky[i])
             return kx[i] > ky[i];
@@ -716,7 +716,7 @@ bool Table::treeHolds() const {
 
 // The best cacheSize entries, best first: a best-first walk of the tree.
 void Table::extract(size_t want, std::vector<LevelCandidate>& out) {
-    auto worse = [&](Open const& x, Open const& y) { return better(y.entry, x.entry); };
+    auto worse = [&](const Open& x, const Open& y) { return better(y.entry, x.entry); };
     auto push = [&](Open o) {
         open.push_back(o);
         std::push_heap(open.begin(), open.end(), worse);

@@ -170,7 +170,7 @@ private:
     size_t slotOffset(unsigned a, unsigned slot) const {
         return slot == 2 ? keyBaseNeg[a] : keyBase[a] + size_t(slot) * slotStride();
     }
-    int const* slotData(unsigned a, unsigned slot) const { return &keys[slotOffset(a, slot)]; }
+    const int* slotData(unsigned a, unsigned slot) const { return &keys[slotOffset(a, slot)]; }
     // One entry's slot: its key, then whether its literal goes before its
     // complement (LevelCandidate::trueFirst).
     unsigned slotStride() const { return keyLength + 1; }

@@ -71,10 +71,10 @@ struct ConjunctionState {
 class FlatLists {
 public:
     struct Slice {
-        uint32_t const* first;
-        uint32_t const* last;
-        uint32_t const* begin() const { return first; }
-        uint32_t const* end() const { return last; }
+        const uint32_t* first;
+        const uint32_t* last;
+        const uint32_t* begin() const { return first; }
+        const uint32_t* end() const { return last; }
         bool empty() const { return first == last; }
         uint32_t operator[](size_t i) const { return first[i]; }
     };
@@ -139,14 +139,14 @@ public:
     }
 
     Slice of(unsigned owner, unsigned part) const {
-        uint32_t const* b = bounds.data() + size_t(owner) * parts + part;
+        const uint32_t* b = bounds.data() + size_t(owner) * parts + part;
         return Slice{items.data() + b[0], items.data() + b[1]};
     }
     // Every part of one owner from one read of its bounds: part p is
     // [at[p], at[p + 1]).
     struct Parts {
-        uint32_t const* items;
-        uint32_t const* at;
+        const uint32_t* items;
+        const uint32_t* at;
         Slice operator[](unsigned p) const { return Slice{items + at[p], items + at[p + 1]}; }
     };
     Parts all(unsigned owner) const {
@@ -154,8 +154,8 @@ public:
     }
 
     // The storage itself, for readers of the same layout elsewhere.
-    uint32_t const* itemData() const { return items.data(); }
-    uint32_t const* boundData() const { return bounds.data(); }
+    const uint32_t* itemData() const { return items.data(); }
+    const uint32_t* boundData() const { return bounds.data(); }
     unsigned partsPerOwner() const { return parts; }
     size_t owners() const { return bounds.empty() ? 0 : (bounds.size() - 1) / parts; }
 

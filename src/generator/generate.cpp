@@ -175,7 +175,7 @@ void MODEL_GENERATOR::runToOptimum() {
     }
 }
 
-void MODEL_GENERATOR::reportModel(GINTERPRET const* model) {
+void MODEL_GENERATOR::reportModel(const GINTERPRET* model) {
     const bool firstTimerRuns = modelsPrinted == 0;
     totalTimer.start();
     if (firstTimerRuns)
@@ -308,7 +308,7 @@ struct MODEL_GENERATOR::Impl::SearchFrame {
     bool a = true;
 };
 
-bool MODEL_GENERATOR::Impl::noCandidate(SearchFrame const& f) const {
+bool MODEL_GENERATOR::Impl::noCandidate(const SearchFrame& f) const {
     return f.candidatesNext >= levelCandidates.size();
 }
 
@@ -434,7 +434,7 @@ bool MODEL_GENERATOR::Impl::assumeChoice(SearchFrame& f) {
     GINTERPRET& in = *I;
     f.a = true;
     if (f.heuristics) {
-        LevelCandidate const& c = levelCandidates[f.candidatesNext];
+        const LevelCandidate& c = levelCandidates[f.candidatesNext];
         f.L.atom = c.atom;
         f.L.negative = c.negative;
         f.a = c.trueFirst;
@@ -577,7 +577,7 @@ void MODEL_GENERATOR::Impl::assumeMustBeTrueCounted(unsigned a) {
     assign(a, V_MBT);
 }
 
-void MODEL_GENERATOR::Impl::assumeLiteral(bool a, Choice const& L) {
+void MODEL_GENERATOR::Impl::assumeLiteral(bool a, const Choice& L) {
     bool makeFalse = L.negative ? a : !a;
     if (makeFalse) {
         ++counters.undefinedEliminated;
@@ -591,7 +591,7 @@ void MODEL_GENERATOR::Impl::assumeLiteral(bool a, Choice const& L) {
     }
 }
 
-bool MODEL_GENERATOR::Impl::assumeComplementaryPTLiteral(bool a, Choice const& L) {
+bool MODEL_GENERATOR::Impl::assumeComplementaryPTLiteral(bool a, const Choice& L) {
     bool branchMadeFalse = L.negative ? a : !a;
     uint8_t v = value(L.atom);
     if (branchMadeFalse) {
@@ -646,7 +646,7 @@ void MODEL_GENERATOR::Impl::foundModelCandidate() {
         foundStableModel();
 }
 
-bool MODEL_GENERATOR::Impl::callCallback(const MODEL_CALLBACK& cb, GINTERPRET const* model) {
+bool MODEL_GENERATOR::Impl::callCallback(const MODEL_CALLBACK& cb, const GINTERPRET* model) {
     g.callbackTimer.start();
     bool r = cb(&g, g.facts, model);
     g.callbackTimer.stop();
@@ -668,7 +668,7 @@ bool MODEL_GENERATOR::Impl::checkModel(GATOMSET* unfoundedOut, bool* foundOut) {
 
 velmor::checker::FlatRules MODEL_GENERATOR::Impl::checkerFlatRules() {
     using velmor::checker::FlatRules;
-    auto lists = [](FlatLists const& l) {
+    auto lists = [](const FlatLists& l) {
         return FlatRules::PartedLists{l.itemData(), l.boundData(), l.partsPerOwner(), l.owners()};
     };
     if (ruleAtoms.owners() == rules.size() && flat.owners() != 0)
@@ -709,7 +709,7 @@ void MODEL_GENERATOR::Impl::foundStableModel() {
 namespace {
 
 // The first answer set decides a check: the search stops there.
-bool StopAtFirstModel(MODEL_GENERATOR*, INTERPRET const*, GINTERPRET const*) { return false; }
+bool StopAtFirstModel(MODEL_GENERATOR*, const INTERPRET*, const GINTERPRET*) { return false; }
 
 }  // namespace
 

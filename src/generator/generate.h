@@ -57,8 +57,8 @@ class MODEL_GENERATOR;
 // false from the check callback rejects the candidate.  A callback may carry
 // the state of its caller (the driver binds its run's records), so the
 // search needs no global to reach it; an empty one is not called.
-using MODEL_CALLBACK = std::function<bool(MODEL_GENERATOR* generator, INTERPRET const* facts,
-                                          GINTERPRET const* model)>;
+using MODEL_CALLBACK = std::function<bool(MODEL_GENERATOR* generator, const INTERPRET* facts,
+                                          const GINTERPRET* model)>;
 
 // The options of the search as the command line gives them; the driver
 // fills one record per run, and every search of the run (a front-end's
@@ -91,8 +91,8 @@ struct SearchOptions {
 struct GeneratorSettings {
     unsigned modelsWanted = 0;          // 0: all
     unsigned flags = 0;                 // MODEL_GENERATOR::FLAG_*
-    COST const* costBound = nullptr;    // none: no bound
-    COST const* initialCost = nullptr;  // cost of the weak constraints grounding found violated
+    const COST* costBound = nullptr;    // none: no bound
+    const COST* initialCost = nullptr;  // cost of the weak constraints grounding found violated
     bool hasAggregates = false;
     bool groundWeakConstraintsExist = false, nonGroundWeakConstraintsExist = false;
     unsigned costLevels = 0;
@@ -101,10 +101,10 @@ struct GeneratorSettings {
     // The run's own search stops at its next decision once this is not 0
     // (the driver's note of a signal). None for a nested search, which runs
     // to its end, so that no check it makes is cut short.
-    std::atomic<int> const* stopSignal = nullptr;
+    const std::atomic<int>* stopSignal = nullptr;
     // Kept for the report of deterministic consequences only.
-    TCONJUNCTION<TLITERAL<ATOM> > const* query = nullptr;
-    VATOMSET const* edb = nullptr;
+    const TCONJUNCTION<TLITERAL<ATOM> >* query = nullptr;
+    const VATOMSET* edb = nullptr;
 };
 
 struct GeneratorCallbacks {
@@ -133,8 +133,8 @@ public:
     MODEL_GENERATOR(GroundProgram& program, GeneratorSettings settings,
                     GeneratorCallbacks callbacks = GeneratorCallbacks());
     ~MODEL_GENERATOR();
-    MODEL_GENERATOR(MODEL_GENERATOR const&) = delete;
-    MODEL_GENERATOR& operator=(MODEL_GENERATOR const&) = delete;
+    MODEL_GENERATOR(const MODEL_GENERATOR&) = delete;
+    MODEL_GENERATOR& operator=(const MODEL_GENERATOR&) = delete;
 
     // One complete search; may be called again.
     void run();
@@ -191,10 +191,10 @@ public:
     TIMER totalTimer, firstModelTimer, initTimer, wellFoundedTimer, depgraphTimer, modelCheckTimer,
         partialCheckTimer, quickCheckTimer, ptTimer, callbackTimer;
 
-    std::atomic<int> const* stopSignal;
-    TCONJUNCTION<TLITERAL<ATOM> > const* query;
-    VATOMSET const* edb;
-    INTERPRET const* facts;
+    const std::atomic<int>* stopSignal;
+    const TCONJUNCTION<TLITERAL<ATOM> >* query;
+    const VATOMSET* edb;
+    const INTERPRET* facts;
     MODEL_CALLBACK modelCallback, checkCallback;
 
     int level = 0;
@@ -213,7 +213,7 @@ private:
     void runLearning();
     // Calls the model callback on `model` with the timers of a search
     // running, as the search itself does.
-    void reportModel(GINTERPRET const* model);
+    void reportModel(const GINTERPRET* model);
 
     COST initialCost;
 

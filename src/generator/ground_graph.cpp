@@ -30,16 +30,16 @@ bool graphComponentIsCyclic(GDEPGRAPH* graph, unsigned c) { return graph->isCycl
 
 bool graphComponentIsHCF(GDEPGRAPH* graph, unsigned c) { return graph->isHCF(c); }
 
-void graphComponentNodes(GDEPGRAPH* graph, unsigned c, unsigned const*& begin,
-                         unsigned const*& end) {
+void graphComponentNodes(GDEPGRAPH* graph, unsigned c, const unsigned*& begin,
+                         const unsigned*& end) {
     DEPGRAPH_NODES nodes = graph->getComponent(c);
     begin = nodes.begin();
     end = nodes.end();
 }
 
-bool stabilityCheck(velmor::checker::CheckerSettings const& settings, GINTERPRET const& I,
-                    GRULES const& rules, velmor::checker::FlatRules const* flat, bool hcf,
-                    GDEPGRAPH* graph, GATOMSET const& examined, GATOMSET* unfoundedOut,
+bool stabilityCheck(const velmor::checker::CheckerSettings& settings, const GINTERPRET& I,
+                    const GRULES& rules, const velmor::checker::FlatRules* flat, bool hcf,
+                    GDEPGRAPH* graph, const GATOMSET& examined, GATOMSET* unfoundedOut,
                     bool* foundOut) {
     return velmor::checker::IsStable(settings, I, rules, flat, hcf, graph, examined, unfoundedOut,
                                      foundOut);

@@ -38,15 +38,15 @@ unsigned graphComponentCount(GDEPGRAPH* graph);
 bool graphComponentIsCyclic(GDEPGRAPH* graph, unsigned c);
 bool graphComponentIsHCF(GDEPGRAPH* graph, unsigned c);
 // The atoms of component c, increasing.
-void graphComponentNodes(GDEPGRAPH* graph, unsigned c, unsigned const*& begin,
-                         unsigned const*& end);
+void graphComponentNodes(GDEPGRAPH* graph, unsigned c, const unsigned*& begin,
+                         const unsigned*& end);
 
 // The stability test of a candidate under the checker's settings: true
 // when the examined atoms hold no unfounded set.  `flat` is the rules'
 // flat form (built once per generator), or null.
-bool stabilityCheck(velmor::checker::CheckerSettings const& settings, GINTERPRET const& I,
-                    GRULES const& rules, velmor::checker::FlatRules const* flat, bool hcf,
-                    GDEPGRAPH* graph, GATOMSET const& examined, GATOMSET* unfoundedOut,
+bool stabilityCheck(const velmor::checker::CheckerSettings& settings, const GINTERPRET& I,
+                    const GRULES& rules, const velmor::checker::FlatRules* flat, bool hcf,
+                    GDEPGRAPH* graph, const GATOMSET& examined, GATOMSET* unfoundedOut,
                     bool* foundOut);
 
 }  // namespace velmor::generator

@@ -19,7 +19,7 @@ void HeuristicCounters::reset() {
     std::fill(elimWCCost.begin(), elimWCCost.end(), 0u);
 }
 
-void HeuristicCounters::assign(HeuristicCounters const& o) {
+void HeuristicCounters::assign(const HeuristicCounters& o) {
     mbtEliminated = o.mbtEliminated;
     mbt2Eliminated = o.mbt2Eliminated;
     mbt3Eliminated = o.mbt3Eliminated;
@@ -44,7 +44,7 @@ namespace {
 // ints for the counters and on 64-bit costs for the cost levels, whose
 // arithmetic is modulo 2^64 (the counters' own is that of int).
 template <class F>
-HeuristicCounters zipWith(HeuristicCounters const& a, HeuristicCounters const& b, F f) {
+HeuristicCounters zipWith(const HeuristicCounters& a, const HeuristicCounters& b, F f) {
     HeuristicCounters r(0);
     r.mbtEliminated = f(a.mbtEliminated, b.mbtEliminated);
     r.mbt2Eliminated = f(a.mbt2Eliminated, b.mbt2Eliminated);
@@ -56,7 +56,7 @@ HeuristicCounters zipWith(HeuristicCounters const& a, HeuristicCounters const& b
     r.pvcEliminated = f(a.pvcEliminated, b.pvcEliminated);
     r.pvcIntroduced = f(a.pvcIntroduced, b.pvcIntroduced);
     r.undefinedEliminated = f(a.undefinedEliminated, b.undefinedEliminated);
-    auto costs = [&](std::vector<uint64_t> const& x, std::vector<uint64_t> const& y,
+    auto costs = [&](const std::vector<uint64_t>& x, const std::vector<uint64_t>& y,
                      std::vector<uint64_t>& out) {
         if (x.empty() || y.empty() || x.size() != y.size())
             return;
@@ -70,18 +70,18 @@ HeuristicCounters zipWith(HeuristicCounters const& a, HeuristicCounters const& b
 }
 
 template <class F>
-HeuristicCounters mapEach(HeuristicCounters const& a, F f) {
+HeuristicCounters mapEach(const HeuristicCounters& a, F f) {
     return zipWith(a, a, [&](auto x, auto) { return f(x); });
 }
 
-int T0(HeuristicCounters const& c) { return c.mbtEliminated - c.mbtIntroduced; }
-int T2(HeuristicCounters const& c) { return c.mbt2Eliminated - c.mbt2Introduced; }
-int T4(HeuristicCounters const& c) { return c.mbt3Eliminated - c.mbt3Introduced; }
-int T16(HeuristicCounters const& c) { return c.pvcEliminated - c.pvcIntroduced; }
+int T0(const HeuristicCounters& c) { return c.mbtEliminated - c.mbtIntroduced; }
+int T2(const HeuristicCounters& c) { return c.mbt2Eliminated - c.mbt2Introduced; }
+int T4(const HeuristicCounters& c) { return c.mbt3Eliminated - c.mbt3Introduced; }
+int T16(const HeuristicCounters& c) { return c.pvcEliminated - c.pvcIntroduced; }
 
 // The cost order (compareCostLevels) of two cost vectors of lookaheads; 0,
 // no preference, when either was not measured (an empty vector).
-int compareCosts(std::vector<uint64_t> const& x, std::vector<uint64_t> const& y) {
+int compareCosts(const std::vector<uint64_t>& x, const std::vector<uint64_t>& y) {
     if (x.empty() || y.empty())
         return 0;
     return compareCostLevels(x.data(), x.size(), y.data(), y.size());
@@ -112,7 +112,7 @@ bool linearIndex(unsigned k) {
 
 }  // namespace
 
-HeuristicCounters HeuristicCounters::operator+(HeuristicCounters const& o) const {
+HeuristicCounters HeuristicCounters::operator+(const HeuristicCounters& o) const {
     return zipWith(*this, o, [](auto a, auto b) { return a + b; });
 }
 
@@ -126,7 +126,7 @@ bool isValidHeuristicIndex(unsigned k) {
     return k <= 16 || k == 21 || (k >= 29 && k <= 31) || k == 33 || k == 34;
 }
 
-bool validateHeuristicSequence(std::vector<unsigned> const& sequence) {
+bool validateHeuristicSequence(const std::vector<unsigned>& sequence) {
     for (unsigned k : sequence) {
         if (!isValidHeuristicIndex(k)) {
             std::cerr << (k >= 1000 ? k - 1000 : k) << ": Invalid heuristic comparison index."
@@ -137,8 +137,8 @@ bool validateHeuristicSequence(std::vector<unsigned> const& sequence) {
     return true;
 }
 
-int GreaterEqualHeuristic::compareByIndex(unsigned k, HeuristicCounters const& x,
-                                          HeuristicCounters const& y) const {
+int GreaterEqualHeuristic::compareByIndex(unsigned k, const HeuristicCounters& x,
+                                          const HeuristicCounters& y) const {
     if (k >= 1000)
         return -compareByIndex(k - 1000, x, y);
     auto oneHasNoMbt = [&] { return (x.mbtEliminated == 0) != (y.mbtEliminated == 0); };
@@ -215,9 +215,9 @@ int GreaterEqualHeuristic::compareByIndex(unsigned k, HeuristicCounters const& x
 }
 
 HeuristicCounters GreaterEqualHeuristic::CombineHeuristics(unsigned kind,
-                                                           HeuristicItem const& item) const {
-    HeuristicCounters const& A = item.counters;
-    HeuristicCounters const& B = item.complement;
+                                                           const HeuristicItem& item) const {
+    const HeuristicCounters& A = item.counters;
+    const HeuristicCounters& B = item.complement;
     switch (kind) {
         case 0:
             return A + B;
@@ -242,10 +242,10 @@ HeuristicCounters GreaterEqualHeuristic::CombineHeuristics(unsigned kind,
     }
 }
 
-int GreaterEqualHeuristic::combinedField(unsigned kind, HeuristicItem const& item,
+int GreaterEqualHeuristic::combinedField(unsigned kind, const HeuristicItem& item,
                                          int HeuristicCounters::*field) const {
-    HeuristicCounters const& A = item.counters;
-    HeuristicCounters const& B = item.complement;
+    const HeuristicCounters& A = item.counters;
+    const HeuristicCounters& B = item.complement;
     int a = A.*field, b = B.*field;
     switch (kind) {
         case 0:
@@ -271,8 +271,8 @@ int GreaterEqualHeuristic::combinedField(unsigned kind, HeuristicItem const& ite
     }
 }
 
-bool GreaterEqualHeuristic::exactlyOneHCHasNoMBTEliminated(unsigned kind, HeuristicItem const& x,
-                                                           HeuristicItem const& y) const {
+bool GreaterEqualHeuristic::exactlyOneHCHasNoMBTEliminated(unsigned kind, const HeuristicItem& x,
+                                                           const HeuristicItem& y) const {
     int HeuristicCounters::*m = &HeuristicCounters::mbtEliminated;
     return (combinedField(kind, x, m) == 0) != (combinedField(kind, y, m) == 0);
 }
@@ -301,17 +301,17 @@ int HeuristicCounters::*singleField(unsigned k) {
 
 }  // namespace
 
-int GreaterEqualHeuristic::compareByIndex(unsigned k, unsigned kind, HeuristicItem const& x,
-                                          HeuristicItem const& y) const {
+int GreaterEqualHeuristic::compareByIndex(unsigned k, unsigned kind, const HeuristicItem& x,
+                                          const HeuristicItem& y) const {
     if (k >= 1000)
         return -compareByIndex(k - 1000, kind, x, y);
     if (!isValidHeuristicIndex(k))
         invalidIndex(k);
     if (linearIndex(k)) {
-        auto C = [&](HeuristicItem const& it, int (*T)(HeuristicCounters const&)) {
+        auto C = [&](const HeuristicItem& it, int (*T)(const HeuristicCounters&)) {
             return CombineHeuristics(kind, T(it.counters), T(it.complement));
         };
-        auto W = [&](HeuristicItem const& it) {
+        auto W = [&](const HeuristicItem& it) {
             switch (k) {
                 case 0:
                     return C(it, T0);
@@ -364,9 +364,9 @@ namespace {
 // it is made of has one, all of the same size (the shape zipWith gives);
 // the arithmetic is that of zipWith on costs (modulo 2^64).
 struct CombinedCosts {
-    std::vector<uint64_t> const* a = nullptr;  // counters' vector
-    std::vector<uint64_t> const* b = nullptr;  // complement's vector
-    std::vector<uint64_t> const* c = nullptr;  // the record kinds 5 to 8 pick
+    const std::vector<uint64_t>* a = nullptr;  // counters' vector
+    const std::vector<uint64_t>* b = nullptr;  // complement's vector
+    const std::vector<uint64_t>* c = nullptr;  // the record kinds 5 to 8 pick
     unsigned kind = 0;
     bool present = false;
 
@@ -394,16 +394,16 @@ struct CombinedCosts {
     }
 };
 
-bool sameShape(std::vector<uint64_t> const& x, std::vector<uint64_t> const& y) {
+bool sameShape(const std::vector<uint64_t>& x, const std::vector<uint64_t>& y) {
     return !x.empty() && !y.empty() && x.size() == y.size();
 }
 
 }  // namespace
 
-int GreaterEqualHeuristic::compareCombinedCosts(unsigned kind, HeuristicItem const& x,
-                                                HeuristicItem const& y,
+int GreaterEqualHeuristic::compareCombinedCosts(unsigned kind, const HeuristicItem& x,
+                                                const HeuristicItem& y,
                                                 std::vector<uint64_t> HeuristicCounters::*v) const {
-    auto combined = [&](HeuristicItem const& it) {
+    auto combined = [&](const HeuristicItem& it) {
         CombinedCosts r;
         r.kind = kind;
         r.a = &(it.counters.*v);
@@ -440,8 +440,8 @@ int GreaterEqualHeuristic::compareCombinedCosts(unsigned kind, HeuristicItem con
         [&cy](unsigned i) { return cy.at(i); });
 }
 
-int GreaterEqualHeuristic::compareSequence(HeuristicCounters const& x,
-                                           HeuristicCounters const& y) const {
+int GreaterEqualHeuristic::compareSequence(const HeuristicCounters& x,
+                                           const HeuristicCounters& y) const {
     for (unsigned k : heuristicSequence) {
         int r = compareByIndex(k, x, y);
         if (r != 0)
@@ -450,7 +450,7 @@ int GreaterEqualHeuristic::compareSequence(HeuristicCounters const& x,
     return 0;
 }
 
-int GreaterEqualHeuristic::compareSequence(HeuristicItem const& x, HeuristicItem const& y) const {
+int GreaterEqualHeuristic::compareSequence(const HeuristicItem& x, const HeuristicItem& y) const {
     for (unsigned i = 0; i < heuristicSequence.size(); ++i) {
         int r = compareByIndex(heuristicSequence[i], kindAt(i), x, y);
         if (r != 0)
@@ -459,8 +459,8 @@ int GreaterEqualHeuristic::compareSequence(HeuristicItem const& x, HeuristicItem
     return 0;
 }
 
-bool GreaterEqualHeuristic::operator()(HeuristicCounters const& x,
-                                       HeuristicCounters const& y) const {
+bool GreaterEqualHeuristic::operator()(const HeuristicCounters& x,
+                                       const HeuristicCounters& y) const {
     return compareSequence(x, y) >= 0;
 }
 
@@ -476,7 +476,7 @@ bool GreaterEqualHeuristic::keyComparable() const {
     return true;
 }
 
-void GreaterEqualHeuristic::sequenceKey(HeuristicItem const& x, bool combined, int* out) const {
+void GreaterEqualHeuristic::sequenceKey(const HeuristicItem& x, bool combined, int* out) const {
     // Every index left is x's number minus y's, so comparing against a fixed
     // record gives x's number up to a constant shared by every key.
     static const HeuristicItem zero;

@@ -44,9 +44,9 @@ struct HeuristicCounters {
     void reset();
     // Copies the values of another record of the same shape without
     // reallocating.
-    void assign(HeuristicCounters const& other);
+    void assign(const HeuristicCounters& other);
 
-    HeuristicCounters operator+(HeuristicCounters const& other) const;
+    HeuristicCounters operator+(const HeuristicCounters& other) const;
     HeuristicCounters operator*(int k) const;
 };
 
@@ -62,15 +62,15 @@ struct HeuristicItem {
 
 class GreaterEqualHeuristic {
 public:
-    GreaterEqualHeuristic(std::vector<unsigned> const& sequence,
-                          std::vector<unsigned> const& combinations)
+    GreaterEqualHeuristic(const std::vector<unsigned>& sequence,
+                          const std::vector<unsigned>& combinations)
         : heuristicSequence(sequence), combinationSequence(combinations) {}
 
     // Plain comparison by one index: positive means x is better.
-    int compareByIndex(unsigned k, HeuristicCounters const& x, HeuristicCounters const& y) const;
+    int compareByIndex(unsigned k, const HeuristicCounters& x, const HeuristicCounters& y) const;
     // Comparison of two candidates together with their complements.
-    int compareByIndex(unsigned k, unsigned kind, HeuristicItem const& x,
-                       HeuristicItem const& y) const;
+    int compareByIndex(unsigned k, unsigned kind, const HeuristicItem& x,
+                       const HeuristicItem& y) const;
 
     // Inline: it runs for every index of every comparison of two candidates.
     static int CombineHeuristics(unsigned kind, int a, int b) {
@@ -101,20 +101,20 @@ public:
                 return 0;
         }
     }
-    HeuristicCounters CombineHeuristics(unsigned kind, HeuristicItem const& item) const;
+    HeuristicCounters CombineHeuristics(unsigned kind, const HeuristicItem& item) const;
     // One counter of CombineHeuristics(kind, item), without building the
     // combined record.
-    int combinedField(unsigned kind, HeuristicItem const& item,
+    int combinedField(unsigned kind, const HeuristicItem& item,
                       int HeuristicCounters::*field) const;
     // compareCosts of one cost vector of the two combined records, without
     // building them.
-    int compareCombinedCosts(unsigned kind, HeuristicItem const& x, HeuristicItem const& y,
+    int compareCombinedCosts(unsigned kind, const HeuristicItem& x, const HeuristicItem& y,
                              std::vector<uint64_t> HeuristicCounters::*v) const;
-    bool exactlyOneHCHasNoMBTEliminated(unsigned kind, HeuristicItem const& x,
-                                        HeuristicItem const& y) const;
+    bool exactlyOneHCHasNoMBTEliminated(unsigned kind, const HeuristicItem& x,
+                                        const HeuristicItem& y) const;
 
     // x is at least as good as y under the plain comparison.
-    bool operator()(HeuristicCounters const& x, HeuristicCounters const& y) const;
+    bool operator()(const HeuristicCounters& x, const HeuristicCounters& y) const;
     // True when every index of the sequence compares two candidates by the
     // difference of one number computed from each alone, so that the walk
     // of the sequence is a total preorder that sequenceKey reproduces.
@@ -122,14 +122,14 @@ public:
     // The numbers of x, one per index of the sequence, for keyComparable
     // sequences: compareSequence(x, y) and the lexicographic comparison of
     // the two keys have the same sign.  `combined`: with complements.
-    void sequenceKey(HeuristicItem const& x, bool combined, int* out) const;
+    void sequenceKey(const HeuristicItem& x, bool combined, int* out) const;
     // Walk of the whole sequence: the first non-zero result, 0 when none.
-    int compareSequence(HeuristicCounters const& x, HeuristicCounters const& y) const;
-    int compareSequence(HeuristicItem const& x, HeuristicItem const& y) const;
+    int compareSequence(const HeuristicCounters& x, const HeuristicCounters& y) const;
+    int compareSequence(const HeuristicItem& x, const HeuristicItem& y) const;
 
 private:
-    std::vector<unsigned> const& heuristicSequence;
-    std::vector<unsigned> const& combinationSequence;
+    const std::vector<unsigned>& heuristicSequence;
+    const std::vector<unsigned>& combinationSequence;
     unsigned kindAt(unsigned position) const {
         return position < combinationSequence.size() ? combinationSequence[position] : 0;
     }
@@ -142,6 +142,6 @@ bool isValidHeuristicIndex(unsigned k);
 // Checks every index of a sequence; on the first invalid one writes it
 // followed by ": Invalid heuristic comparison index." to standard error and
 // returns false.
-bool validateHeuristicSequence(std::vector<unsigned> const& sequence);
+bool validateHeuristicSequence(const std::vector<unsigned>& sequence);
 
 }  // namespace velmor::generator

@@ -26,14 +26,14 @@ bool MODEL_GENERATOR::Impl::isPositivePT(unsigned a) const {
             return false;
         }
         for (unsigned ri : flat.head(a)) {
-            RuleState const& st = ruleState[ri];
+            const RuleState& st = ruleState[ri];
             if (st.satisfaction == 0 && st.undefPosBody() + st.undefNegBody() == 0)
                 return true;
         }
         return false;
     }
     for (unsigned ri : flat.head(a)) {
-        RuleState const& st = ruleState[ri];
+        const RuleState& st = ruleState[ri];
         if (st.satisfaction == 0 && st.undefPosBody() == 0)
             return true;
     }
@@ -44,7 +44,7 @@ bool MODEL_GENERATOR::Impl::isNegativePT(unsigned a) const {
     if (!options.useOldPTs || value(a) != V_UNDEF)
         return false;
     for (unsigned ri : flat.bodyRules(a, 1)) {
-        RuleState const& st = ruleState[ri];
+        const RuleState& st = ruleState[ri];
         if (st.satisfaction == 0 && st.undefPosBody() == 0)
             return true;
     }
@@ -55,7 +55,7 @@ unsigned MODEL_GENERATOR::Impl::binaryOccurrences(unsigned a, bool positiveSide)
     auto rules = [this](FlatOccurrences::Slice list) {
         unsigned n = 0;
         for (unsigned ri : list) {
-            RuleState const& st = ruleState[ri];
+            const RuleState& st = ruleState[ri];
             n += st.satisfaction == 0 && st.openLiterals() == 2 ? 1 : 0;
         }
         return n;
@@ -70,7 +70,7 @@ unsigned MODEL_GENERATOR::Impl::binaryOccurrences(unsigned a, bool positiveSide)
                      popped[binaryLiterals[2 * ci + 1] >> 1] == kPoppedNone;
                 continue;
             }
-            ConjunctionState const& st = constraintState[ci];
+            const ConjunctionState& st = constraintState[ci];
             n += st.satisfied == 0 && st.open() == 2 ? 1 : 0;
         }
         return n;
@@ -193,8 +193,8 @@ void MODEL_GENERATOR::Impl::HeuristicPT::reserveOnce() {
     cache.reserve(std::min(size_t(cacheSize), most) + 1);
 }
 
-bool MODEL_GENERATOR::Impl::HeuristicPT::atLeastAsGood(HeuristicItem const& x,
-                                                       HeuristicItem const& y) const {
+bool MODEL_GENERATOR::Impl::HeuristicPT::atLeastAsGood(const HeuristicItem& x,
+                                                       const HeuristicItem& y) const {
     int r = considerComplement && x.hasComplement && y.hasComplement
                 ? gen.comparator.compareSequence(x, y)
                 : gen.comparator.compareSequence(x.counters, y.counters);
@@ -202,8 +202,8 @@ bool MODEL_GENERATOR::Impl::HeuristicPT::atLeastAsGood(HeuristicItem const& x,
 }
 
 void MODEL_GENERATOR::Impl::HeuristicPT::insertIntoCache(unsigned a, bool negative,
-                                                         HeuristicCounters const* c,
-                                                         HeuristicCounters const* cc) {
+                                                         const HeuristicCounters* c,
+                                                         const HeuristicCounters* cc) {
     if (cache.capacity() == 0)
         reserveOnce();
     // The candidate is compared in a record kept for the purpose: most
@@ -239,8 +239,8 @@ void MODEL_GENERATOR::Impl::HeuristicPT::insertIntoCache(unsigned a, bool negati
 }
 
 void MODEL_GENERATOR::Impl::HeuristicPT::moveTo(std::vector<LevelCandidate>& out) {
-    bool const choose = gen.options.canChooseComplementaryPT;
-    for (HeuristicItem const& item : cache) {
+    const bool choose = gen.options.canChooseComplementaryPT;
+    for (const HeuristicItem& item : cache) {
         bool trueFirst =
             !(choose && item.hasComplement) || gen.comparator(item.counters, item.complement);
         out.push_back(LevelCandidate{item.atom, item.negative, trueFirst});
@@ -282,7 +282,7 @@ bool MODEL_GENERATOR::Impl::HeuristicPT::HandlePT(unsigned a, bool negative, uns
 unsigned MODEL_GENERATOR::Impl::binarySupportPartner(unsigned a) const {
     unsigned support = UINT_MAX;
     for (unsigned ri : flat.head(a)) {
-        RuleState const& st = ruleState[ri];
+        const RuleState& st = ruleState[ri];
         if (st.trueHeadPosition != 0 ? ruleAtoms.head(ri)[st.trueHeadPosition - 1] == a
                                      : st.satisfaction == 0) {
             support = ri;
@@ -291,7 +291,7 @@ unsigned MODEL_GENERATOR::Impl::binarySupportPartner(unsigned a) const {
     }
     if (support == UINT_MAX)
         return UINT_MAX;
-    RuleState const& st = ruleState[support];
+    const RuleState& st = ruleState[support];
     if (st.undefHead != 2 || st.undefPosBody() + st.undefNegBody() != 0)
         return UINT_MAX;
     for (unsigned h : ruleAtoms.head(support))
@@ -324,7 +324,7 @@ bool MODEL_GENERATOR::Impl::HeuristicPT::createPTs() {
 bool MODEL_GENERATOR::Impl::HeuristicPT::walkAgain(bool choiceCounted) {
     Impl& m = gen;
     unsigned n = GINTERPRET::SIZE;
-    bool const oldPTs = m.options.useOldPTs;
+    const bool oldPTs = m.options.useOldPTs;
     for (;;) {
         unsigned found = 0, forced = 0, count = 0, sum = 0;
         pts.clear();
@@ -390,11 +390,11 @@ bool MODEL_GENERATOR::Impl::HeuristicPT::walkAgain(bool choiceCounted) {
 // The cursor of the search without heuristics
 // ---------------------------------------------------------------------------
 
-bool MODEL_GENERATOR::Impl::findPT(GRULE const& r, PTCursor& c) const {
+bool MODEL_GENERATOR::Impl::findPT(const GRULE& r, PTCursor& c) const {
     if (rs(r).satisfaction != 0 || rs(r).undefPosBody() != 0)
         return false;
     if (options.useOldPTs && rs(r).undefNegBody() != 0 && r.body) {
-        GCONJUNCTION const& b = *r.body;
+        const GCONJUNCTION& b = *r.body;
         for (size_t i = b.separator; i < b.size(); ++i) {
             if (value(b[i].atom.index) == V_UNDEF) {
                 c.atom = b[i].atom.index;
@@ -420,7 +420,7 @@ bool MODEL_GENERATOR::Impl::findPT(GRULE const& r, PTCursor& c) const {
     return false;
 }
 
-bool MODEL_GENERATOR::Impl::findPTAfter(GRULE const& r, PTCursor& c) const {
+bool MODEL_GENERATOR::Impl::findPTAfter(const GRULE& r, PTCursor& c) const {
     if (c.isHead) {
         if (!r.head)
             return false;
@@ -433,7 +433,7 @@ bool MODEL_GENERATOR::Impl::findPTAfter(GRULE const& r, PTCursor& c) const {
         }
         return false;
     }
-    GCONJUNCTION const& b = *r.body;
+    const GCONJUNCTION& b = *r.body;
     for (size_t i = c.position + 1; i < b.size(); ++i) {
         if (value(b[i].atom.index) == V_UNDEF) {
             c.atom = b[i].atom.index;

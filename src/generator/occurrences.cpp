@@ -16,7 +16,7 @@ void growTo(V& v, size_t n) {
         v.resize(n);
 }
 
-bool sameTerms(std::vector<TERM> const& a, std::vector<TERM> const& b) {
+bool sameTerms(const std::vector<TERM>& a, const std::vector<TERM>& b) {
     if (a.size() != b.size())
         return false;
     for (size_t i = 0; i < a.size(); ++i)
@@ -31,7 +31,7 @@ bool sameTerms(std::vector<TERM> const& a, std::vector<TERM> const& b) {
 // starts from plus all weights of a level, were every weak constraint
 // violated at once. Checked once here, so that adding a weight during the
 // search needs no check.
-void MODEL_GENERATOR::Impl::checkCostLimit(COST const& start) const {
+void MODEL_GENERATOR::Impl::checkCostLimit(const COST& start) const {
     std::vector<CostWeight> total(start.weights);
     for (size_t i = 0; i < wcWeight.size(); ++i) {
         int l = wcLevel[i];
@@ -99,19 +99,19 @@ void MODEL_GENERATOR::Impl::countOccurrences() {
     size_t n = GATOMSET::SIZE;
     flat.keepParts(!constraints.empty(), !weakConstraints.empty());
     flat.startCounting(n);
-    for (GRULE const& r : rules) {
+    for (const GRULE& r : rules) {
         if (r.head)
-            for (GATOM const& h : *r.head)
+            for (const GATOM& h : *r.head)
                 flat.count(h.index, FlatOccurrences::kHead);
         if (r.body)
             for (size_t i = 0; i < r.body->size(); ++i)
                 flat.count((*r.body)[i].atom.index,
                            FlatOccurrences::kBodyRules + (i < r.body->separator ? 0 : 1));
     }
-    for (GCONSTRAINT const& c : constraints)
+    for (const GCONSTRAINT& c : constraints)
         for (size_t i = 0; i < c.size(); ++i)
             flat.count(c[i].atom.index, FlatOccurrences::kConstraints + (i < c.separator ? 0 : 1));
-    for (GWEAKCONSTRAINT const& w : weakConstraints)
+    for (const GWEAKCONSTRAINT& w : weakConstraints)
         for (size_t i = 0; i < w.size(); ++i)
             flat.count(w[i].atom.index,
                        FlatOccurrences::kWeakConstraints + (i < w.separator ? 0 : 1));
@@ -127,7 +127,7 @@ void MODEL_GENERATOR::Impl::countOccurrences() {
 namespace {
 
 // The positive and the negative part of a body (none: two empty parts).
-void addBody(FlatAtoms& into, GCONJUNCTION const* body) {
+void addBody(FlatAtoms& into, const GCONJUNCTION* body) {
     size_t n = body ? body->size() : 0, separator = body ? body->separator : 0;
     for (size_t i = 0; i < n; ++i) {
         if (i == separator)
@@ -143,18 +143,18 @@ void addBody(FlatAtoms& into, GCONJUNCTION const* body) {
 
 void MODEL_GENERATOR::Impl::buildFlatOccurrences() {
     ruleAtoms.clear();
-    for (GRULE const& r : rules) {
+    for (const GRULE& r : rules) {
         if (r.head)
-            for (GATOM const& h : *r.head)
+            for (const GATOM& h : *r.head)
                 ruleAtoms.add(h.index);
         ruleAtoms.closePart();
         addBody(ruleAtoms, r.body.get());
     }
     constraintAtoms.clear();
-    for (GCONSTRAINT const& c : constraints)
+    for (const GCONSTRAINT& c : constraints)
         addBody(constraintAtoms, &c);
     weakAtoms.clear();
-    for (GWEAKCONSTRAINT const& w : weakConstraints)
+    for (const GWEAKCONSTRAINT& w : weakConstraints)
         addBody(weakAtoms, &w);
     size_t n = GATOMSET::SIZE;
     aggregateElement.assign(n, 0);
@@ -180,13 +180,13 @@ void MODEL_GENERATOR::Impl::freeLinearDataStructures() {
     weakState.clear();
 }
 
-bool MODEL_GENERATOR::Impl::sameComponentInHead(GRULE const& rule, unsigned atom) const {
+bool MODEL_GENERATOR::Impl::sameComponentInHead(const GRULE& rule, unsigned atom) const {
     if (!rule.head || atom >= componentOf.size())
         return false;
     unsigned c = componentOf[atom];
     if (c == UINT_MAX)
         return false;
-    for (GATOM const& h : *rule.head) {
+    for (const GATOM& h : *rule.head) {
         if (h.index != atom && h.index < componentOf.size() && componentOf[h.index] == c)
             return true;
     }
@@ -197,7 +197,7 @@ bool MODEL_GENERATOR::Impl::sameComponentInHead(GRULE const& rule, unsigned atom
 // are kept before the others; the order within each part carries no
 // meaning, so a front insertion swaps the new entry with the first entry
 // behind the front ones instead of shifting the list.
-void MODEL_GENERATOR::Impl::placeRule(unsigned part, unsigned atom, GRULE const& rule) {
+void MODEL_GENERATOR::Impl::placeRule(unsigned part, unsigned atom, const GRULE& rule) {
     unsigned ri = ruleNumber(rule);
     if (!gusComponentsExist || !sameComponentInHead(rule, atom)) {
         flat.place(atom, part, ri);
@@ -208,14 +208,14 @@ void MODEL_GENERATOR::Impl::placeRule(unsigned part, unsigned atom, GRULE const&
     flat.placeFront(atom, part, ri, front[atom]);
 }
 
-bool MODEL_GENERATOR::Impl::initialiseRules(GINTERPRET const& interp) {
+bool MODEL_GENERATOR::Impl::initialiseRules(const GINTERPRET& interp) {
     for (GRULE& r : rules) {
         RuleState& st = rs(r);
         st = RuleState();
         bool violated = true;
         if (r.head) {
             unsigned pos = 0;
-            for (GATOM const& h : *r.head) {
+            for (const GATOM& h : *r.head) {
                 ++pos;
                 unsigned a = h.index;
                 placeRule(FlatOccurrences::kHead, a, r);
@@ -239,7 +239,7 @@ bool MODEL_GENERATOR::Impl::initialiseRules(GINTERPRET const& interp) {
             }
         }
         if (r.body) {
-            GCONJUNCTION const& b = *r.body;
+            const GCONJUNCTION& b = *r.body;
             for (size_t i = 0; i < b.size(); ++i) {
                 unsigned a = b[i].atom.index;
                 uint8_t v = interp.values[a];
@@ -275,7 +275,7 @@ bool MODEL_GENERATOR::Impl::initialiseRules(GINTERPRET const& interp) {
         }
         if (r.head) {
             unsigned pos = 0;
-            for (GATOM const& h : *r.head) {
+            for (const GATOM& h : *r.head) {
                 ++pos;
                 if ((st.trueHeadPosition != 0 && st.trueHeadPosition == pos) ||
                     (st.trueHeadPosition == 0 && st.satisfaction == 0))
@@ -293,7 +293,7 @@ namespace {
 // Shared by constraints and weak constraints: counts and registers the
 // literals; returns whether the constraint is violated already.
 template <class C, class Register>
-bool initialiseConjunction(C const& c, ConjunctionState& st, GINTERPRET const& interp,
+bool initialiseConjunction(const C& c, ConjunctionState& st, const GINTERPRET& interp,
                            Register reg) {
     st = ConjunctionState();
     bool violated = true;
@@ -325,11 +325,11 @@ bool initialiseConjunction(C const& c, ConjunctionState& st, GINTERPRET const& i
 
 }  // namespace
 
-bool MODEL_GENERATOR::Impl::initialiseConstraints(GINTERPRET const& interp) {
+bool MODEL_GENERATOR::Impl::initialiseConstraints(const GINTERPRET& interp) {
     binaryLiterals.assign(2 * constraints.size(), kNotBinary);
     bool anyBinary = false;
     for (size_t ci = 0; ci < constraints.size(); ++ci) {
-        GCONSTRAINT const& c = constraints[ci];
+        const GCONSTRAINT& c = constraints[ci];
         if (c.size() != 2 || c[0].atom.index == c[1].atom.index)
             continue;
         for (size_t k = 0; k < 2; ++k)
@@ -381,12 +381,12 @@ void MODEL_GENERATOR::Impl::updateAggregatesLinearStructures(unsigned g) {
     unsigned f = aggregateInfo[g].function;
     if (f >= aggregateAtomsOfFunction.size())
         return;
-    AggregateSetCache const& set = setOf(f);
+    const AggregateSetCache& set = setOf(f);
     for (size_t k = 0; k < set.atoms.size(); ++k) {
         unsigned e = set.atoms[k];
         std::vector<AggregateOccurrence>& occ = aggregateOccurrences[e];
         bool present = false;
-        for (AggregateOccurrence const& o : occ) {
+        for (const AggregateOccurrence& o : occ) {
             if (o.function == f && sameTerms(o.terms, set.elementTerms[k])) {
                 present = true;
                 break;

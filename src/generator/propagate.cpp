@@ -140,7 +140,7 @@ bool MODEL_GENERATOR::Impl::Propagate() {
             // Only a weak constraint with one open literal can force anything;
             // that test is made here so the scan stays a plain walk.
             for (size_t i = 0; i < weakConstraints.size(); ++i) {
-                ConjunctionState const& st = weakState[i];
+                const ConjunctionState& st = weakState[i];
                 if (st.satisfied == 0 && st.open() == 1 &&
                     possibleInferenceFromWeakConstraint(weakConstraints[i], I->cost))
                     deriveFromConjunction(weakAtoms, unsigned(i), st);
@@ -169,8 +169,8 @@ bool MODEL_GENERATOR::Impl::constraintCount(unsigned c, unsigned sign) {
 
 // One open literal left in a constraint (or a weak constraint the bound
 // forbids to violate): its complement is forced.
-bool MODEL_GENERATOR::Impl::deriveFromConjunction(FlatAtoms const& items, unsigned c,
-                                                  ConjunctionState const& st) {
+bool MODEL_GENERATOR::Impl::deriveFromConjunction(const FlatAtoms& items, unsigned c,
+                                                  const ConjunctionState& st) {
     if (st.undefPosBody() == 1) {
         for (unsigned x : items.body(c, 0)) {
             if (value(x) == V_UNDEF) {
@@ -192,7 +192,7 @@ bool MODEL_GENERATOR::Impl::deriveFromConjunction(FlatAtoms const& items, unsign
     return false;
 }
 
-void MODEL_GENERATOR::Impl::addWeight(GWEAKCONSTRAINT const& w, std::vector<uint64_t>* into) {
+void MODEL_GENERATOR::Impl::addWeight(const GWEAKCONSTRAINT& w, std::vector<uint64_t>* into) {
     unsigned i = wcIndex(w);
     int l = wcLevel[i];
     if (into) {
@@ -221,7 +221,7 @@ namespace {
 
 // The cost `a` with `weight` added at level l (1-based; no level outside
 // 1..a.levels) compared with b, without building the sum.
-int compareCostsWithAdded(COST const& a, int l, uint32_t weight, COST const& b) {
+int compareCostsWithAdded(const COST& a, int l, uint32_t weight, const COST& b) {
     const unsigned added = l >= 1 && unsigned(l) <= a.levels ? unsigned(l - 1) : UINT_MAX;
     return compareCostLevels(
         a.levels, [&](unsigned i) { return i == added ? a.weights[i] + weight : a.weights[i]; },
@@ -230,15 +230,15 @@ int compareCostsWithAdded(COST const& a, int l, uint32_t weight, COST const& b) 
 
 }  // namespace
 
-bool MODEL_GENERATOR::Impl::costExceedsBest(COST const& cost) const {
+bool MODEL_GENERATOR::Impl::costExceedsBest(const COST& cost) const {
     if (!g.bestCost)
         return false;
     int r = cost.compare(*g.bestCost);
     return g.optimumKnown ? r > 0 : r >= 0;
 }
 
-bool MODEL_GENERATOR::Impl::possibleInferenceFromWeakConstraint(GWEAKCONSTRAINT const& w,
-                                                                COST const& cost) const {
+bool MODEL_GENERATOR::Impl::possibleInferenceFromWeakConstraint(const GWEAKCONSTRAINT& w,
+                                                                const COST& cost) const {
     unsigned i = wcIndex(w);
     if (weakState[i].open() != 1 || !g.bestCost)
         return false;
@@ -247,7 +247,7 @@ bool MODEL_GENERATOR::Impl::possibleInferenceFromWeakConstraint(GWEAKCONSTRAINT 
 }
 
 bool MODEL_GENERATOR::Impl::weakCount(unsigned wi, unsigned sign) {
-    GWEAKCONSTRAINT const& w = weakConstraints[wi];
+    const GWEAKCONSTRAINT& w = weakConstraints[wi];
     ConjunctionState& st = weakState[wi];
     save(st.undefBody[sign]);
     --st.undefBody[sign];
@@ -286,7 +286,7 @@ bool MODEL_GENERATOR::Impl::loseSupport(unsigned ri, RuleState& st) {
 // adds its bit, and a rule that still supported its one true head atom
 // (only when satisfied by the head alone) stops supporting it.
 [[gnu::always_inline]] inline bool MODEL_GENERATOR::Impl::ruleSatisfied(unsigned ri, uint16_t bit,
-                                                                        unsigned const* trueHead) {
+                                                                        const unsigned* trueHead) {
     RuleState& st = ruleState[ri];
     if (st.satisfaction == 0) {
         ++counters.clausesSatisfied;
@@ -320,7 +320,7 @@ bool MODEL_GENERATOR::Impl::failWithHeadsNoted(unsigned ri) {
 
 bool MODEL_GENERATOR::Impl::Propagate_RuleSatisfaction_AdjustPotentialSupport(unsigned ri,
                                                                               RuleState& st,
-                                                                              unsigned const* t) {
+                                                                              const unsigned* t) {
     FlatAtoms::Slice head = ruleAtoms.head(ri);
     for (unsigned pos = 0; pos < unsigned(head.end() - head.begin()); ++pos) {
         unsigned h = head[pos];
@@ -367,7 +367,7 @@ bool MODEL_GENERATOR::Impl::Propagate_RuleSatisfaction_AdjustPotentialSupport(un
 bool MODEL_GENERATOR::Impl::Propagate_OnePotentiallySupportingRule(unsigned a) {
     unsigned ri = UINT_MAX;
     for (unsigned r : flat.head(a)) {
-        RuleState const& st = ruleState[r];
+        const RuleState& st = ruleState[r];
         if (st.trueHeadPosition == 0 ? st.satisfaction == 0
                                      : ruleAtoms.head(r)[st.trueHeadPosition - 1] == a) {
             ri = r;
@@ -411,7 +411,7 @@ bool MODEL_GENERATOR::Impl::Propagate_OnePotentiallySupportingRule(unsigned a) {
     return true;
 }
 
-bool MODEL_GENERATOR::Impl::deriveFromRule(unsigned ri, RuleState const& st) {
+bool MODEL_GENERATOR::Impl::deriveFromRule(unsigned ri, const RuleState& st) {
     if (st.mbtPosBody > 0) {
         if (st.undefHead == 1) {
             for (unsigned h : ruleAtoms.head(ri)) {
@@ -457,7 +457,7 @@ bool MODEL_GENERATOR::Impl::deriveFromRule(unsigned ri, RuleState const& st) {
     return false;
 }
 
-bool MODEL_GENERATOR::Impl::deriveMBTFromHead(unsigned ri, RuleState const& st) {
+bool MODEL_GENERATOR::Impl::deriveMBTFromHead(unsigned ri, const RuleState& st) {
     unsigned m = UINT_MAX;
     for (unsigned h : ruleAtoms.head(ri)) {
         if (value(h) == V_MBT) {
@@ -509,7 +509,7 @@ enum : unsigned { kPositive = 0, kNegative = 1 };
     if (!slice.empty()) {
         flagUndoStack.prepare(g.level, size_t(slice.end() - slice.begin()));
         ConjunctionState* state = constraintState.data();
-        uint32_t const* binary = binaryLiterals.data();
+        const uint32_t* binary = binaryLiterals.data();
         const uint32_t own = 2 * a + sign;
         int satisfied = 0;
         for (unsigned ci : slice) {

@@ -11,7 +11,7 @@ namespace velmor::generator {
 
 namespace {
 
-bool hiddenName(char const* name) {
+bool hiddenName(const char* name) {
     if (name[0] == '"' && name[1] == '_')
         return true;
     return name[0] == '@' || name[0] == '^' || name[0] == '_' || name[0] == '#' ||
@@ -21,12 +21,12 @@ bool hiddenName(char const* name) {
 // The visibility rule of printed models: auxiliary predicates are hidden;
 // with -filter or -pfilter only the named predicates are shown (-filter p
 // shows p and -p, -pfilter p only p).
-bool visibleName(char const* name, SearchOptions const& options) {
+bool visibleName(const char* name, const SearchOptions& options) {
     if (hiddenName(name))
         return false;
     if (options.filter.empty() && options.positiveFilter.empty())
         return true;
-    char const* plain = name[0] == '-' ? name + 1 : name;
+    const char* plain = name[0] == '-' ? name + 1 : name;
     if (options.filter.count(plain))
         return true;
     return name[0] != '-' && options.positiveFilter.count(name) != 0;
@@ -34,28 +34,28 @@ bool visibleName(char const* name, SearchOptions const& options) {
 
 struct Writer {
     std::ostream& out;
-    SearchOptions const& options;
+    const SearchOptions& options;
     bool separator = false;
     template <class T>
-    void write(T const& atom) {
+    void write(const T& atom) {
         if (separator)
             out << ", ";
         out << atom;
         separator = true;
     }
-    void writeAll(VATOMSET const& atoms) {
+    void writeAll(const VATOMSET& atoms) {
         for (unsigned pred = 0; pred < atoms.size(); ++pred) {
-            ATOMSET const& set = atoms[pred];
+            const ATOMSET& set = atoms[pred];
             if (set.empty() || !visibleName(ATOM::Predicates.getName(pred), options))
                 continue;
-            for (ATOM const& a : set)
+            for (const ATOM& a : set)
                 write(a);
         }
     }
 };
 
 // Timer arithmetic on (seconds, microseconds), normalised after each step.
-TIMER timerDiff(TIMER a, TIMER const& b) {
+TIMER timerDiff(TIMER a, const TIMER& b) {
     a.sec -= b.sec;
     a.usec -= b.usec;
     while (a.usec < 0) {
@@ -75,7 +75,7 @@ void MODEL_GENERATOR::detcons() {
     GINTERPRET interp(costLevels);
     bool ok = beginRun(interp);
     if (ok) {
-        SearchOptions const& options = impl->options;
+        const SearchOptions& options = impl->options;
         std::cout << '{';
         Writer w{std::cout, options};
         if (options.printFacts && edb)
@@ -105,7 +105,7 @@ void MODEL_GENERATOR::detcons() {
 
 void MODEL_GENERATOR::printStatistics(std::ostream& out) const {
     if (impl->options.searchKind == kSearchLearn) {
-        LearnStatistics const& s = learnStats;
+        const LearnStatistics& s = learnStats;
         out << "Deepest choice level      : " << maxLevel << '\n';
         out << "Choices                   : " << s.choices << '\n';
         out << "Conflicts                 : " << s.conflicts << '\n';
@@ -171,7 +171,7 @@ struct TimerReport {
     velmor::checker::CheckStatistics const* checkStatistics;
 };
 
-void printTimerReport(std::ostream& out, TimerReport const& t) {
+void printTimerReport(std::ostream& out, const TimerReport& t) {
     TIMER mg = timerDiff(timerDiff(timerDiff(t.total, t.modelCheck), t.partialCheck), t.callback);
     out << "Model Generator time      : " << mg << '\n';
     if (t.statsLevel >= 2) {

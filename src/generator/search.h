@@ -69,7 +69,7 @@ struct AggregateAtomInfo {
 
 // The guards and the function of a ground aggregate atom, as both searches
 // read them.
-AggregateAtomInfo aggregateAtomInfo(AGGREGATEATOM const& ag);
+AggregateAtomInfo aggregateAtomInfo(const AGGREGATEATOM& ag);
 
 // The limit of the branch and bound as both searches start: the cost
 // bound, which makes the optimum known when -costbound gave it.
@@ -133,7 +133,7 @@ struct MODEL_GENERATOR::Impl {
     GWEAKCONSTRAINTS& weakConstraints;
     bool hasAggregates;
     unsigned aggregateFunctionCount;
-    SearchOptions const options;
+    const SearchOptions options;
     GreaterEqualHeuristic comparator;
 
     GINTERPRET* I = nullptr;
@@ -306,15 +306,15 @@ struct MODEL_GENERATOR::Impl {
 
     // ---- occurrence structures and counters (occurrences.cpp) -------------
     bool initialiseLinearDataStructures(GINTERPRET& interp);
-    void checkCostLimit(COST const& start) const;
+    void checkCostLimit(const COST& start) const;
     void freeLinearDataStructures();
-    bool initialiseRules(GINTERPRET const& interp);
-    bool initialiseConstraints(GINTERPRET const& interp);
+    bool initialiseRules(const GINTERPRET& interp);
+    bool initialiseConstraints(const GINTERPRET& interp);
     void initialiseWeakConstraints(GINTERPRET& interp);
     void updateAggregatesLinearStructures(unsigned aggregateAtom);
-    bool sameComponentInHead(GRULE const& rule, unsigned atom) const;
+    bool sameComponentInHead(const GRULE& rule, unsigned atom) const;
     void countOccurrences();
-    void placeRule(unsigned part, unsigned atom, GRULE const& rule);
+    void placeRule(unsigned part, unsigned atom, const GRULE& rule);
     void buildFlatOccurrences();
 
     // ---- assignment primitives (propagate.cpp) ----------------------------
@@ -330,21 +330,21 @@ struct MODEL_GENERATOR::Impl {
     void saveAggregate(int64_t& field) { aggregateUndoStack.push(g.level, &field); }
     // Counters of a rule, constraint or weak constraint of the ground
     // vectors; a weak constraint is no constraint here (its own vector).
-    unsigned ruleNumber(GRULE const& r) const { return unsigned(&r - rules.data()); }
-    RuleState& rs(GRULE const& r) { return ruleState[ruleNumber(r)]; }
-    RuleState const& rs(GRULE const& r) const { return ruleState[ruleNumber(r)]; }
-    ConjunctionState& cs(GCONSTRAINT const& c) {
+    unsigned ruleNumber(const GRULE& r) const { return unsigned(&r - rules.data()); }
+    RuleState& rs(const GRULE& r) { return ruleState[ruleNumber(r)]; }
+    const RuleState& rs(const GRULE& r) const { return ruleState[ruleNumber(r)]; }
+    ConjunctionState& cs(const GCONSTRAINT& c) {
         return constraintState[unsigned(&c - constraints.data())];
     }
-    ConjunctionState const& cs(GCONSTRAINT const& c) const {
+    const ConjunctionState& cs(const GCONSTRAINT& c) const {
         return constraintState[unsigned(&c - constraints.data())];
     }
-    ConjunctionState& cs(GWEAKCONSTRAINT const&) = delete;
-    ConjunctionState const& cs(GWEAKCONSTRAINT const&) const = delete;
-    ConjunctionState& ws(GWEAKCONSTRAINT const& w) { return weakState[wcIndex(w)]; }
-    ConjunctionState const& ws(GWEAKCONSTRAINT const& w) const { return weakState[wcIndex(w)]; }
-    unsigned openLiterals(GRULE const& r) const { return rs(r).openLiterals(); }
-    static bool pvcOnSatisfaction(RuleState const& r) {
+    ConjunctionState& cs(const GWEAKCONSTRAINT&) = delete;
+    const ConjunctionState& cs(const GWEAKCONSTRAINT&) const = delete;
+    ConjunctionState& ws(const GWEAKCONSTRAINT& w) { return weakState[wcIndex(w)]; }
+    const ConjunctionState& ws(const GWEAKCONSTRAINT& w) const { return weakState[wcIndex(w)]; }
+    unsigned openLiterals(const GRULE& r) const { return rs(r).openLiterals(); }
+    static bool pvcOnSatisfaction(const RuleState& r) {
         return r.undefHead == 0 || r.undefPosBody() + r.undefNegBody() == r.mbtPosBody;
     }
 
@@ -361,33 +361,33 @@ struct MODEL_GENERATOR::Impl {
     bool literalHoldsInRules(unsigned a, unsigned sign, bool fromMustBeTrue);
     bool literalHoldsInConstraints(unsigned a, unsigned sign);
     bool headAtomHolds(unsigned a);
-    bool Propagate_DeriveFromRule(GRULE const& r) {
+    bool Propagate_DeriveFromRule(const GRULE& r) {
         unsigned ri = ruleNumber(r);
         return deriveFromRule(ri, ruleState[ri]);
     }
     // Rules are reached by number in the event handlers.
-    bool deriveFromRule(unsigned ri, RuleState const& st);
-    bool deriveMBTFromHead(unsigned ri, RuleState const& st);
-    bool Propagate_DeriveFromConstraint(GCONSTRAINT const& c) {
+    bool deriveFromRule(unsigned ri, const RuleState& st);
+    bool deriveMBTFromHead(unsigned ri, const RuleState& st);
+    bool Propagate_DeriveFromConstraint(const GCONSTRAINT& c) {
         unsigned i = unsigned(&c - constraints.data());
         return deriveFromConjunction(constraintAtoms, i, constraintState[i]);
     }
-    bool Propagate_DeriveFromConstraint(GWEAKCONSTRAINT const& w) {
+    bool Propagate_DeriveFromConstraint(const GWEAKCONSTRAINT& w) {
         return deriveFromConjunction(weakAtoms, wcIndex(w), ws(w));
     }
-    bool deriveFromConjunction(FlatAtoms const& items, unsigned i, ConjunctionState const& st);
-    bool ruleSatisfied(unsigned rule, uint16_t bit, unsigned const* trueHead);
+    bool deriveFromConjunction(const FlatAtoms& items, unsigned i, const ConjunctionState& st);
+    bool ruleSatisfied(unsigned rule, uint16_t bit, const unsigned* trueHead);
     bool Propagate_RuleSatisfaction_AdjustPotentialSupport(unsigned ri, RuleState& st,
-                                                           unsigned const* t);
+                                                           const unsigned* t);
     bool Propagate_OnePotentiallySupportingRule(unsigned a);
     bool loseSupport(unsigned ri, RuleState& st);
     bool constraintCount(unsigned c, unsigned sign);
     void weakSatisfied(unsigned w);
     bool weakCount(unsigned w, unsigned sign);
-    void addWeight(GWEAKCONSTRAINT const& w, std::vector<uint64_t>* into);
-    bool costExceedsBest(COST const& cost) const;
-    bool possibleInferenceFromWeakConstraint(GWEAKCONSTRAINT const& w, COST const& cost) const;
-    unsigned wcIndex(GWEAKCONSTRAINT const& w) const {
+    void addWeight(const GWEAKCONSTRAINT& w, std::vector<uint64_t>* into);
+    bool costExceedsBest(const COST& cost) const;
+    bool possibleInferenceFromWeakConstraint(const GWEAKCONSTRAINT& w, const COST& cost) const;
+    unsigned wcIndex(const GWEAKCONSTRAINT& w) const {
         return unsigned(&w - weakConstraints.data());
     }
     void pushComponentOf(unsigned atom, unsigned rule);
@@ -405,7 +405,7 @@ struct MODEL_GENERATOR::Impl {
     bool aggregateFullScans = false;
     void cacheAggregateAtom(unsigned atom);
     bool PropagateInAggregate(unsigned a, bool becameTrue);
-    void updateAggregate(AggregateOccurrence const& occ);
+    void updateAggregate(const AggregateOccurrence& occ);
     int findMaxUndefInAggregateSet(unsigned f);
     int findMinUndefInAggregateSet(unsigned f);
     // Settles the aggregate atoms of function f (its set s) on its bounds
@@ -456,7 +456,7 @@ struct MODEL_GENERATOR::Impl {
     // Rule r's state gains bit (RuleState::SAT_BODY_FALSE, SAT_HEAD_TRUE,
     // or kMbtHead: its first must-be-true head atom); st is its state.
     static constexpr uint16_t kMbtHead = 4;
-    void noteRuleState(unsigned r, RuleState const& st, uint16_t bit) {
+    void noteRuleState(unsigned r, const RuleState& st, uint16_t bit) {
         if (st.gusWatch & (bit == RuleState::SAT_BODY_FALSE ? kGusHeadChecked : kGusExternalHeads))
             noteRuleFounding(r);
     }
@@ -480,13 +480,13 @@ struct MODEL_GENERATOR::Impl {
     // The frame's next candidate that is still possibly true (the frame is
     // the deepest one); none is left when it reaches the end of the stack.
     void firstRealCandidate(SearchFrame& f);
-    bool noCandidate(SearchFrame const& f) const;
-    bool assumeComplementaryPTLiteral(bool a, Choice const& L);
-    void assumeLiteral(bool a, Choice const& L);
+    bool noCandidate(const SearchFrame& f) const;
+    bool assumeComplementaryPTLiteral(bool a, const Choice& L);
+    void assumeLiteral(bool a, const Choice& L);
     void foundModelCandidate();
     bool checkModel(GATOMSET* unfoundedOut, bool* foundOut);
     void foundStableModel();
-    bool callCallback(const MODEL_CALLBACK& cb, GINTERPRET const* model);
+    bool callCallback(const MODEL_CALLBACK& cb, const GINTERPRET* model);
     void addChosenTrue(unsigned a);
     void shrinkChosenTrue(size_t length);
 
@@ -530,13 +530,13 @@ struct MODEL_GENERATOR::Impl {
     // fill; false when a forced complement made the interpretation
     // inconsistent.
     bool fillCandidates(size_t from);
-    bool stillCandidate(LevelCandidate const& c) const {
+    bool stillCandidate(const LevelCandidate& c) const {
         return c.negative ? isNegativePT(c.atom) : isPositivePT(c.atom);
     }
     // Undoes the newest search level (the caller has decreased g.level).
     void undoSearchLevel(size_t chosenLength);
-    bool findPT(GRULE const& rule, PTCursor& cursor) const;
-    bool findPTAfter(GRULE const& rule, PTCursor& cursor) const;
+    bool findPT(const GRULE& rule, PTCursor& cursor) const;
+    bool findPTAfter(const GRULE& rule, PTCursor& cursor) const;
     bool advanceCursor(PTCursor& cursor);
 };
 
@@ -549,10 +549,10 @@ public:
     // cache as they stand: after a pass that forced literals and found none.
     bool walkAgain(bool choiceCounted);
     bool HandlePT(unsigned a, bool negative, unsigned& found, unsigned& forced);
-    void insertIntoCache(unsigned a, bool negative, HeuristicCounters const* counters,
-                         HeuristicCounters const* complementCounters);
+    void insertIntoCache(unsigned a, bool negative, const HeuristicCounters* counters,
+                         const HeuristicCounters* complementCounters);
     bool empty() const { return cache.empty(); }
-    HeuristicItem const& front() const { return cache.front(); }
+    const HeuristicItem& front() const { return cache.front(); }
     void popFront() {
         cache.erase(cache.begin());
         --itemCount;
@@ -568,10 +568,10 @@ public:
     void moveTo(std::vector<LevelCandidate>& out);
 
 private:
-    bool atLeastAsGood(HeuristicItem const& x, HeuristicItem const& y) const;
+    bool atLeastAsGood(const HeuristicItem& x, const HeuristicItem& y) const;
     void reserveOnce();
     Impl& gen;
-    bool const considerComplement;  // the generator's considerComplementaryPT
+    const bool considerComplement;  // the generator's considerComplementaryPT
     std::vector<HeuristicItem> cache;
     HeuristicItem candidate;  // the record insertIntoCache compares
     // walkAgain: the possibly-true literals of a pass, 2 * atom (+ 1 when

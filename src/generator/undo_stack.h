@@ -73,7 +73,7 @@ public:
         while (recordedLevel > level) {
             size_t start = starts.back();
             while (top > start) {
-                ELEMENT const& e = base[--top];
+                const ELEMENT& e = base[--top];
                 *e.address = e.old;
             }
             starts.pop_back();
@@ -98,7 +98,7 @@ public:
     // restore, newest first.
     template <class F>
     void forEachAbove(int level, F f) const {
-        ELEMENT const* base = elements.data();
+        const ELEMENT* base = elements.data();
         size_t i = top;
         for (int l = recordedLevel; l > level && i > 0; --l)
             while (i > starts[size_t(l)])
@@ -198,7 +198,7 @@ public:
         head = 0;
     }
     bool exists() const { return !queued.empty(); }
-    void push(unsigned const& c) {
+    void push(const unsigned& c) {
         if (queued[c])
             return;
         queued[c] = true;

@@ -132,9 +132,9 @@ void MODEL_GENERATOR::Impl::buildGusLists() {
     gusNodes.clear();
     for (unsigned c = 0; c < gusComponent.size(); ++c) {
         if (gusComponent[c]) {
-            unsigned const *first, *last;
+            const unsigned *first, *last;
             graphComponentNodes(groundGraph.get(), c, first, last);
-            for (unsigned const* p = first; p != last; ++p)
+            for (const unsigned* p = first; p != last; ++p)
                 if (!aggregateAtom[*p])
                     gusNodes.add(*p);
         }
@@ -160,7 +160,7 @@ bool MODEL_GENERATOR::Impl::ComputeWellFounded(GINTERPRET& in) {
     }
 
     // 3. rules with at most one open literal
-    for (GRULE const& r : rules) {
+    for (const GRULE& r : rules) {
         if (rs(r).satisfaction == 0 && openLiterals(r) < 2 && !Propagate_DeriveFromRule(r)) {
             clearQueuesOnFailure();
             return false;
@@ -168,7 +168,7 @@ bool MODEL_GENERATOR::Impl::ComputeWellFounded(GINTERPRET& in) {
     }
 
     // 4. constraints with at most one open literal
-    for (GCONSTRAINT const& c : constraints) {
+    for (const GCONSTRAINT& c : constraints) {
         if (cs(c).satisfied == 0 && cs(c).open() < 2 && !Propagate_DeriveFromConstraint(c)) {
             clearQueuesOnFailure();
             return false;
@@ -176,7 +176,7 @@ bool MODEL_GENERATOR::Impl::ComputeWellFounded(GINTERPRET& in) {
     }
 
     // 5. weak constraints whose violation already costs too much
-    for (GWEAKCONSTRAINT const& w : weakConstraints) {
+    for (const GWEAKCONSTRAINT& w : weakConstraints) {
         if (ws(w).satisfied == 0 && ws(w).open() == 1 &&
             possibleInferenceFromWeakConstraint(w, in.cost))
             Propagate_DeriveFromConstraint(w);
@@ -186,7 +186,7 @@ bool MODEL_GENERATOR::Impl::ComputeWellFounded(GINTERPRET& in) {
 }
 
 bool MODEL_GENERATOR::Impl::trueByExternal(unsigned r, unsigned c) const {
-    RuleState const& st = ruleState[r];
+    const RuleState& st = ruleState[r];
     if (!(st.satisfaction & RuleState::SAT_HEAD_TRUE) && st.mbtHead == 0)
         return false;
     for (unsigned a : ruleAtoms.head(r)) {
@@ -221,7 +221,7 @@ bool MODEL_GENERATOR::Impl::trueByExternal(unsigned r, unsigned c) const {
 unsigned MODEL_GENERATOR::Impl::unfoundedBodyAtomsInC(unsigned c, unsigned r) const {
     unsigned n = 0;
     for (unsigned a : gusBody.of(r, 0)) {
-        GusAtom const& b = gusAtom[a];
+        const GusAtom& b = gusAtom[a];
         n += componentOf[a] == c && (b.source == kNoSource || b.mark == GUS_FOUNDED_NOW);
     }
     return n;
@@ -240,7 +240,7 @@ unsigned MODEL_GENERATOR::Impl::foundedBodyDepth(unsigned r, unsigned c) const {
     for (unsigned a : gusBody.of(r, 0)) {
         if (componentOf[a] != c)
             continue;
-        GusAtom const& b = gusAtom[a];
+        const GusAtom& b = gusAtom[a];
         if (b.source == kNoSource)
             return UINT_MAX;
         if (b.depth > depth)
@@ -253,7 +253,7 @@ unsigned MODEL_GENERATOR::Impl::foundedBodyDepth(unsigned r, unsigned c) const {
 unsigned MODEL_GENERATOR::Impl::sourceBelow(unsigned x, unsigned c) const {
     if (value(x) == V_FALSE)
         return kNoSource;
-    GusAtom const& ax = gusAtom[x];
+    const GusAtom& ax = gusAtom[x];
     for (unsigned r : flat.head(x))
         if (r != ax.source && foundsBelow(r, ax.depth, c))
             return r;
@@ -276,9 +276,9 @@ void MODEL_GENERATOR::Impl::markLost(unsigned x) {
 
 void MODEL_GENERATOR::Impl::catchUpGusTrail() {
     // Local bounds: the notes never touch the trail.
-    std::pair<int, TruthValue> const* entry = I->atomTrail.data() + gusTrailSeen;
-    std::pair<int, TruthValue> const* last = I->atomTrail.data() + I->atomTrail.size();
-    uint8_t const* watch = gusAssignWatch.data();
+    const std::pair<int, TruthValue>* entry = I->atomTrail.data() + gusTrailSeen;
+    const std::pair<int, TruthValue>* last = I->atomTrail.data() + I->atomTrail.size();
+    const uint8_t* watch = gusAssignWatch.data();
     for (; entry != last; ++entry) {
         int a = entry->first;
         if (a >= 0 && watch[a])
@@ -323,7 +323,7 @@ void MODEL_GENERATOR::Impl::noteRuleFounding(unsigned r) {
 // Every atom of c that the first step of a check acts on is pending.
 bool MODEL_GENERATOR::Impl::pendingCoversHolds(unsigned c) const {
     for (unsigned x : gusNodes.of(c, 0)) {
-        GusAtom const& ax = gusAtom[x];
+        const GusAtom& ax = gusAtom[x];
         bool acts = ax.source == kNoSource ? value(x) != V_FALSE
                                            : value(x) == V_FALSE || !canFound(ax.source, c);
         if (acts && !ax.listed)
@@ -348,8 +348,8 @@ void MODEL_GENERATOR::Impl::loseSource(unsigned x, unsigned c) {
         unsigned y = gusWork.back();
         gusWork.pop_back();
         FlatOccurrences::Slice occ = flat.bodyRules(y, 0);
-        unsigned const* last = occ.begin() + gusRecursiveBodyRules[y];
-        for (unsigned const* k = occ.begin(); k != last; ++k) {
+        const unsigned* last = occ.begin() + gusRecursiveBodyRules[y];
+        for (const unsigned* k = occ.begin(); k != last; ++k) {
             unsigned r = *k;
             unsigned h = headInComponent(r, c);
             if (h == UINT_MAX || gusAtom[h].source != r)
@@ -448,8 +448,8 @@ void MODEL_GENERATOR::Impl::propagateGUS(unsigned c) {
     while (!gusQueue.empty()) {
         unsigned x = gusQueue.pop().second;
         FlatOccurrences::Slice occ = flat.bodyRules(x, 0);
-        unsigned const* last = occ.begin() + gusRecursiveBodyRules[x];
-        for (unsigned const* k = occ.begin(); k != last; ++k) {
+        const unsigned* last = occ.begin() + gusRecursiveBodyRules[x];
+        for (const unsigned* k = occ.begin(); k != last; ++k) {
             unsigned r = *k;
             uint32_t& waiting = gusWaiting[r];
             if (waiting == 0 || --waiting != 0)
