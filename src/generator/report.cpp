@@ -168,7 +168,7 @@ struct TimerReport {
     bool modelChecks;
     int statsLevel;
     // what the run's checks added up; null: none kept
-    velmor::checker::CheckStatistics const* checkStatistics;
+    const velmor::checker::CheckStatistics* checkStatistics;
 };
 
 void printTimerReport(std::ostream& out, const TimerReport& t) {
