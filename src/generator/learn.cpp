@@ -1266,7 +1266,7 @@ bool Learner::buildAggregates() {
         if (!aggregateAtom[a])
             continue;
         const AGGREGATEATOM& atom = GATOM::fromIndex(a).getTheRealOne().getAggregate();
-        AggregateAtomInfo const info = aggregateAtomInfo(atom);
+        const AggregateAtomInfo info = aggregateAtomInfo(atom);
         const AGGREGATEFUNCTION& fn = m.functionOf(info.function);
         Lit g = MakeLit(a, false);
         for (const AGGREGATEELEMENT& e : fn.getGroundSet())
