@@ -8,7 +8,8 @@
 #  - on every end-to-end case (tests/e2e/cases), comparing standard output,
 #    standard error and exit code.
 # FAMILIES="a b" limits the families (qbf-large and int-choices, the long
-# and the large one, run only when named), CASES=0 skips the end-to-end cases.
+# and the large one, run only when named), CASES=0 skips the end-to-end cases,
+# CASE_OUTPUT_KB (default 65536) bounds what a case may print.
 # Prints one line per difference and exits 1 when any was found.
 set -u
 cd "$(dirname "$0")/.."
@@ -60,6 +61,10 @@ if [ "${CASES:-1}" = 1 ]; then
     dir=$(dirname "$expected") name=$(basename "$expected" .out)
     ncases=$((ncases + 1))
     (
+      # a case run without its database arguments can print without end
+      # (dbeval/undecided_literals_refused has 2^34 answer sets in memory):
+      # each output is cut at CASE_OUTPUT_KB, the same point in both runs
+      ulimit -f "${CASE_OUTPUT_KB:-65536}"
       cd "$dir" || exit 2
       if [ -f "$name.args" ]; then eval "a=($(cat "$name.args"))"; else a=("$name.dl"); fi
       input=/dev/null; [ -f "$name.in" ] && input="$name.in"
