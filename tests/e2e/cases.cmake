@@ -15,7 +15,8 @@ foreach(out ${e2e_outs})
   endif()
   add_test(NAME ${tname}
            COMMAND ${CMAKE_SOURCE_DIR}/tests/e2e/run_case.sh $<TARGET_FILE:velmor> ${dir} ${name})
-  # A case that runs many whole searches names its own limit in NAME.timeout.
+  # A case that runs long (many whole searches; one deep search, 47 s under
+  # the sanitizers on a quiet machine) names its own limit in NAME.timeout.
   set(limit 120)
   if(EXISTS ${dir}/${name}.timeout)
     file(STRINGS ${dir}/${name}.timeout limit)
