@@ -59,8 +59,7 @@ private:
 
     // --- variables ---------------------------------------------------------
     uint32_t atomCount = 0, varCount = 0;
-    Lit trueLit = kNoLit;  // a variable true at level 0: the body of a fact
-    std::vector<uint8_t> value;
+    Lit trueLit = kNoLit;            // a variable true at level 0: the body of a fact
     std::vector<uint8_t> litValues;  // by literal: kTrue, kFalse, kUnassigned
     std::vector<int> levelOf;
     std::vector<CRef> reasonOf;
@@ -216,6 +215,8 @@ private:
 
     int decisionLevel() const { return int(levelStart.size()); }
     uint8_t litValue(Lit l) const { return litValues[l]; }
+    // a variable's value is its positive literal's
+    uint8_t varValue(uint32_t v) const { return litValues[MakeLit(v, false)]; }
     uint32_t sizeOf(CRef c) const { return arena[c]; }
     Lit* litsOf(CRef c) { return &arena[c + kHeader]; }
     bool learnedClause(CRef c) const { return (arena[c + 1] & kLearnedFlag) != 0; }
@@ -288,7 +289,6 @@ private:
 
 uint32_t Learner::newVar() {
     uint32_t v = varCount++;
-    value.push_back(kUnassigned);
     litValues.push_back(kUnassigned);
     litValues.push_back(kUnassigned);
     levelOf.push_back(0);
@@ -362,8 +362,7 @@ void Learner::attach(CRef c) {
 
 void Learner::enqueue(Lit l, CRef reason) {
     uint32_t v = VarOf(l);
-    VELMOR_CHECK(value[v] == kUnassigned, "a variable is assigned once per branch");
-    value[v] = (l & 1u) ? kFalse : kTrue;
+    VELMOR_CHECK(varValue(v) == kUnassigned, "a variable is assigned once per branch");
     litValues[l] = kTrue;
     litValues[Negate(l)] = kFalse;
     levelOf[v] = decisionLevel();
@@ -586,7 +585,7 @@ CRef Learner::reasonFor(uint32_t v) {
     CRef r = reasonOf[v];
     if (r != kBoundReason)
         return r;
-    const Lit l = MakeLit(v, value[v] == kTrue);  // the false literal
+    const Lit l = MakeLit(v, varValue(v) == kTrue);  // the false literal
     const uint32_t pos = boundPos[v];
     COST& before = costScratch;
     before = cost;
@@ -817,8 +816,7 @@ void Learner::cancelUntil(int level) {
             addCostOf(trail[k - 1], false);
         if (aggregatesReady && moveStart[trail[k - 1]] != moveStart[trail[k - 1] + 1])
             moveBounds(trail[k - 1], true);
-        phase[v] = value[v] == kTrue ? 1 : 0;
-        value[v] = kUnassigned;
+        phase[v] = varValue(v) == kTrue ? 1 : 0;
         litValues[MakeLit(v, false)] = litValues[MakeLit(v, true)] = kUnassigned;
         reasonOf[v] = kNoClause;
         if (loopsExist && v < atomCount && componentOf[v] >= 0 && sourceOf[v] == kNoSource)
@@ -912,7 +910,7 @@ void Learner::bumpClause(CRef c) {
 Lit Learner::chooseLiteral() {
     while (!heap.empty()) {
         uint32_t v = heapPop();
-        if (value[v] == kUnassigned)
+        if (varValue(v) == kUnassigned)
             return MakeLit(v, phase[v] == 0);
     }
     return kNoLit;
@@ -1107,7 +1105,7 @@ bool Learner::addClauseDuringSearch(std::vector<Lit> lits, bool learned) {
         uint32_t v = VarOf(lits[i]);
         if (i + 1 < lits.size() && lits[i + 1] == Negate(lits[i]))
             return true;
-        if (value[v] != kUnassigned && levelOf[v] == 0) {
+        if (varValue(v) != kUnassigned && levelOf[v] == 0) {
             if (litValue(lits[i]) == kTrue)
                 return true;
             continue;
@@ -1824,7 +1822,7 @@ CRef Learner::propagateUnfounded() {
     // rules need it
     for (size_t k = 0; k < sourceless.size(); ++k) {
         uint32_t a = sourceless[k];
-        if (sourceOf[a] != kNoSource || value[a] == kFalse)
+        if (sourceOf[a] != kNoSource || varValue(a) == kFalse)
             continue;
         for (const auto& s : supportOf[a])
             if (sourceHolds(s.first, a)) {
@@ -1836,7 +1834,7 @@ CRef Learner::propagateUnfounded() {
         for (uint32_t r : positiveOccurrences[a])
             for (uint32_t h : headOf[r])
                 if (sourceOf[h] == kNoSource && componentOf[h] == componentOf[a] &&
-                    value[h] != kFalse) {
+                    varValue(h) != kFalse) {
                     sourcelessQueued[h] = 0;
                     queueSourceless(h);
                 }
@@ -1844,7 +1842,7 @@ CRef Learner::propagateUnfounded() {
     std::vector<uint32_t> unfounded;
     for (uint32_t a : sourceless) {
         sourcelessQueued[a] = 0;
-        if (sourceOf[a] == kNoSource && value[a] != kFalse && !inUnfounded[a]) {
+        if (sourceOf[a] == kNoSource && varValue(a) != kFalse && !inUnfounded[a]) {
             inUnfounded[a] = 1;
             unfounded.push_back(a);
         }
@@ -1868,7 +1866,7 @@ CRef Learner::propagateUnfounded() {
             uint32_t trueOne = UINT32_MAX;
             for (size_t k = from; k < to && usable; ++k) {
                 uint32_t a = unfounded[k];
-                if (value[a] == kTrue)
+                if (varValue(a) == kTrue)
                     trueOne = a;
                 for (const auto& s : supportOf[a]) {
                     uint32_t r = s.first;
@@ -1924,7 +1922,7 @@ CRef Learner::propagateUnfounded() {
     if (conflict != kNoClause) {
         // the atoms left without a source are sought again after the jump
         for (uint32_t a : unfounded)
-            if (sourceOf[a] == kNoSource && value[a] != kFalse)
+            if (sourceOf[a] == kNoSource && varValue(a) != kFalse)
                 queueSourceless(a);
     }
     return conflict;
@@ -1935,7 +1933,7 @@ bool Learner::sourcesHold() const {
     if (!loopsExist)
         return true;
     for (uint32_t a = 0; a < atomCount; ++a)
-        if (componentOf[a] >= 0 && value[a] != kFalse &&
+        if (componentOf[a] >= 0 && varValue(a) != kFalse &&
             (sourceOf[a] == kNoSource || !sourceHolds(sourceOf[a], a)))
             return false;
     return true;
@@ -2084,14 +2082,14 @@ bool Learner::foundTotalAssignment() {
     GINTERPRET model(g.costLevels);
     model.cost = cost;
     for (uint32_t a = 0; a < atomCount; ++a)
-        model.values[a] = value[a] == kTrue ? TRUE_FROM_UNDEFINED : FALSE;
+        model.values[a] = varValue(a) == kTrue ? TRUE_FROM_UNDEFINED : FALSE;
     ++g.candidates;
     VELMOR_CHECK(sourcesHold(), "every looped atom that is not false has a source that holds");
     if (checkNeeded) {
         GATOMSET S;
         bool any = false;
         for (uint32_t a = 0; a < atomCount; ++a)
-            if (value[a] == kTrue) {
+            if (varValue(a) == kTrue) {
                 S.add(a);
                 any = true;
             }
