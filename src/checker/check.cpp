@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <iostream>
 #include <memory>
+#include <optional>
 
 #include "analysis/depgraph.h"
 #include "checker/unfounded.h"
@@ -15,12 +16,10 @@ using analysis::DEPGRAPH_NODES;
 
 namespace {
 
-// Whether each ground atom is an aggregate atom; aggregate atoms never belong
-// to an unfounded set.  An index keeps its atom once interned, so the table
-// only ever grows.  Indexes not interned (programs built by index alone) are
-// ordinary atoms.
-const std::vector<uint8_t>& aggregateFlags(size_t size) {
-    static std::vector<uint8_t> flags;
+// The aggregate flags of the first `size` atoms.  Indexes not interned
+// (programs built by index alone) are ordinary atoms.
+const std::vector<uint8_t>& aggregateFlags(CheckScratch& scratch, size_t size) {
+    std::vector<uint8_t>& flags = scratch.aggregateFlags;
     if (flags.size() < size) {
         const size_t interned = GATOM::i2hTable.size();
         size_t a = flags.size();
@@ -31,15 +30,20 @@ const std::vector<uint8_t>& aggregateFlags(size_t size) {
     return flags;
 }
 
+// The caller's buffers, or `own`'s made for this call.
+CheckScratch& scratchOf(CheckScratch* scratch, std::optional<CheckScratch>& own) {
+    return scratch != nullptr ? *scratch : own.emplace();
+}
+
 inline bool candidateAtom(const GINTERPRET& I, const std::vector<uint8_t>& agg, unsigned a) {
     const TruthValue v = I.values[a];
     return (v == MUST_BE_TRUE || isTrueValue(v)) && !agg[a];
 }
 
 // X over the whole program: every true, non-aggregate atom.
-unsigned buildWholeCandidate(const GINTERPRET& I, GATOMSET& X) {
+unsigned buildWholeCandidate(const GINTERPRET& I, GATOMSET& X, CheckScratch& scratch) {
     const size_t n = I.values.size() < X.flags.size() ? I.values.size() : X.flags.size();
-    const std::vector<uint8_t>& agg = aggregateFlags(n);
+    const std::vector<uint8_t>& agg = aggregateFlags(scratch, n);
     unsigned count = 0;
     for (size_t a = 0; a < n; ++a) {
         if (candidateAtom(I, agg, (unsigned)a)) {
@@ -50,10 +54,9 @@ unsigned buildWholeCandidate(const GINTERPRET& I, GATOMSET& X) {
     return count;
 }
 
-// A candidate set reused by the per-component checks; it is empty between
-// uses (each user clears the atoms it set).
-GATOMSET& componentScratch() {
-    static GATOMSET X;
+// The per-component candidate set, sized to the ground atoms.
+GATOMSET& componentSet(CheckScratch& scratch) {
+    GATOMSET& X = scratch.component;
     if (X.flags.size() != GATOMSET::SIZE)
         X.flags.assign(GATOMSET::SIZE, 0);
     return X;
@@ -114,9 +117,10 @@ bool ExecuteInnerMCAlgorithm(const TPROGRAM<GRULE>& program, const GINTERPRET& I
 
 bool IsUnfoundedFree_Monolithic(GDEPGRAPH* graph, const FlatRules& rules, const GINTERPRET& I,
                                 const GATOMSET& S, bool fixpointFirst, unsigned selector,
-                                const UnfoundedOut& out) {
+                                const UnfoundedOut& out, CheckScratch* scratch) {
+    std::optional<CheckScratch> own;
     GATOMSET X;
-    unsigned count = buildWholeCandidate(I, X);
+    unsigned count = buildWholeCandidate(I, X, scratchOf(scratch, own));
     if (fixpointFirst) {
         FixpointR(rules, I, X, count);
         if (count == 0)
@@ -131,10 +135,12 @@ bool IsUnfoundedFree_Monolithic(GDEPGRAPH* graph, const FlatRules& rules, const 
 }
 
 bool IsComponentStable(GDEPGRAPH& graph, const GINTERPRET& I, const GATOMSET& S, unsigned c,
-                       MCM_MODE selector, const UnfoundedOut& out) {
+                       MCM_MODE selector, const UnfoundedOut& out, CheckScratch* scratch) {
     const DEPGRAPH_NODES nodes = graph.getComponent(c);
-    GATOMSET& X = componentScratch();
-    const std::vector<uint8_t>& agg = aggregateFlags(I.values.size());
+    std::optional<CheckScratch> own;
+    CheckScratch& buffers = scratchOf(scratch, own);
+    GATOMSET& X = componentSet(buffers);
+    const std::vector<uint8_t>& agg = aggregateFlags(buffers, I.values.size());
     unsigned count = 0;
     for (unsigned a : nodes) {
         if (a < I.values.size() && a < X.flags.size() && candidateAtom(I, agg, a)) {
@@ -160,9 +166,11 @@ bool IsComponentStable(GDEPGRAPH& graph, const GINTERPRET& I, const GATOMSET& S,
 }
 
 bool IsUnfoundedFree_R_early(const GRULES& rules, const GINTERPRET& I, const GATOMSET& S,
-                             unsigned selector, const UnfoundedOut& out) {
+                             unsigned selector, const UnfoundedOut& out, CheckScratch* scratch) {
+    std::optional<CheckScratch> own;
+    CheckScratch& buffers = scratchOf(scratch, own);
     GATOMSET X;
-    unsigned count = buildWholeCandidate(I, X);
+    unsigned count = buildWholeCandidate(I, X, buffers);
     FixpointR(rules, I, X, count);
 
     // The reduct of the remainder: every rule restricted to X.
@@ -180,7 +188,7 @@ bool IsUnfoundedFree_R_early(const GRULES& rules, const GINTERPRET& I, const GAT
     if (local.isHCF())
         return false;
 
-    GATOMSET& Y = componentScratch();
+    GATOMSET& Y = componentSet(buffers);
     unsigned total = 0;
     bool result = true;
     const unsigned components = local.getNumberOfComponents();
@@ -215,8 +223,10 @@ bool IsUnfoundedFree_R_early(const GRULES& rules, const GINTERPRET& I, const GAT
 
 bool IsStable(const CheckerSettings& settings, const GINTERPRET& I, const GRULES& rules,
               const FlatRules* flat, bool hcf, GDEPGRAPH* graph, const GATOMSET& S,
-              GATOMSET* ufsetOut, bool* ufsetFound) {
+              GATOMSET* ufsetOut, bool* ufsetFound, CheckScratch* scratch) {
     const UnfoundedOut out{ufsetOut, ufsetFound, settings.statistics};
+    std::optional<CheckScratch> own;
+    scratch = &scratchOf(scratch, own);
     if (ufsetFound)
         *ufsetFound = false;
     TIMER t;
@@ -234,7 +244,7 @@ bool IsStable(const CheckerSettings& settings, const GINTERPRET& I, const GRULES
             unsigned selector = MCM_SATZ;
             if (hcf || (graph != nullptr && graph->isHCF()))
                 selector = MCM_HCF;
-            result = IsUnfoundedFree_Monolithic(graph, *flat, I, S, true, selector, out);
+            result = IsUnfoundedFree_Monolithic(graph, *flat, I, S, true, selector, out, scratch);
             break;
         }
         case 1:
@@ -242,18 +252,18 @@ bool IsStable(const CheckerSettings& settings, const GINTERPRET& I, const GRULES
                 // No graph: the caller declared the program head-cycle free (then
                 // the remainder decides), or, failing that, the search decides.
                 result = IsUnfoundedFree_Monolithic(nullptr, *flat, I, S, true,
-                                                    hcf ? MCM_HCF : MCM_SATZ, out);
+                                                    hcf ? MCM_HCF : MCM_SATZ, out, scratch);
             } else {
                 const unsigned n = graph->getNumberOfComponents();
                 for (unsigned c = 0; c < n && result; ++c)
-                    result = IsComponentStable(*graph, I, S, c, MCM_SATZ, out);
+                    result = IsComponentStable(*graph, I, S, c, MCM_SATZ, out, scratch);
             }
             break;
         case 5:
-            result = IsUnfoundedFree_R_early(rules, I, S, MCM_SATZ, out);
+            result = IsUnfoundedFree_R_early(rules, I, S, MCM_SATZ, out, scratch);
             break;
         case 9:
-            result = IsUnfoundedFree_Monolithic(graph, *flat, I, S, false, MCM_SATZ, out);
+            result = IsUnfoundedFree_Monolithic(graph, *flat, I, S, false, MCM_SATZ, out, scratch);
             break;
         default:
             InternalError("model check");

@@ -26,6 +26,7 @@
 // The statistics a check adds to only grow.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "core/interpret.h"
@@ -62,6 +63,20 @@ struct CheckerSettings {
     CheckStatistics* statistics = nullptr;
 };
 
+// The buffers a run of checks reuses, so that a check neither allocates nor
+// classifies every atom anew: whether each ground atom is an aggregate atom
+// (an index keeps its atom once interned, so the table only grows, and
+// aggregate atoms never belong to an unfounded set), and the candidate set
+// the per-component checks fill.  The object that runs the checks owns one
+// (the model generator) and hands it to each; a check handed none uses
+// buffers of its own for that call.
+// Invariant: `component` is empty between checks (each user clears the
+// atoms it set).
+struct CheckScratch {
+    std::vector<uint8_t> aggregateFlags;
+    GATOMSET component;
+};
+
 // The stability test of a total candidate I over the ground rules, by the
 // strategy `settings` names.  `hcf`
 // tells that the program is head-cycle free; `graph` is the ground
@@ -69,10 +84,11 @@ struct CheckerSettings {
 // choice or by a rule head (an unfounded set is looked for only among sets
 // that meet S).  The out flag, when given, is cleared on entry; when the inner
 // search finds an unfounded set, its atoms are written into the out set (all
-// other flags cleared) and the out flag becomes true.  True when I is stable.
+// other flags cleared) and the out flag becomes true.  `scratch` is the
+// caller's buffers or null.  True when I is stable.
 bool IsStable(const CheckerSettings& settings, const GINTERPRET& I, const GRULES& rules,
               const FlatRules* flat, bool hcf, GDEPGRAPH* graph, const GATOMSET& S,
-              GATOMSET* ufsetOut, bool* ufsetFound);
+              GATOMSET* ufsetOut, bool* ufsetFound, CheckScratch* scratch = nullptr);
 
 // Writes the three statistics lines of the checker on standard error.
 void ModelCheckerStats(const CheckStatistics& statistics);
@@ -93,11 +109,13 @@ struct UnfoundedOut {
 // The strategies behind IsStable (exposed for tests and benchmarks).
 bool IsUnfoundedFree_Monolithic(GDEPGRAPH* graph, const FlatRules& rules, const GINTERPRET& I,
                                 const GATOMSET& S, bool fixpointFirst, unsigned selector,
-                                const UnfoundedOut& out = {});
+                                const UnfoundedOut& out = {}, CheckScratch* scratch = nullptr);
 bool IsComponentStable(GDEPGRAPH& graph, const GINTERPRET& I, const GATOMSET& S, unsigned c,
-                       MCM_MODE selector, const UnfoundedOut& out = {});
+                       MCM_MODE selector, const UnfoundedOut& out = {},
+                       CheckScratch* scratch = nullptr);
 bool IsUnfoundedFree_R_early(const GRULES& rules, const GINTERPRET& I, const GATOMSET& S,
-                             unsigned selector, const UnfoundedOut& out = {});
+                             unsigned selector, const UnfoundedOut& out = {},
+                             CheckScratch* scratch = nullptr);
 // The inner test over the rules of one program part: true when X (with
 // `count` members) holds no unfounded set meeting S.  `domain`, when given,
 // lists in ascending order a superset of the members of X.

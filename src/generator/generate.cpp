@@ -660,8 +660,9 @@ bool MODEL_GENERATOR::Impl::checkModel(GATOMSET* unfoundedOut, bool* foundOut) {
         buildGroundGraph();
     I->logging = false;
     const velmor::checker::FlatRules flatRules = checkerFlatRules();
-    bool r = stabilityCheck(options.checker, *I, rules, &flatRules, (g.flags & FLAG_HCF) != 0,
-                            groundGraph.get(), *chosenTrueSet, unfoundedOut, foundOut);
+    bool r =
+        stabilityCheck(options.checker, *I, rules, &flatRules, (g.flags & FLAG_HCF) != 0,
+                       groundGraph.get(), *chosenTrueSet, unfoundedOut, foundOut, checkScratch);
     I->logging = true;
     return r;
 }

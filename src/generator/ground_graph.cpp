@@ -40,9 +40,9 @@ void graphComponentNodes(GDEPGRAPH* graph, unsigned c, const unsigned*& begin,
 bool stabilityCheck(const velmor::checker::CheckerSettings& settings, const GINTERPRET& I,
                     const GRULES& rules, const velmor::checker::FlatRules* flat, bool hcf,
                     GDEPGRAPH* graph, const GATOMSET& examined, GATOMSET* unfoundedOut,
-                    bool* foundOut) {
+                    bool* foundOut, velmor::checker::CheckScratch& scratch) {
     return velmor::checker::IsStable(settings, I, rules, flat, hcf, graph, examined, unfoundedOut,
-                                     foundOut);
+                                     foundOut, &scratch);
 }
 
 }  // namespace velmor::generator

@@ -43,10 +43,11 @@ void graphComponentNodes(GDEPGRAPH* graph, unsigned c, const unsigned*& begin,
 
 // The stability test of a candidate under the checker's settings: true
 // when the examined atoms hold no unfounded set.  `flat` is the rules'
-// flat form (built once per generator), or null.
+// flat form (built once per generator), or null; `scratch` the buffers
+// the generator's checks reuse.
 bool stabilityCheck(const velmor::checker::CheckerSettings& settings, const GINTERPRET& I,
                     const GRULES& rules, const velmor::checker::FlatRules* flat, bool hcf,
                     GDEPGRAPH* graph, const GATOMSET& examined, GATOMSET* unfoundedOut,
-                    bool* foundOut);
+                    bool* foundOut, velmor::checker::CheckScratch& scratch);
 
 }  // namespace velmor::generator

@@ -2101,8 +2101,9 @@ bool Learner::foundTotalAssignment() {
             ++g.learnStats.checks;
             g.modelCheckTimer.start();
             const velmor::checker::FlatRules flatRules = m.checkerFlatRules();
-            bool stable = stabilityCheck(m.options.checker, model, m.rules, &flatRules, hcf,
-                                         m.groundGraph.get(), S, &unfounded, &found);
+            bool stable =
+                stabilityCheck(m.options.checker, model, m.rules, &flatRules, hcf,
+                               m.groundGraph.get(), S, &unfounded, &found, m.checkScratch);
             g.modelCheckTimer.stop();
             if (!stable) {
                 if (!loopNogoods(model, &unfounded, found, hcf))

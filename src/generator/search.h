@@ -227,6 +227,8 @@ struct MODEL_GENERATOR::Impl {
     // keeps its own), a copy made at the first check.
     std::unique_ptr<velmor::checker::FlatRules> checkerRules;
     velmor::checker::FlatRules checkerFlatRules();
+    // The buffers every stability check of this search reuses.
+    velmor::checker::CheckScratch checkScratch;
     bool gusComponentsExist = false;
     std::vector<unsigned> componentOf;  // per atom; UINT_MAX when not a node
     std::vector<char> gusComponent;     // per component: cyclic and head-cycle free
