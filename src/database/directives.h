@@ -11,12 +11,14 @@
 // directives whose rows it read as facts into `usedTables`). The
 // evaluation works on its own table map built from it
 // (dbeval/statements/table_catalog.h); nothing else writes the record after reading. Every map orders its keys byte-wise
-// (hFunction).
+// (hFunction). The one exception is a streamed USE table's file of rows
+// (Table::rows), which the evaluation closes once it has read it.
 #pragma once
 
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,6 +52,28 @@ struct TableAttribute {
     std::string attributeName() const { return name; }
 };
 
+// A file of the run's own (std::tmpfile: removed when closed) that holds
+// the rows of a streamed USE table until the evaluation writes them.
+// Closed by close() or with the last record that holds it.
+class RowSpool {
+public:
+    explicit RowSpool(std::FILE* file) : file(file) {}
+    ~RowSpool() { close(); }
+    RowSpool(const RowSpool&) = delete;
+    RowSpool& operator=(const RowSpool&) = delete;
+
+    // The open file, null once closed.
+    std::FILE* get() const { return file; }
+    void close() {
+        if (file != nullptr)
+            std::fclose(file);
+        file = nullptr;
+    }
+
+private:
+    std::FILE* file;
+};
+
 class Table {
 public:
     std::string name;   // table or view name in the database
@@ -67,6 +91,9 @@ public:
     std::vector<unsigned> valueKinds;
     size_t longestValue = 0;
     size_t rowCount = 0;
+    // The file of those rows (dbeval/upload/use_rows.cpp's format); the
+    // copies of the record share it.
+    std::shared_ptr<RowSpool> rows;
 
     // The table name of a predicate: "tn" + rest for "-p", "query_results"
     // for names beginning with "#query", else the name itself.

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
-#include <map>
+#include <memory>
 #include <vector>
 
 #include "core/state.h"
@@ -71,15 +71,9 @@ bool readValue(const std::string& v, bool& integer, int& number, std::string& sp
     return false;
 }
 
-// The rows of the streamed directives, by predicate: a file of the
-// run's own (removed when closed) that holds, per value, its kind ('i' an
-// integer, 'c' a constant), its length and its text (the decimal integer,
-// the constant's stored text).
-std::map<std::string, std::FILE*>& spools() {
-    static std::map<std::string, std::FILE*> files;
-    return files;
-}
-
+// A streamed directive's file of rows (Table::rows) holds, per value, its
+// kind ('i' an integer, 'c' a constant), its length and its text (the
+// decimal integer, the constant's stored text).
 void spoolValue(std::FILE* f, char kind, const std::string& text) {
     const uint32_t length = static_cast<uint32_t>(text.size());
     if (std::fputc(kind, f) == EOF || std::fwrite(&length, sizeof length, 1, f) != 1 ||
@@ -259,10 +253,9 @@ std::optional<TERM> useValueTerm(const std::string& v) {
 void ReadStreamedRows(
     const Table& t,
     const std::function<void(const std::vector<std::string>&, const std::vector<bool>&)>& each) {
-    auto found = spools().find(t.alias);
-    if (found == spools().end())
+    if (!t.rows || t.rows->get() == nullptr)
         return;
-    std::FILE* f = found->second;
+    std::FILE* f = t.rows->get();
     const size_t n = t.valueKinds.size();
     std::vector<std::string> texts(n);
     std::vector<bool> integers(n);
@@ -280,8 +273,7 @@ void ReadStreamedRows(
         }
         each(texts, integers);
     }
-    std::fclose(f);
-    spools().erase(found);
+    t.rows->close();
 }
 
 bool ReadUseTables(Program& program, AuxiliaryDirective& directives) {
@@ -303,14 +295,13 @@ bool ReadUseTables(Program& program, AuxiliaryDirective& directives) {
             std::FILE* file = found.second && !hasRules(t.alias) ? std::tmpfile() : nullptr;
             used.streamed = file != nullptr;
             if (file)
-                spools()[t.alias] = file;
+                used.rows = std::make_shared<database::RowSpool>(file);
             readTable(program, t, own ? working : t.sourceDB, own, file ? &used : nullptr, file);
             if (found.second && ATOM::Predicates.kinds[found.first] == PREDICATE_NAMES::PRED_UNDEF)
                 ATOM::Predicates.kinds[found.first] = PREDICATE_NAMES::PRED_EDB;
             // Without rows there is nothing to write.
             if (file && used.rowCount == 0) {
-                std::fclose(file);
-                spools().erase(t.alias);
+                used.rows.reset();
                 used.streamed = false;
             }
             directives.usedTables[it->first] = used;

@@ -66,8 +66,8 @@ bool ReadUseTables(Program& program, velmor::database::AuxiliaryDirective& direc
 
 // The rows of a streamed directive (Table::streamed), once, in the order
 // read: per row the text of each value and whether it is an integer (the
-// decimal integer, else the constant's stored text). A failure leaves by
-// EvaluationFailed.
+// decimal integer, else the constant's stored text); then the table's file
+// of rows (Table::rows) is closed. A failure leaves by EvaluationFailed.
 void ReadStreamedRows(
     const velmor::database::Table& table,
     const std::function<void(const std::vector<std::string>&, const std::vector<bool>&)>& each);
