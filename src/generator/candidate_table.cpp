@@ -48,7 +48,10 @@ void fromInts(const int* in, HeuristicCounters& c) {
 
 }  // namespace
 
-Table::CandidateTable(Impl& gen) : m(gen), complement(gen.options.considerComplementaryPT) {
+Table::CandidateTable(Impl& gen)
+    : m(gen),
+      complement(gen.options.considerComplementaryPT),
+      always(gen.options.candidateTableAlways) {
     usable = m.options.useHeuristics && !m.hasAggregates && !m.gusComponentsExist &&
              m.g.costLevels == 0 && m.weakConstraints.empty() && m.comparator.keyComparable();
     keyLength = unsigned(m.options.heuristicSequence.size());
@@ -81,13 +84,13 @@ bool Table::decide() {
     if (!usable)
         return false;
     if (!tracking) {
-        if (fills < offUntil && !alwaysForTests) {
+        if (fills < offUntil && !always) {
             syncPositions();
             return false;
         }
         size_t pushed = m.I->atomTrail.size() > trailSeen ? m.I->atomTrail.size() - trailSeen : 0;
         size_t changes = changesSinceFill + pushed;
-        if (!alwaysForTests && (lastLookaheads < 64 || changes * 16 >= lastLookaheads)) {
+        if (!always && (lastLookaheads < 64 || changes * 16 >= lastLookaheads)) {
             syncPositions();
             return false;
         }
@@ -253,7 +256,7 @@ void Table::judge(uint64_t counted, bool mostStepsRedone) {
         dirtyPasses = 0;
         return;
     }
-    if (++dirtyPasses < 3 || alwaysForTests)
+    if (++dirtyPasses < 3 || always)
         return;
     tracking = false;
     offUntil = fills + backoff;

@@ -59,9 +59,6 @@ namespace velmor::generator {
 class MODEL_GENERATOR::Impl::CandidateTable {
 public:
     explicit CandidateTable(Impl& m);
-    // Tests: use the table at every fill the program allows, whatever the
-    // cost (the choices must come out the same either way).
-    static inline bool alwaysForTests = false;
 
     // Fills the candidate cache of a choice point as createPTs does (with
     // the lookahead marks reset first); false when a forced complement
@@ -106,6 +103,7 @@ private:
     Impl& m;
     bool usable;
     bool complement;  // the generator's considerComplementaryPT
+    bool always;      // the generator's candidateTableAlways
     bool tracking = false, tableValid = false;
     bool inconsistent = false, evalAll = false;
     // A lookahead failed in this fill: candidate tests are read live.

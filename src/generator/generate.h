@@ -84,6 +84,10 @@ struct SearchOptions {
     bool traceWeakConstraints = false;     // -wctrace: every better model is reported
     bool costBoundGiven = false;           // -costbound=: models within the bound are reported
     int searchKind = kSearchLookahead;     // -search=: the lookahead or the learning search
+    // No option sets it: the tests have the candidate table
+    // (generator/candidate_table.h) used at every fill the program allows,
+    // whatever the cost (the choices must come out the same either way).
+    bool candidateTableAlways = false;
 };
 
 // How one search must run; filled once by its owner. The defaults: every

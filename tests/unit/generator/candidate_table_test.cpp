@@ -18,10 +18,6 @@ struct Settings {
     int cache;
 };
 
-struct Restore {
-    ~Restore() { MODEL_GENERATOR::Impl::CandidateTable::alwaysForTests = false; }
-};
-
 std::string atomName(int i) { return "p" + std::to_string(i); }
 
 // Binary disjunctions (the partners of the walk), rules with disjunctive
@@ -55,9 +51,9 @@ std::string randomProgram(std::mt19937& rng) {
 // full statistics.
 std::string outcome(const std::string& program, bool table, unsigned modelsWanted = 0,
                     const Settings& s = Settings{true, true, 5}) {
-    MODEL_GENERATOR::Impl::CandidateTable::alwaysForTests = table;
     TextProgram p(program);
     RunOptions o;
+    o.search.candidateTableAlways = table;
     o.modelsWanted = modelsWanted;
     o.search.statsLevel = 2;
     o.search.considerComplementaryPT = s.complement;
@@ -68,7 +64,6 @@ std::string outcome(const std::string& program, bool table, unsigned modelsWante
 }
 
 TEST(CandidateTable, SameSearchAsTheFullWalk) {
-    Restore restore;
     Settings settings[] = {{true, true, 5}, {true, false, 5}, {false, true, 5}, {true, true, 1}};
     std::mt19937 rng(7);
     for (const Settings& s : settings) {
@@ -110,7 +105,6 @@ std::string randomColouring(std::mt19937& rng, int& nodes, bool large) {
 }
 
 TEST(CandidateTable, SameSearchWithFailingLookaheads) {
-    Restore restore;
     Settings settings[] = {{true, true, 5}, {true, false, 5}, {false, true, 5}, {true, true, 1}};
     std::mt19937 rng(11);
     int failing = 0;
@@ -136,7 +130,6 @@ TEST(CandidateTable, SameSearchWithFailingLookaheads) {
 // Many independent choices: the table is what makes them linear, and the
 // choice made at each of them is the full walk's.
 TEST(CandidateTable, IndependentChoices) {
-    Restore restore;
     std::string program;
     for (int i = 0; i < 60; ++i)
         program += "a" + std::to_string(i) + " v b" + std::to_string(i) + ". ";
