@@ -31,10 +31,9 @@ void ReadDiagnosis(RunState& run, const char* name, FILE* file, Program& program
     diagyyparse(run.diagnosis);
 }
 
-void ReadSql(RunState&, const char*, FILE* file, Program& program, ReadStatus& status) {
+void ReadSql(RunState& run, const char*, FILE* file, Program& program, ReadStatus& status) {
     language::ParseScope scope(program, status);
-    sqlyyin = file;
-    sqlyyparse();
+    sql::ReadSqlFile(file, program, status, run.sql);
 }
 
 void ReadPlanning(RunState& run, const char*, FILE* file, Program& program, ReadStatus& status) {
@@ -58,11 +57,11 @@ bool DiagnosisCheck(RunState& run, MODEL_GENERATOR* generator, const INTERPRET* 
     return diagnosis::DiagCallbackCheck(run.diagnosis, generator, facts, model);
 }
 
-bool SqlModel(RunState&, MODEL_GENERATOR* generator, const INTERPRET* facts,
+bool SqlModel(RunState& run, MODEL_GENERATOR* generator, const INTERPRET* facts,
               const GINTERPRET* model) {
-    return sql::SqlModelCallback(generator, facts, model);
+    return sql::SqlModelCallback(run.sql, generator, facts, model);
 }
-void SqlDecided(RunState&, const INTERPRET* facts) { sql::SqlCallback(facts); }
+void SqlDecided(RunState& run, const INTERPRET* facts) { sql::SqlCallback(run.sql, facts); }
 
 void PlanningAfterParsing(RunState& run, Program& program) {
     planning::AfterParsing(run.planning, program);

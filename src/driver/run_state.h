@@ -31,6 +31,7 @@
 #include "driver/stats.h"
 #include "frontends/diagnosis/diag.h"
 #include "frontends/planning/plan_records.h"
+#include "frontends/sql/sql_translate.h"
 #include "generator/generate.h"
 
 namespace velmor::driver {
@@ -51,6 +52,9 @@ struct RunState {
     // (frontends/diagnosis/diag.h, frontends/planning/plan_records.h).
     diagnosis::DiagnosisState diagnosis;
     planning::PlanningState planning;
+    // The SQL front-end's translator, for all the SQL files of the run
+    // (frontends/sql/sql_translate.h).
+    sql::Translator sql;
     // What the stability checks of every search of the run add up
     // (checker/check.h); the searches' settings point to it.
     checker::CheckStatistics checkStatistics;

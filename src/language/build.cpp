@@ -105,22 +105,27 @@ bool HasVariables() { return LocalVariables.count != 0; }
 // name bison gives it).
 
 int yyerror(const char* message) {
+    return velmor::language::ReportReadError(velmor::language::gParse.status, message);
+}
+
+namespace velmor::language {
+
+int ReportReadError(ReadStatus* status, const char* message) {
     size_t n = std::strlen(message);
     const char* end = (n > 0 && message[n - 1] == '.') ? "" : ".";
     std::string line;
-    if (velmor::language::ReadingGeneratedText()) {
+    if (status == nullptr || status->file == nullptr) {
         line = std::string("Internal parser invocation: ") + message + end;
     } else {
         std::ostringstream out;
-        const velmor::language::ReaderSettings& settings = velmor::language::Reader().settings;
+        const ReaderSettings& settings = Reader().settings;
         const bool verbose = settings.verbose;
         if (verbose)
             out << settings.programName << " (";
-        const velmor::ReadStatus* status = velmor::language::gParse.status;
-        const char* file = status != nullptr ? status->file : nullptr;
+        const char* file = status->file;
         // Line 0: the file did not open, so no line of it is to blame.
-        const int lineNumber = status != nullptr ? status->line : 0;
-        if (file && *file)
+        const int lineNumber = status->line;
+        if (*file)
             out << file << (lineNumber != 0 ? ": " : "");
         if (lineNumber != 0)
             out << "line " << lineNumber;
@@ -130,7 +135,6 @@ int yyerror(const char* message) {
         line = out.str();
     }
     line += '\n';
-    velmor::ReadStatus* status = velmor::language::gParse.status;
     if (status != nullptr && status->firstErrorHint != nullptr && status->file != nullptr) {
         line += std::string(status->file) + ": " + status->firstErrorHint + ".\n";
         status->firstErrorHint = nullptr;
@@ -138,6 +142,8 @@ int yyerror(const char* message) {
     std::fputs(line.c_str(), stderr);
     return 0;
 }
+
+}  // namespace velmor::language
 
 namespace velmor {
 namespace language {

@@ -89,13 +89,19 @@ inline void CountReadError() {
 // The grammar's entry point: parses the current scanner input (yyin) to its
 // end.  0 accepted, 1 error recovery ran out of input, 2 stack overflow.
 int yyparse();
-// The error routine shared by every parser of the system: prints one line on
-// standard error with file and line (or the internal-invocation prefix) and
-// a final "." unless the message already ends in one.  Counts nothing.
+// The error routine of the parse under way (ReportReadError with its
+// status), by the name the grammar's parser calls.
 int yyerror(const char* message);
 
 namespace velmor {
 namespace language {
+
+// The error routine shared by every reader of the system: prints one line
+// on standard error with the status's file and line (or the
+// internal-invocation prefix when the status is null or names no file) and
+// a final "." unless the message already ends in one, then the status's
+// first-error hint once.  Counts nothing.
+int ReportReadError(ReadStatus* status, const char* message);
 
 // Hands the reader its settings; called once before anything is read (the
 // defaults hold until then).

@@ -30,18 +30,17 @@ bool IsUserError(int code) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ResetProgram("fuzz.sql");
-    velmor::sql::SqlTranslator().reset();
     std::string text(reinterpret_cast<const char*>(data), size);
     FILE* file = fmemopen(const_cast<char*>(text.data()), text.size() ? text.size() : 1, "r");
     if (file == nullptr)
         return 0;
     if (size == 0)
         std::fgetc(file);
-    sqlyyin = file;
+    velmor::sql::Translator translator;
     fuzz::inside = true;
     try {
         velmor::language::ParseScope scope(TestProgram(), TestStatus());
-        sqlyyparse();
+        velmor::sql::ReadSqlFile(file, TestProgram(), TestStatus(), translator);
     } catch (const RunStopped& stop) {
         if (!IsUserError(stop.code))
             std::abort();

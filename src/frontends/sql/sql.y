@@ -1,9 +1,11 @@
 /* Grammar of SQL query files.
  *
- * How it works: an LALR(1) parser over the tokens of sql_scanner.l.  The
- * actions build the syntax of each statement (sql_tree.h) in the file's
- * pool; a schema declaration is recorded at once, a query statement is
- * translated into rules when it is complete (sql_translate.h).  UNION and
+ * How it works: a pure LALR(1) parser over the tokens of sql_scanner.l,
+ * whose parse parameter is the reading of the file (sql_reading.h).  The
+ * actions build the syntax of each statement (sql_tree.h) in the
+ * reading's pool; a schema declaration is recorded at once, a query
+ * statement is translated into rules when it is complete
+ * (sql_translate.h).  UNION and
  * EXCEPT have the same precedence and group from the left; INTERSECT
  * binds tighter.
  *
@@ -16,28 +18,23 @@
  */
 %define api.prefix {sqlyy}
 %define api.token.prefix {SQLTOK_}
-
-%code top {
-/* Before the prefix macros rename yyerror: the shared error routine and
- * the parse under way (language/parser.h). */
-#include "language/parser.h"
-/* The generated parser is renamed; sqlyyparse below wraps it with the
- * start and end of a file. */
-#define sqlyyparse velmor_sqlyyparse_generated
-}
+%define api.pure full
+%parse-param {velmor::sql::SqlReading& reading}
+%lex-param {velmor::sql::SqlReading& reading}
 
 %code requires {
 #include <string>
 #include <vector>
+#include "frontends/sql/sql_reading.h"
 #include "frontends/sql/sql_tree.h"
 }
 
 %code provides {
-/* For the scanner: token texts live in the file's pool. */
+/* For the scanner: token texts live in the reading's pool. */
 namespace velmor::sql {
-const std::string* SqlTokenText(const char* text, int length);
+const std::string* SqlTokenText(SqlReading& reading, const char* text, int length);
 }
-void sqlyyerror(const char* message);
+int sqlyylex(SQLYYSTYPE* value, velmor::sql::SqlReading& reading);
 }
 
 %code {
@@ -51,9 +48,6 @@ void sqlyyerror(const char* message);
 
 using namespace velmor::sql;
 
-int sqlyylex();
-void sqlyyrestart(FILE* file);
-
 #define YYINITDEPTH 200
 #define YYMAXDEPTH 10000
 #define YY_(msg) SqlParserMessage(msg)
@@ -64,43 +58,40 @@ static const char* SqlParserMessage(const char* msg) {
 
 namespace {
 
-SqlPool& Pool() {
-    static SqlPool pool;
-    return pool;
-}
-
-BinTree* Leaf(SSC_Node* node) {
-    BinTree* t = Pool().make<BinTree>();
+BinTree* Leaf(SqlReading& reading, SSC_Node* node) {
+    BinTree* t = reading.pool.make<BinTree>();
     t->node = node;
     return t;
 }
 
-BinTree* Operator(int code, BinTree* left, BinTree* right) {
-    BinTree* t = Leaf(Pool().make<SSC_Operator>(code));
+BinTree* Operator(SqlReading& reading, int code, BinTree* left, BinTree* right) {
+    BinTree* t = Leaf(reading, reading.pool.make<SSC_Operator>(code));
     t->left = left;
     t->right = right;
     return t;
 }
 
-BinTree* Number(const std::string* text, bool negative) {
-    return Leaf(Pool().make<SSC_Constant>(*text, false, negative));
+BinTree* Number(SqlReading& reading, const std::string* text, bool negative) {
+    return Leaf(reading, reading.pool.make<SSC_Constant>(*text, false, negative));
 }
 
-SqlQuery* NewQuery(SqlQuery::Kind kind) {
-    SqlQuery* q = Pool().make<SqlQuery>();
+SqlQuery* NewQuery(SqlReading& reading, SqlQuery::Kind kind) {
+    SqlQuery* q = reading.pool.make<SqlQuery>();
     q->kind = kind;
-    q->line = velmor::language::ReadingStatus().line;
+    q->line = reading.status.line;
     return q;
 }
 
-SqlQuery* SetOperation(SqlQuery::Kind kind, SqlQuery* left, SqlQuery* right) {
-    SqlQuery* q = NewQuery(kind);
+SqlQuery* SetOperation(SqlReading& reading, SqlQuery::Kind kind, SqlQuery* left, SqlQuery* right) {
+    SqlQuery* q = NewQuery(reading, kind);
     q->left = left;
     q->right = right;
     return q;
 }
 
-std::vector<std::string>* Names() { return Pool().make<std::vector<std::string>>(); }
+std::vector<std::string>* Names(SqlReading& reading) {
+    return reading.pool.make<std::vector<std::string>>();
+}
 
 }  // namespace
 }
@@ -144,7 +135,7 @@ sql_file
 
 statement
     : schema_statement
-    | query_statement                       { SqlTranslator().translateStatement($1); }
+    | query_statement                       { reading.translator.translateStatement($1); }
     ;
 
 /* ---- schema declarations ------------------------------------------------ */
@@ -155,11 +146,11 @@ schema_statement
     ;
 
 relation_declaration
-    : IDENT '(' ident_list ')'              { SqlTranslator().declareSchema(*$1, *$3); }
+    : IDENT '(' ident_list ')'              { reading.translator.declareSchema(*$1, *$3); }
     ;
 
 ident_list
-    : IDENT                                 { $$ = Names(); $$->push_back(*$1); }
+    : IDENT                                 { $$ = Names(reading); $$->push_back(*$1); }
     | ident_list ',' IDENT                  { $$ = $1; $$->push_back(*$3); }
     ;
 
@@ -172,7 +163,7 @@ query_statement
 
 with_query
     : WITH opt_recursive view_list exception_clause with_body
-                                            { $$ = NewQuery(SqlQuery::With); $$->right = $5;
+                                            { $$ = NewQuery(reading, SqlQuery::With); $$->right = $5;
                                               $$->views = std::move(*$3); $$->exceptionBlocks = *$4; }
     ;
 
@@ -182,7 +173,7 @@ opt_recursive
     ;
 
 view_list
-    : view_definition                       { $$ = Pool().make<std::vector<ViewDefinition>>();
+    : view_definition                       { $$ = reading.pool.make<std::vector<ViewDefinition>>();
                                               $$->push_back(*$1); }
     | view_list ',' view_definition         { $$ = $1; $$->push_back(*$3); }
     ;
@@ -194,7 +185,7 @@ with_body
 
 view_definition
     : IDENT opt_column_list AS '(' query_statement ')'
-                                            { $$ = Pool().make<ViewDefinition>();
+                                            { $$ = reading.pool.make<ViewDefinition>();
                                               $$->name = *$1;
                                               $$->columnsGiven = $2 != nullptr;
                                               if ($2) $$->columns = *$2;
@@ -207,24 +198,24 @@ opt_column_list
     ;
 
 exception_clause
-    : %empty                                { $$ = Pool().make<std::vector<SelectBlock*>>(); }
+    : %empty                                { $$ = reading.pool.make<std::vector<SelectBlock*>>(); }
     | UNLESS exists_disjunction opt_such_that
                                             { $$ = $2; $$->insert($$->end(), $3->begin(), $3->end()); }
     ;
 
 exists_disjunction
-    : '(' EXISTS select_block ')'           { $$ = Pool().make<std::vector<SelectBlock*>>(); $$->push_back($3); }
+    : '(' EXISTS select_block ')'           { $$ = reading.pool.make<std::vector<SelectBlock*>>(); $$->push_back($3); }
     | '(' EXISTS select_block ')' OR exists_disjunction
                                             { $$ = $6; $$->insert($$->begin(), $3); }
     ;
 
 opt_such_that
-    : %empty                                { $$ = Pool().make<std::vector<SelectBlock*>>(); }
+    : %empty                                { $$ = reading.pool.make<std::vector<SelectBlock*>>(); }
     | SUCH THAT exists_conjunction          { $$ = $3; }
     ;
 
 exists_conjunction
-    : '(' opt_not EXISTS select_block ')'   { $$ = Pool().make<std::vector<SelectBlock*>>(); $$->push_back($4); }
+    : '(' opt_not EXISTS select_block ')'   { $$ = reading.pool.make<std::vector<SelectBlock*>>(); $$->push_back($4); }
     | '(' opt_not EXISTS select_block ')' AND exists_conjunction
                                             { $$ = $7; $$->insert($$->begin(), $4); }
     ;
@@ -239,7 +230,7 @@ opt_not
 query_expression
     : query_term
     | query_expression set_operator opt_all query_term
-                                            { $$ = SetOperation($2 ? SqlQuery::Except : SqlQuery::Union, $1, $4); }
+                                            { $$ = SetOperation(reading, $2 ? SqlQuery::Except : SqlQuery::Union, $1, $4); }
     ;
 
 set_operator
@@ -255,18 +246,18 @@ opt_all
 query_term
     : query_primary
     | query_term INTERSECT opt_all query_primary
-                                            { $$ = SetOperation(SqlQuery::Intersect, $1, $4); }
+                                            { $$ = SetOperation(reading, SqlQuery::Intersect, $1, $4); }
     ;
 
 query_primary
-    : select_block                          { $$ = NewQuery(SqlQuery::Block); $$->block = $1; }
+    : select_block                          { $$ = NewQuery(reading, SqlQuery::Block); $$->block = $1; }
     | VALUES values                         { $$ = $2; }
-    | TABLE IDENT                           { $$ = NewQuery(SqlQuery::Table); $$->relation = *$2; }
+    | TABLE IDENT                           { $$ = NewQuery(reading, SqlQuery::Table); $$->relation = *$2; }
     | '(' query_expression ')'              { $$ = $2; }
     ;
 
 values
-    : value                                 { $$ = NewQuery(SqlQuery::Values); $$->values.push_back($1); }
+    : value                                 { $$ = NewQuery(reading, SqlQuery::Values); $$->values.push_back($1); }
     | values ',' value                      { $$ = $1; $$->values.push_back($3); }
     ;
 
@@ -275,7 +266,7 @@ values
 select_block
     : SELECT opt_quantifier select_list FROM from_list opt_where
                                             { $$ = $3; $$->from = std::move($5->from); $$->where = $6;
-                                              $$->line = velmor::language::ReadingStatus().line; }
+                                              $$->line = reading.status.line; }
     ;
 
 opt_quantifier
@@ -285,13 +276,13 @@ opt_quantifier
     ;
 
 select_list
-    : '*'                                   { $$ = Pool().make<SelectBlock>(); $$->star = true; }
+    : '*'                                   { $$ = reading.pool.make<SelectBlock>(); $$->star = true; }
     | select_items
     ;
 
 select_items
-    : value_expression                      { $$ = Pool().make<SelectBlock>(); $$->items.push_back({$1, std::string()}); }
-    | value_expression opt_as IDENT         { $$ = Pool().make<SelectBlock>(); $$->items.push_back({$1, *$3}); }
+    : value_expression                      { $$ = reading.pool.make<SelectBlock>(); $$->items.push_back({$1, std::string()}); }
+    | value_expression opt_as IDENT         { $$ = reading.pool.make<SelectBlock>(); $$->items.push_back({$1, *$3}); }
     | select_items ',' value_expression     { $$ = $1; $$->items.push_back({$3, std::string()}); }
     | select_items ',' value_expression opt_as IDENT
                                             { $$ = $1; $$->items.push_back({$3, *$5}); }
@@ -304,14 +295,14 @@ opt_as
 
 value_expression
     : term
-    | value_expression '+' term             { $$ = Operator(kOpAdd, $1, $3); }
-    | value_expression '-' term             { $$ = Operator(kOpSubtract, $1, $3); }
+    | value_expression '+' term             { $$ = Operator(reading, kOpAdd, $1, $3); }
+    | value_expression '-' term             { $$ = Operator(reading, kOpSubtract, $1, $3); }
     ;
 
 term
     : factor
-    | term '*' factor                       { $$ = Operator(kOpMultiply, $1, $3); }
-    | term '/' factor                       { $$ = Operator(kOpDivide, $1, $3); }
+    | term '*' factor                       { $$ = Operator(reading, kOpMultiply, $1, $3); }
+    | term '/' factor                       { $$ = Operator(reading, kOpDivide, $1, $3); }
     ;
 
 factor
@@ -319,18 +310,18 @@ factor
     | '+' primary                           { $$ = $2; }
     | '-' primary                           { $$ = $2->node->kind == SSC_Node::kConstant &&
                                                        !static_cast<SSC_Constant*>($2->node)->isString
-                                                   ? Number(&static_cast<SSC_Constant*>($2->node)->text, true)
-                                                   : Operator(kOpMinus, $2, nullptr); }
+                                                   ? Number(reading, &static_cast<SSC_Constant*>($2->node)->text, true)
+                                                   : Operator(reading, kOpMinus, $2, nullptr); }
     ;
 
 primary
-    : unsigned_number                       { $$ = Number($1, false); }
-    | STRING                                { $$ = Leaf(Pool().make<SSC_Constant>(*$1, true)); }
+    : unsigned_number                       { $$ = Number(reading, $1, false); }
+    | STRING                                { $$ = Leaf(reading, reading.pool.make<SSC_Constant>(*$1, true)); }
     | column_reference
     ;
 
 from_list
-    : table_reference                       { $$ = Pool().make<SelectBlock>(); $$->from.push_back(*$1); }
+    : table_reference                       { $$ = reading.pool.make<SelectBlock>(); $$->from.push_back(*$1); }
     | from_list ',' table_reference         { $$ = $1; $$->from.push_back(*$3); }
     ;
 
@@ -343,13 +334,13 @@ table_reference
     ;
 
 opt_correlation
-    : %empty                                { $$ = Pool().make<FromItem>(); }
+    : %empty                                { $$ = reading.pool.make<FromItem>(); }
     | correlation
     | AS correlation                        { $$ = $2; }
     ;
 
 correlation
-    : IDENT opt_column_list                 { $$ = Pool().make<FromItem>(); $$->correlation = *$1;
+    : IDENT opt_column_list                 { $$ = reading.pool.make<FromItem>(); $$->correlation = *$1;
                                               if ($2) $$->columns = *$2; }
     ;
 
@@ -360,34 +351,34 @@ opt_where
 
 search_condition
     : boolean_term
-    | search_condition OR boolean_term      { $$ = Operator(kOpOr, $1, $3); }
+    | search_condition OR boolean_term      { $$ = Operator(reading, kOpOr, $1, $3); }
     ;
 
 boolean_term
     : boolean_factor
-    | boolean_term AND boolean_factor       { $$ = Operator(kOpAnd, $1, $3); }
+    | boolean_term AND boolean_factor       { $$ = Operator(reading, kOpAnd, $1, $3); }
     ;
 
 boolean_factor
     : comparison
-    | NOT comparison                        { $$ = Operator(kOpNot, $2, nullptr); }
+    | NOT comparison                        { $$ = Operator(reading, kOpNot, $2, nullptr); }
     ;
 
 comparison
-    : value COMPARISON value                { $$ = Operator($2, $1, $3); }
+    : value COMPARISON value                { $$ = Operator(reading, $2, $1, $3); }
     ;
 
 value
-    : unsigned_number                       { $$ = Number($1, false); }
-    | '+' unsigned_number                   { $$ = Number($2, false); }
-    | '-' unsigned_number                   { $$ = Number($2, true); }
-    | STRING                                { $$ = Leaf(Pool().make<SSC_Constant>(*$1, true)); }
+    : unsigned_number                       { $$ = Number(reading, $1, false); }
+    | '+' unsigned_number                   { $$ = Number(reading, $2, false); }
+    | '-' unsigned_number                   { $$ = Number(reading, $2, true); }
+    | STRING                                { $$ = Leaf(reading, reading.pool.make<SSC_Constant>(*$1, true)); }
     | column_reference
     ;
 
 column_reference
-    : IDENT                                 { $$ = Leaf(Pool().make<SSC_RelSpec>(std::string(), *$1)); }
-    | IDENT '.' IDENT                       { $$ = Leaf(Pool().make<SSC_RelSpec>(*$1, *$3)); }
+    : IDENT                                 { $$ = Leaf(reading, reading.pool.make<SSC_RelSpec>(std::string(), *$1)); }
+    | IDENT '.' IDENT                       { $$ = Leaf(reading, reading.pool.make<SSC_RelSpec>(*$1, *$3)); }
     ;
 
 unsigned_number
@@ -397,16 +388,6 @@ unsigned_number
 
 %%
 
-const std::string* velmor::sql::SqlTokenText(const char* text, int length) {
-    return Pool().make<std::string>(text, static_cast<std::size_t>(length));
-}
-
-#undef sqlyyparse
-int sqlyyparse() {
-    sqlyyrestart(sqlyyin);
-    SqlTranslator().beginFile();
-    const int result = velmor_sqlyyparse_generated();
-    SqlTranslator().endFile();
-    Pool().clear();
-    return result;
+const std::string* velmor::sql::SqlTokenText(SqlReading& reading, const char* text, int length) {
+    return reading.pool.make<std::string>(text, static_cast<std::size_t>(length));
 }

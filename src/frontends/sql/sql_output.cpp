@@ -32,9 +32,9 @@ void PrintTuple(std::ostream& out, const ATOM& atom) {
 }
 
 // The result predicates that exist, in reading order of their files.
-std::vector<unsigned> ResultPredicates() {
+std::vector<unsigned> ResultPredicates(const Translator& translator) {
     std::vector<unsigned> preds;
-    for (const std::string& name : SqlTranslator().interestingPredicates()) {
+    for (const std::string& name : translator.interestingPredicates()) {
         auto found = ATOM::Predicates.find(name.c_str());
         if (found.second)
             preds.push_back(found.first);
@@ -44,16 +44,17 @@ std::vector<unsigned> ResultPredicates() {
 
 }  // namespace
 
-void SqlCallback(const INTERPRET* facts) {
-    for (unsigned pred : ResultPredicates())
+void SqlCallback(const Translator& translator, const INTERPRET* facts) {
+    for (unsigned pred : ResultPredicates(translator))
         for (const ATOM& atom : facts->positive.getSet(pred))
             PrintTuple(std::cout, atom);
 }
 
-bool SqlModelCallback(MODEL_GENERATOR* generator, const INTERPRET* facts, const GINTERPRET* model) {
+bool SqlModelCallback(const Translator& translator, MODEL_GENERATOR* generator,
+                      const INTERPRET* facts, const GINTERPRET* model) {
     if (generator->modelsPrinted != 0)
         std::cout << '\n';
-    const std::vector<unsigned> preds = ResultPredicates();
+    const std::vector<unsigned> preds = ResultPredicates(translator);
     for (unsigned pred : preds) {
         ATOMSET tuples;
         if (facts != nullptr)

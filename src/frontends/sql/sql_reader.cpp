@@ -1,9 +1,8 @@
-// The SQL parser's error routine: the shared one, and the error counted.
-#include "core/options.h"
-#include "frontends/sql/sql.tab.hpp"
+// The SQL grammar's error routine: the shared one, and the error counted.
+#include "frontends/sql/sql_reading.h"
 #include "language/parser.h"
 
-void sqlyyerror(const char* message) {
-    yyerror(message);
-    velmor::language::CountReadError();
+void sqlyyerror(velmor::sql::SqlReading& reading, const char* message) {
+    velmor::language::ReportReadError(&reading.status, message);
+    ++reading.status.errors;
 }

@@ -47,11 +47,10 @@ unsigned Renumber(const std::vector<std::vector<TERM>*>& lists) {
     return static_cast<unsigned>(dense.size());
 }
 
-void FileRule(const std::string& head, std::vector<TERM>& headArgs,
+void FileRule(Program& program, const std::string& head, std::vector<TERM>& headArgs,
               const std::vector<std::pair<std::string, std::vector<TERM>>>& body,
               const std::vector<bool>& negated) {
     ATOM headAtom(head.c_str(), &headArgs, PREDICATE_NAMES::PRED_UNDEF);
-    Program& program = language::ReadingProgram();
     language::PromoteToIDB(program, headAtom.getIndex());
     RULE rule;
     rule.head = std::make_unique<DISJUNCTION>();
@@ -143,16 +142,11 @@ void Translator::complexSelectList() {
 // ---------------------------------------------------------------------------
 // Lifecycle
 
-Translator& SqlTranslator() {
-    static Translator translator;
-    return translator;
-}
-
-void Translator::reset() { *this = Translator(); }
-
 std::string Translator::nextName() { return kResultPrefix + std::to_string(predicate_names_++); }
 
-void Translator::beginFile() {
+void Translator::beginFile(Program& program, const ReadStatus& status) {
+    program_ = &program;
+    status_ = &status;
     sql_schemata_.clear();
     attribute_affiliations_.clear();
     querynames_.clear();
@@ -164,6 +158,8 @@ void Translator::endFile() {
     sql_schemata_.clear();
     attribute_affiliations_.clear();
     querynames_.clear();
+    program_ = nullptr;
+    status_ = nullptr;
 }
 
 void Translator::declareSchema(const std::string& relation,
@@ -183,7 +179,7 @@ void Translator::declareSchema(const std::string& relation,
 
 void Translator::translateStatement(SqlQuery* query) {
     if (querynames_.empty())
-        beginFile();
+        beginFile(*program_, *status_);
     translateQuery(query, querynames_.back());
     querynames_.push_back(nextName());
 }
@@ -197,7 +193,7 @@ void Translator::translateStatement(SqlQuery* query) {
 }
 
 std::string Translator::statementLine() const {
-    const char* file = velmor::language::ReadingFile();
+    const char* file = status_ != nullptr ? status_->file : nullptr;
     if (file == nullptr || *file == '\0')
         return std::to_string(line_);
     return std::to_string(line_) + " of " + file;
@@ -297,7 +293,7 @@ unsigned Translator::translateSetOperation(const SqlQuery* query, const std::str
     for (unsigned i = 0; i < a; ++i)
         args.push_back(TERM::variable(i));
     std::vector<std::pair<std::string, std::vector<TERM>>> body{{left, args}, {right, args}};
-    FileRule(target, args, body, {false, query->kind == SqlQuery::Except});
+    FileRule(*program_, target, args, body, {false, query->kind == SqlQuery::Except});
     return a;
 }
 
@@ -312,7 +308,7 @@ unsigned Translator::translateValues(const SqlQuery* query, const std::string& t
     for (const BinTree* value : query->values) {
         Binding* b = scalar_in_conditions_proc(value);
         std::vector<TERM> args{TermOf(*b)};
-        FileRule(target, args, {}, {});
+        FileRule(*program_, target, args, {}, {});
     }
     block_ = saved;
     line_ = savedLine;
@@ -335,7 +331,7 @@ unsigned Translator::translateTable(const SqlQuery* query, const std::string& ta
     std::vector<TERM> args;
     for (unsigned i = 0; i < arity; ++i)
         args.push_back(TERM::variable(i));
-    FileRule(target, args, {{query->relation, args}}, {});
+    FileRule(*program_, target, args, {{query->relation, args}}, {});
     return arity;
 }
 
@@ -621,8 +617,8 @@ void Translator::integrate_rules(const std::string& target) {
                      " variables, more than the " +
                      std::to_string(velmor::language::kMaxVariables) + " a rule can hold."});
     checkArity(target, static_cast<unsigned>(head.size()), b.line);
-    FileRule(target, head, body, {});
-    if (!isSafe(language::ReadingProgram().rules.back()))
+    FileRule(*program_, target, head, body, {});
+    if (!isSafe(program_->rules.back()))
         fail(4, {"In statement ending at line " + statementLine() + ":",
                  "Error: The query block gives an unsafe rule."});
 }
@@ -646,7 +642,7 @@ void Translator::project(std::pair<std::string, std::vector<TERM>>& literal,
         kept.push_back(all.back());
         keptArgs.push_back(literal.second[i]);
     }
-    FileRule(name, kept, {{literal.first, all}}, {});
+    FileRule(*program_, name, kept, {{literal.first, all}}, {});
     literal.first = name;
     literal.second = std::move(keptArgs);
 }

@@ -1,7 +1,8 @@
 // Translation of SQL query statements into rules of the program.
 //
 // How it works: every query block becomes one rule appended to the rules
-// of the program being read (language/parser.h).  Its
+// of the program the file is read into (sql_reading.h).  The run owns one
+// Translator for all its SQL files.  Its
 // head is an atom of the block's result name whose arguments are the
 // select-list columns; its body has one atom per correlation of the FROM
 // clause that some column reference mentions, with one argument per
@@ -46,6 +47,8 @@
 #include <string>
 #include <vector>
 
+#include "core/program.h"
+#include "core/read_status.h"
 #include "core/term.h"
 #include "frontends/sql/sql_tree.h"
 
@@ -83,9 +86,10 @@ struct BlockContext {
 
 class Translator {
 public:
-    // Start of a file: forgets the schemas of the previous file and takes
-    // the file's first result name.
-    void beginFile();
+    // Start of a file read into `program` (its messages name the status's
+    // file): forgets the schemas of the previous file and takes the file's
+    // first result name.
+    void beginFile(Program& program, const ReadStatus& status);
     // End of a file (or a parse stopped by an error).
     void endFile();
 
@@ -103,8 +107,6 @@ public:
 
     // The first result name of every file read, in reading order.
     const std::vector<std::string>& interestingPredicates() const { return interesting_; }
-    // Forgets everything, the name counter included (tests).
-    void reset();
 
 private:
     std::string nextName();
@@ -145,10 +147,10 @@ private:
     unsigned predicate_names_ = 0;
     BlockContext* block_ = nullptr;  // the block being translated
     int line_ = 0;                   // the line messages name
+    // The program and the status of the file being read, null between files.
+    Program* program_ = nullptr;
+    const ReadStatus* status_ = nullptr;
 };
-
-// The one translator of the run.
-Translator& SqlTranslator();
 
 // The text of a constant as stored in a TERM: an integer for an integer
 // literal (false and a message in `error` when it is not one or does not

@@ -21,14 +21,21 @@
 
 using namespace velmor;
 
-// Reads `text` as the file `name`; returns sqlyyparse's result.
+// The translator of the test's run; SqlTest makes it afresh (its name
+// counter included).
+inline velmor::sql::Translator& TestTranslator() {
+    static velmor::sql::Translator translator;
+    return translator;
+}
+
+// Reads `text` as the file `name`; returns ReadSqlFile's result.
 inline int ReadSql(const std::string& text, const char* name = "q.sql") {
     TestStatus().file = name;
     TestStatus().line = 1;
     FILE* file = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
-    sqlyyin = file;
     velmor::language::ParseScope scope(TestProgram(), TestStatus());
-    const int result = sqlyyparse();
+    const int result =
+        velmor::sql::ReadSqlFile(file, TestProgram(), TestStatus(), TestTranslator());
     std::fclose(file);
     return result;
 }
@@ -78,7 +85,7 @@ protected:
     void SetUp() override {
         ::testing::FLAGS_gtest_death_test_style = "threadsafe";
         ResetProgram("q.sql");
-        velmor::sql::SqlTranslator().reset();
+        TestTranslator() = velmor::sql::Translator();
     }
 };
 

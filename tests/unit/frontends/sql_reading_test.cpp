@@ -105,7 +105,7 @@ TEST_F(SqlTest, ResultTuplesAreTabSeparated) {
         {
             ReadSql("DATALOG SCHEMA pair(a, b);\nSELECT a FROM pair;\n", "a.sql");
             ReadSql("DATALOG SCHEMA pair(a, b);\nSELECT a, b FROM pair;\n", "b.sql");
-            const auto& names = velmor::sql::SqlTranslator().interestingPredicates();
+            const auto& names = TestTranslator().interestingPredicates();
             auto add = [](const std::string& pred, std::vector<TERM> args) {
                 TestGround().decided.addPositive(ATOM(pred.c_str(), &args));
             };
@@ -115,7 +115,7 @@ TEST_F(SqlTest, ResultTuplesAreTabSeparated) {
             add("pair", {TERM("not"), TERM("shown")});
             std::fflush(stdout);
             dup2(2, 1);
-            velmor::sql::SqlCallback(&TestGround().decided);
+            velmor::sql::SqlCallback(TestTranslator(), &TestGround().decided);
             std::cout.flush();
             std::exit(0);
         },

@@ -90,7 +90,7 @@ TEST_F(SqlTest, ResultNamesRunOnAcrossFiles) {
                   "sql2vel__intern0(_0) :- emp(_0,_1).\nsql2vel__intern1(_0) :- dept(_1,_0).\n"
                   "sql2vel__intern3(_0) :- emp(_1,_0).\n");
         const std::vector<std::string> expected{"sql2vel__intern0", "sql2vel__intern3"};
-        EXPECT_EQ(velmor::sql::SqlTranslator().interestingPredicates(), expected);
+        EXPECT_EQ(TestTranslator().interestingPredicates(), expected);
     });
 }
 
