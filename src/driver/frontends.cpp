@@ -27,8 +27,7 @@ void ReadDiagnosis(RunState& run, const char* name, FILE* file, Program& program
                    ReadStatus& status) {
     language::ParseScope scope(program, status);
     run.diagnosis.readingObservations = EndsWith(name, ".obs");
-    diagyyin = file;
-    diagyyparse(run.diagnosis);
+    diagnosis::ReadDiagnosisFile(file, program, status, run.diagnosis);
 }
 
 void ReadSql(RunState& run, const char*, FILE* file, Program& program, ReadStatus& status) {

@@ -53,9 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         f = fmemopen(const_cast<char*>(text.data()), text.size() ? text.size() : 1, "r");
         if (f) {
             diag.readingObservations = (pick & 1) != 0;
-            diagyyin = f;
             velmor::language::ParseScope scope(TestProgram(), TestStatus());
-            diagyyparse(diag);
+            ReadDiagnosisFile(f, TestProgram(), TestStatus(), diag);
         }
         if (TestStatus().errors == 0 && settings.family != Family::kNone)
             CreateDiagnosis(diag, TestProgram());

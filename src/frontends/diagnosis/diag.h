@@ -2,9 +2,9 @@
 //
 // How it works: the front-end's state is one DiagnosisState, a part of the
 // driver's run state. The driver puts the settings into it, opens a ".hyp"
-// (hypotheses) or ".obs" (observations) file, sets diagyyin and
-// readingObservations, and calls diagyyparse, which appends to the
-// hypotheses or the observations.  After reading, with a diagnosis
+// (hypotheses) or ".obs" (observations) file, sets readingObservations,
+// and calls ReadDiagnosisFile, which appends to the hypotheses or the
+// observations.  After reading, with a diagnosis
 // front-end selected, CreateDiagnosis rewrites the program into the one
 // whose answer sets are the diagnoses, and DiagCallback prints each; under
 // the subset-minimal variants DiagCallbackCheck may refuse a candidate
@@ -23,6 +23,7 @@
 #include "core/interpret.h"
 #include "core/literal.h"
 #include "core/program.h"
+#include "core/read_status.h"
 #include "core/rule.h"
 #include "core/weighted_atom.h"
 #include "frontends/diagnosis/diag_settings.h"
@@ -60,13 +61,12 @@ struct DiagnosisState {
 
 }  // namespace velmor::diagnosis
 
-extern FILE* diagyyin;
-
-// Reads diagyyin to its end: 0 read whole, 1 a syntax error ended it, 2 the
-// parser stack overflowed.  Every error is counted in the reading status.
-int diagyyparse(velmor::diagnosis::DiagnosisState& diag);
-
 namespace velmor::diagnosis {
+
+// Reads an open file (not closed here) to its end into the state and the
+// program: 0 read whole, 1 a syntax error ended it, 2 the parser stack
+// overflowed.  Every error is counted in the status.
+int ReadDiagnosisFile(FILE* file, Program& program, ReadStatus& status, DiagnosisState& diag);
 
 // Ends the run with exit code 1 (message on standard error) for a query or a
 // theory the selected variant cannot handle.

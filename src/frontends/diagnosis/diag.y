@@ -13,24 +13,17 @@
  * action consumes it; values left when the parse ends early are released
  * by the %destructor declarations.
  */
-%code top {
-/* Before the prefix macros rename yyerror: the shared error routine and
- * the parse under way (language/parser.h). */
-#include "language/parser.h"
-/* The generated parser is renamed so that diagyyparse below can start the
- * scanner afresh on the file the driver hands over. */
-#define diagyyparse diagyyparse_generated
-}
-
 %define api.prefix {diagyy}
-%parse-param {velmor::diagnosis::DiagnosisState& diag}
+%define api.pure full
+%parse-param {velmor::diagnosis::DiagReading& reading}
+%lex-param {velmor::diagnosis::DiagReading& reading}
 
 %code requires {
 #include <string>
 #include <vector>
 #include "core/atom.h"
 namespace velmor::diagnosis {
-struct DiagnosisState;
+struct DiagReading;
 }
 #include "core/literal.h"
 #include "core/term.h"
@@ -38,6 +31,10 @@ using velmor::ATOM;
 using velmor::PREDICATE_NAMES;
 using velmor::TERM;
 using velmor::TLITERAL;
+}
+
+%code provides {
+int diagyylex(DIAGYYSTYPE* value, velmor::diagnosis::DiagReading& reading);
 }
 
 %code {
@@ -59,17 +56,19 @@ static const char* DiagParserMessage(const char* msg) {
 
 namespace {
 
-ATOM* NewDiagAtom(std::string* name, std::vector<TERM>* terms) {
+using velmor::diagnosis::DiagReading;
+
+ATOM* NewDiagAtom(DiagReading& reading, std::string* name, std::vector<TERM>* terms) {
     ATOM* atom = new ATOM(name->c_str(), terms, PREDICATE_NAMES::PRED_UNDEF);
     delete name;
     delete terms;
-    velmor::diagnosis::setAtomIDB(*atom);
+    velmor::diagnosis::setAtomIDB(reading.program, *atom);
     return atom;
 }
 
-TERM NumberArgument(const std::string& digits) {
+TERM NumberArgument(DiagReading& reading, const std::string& digits) {
     const int value = std::atoi(digits.c_str());  /* at most 9 digits */
-    int& seen = velmor::language::ReadingProgram().maxIntegerSeen;
+    int& seen = reading.program.maxIntegerSeen;
     if (value > seen) seen = value;
     return TERM(value, 0);
 }
@@ -113,8 +112,8 @@ separator
 
 entries
     : %empty
-    | entries literal "."                       { velmor::diagnosis::StoreEntry(diag, $2, nullptr, $3); }
-    | entries literal "." "[" NUMBER "]"        { velmor::diagnosis::StoreEntry(diag, $2, $5, $3); delete $5; }
+    | entries literal "."                       { velmor::diagnosis::StoreEntry(reading, $2, nullptr, $3); }
+    | entries literal "." "[" NUMBER "]"        { velmor::diagnosis::StoreEntry(reading, $2, $5, $3); delete $5; }
     ;
 
 literal
@@ -123,8 +122,8 @@ literal
     ;
 
 atom
-    : name                                      { $$ = NewDiagAtom($1, nullptr); }
-    | name "(" terms ")"                        { $$ = NewDiagAtom($1, $3); }
+    : name                                      { $$ = NewDiagAtom(reading, $1, nullptr); }
+    | name "(" terms ")"                        { $$ = NewDiagAtom(reading, $1, $3); }
     ;
 
 terms
@@ -138,14 +137,7 @@ name
 
 term
     : ID                                        { $$ = new TERM($1->c_str()); delete $1; }
-    | NUMBER                                    { $$ = new TERM(NumberArgument(*$1)); delete $1; }
+    | NUMBER                                    { $$ = new TERM(NumberArgument(reading, *$1)); delete $1; }
     ;
 
 %%
-
-#undef diagyyparse
-
-int diagyyparse(velmor::diagnosis::DiagnosisState& diag) {
-    diagyyrestart(diagyyin);
-    return diagyyparse_generated(diag);
-}

@@ -10,17 +10,14 @@
 #include "language/build.h"
 #include "language/parser.h"
 
-void diagyyerror(const char* message) {
-    yyerror(message);
-    velmor::language::CountReadError();
+void diagyyerror(velmor::diagnosis::DiagReading& reading, const char* message) {
+    velmor::diagnosis::ReaderError(reading, message);
 }
-
-void diagyyerror(velmor::diagnosis::DiagnosisState&, const char* message) { diagyyerror(message); }
 
 namespace velmor::diagnosis {
 
-void setAtomIDB(ATOM& atom) {
-    velmor::language::PromoteToIDB(velmor::language::ReadingProgram(), atom.getIndex());
+void setAtomIDB(Program& program, ATOM& atom) {
+    velmor::language::PromoteToIDB(program, atom.getIndex());
 }
 
 namespace {
@@ -29,40 +26,43 @@ bool MinimalCostSelected(const DiagnosisSettings& settings) {
     return settings.family == Family::kAbductive && settings.variant == 3;
 }
 
-void StoreObservation(DiagnosisState& diag, TLITERAL<ATOM>&& literal, const std::string* weight) {
+void StoreObservation(DiagReading& reading, TLITERAL<ATOM>&& literal, const std::string* weight) {
     if (weight != nullptr) {
-        ReaderError("Weights are not allowed in observations");
+        ReaderError(reading, "Weights are not allowed in observations");
         return;
     }
-    diag.observations.push_back(std::move(literal));
+    reading.diag.observations.push_back(std::move(literal));
 }
 
 // The weight of a hypothesis entry, or false after reporting why it cannot
 // be taken.
-bool HypothesisWeight(const DiagnosisSettings& settings, const std::string* weight,
-                      unsigned& value) {
+bool HypothesisWeight(DiagReading& reading, const std::string* weight, unsigned& value) {
+    const DiagnosisSettings& settings = reading.diag.settings;
     value = 0;
     if (weight == nullptr) {
         if (!MinimalCostSelected(settings))
             return true;
-        ReaderError("-FDmincost selected but unweighted hypothesis encountered.");
+        ReaderError(reading, "-FDmincost selected but unweighted hypothesis encountered.");
         return false;
     }
     if (!MinimalCostSelected(settings)) {
         if (const char* option = SelectedDiagnosisOption(settings))
             ReaderError(
+                reading,
                 std::string(option) +
-                " selected but weighted hypothesis encountered; only -FDmincost takes weights");
+                    " selected but weighted hypothesis encountered; only -FDmincost takes weights");
         else
             ReaderError(
+                reading,
                 "weighted hypothesis encountered but no diagnosis front-end is selected; weights need -FDmincost");
         return false;
     }
     // The scanner hands over at most 9 digits, so this cannot overflow.
     const unsigned long read = std::strtoul(weight->c_str(), nullptr, 10);
     if (read > kMaxHypothesisWeight) {
-        ReaderError("weight " + *weight + " is too large; a hypothesis weight may be at most " +
-                    std::to_string(kMaxHypothesisWeight));
+        ReaderError(reading, "weight " + *weight +
+                                 " is too large; a hypothesis weight may be at most " +
+                                 std::to_string(kMaxHypothesisWeight));
         return false;
     }
     value = static_cast<unsigned>(read);
@@ -71,9 +71,9 @@ bool HypothesisWeight(const DiagnosisSettings& settings, const std::string* weig
 
 }  // namespace
 
-void ReaderError(const std::string& message) {
-    yyerror(message.c_str());
-    velmor::language::CountReadError();
+void ReaderError(DiagReading& reading, const std::string& message) {
+    velmor::language::ReportReadError(&reading.status, message.c_str());
+    ++reading.status.errors;
 }
 
 const char* SelectedDiagnosisOption(const DiagnosisSettings& settings) {
@@ -87,23 +87,22 @@ const char* SelectedDiagnosisOption(const DiagnosisSettings& settings) {
     return nullptr;
 }
 
-void StoreEntry(DiagnosisState& diag, TLITERAL<ATOM>* literal, const std::string* weight,
+void StoreEntry(DiagReading& reading, TLITERAL<ATOM>* literal, const std::string* weight,
                 int line) {
     // The parser has read one token past the entry; its messages name the
     // entry's own line.
     const std::unique_ptr<TLITERAL<ATOM> > owned(literal);
-    int& reading = velmor::language::ReadingStatus().line;
-    const int current = reading;
-    reading = line;
-    if (diag.readingObservations) {
-        StoreObservation(diag, std::move(*literal), weight);
+    const int current = reading.status.line;
+    reading.status.line = line;
+    if (reading.diag.readingObservations) {
+        StoreObservation(reading, std::move(*literal), weight);
     } else {
         unsigned value = 0;
         // A negation in a hypotheses file is dropped: "not a." is the hypothesis a.
-        if (HypothesisWeight(diag.settings, weight, value))
-            diag.hypotheses.emplace_back(literal->atom, value);
+        if (HypothesisWeight(reading, weight, value))
+            reading.diag.hypotheses.emplace_back(literal->atom, value);
     }
-    reading = current;
+    reading.status.line = current;
 }
 
 }  // namespace velmor::diagnosis

@@ -1,9 +1,14 @@
 // Reading hypotheses (".hyp") and observations (".obs") files.
 //
 // How it works: one flex scanner (diag_scanner.l, prefix diagyy) and one
-// bison grammar (diag.y, prefix diagyy) read both kinds of file; the
-// state's flag readingObservations tells StoreEntry whether a finished
-// entry is a hypothesis or an observation, and where it is appended.
+// bison grammar (diag.y, prefix diagyy) read both kinds of file.
+// ReadDiagnosisFile (diag.h) makes one DiagReading for the file it reads
+// and hands it to the grammar as its parse parameter; the grammar hands it
+// to the scanner, a reentrant flex scanner whose own state is the
+// reading's too (`scanner`), so every action and every message reaches the
+// program, the status and the front-end's state through it. The state's
+// flag readingObservations tells StoreEntry whether a finished entry is a
+// hypothesis or an observation, and where it is appended.
 // Every atom read also makes its predicate rule-defined (setAtomIDB), so the
 // rewritten program may derive it.
 //
@@ -24,34 +29,45 @@
 
 #include "core/atom.h"
 #include "core/literal.h"
+#include "core/program.h"
+#include "core/read_status.h"
 #include "frontends/diagnosis/diag.h"
-
-int diagyylex();
-// Reports a syntax error of the grammar (counted).
-void diagyyerror(const char* message);
-// The same, as the grammar calls it (with its parse parameter).
-void diagyyerror(velmor::diagnosis::DiagnosisState& diag, const char* message);
-// Drops whatever the scanner holds and starts it on `file`.
-void diagyyrestart(FILE* file);
 
 namespace velmor::diagnosis {
 
+// The reading of one hypotheses or observations file.
+struct DiagReading {
+    DiagReading(Program& program, ReadStatus& status, DiagnosisState& diag)
+        : program(program), status(status), diag(diag) {}
+    DiagReading(const DiagReading&) = delete;
+    DiagReading& operator=(const DiagReading&) = delete;
+
+    Program& program;
+    ReadStatus& status;
+    DiagnosisState& diag;
+    // The flex scanner of the file (its yyscan_t), made by ReadDiagnosisFile.
+    void* scanner = nullptr;
+};
+
 // Makes the atom's predicate rule-defined; facts it already has in the
-// program being read move to its rules as rules without body.
-void setAtomIDB(ATOM& atom);
+// program move to its rules as rules without body.
+void setAtomIDB(Program& program, ATOM& atom);
 
 constexpr unsigned kMaxHypothesisWeight = 2147483;
 // Longest quoted text or digit group kept whole.
 constexpr int kMaxTextLength = 1001;
 
 // Reports and counts a reading error.
-void ReaderError(const std::string& message);
+void ReaderError(DiagReading& reading, const std::string& message);
 // Files one entry: `weight` is the digit text of its weight, null for none;
 // `line` the line of its full stop, named by its messages.  Takes ownership
 // of the literal.
-void StoreEntry(DiagnosisState& diag, TLITERAL<ATOM>* literal, const std::string* weight, int line);
+void StoreEntry(DiagReading& reading, TLITERAL<ATOM>* literal, const std::string* weight, int line);
 // The option that selected the diagnosis variant ("-FDmin", ...), or null
 // when no diagnosis front-end is selected.
 const char* SelectedDiagnosisOption(const DiagnosisSettings& settings);
 
 }  // namespace velmor::diagnosis
+
+// Reports a syntax error of the grammar (counted).
+void diagyyerror(velmor::diagnosis::DiagReading& reading, const char* message);

@@ -60,13 +60,13 @@ inline DiagReadResult ReadDiagFile(const std::string& text, bool observations,
     TestStatus().file = name;
     TestStatus().line = 1;
     TestDiagnosis().readingObservations = observations;
-    diagyyin = file;
     if (gCaptureDiagMessages)
         testing::internal::CaptureStderr();
     DiagReadResult r;
     {
         velmor::language::ParseScope scope(TestProgram(), TestStatus());
-        r.result = diagyyparse(TestDiagnosis());
+        r.result = velmor::diagnosis::ReadDiagnosisFile(file, TestProgram(), TestStatus(),
+                                                        TestDiagnosis());
     }
     if (gCaptureDiagMessages)
         r.messages = testing::internal::GetCapturedStderr();
