@@ -37,8 +37,7 @@ void ReadSql(RunState& run, const char*, FILE* file, Program& program, ReadStatu
 
 void ReadPlanning(RunState& run, const char*, FILE* file, Program& program, ReadStatus& status) {
     language::ParseScope scope(program, status);
-    planyyin = file;
-    planyyparse(run.planning);
+    planning::ReadPlanningFile(file, program, status, run.planning);
 }
 
 void CreateDiagnosisProgram(RunState& run, Program& program) {

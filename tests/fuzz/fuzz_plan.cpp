@@ -54,11 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     fuzz::inside = true;
     try {
-        planyyin = file;
         TestStatus().line = 1;
         {
             velmor::language::ParseScope scope(TestProgram(), TestStatus());
-            planyyparse(plan);
+            ReadPlanningFile(file, TestProgram(), TestStatus(), plan);
         }
         if ((pick & 1) && TestStatus().errors == 0) {
             AfterParsing(plan, TestProgram());
@@ -66,7 +65,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const RunStopped& stop) {
         if (stop.code != 1)
             std::abort();  // a scanner's fatal error (2)
-        planyylex_destroy();
         ResetScanner();
     }
     fuzz::inside = false;

@@ -1,9 +1,8 @@
 // What the driver calls in the planning front-end.
 //
 // How it works: the driver owns the front-end's state (PlanningState,
-// plan_records.h) and puts the settings into it, opens a ".plan" file, sets
-// planyyin and calls planyyparse with the state, which records the problem
-// there.  With a planning front-end selected, AfterParsing translates it
+// plan_records.h) and puts the settings into it, opens a ".plan" file and
+// calls ReadPlanningFile with the state, which records the problem there.  With a planning front-end selected, AfterParsing translates it
 // into rules, AfterGrounding prepares the secure checks on the ground
 // program it is handed and keeps that program for them, PlanCallback prints
 // each plan and PlanCallbackCheck filters candidate plans; every one of them
@@ -26,15 +25,20 @@ namespace velmor::generator {
 class MODEL_GENERATOR;
 }
 
-extern FILE* planyyin;
-
-int planyyparse(velmor::planning::PlanningState& plan);
-// The plan grammar's error routine: reports through yyerror.
-int planyyerror(const char* message);
+// The plan grammar's error routine: reports through the shared one
+// (language/parser.h) for the reading's status; counts a stack overflow,
+// which the grammar's recovery does not see.
+int planyyerror(velmor::planning::PlanningState& plan, velmor::planning::PlanReading& reading,
+                const char* message);
 
 namespace velmor::planning {
 
 using generator::MODEL_GENERATOR;
+
+// Reads an open ".plan" file (not closed here) into the state; the
+// program gets its largest integer. Every error is counted in the status.
+// Returns the parser's result (0 read whole).
+int ReadPlanningFile(FILE* file, Program& program, ReadStatus& status, PlanningState& plan);
 
 // Translates the problem read into rules, constraints and facts of the
 // program.

@@ -6,8 +6,10 @@
  * their own (nonexecutable, executable, inertial, total, default) are
  * checked and recorded here as the plain statements they stand for.  The
  * goal is kept in the state's goal.  Every action works on the front-end's
- * state, which the caller hands to planyyparse.  The only error recovery
- * point is the whole file.
+ * state and on the reading of the file (plan_records.h), the two parse
+ * parameters of this pure parser, which ReadPlanningFile hands over; the
+ * scanner gets the reading.  The only error recovery point is the whole
+ * file.
  *
  * Invariants:
  *  - every semantic value is owned by its stack entry until an action
@@ -17,7 +19,9 @@
  *    overflow included, so a file read only in part stops the run.
  */
 %define api.prefix {planyy}
-%parse-param {velmor::planning::PlanningState& plan}
+%define api.pure full
+%parse-param {velmor::planning::PlanningState& plan} {velmor::planning::PlanReading& reading}
+%lex-param {velmor::planning::PlanReading& reading}
 
 %code requires {
 #include <string>
@@ -30,6 +34,10 @@ struct PlanCondition {
     KLITERALS* afterPart = nullptr;
 };
 }  // namespace velmor::planning
+}
+
+%code provides {
+int planyylex(PLANYYSTYPE* value, velmor::planning::PlanReading& reading);
 }
 
 %code {
@@ -46,9 +54,6 @@ struct PlanCondition {
 #include "frontends/planning/plan.h"
 #include "language/parser.h"
 
-int planyylex();
-// The generated parser reports through this one, with its parse parameter.
-int planyyerror(velmor::planning::PlanningState& plan, const char* message);
 
 using namespace velmor::planning;
 using velmor::print_list;
@@ -64,9 +69,9 @@ static const char* PlanParserMessage(const char* msg) {
 
 namespace {
 
-void Report(const char* message) {
-    yyerror(message);
-    velmor::language::CountReadError();
+void Report(PlanReading& reading, const char* message) {
+    velmor::language::ReportReadError(&reading.status, message);
+    ++reading.status.errors;
 }
 
 // Literals joined by "," for the messages about goals.
@@ -94,75 +99,75 @@ KLITERAL InertiaLiteral(const PlanningState& plan, const KLITERAL& literal) {
     return result;
 }
 
-void Nonexecutable(PlanningState& plan, KLITERALS* list, PlanCondition* cond) {
-    if (cond->afterPart != nullptr) Report("No after part allowed in nonexecutable statements");
+void Nonexecutable(PlanningState& plan, PlanReading& reading, KLITERALS* list, PlanCondition* cond) {
+    if (cond->afterPart != nullptr) Report(reading, "No after part allowed in nonexecutable statements");
     KLITERALS after;
     if (cond->ifPart != nullptr) after = *cond->ifPart;
     if (list != nullptr) {
         for (const KLITERAL& a : *list) {
             if (a.naf)
-                Report("Negation as failure not allowed for A in rule: nonexecutable A if B");
+                Report(reading, "Negation as failure not allowed for A in rule: nonexecutable A if B");
             else if (!plan.isAction(a.atom.name))
-                Report("Only actions allowed for A in rule: nonexecutable A if B");
+                Report(reading, "Only actions allowed for A in rule: nonexecutable A if B");
             after.push_back(a);
         }
     }
-    processRule(plan, nullptr, nullptr, &after, false);
+    processRule(plan, reading.status, nullptr, nullptr, &after, false);
 }
 
-void Executable(PlanningState& plan, KATOM* atom, PlanCondition* cond) {
+void Executable(PlanningState& plan, PlanReading& reading, KATOM* atom, PlanCondition* cond) {
     if (plan.settings.languageC)
-        Report("Executable not allowed in Frontend -FPc");
+        Report(reading, "Executable not allowed in Frontend -FPc");
     else if (!plan.isAction(atom->name))
-        Report("Only actions allowed for A in rule: executable A if B");
-    if (cond->afterPart != nullptr) Report("No after part allowed in executable statements");
+        Report(reading, "Only actions allowed for A in rule: executable A if B");
+    if (cond->afterPart != nullptr) Report(reading, "No after part allowed in executable statements");
     const bool saved = plan.init;
     plan.init = false;
-    processRule(plan, atom, cond->ifPart, nullptr, true);
+    processRule(plan, reading.status, atom, cond->ifPart, nullptr, true);
     plan.init = saved;
 }
 
-void Inertial(PlanningState& plan, KLITERALS* list, PlanCondition* cond) {
+void Inertial(PlanningState& plan, PlanReading& reading, KLITERALS* list, PlanCondition* cond) {
     if (plan.settings.languageC && (cond->ifPart != nullptr || cond->afterPart != nullptr))
-        Report("inertial ... if... after ... not allowed in Frontend -FPc");
+        Report(reading, "inertial ... if... after ... not allowed in Frontend -FPc");
     KLITERALS ifPart, afterPart;
     if (cond->ifPart != nullptr) ifPart = *cond->ifPart;
     if (cond->afterPart != nullptr) afterPart = *cond->afterPart;
     if (list == nullptr) return;
     for (const KLITERAL& a : *list) {
-        if (a.naf) Report("Negation as failure not allowed for A in rule: inertial A if B after C");
+        if (a.naf) Report(reading, "Negation as failure not allowed for A in rule: inertial A if B after C");
         ifPart.push_back(InertiaLiteral(plan, a));
         afterPart.push_back(a);
-        processRule(plan, &a.atom, &ifPart, &afterPart, false);
+        processRule(plan, reading.status, &a.atom, &ifPart, &afterPart, false);
     }
 }
 
-void Total(PlanningState& plan, KATOM* atom, PlanCondition* cond) {
-    if (atom->negative) Report("True negation not allowed for A in rule: total A if B after C");
+void Total(PlanningState& plan, PlanReading& reading, KATOM* atom, PlanCondition* cond) {
+    if (atom->negative) Report(reading, "True negation not allowed for A in rule: total A if B after C");
     if (plan.settings.languageC)
-        Report("Total not allowed in Frontend -FPc");
+        Report(reading, "Total not allowed in Frontend -FPc");
     else if (!plan.isFluent(atom->name))
-        Report("Only fluents allowed for A in rule: total A if B");
-    processRule(plan, atom, cond->ifPart, cond->afterPart, true);
+        Report(reading, "Only fluents allowed for A in rule: total A if B");
+    processRule(plan, reading.status, atom, cond->ifPart, cond->afterPart, true);
 }
 
-void Default(PlanningState& plan, KLITERALS* list) {
+void Default(PlanningState& plan, PlanReading& reading, KLITERALS* list) {
     if (list == nullptr) return;
     for (const KLITERAL& a : *list) {
-        if (a.naf) Report("Negation as failure not allowed for A in rule: default A");
+        if (a.naf) Report(reading, "Negation as failure not allowed for A in rule: default A");
         KLITERALS ifPart(1, InertiaLiteral(plan, a));
-        processRule(plan, &a.atom, &ifPart, nullptr, false);
+        processRule(plan, reading.status, &a.atom, &ifPart, nullptr, false);
     }
 }
 
 // After a syntax error the rest of the file is skipped: its tokens are
 // read (lexical errors are still reported, lines still counted) and
 // dropped, and the parse ends, so one error is one recovery.
-void SkipRestOfFile(int& lookahead) {
+void SkipRestOfFile(PlanReading& reading, int& lookahead, PLANYYSTYPE& value) {
     if (lookahead == PLANYYEOF) return;
-    if (lookahead == PTOK_ID || lookahead == PTOK_NUMBER) delete planyylval.text;
-    for (int token = planyylex(); token != 0; token = planyylex())
-        if (token == PTOK_ID || token == PTOK_NUMBER) delete planyylval.text;
+    if (lookahead == PTOK_ID || lookahead == PTOK_NUMBER) delete value.text;
+    for (int token = planyylex(&value, reading); token != 0; token = planyylex(&value, reading))
+        if (token == PTOK_ID || token == PTOK_NUMBER) delete value.text;
     lookahead = PLANYYEOF;
 }
 
@@ -186,29 +191,29 @@ void GoalQuery(PlanningState& plan, KLITERALS* literals, int written) {
 }
 
 // An integer of the file: checked against the integer bound.
-int CheckedNumber(int value) {
-    const int bound = velmor::language::ReadingProgram().maxInteger;
-    if (bound != -1 && value > bound) Report("number outside of given integer range");
+int CheckedNumber(PlanReading& reading, int value) {
+    const int bound = reading.program.maxInteger;
+    if (bound != -1 && value > bound) Report(reading, "number outside of given integer range");
     return value;
 }
 
 // A number read: the program notes the largest one.
-int NumberRead(int value) {
-    int& seen = velmor::language::ReadingProgram().maxIntegerSeen;
+int NumberRead(PlanReading& reading, int value) {
+    int& seen = reading.program.maxIntegerSeen;
     if (value > seen) seen = value;
     return value;
 }
 
-int MaxintValue() {
-    const int bound = velmor::language::ReadingProgram().maxInteger;
-    if (bound == -1) Report("#maxint used but no upper integer bound (option -N) given");
+int MaxintValue(PlanReading& reading) {
+    const int bound = reading.program.maxInteger;
+    if (bound == -1) Report(reading, "#maxint used but no upper integer bound (option -N) given");
     return bound;
 }
 
-std::string* Identifier(std::string* text) {
+std::string* Identifier(PlanReading& reading, std::string* text) {
     if (text->size() >= 1002) {
         text->resize(1001);
-        Report("identifier too long, truncated to 1001 characters");
+        Report(reading, "identifier too long, truncated to 1001 characters");
     }
     return text;
 }
@@ -269,7 +274,7 @@ std::vector<std::string>* Params(std::string* a, std::string* b = nullptr, std::
 
 plan_file
     : sections
-    | error                             { velmor::language::CountReadError(); SkipRestOfFile(yychar); }
+    | error                             { ++reading.status.errors; SkipRestOfFile(reading, yychar, yylval); }
     ;
 
 sections
@@ -291,19 +296,19 @@ declarations
 declaration
     : atom requires_part PTOK_DOT
         {
-            processDecl(plan, $1, $2, nullptr, nullptr);
+            processDecl(plan, reading.status, $1, $2, nullptr, nullptr);
             if (plan.settings.languageC) {
                 const bool saved = plan.init;
                 plan.init = (plan.declType == 1);
-                processRule(plan, $1, $2, nullptr, true);
+                processRule(plan, reading.status, $1, $2, nullptr, true);
                 plan.init = saved;
             }
             delete $1; delete $2;
         }
     | atom requires_part PTOK_COSTS cost_spec { plan.timeAllowed = true; } where_part { plan.timeAllowed = false; } PTOK_DOT
         {
-            if (plan.settings.languageC) Report("Costs not allowed inPlanning Language C");
-            processDecl(plan, $1, $2, $4, $6);
+            if (plan.settings.languageC) Report(reading, "Costs not allowed inPlanning Language C");
+            processDecl(plan, reading.status, $1, $2, $4, $6);
             delete $1; delete $2; delete $4; delete $6;
         }
     ;
@@ -328,7 +333,7 @@ cost_value
     : PTOK_TIME                         { $$ = new std::string("T$1"); }
     | integer                           { $$ = new std::string(std::to_string($1)); }
     | identifier                        { if (!std::isupper(static_cast<unsigned char>((*$1)[0])))
-                                              Report("Action costs or cost levels should be 'time', a number, or a variable");
+                                              Report(reading, "Action costs or cost levels should be 'time', a number, or a variable");
                                           $$ = $1; }
     ;
 
@@ -359,27 +364,27 @@ condition_part
 
 statement
     : PTOK_CAUSED caused_head condition_part
-        { processRule(plan, $2, $3->ifPart, $3->afterPart, false); delete $2; delete $3->ifPart; delete $3->afterPart; delete $3; }
+        { processRule(plan, reading.status, $2, $3->ifPart, $3->afterPart, false); delete $2; delete $3->ifPart; delete $3->afterPart; delete $3; }
     | atom
-        { processRule(plan, $1, nullptr, nullptr, false); delete $1; }
+        { processRule(plan, reading.status, $1, nullptr, nullptr, false); delete $1; }
     | PTOK_NONEXECUTABLE literal_list condition_part
-        { Nonexecutable(plan, $2, $3); delete $2; delete $3->ifPart; delete $3->afterPart; delete $3; }
+        { Nonexecutable(plan, reading, $2, $3); delete $2; delete $3->ifPart; delete $3->afterPart; delete $3; }
     | PTOK_FORBIDDEN literal_list
-        { processRule(plan, nullptr, $2, nullptr, false); delete $2; }
+        { processRule(plan, reading.status, nullptr, $2, nullptr, false); delete $2; }
     | PTOK_FORBIDDEN literal_list PTOK_AFTER literal_list
-        { processRule(plan, nullptr, $2, $4, false); delete $2; delete $4; }
+        { processRule(plan, reading.status, nullptr, $2, $4, false); delete $2; delete $4; }
     | PTOK_EXECUTABLE atom condition_part
-        { Executable(plan, $2, $3); delete $2; delete $3->ifPart; delete $3->afterPart; delete $3; }
+        { Executable(plan, reading, $2, $3); delete $2; delete $3->ifPart; delete $3->afterPart; delete $3; }
     | PTOK_INERTIAL literal_list condition_part
-        { Inertial(plan, $2, $3); delete $2; delete $3->ifPart; delete $3->afterPart; delete $3; }
+        { Inertial(plan, reading, $2, $3); delete $2; delete $3->ifPart; delete $3->afterPart; delete $3; }
     | PTOK_TOTAL atom condition_part
-        { Total(plan, $2, $3); delete $2; delete $3->ifPart; delete $3->afterPart; delete $3; }
+        { Total(plan, reading, $2, $3); delete $2; delete $3->ifPart; delete $3->afterPart; delete $3; }
     | PTOK_DEFAULT literal_list
-        { Default(plan, $2); delete $2; }
+        { Default(plan, reading, $2); delete $2; }
     | PTOK_NOCONCURRENCY
         { if (plan.settings.minActions == 0 && plan.settings.maxActions == 0) plan.settings.maxActions = 1; }
     | PTOK_SECUREPLAN
-        { if (plan.settings.languageC) Report("Secure Planning not allowed in Frontend -FPc");
+        { if (plan.settings.languageC) Report(reading, "Secure Planning not allowed in Frontend -FPc");
           if ((plan.settings.mode & 2) == 0) plan.settings.mode |= 1; }
     ;
 
@@ -389,12 +394,12 @@ simple_atom
     ;
 
 integer
-    : number                            { $$ = CheckedNumber($1); }
-    | PTOK_MAXINT                       { $$ = MaxintValue(); }
+    : number                            { $$ = CheckedNumber(reading, $1); }
+    | PTOK_MAXINT                       { $$ = MaxintValue(reading); }
     ;
 
 number
-    : PTOK_NUMBER                       { $$ = NumberRead(static_cast<int>(std::strtoul($1->c_str(), nullptr, 10)));
+    : PTOK_NUMBER                       { $$ = NumberRead(reading, static_cast<int>(std::strtoul($1->c_str(), nullptr, 10)));
                                           delete $1; }
     ;
 
@@ -406,7 +411,7 @@ literal_list
 
 literal
     : atom                              { $$ = new KLITERAL(false, std::move(*$1)); delete $1; }
-    | PTOK_NOT atom                     { if (plan.settings.languageC) Report("Negation as failure not allowed in Planning Language C");
+    | PTOK_NOT atom                     { if (plan.settings.languageC) Report(reading, "Negation as failure not allowed in Planning Language C");
                                           $$ = new KLITERAL(true, std::move(*$2)); delete $2; }
     | builtin                           { $$ = $1; }
     ;
@@ -459,30 +464,24 @@ arithmetic
     ;
 
 identifier
-    : PTOK_ID                           { $$ = Identifier($1); }
+    : PTOK_ID                           { $$ = Identifier(reading, $1); }
     ;
 
 term
     : identifier                        { $$ = $1; }
     | integer                           { $$ = new std::string(std::to_string($1)); }
     | PTOK_ANON                         { $$ = new std::string("_"); }
-    | PTOK_TIME                         { if (!plan.timeAllowed) Report("Keyword 'time' not allowed here");
+    | PTOK_TIME                         { if (!plan.timeAllowed) Report(reading, "Keyword 'time' not allowed here");
                                           $$ = new std::string("T$1"); }
     ;
 
 %%
 
-/* The generated parser calls planyyerror under the name yyerror; from here
- * on yyerror is the shared error routine again. */
-#undef yyerror
-int yyerror(const char* message);
-
-int planyyerror(const char* message) {
-    yyerror(message);
+int planyyerror(velmor::planning::PlanningState&, velmor::planning::PlanReading& reading,
+                const char* message) {
+    velmor::language::ReportReadError(&reading.status, message);
     // A stack overflow ends the parse with the rest of the file unread: it
     // must stop the run like any other error.
-    if (std::strcmp(message, "parser stack overflow") == 0) velmor::language::CountReadError();
+    if (std::strcmp(message, "parser stack overflow") == 0) ++reading.status.errors;
     return 0;
 }
-
-int planyyerror(velmor::planning::PlanningState&, const char* message) { return planyyerror(message); }

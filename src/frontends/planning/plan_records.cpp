@@ -118,36 +118,36 @@ void PrintRule(std::ostream& out, const KRULE& rule, const PlanningState& plan) 
 
 namespace {
 
-void Report(const char* message) {
-    yyerror(message);
-    velmor::language::CountReadError();
+void Report(ReadStatus& status, const char* message) {
+    velmor::language::ReportReadError(&status, message);
+    ++status.errors;
 }
 
 }  // namespace
 
-void processRule(PlanningState& plan, const KATOM* head, const KLITERALS* ifPart,
-                 const KLITERALS* afterPart, bool guess) {
+void processRule(PlanningState& plan, ReadStatus& status, const KATOM* head,
+                 const KLITERALS* ifPart, const KLITERALS* afterPart, bool guess) {
     const bool hasIf = ifPart != nullptr && !ifPart->empty();
     const bool hasAfter = afterPart != nullptr && !afterPart->empty();
     if (head == nullptr && !hasIf && !hasAfter)
-        Report("Empty rules not allowed");
+        Report(status, "Empty rules not allowed");
     if (plan.init && hasAfter)
-        Report("No dynamic rules allowed in initial section");
+        Report(status, "No dynamic rules allowed in initial section");
     if (head != nullptr && !guess && !plan.isFluent(head->name))
-        Report("Only fluents can be caused");
+        Report(status, "Only fluents can be caused");
     plan.krules.emplace_back(head, ifPart, afterPart, plan.init, guess, false, nullptr);
     LocalVariables.reset();
 }
 
-void processDecl(PlanningState& plan, const KATOM* atom, const KLITERALS* requires,
-                 const std::string* costs, const KLITERALS* where) {
+void processDecl(PlanningState& plan, ReadStatus& status, const KATOM* atom,
+                 const KLITERALS* requires, const std::string* costs, const KLITERALS* where) {
     if (costs != nullptr && plan.declType == 1)
-        Report("Costs not allowed for fluents");
+        Report(status, "Costs not allowed for fluents");
     for (const std::string& p : atom->params)
         if (p.empty() || !std::isupper(static_cast<unsigned char>(p[0])))
-            Report("Only variables allowed in action/fluent declaration");
+            Report(status, "Only variables allowed in action/fluent declaration");
     if (plan.isFluent(atom->name) || plan.isAction(atom->name))
-        Report("Action/Fluent name already in use");
+        Report(status, "Action/Fluent name already in use");
     const unsigned arity = static_cast<unsigned>(atom->params.size()) + 1;
     if (plan.declType == 0) {
         plan.actions.emplace(atom->name, arity);

@@ -5,8 +5,8 @@
 //
 // How it works: the plan grammar (plan.y) reads a ".plan" file and hands
 // every declaration to processDecl and every statement to processRule.
-// They check what can be checked while reading, report through yyerror
-// (counted in the reading status) and append a KRULE to the state's
+// They check what can be checked while reading, report through the shared
+// error routine (counted in the reading status) and append a KRULE to the state's
 // `declarations` or `krules`; a record with a reported error is kept as well, the run stops
 // after reading anyway.  Parameters are kept as plain texts: the translation
 // (plan_translate.cpp) writes rules of the rule language as text and reads
@@ -31,6 +31,7 @@
 #include "core/atomset.h"
 #include "core/ground_program.h"
 #include "core/program.h"
+#include "core/read_status.h"
 #include "core/interpret.h"
 #include "core/rule.h"
 #include "frontends/planning/plan_settings.h"
@@ -150,11 +151,26 @@ void PrintRule(std::ostream& out, const KRULE& rule, const PlanningState& plan);
 void print_list(std::ostream& out, const KLITERALS& literals, const char* separator);
 void print_list(std::ostream& out, const KPARAMS& params, const char* separator);
 
-// The recording operations of the grammar.
-void processRule(PlanningState& plan, const KATOM* head, const KLITERALS* ifPart,
-                 const KLITERALS* afterPart, bool guess);
-void processDecl(PlanningState& plan, const KATOM* atom, const KLITERALS* requires,
-                 const std::string* costs, const KLITERALS* where);
+// The reading of one ".plan" file, the grammar's parse parameter beside the
+// state: the program and the status it reads into, and its reentrant flex
+// scanner (plan_scanner.l; its yyscan_t, made by ReadPlanningFile), whose
+// own state is the reading's, so that nothing of a reading outlives it.
+struct PlanReading {
+    PlanReading(Program& program, ReadStatus& status) : program(program), status(status) {}
+    PlanReading(const PlanReading&) = delete;
+    PlanReading& operator=(const PlanReading&) = delete;
+
+    Program& program;
+    ReadStatus& status;
+    void* scanner = nullptr;
+};
+
+// The recording operations of the grammar; their messages name the
+// status's file and line, and each is counted there.
+void processRule(PlanningState& plan, ReadStatus& status, const KATOM* head,
+                 const KLITERALS* ifPart, const KLITERALS* afterPart, bool guess);
+void processDecl(PlanningState& plan, ReadStatus& status, const KATOM* atom,
+                 const KLITERALS* requires, const std::string* costs, const KLITERALS* where);
 
 // The ground atoms "$abs" and "$goal" (their indices, once created).
 GATOM AbnormalityAtom();

@@ -36,12 +36,11 @@ struct PlanReader : ::testing::Test {
     std::string read(const std::string& text) {
         std::string copy = text;
         FILE* file = fmemopen(&copy[0], copy.size(), "r");
-        planyyin = file;
         TestStatus().line = 1;
         testing::internal::CaptureStderr();
         {
             velmor::language::ParseScope scope(TestProgram(), TestStatus());
-            planyyparse(plan);
+            ReadPlanningFile(file, TestProgram(), TestStatus(), plan);
         }
         std::string err = testing::internal::GetCapturedStderr();
         std::fclose(file);
@@ -127,11 +126,11 @@ TEST_F(PlanReader, ErrorsAreCountedAndNameTheirLine) {
 }
 
 TEST_F(PlanReader, AStackOverflowIsCountedAsAnError) {
-    velmor::language::ParseScope scope(TestProgram(), TestStatus());
+    PlanReading reading(TestProgram(), TestStatus());
     testing::internal::CaptureStderr();
-    planyyerror("parser stack overflow");
+    planyyerror(plan, reading, "parser stack overflow");
     EXPECT_EQ(TestStatus().errors, 1);
-    planyyerror("syntax error");  // counted by the recovery rule instead
+    planyyerror(plan, reading, "syntax error");  // counted by the recovery rule instead
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(TestStatus().errors, 1);
 }
