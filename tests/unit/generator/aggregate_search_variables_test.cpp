@@ -307,13 +307,26 @@ void differentialWithVariables(bool withWeak, unsigned first, unsigned seeds) {
     }
 }
 
-TEST(AggregateSearch, ProgramsWithVariablesHaveTheAnswerSetsOfTheirTuples) {
-    differentialWithVariables(false, fromEnvironment("VELMOR_AGGREGATE_SEED", 1),
-                              fromEnvironment("VELMOR_AGGREGATE_PROGRAMS", 500));
+// The programs (500 from seed 1, or as the environment says) run in
+// consecutive parts, each a test of its own and so, under ctest, a process
+// of its own: as every run walks all atoms interned, one process over all
+// the programs would take time quadratic in their number (in ten parts the
+// sanitizer build takes 16 processor seconds over them instead of 71).
+constexpr unsigned kParts = 10;
+
+void part(bool withWeak, unsigned k) {
+    const unsigned first = fromEnvironment("VELMOR_AGGREGATE_SEED", 1),
+                   programs = fromEnvironment("VELMOR_AGGREGATE_PROGRAMS", 500),
+                   size = (programs + kParts - 1) / kParts, begin = std::min(programs, k * size),
+                   end = std::min(programs, begin + size);
+    differentialWithVariables(withWeak, first + begin, end - begin);
 }
-TEST(AggregateSearch, ProgramsWithVariablesHaveTheirOptimalAnswerSets) {
-    differentialWithVariables(true, fromEnvironment("VELMOR_AGGREGATE_SEED", 1),
-                              fromEnvironment("VELMOR_AGGREGATE_PROGRAMS", 500));
-}
+
+class ProgramsWithVariables : public testing::TestWithParam<unsigned> {};
+
+TEST_P(ProgramsWithVariables, HaveTheAnswerSetsOfTheirTuples) { part(false, GetParam()); }
+TEST_P(ProgramsWithVariables, HaveTheirOptimalAnswerSets) { part(true, GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Parts, ProgramsWithVariables, testing::Range(0u, kParts));
 
 }  // namespace
