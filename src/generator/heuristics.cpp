@@ -464,6 +464,128 @@ bool GreaterEqualHeuristic::operator()(const HeuristicCounters& x,
     return compareSequence(x, y) >= 0;
 }
 
+namespace {
+
+// The counters in the order of linearForm's coefficients.
+int HeuristicCounters::*const kCounterFields[10] = {
+    &HeuristicCounters::mbtEliminated,    &HeuristicCounters::mbt2Eliminated,
+    &HeuristicCounters::mbt3Eliminated,   &HeuristicCounters::mbtIntroduced,
+    &HeuristicCounters::mbt2Introduced,   &HeuristicCounters::mbt3Introduced,
+    &HeuristicCounters::clausesSatisfied, &HeuristicCounters::pvcEliminated,
+    &HeuristicCounters::pvcIntroduced,    &HeuristicCounters::undefinedEliminated};
+
+// The number index `base` (below 1000) compares, as coefficients over
+// kCounterFields of one record: the plain comparison's, or with `combined`
+// the one that combines the record with its complement (the weighted
+// indexes weigh T2 and T4 the other way there); false when it is not a
+// linear form.  Cost indexes: no coefficient at all.
+bool linearForm(unsigned base, bool combined, int32_t c[10]) {
+    std::fill(c, c + 10, 0);
+    int32_t w0 = 0, w2 = 0, w4 = 0, w16 = 0;
+    const int32_t s = combined ? 1 : -1;  // the sign of T2 and T4 in the weighted indexes
+    switch (base) {
+        case 0:
+            w0 = 1;
+            break;
+        case 2:
+            w2 = 1;
+            break;
+        case 4:
+            w4 = 1;
+            break;
+        case 16:
+            w16 = 1;
+            break;
+        case 14:
+            w0 = 1, w2 = 2, w4 = 1;
+            if (!combined)
+                w0 = -1, w2 = -2, w4 = -1;
+            break;
+        case 29:
+            w0 = 1, w2 = 24 * s, w4 = 4 * s;
+            break;
+        case 30:
+            w0 = 1, w2 = 8 * s, w4 = 2 * s;
+            break;
+        case 31:
+            w0 = 1, w2 = 3 * s, w4 = s;
+            break;
+        case 33:
+            w0 = 4, w2 = 5 * s, w4 = 2 * s;
+            break;
+        case 34:
+            w0 = 9, w2 = 7 * s, w4 = 3 * s;
+            break;
+        case 6:
+            c[6] = 1;
+            return true;
+        case 9:
+            c[0] = 1;
+            return true;
+        case 10:
+            c[1] = 1;
+            return true;
+        case 11:
+            c[2] = 1;
+            return true;
+        case 15:
+            c[7] = 1;
+            return true;
+        case 21:
+            c[9] = 1;
+            return true;
+        case 7:
+        case 8:
+            return true;
+        default:
+            return false;
+    }
+    c[0] += w0, c[3] -= w0;
+    c[1] += w2, c[4] -= w2;
+    c[2] += w4, c[5] -= w4;
+    c[7] += w16, c[8] -= w16;
+    return true;
+}
+
+}  // namespace
+
+LinearKeys::LinearKeys(const std::vector<unsigned>& sequence,
+                       const std::vector<unsigned>& combinations, bool combined,
+                       bool costsMeasured) {
+    if (sequence.size() > kLinearKeyLength)
+        return;
+    for (size_t i = 0; i < sequence.size(); ++i) {
+        unsigned k = sequence[i];
+        bool negated = k >= 1000;
+        unsigned base = negated ? k - 1000 : k;
+        unsigned kind = i < combinations.size() ? combinations[i] : 0;
+        int32_t c[10];
+        if (!isValidHeuristicIndex(k) || !linearForm(base, combined, c))
+            return;
+        if ((base == 7 || base == 8) && costsMeasured)
+            return;
+        // the record's weight when combined: a + b (kind 0) or 2a + b (4)
+        int32_t own = 1;
+        if (combined) {
+            if (kind != 0 && kind != 4)
+                return;
+            own = kind == 4 ? 2 : 1;
+        }
+        for (unsigned side = 0; side < (combined ? 2u : 1u); ++side)
+            for (unsigned f = 0; f < 10; ++f) {
+                if (c[f] == 0)
+                    continue;
+                uint32_t w = uint32_t(c[f]) * uint32_t(side == 0 ? own : 1);
+                if (negated)
+                    w = 0u - w;
+                terms_.push_back(Term{kCounterFields[f], int32_t(w), side == 1});
+            }
+        ends_.push_back(uint32_t(terms_.size()));
+    }
+    length_ = unsigned(sequence.size());
+    usable_ = true;
+}
+
 bool GreaterEqualHeuristic::keyComparable() const {
     for (unsigned k : heuristicSequence) {
         unsigned base = k >= 1000 ? k - 1000 : k;

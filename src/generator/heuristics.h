@@ -14,6 +14,7 @@
 // both hold one entry per level; arithmetic on records keeps that shape.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -50,14 +51,20 @@ struct HeuristicCounters {
     HeuristicCounters operator*(int k) const;
 };
 
+// The most positions a LinearKeys key has.
+constexpr unsigned kLinearKeyLength = 16;
+
 // One cache entry: a candidate literal with its lookahead counters and, when
-// complements are considered, the counters of its complement.
+// complements are considered, the counters of its complement.  `keyed`:
+// `key` holds the entry's LinearKeys numbers.
 struct HeuristicItem {
     unsigned atom = 0;
     bool negative = false;
     HeuristicCounters counters;
     bool hasComplement = false;
     HeuristicCounters complement;
+    bool keyed = false;
+    std::array<int32_t, kLinearKeyLength> key{};
 };
 
 class GreaterEqualHeuristic {
@@ -133,6 +140,57 @@ private:
     unsigned kindAt(unsigned position) const {
         return position < combinationSequence.size() ? combinationSequence[position] : 0;
     }
+};
+
+// The numbers a sequence compares, when each of them is a linear form of
+// the counters: the walk of a sequence subtracts one number of y from one
+// of x per index and stops at the first difference that is not zero, so
+// with numbers computed once per record the walk is the lexicographic
+// comparison of two arrays.  Linear are the indexes that read one counter
+// or a weighted sum of the differences T0, T2, T4 and T16, combined by kind
+// 0 (a + b) or 4 (2a + b) with complements, and the cost indexes 7 and 8
+// when no record has costs (they compare nothing then).  Each position's
+// form is kept as its nonzero coefficients over the ten counters of the
+// record (and of its complement).  The arithmetic is that of the walk, an
+// int's modulo 2^32: compare(x, y) has the sign of compareSequence.
+class LinearKeys {
+public:
+    // combined: the records are compared with their complements (every
+    // one has a complement); costsMeasured: records may have cost vectors.
+    LinearKeys(const std::vector<unsigned>& sequence, const std::vector<unsigned>& combinations,
+               bool combined, bool costsMeasured);
+    bool usable() const { return usable_; }
+    unsigned length() const { return length_; }
+    // The key of x (its complement read when combined), length() numbers.
+    void key(const HeuristicItem& x, int32_t* out) const {
+        const Term* t = terms_.data();
+        for (unsigned i = 0; i < length_; ++i) {
+            uint32_t v = 0;
+            for (const Term* end = terms_.data() + ends_[i]; t != end; ++t) {
+                const HeuristicCounters& r = t->complement ? x.complement : x.counters;
+                v += uint32_t(t->coefficient) * uint32_t(r.*(t->field));
+            }
+            out[i] = int32_t(v);
+        }
+    }
+    // What compareSequence of the two records returns, up to its size.
+    int compare(const int32_t* x, const int32_t* y) const {
+        for (unsigned i = 0; i < length_; ++i)
+            if (int r = int32_t(uint32_t(x[i]) - uint32_t(y[i])))
+                return r;
+        return 0;
+    }
+
+private:
+    struct Term {
+        int HeuristicCounters::*field;
+        int32_t coefficient;
+        bool complement;
+    };
+    bool usable_ = false;
+    unsigned length_ = 0;
+    std::vector<Term> terms_;
+    std::vector<uint32_t> ends_;  // per position, the end of its terms
 };
 
 // True when k names a comparison the heuristics know (0 to 16, 21, 29 to 31,

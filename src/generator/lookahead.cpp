@@ -179,22 +179,34 @@ bool MODEL_GENERATOR::Impl::LookaheadPropagate() {
 // ---------------------------------------------------------------------------
 
 MODEL_GENERATOR::Impl::HeuristicPT::HeuristicPT(Impl& m, int size)
-    : gen(m), considerComplement(m.options.considerComplementaryPT), cacheSize(size) {
+    : gen(m),
+      considerComplement(m.options.considerComplementaryPT),
+      keys(m.options.heuristicSequence, m.options.combinationSequence, considerComplement,
+           m.g.costLevels != 0),
+      cacheSize(size) {
     // A cache that keeps nothing would hide every candidate and cut the
     // search short; it always keeps at least the best one.
     if (cacheSize < 1)
         cacheSize = 1;
 }
 
-void MODEL_GENERATOR::Impl::HeuristicPT::reserveOnce() {
-    // One createPTs fills the cache with each literal at most once, so it
-    // never holds more than two entries per atom, whatever --ptcache says.
-    size_t most = 2 * size_t(GINTERPRET::SIZE);
-    cache.reserve(std::min(size_t(cacheSize), most) + 1);
+unsigned MODEL_GENERATOR::Impl::HeuristicPT::takeSlot() {
+    if (!freeSlots.empty()) {
+        unsigned slot = freeSlots.back();
+        freeSlots.pop_back();
+        return slot;
+    }
+    // One createPTs offers each literal at most once, so the slots taken
+    // stay below two per atom and cacheSize + 1, whatever --ptcache says.
+    if (usedSlots == slots.size())
+        slots.emplace_back();
+    return usedSlots++;
 }
 
 bool MODEL_GENERATOR::Impl::HeuristicPT::atLeastAsGood(const HeuristicItem& x,
                                                        const HeuristicItem& y) const {
+    if (x.keyed && y.keyed)
+        return keys.compare(x.key.data(), y.key.data()) >= 0;
     int r = considerComplement && x.hasComplement && y.hasComplement
                 ? gen.comparator.compareSequence(x, y)
                 : gen.comparator.compareSequence(x.counters, y.counters);
@@ -204,12 +216,12 @@ bool MODEL_GENERATOR::Impl::HeuristicPT::atLeastAsGood(const HeuristicItem& x,
 void MODEL_GENERATOR::Impl::HeuristicPT::insertIntoCache(unsigned a, bool negative,
                                                          const HeuristicCounters* c,
                                                          const HeuristicCounters* cc) {
-    if (cache.capacity() == 0)
-        reserveOnce();
-    // The candidate is compared in a record kept for the purpose: most
-    // candidates rank below the last entry of a full cache and are dropped
-    // without building an entry.
-    HeuristicItem& item = candidate;
+    // The candidate is written into the spare slot: most candidates rank
+    // below the last entry of a full cache and leave it spare, and one that
+    // enters moves only slot numbers.
+    if (spare == kNoSlot)
+        spare = takeSlot();
+    HeuristicItem& item = slots[spare];
     item.atom = a;
     item.negative = negative;
     item.counters.assign(*c);
@@ -218,29 +230,38 @@ void MODEL_GENERATOR::Impl::HeuristicPT::insertIntoCache(unsigned a, bool negati
         item.complement.assign(*cc);
     else
         item.complement = HeuristicCounters(0);
-    if (!cache.empty() && atLeastAsGood(item, cache.back())) {
+    // the keys are those of the comparison atLeastAsGood would make
+    item.keyed = keys.usable() && item.hasComplement == considerComplement;
+    if (item.keyed)
+        keys.key(item, item.key.data());
+    if (!order.empty() && atLeastAsGood(item, slots[order.back()])) {
         size_t pos = 0;
-        while (pos < cache.size() && !atLeastAsGood(item, cache[pos]))
+        while (pos < order.size() && !atLeastAsGood(item, slots[order[pos]]))
             ++pos;
         if (itemCount == cacheSize) {
-            // the last entry leaves: its record takes the candidate's values
-            std::rotate(cache.begin() + pos, cache.end() - 1, cache.end());
-            cache[pos] = item;
+            // the last entry leaves: its slot is the next spare
+            unsigned out = order.back();
+            std::copy_backward(order.begin() + long(pos), order.end() - 1, order.end());
+            order[pos] = spare;
+            spare = out;
         } else {
-            cache.insert(cache.begin() + pos, item);
+            order.insert(order.begin() + long(pos), spare);
             ++itemCount;
+            spare = kNoSlot;
         }
         return;
     }
     if (itemCount < cacheSize) {
-        cache.push_back(item);
+        order.push_back(spare);
         ++itemCount;
+        spare = kNoSlot;
     }
 }
 
 void MODEL_GENERATOR::Impl::HeuristicPT::moveTo(std::vector<LevelCandidate>& out) {
     const bool choose = gen.options.canChooseComplementaryPT;
-    for (const HeuristicItem& item : cache) {
+    for (unsigned slot : order) {
+        const HeuristicItem& item = slots[slot];
         bool trueFirst =
             !(choose && item.hasComplement) || gen.comparator(item.counters, item.complement);
         out.push_back(LevelCandidate{item.atom, item.negative, trueFirst});
@@ -309,8 +330,7 @@ bool MODEL_GENERATOR::Impl::fillCandidates(size_t from) {
 }
 
 bool MODEL_GENERATOR::Impl::HeuristicPT::createPTs() {
-    itemCount = 0;
-    cache.clear();
+    clear();
     return walkAgain(false);
 }
 

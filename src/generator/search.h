@@ -553,16 +553,20 @@ public:
     bool HandlePT(unsigned a, bool negative, unsigned& found, unsigned& forced);
     void insertIntoCache(unsigned a, bool negative, const HeuristicCounters* counters,
                          const HeuristicCounters* complementCounters);
-    bool empty() const { return cache.empty(); }
-    const HeuristicItem& front() const { return cache.front(); }
+    bool empty() const { return order.empty(); }
+    const HeuristicItem& front() const { return slots[order.front()]; }
     void popFront() {
-        cache.erase(cache.begin());
+        freeSlots.push_back(order.front());
+        order.erase(order.begin());
         --itemCount;
     }
     bool noPT = false;
     int capacity() const { return cacheSize; }
     void clear() {
-        cache.clear();
+        order.clear();
+        freeSlots.clear();
+        usedSlots = 0;
+        spare = kNoSlot;
         itemCount = 0;
     }
     // Appends the entries, best first, as the search reads them, and
@@ -571,11 +575,22 @@ public:
 
 private:
     bool atLeastAsGood(const HeuristicItem& x, const HeuristicItem& y) const;
-    void reserveOnce();
     Impl& gen;
     const bool considerComplement;  // the generator's considerComplementaryPT
-    std::vector<HeuristicItem> cache;
-    HeuristicItem candidate;  // the record insertIntoCache compares
+    // The sequence's numbers, when they are linear forms: each candidate's
+    // key is made once, where it is offered, and compared by position.
+    const LinearKeys keys;
+    // The entries are records in `slots` that never move: `order` holds
+    // the cache's slots, best first, and `spare` the slot the next offered
+    // candidate is written into (kNoSlot: none taken yet).  An entry that
+    // enters takes its place in `order`; the one it pushes out of a full
+    // cache becomes the spare.  Slots from usedSlots on are not taken, and
+    // freeSlots holds those popFront gave back.
+    static constexpr unsigned kNoSlot = UINT_MAX;
+    unsigned takeSlot();
+    std::vector<HeuristicItem> slots;
+    std::vector<unsigned> order, freeSlots;
+    unsigned usedSlots = 0, spare = kNoSlot;
     // walkAgain: the possibly-true literals of a pass, 2 * atom (+ 1 when
     // negative), in the order of the atoms
     std::vector<unsigned> pts;

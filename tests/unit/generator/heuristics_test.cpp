@@ -129,6 +129,77 @@ TEST(Heuristics, CombinedCostComparisonsMatchTheBuiltRecords) {
     }
 }
 
+// Keys made once per record compare as the walk of the sequence does, for
+// every linear index (negated too), plain and with complements combined by
+// the kinds that keep the forms linear; other sequences have no keys.
+TEST(Heuristics, LinearKeysCompareAsTheSequence) {
+    struct Case {
+        std::vector<unsigned> sequence;
+        unsigned kind;
+    } cases[] = {
+        {{0, 2, 4, 15, 7, 8, 9, 10, 11}, 0},
+        {{0, 2, 4, 15, 7, 8, 9, 10, 11}, 4},
+        {{14, 29, 30, 31, 33, 34, 16}, 0},
+        {{1014, 1029, 1033, 2, 1034}, 4},
+        {{6, 1009, 21, 10, 1011, 15, 1000, 1016, 4}, 0},
+        {{31, 1030, 6, 1021, 1008, 1007, 14}, 4},
+    };
+    std::mt19937 rng(17);
+    auto record = [&]() {
+        HeuristicCounters c(0);
+        int* fields[] = {&c.mbtEliminated,      &c.mbt2Eliminated, &c.mbt3Eliminated,
+                         &c.mbtIntroduced,      &c.mbt2Introduced, &c.mbt3Introduced,
+                         &c.clausesSatisfied,   &c.pvcEliminated,  &c.pvcIntroduced,
+                         &c.undefinedEliminated};
+        for (int* f : fields)
+            *f = int(rng() % 4);
+        return c;
+    };
+    for (const Case& c : cases) {
+        std::vector<unsigned> kinds(c.sequence.size(), c.kind);
+        GreaterEqualHeuristic h(c.sequence, kinds);
+        for (bool combined : {false, true}) {
+            LinearKeys keys(c.sequence, kinds, combined, false);
+            ASSERT_TRUE(keys.usable());
+            ASSERT_EQ(keys.length(), c.sequence.size());
+            for (int round = 0; round < 2000; ++round) {
+                HeuristicItem x, y;
+                x.counters = record();
+                x.complement = record();
+                y.counters = record();
+                y.complement = record();
+                x.hasComplement = y.hasComplement = combined;
+                int kx[kLinearKeyLength], ky[kLinearKeyLength];
+                keys.key(x, kx);
+                keys.key(y, ky);
+                int expected =
+                    combined ? h.compareSequence(x, y) : h.compareSequence(x.counters, y.counters);
+                int got = keys.compare(kx, ky);
+                ASSERT_EQ((got > 0) - (got < 0), (expected > 0) - (expected < 0))
+                    << "kind " << c.kind << " combined " << combined << " round " << round;
+            }
+        }
+    }
+    struct Unusable {
+        std::vector<unsigned> sequence;
+        unsigned kind;
+        bool combined, costs;
+    } unusable[] = {
+        {{0, 1}, 0, false, false},                        // 1 compares only some pairs
+        {{12}, 0, false, false},                          // a sequence of its own
+        {{13}, 0, true, false},                           // not a linear form
+        {{0, 7}, 0, false, true},                         // costs
+        {{0, 2}, 1, true, false},                         // a product of the two records
+        {{0, 2}, 5, true, false},                         // one record picked by the sequence
+        {std::vector<unsigned>(17, 0), 0, false, false},  // longer than a key
+    };
+    for (const Unusable& u : unusable) {
+        std::vector<unsigned> kinds(u.sequence.size(), u.kind);
+        EXPECT_FALSE(LinearKeys(u.sequence, kinds, u.combined, u.costs).usable())
+            << u.sequence.size() << " " << u.kind;
+    }
+}
+
 TEST(Heuristics, SequencesAreValidatedWhenRead) {
     EXPECT_TRUE(validateHeuristicSequence({0, 2, 4, 15, 7, 8, 9, 10, 11, 1034, 21}));
     for (unsigned bad : {17u, 20u, 22u, 28u, 32u, 35u, 999u, 1017u}) {
