@@ -115,6 +115,19 @@ static const char* const kMySqlTakeLock =
     "SELECT GET_LOCK(CONCAT('velmor_registry_', MD5(COALESCE(DATABASE(), ''))), 0)";
 static const char* const kMySqlGiveLock =
     "SELECT RELEASE_LOCK(CONCAT('velmor_registry_', MD5(COALESCE(DATABASE(), ''))))";
+// A run's own lock: PostgreSQL's advisory lock of two numbers, the first
+// this system's, the second from the owner (the space of two-number keys
+// is apart from that of the registry's one number); MariaDB's named lock,
+// named after the database and the owner.
+static const char* const kPostgresTakeRunLock =
+    "SELECT CASE WHEN pg_try_advisory_lock(1986359148, ('x' || substr(md5(@OWNER@), 1, 8))::bit(32)::int) "
+    "THEN 1 ELSE 0 END";
+static const char* const kPostgresGiveRunLock =
+    "SELECT pg_advisory_unlock(1986359148, ('x' || substr(md5(@OWNER@), 1, 8))::bit(32)::int)";
+static const char* const kMySqlTakeRunLock =
+    "SELECT GET_LOCK(CONCAT('velmor_run_', MD5(CONCAT(COALESCE(DATABASE(), ''), ':', @OWNER@))), 0)";
+static const char* const kMySqlGiveRunLock =
+    "SELECT RELEASE_LOCK(CONCAT('velmor_run_', MD5(CONCAT(COALESCE(DATABASE(), ''), ':', @OWNER@))))";
 static const char* const kPostgresIndexes =
     "SELECT c.relname FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
     "WHERE n.nspname = current_schema() AND c.relkind IN ('i', 'I')";
@@ -186,6 +199,12 @@ void SqlDialect::adaptTo(const std::string& dbmsName) {
     giveRegistryLock = rules == &postgres ? kPostgresGiveLock
                        : rules == &mysql  ? kMySqlGiveLock
                                           : "";
+    takeRunLock = rules == &postgres ? kPostgresTakeRunLock
+                  : rules == &mysql  ? kMySqlTakeRunLock
+                                     : "";
+    giveRunLock = rules == &postgres ? kPostgresGiveRunLock
+                  : rules == &mysql  ? kMySqlGiveRunLock
+                                     : "";
     oneRunAtATime = rules == &sqlite;
     snapshotTransactions = rules == &mysql;
     tableMark = rules == &postgres ? TableMark::kCommentOn

@@ -116,6 +116,17 @@ struct SqlDialect {
     // belongs to its table, as on MariaDB).
     std::string takeRegistryLock;
     std::string giveRegistryLock;
+    // The lock a run's session holds from its start to its end, one per
+    // run owner ("host:pid"): the same two queries, each with kOwnerSlot
+    // where the owner's quoted text goes. A killed process's session lives
+    // on in the server until the statement it was running ends (a CREATE
+    // of MariaDB commits on its own, so a table may appear after its run
+    // has died): the next run takes this lock of a dead owner, and so
+    // waits for that session to end, before it looks at the owner's tables.
+    // Empty where the statements run inside the process (SQLite).
+    std::string takeRunLock;
+    std::string giveRunLock;
+    static constexpr const char* kOwnerSlot = "@OWNER@";
     bool oneRunAtATime = false;
     std::string indexNames;
     // A transaction reads the rows committed before its first read, and an

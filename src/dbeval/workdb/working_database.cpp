@@ -378,6 +378,8 @@ void WorkingDatabase::shareWith(const SqlDialect& forms, int waitSeconds) {
     oneRunAtATime = forms.oneRunAtATime;
     stepsApart = forms.snapshotTransactions;
     indexNames = forms.indexNames;
+    takeRunLock = forms.takeRunLock;
+    giveRunLock = forms.giveRunLock;
     tableMark = forms.tableMark;
     wait = std::chrono::seconds(waitSeconds);
 }
@@ -425,6 +427,46 @@ WorkingDatabase::RegistryLock::RegistryLock(WorkingDatabase& owner, Failure fail
             db.pause();
         else
             std::this_thread::sleep_for(kPause);
+    }
+}
+
+// The lock query of a run with owner of's text in its slot.
+static std::string withOwner(std::string query, const std::string& ownerText) {
+    const std::string slot = SqlDialect::kOwnerSlot;
+    for (size_t at = query.find(slot); at != std::string::npos;
+         at = query.find(slot, at + ownerText.size()))
+        query.replace(at, slot.size(), ownerText);
+    return query;
+}
+
+int WorkingDatabase::tryRunLock(const std::string& of) {
+    DBQuery q(db, withOwner(takeRunLock, value(of)), 1, DBQuery::kReport);
+    if (q.fetch() != 1)
+        return -1;
+    return std::string(q[0]) == "1" ? 1 : 0;
+}
+
+void WorkingDatabase::awaitRunLock(const std::string& of, bool keep) {
+    if (takeRunLock.empty())
+        return;
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    for (;;) {
+        const int taken = tryRunLock(of);
+        if (taken < 0)
+            fail("The evaluation stops: the working database did not give the lock of a run.");
+        if (taken == 1)
+            break;
+        if (std::chrono::steady_clock::now() >= deadline)
+            fail(
+                "The working database still runs the statements of the run " + of +
+                ", which has ended, after " + std::to_string(wait.count()) +
+                (wait.count() == 1 ? " second" : " seconds") +
+                ", the longest this run waits (-DBWait=): try again when the server has ended them.");
+        pause();
+    }
+    if (!keep) {
+        DBQuery give(db, withOwner(giveRunLock, value(of)), 1, DBQuery::kQuiet);
+        give.fetch();
     }
 }
 
@@ -724,6 +766,9 @@ void WorkingDatabase::prepare() {
         limit = SqlStatementGenerator::MaxNameLength;
     if (oneRunAtATime)
         holdDatabase();
+    // Held before this run writes its first row of the registry: a later
+    // run that finds the rows of this one dead waits for this session.
+    awaitRunLock(owner, true);
     {
         // The names present are read under the lock too: a run beside this
         // one records a table (under the lock) before it makes it, so every
@@ -768,6 +813,12 @@ void WorkingDatabase::recoverDeadRuns() {
         fail("The registry " + std::string(registryTable) +
              " of the working database cannot be read.");
     const std::string host = hostName();
+    // A killed run's session may still be running its last statement (a
+    // CREATE, a rename) in the server: the tables are listed once the
+    // sessions of the dead runs have ended.
+    for (const auto& owner : rows)
+        if (!ownerAlive(owner.first, host))
+            awaitRunLock(owner.first, false);
     bool listed = false;
     const std::vector<std::string> present = db.tableNames(&listed);
     auto isPresent = [&](const std::string& t) {

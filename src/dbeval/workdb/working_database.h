@@ -48,6 +48,10 @@
 //    once: the clean-up runs (the hook the engine set), then the evaluation
 //    ends (EvaluationFailed) with the signal still noted, and the guard of
 //    the pipeline ends the process by it when it lets go.
+//  - From prepare() to the end of the connection the run's session holds
+//    a lock of its own (SqlDialect::takeRunLock), and a run looks at a
+//    dead run's tables only once it could take that run's lock: no
+//    statement of the dead run is still running in the server then.
 //  - The registry goes last: a clean-up that cannot drop a table of the run
 //    keeps the run's rows there for the next run, and says so. It goes only
 //    while no run has a row in it, under the lock of the registry, and no
@@ -317,6 +321,7 @@ private:
     size_t limit = 0;
     // What shareWith was given.
     std::string takeLock, giveLock, indexNames;
+    std::string takeRunLock, giveRunLock;
     bool oneRunAtATime = false;
     bool stepsApart = false;  // snapshotTransactions
     SqlDialect::TableMark tableMark = SqlDialect::TableMark::kNone;
@@ -334,6 +339,16 @@ private:
     std::string settleDeferredIndexes(const std::string& text, bool mayFill);
     // run() without the deferred indexes.
     bool runNow(const std::string& statement, Need need);
+
+    // The lock of the session of the run of owner of (see
+    // SqlDialect::takeRunLock) asked for once: 1 taken, 0 held by another
+    // session, -1 the query failed.
+    int tryRunLock(const std::string& of);
+    // Waits, at most the wait, until the lock of the run of owner of can
+    // be taken: keeps it (keep, this run's own) or gives it back at once
+    // (a dead run's, whose session has then ended). A no-op where the
+    // server has no such lock.
+    void awaitRunLock(const std::string& of, bool keep);
 
     // The lock of the registry for the life of the object, waited for at
     // most the wait; a no-op where the server has none. When it cannot be

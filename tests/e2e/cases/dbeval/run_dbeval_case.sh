@@ -18,8 +18,9 @@
 #   NAME.workdir names of files put into the working folder before the run
 #   NAME.sh      a bash script run in place of the program, in the working
 #                folder, with the arguments of the run (the program last);
-#                it finds VELMOR, DBTOOL, DB_USER, DB_PASSWORD and
-#                LIST_TABLES (the query that lists the tables) set; its
+#                it finds VELMOR, DBTOOL, DB_USER, DB_PASSWORD,
+#                LIST_TABLES (the query that lists the tables) and
+#                DB_BACKEND (sqlite, pg or maria) set; its
 #                exit code 77 skips the case
 # The data source "dbsupport" (the default working database, used when
 # there is no NAME.typ) and @DSN@ both name the case's own database;
@@ -96,7 +97,7 @@ if [ -n "$workdir" ]; then
 fi
 script=$(pick sh)
 if [ -n "$script" ]; then
-  (cd "$tmp" && VELMOR=$velmor DBTOOL=$dbtool DB_USER=$user DB_PASSWORD=$password LIST_TABLES=$list \
+  (cd "$tmp" && VELMOR=$velmor DBTOOL=$dbtool DB_USER=$user DB_PASSWORD=$password LIST_TABLES=$list DB_BACKEND=$backend \
      bash "$dir/$script" "${args[@]}" "$name.dl" </dev/null >"$tmp/out" 2>"$tmp/err")
   code=$?
   # exit code 77: the script cannot run here (a sanitizer build)
