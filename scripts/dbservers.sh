@@ -4,7 +4,9 @@
 #
 #   dbservers.sh run [DIR] -- COMMAND...   start both servers, run COMMAND with
 #                                          the configuration, stop the servers
-#                                          however COMMAND ends
+#                                          however COMMAND ends (without DIR:
+#                                          a fresh folder in memory where
+#                                          there is room, see private_root)
 #   dbservers.sh start DIR                 start both servers, write DIR/odbc
 #   dbservers.sh stop DIR                  stop the servers started in DIR
 #   dbservers.sh embedded DIR              write DIR/odbc with SQLite data
@@ -39,9 +41,11 @@ db_name=velmor
 
 sql_dir=$(cd "$(dirname "$0")/../src/dbeval/workdb/lists" && pwd -P)
 
-# The settings that keep the servers off the disk's sync (see above).
+# The settings that keep the servers off the disk's sync (see above; and
+# private_root). MariaDB keeps every table in one file (no file made and
+# synced per table) and does not sync a table's definition file.
 pg_unsynced="-c fsync=off -c synchronous_commit=off -c full_page_writes=off"
-maria_unsynced="--innodb-flush-method=nosync --innodb-flush-log-at-trx-commit=0 --innodb-doublewrite=0 --sync-binlog=0"
+maria_unsynced="--innodb-file-per-table=0 --sync-frm=0 --innodb-flush-method=nosync --innodb-flush-log-at-trx-commit=0 --innodb-doublewrite=0 --sync-binlog=0"
 
 die() { echo "dbservers: $*" >&2; exit 1; }
 
@@ -266,6 +270,21 @@ start_all() {
 
 absolute() { mkdir -p "$1" && (cd "$1" && pwd -P); }
 
+# Where run makes its folder: in memory (/dev/shm) where that is a tmpfs
+# with room, else /tmp. MariaDB waits for the disk at every CREATE and
+# DROP (its log of table changes is synced whatever the settings above
+# say), and the database tests make and drop thousands of tables: on a
+# loaded disk each took about 90 ms, and a test of many tables ran past
+# its time limit; in memory each takes about 1 ms.
+private_root() {
+  local free
+  if [ -w /dev/shm ] && [ "$(stat -f -c %T /dev/shm 2>/dev/null)" = tmpfs ]; then
+    free=$(df -Pk /dev/shm | awk 'NR == 2 { print $4 }')
+    if [ "${free:-0}" -ge $((4 * 1024 * 1024)) ]; then echo /dev/shm; return; fi
+  fi
+  echo /tmp
+}
+
 cmd=${1:-}
 [ $# -gt 0 ] && shift
 case "$cmd" in
@@ -298,7 +317,7 @@ EOF
     [ $# -gt 0 ] && [ "$1" = "--" ] && shift
     [ $# -gt 0 ] || die "usage: dbservers.sh run [DIR] -- COMMAND..."
     if [ -z "$dir" ]; then
-      dir=$(mktemp -d /tmp/velmor-db.XXXXXX)
+      dir=$(mktemp -d "$(private_root)/velmor-db.XXXXXX")
       remove=1
     else
       dir=$(absolute "$dir")
