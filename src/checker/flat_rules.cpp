@@ -1,5 +1,7 @@
 #include "checker/flat_rules.h"
 
+#include <atomic>
+
 #include "core/check.h"
 
 namespace velmor::checker {
@@ -30,19 +32,35 @@ FlatRules::FlatRules(const GRULES& rules) {
     }
     rules_ = PartedLists{atoms_.data(), atomBounds_.data(), 3, rules.size()};
 
-    occBounds_.assign((std::size_t)atoms + 1, 0);
-    for (std::size_t i = 0; i < rules.size(); ++i)
-        for (uint32_t a : positive(i))
-            ++occBounds_[a + 1];
-    for (uint32_t a = 0; a < atoms; ++a)
-        occBounds_[a + 1] += occBounds_[a];
-    occ_.resize(occBounds_[atoms]);
+    // Per atom three parts: the rules with it in the head, in the positive
+    // body, in the negative body; bound k * 3 + p starts part p of atom k.
+    occBounds_.assign(3 * (std::size_t)atoms + 1, 0);
+    auto each = [&](auto visit) {
+        for (std::size_t i = 0; i < rules.size(); ++i) {
+            for (uint32_t a : head(i))
+                visit(a, 0u, i);
+            for (uint32_t a : positive(i))
+                visit(a, 1u, i);
+            for (uint32_t a : negative(i))
+                visit(a, 2u, i);
+        }
+    };
+    each([&](uint32_t a, unsigned p, std::size_t) { ++occBounds_[3 * (std::size_t)a + p + 1]; });
+    for (std::size_t k = 1; k < occBounds_.size(); ++k)
+        occBounds_[k] += occBounds_[k - 1];
+    occ_.resize(occBounds_.back());
     std::vector<uint32_t> fill(occBounds_.begin(), occBounds_.end() - 1);
-    for (std::size_t i = 0; i < rules.size(); ++i)
-        for (uint32_t a : positive(i))
-            occ_[fill[a]++] = (uint32_t)i;
-    occurrences_ = PartedLists{occ_.data(), occBounds_.data(), 1, atoms};
-    positivePart_ = 0;
+    each([&](uint32_t a, unsigned p, std::size_t i) {
+        occ_[fill[3 * (std::size_t)a + p]++] = (uint32_t)i;
+    });
+    occurrences_ = PartedLists{occ_.data(), occBounds_.data(), 3, atoms};
+    parts_ = OccurrenceParts{};
+    key_ = newKey();
+}
+
+uint64_t FlatRules::newKey() {
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
 }
 
 }  // namespace velmor::checker

@@ -5,15 +5,18 @@
 // numbers from them.  FlatRules reads them from lists of numbers cut into a
 // fixed number of parts per owner (the layout the model generator keeps for
 // its propagation): per rule three parts, its head atoms, its positive body
-// atoms and its negative body atoms; per atom, among its parts, one with
-// the rules that hold the atom in their positive body, once per occurrence.
-// A FlatRules either looks at such lists kept by its caller (the model
-// generator's, nothing copied) or makes its own from the rules.  A rule
-// without a head is a rule with an empty head.
+// atoms and its negative body atoms; per atom, among its parts, three with
+// the rules that hold the atom in their head, in their positive body and in
+// their negative body, once per occurrence.  A FlatRules either looks at
+// such lists kept by its caller (the model generator's, nothing copied) or
+// makes its own from the rules.  A rule without a head is a rule with an
+// empty head.  Its key names the lists: the checks keep records per rule
+// between calls (checker/rule_memo.h) and trust them only for the same key.
 //
 // Invariants: rule i of the flat form is rule i of the program, its atoms in
 // the program's order; the lists looked at are not changed while the
-// FlatRules is in use.
+// FlatRules is in use, nor while any FlatRules with their key is; a key is
+// never given to other lists (newKey hands out each number once).
 #pragma once
 
 #include <cstddef>
@@ -35,16 +38,28 @@ public:
         std::size_t owners = 0;
     };
 
-    // A view of the rules (three parts per rule) and of the positive body
-    // occurrences (part `positivePart` of each atom).
-    FlatRules(PartedLists rules, PartedLists occurrences, unsigned positivePart)
-        : rules_(rules), occurrences_(occurrences), positivePart_(positivePart) {}
-    // Its own lists, made from the rules.
+    // Which part of an atom's occurrences holds the rules with the atom in
+    // the head, in the positive body, in the negative body.
+    struct OccurrenceParts {
+        unsigned head = 0, positive = 1, negative = 2;
+    };
+
+    // A view of the rules (three parts per rule) and of their occurrences,
+    // named by `key` (from newKey, taken anew whenever the lists change).
+    FlatRules(PartedLists rules, PartedLists occurrences, OccurrenceParts parts, uint64_t key)
+        : rules_(rules), occurrences_(occurrences), parts_(parts), key_(key) {}
+    // Its own lists, made from the rules, with a key of their own.
     explicit FlatRules(const GRULES& rules);
     FlatRules(const FlatRules&) = delete;
     FlatRules& operator=(const FlatRules&) = delete;
     // A view of the same lists (valid while this FlatRules lives).
-    FlatRules view() const { return FlatRules(rules_, occurrences_, positivePart_); }
+    FlatRules view() const { return FlatRules(rules_, occurrences_, parts_, key_); }
+
+    // A number no lists were named by before.
+    static uint64_t newKey();
+    uint64_t key() const { return key_; }
+    // One more than the greatest atom number the occurrences cover.
+    std::size_t atoms() const { return occurrences_.owners; }
 
     // A range of atom or rule numbers.
     struct Atoms {
@@ -69,12 +84,10 @@ public:
         return false;
     }
     // The rules with atom a in the positive body, a rule once per
-    // occurrence.
-    Atoms positiveOccurrences(unsigned a) const {
-        if (a >= occurrences_.owners)
-            return Atoms{nullptr, nullptr};
-        return part(occurrences_, a, positivePart_);
-    }
+    // occurrence; the same of the head and of the negative body.
+    Atoms positiveOccurrences(unsigned a) const { return occurrences(a, parts_.positive); }
+    Atoms headOccurrences(unsigned a) const { return occurrences(a, parts_.head); }
+    Atoms negativeOccurrences(unsigned a) const { return occurrences(a, parts_.negative); }
 
 private:
     static Atoms part(const PartedLists& l, std::size_t owner, unsigned p) {
@@ -82,8 +95,15 @@ private:
         return Atoms{l.items + b[0], l.items + b[1]};
     }
 
+    Atoms occurrences(unsigned a, unsigned p) const {
+        if (a >= occurrences_.owners)
+            return Atoms{nullptr, nullptr};
+        return part(occurrences_, a, p);
+    }
+
     PartedLists rules_, occurrences_;
-    unsigned positivePart_ = 0;
+    OccurrenceParts parts_;
+    uint64_t key_ = 0;
     // the lists of a FlatRules made from the rules
     std::vector<uint32_t> atoms_, atomBounds_, occ_, occBounds_;
 };

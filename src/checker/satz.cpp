@@ -49,7 +49,7 @@ struct Cursor {
 class Engine {
 public:
     bool solve(int nbVar, const std::vector<int>& inLits, const std::vector<int>& inStart,
-               std::vector<char>* model);
+               std::vector<char>* model, bool clean);
     Counters counters;
 
 private:
@@ -106,7 +106,8 @@ private:
     const int* trueBegin(int v, int val) const { return falseBegin(v, 1 - val); }
     const int* trueEnd(int v, int val) const { return falseEnd(v, 1 - val); }
 
-    int build(int nbVar, const std::vector<int>& inLits, const std::vector<int>& inStart);
+    int build(int nbVar, const std::vector<int>& inLits, const std::vector<int>& inStart,
+              bool clean);
     int assignPermanent(int v, int val, signed char rest);
     int unitclause_process();
     void dpl();
@@ -135,7 +136,8 @@ private:
 // propagates the unit clauses at the root.  Returns -1 when the instance is
 // already unsatisfiable (an empty clause, a literal out of range or a root
 // conflict), 1 otherwise.
-int Engine::build(int nbVar, const std::vector<int>& inLits, const std::vector<int>& inStart) {
+int Engine::build(int nbVar, const std::vector<int>& inLits, const std::vector<int>& inStart,
+                  bool clean) {
     NB_VAR = nbVar;
     const std::size_t nv = (std::size_t)nbVar;
     var_current_value.assign(nv, FALSE_V);
@@ -151,25 +153,38 @@ int Engine::build(int nbVar, const std::vector<int>& inLits, const std::vector<i
     nb_neg_clause_of_length2.assign(nv, 0);
     nb_neg_clause_of_length3.assign(nv, 0);
     test_flag.assign(nv, 0);
-    mark.assign(nv, -1);
 
     // Literal lists; repeated literals are merged and tautologies dropped.
     // Written through indices into storage sized for the whole input (the
     // kept clauses never hold more literals than the input), cut to size at
     // the end.  The loops below work through local pointers: a store into
     // an int table could otherwise alias the members and force reloads.
-    const std::size_t nIn = inStart.empty() ? 0 : inStart.size() - 1;
+    std::size_t nIn = inStart.empty() ? 0 : inStart.size() - 1;
     lit_off.resize(nIn + 1);
     lits.resize(inLits.size());
     int* off = lit_off.data();
     int* out = lits.data();
-    int* marks = mark.data();
     const int* in = inLits.data();
     const int* inOff = inStart.data();
-    const unsigned range = 2u * unsigned(nbVar);
     off[0] = 0;
     int nKept = 0;
     int nLits = 0;
+    if (clean) {
+        for (std::size_t j = 0; j < nIn; ++j) {
+            const int* q = in + inOff[j];
+            const int* clEnd = in + inOff[j + 1];
+            if (q == clEnd)
+                return -1;
+            for (; q != clEnd; ++q)
+                out[nLits++] = *q > 0 ? *q - 1 : nbVar - *q - 1;
+            off[++nKept] = nLits;
+        }
+        nIn = 0;  // nothing left for the checking loop
+    } else {
+        mark.assign(nv, -1);
+    }
+    int* marks = mark.data();
+    const unsigned range = 2u * unsigned(nbVar);
     for (std::size_t j = 0; j < nIn; ++j) {
         const int* clBegin = in + inOff[j];
         const int* clEnd = in + inOff[j + 1];
@@ -800,7 +815,7 @@ int Engine::choose_and_instantiate_variable_in_clause() {
 }
 
 bool Engine::solve(int nbVar, const std::vector<int>& inLits, const std::vector<int>& inStart,
-                   std::vector<char>* model) {
+                   std::vector<char>* model, bool clean) {
     counters = Counters();
     conflict_pending = false;
     if (nbVar < 0)
@@ -809,7 +824,7 @@ bool Engine::solve(int nbVar, const std::vector<int>& inLits, const std::vector<
     CLAUSE_STACK.fill = MANAGEDCLAUSE_STACK.fill = 0;
 
     bool sat = false;
-    if (build(nbVar, inLits, inStart) == 1) {
+    if (build(nbVar, inLits, inStart, clean) == 1) {
         MANAGEDCLAUSE_STACK.fill = VARIABLE_STACK.fill = CLAUSE_STACK.fill = 0;
         T_SEUIL = NB_VAR / 6;
         dpl();
@@ -831,8 +846,8 @@ Engine& engine() {
 }  // namespace
 
 bool solve(int nbVar, const std::vector<int>& lits, const std::vector<int>& start,
-           std::vector<char>* model) {
-    return engine().solve(nbVar, lits, start, model);
+           std::vector<char>* model, bool clean) {
+    return engine().solve(nbVar, lits, start, model, clean);
 }
 
 bool solve(int nbVar, const std::vector<std::vector<int> >& clauses, std::vector<char>* model) {
@@ -841,7 +856,7 @@ bool solve(int nbVar, const std::vector<std::vector<int> >& clauses, std::vector
         lits.insert(lits.end(), c.begin(), c.end());
         start.push_back((int)lits.size());
     }
-    return engine().solve(nbVar, lits, start, model);
+    return engine().solve(nbVar, lits, start, model, false);
 }
 
 const Counters& lastCounters() { return engine().counters; }

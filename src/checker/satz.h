@@ -44,9 +44,11 @@ namespace satz {
 bool solve(int nbVar, const std::vector<std::vector<int> >& clauses, std::vector<char>* model);
 // The same over clauses in one flat array: clause j is lits[start[j]] up to
 // lits[start[j + 1] - 1]; `start` holds one entry more than there are
-// clauses (or is empty for none).
+// clauses (or is empty for none).  `clean` promises that every literal is in
+// range and that no clause holds a variable twice (the check and the merge
+// of repeated literals are then skipped; an empty clause still decides).
 bool solve(int nbVar, const std::vector<int>& lits, const std::vector<int>& start,
-           std::vector<char>* model);
+           std::vector<char>* model, bool clean = false);
 
 // Counters of the last call, for tests and statistics.
 struct Counters {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "checker/rule_memo.h"
 #include "checker/satz.h"
 #include "core/check.h"
 
@@ -23,6 +24,7 @@ struct Scratch {
     std::vector<unsigned> waiting;  // flat fixpoint, per rule: as pending, 0 when not waiting
     std::vector<int> varNumber;     // per atom: variable number (from 1), 0 for none
     RecentModels recent;            // unfounded sets the search found lately
+    RuleMemo memo;                  // the flat rules' records between checks
 
     // Between two fixpoints no atom has an occurrence and no rule waits:
     // each call resets only the entries it set.
@@ -272,77 +274,56 @@ void FixpointR(const TPROGRAM<GRULE>& rules, const GINTERPRET& I, GATOMSET& X, u
     fixpoint(ObjectRules<TPROGRAM<GRULE> >{rules}, I, X, count);
 }
 
-// The same fixpoint over the flat rules: the positive body occurrences are
-// the flat form's own, so the counts are kept per rule (0 for a rule not
-// waiting, the table only as long as the last rule that waited) and no
-// occurrence list is built; a rule whose count reaches 0 supports its one
-// true head atom, read again from the rule.
+// The same fixpoint over the flat rules, started from the rules' support
+// records (checker/rule_memo.h): the positive body occurrences are the flat
+// form's own, so the counts are kept per rule (0 for a rule not waiting, the
+// table only as long as the last rule that waited) and no occurrence list
+// is built; a rule whose count reaches 0 supports its one true head atom.
 void FixpointR(const FlatRules& rules, const GINTERPRET& I, GATOMSET& X, unsigned& count) {
     if (count == 0)
         return;
     Scratch& s = scratch();
+    s.memo.refreshSupport(rules, I, X);
+    const RuleMemo::Support* support = s.memo.supports();
     const size_t n = rules.size();
-    s.touched.clear();
-    s.queue.clear();
-    const TruthValue* values = I.values.data();
-    uint8_t* inX = X.flags.data();
-    for (size_t i = 0; i < n; ++i) {
-        unsigned trueHeads = 0, h = 0;
-        for (unsigned a : rules.head(i)) {
-            if (trueAt(values, a)) {
-                ++trueHeads;
-                h = a;
-            }
-        }
-        if (trueHeads != 1 || !inX[h])
-            continue;
-        bool bodyTrue = true;
-        for (unsigned a : rules.negative(i))
-            if (trueAt(values, a)) {
-                bodyTrue = false;
-                break;
-            }
-        if (!bodyTrue)
-            continue;
-        unsigned inside = 0;
-        for (unsigned a : rules.positive(i)) {
-            if (falseAt(values, a)) {
-                bodyTrue = false;
-                break;
-            }
-            inside += inX[a];
-        }
-        if (!bodyTrue)
-            continue;
-        if (inside == 0) {
-            s.queue.push_back(h);
-            continue;
-        }
-        if (s.waiting.size() <= i)
-            s.waiting.resize(i + 1 > 2 * s.waiting.size() ? i + 1 : 2 * s.waiting.size(), 0);
-        s.waiting[i] = inside;
-        s.touched.push_back((unsigned)i);
-    }
+    // A rule enters the queue at most once (at the start or when its count
+    // reaches 0) and waits at most once: n entries suffice for both lists.
+    if (s.queue.size() < n)
+        s.queue.resize(n);
+    if (s.touched.size() < n)
+        s.touched.resize(n);
+    if (s.waiting.size() < n)
+        s.waiting.resize(n, 0);
+    unsigned* queue = s.queue.data();
+    unsigned* touched = s.touched.data();
     unsigned* waiting = s.waiting.data();
-    const size_t waitingSize = s.waiting.size();
-    for (size_t q = 0; q < s.queue.size(); ++q) {
-        const unsigned h = s.queue[q];
+    size_t queued = 0, waits = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const RuleMemo::Support& r = support[i];
+        if (r.head == 0)
+            continue;
+        if (r.inside == 0) {
+            queue[queued++] = r.head - 1;
+            continue;
+        }
+        waiting[i] = r.inside;
+        touched[waits++] = (unsigned)i;
+    }
+    uint8_t* inX = X.flags.data();
+    for (size_t q = 0; q < queued; ++q) {
+        const unsigned h = queue[q];
         if (!inX[h])
             continue;
         inX[h] = 0;
         --count;
         for (unsigned r : rules.positiveOccurrences(h)) {
-            if (r >= waitingSize || waiting[r] == 0 || --waiting[r] != 0)
+            if (r >= n || waiting[r] == 0 || --waiting[r] != 0)
                 continue;
-            for (unsigned a : rules.head(r))
-                if (trueAt(values, a)) {
-                    s.queue.push_back(a);
-                    break;
-                }
+            queue[queued++] = support[r].head - 1;
         }
     }
-    for (unsigned r : s.touched)
-        waiting[r] = 0;
+    for (size_t k = 0; k < waits; ++k)
+        waiting[touched[k]] = 0;
     VELMOR_CHECK(s.clean(), "the fixpoint leaves its scratch tables clean");
     VELMOR_CHECK(count == X.count(), "a candidate set's count is its number of members");
 }
@@ -485,6 +466,9 @@ void numberVariables(const GATOMSET& X, const std::vector<unsigned>* domain,
         s.varNumber[atomOf[k]] = (int)k + 1;
 }
 
+bool decideGuess(const std::vector<unsigned>& atomOf, const std::vector<int>& lits,
+                 const std::vector<int>& start, bool clean, GATOMSET* out);
+
 template <class VIEW>
 bool searchGuess(const VIEW& rules, const GINTERPRET& I, const GATOMSET& S, const GATOMSET& X,
                  GATOMSET* out, const std::vector<unsigned>* domain) {
@@ -526,11 +510,20 @@ bool searchGuess(const VIEW& rules, const GINTERPRET& I, const GATOMSET& S, cons
         }
     }
     lits.resize(used);
+    return decideGuess(atomOf, lits, start, false, out);
+}
+
+// The verdict on the guess clauses over the variables of atomOf (numbered in
+// the scratch table, cleared on return): a recent unfounded set, else the
+// search; `clean` as satz::solve takes it.
+bool decideGuess(const std::vector<unsigned>& atomOf, const std::vector<int>& lits,
+                 const std::vector<int>& start, bool clean, GATOMSET* out) {
+    Scratch& s = scratch();
     static std::vector<char> model;
     const int nbVar = (int)atomOf.size();
     bool sat = s.recent.find(s.varNumber, nbVar, lits, start, model);
     if (!sat) {
-        sat = satz::solve(nbVar, lits, start, &model);
+        sat = satz::solve(nbVar, lits, start, &model, clean);
         if (sat)
             s.recent.remember(atomOf, model);
     }
@@ -561,7 +554,52 @@ bool SearchUnfoundedSet(const TPROGRAM<GRULE>& rules, const GINTERPRET& I, const
 
 bool SearchUnfoundedSet(const FlatRules& rules, const GINTERPRET& I, const GATOMSET& S,
                         const GATOMSET& X, GATOMSET* out, const std::vector<unsigned>* domain) {
-    return searchGuess(rules, I, S, X, out, domain);
+    if (domain != nullptr)
+        return searchGuess(rules, I, S, X, out, domain);
+    // The clauses of searchGuess, in its order, read from the rules' clause
+    // records: every atom of X has a variable, so each record's atoms do,
+    // and a record holds no atom twice and no complementary pair.
+    static std::vector<unsigned> atomOf;
+    static std::vector<int> lits, start;
+    Scratch& s = scratch();
+    s.memo.refreshClauses(rules, I, X);
+    numberVariables(X, nullptr, atomOf);
+    lits.clear();
+    start.assign(1, 0);
+    for (size_t k = 0; k < atomOf.size(); ++k)
+        if (S.flags[atomOf[k]])
+            lits.push_back((int)k + 1);
+    start.push_back((int)lits.size());
+    const size_t n = rules.size();
+    const int* varNumber = s.varNumber.data();
+    const uint32_t* atoms = s.memo.clauseAtoms();
+    const uint32_t* starts = s.memo.clauseStarts();
+    const int* lengths = s.memo.clauseLengths();
+    // room for every rule's clause at its longest
+    size_t used = lits.size();
+    lits.resize(used + starts[n]);
+    start.resize(n + 2);
+    int* lit = lits.data();
+    int* bound = start.data();
+    size_t clauses = 1;
+    for (size_t i = 0; i < n; ++i) {
+        const int length = lengths[i];
+        if (length < 0)
+            continue;
+        const uint32_t* c = atoms + starts[i];
+        int* to = lit + used;
+        for (int k = 0; k < length; ++k) {
+            const uint32_t code = c[k];
+            const int v = varNumber[code & ~RuleMemo::kHeadBit];
+            const int negative = -int(code >> 31);  // 0 or -1
+            to[k] = (v ^ negative) - negative;
+        }
+        used += (size_t)length;
+        bound[++clauses] = (int)used;
+    }
+    start.resize(clauses + 1);
+    lits.resize(used);
+    return decideGuess(atomOf, lits, start, true, out);
 }
 
 }  // namespace velmor::checker

@@ -673,7 +673,11 @@ velmor::checker::FlatRules MODEL_GENERATOR::Impl::checkerFlatRules() {
         return FlatRules::PartedLists{l.itemData(), l.boundData(), l.partsPerOwner(), l.owners()};
     };
     if (ruleAtoms.owners() == rules.size() && flat.owners() != 0)
-        return FlatRules(lists(ruleAtoms), lists(flat), FlatOccurrences::kBodyRules);
+        return FlatRules(
+            lists(ruleAtoms), lists(flat),
+            FlatRules::OccurrenceParts{FlatOccurrences::kHead, FlatOccurrences::kBodyRules,
+                                       FlatOccurrences::kBodyRules + 1},
+            flatListsKey);
     if (!checkerRules)
         checkerRules = std::make_unique<FlatRules>(rules);
     return checkerRules->view();

@@ -91,6 +91,7 @@ bool MODEL_GENERATOR::Impl::initialiseLinearDataStructures(GINTERPRET& interp) {
     flat.finishPlacing();
     std::vector<uint32_t>().swap(headFront);
     buildFlatOccurrences();
+    flatListsKey = velmor::checker::FlatRules::newKey();
     return consistent;
 }
 
@@ -170,6 +171,7 @@ void MODEL_GENERATOR::Impl::freeLinearDataStructures() {
     aggregateAtomsOfFunction.clear();
     flat.clear();
     ruleAtoms.clear();
+    flatListsKey = velmor::checker::FlatRules::newKey();
     constraintAtoms.clear();
     weakAtoms.clear();
     aggregateElement.clear();

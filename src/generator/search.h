@@ -226,6 +226,9 @@ struct MODEL_GENERATOR::Impl {
     // of the occurrence lists, or where those are not built (a search that
     // keeps its own), a copy made at the first check.
     std::unique_ptr<velmor::checker::FlatRules> checkerRules;
+    // Names flat and ruleAtoms for the checker's records (FlatRules::newKey),
+    // taken anew whenever they are built or freed.
+    uint64_t flatListsKey = 0;
     velmor::checker::FlatRules checkerFlatRules();
     // The buffers every stability check of this search reuses.
     velmor::checker::CheckScratch checkScratch;

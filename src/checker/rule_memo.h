@@ -1,0 +1,90 @@
+// Records of the rules kept from one stability check to the next.
+//
+// How it works: the checks of a run look at interpretations that differ in
+// few atoms, and what the fixpoint and the guess program (checker/
+// unfounded.h) read of a rule depends only on the states of its own atoms:
+// whether each is true, false, a member of the candidate set X.  RuleMemo
+// keeps two records per rule of one FlatRules:
+//   - its support: the rule's one true head atom h when h is in X, no
+//     negative body atom is true and no positive body atom is false, with
+//     the number of its positive body atoms in X (FixpointR's start);
+//   - its guess clause: whether the rule constrains the unfounded subsets of
+//     X (constrainsUnfoundedSets) and, if so, the clause's atoms in the order
+//     the guess program writes them, its positive body atoms in X and then
+//     its true head atoms, each atom once (a repeated one keeps its first
+//     place), a head atom marked by kHeadBit.
+// A refresh reads every atom's state, compares it with the one it recorded
+// at its previous refresh, and recomputes the records of the rules of the
+// atoms whose state changed (the FlatRules' occurrence lists name them).
+// The two records are refreshed apart: the support with X before the
+// fixpoint, the clause with X after it.
+//
+// Invariants: after refreshSupport(rules, I, X) every rule's support record
+// is the one a walk over the rule in I and X computes, and after
+// refreshClauses every clause record is; the records are trusted only while
+// the FlatRules key, the number of rules and the number of atoms are those
+// of the previous refresh (anything else starts afresh, every rule
+// recomputed).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "checker/flat_rules.h"
+#include "core/interpret.h"
+
+namespace velmor::checker {
+
+class RuleMemo {
+public:
+    // A rule's support record: `head` is its true head atom plus one (0: the
+    // rule supports nothing), `inside` its positive body atoms in X.
+    struct Support {
+        uint32_t head = 0;
+        uint32_t inside = 0;
+    };
+    static constexpr uint32_t kHeadBit = 1u << 31;
+
+    void refreshSupport(const FlatRules& rules, const GINTERPRET& I, const GATOMSET& X);
+    const Support* supports() const { return supports_.data(); }
+
+    void refreshClauses(const FlatRules& rules, const GINTERPRET& I, const GATOMSET& X);
+    // The clause of rule i: its length, -1 when the rule constrains nothing.
+    int clauseLength(std::size_t i) const { return clauseLength_[i]; }
+    const uint32_t* clause(std::size_t i) const { return clauseAtoms_.data() + clauseStart_[i]; }
+    // Clause literals (heads with kHeadBit) of all rules, rule i's from
+    // clauseStart()[i]; clauseLengths()[i] as clauseLength(i).
+    const uint32_t* clauseAtoms() const { return clauseAtoms_.data(); }
+    const uint32_t* clauseStarts() const { return clauseStart_.data(); }
+    const int* clauseLengths() const { return clauseLength_.data(); }
+
+private:
+    // The atom states one kind of record was last computed from, and the
+    // rules whose record is out of date.
+    struct Tracker {
+        uint64_t key = 0;
+        std::size_t rules = 0;
+        std::size_t atoms = 0;
+        std::vector<uint8_t> state;  // per atom: kTrue | kFalse | kInX, kUnknown before
+        std::vector<uint8_t> stale;  // per rule: listed in staleRules
+        std::vector<uint32_t> staleRules;
+    };
+    // Brings the tracker to I and X; true when it started afresh.
+    bool track(Tracker& t, const FlatRules& rules, const GINTERPRET& I, const GATOMSET& X);
+    void markRules(Tracker& t, FlatRules::Atoms list);
+    void computeSupport(const FlatRules& rules, std::size_t i, const TruthValue* values,
+                        const uint8_t* inX);
+    void computeClause(const FlatRules& rules, std::size_t i, const TruthValue* values,
+                       const uint8_t* inX);
+
+    Tracker supportTracker_, clauseTracker_;
+    std::vector<Support> supports_;
+    std::vector<uint32_t> clauseStart_;  // per rule: room for its head and positive body
+    std::vector<uint32_t> clauseAtoms_;
+    std::vector<int> clauseLength_;
+    std::vector<uint32_t> seen_;  // per atom: the stamp of the clause that holds it
+    uint32_t stamp_ = 0;
+};
+
+}  // namespace velmor::checker
