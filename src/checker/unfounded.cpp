@@ -521,7 +521,7 @@ bool decideGuess(const std::vector<unsigned>& atomOf, const std::vector<int>& li
     Scratch& s = scratch();
     static std::vector<char> model;
     const int nbVar = (int)atomOf.size();
-    bool sat = s.recent.find(s.varNumber, nbVar, lits, start, model);
+    bool sat = s.recent.find(atomOf, lits, start, model);
     if (!sat) {
         sat = satz::solve(nbVar, lits, start, &model, clean);
         if (sat)

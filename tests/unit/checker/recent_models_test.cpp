@@ -49,6 +49,16 @@ std::vector<char> modelOf(const std::vector<unsigned>& set, const std::vector<in
     return m;
 }
 
+// The atoms of variables 1..nbVar under a numbering (varNumber[a] is the
+// variable of atom a, 0 for none; every variable has an atom).
+std::vector<unsigned> atomsOf(const std::vector<int>& varNumber, int nbVar) {
+    std::vector<unsigned> atomOf((size_t)nbVar, 0);
+    for (size_t a = 0; a < varNumber.size(); ++a)
+        if (varNumber[a] > 0 && varNumber[a] <= nbVar)
+            atomOf[(size_t)varNumber[a] - 1] = (unsigned)a;
+    return atomOf;
+}
+
 // Keeps the set of atoms as a model found over variables numbered by atomOf.
 void keep(RecentModels& r, const std::vector<unsigned>& atomOf, const std::vector<unsigned>& set) {
     std::vector<char> m(atomOf.size() + 1, 0);
@@ -88,7 +98,7 @@ TEST(RecentModels, HitsOnlyOnModels) {
             varNumber[(size_t)v - 1] = v;
         std::vector<char> model;
         const Flat f(c.cnf);
-        EXPECT_EQ(r.find(varNumber, c.nbVar, f.lits, f.start, model), c.hit) << c.name;
+        EXPECT_EQ(r.find(atomsOf(varNumber, c.nbVar), f.lits, f.start, model), c.hit) << c.name;
         if (c.hit) {
             EXPECT_EQ(model, modelOf(c.kept, varNumber, c.nbVar)) << c.name;
             EXPECT_TRUE(satisfies(c.cnf, model)) << c.name;
@@ -97,7 +107,7 @@ TEST(RecentModels, HitsOnlyOnModels) {
     RecentModels empty;
     std::vector<char> model;
     const Flat none(CNF{});
-    EXPECT_FALSE(empty.find({0, 1}, 1, none.lits, none.start, model)) << "nothing kept";
+    EXPECT_FALSE(empty.find({0}, none.lits, none.start, model)) << "nothing kept";
 }
 
 // The clauses that exactly set {a}: variable a + 1 true, every other false.
@@ -123,7 +133,7 @@ TEST(RecentModels, DropsTheLeastRecentlyUsed) {
     std::vector<char> model;
     auto finds = [&](unsigned a) {
         const Flat f(exactly(a, n));
-        return r.find(varNumber, n, f.lits, f.start, model);
+        return r.find(atomsOf(varNumber, n), f.lits, f.start, model);
     };
     ASSERT_TRUE(finds(0));  // {0} is now the most recent; {1} the least
     keep(r, atomOf, {(unsigned)RecentModels::CAPACITY});
@@ -137,7 +147,8 @@ TEST(RecentModels, DropsTheLeastRecentlyUsed) {
 }
 
 // Random clause sets and random kept sets against enumeration: a hit is a
-// model and the model of a kept set; a miss means no kept set is a model.
+// model, that of the most recently kept set that is one; a miss means no
+// kept set is a model.
 TEST(RecentModels, AgreesWithEvaluatingEveryKeptSet) {
     std::mt19937 rng(99);
     unsigned hits = 0, misses = 0;
@@ -184,15 +195,16 @@ TEST(RecentModels, AgreesWithEvaluatingEveryKeptSet) {
             anyModel |= satisfies(cnf, modelOf(set, varNumber, nbVar));
         std::vector<char> model;
         const Flat f(cnf);
-        const bool hit = r.find(varNumber, nbVar, f.lits, f.start, model);
+        const bool hit = r.find(atomsOf(varNumber, nbVar), f.lits, f.start, model);
         ASSERT_EQ(hit, anyModel) << "round " << round;
         if (hit) {
             ++hits;
             EXPECT_TRUE(satisfies(cnf, model));
-            bool fromKept = false;
-            for (const std::vector<unsigned>& set : kept)
-                fromKept |= model == modelOf(set, varNumber, nbVar);
-            EXPECT_TRUE(fromKept);
+            // the most recently kept set that is a model
+            size_t k = kept.size();
+            while (!satisfies(cnf, modelOf(kept[k - 1], varNumber, nbVar)))
+                --k;
+            EXPECT_EQ(model, modelOf(kept[k - 1], varNumber, nbVar)) << "round " << round;
         } else {
             ++misses;
         }
