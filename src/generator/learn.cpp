@@ -34,14 +34,18 @@ inline uint32_t VarOf(Lit l) { return l >> 1; }
 enum : uint8_t { kUnassigned = 0, kTrue = 1, kFalse = 2 };
 
 // A clause in the arena: its size, its flags (bit 0 learned, bit 1
-// deleted, bit 2 transient, the literal block distance from bit 3 on), its
-// activity, then its literals.  A transient clause is the reason of
+// deleted, bit 2 transient, the literal block distance in bits 3 to 18, and
+// for a learned clause in bits 19 to 31 the deepest flipped level its
+// literals were assigned at when it was learned, 0 if none; both capped at
+// what their bits hold), its activity, then its literals.  A transient clause is the reason of
 // literals an aggregate implied (its first literal a placeholder, never
 // read) or the conflict an aggregate found; it is watched by no literal,
 // and dropped by the next compaction once no assigned literal names it.
 constexpr uint32_t kHeader = 3;
 constexpr uint32_t kLearnedFlag = 1, kDeletedFlag = 2, kTransientFlag = 4;
-constexpr unsigned kLbdShift = 3;
+constexpr unsigned kLbdShift = 3, kFlippedShift = 19;
+constexpr uint32_t kLbdMask = (1u << (kFlippedShift - kLbdShift)) - 1;
+constexpr uint32_t kFlippedMax = (1u << (32 - kFlippedShift)) - 1;
 
 struct Watch {
     CRef clause;
@@ -71,6 +75,12 @@ private:
     // own branch is explored.
     int enumLevel = 0;
     std::vector<uint8_t> flippedLevel;  // by level - 1
+    // Learned clauses that name a flipped level are dropped when nextBranch
+    // undoes that level; they stay in the arena, watched, until the next
+    // compaction (one that became a reason again is kept).  The deepest
+    // flipped level a live learned clause names, and the words dropped.
+    uint32_t deepestNamed = 0;
+    size_t droppedWords = 0;
     size_t propagated = 0;
     bool unsatisfiable = false;
 
@@ -218,6 +228,8 @@ private:
     // a variable's value is its positive literal's
     uint8_t varValue(uint32_t v) const { return litValues[MakeLit(v, false)]; }
     uint32_t sizeOf(CRef c) const { return arena[c]; }
+    uint32_t lbdOf(CRef c) const { return (arena[c + 1] >> kLbdShift) & kLbdMask; }
+    uint32_t flippedNamedBy(CRef c) const { return arena[c + 1] >> kFlippedShift; }
     Lit* litsOf(CRef c) { return &arena[c + kHeader]; }
     bool learnedClause(CRef c) const { return (arena[c + 1] & kLearnedFlag) != 0; }
     float& clauseActivity(CRef c) { return *reinterpret_cast<float*>(&arena[c + 2]); }
@@ -243,6 +255,7 @@ private:
     Lit bodyLiteral(const GCONJUNCTION* body, std::unordered_map<std::string, Lit>& bodies);
     bool addProgramClause(std::vector<Lit> lits);
     CRef storeClause(const std::vector<Lit>& lits, bool learned, uint32_t lbd);
+    void dropBelowFlipped(int level);
     void attach(CRef c);
     void enqueue(Lit l, CRef reason);
     CRef propagate();
@@ -342,7 +355,19 @@ Lit Learner::bodyLiteral(const GCONJUNCTION* body, std::unordered_map<std::strin
 CRef Learner::storeClause(const std::vector<Lit>& lits, bool learned, uint32_t lbd) {
     CRef c = CRef(arena.size());
     arena.push_back(uint32_t(lits.size()));
-    arena.push_back((learned ? kLearnedFlag : 0u) | (lbd << kLbdShift));
+    uint32_t flipped = 0;
+    if (learned && enumLevel > 0)
+        for (Lit l : lits) {
+            uint32_t v = VarOf(l);
+            int lv = levelOf[v];
+            if (varValue(v) != kUnassigned && lv > 0 && lv <= enumLevel &&
+                flippedLevel[size_t(lv - 1)])
+                flipped = std::max(flipped, uint32_t(lv));
+        }
+    flipped = std::min(flipped, kFlippedMax);
+    deepestNamed = std::max(deepestNamed, flipped);
+    arena.push_back((learned ? kLearnedFlag : 0u) | (std::min(lbd, kLbdMask) << kLbdShift) |
+                    (flipped << kFlippedShift));
     arena.push_back(0);
     clauseActivity(c) = 0;
     arena.insert(arena.end(), lits.begin(), lits.end());
@@ -1045,9 +1070,35 @@ bool Learner::nextBranch(int from) {
         return false;
     Lit choice = trail[levelStart[size_t(d - 1)]];
     cancelUntil(d - 1);
+    dropBelowFlipped(d);
     openLevel(Negate(choice), true);
     enumLevel = d;
     return true;
+}
+
+// The learned clauses that name a flipped level from `level` on, undone
+// now, are dropped: each was learned below a flipped choice, most of them
+// about the subtree below it, and in a long enumeration they would fill the
+// store with clauses that no longer propagate (they stay valid: a flipped
+// literal counts as a choice in the analysis).  None of them is a reason:
+// each has a literal of an undone level.
+void Learner::dropBelowFlipped(int level) {
+    if (deepestNamed < uint32_t(level))
+        return;
+    uint32_t deepest = 0;
+    for (CRef c : learnedClauses) {
+        if (arena[c + 1] & kDeletedFlag)
+            continue;
+        uint32_t named = flippedNamedBy(c);
+        if (named >= uint32_t(level)) {
+            arena[c + 1] |= kDeletedFlag;
+            droppedWords += kHeader + sizeOf(c);
+            ++g.learnStats.deleted;
+        } else {
+            deepest = std::max(deepest, named);
+        }
+    }
+    deepestNamed = deepest;
 }
 
 // Stores a clause whose first literal is to be asserted at `backLevel`
@@ -1167,6 +1218,8 @@ void Learner::reduceLearned() {
     std::vector<CRef> candidates;
     std::vector<CRef> keep;
     for (CRef c : learnedClauses) {
+        if (arena[c + 1] & kDeletedFlag)
+            continue;  // dropped by nextBranch
         Lit first = litsOf(c)[0];
         bool locked = reasonOf[VarOf(first)] == c && litValue(first) == kTrue;
         if (locked || sizeOf(c) <= 2)
@@ -1175,7 +1228,7 @@ void Learner::reduceLearned() {
             candidates.push_back(c);
     }
     std::sort(candidates.begin(), candidates.end(), [&](CRef a, CRef b) {
-        uint32_t la = arena[a + 1] >> kLbdShift, lb = arena[b + 1] >> kLbdShift;
+        uint32_t la = lbdOf(a), lb = lbdOf(b);
         if (la != lb)
             return la > lb;
         return clauseActivity(a) < clauseActivity(b);
@@ -1209,12 +1262,17 @@ void Learner::compact() {
     for (CRef c = 0; c < arena.size(); c += kHeader + arena[c])
         if (arena[c + 1] & kTransientFlag)
             arena[c + 1] |= kDeletedFlag;
+    // so do the dropped learned clauses that became reasons again
     for (Lit l : trail) {
         CRef r = reasonOf[VarOf(l)];
-        if (r != kNoClause && r != kBoundReason && (arena[r + 1] & kTransientFlag))
-            arena[r + 1] &= ~kDeletedFlag;
+        if (r == kNoClause || r == kBoundReason || !(arena[r + 1] & kDeletedFlag))
+            continue;
+        if (arena[r + 1] & kLearnedFlag)
+            --g.learnStats.deleted;
+        arena[r + 1] &= ~kDeletedFlag;
     }
     transientWords = 0;
+    droppedWords = 0;
     std::vector<uint32_t> fresh;
     fresh.reserve(arena.size());
     for (auto& ws : watches)
@@ -2239,6 +2297,8 @@ void Learner::run() {
         else if (transientWords > transientLimit) {
             compact();
             transientLimit = std::max(learnedWordLimit, 2 * transientWords);
+        } else if (4 * droppedWords > arena.size()) {
+            compact();
         }
         Lit choice = chooseLiteral();
         if (choice == kNoLit) {

@@ -80,8 +80,13 @@
 // assignment below the flipped levels is a new branch, so no answer set is
 // printed twice, and a learned nogood is a consequence of the program
 // alone (a flipped literal counts as a choice in the analysis), so none is
-// lost.  While weak constraints are optimised a model needs no flip: the
-// bound, now its cost, excludes it.
+// lost.  A learned nogood that names a flipped level (one of its literals
+// was assigned there when it was learned) is dropped when nextBranch
+// undoes that level: most of them are about the subtree below the flipped
+// choice, and over many models they would fill the store with nogoods that
+// no longer propagate, each visited by every literal that it watches.
+// While weak constraints are optimised a model needs no flip: the bound,
+// now its cost, excludes it.
 //
 // Weak constraints: a literal per weak constraint's body, and the cost of
 // the true ones kept as literals are assigned and undone.  A cost that
@@ -114,9 +119,11 @@
 // with the program's clauses; when they pass the store's bound (a count
 // and a number of words, both linear in the program's clauses) the worse
 // half by quality (literal block distance, then activity) is deleted, and
-// the arena is compacted.  An aggregate evaluated by the database alone
-// (#avg) is not built in: a run that holds one stops with a message
-// naming it.
+// the arena is compacted; the nogoods that enumeration dropped stay in it,
+// watched, until the next compaction (one that has become a reason again
+// is kept), which comes once they fill a quarter of it.  An aggregate
+// evaluated by the database alone (#avg) is not built in: a run that holds
+// one stops with a message naming it.
 #pragma once
 
 #include <cstdint>
