@@ -222,6 +222,10 @@ private:
         bool learned;
     };
     std::vector<Pending> pending;
+    // how many levels below a rejected candidate the assignment was
+    // unstable already, on average (the first level unstableLevel tries)
+    double unstableDrop = 1;
+    uint32_t unstableTries = 0;
 
     int decisionLevel() const { return int(levelStart.size()); }
     uint8_t litValue(Lit l) const { return litValues[l]; }
@@ -280,6 +284,8 @@ private:
     void openLevel(Lit l, bool flipped);
     bool nextBranch(int from);
     bool loopNogoods(const GINTERPRET& model, const GATOMSET* checked, bool checkedFound, bool hcf);
+    bool stableUpTo(int upTo, GINTERPRET& partial, GATOMSET& unfounded, bool& found);
+    int unstableLevel(GATOMSET& unfounded, bool& found);
     bool buildAggregates();
     bool buildExtreme(const AGGREGATEFUNCTION& fn, Lit g, const AggregateAtomInfo& info);
     bool finishAggregates();
@@ -2095,16 +2101,21 @@ bool Learner::loopNogoods(const GINTERPRET& model, const GATOMSET* checked, bool
             if (ruleDone[r])
                 continue;
             ruleDone[r] = 1;
+            // the false literal of the lowest level among the rule's false
+            // body and its true head atoms outside U
             Lit disjunct = kNoLit;
-            if (litValue(bodyLitOf[r]) == kFalse) {
-                disjunct = bodyLitOf[r];
-            } else {
-                for (uint32_t q : headOf[r])
-                    if (!inU[q] && litValue(MakeLit(q, false)) == kTrue) {
-                        disjunct = MakeLit(q, true);
-                        break;
-                    }
-            }
+            auto consider = [&](Lit l) {
+                if (litValue(l) == kFalse &&
+                    (disjunct == kNoLit || levelOf[VarOf(l)] < levelOf[VarOf(disjunct)]))
+                    disjunct = l;
+            };
+            if (rules[r].body)
+                for (const auto& l : *rules[r].body)
+                    consider(MakeLit(l.getAtom().index, !l.isPositive()));
+            consider(bodyLitOf[r]);
+            for (uint32_t q : headOf[r])
+                if (!inU[q])
+                    consider(MakeLit(q, true));
             if (disjunct == kNoLit)
                 return false;
             outside.push_back(disjunct);
@@ -2128,6 +2139,82 @@ bool Learner::loopNogoods(const GINTERPRET& model, const GATOMSET* checked, bool
         ++g.learnStats.loopNogoods;
     }
     return true;
+}
+
+// The stability check of the assignment up to level `upTo`, every atom
+// assigned above it read as undefined: a rule whose body is not false there
+// constrains the unfounded sets, so a set found is unfounded in every
+// extension.  `partial` gets that assignment.
+bool Learner::stableUpTo(int upTo, GINTERPRET& partial, GATOMSET& unfounded, bool& found) {
+    GATOMSET S;
+    for (uint32_t a = 0; a < atomCount; ++a) {
+        uint8_t v = varValue(a);
+        if (v == kUnassigned || levelOf[a] > upTo) {
+            partial.values[a] = UNDEFINED;
+        } else if (v == kTrue) {
+            partial.values[a] = TRUE_FROM_UNDEFINED;
+            S.add(a);
+        } else {
+            partial.values[a] = FALSE;
+        }
+    }
+    ++g.modelChecks;
+    ++g.learnStats.checks;
+    g.modelCheckTimer.start();
+    const velmor::checker::FlatRules flatRules = m.checkerFlatRules();
+    bool stable = stabilityCheck(m.options.checker, partial, m.rules, &flatRules, false,
+                                 m.groundGraph.get(), S, &unfounded, &found, m.checkScratch);
+    g.modelCheckTimer.stop();
+    return stable;
+}
+
+// The stability check of a total candidate of a program with head cycles,
+// level by level: the lowest level whose assignment (every atom assigned
+// above it read as undefined) is unstable already, so that the loop
+// nogoods name only literals at or below it; -1 if the candidate is
+// stable.  Instability only grows with the level (an unfounded set of a
+// level's assignment is one of every extension), so the levels are tried
+// from the one the last rejections suggest, by steps that double while the
+// verdict stays the same, and then by halving.  `unfounded` gets the set of
+// the level returned, `found` whether there is one (a level whose check
+// fails without a set counts as stable, but the candidate's own).
+int Learner::unstableLevel(GATOMSET& unfounded, bool& found) {
+    const int d = decisionLevel();
+    GINTERPRET partial(g.costLevels);
+    GATOMSET probe;
+    // every level below lo is stable; hi is the lowest level known
+    // unstable, d + 1 while none is
+    int lo = 0, hi = d + 1;
+    found = false;
+    auto unstable = [&](int level) {
+        bool withSet = false;
+        if (!stableUpTo(level, partial, probe, withSet) && (withSet || level == d)) {
+            hi = level;
+            found = withSet;
+            if (withSet)
+                unfounded.flags.swap(probe.flags);
+            return true;
+        }
+        lo = level + 1;
+        return false;
+    };
+    int drop = int(unstableDrop + 0.5);
+    // a program whose candidates are rarely unstable below their level
+    // tries lower levels at one rejection in 16 only
+    if (drop == 0 && (++unstableTries & 15) != 0)
+        return unstable(d) ? d : -1;
+    const bool down = unstable(std::max(0, d - drop));
+    for (int step = 1; lo < hi; step *= 2) {
+        int level = down ? std::max(lo, hi - step) : std::min(hi - 1, lo - 1 + step);
+        if (unstable(level) != down)
+            break;
+    }
+    while (lo < hi)
+        unstable(lo + (hi - lo) / 2);
+    if (hi > d)
+        return -1;
+    unstableDrop = 0.9 * unstableDrop + 0.1 * double(d - hi);
+    return hi;
 }
 
 // Every variable has a value and no clause is false: a model of the
@@ -2155,14 +2242,18 @@ bool Learner::foundTotalAssignment() {
             const bool hcf = (g.flags & MODEL_GENERATOR::FLAG_HCF) != 0;
             GATOMSET unfounded;
             bool found = false;
-            ++g.modelChecks;
-            ++g.learnStats.checks;
-            g.modelCheckTimer.start();
-            const velmor::checker::FlatRules flatRules = m.checkerFlatRules();
-            bool stable =
-                stabilityCheck(m.options.checker, model, m.rules, &flatRules, hcf,
-                               m.groundGraph.get(), S, &unfounded, &found, m.checkScratch);
-            g.modelCheckTimer.stop();
+            bool stable;
+            if (hcf) {
+                ++g.modelChecks;
+                ++g.learnStats.checks;
+                g.modelCheckTimer.start();
+                const velmor::checker::FlatRules flatRules = m.checkerFlatRules();
+                stable = stabilityCheck(m.options.checker, model, m.rules, &flatRules, hcf,
+                                        m.groundGraph.get(), S, &unfounded, &found, m.checkScratch);
+                g.modelCheckTimer.stop();
+            } else {
+                stable = unstableLevel(unfounded, found) < 0;
+            }
             if (!stable) {
                 if (!loopNogoods(model, &unfounded, found, hcf))
                     return nextBranch(decisionLevel());

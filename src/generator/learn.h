@@ -66,10 +66,17 @@
 // U supports U" (one nogood alone, without p, when an atom of U is true
 // at level 0: it holds all the others).  For a head-cycle-free program
 // U is what the shifted program leaves unfounded (the rules' support
-// variables are the disjuncts); otherwise it is the check's own unfounded set, and each
-// rule's disjunct is the literal of its support that the candidate
-// falsifies.  Without a usable set the nogood of the candidate's choices
-// excludes the candidate alone.
+// variables are the disjuncts); otherwise it is the check's own unfounded
+// set, and each rule's disjunct is the false literal of the lowest level
+// among its body's literals, its body and its head atoms outside U.  With
+// head cycles the check also reads the assignment of a lower level (the
+// atoms assigned above it undefined: a rule whose body is not false there
+// constrains the unfounded sets, so a set found there is unfounded in
+// every extension), and U is the set of the lowest level found unstable,
+// whose nogoods name literals of that level and below only: instability
+// only grows with the level, so the levels are searched from the one the
+// last rejections suggest.  Without a usable set the nogood of the
+// candidate's choices excludes the candidate alone.
 //
 // Enumeration backtracks chronologically over the choices (no blocking
 // nogoods, so memory does not grow with the models printed): after a

@@ -2,7 +2,7 @@
 # fixed seeds 1 .. 400 and on 200 seeds from one taken from the checked-out
 # commit when the test runs (so each commit sees new programs), in parts
 # of 50 seeds that run side by side (short enough for the sanitizer build
-# on a loaded machine); each seed gives five programs:
+# on a loaded machine); each seed gives six programs:
 #   searchdiff.FIRST          the fixed seeds FIRST .. FIRST+49
 #   searchdiff.commit.FIRST   the commit's seeds FIRST .. FIRST+49, counted
 #                             from the commit's own as 1

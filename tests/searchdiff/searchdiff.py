@@ -6,7 +6,7 @@ query) on every program, each answer set once.
     searchdiff.py VELMOR [--seed S | --seed-from TEXT] [--count N]
                   [--program FILE...]
 
-Each seed gives five programs: one of tests/dbdiff/gen.py (every feature
+Each seed gives six programs: one of tests/dbdiff/gen.py (every feature
 on; its "% reasoning:" line is kept), a propositional one of
 `propositional(seed)` below (disjunctive heads, head cycles, default and
 strong negation, constraints, facts, weak constraints on several levels,
@@ -15,8 +15,10 @@ larger one of `conflicts(seed)` (random constraints over choices near the
 ratio where models run out, and positive loops fed by the choices), on
 which the learning search meets conflicts, restarts and loop nogoods, and
 `pigeons(seed)`, where it deletes learned nogoods and compacts its store,
-and `aggregates(seed)`: aggregates of every kind over chosen items, with
-guards and negation, in constraints, weak constraints, rules and a loop.
+`aggregates(seed)`: aggregates of every kind over chosen items, with
+guards and negation, in constraints, weak constraints, rules and a loop,
+and `saturation(seed)`: a 2QBF by saturation, whose candidates fail the
+stability check of head cycles, often already on a part of their choices.
 Four propositional programs in ten also hold aggregates of every kind
 over atoms of their own, so the brute force judges those too.  On each
 program the two searches run with -n=0, and the learning search also with
@@ -261,6 +263,38 @@ def pigeons(seed):
     return "\n".join(lines) + "\n"
 
 
+def saturation(seed):
+    """A 2QBF by saturation: choices x that exist, choices y that are
+    saturated by w (every y and its complement true once w is), w derived
+    by random terms of an x literal and y literals, and w required.  Every
+    candidate goes to the stability check of head cycles; most fail it, and
+    the learning search checks the partial assignments below them.  Some
+    programs add constraints or rules over the x atoms, a term with a
+    negated y, or a weak constraint."""
+    r = random.Random(seed)
+    ne, na = r.randint(3, 9), r.randint(3, 9)
+    lines = ["x%d v nx%d." % (i, i) for i in range(ne)]
+    for j in range(na):
+        lines += ["y%d v ny%d." % (j, j), "y%d :- w." % j, "ny%d :- w." % j]
+    for _ in range(int(ne * r.uniform(2.0, 6.0))):
+        body = [r.choice(["x", "nx"]) + str(r.randrange(ne))]
+        for a in r.sample(range(na), min(na, r.randint(2, 3))):
+            body.append(r.choice(["y", "ny"]) + str(a))
+        if r.random() < 0.05:
+            body.append("not " + r.choice(["y", "ny"]) + str(r.randrange(na)))
+        lines.append("w :- " + ", ".join(body) + ".")
+    lines.append(":- not w.")
+    xlit = lambda: ("not " if r.random() < 0.4 else "") + r.choice(["x", "nx"]) + str(r.randrange(ne))
+    for _ in range(r.choice([0, 0, 1, 2])):
+        lines.append(":- %s, %s." % (xlit(), xlit()))
+    if r.random() < 0.3:
+        lines.append("z :- %s, %s." % (xlit(), xlit()))
+        lines.append("z v x%d :- w, %s." % (r.randrange(ne), xlit()))
+    if r.random() < 0.2:
+        lines.append(":~ %s. [%d:1]" % (xlit(), r.randint(1, 3)))
+    return "\n".join(lines) + "\n"
+
+
 def run(velmor, args, cwd):
     try:
         p = subprocess.run([velmor, "-silent"] + args, capture_output=True, text=True, timeout=TIMEOUT,
@@ -397,6 +431,7 @@ def main():
             programs.append((("conflicts", s), conflicts(s), False))
             programs.append((("pigeons", s), pigeons(s), False))
             programs.append((("aggregates", s), aggregates(s), False))
+            programs.append((("saturation", s), saturation(s), False))
     counts = {"agreed": 0, "unsupported": 0, "mismatch": 0, "skipped": 0}
     me = os.path.abspath(__file__)
     with tempfile.TemporaryDirectory() as work:
