@@ -27,7 +27,8 @@ ATOM::ATOM(const char* name, const std::vector<TERM>* args, PREDICATE_NAMES::TYP
             InternalError("ATOM constructor");
         std::cerr << name << ", first used with arity " << recorded << ", now seen with arity "
                   << arity << ".";
-        if (const std::string where = gReadPosition ? gReadPosition() : std::string();
+        if (const std::string where =
+                gReadPlace != nullptr ? PlaceText(*gReadPlace, gReadPlace->line) : std::string();
             !where.empty())
             std::cerr << " At " << where << ".";
         std::cerr << std::endl;

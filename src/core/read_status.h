@@ -25,11 +25,22 @@ struct ReadStatus {
     const char* firstErrorHint = nullptr;
 };
 
-// Where the reader under way is: "FILE: line N" ("line N" on standard
-// input), or "" when nothing is being read or the text is generated. Set by
-// the rule-language reader, so that a fault found while a statement is
-// filed (an arity conflict in the program model) names its place; null
-// until a reader has run.
-inline std::string (*gReadPosition)() = nullptr;
+// "FILE: line N" of a line of the status's input ("line N" on standard
+// input), "" for generated text.
+inline std::string PlaceText(const ReadStatus& status, unsigned line) {
+    if (status.file == nullptr)
+        return {};
+    return (*status.file != '\0' ? std::string(status.file) + ": " : std::string()) + "line " +
+           std::to_string(line);
+}
+
+// The status of the reading under way, null when nothing is being read.
+// Every reader sets it for the duration of its reading
+// (language/parser.h, ReadPlaceScope), so that a fault the interning
+// tables find while a statement is filed (an arity conflict, found in an
+// atom's constructor, which takes no reading) names its place. The one
+// piece of a reading that is reached without an argument: the interning
+// tables are the process's, and core includes no reader.
+inline const ReadStatus* gReadPlace = nullptr;
 
 }  // namespace velmor

@@ -21,22 +21,19 @@ bool ServesDiagnosis(Frontend f) {
 }
 bool ServesSql(Frontend f) { return f == Frontend::kSql; }
 
-// Each reader files into the program through the pointers of the parse
-// under way, which its scope sets (language/parser.h).
+// Each reader files into the program and counts in the status it is
+// handed.
 void ReadDiagnosis(RunState& run, const char* name, FILE* file, Program& program,
                    ReadStatus& status) {
-    language::ParseScope scope(program, status);
     run.diagnosis.readingObservations = EndsWith(name, ".obs");
     diagnosis::ReadDiagnosisFile(file, program, status, run.diagnosis);
 }
 
 void ReadSql(RunState& run, const char*, FILE* file, Program& program, ReadStatus& status) {
-    language::ParseScope scope(program, status);
     sql::ReadSqlFile(file, program, status, run.sql);
 }
 
 void ReadPlanning(RunState& run, const char*, FILE* file, Program& program, ReadStatus& status) {
-    language::ParseScope scope(program, status);
     planning::ReadPlanningFile(file, program, status, run.planning);
 }
 

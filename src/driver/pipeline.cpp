@@ -151,8 +151,8 @@ void ReadInputs(int argc, char** argv, const RunSettings& settings, RunState& ru
             if (directory)
                 std::fclose(file);
             // Counted like a parser error: the run stops after reading.
-            velmor::language::ParseScope scope(program, status);
-            yyerror(directory ? "can't open input: it is a directory" : "can't open input");
+            velmor::language::ReportReadError(
+                &status, directory ? "can't open input: it is a directory" : "can't open input");
             ++status.errors;
             continue;
         }

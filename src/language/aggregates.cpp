@@ -21,9 +21,9 @@ using RULE_T = TRULE<ATOM, TLITERAL<ATOM>>;
 
 namespace {
 
-void Error(const std::string& message) {
-    yyerror(message.c_str());
-    velmor::language::CountReadError();
+void Error(RuleReading& reading, const std::string& message) {
+    ReportReadError(&reading.status, message.c_str());
+    reading.countError();
 }
 
 bool HasArguments(const ATOM& atom) { return atom.getArity() > 0; }
@@ -109,7 +109,7 @@ bool isGlobalTo(const TERM& v, const CONJ_T& body, size_t self) {
     return false;
 }
 
-GUARD standardizeGuard(const TERM& guard, bool inclusive, bool isLower) {
+GUARD standardizeGuard(RuleReading& reading, const TERM& guard, bool inclusive, bool isLower) {
     const char* error = nullptr;
     if (!guard.isVariable() && !guard.isInt()) {
         error = "A guard should be a number or a variable";
@@ -128,7 +128,7 @@ GUARD standardizeGuard(const TERM& guard, bool inclusive, bool isLower) {
         }
     }
     if (error) {
-        Error(error);
+        Error(reading, error);
         return GUARD(TERM("#invalid_guard#"), true);
     }
     if (guard.isInt()) {
@@ -249,11 +249,12 @@ bool ChooseContext(const CONJ_T& body, size_t at, const CONJ_T& conjunction, boo
 
 }  // namespace
 
-bool buildAuxRuleBody(const CONJ_T& body, size_t at, const CONJ_T& conjunction, CONJ_T& result) {
+bool buildAuxRuleBody(RuleReading& reading, const CONJ_T& body, size_t at,
+                      const CONJ_T& conjunction, CONJ_T& result) {
     std::vector<unsigned char> chosen(body.size(), 0);
     chosen[at] = 2;
     if (!ChooseContext(body, at, conjunction, false, chosen)) {
-        Error("Aggregate conjunction is not safe");
+        Error(reading, "Aggregate conjunction is not safe");
         return false;
     }
     chosen[at] = 0;
@@ -276,7 +277,7 @@ bool buildAuxRuleBody(const CONJ_T& body, size_t at, const CONJ_T& conjunction, 
             std::ostringstream out;
             out << "Body with an aggregate is not safe: the variables of " << l
                 << " are bound by no positive literal";
-            Error(out.str());
+            Error(reading, out.str());
             return false;
         }
         if (!l.negative && SharesArgument(l, conjunction) && checkBinding(l, result, conjunction))
@@ -369,10 +370,10 @@ std::string createAuxAtomName(const AGGREGATEATOM& aggregate, const CONJ_T& auxB
     return name;
 }
 
-bool buildAuxAtom(const AGGREGATEATOM& aggregate, const CONJ_T& body, size_t at,
-                  const CONJ_T& auxBody, ATOM& result) {
+bool buildAuxAtom(RuleReading& reading, const AGGREGATEATOM& aggregate, const CONJ_T& body,
+                  size_t at, const CONJ_T& auxBody, ATOM& result) {
     if (!freeVarsToBeAggregatedOver(aggregate) || !aggregate.func) {
-        Error("Variables to be aggregated over must be free");
+        Error(reading, "Variables to be aggregated over must be free");
         return false;
     }
     const AGGREGATEFUNCTION& f = *aggregate.func;
@@ -387,7 +388,7 @@ bool buildAuxAtom(const AGGREGATEATOM& aggregate, const CONJ_T& body, size_t at,
             if (!isGlobalTo(v, body, at))
                 continue;
             if (Contains(f.variables, v)) {
-                Error("Variables to be aggregated over must be free");
+                Error(reading, "Variables to be aggregated over must be free");
                 return false;
             }
             if (!Contains(args, v))
@@ -481,7 +482,7 @@ CONJ_T InWrittenOrder(const CONJ_T& auxBody, const CONJ_T& body, size_t at,
 
 }  // namespace
 
-void standardizeBody(CONJ_T& body, const TDISJUNCTION<ATOM>* head) {
+void standardizeBody(RuleReading& reading, CONJ_T& body, const TDISJUNCTION<ATOM>* head) {
     for (size_t i = 0; i < body.size(); ++i) {
         if (!body[i].atom.isAggregate())
             continue;
@@ -490,17 +491,17 @@ void standardizeBody(CONJ_T& body, const TDISJUNCTION<ATOM>* head) {
             continue;  // a kind without function object carries no conjunction
         CONJ_T conjunction(f->conjunction);
         CONJ_T auxBody;
-        if (!buildAuxRuleBody(body, i, conjunction, auxBody))
+        if (!buildAuxRuleBody(reading, body, i, conjunction, auxBody))
             continue;
         if (head)
             DropHeadContext(*head, conjunction, auxBody);
         if (auxBody.size() == 1 && !HasLocalVariable(auxBody.front(), f->variables, body, i)) {
             if (!freeVarsToBeAggregatedOver(body[i].atom.getAggregate()))
-                Error("Variables to be aggregated over must be free");
+                Error(reading, "Variables to be aggregated over must be free");
             continue;
         }
         ATOM aux;
-        if (!buildAuxAtom(body[i].atom.getAggregate(), body, i, auxBody, aux))
+        if (!buildAuxAtom(reading, body[i].atom.getAggregate(), body, i, auxBody, aux))
             continue;
         // The auxiliary rule is filed in the middle of the enclosing
         // statement: its list terms are rewritten now, and the statement's
@@ -510,11 +511,11 @@ void standardizeBody(CONJ_T& body, const TDISJUNCTION<ATOM>* head) {
         rule->head->push_back(aux);
         rule->body = std::make_unique<CONJ_T>(InWrittenOrder(auxBody, body, i, conjunction));
         // an assignment taken in is standardised in its new context
-        standardizeBody(*rule->body, rule->head.get());
+        standardizeBody(reading, *rule->body, rule->head.get());
         if (hasXTerm)
-            velmor::language::RewriteListsOfAuxiliaryBody(*rule->body);
+            velmor::language::RewriteListsOfAuxiliaryBody(reading, *rule->body);
         LOCAL_VARIABLES saved = LocalVariables;
-        newRule(rule);
+        newRule(reading, rule);
         LocalVariables = saved;
         f = FunctionOf(body[i].atom);
         f->conjunction.clear();
@@ -587,11 +588,12 @@ void bindTermOfBuiltinEquality(TDISJUNCTION<ATOM>* head, CONJ_T* body) {
     }
 }
 
-ATOM* AggregateAtom(TERM* lower, bool lowerInclusive, TERM* upper, bool upperInclusive,
-                    AGGREGATEPRED* aggregate) {
-    GUARD lo = lower ? standardizeGuard(*lower, lowerInclusive, true) : GUARD(TERM(0, 0), true);
-    GUARD up =
-        upper ? standardizeGuard(*upper, upperInclusive, false) : GUARD(TERM(INT_MAX, 0), true);
+ATOM* AggregateAtom(RuleReading& reading, TERM* lower, bool lowerInclusive, TERM* upper,
+                    bool upperInclusive, AGGREGATEPRED* aggregate) {
+    GUARD lo =
+        lower ? standardizeGuard(reading, *lower, lowerInclusive, true) : GUARD(TERM(0, 0), true);
+    GUARD up = upper ? standardizeGuard(reading, *upper, upperInclusive, false)
+                     : GUARD(TERM(INT_MAX, 0), true);
     delete lower;
     delete upper;
     return newAggregate(lo, up, aggregate);
@@ -600,11 +602,13 @@ ATOM* AggregateAtom(TERM* lower, bool lowerInclusive, TERM* upper, bool upperInc
 // #any has no evaluation at all, and #avg only inside the database
 // (database-support mode): the grammar reads both, so they are refused
 // here, where the reader still knows the file and the line.
-AGGREGATEPRED* NewAggregatePred(unsigned kind, std::vector<TERM>* variables, CONJ_T* conjunction) {
+AGGREGATEPRED* NewAggregatePred(RuleReading& reading, unsigned kind, std::vector<TERM>* variables,
+                                CONJ_T* conjunction) {
     if (kind == AGGR_ANY)
-        Error("The aggregate #any cannot be evaluated");
+        Error(reading, "The aggregate #any cannot be evaluated");
     else if (kind == AGGR_AVG && !Reader().settings.databaseSupport)
-        Error("The aggregate #avg can only be evaluated in database-support mode (-DBSupport)");
+        Error(reading,
+              "The aggregate #avg can only be evaluated in database-support mode (-DBSupport)");
     auto* p = new AGGREGATEPRED(kind, *variables, *conjunction);
     delete variables;
     delete conjunction;

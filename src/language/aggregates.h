@@ -33,9 +33,11 @@
 namespace velmor {
 namespace language {
 
+struct RuleReading;
+
 using GUARD = std::pair<TERM, bool>;  // guard term, inclusive
 
-GUARD standardizeGuard(const TERM& guard, bool inclusive, bool isLower);
+GUARD standardizeGuard(RuleReading& reading, const TERM& guard, bool inclusive, bool isLower);
 // Builds the aggregate atom; takes ownership of the AGGREGATEPRED.
 ATOM* newAggregate(const GUARD& lower, const GUARD& upper, AGGREGATEPRED* aggregate);
 // `head` is the head of the enclosing rule (none for constraints, weak
@@ -43,17 +45,19 @@ ATOM* newAggregate(const GUARD& lower, const GUARD& upper, AGGREGATEPRED* aggreg
 // predicates is left out of an auxiliary body that is safe without it, for
 // it would make the aggregate recursive with the rule it stands in while
 // the conjunction itself does not read that predicate.
-void standardizeBody(TCONJUNCTION<TLITERAL<ATOM> >& body, const TDISJUNCTION<ATOM>* head = nullptr);
+void standardizeBody(RuleReading& reading, TCONJUNCTION<TLITERAL<ATOM> >& body,
+                     const TDISJUNCTION<ATOM>* head = nullptr);
 
 // The auxiliary body of the aggregate at body index `at`: its conjunction
 // and what the conjunction needs of the body (the binding literals sharing
 // a variable with it, the assignments whose guard it reads and binds
 // nowhere else, and the comparisons over its variables those decide).
-bool buildAuxRuleBody(const TCONJUNCTION<TLITERAL<ATOM> >& body, size_t at,
+bool buildAuxRuleBody(RuleReading& reading, const TCONJUNCTION<TLITERAL<ATOM> >& body, size_t at,
                       const TCONJUNCTION<TLITERAL<ATOM> >& conjunction,
                       TCONJUNCTION<TLITERAL<ATOM> >& result);
-bool buildAuxAtom(const AGGREGATEATOM& aggregate, const TCONJUNCTION<TLITERAL<ATOM> >& body,
-                  size_t at, const TCONJUNCTION<TLITERAL<ATOM> >& auxBody, ATOM& result);
+bool buildAuxAtom(RuleReading& reading, const AGGREGATEATOM& aggregate,
+                  const TCONJUNCTION<TLITERAL<ATOM> >& body, size_t at,
+                  const TCONJUNCTION<TLITERAL<ATOM> >& auxBody, ATOM& result);
 // A variable of the set of the aggregate at body index `at` is global when
 // the body binds it outside that aggregate: an argument of a literal that
 // is no aggregate, or the guard of another aggregate (an assignment's).
@@ -70,9 +74,9 @@ void substitute(TCONJUNCTION<TLITERAL<ATOM> >& body, const TERM& newTerm, const 
 
 // The grammar's aggregate forms: null guards are the defaults (lower 0,
 // upper 2147483647, inclusive).  Takes ownership of everything.
-ATOM* AggregateAtom(TERM* lower, bool lowerInclusive, TERM* upper, bool upperInclusive,
-                    AGGREGATEPRED* aggregate);
-AGGREGATEPRED* NewAggregatePred(unsigned kind, std::vector<TERM>* variables,
+ATOM* AggregateAtom(RuleReading& reading, TERM* lower, bool lowerInclusive, TERM* upper,
+                    bool upperInclusive, AGGREGATEPRED* aggregate);
+AGGREGATEPRED* NewAggregatePred(RuleReading& reading, unsigned kind, std::vector<TERM>* variables,
                                 TCONJUNCTION<TLITERAL<ATOM> >* conjunction);
 
 }  // namespace language

@@ -33,43 +33,44 @@ using CONJ_T = TCONJUNCTION<TLITERAL<ATOM>>;
 
 namespace {
 
-void Error(const char* message) {
-    yyerror(message);
-    velmor::language::CountReadError();
+void Error(RuleReading& reading, const char* message) {
+    ReportReadError(&reading.status, message);
+    reading.countError();
 }
 
-void Error(const std::string& message) { Error(message.c_str()); }
+void Error(RuleReading& reading, const std::string& message) { Error(reading, message.c_str()); }
 
 bool IsVariableName(const char* name) {
     return std::isupper(static_cast<unsigned char>(name[0])) != 0;
 }
 
 // A statement must fit the grounder's substitution.
-bool FitsSubstitution(const char* what) {
+bool FitsSubstitution(RuleReading& reading, const char* what) {
     if (LocalVariables.count <= velmor::language::kMaxVariables)
         return true;
-    Error(std::string(what) + " uses " + std::to_string(LocalVariables.count) +
-          " variables, more than the " + std::to_string(velmor::language::kMaxVariables) +
-          " supported in one statement");
+    Error(reading, std::string(what) + " uses " + std::to_string(LocalVariables.count) +
+                       " variables, more than the " +
+                       std::to_string(velmor::language::kMaxVariables) +
+                       " supported in one statement");
     return false;
 }
 
-VATOMSET& FactsOf(unsigned oid) {
-    Program& program = ReadingProgram();
+VATOMSET& FactsOf(RuleReading& reading, unsigned oid) {
+    Program& program = reading.program;
     if (oid == 0 || oid >= program.objects.size() || !program.objects[oid].facts)
         return program.facts;
     return *program.objects[oid].facts;
 }
 
-std::vector<RULE_T>& RulesOf(unsigned oid) {
-    Program& program = ReadingProgram();
+std::vector<RULE_T>& RulesOf(RuleReading& reading, unsigned oid) {
+    Program& program = reading.program;
     if (oid == 0 || oid >= program.objects.size() || !program.objects[oid].rules)
         return program.rules;
     return *program.objects[oid].rules;
 }
 
-const std::vector<unsigned>* ParentsOf(unsigned oid) {
-    const std::vector<OID>& objects = ReadingProgram().objects;
+const std::vector<unsigned>* ParentsOf(RuleReading& reading, unsigned oid) {
+    const std::vector<OID>& objects = reading.program.objects;
     if (oid >= objects.size())
         return nullptr;
     const std::vector<unsigned>* p = objects[oid].parents;
@@ -84,13 +85,13 @@ bool Counterpart(const ATOM& atom, ATOM& result) {
     return ATOM::getAtomByPredName(other.c_str(), atom.getParams(), result);
 }
 
-void MarkCounterpartDefeasible(const ATOM& atom, unsigned oid) {
-    const std::vector<unsigned>* parents = ParentsOf(oid);
+void MarkCounterpartDefeasible(RuleReading& reading, const ATOM& atom, unsigned oid) {
+    const std::vector<unsigned>* parents = ParentsOf(reading, oid);
     if (!parents || !atom.occursComplementary())
         return;
     ATOM other;
     if (Counterpart(atom, other))
-        set_defeasible(other, *parents);
+        set_defeasible(reading, other, *parents);
 }
 
 bool HasVariables() { return LocalVariables.count != 0; }
@@ -101,12 +102,7 @@ bool HasVariables() { return LocalVariables.count != 0; }
 }  // namespace velmor
 
 // ---------------------------------------------------------------------------
-// Error routine shared by every parser (global: the parsers call it by the
-// name bison gives it).
-
-int yyerror(const char* message) {
-    return velmor::language::ReportReadError(velmor::language::gParse.status, message);
-}
+// The error routine shared by every reader.
 
 namespace velmor::language {
 
@@ -148,18 +144,6 @@ int ReportReadError(ReadStatus* status, const char* message) {
 namespace velmor {
 namespace language {
 
-std::string ReadPositionText() {
-    return ReadingGeneratedText() ? std::string() : ReadPlaceText(gParse.status->line);
-}
-
-std::string ReadPlaceText(unsigned line) {
-    if (ReadingGeneratedText())
-        return {};
-    const char* file = gParse.status->file;
-    return (*file != '\0' ? std::string(file) + ": " : std::string()) + "line " +
-           std::to_string(line);
-}
-
 // ---------------------------------------------------------------------------
 // Terms and atoms.
 
@@ -183,38 +167,38 @@ ATOM* newNegativeATOM(Program& program, const char* name, const std::vector<TERM
 // ---------------------------------------------------------------------------
 // Filing statements.
 
-void newRule(RULE_T* rule) {
-    if (!ReadingGeneratedText())
-        rule->place = SourcePlace{ReadingStatus().file, ReadingStatus().line};
+void newRule(RuleReading& reading, RULE_T* rule) {
+    if (!reading.generated())
+        rule->place = SourcePlace{reading.status.file, reading.status.line};
     if (rule->body)
         bindTermOfBuiltinEquality(rule->head.get(), rule->body.get());
     if (!isSafe(*rule)) {
-        Error("Rule is not safe");
-    } else if (FitsSubstitution("Rule")) {
+        Error(reading, "Rule is not safe");
+    } else if (FitsSubstitution(reading, "Rule")) {
         bool realRule = (rule->head && rule->head->size() >= 2) || rule->body;
         const unsigned oid = velmor::language::Reader().currentObject;
         if (realRule) {
             for (const ATOM& a : *rule->head)
-                velmor::language::PromoteToIDB(ReadingProgram(), a.getIndex());
+                velmor::language::PromoteToIDB(reading.program, a.getIndex());
             if (HasVariables())
-                ReadingProgram().rulesGround = false;
+                reading.program.rulesGround = false;
             for (const ATOM& a : *rule->head)
-                MarkCounterpartDefeasible(a, oid);
-            RulesOf(oid).push_back(std::move(*rule));
+                MarkCounterpartDefeasible(reading, a, oid);
+            RulesOf(reading, oid).push_back(std::move(*rule));
         } else {
             ATOM& fact = rule->head->front();
             unsigned pred = fact.getIndex();
             PREDICATE_NAMES::TYPE kind = ATOM::Predicates.kinds[pred];
             if (kind == PREDICATE_NAMES::PRED_UNDEF || kind == PREDICATE_NAMES::PRED_EDB) {
                 ATOM::Predicates.kinds[pred] = PREDICATE_NAMES::PRED_EDB;
-                MarkCounterpartDefeasible(fact, oid);
-                FactsOf(oid).add(std::move(fact));
+                MarkCounterpartDefeasible(reading, fact, oid);
+                FactsOf(reading, oid).add(std::move(fact));
             } else {
                 // A fact of a rule-defined predicate is a rule without body of
                 // the object it is written in, overridable like its other rules.
                 ATOM::Predicates.kinds[pred] = PREDICATE_NAMES::PRED_IDB;
-                MarkCounterpartDefeasible(fact, oid);
-                RulesOf(oid).push_back(std::move(*rule));
+                MarkCounterpartDefeasible(reading, fact, oid);
+                RulesOf(reading, oid).push_back(std::move(*rule));
             }
         }
     }
@@ -222,12 +206,12 @@ void newRule(RULE_T* rule) {
     LocalVariables.reset();
 }
 
-void newConstraint(CONJ_T* body) {
+void newConstraint(RuleReading& reading, CONJ_T* body) {
     bindTermOfBuiltinEquality(nullptr, body);
     if (!isSafe(*body)) {
-        Error("Constraint is not safe");
-    } else if (FitsSubstitution("Constraint")) {
-        Program& program = ReadingProgram();
+        Error(reading, "Constraint is not safe");
+    } else if (FitsSubstitution(reading, "Constraint")) {
+        Program& program = reading.program;
         if (HasVariables())
             program.constraintsGround = false;
         body->compute_separator();
@@ -237,27 +221,27 @@ void newConstraint(CONJ_T* body) {
     LocalVariables.reset();
 }
 
-void newWeakConstraint(CONJ_T* body, const TERM* weight, const TERM* level) {
+void newWeakConstraint(RuleReading& reading, CONJ_T* body, const TERM* weight, const TERM* level) {
     bindTermOfBuiltinEquality(nullptr, body);
     if (weight && level) {
         if (!isSafe(*body) || !safeWeights(*weight, *level, *body)) {
-            Error("Weak constraint is not safe");
-        } else if (FitsSubstitution("Weak constraint")) {
+            Error(reading, "Weak constraint is not safe");
+        } else if (FitsSubstitution(reading, "Weak constraint")) {
             if (HasVariables())
-                ReadingProgram().weakConstraintsGround = false;
+                reading.program.weakConstraintsGround = false;
             if (!weight->isVariable() && !weight->isInt()) {
-                Error("A weight should be a number or a variable");
+                Error(reading, "A weight should be a number or a variable");
             } else if (!level->isVariable() && !level->isInt()) {
-                Error("A level should be a number or a variable");
+                Error(reading, "A level should be a number or a variable");
             } else if (weight->isInt() && weight->getInt() < 0) {
-                Error("Weight must be a non-negative integer.");
+                Error(reading, "Weight must be a non-negative integer.");
             } else if (level->isInt() && level->getInt() < 1) {
-                Error("Level must be a positive integer.");
+                Error(reading, "Level must be a positive integer.");
             } else if (level->isInt() && unsigned(level->getInt()) > kMaxCostLevel) {
-                Error("Level must be at most " + std::to_string(kMaxCostLevel));
+                Error(reading, "Level must be at most " + std::to_string(kMaxCostLevel));
             } else {
                 body->compute_separator();
-                ReadingProgram().weakConstraints.emplace_back(std::move(*body), *weight, *level);
+                reading.program.weakConstraints.emplace_back(std::move(*body), *weight, *level);
             }
         }
     }
@@ -268,12 +252,13 @@ void newWeakConstraint(CONJ_T* body, const TERM* weight, const TERM* level) {
 // ---------------------------------------------------------------------------
 // Objects.
 
-std::vector<unsigned>* newOIDindex(std::vector<unsigned>* list, const char* name) {
+std::vector<unsigned>* newOIDindex(RuleReading& reading, std::vector<unsigned>* list,
+                                   const char* name) {
     std::string stored = std::string("s") + name;
     std::pair<unsigned, bool> constant = TERM::Constants.lookup(stored.c_str());
     if (constant.second) {
         TERM id = TERM::make(TERM::CONSTANT, constant.first);
-        const std::vector<OID>& objects = ReadingProgram().objects;
+        const std::vector<OID>& objects = reading.program.objects;
         for (unsigned i = 0; i < objects.size(); ++i) {
             if (objects[i].id == id) {
                 list->push_back(i);
@@ -281,7 +266,7 @@ std::vector<unsigned>* newOIDindex(std::vector<unsigned>* list, const char* name
             }
         }
     }
-    Error("Undefined object identifier");
+    Error(reading, "Undefined object identifier");
     return list;
 }
 
@@ -332,8 +317,8 @@ struct DefeasibleWalk {
 
 }  // namespace
 
-void set_defeasible(const ATOM& atom, const std::vector<unsigned>& parents) {
-    std::vector<OID>& objects = ReadingProgram().objects;
+void set_defeasible(RuleReading& reading, const ATOM& atom, const std::vector<unsigned>& parents) {
+    std::vector<OID>& objects = reading.program.objects;
     DefeasibleWalk walk{objects, atom, std::vector<bool>(objects.size(), false)};
     walk.visit(parents);
 }
@@ -389,10 +374,10 @@ ATOM* NewBuiltin3(unsigned builtin, TERM* a, TERM* b, TERM* c) {
     return new ATOM(ATOM::fromIndex(builtin, std::move(args)));
 }
 
-ATOM* MaxintArithmetic(unsigned op, TERM* left, TERM* right) {
-    int bound = ReadingProgram().maxInteger;
+ATOM* MaxintArithmetic(RuleReading& reading, unsigned op, TERM* left, TERM* right) {
+    int bound = reading.program.maxInteger;
     if (bound == -1) {
-        Error("#maxint used but no upper integer bound (option -N) given");
+        Error(reading, "#maxint used but no upper integer bound (option -N) given");
         bound = 0;
     }
     return NewBuiltin3(op, left, right, new TERM(bound, 0));
@@ -400,34 +385,35 @@ ATOM* MaxintArithmetic(unsigned op, TERM* left, TERM* right) {
 
 TERM AnonymousVariable() { return TERM::variable(LocalVariables.fresh()); }
 
-TERM MaxintTerm() {
-    const int bound = ReadingProgram().maxInteger;
+TERM MaxintTerm(RuleReading& reading) {
+    const int bound = reading.program.maxInteger;
     if (bound == -1) {
         // Reported once here; the bound stays unset, so later numbers are
         // not reported as lying outside a bound nobody gave.
-        Error("#maxint used but no upper integer bound (option -N) given");
+        Error(reading, "#maxint used but no upper integer bound (option -N) given");
         return TERM(0, 0);
     }
     return TERM(bound, 0);
 }
 
-TERM NumberTerm(unsigned value) {
+TERM NumberTerm(RuleReading& reading, unsigned value) {
     int v = static_cast<int>(value);
-    Program& program = ReadingProgram();
+    Program& program = reading.program;
     if (program.maxInteger != -1 && v > program.maxInteger)
-        Error("number outside of given integer range");
+        Error(reading, "number outside of given integer range");
     int& seen = program.maxIntegerSeen;
     if (v > seen)
         seen = v;
     return TERM(v, 0);
 }
 
-TERM* WeightTerm(unsigned integerPart, const char* fraction) {
+TERM* WeightTerm(RuleReading& reading, unsigned integerPart, const char* fraction) {
     long long thousandths = 0;
     if (fraction) {
         size_t digits = std::strlen(fraction);
         if (digits > 3)
-            yyerror("Number has more precision than supported. Truncated");  // a warning
+            ReportReadError(&reading.status,
+                            "Number has more precision than supported. Truncated");  // a warning
         char buf[4] = {'0', '0', '0', '\0'};
         for (size_t i = 0; i < 3 && i < digits; ++i)
             buf[i] = fraction[i];
@@ -435,32 +421,32 @@ TERM* WeightTerm(unsigned integerPart, const char* fraction) {
     }
     int value;
     if (!weightInThousandths(integerPart, static_cast<unsigned>(thousandths), value)) {
-        Error(kWeightTooLarge);
+        Error(reading, kWeightTooLarge);
         return nullptr;
     }
     return new TERM(value, 0);
 }
 
-char* CheckIdentifierLength(char* text) {
+char* CheckIdentifierLength(RuleReading& reading, char* text) {
     if (std::strlen(text) >= 1002) {
         text[1001] = '\0';
-        Error("identifier too long, truncated to 1001 characters");
+        Error(reading, "identifier too long, truncated to 1001 characters");
     }
     return text;
 }
 
-void RequireMaxint(const char* message) {
-    if (ReadingProgram().maxInteger == -1)
-        Error(message);
+void RequireMaxint(RuleReading& reading, const char* message) {
+    if (reading.program.maxInteger == -1)
+        Error(reading, message);
 }
 
-RULE_T* FinishRule(TDISJUNCTION<ATOM>* head, CONJ_T* body) {
+RULE_T* FinishRule(RuleReading& reading, TDISJUNCTION<ATOM>* head, CONJ_T* body) {
     if (body)
-        standardizeBody(*body, head);
+        standardizeBody(reading, *body, head);
     if (hasXTerm) {
         if (!body)
             body = new CONJ_T();
-        rewriteXTerms(head, body);
+        rewriteXTerms(reading, head, body);
         if (body->empty()) {
             delete body;
             body = nullptr;
@@ -470,9 +456,9 @@ RULE_T* FinishRule(TDISJUNCTION<ATOM>* head, CONJ_T* body) {
     return new RULE_T(std::unique_ptr<TDISJUNCTION<ATOM>>(head), std::unique_ptr<CONJ_T>(body));
 }
 
-RULE_T* RangeFact(const char* name, TERM* from, TERM* to) {
+RULE_T* RangeFact(RuleReading& reading, const char* name, TERM* from, TERM* to) {
     // the rule ranges over #int, which needs the bound as #int(X) does
-    RequireMaxint("arithmetics is only supported if #maxint has been set");
+    RequireMaxint(reading, "arithmetics is only supported if #maxint has been set");
     TERM x = TERM::variable(LocalVariables.fresh());
     std::vector<TERM> args{x};
     // Made as an ordinary atom: filing the rule makes the predicate
@@ -490,40 +476,40 @@ RULE_T* RangeFact(const char* name, TERM* from, TERM* to) {
     return new RULE_T(std::move(head), std::move(body));
 }
 
-void NewStrictRule(RULE_T* rule) {
+void NewStrictRule(RuleReading& reading, RULE_T* rule) {
     unsigned& current = Reader().currentObject;
     const unsigned saved = current;
     current = 0;
-    newRule(rule);
+    newRule(reading, rule);
     current = saved;
-    ReadingProgram().strictRulesExist = true;
+    reading.program.strictRulesExist = true;
 }
 
-void FinishConstraint(CONJ_T* body) {
-    standardizeBody(*body);
+void FinishConstraint(RuleReading& reading, CONJ_T* body) {
+    standardizeBody(reading, *body);
     if (hasXTerm)
-        rewriteXTerms(nullptr, body);
-    newConstraint(body);
+        rewriteXTerms(reading, nullptr, body);
+    newConstraint(reading, body);
 }
 
-void FinishWeakConstraint(CONJ_T* body, WeightLevel* wl) {
-    standardizeBody(*body);
+void FinishWeakConstraint(RuleReading& reading, CONJ_T* body, WeightLevel* wl) {
+    standardizeBody(reading, *body);
     if (hasXTerm)
-        rewriteXTerms(nullptr, body);
+        rewriteXTerms(reading, nullptr, body);
     if (wl)
-        newWeakConstraint(body, &wl->weight, &wl->level);
+        newWeakConstraint(reading, body, &wl->weight, &wl->level);
     else
-        newWeakConstraint(body, nullptr, nullptr);
+        newWeakConstraint(reading, body, nullptr, nullptr);
     delete wl;
 }
 
-void QueryStatement(CONJ_T* body) {
+void QueryStatement(RuleReading& reading, CONJ_T* body) {
     // Aggregates of a query are brought into the same shape as those of
     // every other body.
-    standardizeBody(*body);
+    standardizeBody(reading, *body);
     if (hasXTerm)
-        rewriteQuery(*body);
-    CONJ_T*& query = ReadingProgram().query;
+        rewriteQuery(reading, *body);
+    CONJ_T*& query = reading.program.query;
     if (query) {
         std::ostringstream out;
         out << "Query ";
@@ -535,7 +521,7 @@ void QueryStatement(CONJ_T* body) {
         delete query;
         query = nullptr;
     }
-    if (FitsSubstitution("Query")) {
+    if (FitsSubstitution(reading, "Query")) {
         body->compute_separator();
         query = body;
     } else {
@@ -544,23 +530,25 @@ void QueryStatement(CONJ_T* body) {
     LocalVariables.reset();
 }
 
-void MaxintStatement(TERM* value) {
-    Program& program = ReadingProgram();
+void MaxintStatement(RuleReading& reading, TERM* value) {
+    Program& program = reading.program;
     if (program.maxInteger == -1) {
         if (value->isInt()) {
             program.maxInteger = value->getInt();
             if (program.maxInteger < program.maxIntegerSeen)
-                Error("#maxint must not be less than the maximum integer occurring in the input");
+                Error(reading,
+                      "#maxint must not be less than the maximum integer occurring in the input");
         } else {
-            Error("syntax error in #maxint statement");
+            Error(reading, "syntax error in #maxint statement");
         }
     } else {
-        yyerror("Cannot redefine #maxint. Ignoring this definition");  // a warning
+        ReportReadError(&reading.status,
+                        "Cannot redefine #maxint. Ignoring this definition");  // a warning
     }
     delete value;
 }
 
-WeightLevel* CheckedWeightLevel(unsigned format, TERM* weight, TERM* level) {
+WeightLevel* CheckedWeightLevel(RuleReading& reading, unsigned format, TERM* weight, TERM* level) {
     unsigned& state = Reader().weakConstraintFormat;
     bool ok = true;
     if (state == 0) {
@@ -569,10 +557,10 @@ WeightLevel* CheckedWeightLevel(unsigned format, TERM* weight, TERM* level) {
         // Named at the line of the constraint's ".": without a weight and
         // level the form is known only once the next statement's first
         // token has been read.
-        int& line = ReadingStatus().line;
+        int& line = reading.status.line;
         const int current = line;
         line = Reader().lastDotLine;
-        Error("Weak constraint has different weight-format than others");
+        Error(reading, "Weak constraint has different weight-format than others");
         line = current;
         ok = false;
     }
@@ -586,9 +574,9 @@ WeightLevel* CheckedWeightLevel(unsigned format, TERM* weight, TERM* level) {
 
 void AddUniqueLiteral(CONJ_T& body, const TLITERAL<ATOM>& literal) { body.addUnique(literal); }
 
-void OpenObject(const char* name, std::vector<unsigned>* parents) {
+void OpenObject(RuleReading& reading, const char* name, std::vector<unsigned>* parents) {
     // The object keeps its own copy: the grammar still owns the list.
-    std::vector<OID>& objects = ReadingProgram().objects;
+    std::vector<OID>& objects = reading.program.objects;
     objects.emplace_back(TERM(name), parents ? new std::vector<unsigned>(*parents) : nullptr,
                          new VATOMSET(), new std::vector<RULE_T>(), new std::set<ATOM>());
     velmor::language::Reader().currentObject = static_cast<unsigned>(objects.size() - 1);
@@ -611,60 +599,56 @@ bool Unquote(char* text) {
 
 }  // namespace
 
-void ImportDirective(const char* source, char* user, char* password, char* select,
-                     const char* predicate, const char* types, unsigned line) {
+void ImportDirective(RuleReading& reading, const char* source, char* user, char* password,
+                     char* select, const char* predicate, const char* types, unsigned line) {
     if (!Unquote(user))
-        return Error("user string must be enclosed by double quotes");
+        return Error(reading, "user string must be enclosed by double quotes");
     if (!Unquote(password))
-        return Error("password string must be enclosed by double quotes");
+        return Error(reading, "password string must be enclosed by double quotes");
     if (!Unquote(select))
-        return Error("select string must be enclosed by double quotes");
+        return Error(reading, "select string must be enclosed by double quotes");
 #ifdef VELMOR_HAVE_ODBC_RECORDS
-    odbcAddImport(ReadingProgram().ODBC_Imports, source, user, password, select, predicate, types,
-                  ReadPlaceText(line));
+    odbcAddImport(reading.program.ODBC_Imports, source, user, password, select, predicate, types,
+                  reading.place(line));
 #endif
 }
 
-char* ImportTypes(const char* keyword, char* types) {
+char* ImportTypes(RuleReading& reading, const char* keyword, char* types) {
     if (std::strcmp(keyword, "type") != 0)
-        Error("type definition must be start with keyword 'type'");
+        Error(reading, "type definition must be start with keyword 'type'");
     return types;
 }
 
-void ExportDirective(const char* source, char* user, char* password, const char* predicate,
-                     const char* table, char* condition, unsigned line) {
+void ExportDirective(RuleReading& reading, const char* source, char* user, char* password,
+                     const char* predicate, const char* table, char* condition, unsigned line) {
     if (!Unquote(user))
-        return Error("user string must be enclosed by double quotes");
+        return Error(reading, "user string must be enclosed by double quotes");
     if (!Unquote(password))
-        return Error("password string must be enclosed by double quotes");
+        return Error(reading, "password string must be enclosed by double quotes");
     if (*condition && !Unquote(condition))
-        return Error("delete condition must be enclosed oby double quotes");
+        return Error(reading, "delete condition must be enclosed oby double quotes");
 #ifdef VELMOR_HAVE_ODBC_RECORDS
-    ReadingProgram().ODBC_Exports.push_back(
-        ODBC_EXPORT{source, user, password, table, predicate, condition, ReadPlaceText(line)});
+    reading.program.ODBC_Exports.push_back(
+        ODBC_EXPORT{source, user, password, table, predicate, condition, reading.place(line)});
 #endif
 }
 
-int ReportStatementError(const char* message) {
+int ReportStatementError(RuleReading& reading, const char* message) {
     const unsigned n = ++Reader().statementErrors;
     if (n <= kShownStatementErrors)
-        return yyerror(message);
+        return ReportReadError(&reading.status, message);
     if (n == kShownStatementErrors + 1)
-        return yyerror("further errors of this statement are not shown");
+        return ReportReadError(&reading.status, "further errors of this statement are not shown");
     return 0;
 }
 
 void RestartStatementErrors() { Reader().statementErrors = 0; }
 
-void EndOfStatement() {
-    ResetStatementState();
-    ReleaseTextsAtStatementEnd();
-}
+void EndOfStatement() { ResetStatementState(); }
 
 void AbandonStatement() {
     ResetStatementState();
     velmor::language::Reader().currentObject = 0;
-    ReleaseTextsAtStatementEnd();
 }
 
 }  // namespace language

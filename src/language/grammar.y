@@ -1,11 +1,13 @@
 /* Rule-language grammar.
  *
- * How it works: an LALR(1) parser over the tokens of scanner.l.  Every
+ * How it works: a pure LALR(1) parser over the tokens of scanner.l, whose
+ * parse parameter is the reading under way (language/parser.h); it hands
+ * the reading to the scanner and to every building operation.  Every
  * statement is handed to the program-building operations (build.h) the
  * moment its last token is read: aggregates are standardised
  * (aggregates.h), list terms rewritten into "#" built-in atoms (lists.h),
- * and the statement is checked for safety and filed in the program of the
- * parse under way (language/parser.h).
+ * and the statement is checked for safety and filed in the reading's
+ * program.
  *
  * Invariants:
  *  - every semantic value is owned by its stack entry until an action
@@ -17,16 +19,15 @@
  *  - token texts live in the token-text pool, which is rewound between
  *    statements.
  */
-%code top {
-/* The generated parser is renamed so that yyparse below can count a stack
- * overflow as an error before it returns. */
-#define yyparse velmor_yyparse_generated
-}
+%define api.pure full
+%parse-param {velmor::language::RuleReading& reading}
+%lex-param {velmor::language::RuleReading& reading}
 
 %code requires {
 #include <string>
 #include <vector>
 #include "language/model.h"
+#include "language/parser.h"
 using velmor::AGGREGATEPRED;
 using velmor::ATOM;
 using velmor::BUILTIN_ADDITION;
@@ -49,6 +50,16 @@ struct WeightLevel;
 } }
 }
 
+%code provides {
+int yylex(YYSTYPE* value, velmor::language::RuleReading& reading);
+namespace velmor::language {
+// Runs the grammar over the reading's scanner: 0 accepted, 1 error
+// recovery ran out of input, 2 stack overflow (counted as an error, so a
+// program cut short never runs as if complete).
+int RunGrammar(RuleReading& reading);
+}
+}
+
 %code {
 #include <climits>
 #include <cstdio>
@@ -67,7 +78,18 @@ struct WeightLevel;
 
 using namespace velmor::language;
 
-int yylex();
+namespace {
+
+/* The lookahead token may already have been read when a statement ends; its
+ * text must survive the rewinding of the token-text pool. */
+void ReleaseTextsAtStatementEnd(int lookahead, YYSTYPE& value) {
+    if (lookahead == TOK_ID || lookahead == TOK_NUMBER || lookahead == TOK_HASHNAME)
+        value.text = ReleaseTokenTexts(value.text);
+    else
+        ReleaseTokenTexts(nullptr);
+}
+
+}  // namespace
 
 /* Every message of the grammar, bison's own syntax errors included, is
  * one of the statement being read (build.h). */
@@ -135,8 +157,9 @@ static const char* ParserMessage(const char* msg) {
 
 program
     : %empty
-    | program statement     { EndOfStatement(); }
-    | error                 { velmor::language::CountReadError(); AbandonStatement(); }
+    | program statement     { EndOfStatement(); ReleaseTextsAtStatementEnd(yychar, yylval); }
+    | error                 { reading.countError(); AbandonStatement();
+                              ReleaseTextsAtStatementEnd(yychar, yylval); }
     ;
 
 statement
@@ -144,7 +167,7 @@ statement
     | object
     | rule_statement
     | query
-    | maxint_definition TOK_DOT         { MaxintStatement($1); }
+    | maxint_definition TOK_DOT         { MaxintStatement(reading, $1); }
     ;
 
 maxint_definition
@@ -154,13 +177,13 @@ maxint_definition
 /* ---- objects ---------------------------------------------------------- */
 
 object
-    : object_name parents { OpenObject($1, $2); } TOK_LBRACE object_rules TOK_RBRACE
+    : object_name parents { OpenObject(reading, $1, $2); } TOK_LBRACE object_rules TOK_RBRACE
                                         { CloseObject(); delete $2; }
     ;
 
 object_rules
     : %empty
-    | object_rules rule_statement       { EndOfStatement(); }
+    | object_rules rule_statement       { EndOfStatement(); ReleaseTextsAtStatementEnd(yychar, yylval); }
     ;
 
 parents
@@ -173,15 +196,15 @@ object_name
     ;
 
 parent_list
-    : identifier                        { $$ = newOIDindex(new std::vector<unsigned>(), $1); }
-    | parent_list TOK_COMMA identifier  { $$ = newOIDindex($1, $3); }
+    : identifier                        { $$ = newOIDindex(reading, new std::vector<unsigned>(), $1); }
+    | parent_list TOK_COMMA identifier  { $$ = newOIDindex(reading, $1, $3); }
     ;
 
 /* ---- rules ------------------------------------------------------------ */
 
 rule_statement
-    : rule                              { newRule($1); }
-    | strict_rule                       { NewStrictRule($1); }
+    : rule                              { newRule(reading, $1); }
+    | strict_rule                       { NewStrictRule(reading, $1); }
     | constraint
     | weak_constraint
     ;
@@ -195,24 +218,24 @@ strict_rule
     ;
 
 rule_core
-    : head                              { $$ = FinishRule($1, nullptr); }
-    | head TOK_IMPLIES                  { $$ = FinishRule($1, nullptr); }
-    | head TOK_IMPLIES body             { $$ = FinishRule($1, $3); }
+    : head                              { $$ = FinishRule(reading, $1, nullptr); }
+    | head TOK_IMPLIES                  { $$ = FinishRule(reading, $1, nullptr); }
+    | head TOK_IMPLIES body             { $$ = FinishRule(reading, $1, $3); }
     | identifier TOK_LPAREN number_term TOK_DOT TOK_DOT number_term TOK_RPAREN
-                                        { $$ = RangeFact($1, $3, $6); }
+                                        { $$ = RangeFact(reading, $1, $3, $6); }
     ;
 
 constraint
-    : TOK_IMPLIES body TOK_DOT          { FinishConstraint($2); }
+    : TOK_IMPLIES body TOK_DOT          { FinishConstraint(reading, $2); }
     ;
 
 weak_constraint
     : TOK_WEAK_IMPLIES body TOK_DOT weight_level
-                                        { FinishWeakConstraint($2, $4); }
+                                        { FinishWeakConstraint(reading, $2, $4); }
     ;
 
 query
-    : body TOK_QUERY                    { QueryStatement($1); }
+    : body TOK_QUERY                    { QueryStatement(reading, $1); }
     ;
 
 /* ---- heads, bodies, literals, atoms ----------------------------------- */
@@ -241,11 +264,11 @@ literal
 
 atom
     : identifier                        { $$ = NewAtom($1, nullptr); }
-    | TOK_MINUS identifier              { $$ = newNegativeATOM(velmor::language::ReadingProgram(), $2, nullptr); }
+    | TOK_MINUS identifier              { $$ = newNegativeATOM(reading.program, $2, nullptr); }
     | identifier TOK_LPAREN terms TOK_RPAREN
                                         { $$ = NewAtom($1, $3); delete $3; }
     | TOK_MINUS identifier TOK_LPAREN terms TOK_RPAREN
-                                        { $$ = newNegativeATOM(velmor::language::ReadingProgram(), $2, $4); delete $4; }
+                                        { $$ = newNegativeATOM(reading.program, $2, $4); delete $4; }
     ;
 
 terms
@@ -262,16 +285,16 @@ builtin
     | TOK_HASHNAME TOK_LPAREN terms TOK_RPAREN
                                         { $$ = NewFunctionAtom($1, $3); delete $3; }
     | TOK_INT TOK_LPAREN term TOK_RPAREN
-                                        { RequireMaxint("arithmetics is only supported if #maxint has been set");
+                                        { RequireMaxint(reading, "arithmetics is only supported if #maxint has been set");
                                           $$ = NewBuiltin1(BUILTIN_INT, $3); }
     | TOK_SUCC TOK_LPAREN term TOK_COMMA term TOK_RPAREN
-                                        { RequireMaxint("arithmetics is only supported if #maxint has been set");
+                                        { RequireMaxint(reading, "arithmetics is only supported if #maxint has been set");
                                           $$ = NewBuiltin2(BUILTIN_SUCC, $3, $5); }
     | arith_op TOK_LPAREN term TOK_COMMA term TOK_COMMA term TOK_RPAREN
                                         { $$ = NewBuiltin3($1, $3, $5, $7); }
     | target TOK_EQUAL term arith_op term
                                         { $$ = NewBuiltin3($4, $3, $5, $1); }
-    | maxint_definition arith_op term   { $$ = MaxintArithmetic($2, $1, $3); }
+    | maxint_definition arith_op term   { $$ = MaxintArithmetic(reading, $2, $1, $3); }
     ;
 
 comparison
@@ -284,32 +307,32 @@ comparison
     ;
 
 arith_op
-    : TOK_PLUS  { RequireMaxint("arithmetics is only supported if #maxint has been set"); $$ = BUILTIN_ADDITION; }
-    | TOK_STAR  { RequireMaxint("arithmetics is only supported if #maxint has been set"); $$ = BUILTIN_MULTIPLICATION; }
+    : TOK_PLUS  { RequireMaxint(reading, "arithmetics is only supported if #maxint has been set"); $$ = BUILTIN_ADDITION; }
+    | TOK_STAR  { RequireMaxint(reading, "arithmetics is only supported if #maxint has been set"); $$ = BUILTIN_MULTIPLICATION; }
     ;
 
 /* ---- aggregates ------------------------------------------------------- */
 
 aggregate_atom
-    : term TOK_LT aggregate             { $$ = AggregateAtom($1, false, nullptr, true, $3); }
-    | term TOK_LE aggregate             { $$ = AggregateAtom($1, true, nullptr, true, $3); }
-    | target TOK_EQUAL aggregate        { $$ = AggregateAtom(new TERM(*$1), true, $1, true, $3); }
-    | term TOK_GE aggregate             { $$ = AggregateAtom(nullptr, true, $1, true, $3); }
-    | term TOK_GT aggregate             { $$ = AggregateAtom(nullptr, true, $1, false, $3); }
-    | aggregate TOK_LT term             { $$ = AggregateAtom(nullptr, true, $3, false, $1); }
-    | aggregate TOK_LE term             { $$ = AggregateAtom(nullptr, true, $3, true, $1); }
-    | aggregate TOK_EQUAL term          { $$ = AggregateAtom(new TERM(*$3), true, $3, true, $1); }
-    | aggregate TOK_GE term             { $$ = AggregateAtom($3, true, nullptr, true, $1); }
-    | aggregate TOK_GT term             { $$ = AggregateAtom($3, false, nullptr, true, $1); }
-    | term TOK_LT aggregate TOK_LT term { $$ = AggregateAtom($1, false, $5, false, $3); }
-    | term TOK_LT aggregate TOK_LE term { $$ = AggregateAtom($1, false, $5, true, $3); }
-    | term TOK_LE aggregate TOK_LT term { $$ = AggregateAtom($1, true, $5, false, $3); }
-    | term TOK_LE aggregate TOK_LE term { $$ = AggregateAtom($1, true, $5, true, $3); }
+    : term TOK_LT aggregate             { $$ = AggregateAtom(reading, $1, false, nullptr, true, $3); }
+    | term TOK_LE aggregate             { $$ = AggregateAtom(reading, $1, true, nullptr, true, $3); }
+    | target TOK_EQUAL aggregate        { $$ = AggregateAtom(reading, new TERM(*$1), true, $1, true, $3); }
+    | term TOK_GE aggregate             { $$ = AggregateAtom(reading, nullptr, true, $1, true, $3); }
+    | term TOK_GT aggregate             { $$ = AggregateAtom(reading, nullptr, true, $1, false, $3); }
+    | aggregate TOK_LT term             { $$ = AggregateAtom(reading, nullptr, true, $3, false, $1); }
+    | aggregate TOK_LE term             { $$ = AggregateAtom(reading, nullptr, true, $3, true, $1); }
+    | aggregate TOK_EQUAL term          { $$ = AggregateAtom(reading, new TERM(*$3), true, $3, true, $1); }
+    | aggregate TOK_GE term             { $$ = AggregateAtom(reading, $3, true, nullptr, true, $1); }
+    | aggregate TOK_GT term             { $$ = AggregateAtom(reading, $3, false, nullptr, true, $1); }
+    | term TOK_LT aggregate TOK_LT term { $$ = AggregateAtom(reading, $1, false, $5, false, $3); }
+    | term TOK_LT aggregate TOK_LE term { $$ = AggregateAtom(reading, $1, false, $5, true, $3); }
+    | term TOK_LE aggregate TOK_LT term { $$ = AggregateAtom(reading, $1, true, $5, false, $3); }
+    | term TOK_LE aggregate TOK_LE term { $$ = AggregateAtom(reading, $1, true, $5, true, $3); }
     ;
 
 aggregate
     : aggregate_function TOK_LBRACE terms TOK_COLON body TOK_RBRACE
-                                        { $$ = NewAggregatePred($1, $3, $5); }
+                                        { $$ = NewAggregatePred(reading, $1, $3, $5); }
     ;
 
 aggregate_function
@@ -328,8 +351,8 @@ term
     : identifier                        { $$ = new TERM(newTERM($1)); }
     | number_term                       { $$ = $1; }
     | TOK_ANON                          { $$ = new TERM(AnonymousVariable()); }
-    | TOK_MAXINT                        { $$ = new TERM(MaxintTerm()); }
-    | TOK_MINUS term                    { yyerror("Cannot use true negation for terms"); velmor::language::CountReadError(); $$ = $2; }
+    | TOK_MAXINT                        { $$ = new TERM(MaxintTerm(reading)); }
+    | TOK_MINUS term                    { ReportStatementError(reading, "Cannot use true negation for terms"); reading.countError(); $$ = $2; }
     | list                              { $$ = $1; }
     ;
 
@@ -340,12 +363,12 @@ target
     ;
 
 identifier
-    : TOK_ID                            { $$ = CheckIdentifierLength($1); }
+    : TOK_ID                            { $$ = CheckIdentifierLength(reading, $1); }
     | TOK_OR                            { $$ = StoreTokenText("v", 1); }
     ;
 
 number_term
-    : integer                           { $$ = new TERM(NumberTerm($1)); }
+    : integer                           { $$ = new TERM(NumberTerm(reading, $1)); }
     ;
 
 integer
@@ -357,20 +380,20 @@ list
     | TOK_LBRACKET term TOK_BAR list TOK_RBRACKET
                                         { $$ = new TERM(ListHeadTail($2, $4)); }
     | TOK_LBRACKET term TOK_BAR identifier TOK_RBRACKET
-                                        { $$ = new TERM(ListHeadTailVariable($2, $4)); }
+                                        { $$ = new TERM(ListHeadTailVariable(reading, $2, $4)); }
     | TOK_LBRACKET TOK_RBRACKET         { $$ = new TERM("[]"); }
     ;
 
 /* ---- weights and levels ----------------------------------------------- */
 
 weight_level
-    : %empty                            { $$ = CheckedWeightLevel(1, new TERM(1000, 0), new TERM(1, 0)); }
+    : %empty                            { $$ = CheckedWeightLevel(reading, 1, new TERM(1000, 0), new TERM(1, 0)); }
     | TOK_LBRACKET TOK_COLON level TOK_RBRACKET
-                                        { $$ = CheckedWeightLevel(2, new TERM(1000, 0), $3); }
+                                        { $$ = CheckedWeightLevel(reading, 2, new TERM(1000, 0), $3); }
     | TOK_LBRACKET weight TOK_COLON TOK_RBRACKET
-                                        { $$ = CheckedWeightLevel(3, $2, new TERM(1, 0)); }
+                                        { $$ = CheckedWeightLevel(reading, 3, $2, new TERM(1, 0)); }
     | TOK_LBRACKET weight TOK_COLON level TOK_RBRACKET
-                                        { $$ = CheckedWeightLevel(4, $2, $4); }
+                                        { $$ = CheckedWeightLevel(reading, 4, $2, $4); }
     ;
 
 weight
@@ -384,8 +407,8 @@ level
     ;
 
 decimal
-    : integer                           { $$ = WeightTerm($1, nullptr); }
-    | integer TOK_DOT TOK_NUMBER        { $$ = WeightTerm($1, $3); }
+    : integer                           { $$ = WeightTerm(reading, $1, nullptr); }
+    | integer TOK_DOT TOK_NUMBER        { $$ = WeightTerm(reading, $1, $3); }
     ;
 
 /* ---- database directives ---------------------------------------------- */
@@ -398,13 +421,13 @@ directive
 import_directive
     : TOK_IMPORT TOK_LPAREN TOK_ID TOK_COMMA TOK_ID TOK_COMMA TOK_ID TOK_COMMA TOK_ID TOK_COMMA TOK_ID
       import_types TOK_RPAREN TOK_DOT
-                                        { ImportDirective($3, $5, $7, $9, $11, $12, $1); }
+                                        { ImportDirective(reading, $3, $5, $7, $9, $11, $12, $1); }
     ;
 
 import_types
     : %empty                            { $$ = StoreTokenText("", 0); }
     | TOK_COMMA TOK_ID TOK_COLON type_list
-                                        { $$ = ImportTypes($2, $4); }
+                                        { $$ = ImportTypes(reading, $2, $4); }
     ;
 
 type_list
@@ -416,7 +439,7 @@ type_list
 export_directive
     : TOK_EXPORT TOK_LPAREN TOK_ID TOK_COMMA TOK_ID TOK_COMMA TOK_ID TOK_COMMA TOK_ID TOK_COMMA TOK_ID
       export_condition TOK_RPAREN TOK_DOT
-                                        { ExportDirective($3, $5, $7, $9, $11, $12, $1); }
+                                        { ExportDirective(reading, $3, $5, $7, $9, $11, $12, $1); }
     ;
 
 export_condition
@@ -426,21 +449,9 @@ export_condition
 
 %%
 
-#undef yyparse
-
-/* The lookahead token may already have been read when a statement ends; its
- * text must survive the rewinding of the token-text pool. */
-void velmor::language::ReleaseTextsAtStatementEnd() {
-    if (yychar == TOK_ID || yychar == TOK_NUMBER || yychar == TOK_HASHNAME)
-        yylval.text = ReleaseTokenTexts(yylval.text);
-    else
-        ReleaseTokenTexts(nullptr);
-}
-
-int yyparse() {
-    velmor::language::RestartStatementErrors();
-    int result = velmor_yyparse_generated();
-    // A program cut short by a stack overflow must not run as if complete.
-    if (result == 2) velmor::language::CountReadError();
+int velmor::language::RunGrammar(RuleReading& reading) {
+    RestartStatementErrors();
+    const int result = yyparse(reading);
+    if (result == 2) reading.countError();
     return result;
 }

@@ -158,7 +158,7 @@ bool checkListHead(const std::vector<TERM>& terms) {
     return false;
 }
 
-std::vector<ATOM> buildXTermAtom(const TERM& term, const std::string& mode) {
+std::vector<ATOM> buildXTermAtom(RuleReading& reading, const TERM& term, const std::string& mode) {
     std::vector<ATOM> out;
     auto it = XTermTable.terms.find(term.index);
     if (!term.isXVariable() || it == XTermTable.terms.end())
@@ -185,13 +185,13 @@ std::vector<ATOM> buildXTermAtom(const TERM& term, const std::string& mode) {
     } else if (x.name == "LISTBUILTINONE" && !x.args.empty() && (head || mode == "HTLBODY")) {
         out.push_back(Function("#packDummy", {x.args[0], v}));
     } else {
-        yyerror("Syntax for lists error");
-        velmor::language::CountReadError();
+        ReportReadError(&reading.status, "Syntax for lists error");
+        reading.countError();
     }
     return out;
 }
 
-void rewriteXTermsInHead(TDISJUNCTION<ATOM>& head, CONJ_T& body) {
+void rewriteXTermsInHead(RuleReading& reading, TDISJUNCTION<ATOM>& head, CONJ_T& body) {
     for (ATOM& atom : head) {
         std::vector<TERM>* params = atom.getParams();
         if (!params)
@@ -200,7 +200,7 @@ void rewriteXTermsInHead(TDISJUNCTION<ATOM>& head, CONJ_T& body) {
             TERM arg = (*params)[k];
             if (!arg.isXVariable())
                 continue;
-            std::vector<ATOM> atoms = buildXTermAtom(arg, "HTLHEAD");
+            std::vector<ATOM> atoms = buildXTermAtom(reading, arg, "HTLHEAD");
             for (size_t i = 0; i < atoms.size(); ++i) {
                 TLITERAL<ATOM> lit(false, atoms[i]);
                 if (i == 0 || isOpenList) {
@@ -217,7 +217,7 @@ void rewriteXTermsInHead(TDISJUNCTION<ATOM>& head, CONJ_T& body) {
     }
 }
 
-void rewriteXTermsInBody(CONJ_T& body) {
+void rewriteXTermsInBody(RuleReading& reading, CONJ_T& body) {
     size_t position = 0;
     while (true) {
         std::vector<TLITERAL<ATOM>> made;
@@ -241,7 +241,8 @@ void rewriteXTermsInBody(CONJ_T& body) {
                     auto it = XTermTable.terms.find(arg.index);
                     headMode = it == XTermTable.terms.end() || it->second.name != "LISTHT";
                 }
-                std::vector<ATOM> atoms = buildXTermAtom(arg, headMode ? "HTLHEAD" : "HTLBODY");
+                std::vector<ATOM> atoms =
+                    buildXTermAtom(reading, arg, headMode ? "HTLHEAD" : "HTLBODY");
                 for (ATOM& a : atoms) {
                     TLITERAL<ATOM> lit(false, std::move(a));
                     if (headMode)
@@ -268,10 +269,10 @@ void rewriteXTermsInBody(CONJ_T& body) {
     AddDeferred(body);
 }
 
-void rewriteXTerms(TDISJUNCTION<ATOM>* head, CONJ_T* body) {
+void rewriteXTerms(RuleReading& reading, TDISJUNCTION<ATOM>* head, CONJ_T* body) {
     if (head)
-        rewriteXTermsInHead(*head, *body);
-    rewriteXTermsInBody(*body);
+        rewriteXTermsInHead(reading, *head, *body);
+    rewriteXTermsInBody(reading, *body);
     XTermTable.clear();
     hasXTerm = false;
     headLiteral.clear();
@@ -279,7 +280,7 @@ void rewriteXTerms(TDISJUNCTION<ATOM>* head, CONJ_T* body) {
     velmor::language::Reader().hasParamsCurrentPack = false;
 }
 
-bool rewriteQuery(CONJ_T& query) {
+bool rewriteQuery(RuleReading& reading, CONJ_T& query) {
     std::vector<TERM> variables;
     for (const TLITERAL<ATOM>& l : query) {
         const std::vector<TERM>* params = l.atom.getParams();
@@ -299,12 +300,12 @@ bool rewriteQuery(CONJ_T& query) {
         }
     }
     ATOM aux("aux___query", &variables, PREDICATE_NAMES::PRED_IDB);
-    rewriteXTerms(nullptr, &query);
+    rewriteXTerms(reading, nullptr, &query);
     auto* rule = new RULE_T();
     rule->head = std::make_unique<TDISJUNCTION<ATOM>>();
     rule->head->push_back(aux);
     rule->body = std::make_unique<CONJ_T>(query);
-    newRule(rule);
+    newRule(reading, rule);
     query.clear();
     query.separator = 0;
     query.add(TLITERAL<ATOM>(false, aux));
@@ -328,10 +329,12 @@ TERM ListHeadTail(TERM* head, TERM* tail) {
     return t;
 }
 
-TERM ListHeadTailVariable(TERM* head, const char* tail) {
+TERM ListHeadTailVariable(RuleReading& reading, TERM* head, const char* tail) {
     if (!std::isupper(static_cast<unsigned char>(tail[0]))) {
-        yyerror("Syntax for lists requires a variable or a list after the vertical bar '|'");
-        velmor::language::CountReadError();
+        ReportReadError(
+            &reading.status,
+            "Syntax for lists requires a variable or a list after the vertical bar '|'");
+        reading.countError();
         StopRunDirect(1);
     }
     hasXTerm = true;
@@ -340,7 +343,9 @@ TERM ListHeadTailVariable(TERM* head, const char* tail) {
     return t;
 }
 
-void RewriteListsOfAuxiliaryBody(CONJ_T& body) { rewriteXTermsInBody(body); }
+void RewriteListsOfAuxiliaryBody(RuleReading& reading, CONJ_T& body) {
+    rewriteXTermsInBody(reading, body);
+}
 
 }  // namespace language
 }  // namespace velmor

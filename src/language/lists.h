@@ -23,6 +23,8 @@
 namespace velmor {
 namespace language {
 
+struct RuleReading;
+
 // The placeholder of a new list term of the form name ("List", "LISTHT",
 // "LISTBUILTINONE").
 TERM newXTERM(const std::string& name, const std::vector<TERM>& terms, TERM::TYPE type);
@@ -30,24 +32,26 @@ TERM newXTERM(const std::string& name, const std::vector<TERM>& terms, TERM::TYP
 void variablesInComplexTerm(std::vector<TERM>& variables, const TERM& term);
 // The atoms that express the list behind a placeholder; mode "HTLHEAD"
 // (construct) or "HTLBODY" (take apart).
-std::vector<ATOM> buildXTermAtom(const TERM& term, const std::string& mode);
+std::vector<ATOM> buildXTermAtom(RuleReading& reading, const TERM& term, const std::string& mode);
 bool checkListHead(const std::vector<TERM>& terms);
-void rewriteXTermsInHead(TDISJUNCTION<ATOM>& head, TCONJUNCTION<TLITERAL<ATOM> >& body);
-void rewriteXTermsInBody(TCONJUNCTION<TLITERAL<ATOM> >& body);
+void rewriteXTermsInHead(RuleReading& reading, TDISJUNCTION<ATOM>& head,
+                         TCONJUNCTION<TLITERAL<ATOM> >& body);
+void rewriteXTermsInBody(RuleReading& reading, TCONJUNCTION<TLITERAL<ATOM> >& body);
 // Both rewritings (the head part only with a head), then the list state of
 // the statement is cleared.
-void rewriteXTerms(TDISJUNCTION<ATOM>* head, TCONJUNCTION<TLITERAL<ATOM> >* body);
+void rewriteXTerms(RuleReading& reading, TDISJUNCTION<ATOM>* head,
+                   TCONJUNCTION<TLITERAL<ATOM> >* body);
 // A query with list terms becomes the rule aux___query(V...) :- query, and
 // the query the single literal aux___query(V...).
-bool rewriteQuery(TCONJUNCTION<TLITERAL<ATOM> >& query);
+bool rewriteQuery(RuleReading& reading, TCONJUNCTION<TLITERAL<ATOM> >& query);
 
 // The grammar's list productions (they take ownership of their arguments).
 TERM ListOfElements(std::vector<TERM>* elements);
 TERM ListHeadTail(TERM* head, TERM* tail);
-TERM ListHeadTailVariable(TERM* head, const char* tail);
+TERM ListHeadTailVariable(RuleReading& reading, TERM* head, const char* tail);
 // Rewrites the list terms of an auxiliary rule's body filed while the
 // enclosing statement is still being read (the table is kept).
-void RewriteListsOfAuxiliaryBody(TCONJUNCTION<TLITERAL<ATOM> >& body);
+void RewriteListsOfAuxiliaryBody(RuleReading& reading, TCONJUNCTION<TLITERAL<ATOM> >& body);
 
 }  // namespace language
 }  // namespace velmor

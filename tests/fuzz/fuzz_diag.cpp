@@ -53,7 +53,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         f = fmemopen(const_cast<char*>(text.data()), text.size() ? text.size() : 1, "r");
         if (f) {
             diag.readingObservations = (pick & 1) != 0;
-            velmor::language::ParseScope scope(TestProgram(), TestStatus());
             ReadDiagnosisFile(f, TestProgram(), TestStatus(), diag);
         }
         if (TestStatus().errors == 0 && settings.family != Family::kNone)

@@ -31,7 +31,6 @@ const int kModes[4][2] = {{0, 2}, {0, 1}, {1, 0}, {0, 4}};  // language C, mode
 }  // namespace
 
 using namespace velmor::planning;
-using velmor::language::ResetScanner;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ResetProgram("fuzz.plan");
@@ -55,17 +54,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::inside = true;
     try {
         TestStatus().line = 1;
-        {
-            velmor::language::ParseScope scope(TestProgram(), TestStatus());
-            ReadPlanningFile(file, TestProgram(), TestStatus(), plan);
-        }
+        { ReadPlanningFile(file, TestProgram(), TestStatus(), plan); }
         if ((pick & 1) && TestStatus().errors == 0) {
             AfterParsing(plan, TestProgram());
         }
     } catch (const RunStopped& stop) {
         if (stop.code != 1)
             std::abort();  // a scanner's fatal error (2)
-        ResetScanner();
     }
     fuzz::inside = false;
     std::fclose(file);

@@ -17,7 +17,6 @@
 
 using namespace velmor;
 using velmor::language::ParseFile;
-using velmor::language::ResetScanner;
 
 namespace {
 
@@ -47,7 +46,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const RunStopped& stop) {
         if (stop.code != 1)
             std::abort();  // a scanner's fatal error (2)
-        ResetScanner();
     }
     if (f)
         std::fclose(f);

@@ -39,7 +39,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     velmor::sql::Translator translator;
     fuzz::inside = true;
     try {
-        velmor::language::ParseScope scope(TestProgram(), TestStatus());
         velmor::sql::ReadSqlFile(file, TestProgram(), TestStatus(), translator);
     } catch (const RunStopped& stop) {
         if (!IsUserError(stop.code))

@@ -12,9 +12,10 @@
 // Every atom read also makes its predicate rule-defined (setAtomIDB), so the
 // rewritten program may derive it.
 //
-// Every problem found while reading is reported through yyerror and counted
-// in the reading status, so the driver stops after reading instead of computing
-// diagnoses from part of the input: stray characters, over-long texts and
+// Every problem found while reading is reported through the shared error
+// routine (language/parser.h) and counted in the reading status, so the
+// driver stops after reading instead of computing diagnoses from part of
+// the input: stray characters, over-long texts and
 // numbers, syntax errors (the first one ends the file), weights where the
 // selected variant takes none, missing weights under -FDmincost, weights in
 // observations and weights too large for the weak-constraint arithmetic.

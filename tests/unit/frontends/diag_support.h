@@ -64,7 +64,6 @@ inline DiagReadResult ReadDiagFile(const std::string& text, bool observations,
         testing::internal::CaptureStderr();
     DiagReadResult r;
     {
-        velmor::language::ParseScope scope(TestProgram(), TestStatus());
         r.result = velmor::diagnosis::ReadDiagnosisFile(file, TestProgram(), TestStatus(),
                                                         TestDiagnosis());
     }

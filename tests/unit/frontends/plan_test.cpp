@@ -38,10 +38,7 @@ struct PlanReader : ::testing::Test {
         FILE* file = fmemopen(&copy[0], copy.size(), "r");
         TestStatus().line = 1;
         testing::internal::CaptureStderr();
-        {
-            velmor::language::ParseScope scope(TestProgram(), TestStatus());
-            ReadPlanningFile(file, TestProgram(), TestStatus(), plan);
-        }
+        { ReadPlanningFile(file, TestProgram(), TestStatus(), plan); }
         std::string err = testing::internal::GetCapturedStderr();
         std::fclose(file);
         return err;

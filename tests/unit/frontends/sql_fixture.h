@@ -33,7 +33,6 @@ inline int ReadSql(const std::string& text, const char* name = "q.sql") {
     TestStatus().file = name;
     TestStatus().line = 1;
     FILE* file = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
-    velmor::language::ParseScope scope(TestProgram(), TestStatus());
     const int result =
         velmor::sql::ReadSqlFile(file, TestProgram(), TestStatus(), TestTranslator());
     std::fclose(file);
