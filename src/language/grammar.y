@@ -1,8 +1,9 @@
 /* Rule-language grammar.
  *
  * How it works: a pure LALR(1) parser over the tokens of scanner.l, whose
- * parse parameter is the reading under way (language/parser.h); it hands
- * the reading to the scanner and to every building operation.  Every
+ * parse parameters are the reading under way (language/parser.h), which
+ * it hands to every building operation, and the reading's scanner, which
+ * it hands to yylex.  Every
  * statement is handed to the program-building operations (build.h) the
  * moment its last token is read: aggregates are standardised
  * (aggregates.h), list terms rewritten into "#" built-in atoms (lists.h),
@@ -20,8 +21,8 @@
  *    statements.
  */
 %define api.pure full
-%parse-param {velmor::language::RuleReading& reading}
-%lex-param {velmor::language::RuleReading& reading}
+%parse-param {velmor::language::RuleReading& reading} {void* scanner}
+%lex-param {void* scanner}
 
 %code requires {
 #include <string>
@@ -51,7 +52,9 @@ struct WeightLevel;
 }
 
 %code provides {
-int yylex(YYSTYPE* value, velmor::language::RuleReading& reading);
+/* The scanner's routine (a reentrant flex scanner over the reading's
+ * scanner, scanner.l). */
+int yylex(YYSTYPE* value, void* scanner);
 namespace velmor::language {
 // Runs the grammar over the reading's scanner: 0 accepted, 1 error
 // recovery ran out of input, 2 stack overflow (counted as an error, so a
@@ -93,7 +96,7 @@ void ReleaseTextsAtStatementEnd(int lookahead, YYSTYPE& value) {
 
 /* Every message of the grammar, bison's own syntax errors included, is
  * one of the statement being read (build.h). */
-#define yyerror ReportStatementError
+#define yyerror(reading, scanner, message) ReportStatementError(reading, message)
 
 #define YYINITDEPTH 200
 #define YYMAXDEPTH 10000
@@ -451,7 +454,7 @@ export_condition
 
 int velmor::language::RunGrammar(RuleReading& reading) {
     RestartStatementErrors();
-    const int result = yyparse(reading);
+    const int result = yyparse(reading, reading.scanner);
     if (result == 2) reading.countError();
     return result;
 }
