@@ -193,18 +193,25 @@ void SqlDialect::adaptTo(const std::string& dbmsName) {
     pagedReads = rules == &mysql;
     indexAfterFill = rules != &sqlite;
     indexKeyChars = rules == &mysql ? 255 : 0;
-    takeRegistryLock = rules == &postgres ? kPostgresTakeLock
-                       : rules == &mysql  ? kMySqlTakeLock
-                                          : "";
-    giveRegistryLock = rules == &postgres ? kPostgresGiveLock
-                       : rules == &mysql  ? kMySqlGiveLock
-                                          : "";
-    takeRunLock = rules == &postgres ? kPostgresTakeRunLock
-                  : rules == &mysql  ? kMySqlTakeRunLock
-                                     : "";
-    giveRunLock = rules == &postgres ? kPostgresGiveRunLock
-                  : rules == &mysql  ? kMySqlGiveRunLock
-                                     : "";
+    // The locks that keep runs apart: the registry's, and each run's own.
+    struct Locks {
+        const char* takeRegistry;
+        const char* giveRegistry;
+        const char* takeRun;
+        const char* giveRun;
+    };
+    static const Locks postgresLocks{kPostgresTakeLock, kPostgresGiveLock, kPostgresTakeRunLock,
+                                     kPostgresGiveRunLock};
+    static const Locks mySqlLocks{kMySqlTakeLock, kMySqlGiveLock, kMySqlTakeRunLock,
+                                  kMySqlGiveRunLock};
+    static const Locks noLocks{"", "", "", ""};
+    const Locks& locks = rules == &postgres ? postgresLocks
+                         : rules == &mysql  ? mySqlLocks
+                                            : noLocks;
+    takeRegistryLock = locks.takeRegistry;
+    giveRegistryLock = locks.giveRegistry;
+    takeRunLock = locks.takeRun;
+    giveRunLock = locks.giveRun;
     oneRunAtATime = rules == &sqlite;
     snapshotTransactions = rules == &mysql;
     tableMark = rules == &postgres ? TableMark::kCommentOn
