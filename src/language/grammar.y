@@ -17,8 +17,8 @@
  *  - the per-statement reader state (variable numbering, list table) is
  *    reset after every statement, also after one abandoned by error
  *    recovery;
- *  - token texts live in the token-text pool, which is rewound between
- *    statements.
+ *  - token texts live in the reading's token-text pool, which is rewound
+ *    between statements.
  */
 %define api.pure full
 %parse-param {velmor::language::RuleReading& reading} {void* scanner}
@@ -85,11 +85,11 @@ namespace {
 
 /* The lookahead token may already have been read when a statement ends; its
  * text must survive the rewinding of the token-text pool. */
-void ReleaseTextsAtStatementEnd(int lookahead, YYSTYPE& value) {
+void ReleaseTextsAtStatementEnd(TokenTexts& texts, int lookahead, YYSTYPE& value) {
     if (lookahead == TOK_ID || lookahead == TOK_NUMBER || lookahead == TOK_HASHNAME)
-        value.text = ReleaseTokenTexts(value.text);
+        value.text = texts.release(value.text);
     else
-        ReleaseTokenTexts(nullptr);
+        texts.release(nullptr);
 }
 
 }  // namespace
@@ -160,9 +160,9 @@ static const char* ParserMessage(const char* msg) {
 
 program
     : %empty
-    | program statement     { EndOfStatement(); ReleaseTextsAtStatementEnd(yychar, yylval); }
+    | program statement     { EndOfStatement(); ReleaseTextsAtStatementEnd(reading.texts, yychar, yylval); }
     | error                 { reading.countError(); AbandonStatement();
-                              ReleaseTextsAtStatementEnd(yychar, yylval); }
+                              ReleaseTextsAtStatementEnd(reading.texts, yychar, yylval); }
     ;
 
 statement
@@ -186,7 +186,7 @@ object
 
 object_rules
     : %empty
-    | object_rules rule_statement       { EndOfStatement(); ReleaseTextsAtStatementEnd(yychar, yylval); }
+    | object_rules rule_statement       { EndOfStatement(); ReleaseTextsAtStatementEnd(reading.texts, yychar, yylval); }
     ;
 
 parents
@@ -367,7 +367,7 @@ target
 
 identifier
     : TOK_ID                            { $$ = CheckIdentifierLength(reading, $1); }
-    | TOK_OR                            { $$ = StoreTokenText("v", 1); }
+    | TOK_OR                            { $$ = reading.texts.store("v", 1); }
     ;
 
 number_term
@@ -428,7 +428,7 @@ import_directive
     ;
 
 import_types
-    : %empty                            { $$ = StoreTokenText("", 0); }
+    : %empty                            { $$ = reading.texts.store("", 0); }
     | TOK_COMMA TOK_ID TOK_COLON type_list
                                         { $$ = ImportTypes(reading, $2, $4); }
     ;
@@ -436,7 +436,7 @@ import_types
 type_list
     : TOK_ID                            { $$ = $1; }
     | type_list TOK_COMMA TOK_ID        { std::string s = std::string($1) + ", " + $3;
-                                          $$ = StoreTokenText(s.data(), s.size()); }
+                                          $$ = reading.texts.store(s.data(), s.size()); }
     ;
 
 export_directive
@@ -446,7 +446,7 @@ export_directive
     ;
 
 export_condition
-    : %empty                            { $$ = StoreTokenText("", 0); }
+    : %empty                            { $$ = reading.texts.store("", 0); }
     | TOK_COMMA TOK_ID                  { $$ = $2; }
     ;
 

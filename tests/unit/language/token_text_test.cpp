@@ -14,31 +14,28 @@ using namespace velmor;
 
 namespace {
 
-using velmor::language::ReleaseTokenTexts;
-using velmor::language::StoreTokenText;
-
 TEST(TokenText, KeptTextSurvivesRewinding) {
-    ReleaseTokenTexts(nullptr);
+    TokenTexts pool;
     std::vector<char*> texts;
     for (int i = 0; i < 20000; ++i) {  // several chunks
         std::string t = "name" + std::to_string(i);
-        texts.push_back(StoreTokenText(t.data(), t.size()));
+        texts.push_back(pool.store(t.data(), t.size()));
     }
     for (int i = 0; i < 20000; ++i)
         ASSERT_STREQ(texts[i], ("name" + std::to_string(i)).c_str());
     // the last text (in a later chunk) and the first (overlapping its new
     // place) both survive when kept
-    char* kept = ReleaseTokenTexts(texts.back());
+    char* kept = pool.release(texts.back());
     EXPECT_STREQ(kept, "name19999");
-    char* first = StoreTokenText("abc", 3);
-    kept = ReleaseTokenTexts(first);
+    char* first = pool.store("abc", 3);
+    kept = pool.release(first);
     EXPECT_STREQ(kept, "abc");
     std::string big(200000, 'x');  // larger than a chunk
-    char* large = StoreTokenText(big.data(), big.size());
+    char* large = pool.store(big.data(), big.size());
     EXPECT_EQ(std::strlen(large), big.size());
-    kept = ReleaseTokenTexts(large);
+    kept = pool.release(large);
     EXPECT_EQ(std::string(kept), big);
-    ReleaseTokenTexts(nullptr);
+    pool.release(nullptr);
 }
 
 TEST(TokenText, LongStatementsReadCorrectly) {
