@@ -15,19 +15,25 @@
 #     that time once however many targets there are; a crash or a sanitizer
 #     report of any target fails the run, and the input is left in
 #     fuzz-findings/<target>-*.
-#   test-hardened.sh [--build-only | --run-only]
+#   test-hardened.sh [--build-only | --run-only | --tests-only | --fuzz-only]
 # --build-only builds the sanitizer build and the fuzz targets and runs
 # nothing; --run-only runs on what an earlier --build-only built (so that
-# scripts/test.sh can build them while the normal tests run).
+# scripts/test.sh can build them while the normal tests run); --tests-only
+# and --fuzz-only run the one part of it (so that scripts/test.sh can let
+# the static analysers finish beside the tests, before the fuzzing).
 # Needs clang with libFuzzer (scripts/setup.sh installs it). VELMOR_WERROR=ON
 # (as scripts/test.sh sets it) makes a warning of the build an error.
 set -eu
 cd "$(dirname "$0")/.."
-jobs=$(nproc)
 build=build-sanitize
 step=${1:-}
 
-if [ "$step" != --run-only ]; then
+case $step in
+  "" | --build-only | --run-only | --tests-only | --fuzz-only) ;;
+  *) echo "usage: scripts/test-hardened.sh [--build-only | --run-only | --tests-only | --fuzz-only]" >&2; exit 2 ;;
+esac
+
+if [ -z "$step" ] || [ "$step" = --build-only ]; then
   # one clang build with the sanitizers and the fuzzing instrumentation
   # serves the tests and the fuzz targets; its debugging information is the
   # line tables alone, all a sanitizer report's stack needs (a fifth less
@@ -47,7 +53,10 @@ fi
 # leaks are not findings: a run stopped by a user error leaves its state half built
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --test-dir "$build" --output-on-failure -j"$jobs"
+if [ "$step" != --fuzz-only ]; then
+  scripts/run-ctest.sh "$build" --output-on-failure
+fi
+[ "$step" = --tests-only ] && exit 0
 
 seconds=${VELMOR_FUZZ_SECONDS:-45}
 work=$(mktemp -d)

@@ -47,11 +47,13 @@ step build scripts/build.sh all
 # log that is shown when the build fails.
 mkdir -p build-sanitize
 hardened_log=build-sanitize/hardened-build.log
-nice -n 15 scripts/test-hardened.sh --build-only >"$hardened_log" 2>&1 &
+nice -n 10 scripts/test-hardened.sh --build-only >"$hardened_log" 2>&1 &
 hardened_build=$!
 # The static analysers (scripts/analyse.sh: clang-tidy and cppcheck over the
 # compile database the build wrote) take the idle processors the same way,
-# before the hardened build; their findings go to a log shown at the end.
+# after the hardened build, which the hardened tests wait for: what is
+# left of them runs on beside the hardened tests, before the fuzzing. Their
+# findings go to a log shown at the end.
 # On fewer than four processors the whole of clang-tidy (about 520 processor
 # seconds) does not fit CI's time beside the rest: it then takes the sources
 # that the commits of the last four hours changed, or that include a header
@@ -63,16 +65,23 @@ if [ "$(nproc)" -lt 4 ]; then
   base=$(git rev-list -1 --first-parent --before="@$(($(git log -1 --format=%ct) - 4 * 3600))" HEAD 2>/dev/null || true)
   [ -n "$base" ] && analyse_since=(--since "$base")
 fi
-nice -n 10 scripts/analyse.sh "${analyse_since[@]}" >"$analysis_log" 2>&1 &
+nice -n 15 scripts/analyse.sh "${analyse_since[@]}" >"$analysis_log" 2>&1 &
 analysis=$!
 trap 'kill "$hardened_build" "$analysis" 2>/dev/null || true' EXIT
 
-step tests with_databases ctest --test-dir build --output-on-failure -j"$(nproc)"
+# (scripts/run-ctest.sh: the database entries, which mostly wait for the
+# servers, run beside as many others as there are processors)
+step tests with_databases scripts/run-ctest.sh build --output-on-failure
 
 wait_hardened_build() {
   wait "$hardened_build" || { tail -n 80 "$hardened_log"; echo "the hardened build failed (see $hardened_log)"; return 1; }
 }
 step "hardened build (rest)" wait_hardened_build
+
+# --- hardened pass: the sanitizer build's tests (scripts/test-hardened.sh)
+# with servers of its own too: its database cases run each on one backend,
+# PostgreSQL and MariaDB among them (tests/e2e/cases/dbeval/cases.cmake)
+step "hardened tests" with_databases scripts/test-hardened.sh --tests-only
 
 wait_analysis() {
   wait "$analysis" || { cat "$analysis_log"; echo "the static analysers report findings (see $analysis_log)"; return 1; }
@@ -80,7 +89,5 @@ wait_analysis() {
 }
 step "static analysis (rest)" wait_analysis
 
-# --- hardened pass: sanitizer build and fuzz targets (scripts/test-hardened.sh)
-# with servers of its own too: its database cases run each on one backend,
-# PostgreSQL and MariaDB among them (tests/e2e/cases/dbeval/cases.cmake)
-step "hardened tests" with_databases scripts/test-hardened.sh --run-only
+# the fuzz targets run for a fixed time: on processors of their own
+step fuzzing scripts/test-hardened.sh --fuzz-only
