@@ -939,6 +939,11 @@ void Learner::bumpClause(CRef c) {
 }
 
 Lit Learner::chooseLiteral() {
+    // a total assignment: whatever the heap holds is assigned, and stays
+    // there for the choices after the next branch (not while optimising,
+    // whose search, heap and all, stays as it was)
+    if (!optimising && trail.size() == varCount)
+        return kNoLit;
     while (!heap.empty()) {
         uint32_t v = heapPop();
         if (varValue(v) == kUnassigned)
