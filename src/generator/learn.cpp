@@ -226,6 +226,8 @@ private:
     // unstable already, on average (the first level unstableLevel tries)
     double unstableDrop = 1;
     uint32_t unstableTries = 0;
+    // the share of stable candidates among the last ones (an average)
+    double stableShare = 0;
 
     int decisionLevel() const { return int(levelStart.size()); }
     uint8_t litValue(Lit l) const { return litValues[l]; }
@@ -2180,7 +2182,9 @@ bool Learner::stableUpTo(int upTo, GINTERPRET& partial, GATOMSET& unfounded, boo
 // stable.  Instability only grows with the level (an unfounded set of a
 // level's assignment is one of every extension), so the levels are tried
 // from the one the last rejections suggest, by steps that double while the
-// verdict stays the same, and then by halving.  `unfounded` gets the set of
+// verdict stays the same, and then by halving; where most of the last
+// candidates were stable, the candidate's own level is checked first, so
+// that a stable candidate costs one check.  `unfounded` gets the set of
 // the level returned, `found` whether there is one (a level whose check
 // fails without a set counts as stable, but the candidate's own).
 int Learner::unstableLevel(GATOMSET& unfounded, bool& found) {
@@ -2204,10 +2208,18 @@ int Learner::unstableLevel(GATOMSET& unfounded, bool& found) {
         return false;
     };
     int drop = int(unstableDrop + 0.5);
-    // a program whose candidates are rarely unstable below their level
-    // tries lower levels at one rejection in 16 only
-    if (drop == 0 && (++unstableTries & 15) != 0)
-        return unstable(d) ? d : -1;
+    // a program whose rejected candidates are rarely unstable below their
+    // level tries lower levels at one candidate in 16 only
+    const bool lower = drop > 0 || (++unstableTries & 15) == 0;
+    // where most candidates are stable, the candidate's own level first
+    if (!lower || stableShare > 0.5) {
+        const bool rejected = unstable(d);
+        if (!rejected || !lower || !found) {
+            stableShare = 0.9 * stableShare + (rejected ? 0 : 0.1);
+            return rejected ? d : -1;
+        }
+        drop = std::max(drop, 1);
+    }
     const bool down = unstable(std::max(0, d - drop));
     for (int step = 1; lo < hi; step *= 2) {
         int level = down ? std::max(lo, hi - step) : std::min(hi - 1, lo - 1 + step);
@@ -2216,8 +2228,11 @@ int Learner::unstableLevel(GATOMSET& unfounded, bool& found) {
     }
     while (lo < hi)
         unstable(lo + (hi - lo) / 2);
-    if (hi > d)
+    if (hi > d) {
+        stableShare = 0.9 * stableShare + 0.1;
         return -1;
+    }
+    stableShare *= 0.9;
     unstableDrop = 0.9 * unstableDrop + 0.1 * double(d - hi);
     return hi;
 }

@@ -75,7 +75,8 @@
 // every extension), and U is the set of the lowest level found unstable,
 // whose nogoods name literals of that level and below only: instability
 // only grows with the level, so the levels are searched from the one the
-// last rejections suggest.  Without a usable set the nogood of the
+// last rejections suggest (from the candidate's own where most of the
+// last candidates were stable).  Without a usable set the nogood of the
 // candidate's choices excludes the candidate alone.
 //
 // Enumeration backtracks chronologically over the choices (no blocking
