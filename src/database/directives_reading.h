@@ -89,5 +89,3 @@ bool outConsistency(DirectivesReading& reading, const OutputDirective& directive
 
 // Reads the directives file of the reading (the directives-file grammar).
 int typeyyparse(velmor::database::DirectivesReading& reading);
-// The next token of the reading's file (the scanner).
-int typeyylex(velmor::database::DirectivesReading& reading);

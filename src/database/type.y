@@ -2,7 +2,7 @@
  *
  * How it works: one USEDB directive, then USEFUNCTION directives, USE and
  * CREATE directives in any mix, at most one QUERY directive, and OUTPUT and
- * DBOUTPUT directives in any mix. Each accepted directive goes into the
+ * DBOUTPUT directives in any mix; a pure parser. Each accepted directive goes into the
  * record readDirectivesFile fills (the reading's `into`; the reading,
  * database/directives_reading.h, is the parse parameter) after its
  * consistency check; each directive has an error production that prints
@@ -21,6 +21,7 @@
  */
 %define api.prefix {typeyy}
 %define api.token.prefix {TT_}
+%define api.pure full
 %parse-param {velmor::database::DirectivesReading& reading}
 %lex-param {velmor::database::DirectivesReading& reading}
 
@@ -47,6 +48,10 @@ using velmor::database::DirectivesReading;
 using velmor::database::outConsistency;
 using velmor::database::typeConsistency;
 using velmor::database::typeyyerror;
+}
+
+%code provides {
+int typeyylex(TYPEYYSTYPE* value, velmor::database::DirectivesReading& reading);
 }
 
 %code {
