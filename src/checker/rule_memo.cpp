@@ -101,6 +101,10 @@ void RuleMemo::refreshSupport(const FlatRules& rules, const GINTERPRET& I, const
 // As walkConstrainingRule (unfounded.cpp) decides and writes the clause.
 void RuleMemo::computeClause(const FlatRules& rules, std::size_t i, const TruthValue* values,
                              const uint8_t* inX) {
+    if (clauseLength_[i] >= 0) {
+        --clauseCount_;
+        clauseLiterals_ -= (std::size_t)clauseLength_[i];
+    }
     clauseLength_[i] = -1;
     const FlatRules::Atoms head = rules.head(i);
     if (head.empty())
@@ -138,8 +142,11 @@ void RuleMemo::computeClause(const FlatRules& rules, std::size_t i, const TruthV
         seen[h] = stamp_;
         out[k++] = h | kHeadBit;
     }
-    if (someTrue)
+    if (someTrue) {
         clauseLength_[i] = k;
+        ++clauseCount_;
+        clauseLiterals_ += (std::size_t)k;
+    }
 }
 
 void RuleMemo::refreshClauses(const FlatRules& rules, const GINTERPRET& I, const GATOMSET& X) {
@@ -154,6 +161,7 @@ void RuleMemo::refreshClauses(const FlatRules& rules, const GINTERPRET& I, const
         }
         clauseAtoms_.assign(clauseStart_[n], 0);
         clauseLength_.assign(n, -1);
+        clauseCount_ = clauseLiterals_ = 0;
         seen_.assign(t.atoms, 0);
         stamp_ = 0;
     }

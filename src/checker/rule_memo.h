@@ -58,6 +58,9 @@ public:
     const uint32_t* clauseAtoms() const { return clauseAtoms_.data(); }
     const uint32_t* clauseStarts() const { return clauseStart_.data(); }
     const int* clauseLengths() const { return clauseLength_.data(); }
+    // The rules that constrain, and the literals of their clauses.
+    std::size_t clauseCount() const { return clauseCount_; }
+    std::size_t clauseLiterals() const { return clauseLiterals_; }
 
 private:
     // The atom states one kind of record was last computed from, and the
@@ -83,6 +86,7 @@ private:
     std::vector<uint32_t> clauseStart_;  // per rule: room for its head and positive body
     std::vector<uint32_t> clauseAtoms_;
     std::vector<int> clauseLength_;
+    std::size_t clauseCount_ = 0, clauseLiterals_ = 0;
     std::vector<uint32_t> seen_;  // per atom: the stamp of the clause that holds it
     uint32_t stamp_ = 0;
 };

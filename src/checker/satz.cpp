@@ -42,6 +42,20 @@ struct Cursor {
         d = s.d.data();
         cap = (int)s.d.size();
     }
+    // Room for `more` pushes by put, which then checks nothing (a loop over
+    // an occurrence list pushes at most once per entry).
+    void reserve(Stack& s, int more) {
+        if (fill + more > cap)
+            growTo(s, fill + more);
+    }
+    void growTo(Stack& s, int size) {
+        s.fill = fill;
+        s.d.resize(s.d.size() * 2 + 64 > (std::size_t)size ? s.d.size() * 2 + 64
+                                                           : (std::size_t)size);
+        d = s.d.data();
+        cap = (int)s.d.size();
+    }
+    void put(int x) { d[fill++] = x; }
 };
 
 // All tables of the search.  One instance lives for the whole run; every call
@@ -67,11 +81,15 @@ private:
     // it is ACTIVE; kept in step with var_state and var_current_value so the
     // clause scans read one byte per literal
     std::vector<signed char> lit_value;
-    std::vector<int> pos_off, pos_list, neg_off, neg_list;  // occurrence lists (CSR)
+    // per literal (the positive literal of v is v, the negative NB_VAR + v):
+    // its occurrence list, occ_list[occ_off[l]] up to occ_list[occ_off[l + 1]],
+    // in clause order
+    std::vector<int> occ_off, occ_list;
     std::vector<int> saved_clause_stack, saved_managedclause_stack;
     std::vector<long> reduce_if_positive_nb, reduce_if_negative_nb;
-    std::vector<int> nb_pos_clause_of_length2, nb_pos_clause_of_length3;
-    std::vector<int> nb_neg_clause_of_length2, nb_neg_clause_of_length3;
+    // per literal: its ACTIVE clauses of length 2, and of length 3 (as the
+    // build counts them) or of any other length (as a branching step does)
+    std::vector<int> clauses_of_length2, clauses_of_length3;
     std::vector<long> test_flag;
     std::vector<int> mark;  // builder's scratch: last clause a variable was seen in, with sign
 
@@ -98,10 +116,10 @@ private:
     // Occurrences of v in clauses where the literal of v is made false (or
     // true) by giving v the value `val`.
     const int* falseBegin(int v, int val) const {
-        return val == TRUE_V ? &neg_list[neg_off[v]] : &pos_list[pos_off[v]];
+        return occ_list.data() + occ_off[val == TRUE_V ? NB_VAR + v : v];
     }
     const int* falseEnd(int v, int val) const {
-        return val == TRUE_V ? &neg_list[neg_off[v + 1]] : &pos_list[pos_off[v + 1]];
+        return occ_list.data() + occ_off[(val == TRUE_V ? NB_VAR + v : v) + 1];
     }
     const int* trueBegin(int v, int val) const { return falseBegin(v, 1 - val); }
     const int* trueEnd(int v, int val) const { return falseEnd(v, 1 - val); }
@@ -148,10 +166,9 @@ int Engine::build(int nbVar, const std::vector<int>& inLits, const std::vector<i
     saved_managedclause_stack.assign(nv, 0);
     reduce_if_positive_nb.assign(nv, 0);
     reduce_if_negative_nb.assign(nv, 0);
-    nb_pos_clause_of_length2.assign(nv, 0);
-    nb_pos_clause_of_length3.assign(nv, 0);
-    nb_neg_clause_of_length2.assign(nv, 0);
-    nb_neg_clause_of_length3.assign(nv, 0);
+    clauses_of_length2.assign(2 * nv, 0);
+    clauses_of_length3.assign(2 * nv, 0);
+    occ_off.assign(2 * nv + 1, 0);
     test_flag.assign(nv, 0);
 
     // Literal lists; repeated literals are merged and tautologies dropped.
@@ -228,68 +245,40 @@ int Engine::build(int nbVar, const std::vector<int>& inLits, const std::vector<i
     weight_calls = 0;
     clause_length.assign((std::size_t)nc, 0);
 
+    // Lengths and counts per literal (occurrences counted at occ_off[l + 1]),
+    // then the occurrence lists in clause order: the offsets serve as fill
+    // cursors and are moved back one place.
     off = lit_off.data();
     out = lits.data();
     int* clen = clause_length.data();
-    long* posCount = reduce_if_positive_nb.data();
-    long* negCount = reduce_if_negative_nb.data();
-    int* pos2 = nb_pos_clause_of_length2.data();
-    int* pos3 = nb_pos_clause_of_length3.data();
-    int* neg2 = nb_neg_clause_of_length2.data();
-    int* neg3 = nb_neg_clause_of_length3.data();
+    int* len2 = clauses_of_length2.data();
+    int* len3 = clauses_of_length3.data();
+    int* occOff = occ_off.data();
     for (int c = 0; c < nc; ++c) {
         const int first = off[c], last = off[c + 1];
         const int len = last - first;
         clen[c] = len;
+        const int two = len == 2, three = len == 3;
         for (int k = first; k < last; ++k) {
             const int l = out[k];
-            if (l < nbVar) {
-                ++posCount[l];
-                if (len == 3)
-                    ++pos3[l];
-                else if (len == 2)
-                    ++pos2[l];
-            } else {
-                const int v = l - nbVar;
-                ++negCount[v];
-                if (len == 3)
-                    ++neg3[v];
-                else if (len == 2)
-                    ++neg2[v];
-            }
+            ++occOff[l + 1];
+            len2[l] += two;
+            len3[l] += three;
         }
         if (len == 1)
             UNITCLAUSE_STACK.push(c);
     }
-
-    // Occurrence lists in clause order.
-    pos_off.assign(nv + 1, 0);
-    neg_off.assign(nv + 1, 0);
-    int* posOff = pos_off.data();
-    int* negOff = neg_off.data();
-    for (int v = 0; v < nbVar; ++v) {
-        posOff[v + 1] = posOff[v] + (int)posCount[v];
-        negOff[v + 1] = negOff[v] + (int)negCount[v];
-    }
-    pos_list.assign((std::size_t)posOff[nv] + 1, -1);
-    neg_list.assign((std::size_t)negOff[nv] + 1, -1);
-    // the offsets serve as fill cursors, then are moved back
-    int* posList = pos_list.data();
-    int* negList = neg_list.data();
-    for (int c = 0; c < nc; ++c) {
-        for (int k = off[c], e = off[c + 1]; k < e; ++k) {
-            const int l = out[k];
-            if (l < nbVar)
-                posList[posOff[l]++] = c;
-            else
-                negList[negOff[l - nbVar]++] = c;
-        }
-    }
-    for (int v = 0; v < nbVar; ++v) {
-        posOff[v] -= (int)posCount[v];
-        negOff[v] -= (int)negCount[v];
-        posCount[v] = negCount[v] = 0;
-    }
+    const int nl = 2 * nbVar;
+    for (int l = 0; l < nl; ++l)
+        occOff[l + 1] += occOff[l];
+    occ_list.resize((std::size_t)occOff[nl] + 1);
+    int* occList = occ_list.data();
+    for (int c = 0; c < nc; ++c)
+        for (int k = off[c], e = off[c + 1]; k < e; ++k)
+            occList[occOff[out[k]]++] = c;
+    for (int l = nl; l > 0; --l)
+        occOff[l] = occOff[l - 1];
+    occOff[0] = 0;
 
     if (unitclause_process() == -1)
         return -1;
@@ -310,25 +299,41 @@ int Engine::assignPermanent(int v, int val, signed char rest) {
     var_state[v] = PASSIVE;
     setLitValues(v, val);
     VARIABLE_STACK.push(v);
-    for (const int *p = falseBegin(v, val), *e = falseEnd(v, val); p != e; ++p) {
+    int* clen = clause_length.data();
+    const int* p = falseBegin(v, val);
+    const int* e = falseEnd(v, val);
+    Cursor unit(UNITCLAUSE_STACK), managed(MANAGEDCLAUSE_STACK);
+    unit.reserve(UNITCLAUSE_STACK, int(e - p));
+    managed.reserve(MANAGEDCLAUSE_STACK, int(e - p));
+    for (; p != e; ++p) {
         const int c = *p;
-        const int len = clause_length[c];
+        const int len = clen[c];
         if (len >= SATISFIED)
             continue;
-        if (len <= 1)
+        if (len <= 1) {
+            unit.store(UNITCLAUSE_STACK);
+            managed.store(MANAGEDCLAUSE_STACK);
             return -1;
+        }
         if (len == 2)
-            UNITCLAUSE_STACK.push(c);
-        clause_length[c] = len - 1;
-        MANAGEDCLAUSE_STACK.push(c);
+            unit.put(c);
+        clen[c] = len - 1;
+        managed.put(c);
     }
-    for (const int *p = trueBegin(v, val), *e = trueEnd(v, val); p != e; ++p) {
+    unit.store(UNITCLAUSE_STACK);
+    managed.store(MANAGEDCLAUSE_STACK);
+    p = trueBegin(v, val);
+    e = trueEnd(v, val);
+    Cursor satisfied(CLAUSE_STACK);
+    satisfied.reserve(CLAUSE_STACK, int(e - p));
+    for (; p != e; ++p) {
         const int c = *p;
-        if (clause_length[c] >= SATISFIED)
+        if (clen[c] >= SATISFIED)
             continue;
-        clause_length[c] += SATISFIED;
-        CLAUSE_STACK.push(c);
+        clen[c] += SATISFIED;
+        satisfied.put(c);
     }
+    satisfied.store(CLAUSE_STACK);
     return 1;
 }
 
@@ -412,7 +417,11 @@ bool Engine::lookaheadAssign(int v, int val) {
     int* clen = clause_length.data();
     Cursor unit(UNITCLAUSE_STACK), managed(MANAGEDCLAUSE_STACK);
     bool ok = true;
-    for (const int *p = falseBegin(v, val), *e = falseEnd(v, val); p != e; ++p) {
+    const int* p = falseBegin(v, val);
+    const int* e = falseEnd(v, val);
+    unit.reserve(UNITCLAUSE_STACK, int(e - p));
+    managed.reserve(MANAGEDCLAUSE_STACK, int(e - p));
+    for (; p != e; ++p) {
         const int c = *p;
         const int len = clen[c];
         if (len >= SATISFIED)
@@ -423,9 +432,9 @@ bool Engine::lookaheadAssign(int v, int val) {
         }
         clen[c] = len - 1;
         if (len == 2)
-            unit.push(UNITCLAUSE_STACK, c);
+            unit.put(c);
         else
-            managed.push(MANAGEDCLAUSE_STACK, c);
+            managed.put(c);
     }
     unit.store(UNITCLAUSE_STACK);
     managed.store(MANAGEDCLAUSE_STACK);
@@ -444,10 +453,8 @@ int Engine::branch(int unitFrom) {
     int* clen = clause_length.data();
     const int* litOff = lit_off.data();
     const int* lit = lits.data();
-    const int* posOff = pos_off.data();
-    const int* negOff = neg_off.data();
-    const int* posList = pos_list.data();
-    const int* negList = neg_list.data();
+    const int* occOff = occ_off.data();
+    const int* occList = occ_list.data();
     const int nbVar = NB_VAR;
     signed char* lval = lit_value.data();
     Cursor unit(UNITCLAUSE_STACK), managed(MANAGEDCLAUSE_STACK), vars(VARIABLE_STACK);
@@ -468,8 +475,11 @@ int Engine::branch(int unitFrom) {
         const int v = positive ? l : l - nbVar;
         vvalue[v] = positive ? TRUE_V : FALSE_V;
         // the literal is true: the clauses of the opposite literal shorten
-        const int* p = positive ? negList + negOff[v] : posList + posOff[v];
-        const int* e = positive ? negList + negOff[v + 1] : posList + posOff[v + 1];
+        const int opposite = positive ? l + nbVar : v;
+        const int* p = occList + occOff[opposite];
+        const int* e = occList + occOff[opposite + 1];
+        unit.reserve(UNITCLAUSE_STACK, int(e - p));
+        managed.reserve(MANAGEDCLAUSE_STACK, int(e - p));
         for (; p != e; ++p) {
             const int c2 = *p;
             const int len = clen[c2];
@@ -483,9 +493,9 @@ int Engine::branch(int unitFrom) {
             }
             clen[c2] = len - 1;
             if (len == 2)
-                unit.push(UNITCLAUSE_STACK, c2);
+                unit.put(c2);
             else
-                managed.push(MANAGEDCLAUSE_STACK, c2);
+                managed.put(c2);
         }
         vstate[v] = PASSIVE;
         lval[l] = TRUE_V;
@@ -538,10 +548,8 @@ long Engine::weightOf(int savedManaged) {
     const int* litOff = lit_off.data();
     const int* lit = lits.data();
     const signed char* lval = lit_value.data();
-    const int* pos2 = nb_pos_clause_of_length2.data();
-    const int* pos3 = nb_pos_clause_of_length3.data();
-    const int* neg2 = nb_neg_clause_of_length2.data();
-    const int* neg3 = nb_neg_clause_of_length3.data();
+    const int* len2 = clauses_of_length2.data();
+    const int* len3 = clauses_of_length3.data();
     unsigned long* wstamp = weight_stamp.data();
     long* wsum = weight_sum.data();
     const int nbVar = NB_VAR;
@@ -566,10 +574,9 @@ long Engine::weightOf(int savedManaged) {
                 continue;
             }
             ++notFalse;
-            if (l < nbVar)
-                sum += full ? 5L * neg2[l] + neg3[l] : neg2[l];
-            else
-                sum += full ? 5L * pos2[l - nbVar] + pos3[l - nbVar] : pos2[l - nbVar];
+            // weighted by the complement's short clauses
+            const int complement = l < nbVar ? l + nbVar : l - nbVar;
+            sum += full ? 5L * len2[complement] + len3[complement] : len2[complement];
         }
         wstamp[c] = stamp;
         wsum[c] = sum;
@@ -633,11 +640,11 @@ int Engine::further_examin(int from) {
             test_flag[x] = NB_SEARCH;
             int r;
             if (isPositive(l)) {
-                if (nb_neg_clause_of_length2[x] == 0)
+                if (clauses_of_length2[NB_VAR + x] == 0)
                     continue;
                 r = further_examin_var(x, TRUE_V);
             } else {
-                if (nb_pos_clause_of_length2[x] == 0)
+                if (clauses_of_length2[x] == 0)
                     continue;
                 r = further_examin_var(x, FALSE_V);
             }
@@ -681,7 +688,7 @@ int Engine::pass(int kind) {
     for (int v = 0; v < NB_VAR; ++v) {
         if (var_state[v] != ACTIVE)
             continue;
-        const int n2 = nb_neg_clause_of_length2[v], p2 = nb_pos_clause_of_length2[v];
+        const int n2 = clauses_of_length2[NB_VAR + v], p2 = clauses_of_length2[v];
         if (!(n2 > 0 && p2 > 0 && (n2 > 1 || p2 > 1)))
             continue;
         if (examine12(v, false) == -1 && handleFixed() == -1)
@@ -694,8 +701,8 @@ int Engine::pass(int kind) {
 // the current branching step: binary occurrences weigh five ternary (or
 // longer) ones, and both signs must occur for a high score.
 long long Engine::occurrenceScore(int v) const {
-    const long long p = 5LL * nb_pos_clause_of_length2[v] + nb_pos_clause_of_length3[v];
-    const long long n = 5LL * nb_neg_clause_of_length2[v] + nb_neg_clause_of_length3[v];
+    const long long p = 5LL * clauses_of_length2[v] + clauses_of_length3[v];
+    const long long n = 5LL * clauses_of_length2[NB_VAR + v] + clauses_of_length3[NB_VAR + v];
     return p * n * 1024 + p + n;
 }
 
@@ -758,16 +765,18 @@ int Engine::choose_and_instantiate_variable_in_clause() {
             continue;
         reduce_if_positive_nb[v] = reduce_if_negative_nb[v] = 0;
         int n2 = 0, n3 = 0, p2 = 0, p3 = 0;
-        countShort(neg_list.data() + neg_off[v], neg_list.data() + neg_off[v + 1], n2, n3);
-        nb_neg_clause_of_length2[v] = n2;
-        nb_neg_clause_of_length3[v] = n3;
+        const int* occ = occ_list.data();
+        const int negative = NB_VAR + v;
+        countShort(occ + occ_off[negative], occ + occ_off[negative + 1], n2, n3);
+        clauses_of_length2[negative] = n2;
+        clauses_of_length3[negative] = n3;
         if (n2 == 0 && n3 == 0) {  // pure positive (or in no active clause)
             assignPermanent(v, TRUE_V, NONE);
             continue;
         }
-        countShort(pos_list.data() + pos_off[v], pos_list.data() + pos_off[v + 1], p2, p3);
-        nb_pos_clause_of_length2[v] = p2;
-        nb_pos_clause_of_length3[v] = p3;
+        countShort(occ + occ_off[v], occ + occ_off[v + 1], p2, p3);
+        clauses_of_length2[v] = p2;
+        clauses_of_length3[v] = p3;
         if (p2 == 0 && p3 == 0) {  // pure negative
             assignPermanent(v, FALSE_V, NONE);
             continue;

@@ -564,24 +564,24 @@ bool SearchUnfoundedSet(const FlatRules& rules, const GINTERPRET& I, const GATOM
     Scratch& s = scratch();
     s.memo.refreshClauses(rules, I, X);
     numberVariables(X, nullptr, atomOf);
-    lits.clear();
-    start.assign(1, 0);
+    // sized for the disjunctive fact at its longest and the clauses; cut to
+    // size at the end (a vector only fills what it grows by)
+    lits.resize(atomOf.size() + s.memo.clauseLiterals());
+    start.resize(s.memo.clauseCount() + 2);
+    int* lit = lits.data();
+    int* bound = start.data();
+    size_t used = 0;
     for (size_t k = 0; k < atomOf.size(); ++k)
         if (S.flags[atomOf[k]])
-            lits.push_back((int)k + 1);
-    start.push_back((int)lits.size());
+            lit[used++] = (int)k + 1;
+    bound[0] = 0;
+    bound[1] = (int)used;
+    size_t clauses = 1;
     const size_t n = rules.size();
     const int* varNumber = s.varNumber.data();
     const uint32_t* atoms = s.memo.clauseAtoms();
     const uint32_t* starts = s.memo.clauseStarts();
     const int* lengths = s.memo.clauseLengths();
-    // room for every rule's clause at its longest
-    size_t used = lits.size();
-    lits.resize(used + starts[n]);
-    start.resize(n + 2);
-    int* lit = lits.data();
-    int* bound = start.data();
-    size_t clauses = 1;
     for (size_t i = 0; i < n; ++i) {
         const int length = lengths[i];
         if (length < 0)
@@ -597,7 +597,6 @@ bool SearchUnfoundedSet(const FlatRules& rules, const GINTERPRET& I, const GATOM
         used += (size_t)length;
         bound[++clauses] = (int)used;
     }
-    start.resize(clauses + 1);
     lits.resize(used);
     return decideGuess(atomOf, lits, start, true, out);
 }
