@@ -40,13 +40,16 @@ bool RuleMemo::track(Tracker& t, const FlatRules& rules, const GINTERPRET& I, co
         for (std::size_t i = 0; i < n; ++i)
             t.staleRules[i] = (uint32_t)i;
     }
+    // the state of each value (values are flags below 16)
+    static_assert(TRUE_FROM_UNDEFINED < 16 && TRUE_FROM_MUST_BE_TRUE < 16, "a value below 16");
+    static constexpr uint8_t kOfValue[16] = {0,     kFalse, kTrue, 0,     kTrue, kTrue,
+                                             kTrue, kTrue,  kTrue, kTrue, kTrue, kTrue,
+                                             kTrue, kTrue,  kTrue, kTrue};
     const TruthValue* values = I.values.data();
     const uint8_t* inX = X.flags.data();
     uint8_t* state = t.state.data();
     for (std::size_t a = 0; a < atoms; ++a) {
-        const TruthValue v = values[a];
-        const uint8_t s = uint8_t((v == MUST_BE_TRUE || isTrueValue(v) ? kTrue : 0) |
-                                  (v == FALSE ? kFalse : 0) | (inX[a] ? kInX : 0));
+        const uint8_t s = uint8_t(kOfValue[values[a] & 15] | (inX[a] != 0 ? kInX : 0));
         if (s == state[a])
             continue;
         state[a] = s;
@@ -106,6 +109,7 @@ void RuleMemo::computeClause(const FlatRules& rules, std::size_t i, const TruthV
         clauseLiterals_ -= (std::size_t)clauseLength_[i];
     }
     clauseLength_[i] = -1;
+    numberedUnder_[i] = 0;
     const FlatRules::Atoms head = rules.head(i);
     if (head.empty())
         return;
@@ -149,6 +153,16 @@ void RuleMemo::computeClause(const FlatRules& rules, std::size_t i, const TruthV
     }
 }
 
+void RuleMemo::numberClause(std::size_t i, const int* varNumber, uint64_t numbering) {
+    const uint32_t* c = clauseAtoms_.data() + clauseStart_[i];
+    int* to = numbered_.data() + clauseStart_[i];
+    for (int k = 0, n = clauseLength_[i]; k < n; ++k) {
+        const int v = varNumber[c[k] & ~kHeadBit];
+        to[k] = (c[k] & kHeadBit) ? -v : v;
+    }
+    numberedUnder_[i] = numbering;
+}
+
 void RuleMemo::refreshClauses(const FlatRules& rules, const GINTERPRET& I, const GATOMSET& X) {
     Tracker& t = clauseTracker_;
     if (track(t, rules, I, X)) {
@@ -160,6 +174,8 @@ void RuleMemo::refreshClauses(const FlatRules& rules, const GINTERPRET& I, const
                 clauseStart_[i] + uint32_t(h.end() - h.begin()) + uint32_t(p.end() - p.begin());
         }
         clauseAtoms_.assign(clauseStart_[n], 0);
+        numbered_.assign(clauseStart_[n], 0);
+        numberedUnder_.assign(n, 0);
         clauseLength_.assign(n, -1);
         clauseCount_ = clauseLiterals_ = 0;
         seen_.assign(t.atoms, 0);

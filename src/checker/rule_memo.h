@@ -58,6 +58,17 @@ public:
     const uint32_t* clauseAtoms() const { return clauseAtoms_.data(); }
     const uint32_t* clauseStarts() const { return clauseStart_.data(); }
     const int* clauseLengths() const { return clauseLength_.data(); }
+    // The clause of rule i as literals of the guess program's variables
+    // (+v for a positive body atom, -v for a head atom, v = varNumber[atom]),
+    // kept with the numbering that wrote them: `numbering` names the
+    // numbering varNumber holds (the same number for the same numbering,
+    // never 0), and a clause kept under another, or changed since, is
+    // written again.
+    const int* numberedClause(std::size_t i, const int* varNumber, uint64_t numbering) {
+        if (numberedUnder_[i] != numbering)
+            numberClause(i, varNumber, numbering);
+        return numbered_.data() + clauseStart_[i];
+    }
     // The rules that constrain, and the literals of their clauses.
     std::size_t clauseCount() const { return clauseCount_; }
     std::size_t clauseLiterals() const { return clauseLiterals_; }
@@ -80,12 +91,15 @@ private:
                         const uint8_t* inX);
     void computeClause(const FlatRules& rules, std::size_t i, const TruthValue* values,
                        const uint8_t* inX);
+    void numberClause(std::size_t i, const int* varNumber, uint64_t numbering);
 
     Tracker supportTracker_, clauseTracker_;
     std::vector<Support> supports_;
     std::vector<uint32_t> clauseStart_;  // per rule: room for its head and positive body
     std::vector<uint32_t> clauseAtoms_;
     std::vector<int> clauseLength_;
+    std::vector<int> numbered_;            // numberedClause's literals, per rule
+    std::vector<uint64_t> numberedUnder_;  // per rule: their numbering, 0 for none
     std::size_t clauseCount_ = 0, clauseLiterals_ = 0;
     std::vector<uint32_t> seen_;  // per atom: the stamp of the clause that holds it
     uint32_t stamp_ = 0;

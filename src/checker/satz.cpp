@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <utility>
 
+#include "core/check.h"
+
 namespace velmor::checker {
 
 namespace satz {
@@ -81,7 +83,7 @@ private:
     // it is ACTIVE; kept in step with var_state and var_current_value so the
     // clause scans read one byte per literal
     std::vector<signed char> lit_value;
-    // per literal (the positive literal of v is v, the negative NB_VAR + v):
+    // per literal (the positive literal of v is 2v, the negative 2v + 1):
     // its occurrence list, occ_list[occ_off[l]] up to occ_list[occ_off[l + 1]],
     // in clause order
     std::vector<int> occ_off, occ_list;
@@ -105,21 +107,21 @@ private:
 
     Stack VARIABLE_STACK, UNITCLAUSE_STACK, TESTED_VAR_STACK, CLAUSE_STACK, MANAGEDCLAUSE_STACK;
 
-    bool isPositive(int lit) const { return lit < NB_VAR; }
-    int varOf(int lit) const { return lit < NB_VAR ? lit : lit - NB_VAR; }
+    static bool isPositive(int lit) { return (lit & 1) == 0; }
+    static int varOf(int lit) { return lit >> 1; }
     void setLitValues(int v, int val) {
-        lit_value[v] = (signed char)val;
-        lit_value[NB_VAR + v] = (signed char)(1 - val);
+        lit_value[2 * v] = (signed char)val;
+        lit_value[2 * v + 1] = (signed char)(1 - val);
     }
-    void clearLitValues(int v) { lit_value[v] = lit_value[NB_VAR + v] = NONE; }
+    void clearLitValues(int v) { lit_value[2 * v] = lit_value[2 * v + 1] = NONE; }
 
     // Occurrences of v in clauses where the literal of v is made false (or
     // true) by giving v the value `val`.
     const int* falseBegin(int v, int val) const {
-        return occ_list.data() + occ_off[val == TRUE_V ? NB_VAR + v : v];
+        return occ_list.data() + occ_off[2 * v + (val == TRUE_V)];
     }
     const int* falseEnd(int v, int val) const {
-        return occ_list.data() + occ_off[(val == TRUE_V ? NB_VAR + v : v) + 1];
+        return occ_list.data() + occ_off[2 * v + (val == TRUE_V) + 1];
     }
     const int* trueBegin(int v, int val) const { return falseBegin(v, 1 - val); }
     const int* trueEnd(int v, int val) const { return falseEnd(v, 1 - val); }
@@ -183,83 +185,18 @@ int Engine::build(int nbVar, const std::vector<int>& inLits, const std::vector<i
     int* out = lits.data();
     const int* in = inLits.data();
     const int* inOff = inStart.data();
-    off[0] = 0;
-    int nKept = 0;
-    int nLits = 0;
-    if (clean) {
-        for (std::size_t j = 0; j < nIn; ++j) {
-            const int* q = in + inOff[j];
-            const int* clEnd = in + inOff[j + 1];
-            if (q == clEnd)
-                return -1;
-            for (; q != clEnd; ++q)
-                out[nLits++] = *q > 0 ? *q - 1 : nbVar - *q - 1;
-            off[++nKept] = nLits;
-        }
-        nIn = 0;  // nothing left for the checking loop
-    } else {
-        mark.assign(nv, -1);
-    }
-    int* marks = mark.data();
-    const unsigned range = 2u * unsigned(nbVar);
-    for (std::size_t j = 0; j < nIn; ++j) {
-        const int* clBegin = in + inOff[j];
-        const int* clEnd = in + inOff[j + 1];
-        if (clBegin == clEnd)
-            return -1;
-        const int start = nLits;
-        const int tagBase = 2 * nKept;
-        bool tautology = false;
-        for (const int* q = clBegin; q != clEnd; ++q) {
-            const int l = *q;
-            // l in [-nbVar, nbVar] and not 0
-            if (l == 0 || unsigned(l) + unsigned(nbVar) > range)
-                return -1;
-            const int v = (l > 0 ? l : -l) - 1;
-            const int tag = tagBase + (l > 0 ? 1 : 0);
-            const int seen = marks[v];
-            if (seen == tag)
-                continue;  // same literal again
-            if (seen == (tag ^ 1)) {
-                tautology = true;
-                break;
-            }
-            marks[v] = tag;
-            out[nLits++] = l > 0 ? v : nbVar + v;
-        }
-        if (tautology) {
-            nLits = start;
-            // the clause number is reused; make stale marks harmless
-            for (const int* q = clBegin; q != clEnd; ++q)
-                marks[(*q > 0 ? *q : -*q) - 1] = -1;
-            continue;
-        }
-        off[++nKept] = nLits;
-    }
-    lit_off.resize((std::size_t)nKept + 1);
-    lits.resize((std::size_t)nLits);
-    const int nc = nKept;
-    NB_CLAUSE = INIT_NB_CLAUSE = nc;
-    weight_stamp.assign((std::size_t)nc, 0);
-    weight_sum.assign((std::size_t)nc, 0);
-    weight_calls = 0;
-    clause_length.assign((std::size_t)nc, 0);
-
-    // Lengths and counts per literal (occurrences counted at occ_off[l + 1]),
-    // then the occurrence lists in clause order: the offsets serve as fill
-    // cursors and are moved back one place.
-    off = lit_off.data();
-    out = lits.data();
-    int* clen = clause_length.data();
     int* len2 = clauses_of_length2.data();
     int* len3 = clauses_of_length3.data();
     int* occOff = occ_off.data();
-    for (int c = 0; c < nc; ++c) {
-        const int first = off[c], last = off[c + 1];
-        const int len = last - first;
-        clen[c] = len;
+    off[0] = 0;
+    int nKept = 0;
+    int nLits = 0;
+    // Lengths and counts per literal (occurrences counted at occ_off[l + 1])
+    // of the clauses kept; a clean input is encoded, measured and counted
+    // in one pass.
+    auto count = [&](int c, int len) {
         const int two = len == 2, three = len == 3;
-        for (int k = first; k < last; ++k) {
+        for (int k = off[c], e = off[c + 1]; k < e; ++k) {
             const int l = out[k];
             ++occOff[l + 1];
             len2[l] += two;
@@ -267,7 +204,82 @@ int Engine::build(int nbVar, const std::vector<int>& inLits, const std::vector<i
         }
         if (len == 1)
             UNITCLAUSE_STACK.push(c);
+    };
+    auto sizeClauseTables = [&](int nc) {
+        NB_CLAUSE = INIT_NB_CLAUSE = nc;
+        weight_stamp.assign((std::size_t)nc, 0);
+        weight_sum.assign((std::size_t)nc, 0);
+        weight_calls = 0;
+        clause_length.resize((std::size_t)nc);
+    };
+    if (clean) {
+        sizeClauseTables((int)nIn);
+        int* clen = clause_length.data();
+        for (std::size_t j = 0; j < nIn; ++j) {
+            const int* q = in + inOff[j];
+            const int* clEnd = in + inOff[j + 1];
+            if (q == clEnd)
+                return -1;
+            for (; q != clEnd; ++q)
+                out[nLits++] = *q > 0 ? 2 * *q - 2 : -2 * *q - 1;
+            off[++nKept] = nLits;
+            const int len = inOff[j + 1] - inOff[j];
+            clen[j] = len;
+            count((int)j, len);
+        }
+    } else {
+        mark.assign(nv, -1);
+        int* marks = mark.data();
+        const unsigned range = 2u * unsigned(nbVar);
+        for (std::size_t j = 0; j < nIn; ++j) {
+            const int* clBegin = in + inOff[j];
+            const int* clEnd = in + inOff[j + 1];
+            if (clBegin == clEnd)
+                return -1;
+            const int start = nLits;
+            const int tagBase = 2 * nKept;
+            bool tautology = false;
+            for (const int* q = clBegin; q != clEnd; ++q) {
+                const int l = *q;
+                // l in [-nbVar, nbVar] and not 0
+                if (l == 0 || unsigned(l) + unsigned(nbVar) > range)
+                    return -1;
+                const int v = (l > 0 ? l : -l) - 1;
+                const int tag = tagBase + (l > 0 ? 1 : 0);
+                const int seen = marks[v];
+                if (seen == tag)
+                    continue;  // same literal again
+                if (seen == (tag ^ 1)) {
+                    tautology = true;
+                    break;
+                }
+                marks[v] = tag;
+                out[nLits++] = 2 * v + (l < 0);
+            }
+            if (tautology) {
+                nLits = start;
+                // the clause number is reused; make stale marks harmless
+                for (const int* q = clBegin; q != clEnd; ++q)
+                    marks[(*q > 0 ? *q : -*q) - 1] = -1;
+                continue;
+            }
+            off[++nKept] = nLits;
+        }
+        sizeClauseTables(nKept);
+        int* clen = clause_length.data();
+        for (int c = 0; c < nKept; ++c) {
+            clen[c] = off[c + 1] - off[c];
+            count(c, clen[c]);
+        }
     }
+    lit_off.resize((std::size_t)nKept + 1);
+    lits.resize((std::size_t)nLits);
+    const int nc = nKept;
+
+    // The occurrence lists in clause order: the offsets serve as fill
+    // cursors and are moved back one place.
+    off = lit_off.data();
+    out = lits.data();
     const int nl = 2 * nbVar;
     for (int l = 0; l < nl; ++l)
         occOff[l + 1] += occOff[l];
@@ -455,7 +467,6 @@ int Engine::branch(int unitFrom) {
     const int* lit = lits.data();
     const int* occOff = occ_off.data();
     const int* occList = occ_list.data();
-    const int nbVar = NB_VAR;
     signed char* lval = lit_value.data();
     Cursor unit(UNITCLAUSE_STACK), managed(MANAGEDCLAUSE_STACK), vars(VARIABLE_STACK);
     for (int i = unitFrom; i < unit.fill; ++i) {
@@ -471,11 +482,11 @@ int Engine::branch(int unitFrom) {
         }
         if (l < 0)
             continue;
-        const bool positive = l < nbVar;
-        const int v = positive ? l : l - nbVar;
+        const bool positive = isPositive(l);
+        const int v = varOf(l);
         vvalue[v] = positive ? TRUE_V : FALSE_V;
         // the literal is true: the clauses of the opposite literal shorten
-        const int opposite = positive ? l + nbVar : v;
+        const int opposite = l ^ 1;
         const int* p = occList + occOff[opposite];
         const int* e = occList + occOff[opposite + 1];
         unit.reserve(UNITCLAUSE_STACK, int(e - p));
@@ -499,7 +510,7 @@ int Engine::branch(int unitFrom) {
         }
         vstate[v] = PASSIVE;
         lval[l] = TRUE_V;
-        lval[positive ? l + nbVar : v] = FALSE_V;
+        lval[l ^ 1] = FALSE_V;
         vars.push(VARIABLE_STACK, v);
     }
     unit.store(UNITCLAUSE_STACK);
@@ -517,11 +528,10 @@ void Engine::restore(int savedVar, int savedManaged, int savedUnit) {
     UNITCLAUSE_STACK.fill = savedUnit;
     const int* vars = VARIABLE_STACK.d.data();
     signed char* lval = lit_value.data();
-    const int nbVar = NB_VAR;
     for (int i = savedVar, e = VARIABLE_STACK.fill; i < e; ++i) {
         const int v = vars[i];
         vstate[v] = ACTIVE;
-        lval[v] = lval[nbVar + v] = NONE;
+        lval[2 * v] = lval[2 * v + 1] = NONE;
     }
     VARIABLE_STACK.fill = savedVar;
     const int* managed = MANAGEDCLAUSE_STACK.d.data();
@@ -552,7 +562,6 @@ long Engine::weightOf(int savedManaged) {
     const int* len3 = clauses_of_length3.data();
     unsigned long* wstamp = weight_stamp.data();
     long* wsum = weight_sum.data();
-    const int nbVar = NB_VAR;
     for (int i = savedManaged; i < end; ++i) {
         const int c = managed[i];
         if (clen[c] != 2)
@@ -561,21 +570,22 @@ long Engine::weightOf(int savedManaged) {
             w += wsum[c];
             continue;
         }
-        // The clause is ACTIVE (no look-ahead satisfies a clause), so exactly
-        // two of its literals are not false: the scan stops at the second.
+        // The clause is ACTIVE (no look-ahead satisfies a clause) and its
+        // length counts the literals not false, so exactly two are: the scan
+        // stops at the second, before the clause's end.
         long sum = 0;
         int notFalse = 0;
-        for (int k = litOff[c], e = litOff[c + 1]; k < e && notFalse < 2; ++k) {
+        for (int k = litOff[c]; notFalse < 2; ++k) {
+            VELMOR_CHECK(k < litOff[c + 1], "a clause of length 2 has two literals not false");
             const int l = lit[k];
             const signed char lv = lval[l];
-            if (lv != NONE) {
-                if (lv == TRUE_V)
-                    ++notFalse;
+            if (lv == FALSE_V)
                 continue;
-            }
             ++notFalse;
+            if (lv == TRUE_V)
+                continue;
             // weighted by the complement's short clauses
-            const int complement = l < nbVar ? l + nbVar : l - nbVar;
+            const int complement = l ^ 1;
             sum += full ? 5L * len2[complement] + len3[complement] : len2[complement];
         }
         wstamp[c] = stamp;
@@ -640,11 +650,11 @@ int Engine::further_examin(int from) {
             test_flag[x] = NB_SEARCH;
             int r;
             if (isPositive(l)) {
-                if (clauses_of_length2[NB_VAR + x] == 0)
+                if (clauses_of_length2[2 * x + 1] == 0)
                     continue;
                 r = further_examin_var(x, TRUE_V);
             } else {
-                if (clauses_of_length2[x] == 0)
+                if (clauses_of_length2[2 * x] == 0)
                     continue;
                 r = further_examin_var(x, FALSE_V);
             }
@@ -688,7 +698,7 @@ int Engine::pass(int kind) {
     for (int v = 0; v < NB_VAR; ++v) {
         if (var_state[v] != ACTIVE)
             continue;
-        const int n2 = clauses_of_length2[NB_VAR + v], p2 = clauses_of_length2[v];
+        const int n2 = clauses_of_length2[2 * v + 1], p2 = clauses_of_length2[2 * v];
         if (!(n2 > 0 && p2 > 0 && (n2 > 1 || p2 > 1)))
             continue;
         if (examine12(v, false) == -1 && handleFixed() == -1)
@@ -701,8 +711,8 @@ int Engine::pass(int kind) {
 // the current branching step: binary occurrences weigh five ternary (or
 // longer) ones, and both signs must occur for a high score.
 long long Engine::occurrenceScore(int v) const {
-    const long long p = 5LL * clauses_of_length2[v] + clauses_of_length3[v];
-    const long long n = 5LL * clauses_of_length2[NB_VAR + v] + clauses_of_length3[NB_VAR + v];
+    const long long p = 5LL * clauses_of_length2[2 * v] + clauses_of_length3[2 * v];
+    const long long n = 5LL * clauses_of_length2[2 * v + 1] + clauses_of_length3[2 * v + 1];
     return p * n * 1024 + p + n;
 }
 
@@ -766,7 +776,7 @@ int Engine::choose_and_instantiate_variable_in_clause() {
         reduce_if_positive_nb[v] = reduce_if_negative_nb[v] = 0;
         int n2 = 0, n3 = 0, p2 = 0, p3 = 0;
         const int* occ = occ_list.data();
-        const int negative = NB_VAR + v;
+        const int negative = 2 * v + 1, positive = 2 * v;
         countShort(occ + occ_off[negative], occ + occ_off[negative + 1], n2, n3);
         clauses_of_length2[negative] = n2;
         clauses_of_length3[negative] = n3;
@@ -774,9 +784,9 @@ int Engine::choose_and_instantiate_variable_in_clause() {
             assignPermanent(v, TRUE_V, NONE);
             continue;
         }
-        countShort(occ + occ_off[v], occ + occ_off[v + 1], p2, p3);
-        clauses_of_length2[v] = p2;
-        clauses_of_length3[v] = p3;
+        countShort(occ + occ_off[positive], occ + occ_off[positive + 1], p2, p3);
+        clauses_of_length2[positive] = p2;
+        clauses_of_length3[positive] = p3;
         if (p2 == 0 && p3 == 0) {  // pure negative
             assignPermanent(v, FALSE_V, NONE);
             continue;

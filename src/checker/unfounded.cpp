@@ -577,23 +577,25 @@ bool SearchUnfoundedSet(const FlatRules& rules, const GINTERPRET& I, const GATOM
     bound[0] = 0;
     bound[1] = (int)used;
     size_t clauses = 1;
+    // the numbering of this check: a new name when the atoms of X differ
+    // from the last check's
+    static std::vector<unsigned> lastAtomOf;
+    static uint64_t numbering = 0;
+    if (numbering == 0 || atomOf != lastAtomOf) {
+        ++numbering;
+        lastAtomOf = atomOf;
+    }
     const size_t n = rules.size();
     const int* varNumber = s.varNumber.data();
-    const uint32_t* atoms = s.memo.clauseAtoms();
-    const uint32_t* starts = s.memo.clauseStarts();
     const int* lengths = s.memo.clauseLengths();
     for (size_t i = 0; i < n; ++i) {
         const int length = lengths[i];
         if (length < 0)
             continue;
-        const uint32_t* c = atoms + starts[i];
+        const int* c = s.memo.numberedClause(i, varNumber, numbering);
         int* to = lit + used;
-        for (int k = 0; k < length; ++k) {
-            const uint32_t code = c[k];
-            const int v = varNumber[code & ~RuleMemo::kHeadBit];
-            const int negative = -int(code >> 31);  // 0 or -1
-            to[k] = (v ^ negative) - negative;
-        }
+        for (int k = 0; k < length; ++k)
+            to[k] = c[k];
         used += (size_t)length;
         bound[++clauses] = (int)used;
     }
