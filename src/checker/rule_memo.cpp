@@ -62,10 +62,8 @@ bool RuleMemo::track(Tracker& t, const FlatRules& rules, const GINTERPRET& I, co
     return afresh;
 }
 
-void RuleMemo::computeSupport(const FlatRules& rules, std::size_t i, const TruthValue* values,
-                              const uint8_t* inX) {
-    Support& s = supports_[i];
-    s = Support();
+RuleMemo::Support RuleMemo::supportOf(const FlatRules& rules, std::size_t i,
+                                      const TruthValue* values, const uint8_t* inX) {
     unsigned trueHeads = 0, h = 0;
     for (unsigned a : rules.head(i)) {
         if (trueAt(values, a)) {
@@ -74,18 +72,17 @@ void RuleMemo::computeSupport(const FlatRules& rules, std::size_t i, const Truth
         }
     }
     if (trueHeads != 1 || !inX[h])
-        return;
+        return Support();
     for (unsigned a : rules.negative(i))
         if (trueAt(values, a))
-            return;
+            return Support();
     unsigned inside = 0;
     for (unsigned a : rules.positive(i)) {
         if (falseAt(values, a))
-            return;
+            return Support();
         inside += inX[a];
     }
-    s.head = h + 1;
-    s.inside = inside;
+    return Support{h + 1, inside};
 }
 
 void RuleMemo::refreshSupport(const FlatRules& rules, const GINTERPRET& I, const GATOMSET& X) {
@@ -95,7 +92,7 @@ void RuleMemo::refreshSupport(const FlatRules& rules, const GINTERPRET& I, const
     const TruthValue* values = I.values.data();
     const uint8_t* inX = X.flags.data();
     for (uint32_t i : t.staleRules) {
-        computeSupport(rules, i, values, inX);
+        supports_[i] = supportOf(rules, i, values, inX);
         t.stale[i] = 0;
     }
     t.staleRules.clear();

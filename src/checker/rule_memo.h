@@ -21,7 +21,9 @@
 //
 // Invariants: after refreshSupport(rules, I, X) every rule's support record
 // is the one a walk over the rule in I and X computes, and after
-// refreshClauses every clause record is; the records are trusted only while
+// refreshClauses every clause record is; records are made for a FlatRules
+// only from its second check on (keepsSupport, keepsClauses); they are
+// trusted only while
 // the FlatRules key, the number of rules and the number of atoms are those
 // of the previous refresh (anything else starts afresh, every rule
 // recomputed).
@@ -46,7 +48,16 @@ public:
     };
     static constexpr uint32_t kHeadBit = 1u << 31;
 
+    // Whether the records of a kind are kept for these lists: from the
+    // second check over their key on (a single check walks the rules
+    // directly and costs no records).
+    bool keepsSupport(const FlatRules& rules) { return keeps(supportTracker_, rules); }
+    bool keepsClauses(const FlatRules& rules) { return keeps(clauseTracker_, rules); }
+
     void refreshSupport(const FlatRules& rules, const GINTERPRET& I, const GATOMSET& X);
+    // Rule i's support record in `values` and `inX`, computed afresh.
+    static Support supportOf(const FlatRules& rules, std::size_t i, const TruthValue* values,
+                             const uint8_t* inX);
     const Support* supports() const { return supports_.data(); }
 
     void refreshClauses(const FlatRules& rules, const GINTERPRET& I, const GATOMSET& X);
@@ -78,17 +89,21 @@ private:
     // rules whose record is out of date.
     struct Tracker {
         uint64_t key = 0;
+        uint64_t asked = 0;  // the key keeps() saw last
         std::size_t rules = 0;
         std::size_t atoms = 0;
         std::vector<uint8_t> state;  // per atom: kTrue | kFalse | kInX, kUnknown before
         std::vector<uint8_t> stale;  // per rule: listed in staleRules
         std::vector<uint32_t> staleRules;
     };
+    static bool keeps(Tracker& t, const FlatRules& rules) {
+        const bool again = t.key == rules.key() || t.asked == rules.key();
+        t.asked = rules.key();
+        return again;
+    }
     // Brings the tracker to I and X; true when it started afresh.
     bool track(Tracker& t, const FlatRules& rules, const GINTERPRET& I, const GATOMSET& X);
     void markRules(Tracker& t, FlatRules::Atoms list);
-    void computeSupport(const FlatRules& rules, std::size_t i, const TruthValue* values,
-                        const uint8_t* inX);
     void computeClause(const FlatRules& rules, std::size_t i, const TruthValue* values,
                        const uint8_t* inX);
     void numberClause(std::size_t i, const int* varNumber, uint64_t numbering);

@@ -274,41 +274,56 @@ void FixpointR(const TPROGRAM<GRULE>& rules, const GINTERPRET& I, GATOMSET& X, u
     fixpoint(ObjectRules<TPROGRAM<GRULE> >{rules}, I, X, count);
 }
 
-// The same fixpoint over the flat rules, started from the rules' support
-// records (checker/rule_memo.h): the positive body occurrences are the flat
-// form's own, so the counts are kept per rule (0 for a rule not waiting, the
-// table only as long as the last rule that waited) and no occurrence list
-// is built; a rule whose count reaches 0 supports its one true head atom.
-void FixpointR(const FlatRules& rules, const GINTERPRET& I, GATOMSET& X, unsigned& count) {
-    if (count == 0)
-        return;
+namespace {
+
+// The fixpoint over the flat rules from each rule's support record, as
+// supportOf(i) gives it: the positive body occurrences are the flat form's
+// own, so the counts are kept per rule (0 for a rule not waiting, the table
+// only as long as the last rule that waited) and no occurrence list is
+// built; a rule whose count reaches 0 supports its one true head atom,
+// headOf(r).  A rule enters the queue at most once (at the start or when
+// its count reaches 0) and waits at most once, so with `presized` the two
+// lists get room for every rule first (the records' checks, which repeat);
+// otherwise they grow as needed.
+template <bool presized, class SupportOf, class HeadOf>
+void fixpointFrom(const FlatRules& rules, GATOMSET& X, unsigned& count, SupportOf supportOf,
+                  HeadOf headOf) {
     Scratch& s = scratch();
-    s.memo.refreshSupport(rules, I, X);
-    const RuleMemo::Support* support = s.memo.supports();
     const size_t n = rules.size();
-    // A rule enters the queue at most once (at the start or when its count
-    // reaches 0) and waits at most once: n entries suffice for both lists.
-    if (s.queue.size() < n)
-        s.queue.resize(n);
-    if (s.touched.size() < n)
-        s.touched.resize(n);
-    if (s.waiting.size() < n)
-        s.waiting.resize(n, 0);
+    if (presized) {
+        if (s.queue.size() < n)
+            s.queue.resize(n);
+        if (s.touched.size() < n)
+            s.touched.resize(n);
+        if (s.waiting.size() < n)
+            s.waiting.resize(n, 0);
+    }
+    // the lists through local pointers, taken again after a list grew
     unsigned* queue = s.queue.data();
     unsigned* touched = s.touched.data();
-    unsigned* waiting = s.waiting.data();
     size_t queued = 0, waits = 0;
+    auto push = [](std::vector<unsigned>& list, unsigned*& data, size_t& used, unsigned x) {
+        if (!presized && used == list.size()) {
+            list.resize(2 * used + 64);
+            data = list.data();
+        }
+        data[used++] = x;
+    };
     for (size_t i = 0; i < n; ++i) {
-        const RuleMemo::Support& r = support[i];
+        const RuleMemo::Support r = supportOf(i);
         if (r.head == 0)
             continue;
         if (r.inside == 0) {
-            queue[queued++] = r.head - 1;
+            push(s.queue, queue, queued, r.head - 1);
             continue;
         }
-        waiting[i] = r.inside;
-        touched[waits++] = (unsigned)i;
+        if (!presized && s.waiting.size() <= i)
+            s.waiting.resize(i + 1 > 2 * s.waiting.size() ? i + 1 : 2 * s.waiting.size(), 0);
+        s.waiting[i] = r.inside;
+        push(s.touched, touched, waits, (unsigned)i);
     }
+    unsigned* waiting = s.waiting.data();
+    const size_t waitingSize = s.waiting.size();
     uint8_t* inX = X.flags.data();
     for (size_t q = 0; q < queued; ++q) {
         const unsigned h = queue[q];
@@ -317,15 +332,43 @@ void FixpointR(const FlatRules& rules, const GINTERPRET& I, GATOMSET& X, unsigne
         inX[h] = 0;
         --count;
         for (unsigned r : rules.positiveOccurrences(h)) {
-            if (r >= n || waiting[r] == 0 || --waiting[r] != 0)
+            if (r >= waitingSize || waiting[r] == 0 || --waiting[r] != 0)
                 continue;
-            queue[queued++] = support[r].head - 1;
+            push(s.queue, queue, queued, headOf(r));
         }
     }
     for (size_t k = 0; k < waits; ++k)
         waiting[touched[k]] = 0;
     VELMOR_CHECK(s.clean(), "the fixpoint leaves its scratch tables clean");
     VELMOR_CHECK(count == X.count(), "a candidate set's count is its number of members");
+}
+
+}  // namespace
+
+// From the rules' support records (checker/rule_memo.h) when they are kept,
+// otherwise from a walk over each rule.
+void FixpointR(const FlatRules& rules, const GINTERPRET& I, GATOMSET& X, unsigned& count) {
+    if (count == 0)
+        return;
+    RuleMemo& memo = scratch().memo;
+    if (!memo.keepsSupport(rules)) {
+        const TruthValue* values = I.values.data();
+        const uint8_t* inX = X.flags.data();
+        fixpointFrom<false>(
+            rules, X, count, [&](size_t i) { return RuleMemo::supportOf(rules, i, values, inX); },
+            [&](unsigned r) {
+                for (unsigned a : rules.head(r))
+                    if (trueAt(values, a))
+                        return a;
+                return 0u;  // not reached: a waiting rule has a true head atom
+            });
+        return;
+    }
+    memo.refreshSupport(rules, I, X);
+    const RuleMemo::Support* support = memo.supports();
+    fixpointFrom<true>(
+        rules, X, count, [support](size_t i) { return support[i]; },
+        [support](unsigned r) { return support[r].head - 1; });
 }
 
 bool addTransformedRule(const GRULE& rule, const GINTERPRET& I, const GATOMSET& X,
@@ -554,7 +597,7 @@ bool SearchUnfoundedSet(const TPROGRAM<GRULE>& rules, const GINTERPRET& I, const
 
 bool SearchUnfoundedSet(const FlatRules& rules, const GINTERPRET& I, const GATOMSET& S,
                         const GATOMSET& X, GATOMSET* out, const std::vector<unsigned>* domain) {
-    if (domain != nullptr)
+    if (domain != nullptr || !scratch().memo.keepsClauses(rules))
         return searchGuess(rules, I, S, X, out, domain);
     // The clauses of searchGuess, in its order, read from the rules' clause
     // records: every atom of X has a variable, so each record's atoms do,
