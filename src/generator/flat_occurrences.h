@@ -156,6 +156,7 @@ public:
     // The storage itself, for readers of the same layout elsewhere.
     const uint32_t* itemData() const { return items.data(); }
     const uint32_t* boundData() const { return bounds.data(); }
+    size_t itemCount() const { return items.size(); }
     unsigned partsPerOwner() const { return parts; }
     size_t owners() const { return bounds.empty() ? 0 : (bounds.size() - 1) / parts; }
 

@@ -60,17 +60,27 @@ unsigned MODEL_GENERATOR::Impl::binaryOccurrences(unsigned a, bool positiveSide)
         }
         return n;
     };
-    auto constraints = [this](FlatOccurrences::Slice list) {
+    auto constraints = [this, a](FlatOccurrences::Slice list) {
         unsigned n = 0;
-        for (unsigned ci : list) {
-            const uint32_t first = binaryLiterals[2 * std::size_t{ci}];
-            if (first != kNotBinary) {
+        if (list.empty())
+            return n;
+        if (constraintPartners.empty()) {
+            for (unsigned ci : list) {
+                const ConjunctionState& st = constraintState[ci];
+                n += st.satisfied == 0 && st.open() == 2 ? 1 : 0;
+            }
+            return n;
+        }
+        const size_t size = size_t(list.end() - list.begin());
+        const uint32_t* partners = constraintPartners.data() + (list.begin() - flat.itemData());
+        for (size_t i = 0; i < size; ++i) {
+            const uint32_t e = partners[i];
+            if (e != 0) {
                 // neither literal taken off the queue yet
-                n += popped[first >> 1] == kPoppedNone &&
-                     popped[binaryLiterals[2 * ci + 1] >> 1] == kPoppedNone;
+                n += popped[a] == kPoppedNone && popped[e >> 2] == kPoppedNone;
                 continue;
             }
-            const ConjunctionState& st = constraintState[ci];
+            const ConjunctionState& st = constraintState[list[i]];
             n += st.satisfied == 0 && st.open() == 2 ? 1 : 0;
         }
         return n;

@@ -92,7 +92,26 @@ bool MODEL_GENERATOR::Impl::initialiseLinearDataStructures(GINTERPRET& interp) {
     std::vector<uint32_t>().swap(headFront);
     buildFlatOccurrences();
     flatListsKey = velmor::checker::FlatRules::newKey();
+    buildConstraintPartners();
     return consistent;
+}
+
+void MODEL_GENERATOR::Impl::buildConstraintPartners() {
+    constraintPartners.clear();
+    if (popped.empty())
+        return;
+    constraintPartners.assign(flat.itemCount(), 0);
+    const uint32_t* items = flat.itemData();
+    for (unsigned a = 0; a < flat.owners(); ++a)
+        for (unsigned sign = 0; sign < 2; ++sign)
+            for (const uint32_t& ci : flat.constraints(a, sign)) {
+                const uint32_t first = binaryLiterals[2 * std::size_t{ci}];
+                if (first == kNotBinary)
+                    continue;
+                const uint32_t partner = first == 2 * a + sign ? binaryLiterals[2 * ci + 1] : first;
+                const uint32_t fails = (partner & 1) ? kPoppedTrue : kPoppedFalse;
+                constraintPartners[size_t(&ci - items)] = (partner >> 1) << 2 | fails;
+            }
 }
 
 // The first pass of the occurrence lists' build: their lengths.
@@ -179,6 +198,7 @@ void MODEL_GENERATOR::Impl::freeLinearDataStructures() {
     constraintState.clear();
     binaryLiterals.clear();
     popped.clear();
+    constraintPartners.clear();
     weakState.clear();
 }
 

@@ -502,29 +502,38 @@ enum : unsigned { kPositive = 0, kNegative = 1 };
 // Constraints and weak constraints with the literal (a, sign) are satisfied
 // by it failing.
 // The constraints' flags are set without a branch per constraint: every
-// flag is written, and its undo entry kept only when it was clear.
+// flag is written, and its undo entry kept only when it was clear.  A
+// constraint of two literals was satisfied before unless its partner
+// failed already: it is counted, and nothing is written.
 [[gnu::always_inline]] inline void MODEL_GENERATOR::Impl::literalFailsInConstraints(unsigned a,
                                                                                     unsigned sign) {
     FlatOccurrences::Slice slice = flat.constraints(a, sign);
     if (!slice.empty()) {
-        flagUndoStack.prepare(g.level, size_t(slice.end() - slice.begin()));
+        const size_t n = size_t(slice.end() - slice.begin());
         ConjunctionState* state = constraintState.data();
-        const uint32_t* binary = binaryLiterals.data();
-        const uint32_t own = 2 * a + sign;
         int satisfied = 0;
-        for (unsigned ci : slice) {
-            const uint32_t first = binary[2 * std::size_t{ci}];
-            if (first != kNotBinary) {
-                // satisfied before unless the partner failed already
-                const uint32_t partner = first == own ? binary[2 * ci + 1] : first;
-                satisfied += !poppedFailed(partner);
-                continue;
-            }
+        auto setFlag = [&](unsigned ci) {
             uint16_t& flag = state[ci].satisfied;
             uint16_t old = flag;
             flagUndoStack.saveIf(&flag, old, old == 0);
             satisfied += old == 0;
             flag = 1;
+        };
+        flagUndoStack.prepare(g.level, n);
+        if (!constraintPartners.empty()) {
+            const uint32_t* partners =
+                constraintPartners.data() + (slice.begin() - flat.itemData());
+            const uint16_t* pop = popped.data();
+            for (size_t i = 0; i < n; ++i) {
+                const uint32_t e = partners[i];
+                if (e != 0)
+                    satisfied += pop[e >> 2] != (e & 3);
+                else
+                    setFlag(slice[i]);
+            }
+        } else {
+            for (unsigned ci : slice)
+                setFlag(ci);
         }
         counters.clausesSatisfied += satisfied;
         counters.pvcEliminated += satisfied;
@@ -565,29 +574,45 @@ enum : unsigned { kPositive = 0, kNegative = 1 };
 // The literal (a, sign) of open constraints and weak constraints became true.
 [[gnu::always_inline]] inline bool MODEL_GENERATOR::Impl::literalHoldsInConstraints(unsigned a,
                                                                                     unsigned sign) {
-    const uint32_t own = 2 * a + sign;
-    for (unsigned ci : flat.constraints(a, sign)) {
-        const uint32_t first = binaryLiterals[2 * std::size_t{ci}];
-        if (first == kNotBinary) {
+    FlatOccurrences::Slice slice = flat.constraints(a, sign);
+    if (slice.empty())
+        return literalHoldsInWeakConstraints(a, sign);
+    if (constraintPartners.empty()) {
+        for (unsigned ci : slice)
+            if (constraintState[ci].satisfied == 0 && !constraintCount(ci, sign))
+                return false;
+        return literalHoldsInWeakConstraints(a, sign);
+    }
+    const size_t n = size_t(slice.end() - slice.begin());
+    const uint32_t* partners = constraintPartners.data() + (slice.begin() - flat.itemData());
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t e = partners[i];
+        if (e == 0) {
+            const unsigned ci = slice[i];
             if (constraintState[ci].satisfied == 0 && !constraintCount(ci, sign))
                 return false;
             continue;
         }
         // the counter would count down to the partner alone: its complement
         // is forced while it is undefined; it holding already is a conflict
-        const uint32_t partner = first == own ? binaryLiterals[2 * ci + 1] : first;
-        if (poppedFailed(partner))
+        const uint32_t fails = e & 3, now = popped[e >> 2];
+        if (now == fails)
             continue;
-        if (poppedHolds(partner))
+        if (now != kPoppedNone)
             return false;
-        const unsigned b = partner >> 1;
+        const unsigned b = e >> 2;
         if (value(b) == V_UNDEF) {
-            if (partner & 1)
+            if (fails == kPoppedTrue)
                 Propagate_Derive_MustBeTrue(b);
             else
                 Propagate_Derive_False(b);
         }
     }
+    return literalHoldsInWeakConstraints(a, sign);
+}
+
+[[gnu::always_inline]] inline bool MODEL_GENERATOR::Impl::literalHoldsInWeakConstraints(
+    unsigned a, unsigned sign) {
     for (unsigned wi : flat.weakConstraints(a, sign))
         if (weakState[wi].satisfied == 0 && !weakCount(wi, sign))
             return false;

@@ -172,8 +172,16 @@ struct MODEL_GENERATOR::Impl {
     static constexpr uint32_t kNotBinary = UINT32_MAX;
     // kNotTracked: the atom is in no such constraint (nothing is recorded)
     enum : uint16_t { kPoppedNone = 0, kPoppedFalse = 1, kPoppedTrue = 2, kNotTracked = 3 };
+    // constraintPartners has one entry per position of flat's items; at a
+    // position of a constraint part it holds, for a constraint of two
+    // literals, the other literal as (atom << 2) | the popped class in
+    // which that literal has failed, and 0 for any other constraint: the
+    // handlers read the partner's state in two loads.  Empty without such
+    // constraints.
     std::vector<uint32_t> binaryLiterals;
     std::vector<uint16_t> popped;
+    std::vector<uint32_t> constraintPartners;
+    void buildConstraintPartners();
     static uint16_t poppedClass(uint8_t v) {
         return v == V_UNDEF ? kPoppedNone : v == V_FALSE ? kPoppedFalse : kPoppedTrue;
     }
@@ -365,6 +373,7 @@ struct MODEL_GENERATOR::Impl {
     void literalFailsInConstraints(unsigned a, unsigned sign);
     bool literalHoldsInRules(unsigned a, unsigned sign, bool fromMustBeTrue);
     bool literalHoldsInConstraints(unsigned a, unsigned sign);
+    bool literalHoldsInWeakConstraints(unsigned a, unsigned sign);
     bool headAtomHolds(unsigned a);
     bool Propagate_DeriveFromRule(const GRULE& r) {
         unsigned ri = ruleNumber(r);
