@@ -358,7 +358,11 @@ bool MODEL_GENERATOR::Impl::HeuristicPT::walkAgain(bool choiceCounted) {
     for (;;) {
         unsigned found = 0, forced = 0, count = 0, sum = 0;
         pts.clear();
+        // (a decided atom has no possibly-true literal: the tests are not
+        // called for it)
         for (unsigned a = 0; a < n; ++a) {
+            if (m.value(a) != V_UNDEF)
+                continue;
             if (!m.positiveLookaheadDone[a] && m.isPositivePT(a)) {
                 m.initialiseBinaryClauseOccurrences(a, false);
                 ++count;
@@ -403,11 +407,13 @@ bool MODEL_GENERATOR::Impl::HeuristicPT::walkAgain(bool choiceCounted) {
             }
         }
         for (unsigned a = rest; a < n; ++a) {
+            if (m.value(a) != V_UNDEF)
+                continue;
             if (!m.positiveLookaheadDone[a] && binaries(a) >= t && m.isPositivePT(a) &&
                 !handle(a, false))
                 return false;
-            if (oldPTs && !m.negativeLookaheadDone[a] && binaries(a) >= t && m.isNegativePT(a) &&
-                !handle(a, true))
+            if (oldPTs && !m.negativeLookaheadDone[a] && binaries(a) >= t &&
+                m.value(a) == V_UNDEF && m.isNegativePT(a) && !handle(a, true))
                 return false;
         }
         if (found == 0 && forced != 0)
