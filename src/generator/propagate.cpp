@@ -512,28 +512,33 @@ enum : unsigned { kPositive = 0, kNegative = 1 };
         const size_t n = size_t(slice.end() - slice.begin());
         ConjunctionState* state = constraintState.data();
         int satisfied = 0;
-        auto setFlag = [&](unsigned ci) {
-            uint16_t& flag = state[ci].satisfied;
-            uint16_t old = flag;
-            flagUndoStack.saveIf(&flag, old, old == 0);
-            satisfied += old == 0;
-            flag = 1;
-        };
-        flagUndoStack.prepare(g.level, n);
         if (!constraintPartners.empty()) {
+            // mostly binary: the few other flags are saved one by one
             const uint32_t* partners =
                 constraintPartners.data() + (slice.begin() - flat.itemData());
             const uint16_t* pop = popped.data();
             for (size_t i = 0; i < n; ++i) {
                 const uint32_t e = partners[i];
-                if (e != 0)
+                if (e != 0) {
                     satisfied += pop[e >> 2] != (e & 3);
-                else
-                    setFlag(slice[i]);
+                    continue;
+                }
+                uint16_t& flag = state[slice[i]].satisfied;
+                if (flag == 0) {
+                    save(flag);
+                    flag = 1;
+                    ++satisfied;
+                }
             }
         } else {
-            for (unsigned ci : slice)
-                setFlag(ci);
+            flagUndoStack.prepare(g.level, n);
+            for (unsigned ci : slice) {
+                uint16_t& flag = state[ci].satisfied;
+                uint16_t old = flag;
+                flagUndoStack.saveIf(&flag, old, old == 0);
+                satisfied += old == 0;
+                flag = 1;
+            }
         }
         counters.clausesSatisfied += satisfied;
         counters.pvcEliminated += satisfied;
