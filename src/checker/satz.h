@@ -1,7 +1,7 @@
 // Inner satisfiability search of the stability check.
 //
 // How it works: a Davis-Putnam-Logemann-Loveland search over clause lists
-// with per-variable occurrence lists.  Every clause has a state (ACTIVE until
+// with per-literal occurrence lists.  Every clause has a state (ACTIVE until
 // satisfied) and a current length (its literals not yet made false).  Changes
 // are recorded on explicit stacks and undone by replaying them:
 //   - VARIABLE_STACK       assigned variables, in order;
@@ -25,7 +25,8 @@
 //     across calls and reused.
 //
 // Literal encoding inside the tables: variable v (0-based) has the positive
-// literal v and the negative literal NB_VAR + v.  The public entry point takes
+// literal 2v and the negative literal 2v + 1, so a literal's complement is
+// the literal with its lowest bit flipped.  The public entry point takes
 // clauses in the signed form (+k / -k for variable k, 1-based).
 #pragma once
 
