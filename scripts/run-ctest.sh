@@ -5,7 +5,7 @@
 # Every entry that is not labelled database holds a slot of the resource
 # "processors" (CMakeLists.txt, velmor_check_test_labels), and the resource
 # spec given here has one slot per processor; ctest runs up to twice as
-# many entries at once (at most eight more than there are processors), so
+# many entries at once (at most four more than there are processors), so
 # no more entries that compute run at once than there are processors, and
 # the database entries, which mostly wait for the servers, take the
 # processors that the others leave idle.
@@ -14,7 +14,7 @@ set -eu
 build=$1
 shift
 processors=$(nproc)
-extra=$((processors < 8 ? processors : 8))
+extra=$((processors < 4 ? processors : 4))
 spec=$(cd "$build" && pwd)/ctest-resources.json
 printf '{"version": {"major": 1, "minor": 0},\n "local": [{"processors": [{"id": "0", "slots": %d}]}]}\n' \
   "$processors" >"$spec"
