@@ -941,10 +941,11 @@ void Learner::bumpClause(CRef c) {
 }
 
 Lit Learner::chooseLiteral() {
-    // a total assignment: whatever the heap holds is assigned, and stays
-    // there for the choices after the next branch (not while optimising,
-    // whose search, heap and all, stays as it was)
-    if (!optimising && trail.size() == varCount)
+    // a total assignment of an enumeration that has flipped a choice:
+    // whatever the heap holds is assigned, and stays there for the choices
+    // after the next branch (the search up to the first model, and an
+    // optimising one, heap and all, stay as they were)
+    if (enumLevel > 0 && !optimising && trail.size() == varCount)
         return kNoLit;
     while (!heap.empty()) {
         uint32_t v = heapPop();
