@@ -39,7 +39,7 @@ bool RecentModels::find(const std::vector<unsigned>& atomOf, const std::vector<i
         uint32_t satisfied = 0;
         for (int k = start[j], e = start[j + 1]; k < e; ++k) {
             const int l = lit[k];
-            const int sign = l >> 31;  // 0, or -1 for a negative literal
+            const int sign = l < 0 ? -1 : 0;  // -1 for a negative literal
             const unsigned v = unsigned((l ^ sign) - sign);
             if (v - 1 >= unsigned(nbVar))
                 break;  // not a clause the search would accept: a set still

@@ -109,11 +109,14 @@ private:
 
     static bool isPositive(int lit) { return (lit & 1) == 0; }
     static int varOf(int lit) { return lit >> 1; }
+    // The positions of v's two literals in the tables by literal.
+    static std::size_t positiveOf(int v) { return 2 * std::size_t(v); }
+    static std::size_t negativeOf(int v) { return 2 * std::size_t(v) + 1; }
     void setLitValues(int v, int val) {
-        lit_value[2 * v] = (signed char)val;
-        lit_value[2 * v + 1] = (signed char)(1 - val);
+        lit_value[positiveOf(v)] = (signed char)val;
+        lit_value[negativeOf(v)] = (signed char)(1 - val);
     }
-    void clearLitValues(int v) { lit_value[2 * v] = lit_value[2 * v + 1] = NONE; }
+    void clearLitValues(int v) { lit_value[positiveOf(v)] = lit_value[negativeOf(v)] = NONE; }
 
     // Occurrences of v in clauses where the literal of v is made false (or
     // true) by giving v the value `val`.
@@ -531,7 +534,7 @@ void Engine::restore(int savedVar, int savedManaged, int savedUnit) {
     for (int i = savedVar, e = VARIABLE_STACK.fill; i < e; ++i) {
         const int v = vars[i];
         vstate[v] = ACTIVE;
-        lval[2 * v] = lval[2 * v + 1] = NONE;
+        lval[positiveOf(v)] = lval[negativeOf(v)] = NONE;
     }
     VARIABLE_STACK.fill = savedVar;
     const int* managed = MANAGEDCLAUSE_STACK.d.data();
@@ -650,11 +653,11 @@ int Engine::further_examin(int from) {
             test_flag[x] = NB_SEARCH;
             int r;
             if (isPositive(l)) {
-                if (clauses_of_length2[2 * x + 1] == 0)
+                if (clauses_of_length2[negativeOf(x)] == 0)
                     continue;
                 r = further_examin_var(x, TRUE_V);
             } else {
-                if (clauses_of_length2[2 * x] == 0)
+                if (clauses_of_length2[positiveOf(x)] == 0)
                     continue;
                 r = further_examin_var(x, FALSE_V);
             }
@@ -698,7 +701,7 @@ int Engine::pass(int kind) {
     for (int v = 0; v < NB_VAR; ++v) {
         if (var_state[v] != ACTIVE)
             continue;
-        const int n2 = clauses_of_length2[2 * v + 1], p2 = clauses_of_length2[2 * v];
+        const int n2 = clauses_of_length2[negativeOf(v)], p2 = clauses_of_length2[positiveOf(v)];
         if (!(n2 > 0 && p2 > 0 && (n2 > 1 || p2 > 1)))
             continue;
         if (examine12(v, false) == -1 && handleFixed() == -1)
@@ -711,8 +714,8 @@ int Engine::pass(int kind) {
 // the current branching step: binary occurrences weigh five ternary (or
 // longer) ones, and both signs must occur for a high score.
 long long Engine::occurrenceScore(int v) const {
-    const long long p = 5LL * clauses_of_length2[2 * v] + clauses_of_length3[2 * v];
-    const long long n = 5LL * clauses_of_length2[2 * v + 1] + clauses_of_length3[2 * v + 1];
+    const long long p = 5LL * clauses_of_length2[positiveOf(v)] + clauses_of_length3[positiveOf(v)];
+    const long long n = 5LL * clauses_of_length2[negativeOf(v)] + clauses_of_length3[negativeOf(v)];
     return p * n * 1024 + p + n;
 }
 

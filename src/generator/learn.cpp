@@ -3,6 +3,7 @@
 #include "generator/learn.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -2208,7 +2209,7 @@ int Learner::unstableLevel(GATOMSET& unfounded, bool& found) {
         lo = level + 1;
         return false;
     };
-    int drop = int(unstableDrop + 0.5);
+    int drop = int(std::lround(unstableDrop));
     // a program whose rejected candidates are rarely unstable below their
     // level tries lower levels at one candidate in 16 only
     const bool lower = drop > 0 || (++unstableTries & 15) == 0;
