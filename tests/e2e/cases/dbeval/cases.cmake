@@ -47,6 +47,11 @@ foreach(program ${dbeval_case_programs})
       # that it does not end the suite alone
       if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/${name}.sh)
         set_tests_properties(${tname} PROPERTIES COST 20)
+        # under the sanitizers its runs take four to six times as long, and
+        # on two busy processors sqlite_busy_signal took 96 s alone
+        if(VELMOR_SANITIZE)
+          set_tests_properties(${tname} PROPERTIES TIMEOUT 300)
+        endif()
       endif()
       set_property(TEST ${tname} APPEND PROPERTY ENVIRONMENT VELMOR_SQLTRACE=$<TARGET_FILE:velmor_sqltrace>)
       if(VELMOR_SANITIZE)
