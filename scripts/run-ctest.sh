@@ -4,7 +4,7 @@
 #   run-ctest.sh BUILD [CTEST OPTIONS...]
 # Every entry that is not labelled database holds a slot of the resource
 # "processors" (CMakeLists.txt, velmor_check_test_labels), and the resource
-# spec given here has one slot per processor; ctest runs up to twice as
+# file written here has one slot per processor; ctest runs up to twice as
 # many entries at once (at most four more than there are processors), so
 # no more entries that compute run at once than there are processors, and
 # the database entries, which mostly wait for the servers, take the
@@ -15,7 +15,7 @@ build=$1
 shift
 processors=$(nproc)
 extra=$((processors < 4 ? processors : 4))
-spec=$(cd "$build" && pwd)/ctest-resources.json
+resources=$(cd "$build" && pwd)/ctest-resources.json
 printf '{"version": {"major": 1, "minor": 0},\n "local": [{"processors": [{"id": "0", "slots": %d}]}]}\n' \
-  "$processors" >"$spec"
-exec ctest --test-dir "$build" --resource-spec-file "$spec" -j"$((processors + extra))" "$@"
+  "$processors" >"$resources"
+exec ctest --test-dir "$build" --resource-spec-file "$resources" -j"$((processors + extra))" "$@"
